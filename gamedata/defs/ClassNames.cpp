@@ -57,7 +57,7 @@ WORD GetClass(const char* name) {
     return 0;
 }
 
-const char* GetClass(WORD id) { return id < kClassSlots ? g_classTable.names[id] : ""; }
+const char* GetClass(WORD id) { return g_classTable.names[id < kClassSlots ? id : 0]; }
 
 WORD AddClass(const char* name) {
     if (!name || std::strlen(name) >= kClassNameSize)

@@ -22,7 +22,7 @@ static_assert(sizeof(TClassTable) == kClassSlots * kClassNameSize + 2 * kClassGr
 // Case-insensitive search from id 1 up to the first empty slot; 0 for a null or
 // unknown name (so `none` is never found by name).
 QUOR_API WORD GetClass(const char* name);
-// The name in the slot of an id; an empty text for an id beyond the table.
+// The name in the slot of an id; an id beyond the table answers `none`.
 QUOR_API const char* GetClass(WORD id);
 // Puts the name into the first empty slot from id 1 on and returns its id. It
 // does not look for the same name. 0 when the table is full or the name does

@@ -21,7 +21,7 @@ TEST_F(ClassNamesTest, LookupByNameAndId) {
     EXPECT_EQ(GetClass(static_cast<const char*>(nullptr)), 0);
     EXPECT_STREQ(GetClass(WORD(44)), "castle");
     EXPECT_STREQ(GetClass(WORD(0)), "none");
-    EXPECT_STREQ(GetClass(WORD(600)), "");
+    EXPECT_STREQ(GetClass(WORD(600)), "none");
 }
 
 TEST_F(ClassNamesTest, EncodeGroups) {
