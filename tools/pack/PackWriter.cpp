@@ -119,9 +119,7 @@ bool BuildLzssStream(const Bytes& data, std::uint32_t blockSize, std::uint16_t c
     }
     const std::uint32_t total = static_cast<std::uint32_t>(data.size());
     const std::uint32_t blocks = total == 0 ? 1 : (total - 1) / blockSize + 1;
-    stream->clear();
-    const char magic[4] = {'L', 'Z', 'S', 'S'};
-    stream->insert(stream->end(), magic, magic + 4);
+    *stream = Bytes{'L', 'Z', 'S', 'S'};
     PutU32(stream, total);
     PutU32(stream, blockSize);
     stream->push_back(static_cast<std::uint8_t>(codeType));
