@@ -7,6 +7,28 @@ namespace {
 
 constexpr std::int32_t kNil = -1;
 
+// Number of equal leading bytes of a and b, over at most k. Compares eight
+// bytes at a time; both ranges hold at least k bytes.
+inline std::uint32_t EqualPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t k) {
+    std::uint32_t n = 0;
+    while (n + 8 <= k) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        const std::uint64_t diff = x ^ y;
+        if (diff != 0) {
+            // The lowest differing byte in memory order (little-endian loads).
+            return n + static_cast<std::uint32_t>(__builtin_ctzll(diff) / 8);
+        }
+        n += 8;
+    }
+    while (n < k && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
 bool SplitCodeType(std::uint16_t codeType, int* offsetBits, int* lengthBits) {
     const int w = (codeType >> 4) & 0x0F;
     const int l = codeType & 0x0F;
@@ -93,10 +115,7 @@ public:
         const std::uint8_t* key = m_data + p;
         while (x != kNil) {
             const std::uint8_t* other = m_data + m_nodes[x].pos;
-            std::uint32_t n = 0;
-            while (n < k && key[n] == other[n]) {
-                ++n;
-            }
+            const std::uint32_t n = EqualPrefix(key, other, k);
             if (n == k) {
                 s.match = x;
                 return s;
@@ -156,10 +175,7 @@ public:
             parent = below;
             const std::uint8_t* key = m_data + p;
             const std::uint8_t* other = m_data + m_nodes[parent].pos;
-            std::uint32_t i = 0;
-            while (i < k && key[i] == other[i]) {
-                ++i;
-            }
+            const std::uint32_t i = EqualPrefix(key, other, k);
             left = i < k && key[i] < other[i];
             below = left ? m_nodes[parent].left : m_nodes[parent].right;
         }
