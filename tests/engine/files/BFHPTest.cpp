@@ -205,6 +205,19 @@ TEST(BFHP, LockedHandlesAreCachedAndWrittenBack) {
     Bytes back = ReadHandle(pool, h);
     EXPECT_EQ(back[998], 1);
     EXPECT_EQ(back[999], 2);
+    // A write-back that fails keeps the handle locked once, with its changes.
+    CTestFile* file = static_cast<CTestFile*>(pool.GetFile());
+    ASSERT_NE(pool.Lock(h), nullptr);
+    BYTE y[2] = {9, 9};
+    EXPECT_EQ(pool.WriteLocked(h, y, 0, 2), nullptr);
+    file->SetFailWrites(true);
+    pool.Unlock(h, true);
+    EXPECT_EQ(pool.GetLockCount(h), 1);
+    EXPECT_EQ(pool.GetLastError(), ERR_FILE_WRITEFAIL);
+    file->SetFailWrites(false);
+    pool.Unlock(h, false);
+    EXPECT_EQ(pool.GetLockCount(h), 0);
+    EXPECT_EQ(ReadHandle(pool, h)[0], 9);
     // An empty handle can be locked too.
     const THandleBlock e = pool.Alloc(0);
     EXPECT_NE(pool.Lock(e), nullptr);
