@@ -112,17 +112,12 @@ TError CMultiFileService::Control(const char* path, std::uintptr_t a, std::uintp
 }
 
 DWORD CMultiFileService::GetFileSize(const char* path, TError* error) {
-    DWORD size = 0;
-    TError err = TryMembers(this, [&](CFileService* m) {
-        if (!m->Exists(path))
-            return static_cast<TError>(ERR_FILE_FILENOTFOUND);
-        TError e = nullptr;
-        size = m->GetFileSize(path, &e);
-        return e;
-    });
-    if (error)
-        *error = err;
-    return err ? 0 : size;
+    CFile* file = Open(path, FILEMODE_READ_SHAREALL, error);
+    if (!file)
+        return 0;
+    DWORD size = file->GetSize();
+    delete file;
+    return size;
 }
 
 void CMultiFileService::Attach(TFindRecord* record, TSearch* search) {

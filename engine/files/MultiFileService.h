@@ -29,7 +29,7 @@ public:
     TError RemoveDir(const char* directory, const char* name) override;
     TError Query(const char* path, DWORD id, void* buffer) override;
     TError Control(const char* path, std::uintptr_t a, std::uintptr_t b) override;
-    // The size from the first member that knows the file.
+    // The size of the file that Open would give.
     DWORD GetFileSize(const char* path, TError* error) override;
     // Starts with the first member whose search succeeds and puts this service
     // into the record, so that FindNext comes back here.
