@@ -6,6 +6,8 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/Vfs.h"
 
+#include <cstdio>
+
 CHashIni* OpenIniFile(const char* path, TError* error) {
     TError err = nullptr;
     CFile* file = path ? VfsOpen(path, FILEMODE_READ_SHAREALL, &err) : nullptr;
@@ -74,4 +76,10 @@ int ParseIntList(const char* text, std::int32_t* values, int n) {
         ++p;
         ++index;
     }
+}
+
+char* LongToString(std::int32_t value, char* buffer) {
+    if (buffer)
+        std::snprintf(buffer, 12, "%d", static_cast<int>(value));
+    return buffer;
 }

@@ -19,3 +19,7 @@ CHashIni* OpenIniFile(const char* path, TError* error);
 // each comma advances the item index. Returns the index of the last item + 1,
 // or the index reached when the text ends after a comma; 1 for an empty text.
 int ParseIntList(const char* text, std::int32_t* values, int n);
+
+// Writes `value` in decimal into `buffer` (12 characters are always enough)
+// and returns the buffer.
+char* LongToString(std::int32_t value, char* buffer);

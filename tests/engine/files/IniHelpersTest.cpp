@@ -37,6 +37,13 @@ TEST(IniHelpersTest, ParseIntListReadsCommaSeparatedItems) {
     EXPECT_EQ(ParseIntList("1", nullptr, 3), 0);
 }
 
+TEST(IniHelpersTest, LongToStringWritesDecimal) {
+    char buffer[12];
+    EXPECT_STREQ(LongToString(0, buffer), "0");
+    EXPECT_STREQ(LongToString(-2147483647 - 1, buffer), "-2147483648");
+    EXPECT_EQ(LongToString(42, buffer), buffer);
+}
+
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
