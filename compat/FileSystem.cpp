@@ -504,6 +504,20 @@ bool FsMoveFile(const char* oldPath, const char* newPath) {
     }
     std::string from = FsResolvePath(oldPath);
     std::string to = FsResolvePath(newPath);
+    if (to == from) {
+        // The new name differs from the old one in case only: the entry takes
+        // the new spelling.
+        const char* name = newPath;
+        for (const char* c = newPath; *c; ++c)
+            if (IsSeparator(*c))
+                name = c + 1;
+        std::string spelled = Join(from == "/" ? from : ParentOf(from), name);
+        if (!*name || spelled == from)
+            return true;
+        if (::rename(from.c_str(), spelled.c_str()) != 0)
+            return Fail(from, FSERR_ALREADY_EXISTS);
+        return true;
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
