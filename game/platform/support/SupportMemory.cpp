@@ -1,9 +1,12 @@
 #include "game/platform/support/SupportMemory.h"
 
-#include <cstdlib>
+#include "engine/core/Pools.h"
 
-void* SupportAlloc(std::size_t size) { return std::malloc(size ? size : 1); }
+void* SupportAlloc(std::size_t size) { return GetPtrPool().Alloc(size); }
 
-void* SupportRealloc(void* block, std::size_t size) { return std::realloc(block, size ? size : 1); }
+void* SupportRealloc(void* block, std::size_t size) { return GetPtrPool().Realloc(block, size); }
 
-void SupportFree(void* block) { std::free(block); }
+void SupportFree(void* block) {
+    if (block)
+        FreeMemory(block);
+}
