@@ -11,7 +11,7 @@ namespace {
 struct TClipboardState {
     std::mutex lock;
     bool open = false;
-    HGLOBAL text = nullptr;  // owned: the last text set or fetched
+    HGLOBAL text = nullptr; // owned: the last text set or fetched
 };
 
 TClipboardState& State() {
@@ -19,7 +19,9 @@ TClipboardState& State() {
     return state;
 }
 
-bool HasWindowSystem() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool HasWindowSystem() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 void DropText(TClipboardState& s) {
     if (s.text)
@@ -27,7 +29,7 @@ void DropText(TClipboardState& s) {
     s.text = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 BOOL OpenClipboard(HWND) {
     TClipboardState& s = State();

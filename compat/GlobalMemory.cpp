@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x474D454D;  // marks a live block
+constexpr std::uint32_t kMagic = 0x474D454D; // marks a live block
 
 struct alignas(std::max_align_t) TGlobalBlock {
     std::uint32_t magic;
@@ -20,7 +20,7 @@ TGlobalBlock* FromHandle(HGLOBAL handle) {
     return (block && block->magic == kMagic) ? block : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     if (bytes > SIZE_MAX - sizeof(TGlobalBlock))

@@ -10,11 +10,13 @@ MCIERROR NoDevice(MCIDEVICEID, UINT message, DWORD, void*) {
 
 std::atomic<MciBackend> g_backend{nullptr};
 
-}  // namespace
+} // namespace
 
 MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD flags, void* params) {
     MciBackend backend = g_backend.load();
     return (backend ? backend : NoDevice)(device, message, flags, params);
 }
 
-void SetMciBackend(MciBackend backend) { g_backend.store(backend); }
+void SetMciBackend(MciBackend backend) {
+    g_backend.store(backend);
+}

@@ -44,15 +44,15 @@ struct MCI_GENERIC_PARMS {
 
 struct MCI_OPEN_PARMS {
     std::uintptr_t dwCallback;
-    MCIDEVICEID wDeviceID;      // out: the device opened
-    LPCSTR lpstrDeviceType;     // a name, or with MCI_OPEN_TYPE_ID a type id in the pointer
+    MCIDEVICEID wDeviceID;  // out: the device opened
+    LPCSTR lpstrDeviceType; // a name, or with MCI_OPEN_TYPE_ID a type id in the pointer
     LPCSTR lpstrElementName;
     LPCSTR lpstrAlias;
 };
 
 struct MCI_STATUS_PARMS {
     std::uintptr_t dwCallback;
-    std::uintptr_t dwReturn;  // out
+    std::uintptr_t dwReturn; // out
     DWORD dwItem;
     DWORD dwTrack;
 };

@@ -13,9 +13,11 @@ std::int64_t MonotonicNanoseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-}  // namespace
+} // namespace
 
-DWORD GetTickCount() { return static_cast<DWORD>(static_cast<std::uint64_t>(MonotonicNanoseconds() / 1000000)); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(static_cast<std::uint64_t>(MonotonicNanoseconds() / 1000000));
+}
 
 BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     bool available = g_counterAvailable.load();
@@ -31,4 +33,6 @@ BOOL QueryPerformanceCounter(std::int64_t* counter) {
     return available ? TRUE : FALSE;
 }
 
-void SetPerformanceCounterAvailable(bool available) { g_counterAvailable.store(available); }
+void SetPerformanceCounterAvailable(bool available) {
+    g_counterAvailable.store(available);
+}

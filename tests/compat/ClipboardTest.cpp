@@ -17,12 +17,12 @@ HGLOBAL TextBlock(const char* text) {
 
 TEST(ClipboardTest, OpensOnceAndNeedsToBeOpen) {
     HGLOBAL block = TextBlock("x");
-    EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr);  // not open
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr); // not open
     EXPECT_FALSE(EmptyClipboard());
     EXPECT_FALSE(CloseClipboard());
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_FALSE(OpenClipboard(nullptr));
-    EXPECT_EQ(SetClipboardData(2, block), nullptr);  // only text
+    EXPECT_EQ(SetClipboardData(2, block), nullptr); // only text
     EXPECT_TRUE(CloseClipboard());
     GlobalFree(block);
 }
@@ -63,4 +63,4 @@ TEST(ClipboardTest, WithAWindowSystemTheDesktopClipboardIsUsed) {
     SDL_Quit();
 }
 
-}  // namespace
+} // namespace

@@ -13,12 +13,12 @@ TEST(GlobalMemoryTest, BlocksAreZeroedLockedAndFreed) {
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(data[i], 0);
     EXPECT_EQ(GlobalLock(block), data);
-    EXPECT_TRUE(GlobalUnlock(block));  // still locked once
+    EXPECT_TRUE(GlobalUnlock(block)); // still locked once
     EXPECT_FALSE(GlobalUnlock(block));
-    EXPECT_FALSE(GlobalUnlock(block));  // not locked at all
+    EXPECT_FALSE(GlobalUnlock(block)); // not locked at all
     EXPECT_EQ(GlobalFree(block), nullptr);
     EXPECT_EQ(GlobalLock(nullptr), nullptr);
     EXPECT_EQ(GlobalSize(nullptr), 0u);
 }
 
-}  // namespace
+} // namespace

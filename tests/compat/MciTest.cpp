@@ -13,4 +13,4 @@ TEST(MciTest, ThereIsNoCDAudioDevice) {
     EXPECT_NE(mciSendCommand(1, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -18,4 +18,4 @@ TEST(TimerClockTest, ClocksRunForwardAndTheCounterCanBeMissing) {
     SetPerformanceCounterAvailable(true);
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,9 @@
 
 namespace {
 
-void WriteToStandardError(const char* text, void*) { std::fputs(text, stderr); }
+void WriteToStandardError(const char* text, void*) {
+    std::fputs(text, stderr);
+}
 
 struct TDebugLogState {
     TDebugLogSink sink = WriteToStandardError;
@@ -17,7 +19,7 @@ TDebugLogState& State() {
     return state;
 }
 
-}  // namespace
+} // namespace
 
 void DebugLogPrintf(const char* format, ...) {
     char buffer[1024];
@@ -33,8 +35,7 @@ void SetDebugLogSink(TDebugLogSink sink, void* context) {
     State().context = sink ? context : nullptr;
 }
 
-CDebugLogCapture::CDebugLogCapture()
-    : m_previousSink(State().sink), m_previousContext(State().context) {
+CDebugLogCapture::CDebugLogCapture() : m_previousSink(State().sink), m_previousContext(State().context) {
     SetDebugLogSink(Collect, this);
 }
 

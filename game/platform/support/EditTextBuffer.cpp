@@ -11,7 +11,7 @@ struct TEditTextBuffer {
 
 TEditTextBuffer g_editText;
 
-}  // namespace
+} // namespace
 
 void InitEditTextBuffer() {
     void* block = g_editText.text ? SupportRealloc(g_editText.text, kEditTextBufferSize)
@@ -29,6 +29,10 @@ void DoneEditTextBuffer() {
     g_editText.capacity = 0;
 }
 
-char* GetEditTextBuffer() { return g_editText.text; }
+char* GetEditTextBuffer() {
+    return g_editText.text;
+}
 
-std::uint32_t GetEditTextBufferSize() { return g_editText.capacity; }
+std::uint32_t GetEditTextBufferSize() {
+    return g_editText.capacity;
+}

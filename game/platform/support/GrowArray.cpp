@@ -11,10 +11,10 @@ std::uint64_t RoundUp(std::uint32_t count, std::uint32_t granularity) {
     return (static_cast<std::uint64_t>(count) + mask) & ~mask;
 }
 
-}  // namespace
+} // namespace
 
-std::ptrdiff_t GrowArray(void** array, std::uint32_t oldCount, std::uint32_t newCount, std::uint32_t granularity,
-                         std::size_t elementSize, TError* error) {
+std::ptrdiff_t GrowArray(void** array, std::uint32_t oldCount, std::uint32_t newCount,
+                         std::uint32_t granularity, std::size_t elementSize, TError* error) {
     if (error)
         *error = nullptr;
     if (!array)

@@ -16,5 +16,5 @@
 // it can be rebased. When memory is short the array is left as it was, 0 is
 // returned and *error (when given) is set to ERR_ALLOCFAIL; otherwise *error is
 // set to null.
-std::ptrdiff_t GrowArray(void** array, std::uint32_t oldCount, std::uint32_t newCount, std::uint32_t granularity,
-                         std::size_t elementSize, TError* error = nullptr);
+std::ptrdiff_t GrowArray(void** array, std::uint32_t oldCount, std::uint32_t newCount,
+                         std::uint32_t granularity, std::size_t elementSize, TError* error = nullptr);

@@ -17,13 +17,15 @@ std::int16_t CompareRecordPointers(const void* first, const void* second) {
     return g_listCompare(a, b);
 }
 
-}  // namespace
+} // namespace
 
 CSLinkList::CSLinkList(TLinkFreeFunc freeFunc, std::size_t linkOffset)
     : m_count(0), m_head(nullptr), m_tail(nullptr), m_freeFunc(freeFunc), m_linkOffset(linkOffset),
       m_context(0) {}
 
-CSLinkList::~CSLinkList() { ReleaseAll(); }
+CSLinkList::~CSLinkList() {
+    ReleaseAll();
+}
 
 void* CSLinkList::ReadLink(const void* record, std::size_t offset) {
     void* link;
@@ -129,7 +131,9 @@ void* CSLinkList::Prev(void* record) const {
     return nullptr;
 }
 
-void* CSLinkList::Next(void* record) const { return record ? NextOf(record) : nullptr; }
+void* CSLinkList::Next(void* record) const {
+    return record ? NextOf(record) : nullptr;
+}
 
 TError CSLinkList::SortLinks(TCompareFunc compare) {
     void** records = static_cast<void**>(SupportAlloc(static_cast<std::size_t>(m_count) * sizeof(void*)));
@@ -137,7 +141,7 @@ TError CSLinkList::SortLinks(TCompareFunc compare) {
         return ERR_ALLOCFAIL;
     std::uint32_t found = 0;
     for (void* walk = m_head; walk; walk = NextOf(walk)) {
-        if (found == m_count) {  // more records than the count: damaged links
+        if (found == m_count) { // more records than the count: damaged links
             ++found;
             break;
         }
@@ -179,7 +183,9 @@ void CSLinkList::Rebase(std::ptrdiff_t delta) {
 CLinkList::CLinkList(TLinkFreeFunc freeFunc, std::size_t nextOffset, std::size_t prevOffset)
     : CSLinkList(freeFunc, nextOffset), m_prevOffset(prevOffset) {}
 
-void CLinkList::Clear() { CSLinkList::Clear(); }
+void CLinkList::Clear() {
+    CSLinkList::Clear();
+}
 
 TError CLinkList::InsertAfter(void* record, void* after) {
     if (!m_head) {
@@ -236,9 +242,13 @@ void CLinkList::RemoveAfter(void* previous) {
         SetPrev(next, previous);
 }
 
-void* CLinkList::Prev(void* record) const { return record ? PrevOf(record) : nullptr; }
+void* CLinkList::Prev(void* record) const {
+    return record ? PrevOf(record) : nullptr;
+}
 
-void* CLinkList::Next(void* record) const { return record ? NextOf(record) : nullptr; }
+void* CLinkList::Next(void* record) const {
+    return record ? NextOf(record) : nullptr;
+}
 
 TError CLinkList::Sort(TCompareFunc compare) {
     if (m_count == 0)

@@ -13,9 +13,11 @@ TMathTables g_tables;
 
 // Adds one half and truncates toward zero: positive values round half up,
 // negative ones move toward zero.
-int Round(double value) { return static_cast<int>(value + 0.5); }
+int Round(double value) {
+    return static_cast<int>(value + 0.5);
+}
 
-}  // namespace
+} // namespace
 
 void InitMathTables() {
     for (int i = 0; i <= 1000; ++i) {
@@ -37,4 +39,6 @@ void InitMathTables() {
     }
 }
 
-const TMathTables& GetMathTables() { return g_tables; }
+const TMathTables& GetMathTables() {
+    return g_tables;
+}

@@ -14,7 +14,8 @@ std::int16_t CMsgHeap::CompareRecords(const void* first, const void* second) {
 
 CMsgHeap::CMsgHeap(std::uint32_t capacity, std::uint16_t hookCapacity)
     : m_heap(capacity, CompareRecords, nullptr),
-      m_records(static_cast<tagWndMsg*>(SupportAlloc(static_cast<std::size_t>(capacity) * sizeof(tagWndMsg)))),
+      m_records(
+          static_cast<tagWndMsg*>(SupportAlloc(static_cast<std::size_t>(capacity) * sizeof(tagWndMsg)))),
       m_recordCount(m_records ? capacity : 0), m_freeHead(0),
       m_hooks(static_cast<THook*>(SupportAlloc(static_cast<std::size_t>(hookCapacity) * sizeof(THook)))),
       m_hookCapacity(m_hooks ? hookCapacity : 0), m_hookCount(0) {

@@ -85,7 +85,7 @@ void CPtrHeap::SiftDown(std::uint32_t position) {
             break;
         std::uint32_t child = static_cast<std::uint32_t>(left);
         if (child + 1 <= m_count && Less(m_entries[child], m_entries[child - 1]))
-            ++child;  // the right child only when strictly smaller
+            ++child; // the right child only when strictly smaller
         void*& moving = m_entries[position - 1];
         void*& smaller = m_entries[child - 1];
         if (!Less(smaller, moving))

@@ -4,7 +4,9 @@
 
 PtrQueue::PtrQueue() : m_head(nullptr), m_tail(nullptr), m_count(0) {}
 
-PtrQueue::~PtrQueue() { Clear(); }
+PtrQueue::~PtrQueue() {
+    Clear();
+}
 
 std::int32_t PtrQueue::Push(void* pointer) {
     TNode* node = static_cast<TNode*>(SupportAlloc(sizeof(TNode)));

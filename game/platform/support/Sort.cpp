@@ -11,13 +11,13 @@ void SwapElements(unsigned char* a, unsigned char* b, std::size_t size) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void BubbleSort(void* base, std::size_t elementSize, std::size_t count, TCompareFunc compare) {
     if (count < 2 || !base || !compare)
         return;
     unsigned char* data = static_cast<unsigned char*>(base);
-    std::size_t end = count;  // elements the current pass looks at
+    std::size_t end = count; // elements the current pass looks at
     bool swapped = true;
     while (swapped && end > 1) {
         swapped = false;

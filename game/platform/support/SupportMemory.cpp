@@ -2,9 +2,13 @@
 
 #include "engine/core/Pools.h"
 
-void* SupportAlloc(std::size_t size) { return GetPtrPool().Alloc(size); }
+void* SupportAlloc(std::size_t size) {
+    return GetPtrPool().Alloc(size);
+}
 
-void* SupportRealloc(void* block, std::size_t size) { return GetPtrPool().Realloc(block, size); }
+void* SupportRealloc(void* block, std::size_t size) {
+    return GetPtrPool().Realloc(block, size);
+}
 
 void SupportFree(void* block) {
     if (block)

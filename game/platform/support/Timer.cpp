@@ -11,7 +11,7 @@ struct TTimerState {
 
 TTimerState g_timer;
 
-}  // namespace
+} // namespace
 
 void InitTimer() {
     std::int64_t frequency = 0;
@@ -43,7 +43,8 @@ std::uint32_t ElapsedMicroseconds(std::uint64_t stamp) {
     }
     std::int64_t counter = 0;
     QueryPerformanceCounter(&counter);
-    double micro = static_cast<double>(counter - static_cast<std::int64_t>(stamp)) / g_timer.ticksPerMicrosecond;
+    double micro =
+        static_cast<double>(counter - static_cast<std::int64_t>(stamp)) / g_timer.ticksPerMicrosecond;
     // Toward zero, then the low 32 bits; values beyond 64 bits are clamped
     // first so that the conversion stays defined.
     if (micro >= 9.2e18)

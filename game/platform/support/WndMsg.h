@@ -8,10 +8,10 @@
 #include "compat/WinTypes.h"
 
 // Target kinds.
-constexpr WORD WNDMSG_CANCELLED = 0;  // ignored on delivery
-constexpr WORD WNDMSG_FUNCTION = 2;   // the target is a TWndMsgFunc
-constexpr WORD WNDMSG_OBJECT = 3;     // the target is a CWndMsgTarget
-constexpr WORD WNDMSG_WINDOW = 16;    // the target is a window
+constexpr WORD WNDMSG_CANCELLED = 0; // ignored on delivery
+constexpr WORD WNDMSG_FUNCTION = 2;  // the target is a TWndMsgFunc
+constexpr WORD WNDMSG_OBJECT = 3;    // the target is a CWndMsgTarget
+constexpr WORD WNDMSG_WINDOW = 16;   // the target is a window
 
 // Sender kinds.
 constexpr WORD WNDMSG_SENDER_NONE = 0;
@@ -20,15 +20,15 @@ constexpr WORD WNDMSG_SENDER_TERMINAL_WINDOW = 9;
 constexpr WORD WNDMSG_SENDER_WINDOW = 16;
 
 struct tagWndMsg {
-    WORD wKind;           // target kind
-    void* pTarget;        // a window, a function or an object, by kind
+    WORD wKind;    // target kind
+    void* pTarget; // a window, a function or an object, by kind
     WORD wSenderKind;
     void* pSender;
-    DWORD dwMessage;      // message number
-    WPARAM wParam;        // first parameter
-    LPARAM lParam;        // second parameter
-    DWORD dwTimePosted;   // ms
-    DWORD dwDueTime;      // ms; the heap orders by due time, then sequence
+    DWORD dwMessage;    // message number
+    WPARAM wParam;      // first parameter
+    LPARAM lParam;      // second parameter
+    DWORD dwTimePosted; // ms
+    DWORD dwDueTime;    // ms; the heap orders by due time, then sequence
     DWORD dwSequence;
 };
 

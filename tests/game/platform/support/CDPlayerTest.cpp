@@ -104,7 +104,7 @@ TEST_F(CDPlayerTest, ReadsTrackLengthsFromTheDisc) {
     EXPECT_EQ(player.GetTrackLength(0, &seconds), 1);
     EXPECT_EQ(player.GetTrackLength(4, &seconds), 1);
     EXPECT_EQ(g_drive.opens, 1);
-    EXPECT_EQ(g_drive.closes, 1);  // never kept open between calls
+    EXPECT_EQ(g_drive.closes, 1); // never kept open between calls
 }
 
 TEST_F(CDPlayerTest, ADiscWithoutTracksHoldsNoLengths) {
@@ -127,7 +127,7 @@ TEST_F(CDPlayerTest, PlayAndStop) {
     g_drive.tracks = {{1, 0}, {2, 0}};
     CCDPlayer player;
     EXPECT_EQ(player.PlayTrack(0x102), 0);
-    EXPECT_EQ(g_drive.playedFrom, 2u);  // the track field is the low 8 bits
+    EXPECT_EQ(g_drive.playedFrom, 2u); // the track field is the low 8 bits
     EXPECT_EQ(player.StopTrack(), 0);
     EXPECT_TRUE(g_drive.stopped);
 
@@ -138,8 +138,8 @@ TEST_F(CDPlayerTest, PlayAndStop) {
     g_drive.failSet = true;
     EXPECT_EQ(player.PlayTrack(1), 1);
     EXPECT_EQ(player.StopTrack(), 1);
-    EXPECT_EQ(log.GetText(), "Error playing track\n");  // no line for the time format
+    EXPECT_EQ(log.GetText(), "Error playing track\n"); // no line for the time format
     EXPECT_EQ(g_drive.opens, g_drive.closes);
 }
 
-}  // namespace
+} // namespace

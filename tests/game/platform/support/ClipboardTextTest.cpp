@@ -20,7 +20,7 @@ TEST(ClipboardTextTest, CopiesTextThereAndBack) {
     EXPECT_STREQ(buffer, "Hello");
     EXPECT_EQ(GetClipboardText(buffer, 1), 1);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(GetClipboardText(buffer, 0), 0);  // no room at all
+    EXPECT_EQ(GetClipboardText(buffer, 0), 0); // no room at all
     EXPECT_EQ(CopyTextToClipboard(nullptr), 0);
 }
 
@@ -31,7 +31,7 @@ TEST(ClipboardTextTest, AnEmptiedClipboardHoldsNoText) {
     CloseClipboard();
     char buffer[8] = "junk";
     EXPECT_EQ(GetClipboardText(buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "");  // emptied first
+    EXPECT_STREQ(buffer, ""); // emptied first
 }
 
 TEST(ClipboardTextTest, AClipboardHeldOpenElsewhereCannotBeUsed) {
@@ -59,4 +59,4 @@ TEST(ClipboardTextTest, TextWithoutATerminatorIsReadOnlyToTheEndOfItsBlock) {
     EXPECT_STREQ(buffer, "ABCD");
 }
 
-}  // namespace
+} // namespace

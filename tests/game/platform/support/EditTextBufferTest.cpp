@@ -15,7 +15,7 @@ TEST(EditTextBufferTest, StartsEmptyAndIsFreedAtShutdown) {
     EXPECT_STREQ(GetEditTextBuffer(), "");
     std::memset(GetEditTextBuffer(), 'a', 1023);
     GetEditTextBuffer()[1023] = '\0';
-    InitEditTextBuffer();  // again: reallocated and emptied
+    InitEditTextBuffer(); // again: reallocated and emptied
     EXPECT_STREQ(GetEditTextBuffer(), "");
     EXPECT_EQ(GetEditTextBufferSize(), 1024u);
     DoneEditTextBuffer();
@@ -23,4 +23,4 @@ TEST(EditTextBufferTest, StartsEmptyAndIsFreedAtShutdown) {
     EXPECT_EQ(GetEditTextBufferSize(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ TEST(GrowArrayTest, GrowsOnlyWhenTheRoundedSizeChanges) {
     EXPECT_EQ(GrowArray(&array, 0, 5, 8, 12, &error), 0);
     EXPECT_EQ(error, nullptr);
     ASSERT_NE(array, nullptr);
-    std::memset(array, 0x5A, 8 * 12);  // the whole rounded size is usable
+    std::memset(array, 0x5A, 8 * 12); // the whole rounded size is usable
 
     void* before = array;
     EXPECT_EQ(GrowArray(&array, 5, 7, 8, 12), 0);
@@ -54,32 +54,32 @@ TEST(GrowArrayTest, ListsInsideAMovedArrayAreRebased) {
     GrowArray(&array, 0, 3, 4, sizeof(TRecord));
     std::uint32_t count = 4;
     {
-    TRecord* records = static_cast<TRecord*>(array);
-    CLinkList list(nullptr, offsetof(TRecord, next), offsetof(TRecord, prev));
-    for (int i = 0; i < 4; ++i) {
-        records[i].value = i;
-        list.InsertAfter(&records[i], nullptr);
-    }
-    // Grow far enough that the block is very likely to move; rebase by what the
-    // growth reports in either case.
-    std::ptrdiff_t delta = 0;
-    void* old = array;
-    while (array == old && count < (1u << 20)) {
-        delta = GrowArray(&array, count, count * 4, 4, sizeof(TRecord));
-        count *= 4;
-    }
-    list.Rebase(delta);
-    records = static_cast<TRecord*>(array);
-    EXPECT_EQ(list.GetHead(), &records[0]);
-    EXPECT_EQ(list.GetTail(), &records[3]);
-    int expected = 0;
-    for (void* r = list.GetHead(); r; r = list.Next(r))
-        EXPECT_EQ(static_cast<TRecord*>(r)->value, expected++);
-    EXPECT_EQ(expected, 4);
-    EXPECT_EQ(list.Prev(&records[2]), &records[1]);
-    EXPECT_EQ(list.Prev(&records[0]), nullptr);
+        TRecord* records = static_cast<TRecord*>(array);
+        CLinkList list(nullptr, offsetof(TRecord, next), offsetof(TRecord, prev));
+        for (int i = 0; i < 4; ++i) {
+            records[i].value = i;
+            list.InsertAfter(&records[i], nullptr);
+        }
+        // Grow far enough that the block is very likely to move; rebase by what the
+        // growth reports in either case.
+        std::ptrdiff_t delta = 0;
+        void* old = array;
+        while (array == old && count < (1u << 20)) {
+            delta = GrowArray(&array, count, count * 4, 4, sizeof(TRecord));
+            count *= 4;
+        }
+        list.Rebase(delta);
+        records = static_cast<TRecord*>(array);
+        EXPECT_EQ(list.GetHead(), &records[0]);
+        EXPECT_EQ(list.GetTail(), &records[3]);
+        int expected = 0;
+        for (void* r = list.GetHead(); r; r = list.Next(r))
+            EXPECT_EQ(static_cast<TRecord*>(r)->value, expected++);
+        EXPECT_EQ(expected, 4);
+        EXPECT_EQ(list.Prev(&records[2]), &records[1]);
+        EXPECT_EQ(list.Prev(&records[0]), nullptr);
     }
     GrowArray(&array, count, 0, 4, sizeof(TRecord));
 }
 
-}  // namespace
+} // namespace

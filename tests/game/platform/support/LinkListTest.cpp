@@ -19,7 +19,9 @@ struct TNode {
 
 std::vector<char> g_freed;
 
-void RecordFreed(void* record, std::uint32_t) { g_freed.push_back(static_cast<TNode*>(record)->name); }
+void RecordFreed(void* record, std::uint32_t) {
+    g_freed.push_back(static_cast<TNode*>(record)->name);
+}
 
 std::int16_t CompareKeys(const void* a, const void* b) {
     int ka = static_cast<const TNode*>(a)->key;
@@ -53,11 +55,11 @@ protected:
 
 TEST_F(LinkListTest, SinglyLinkedInsertAndRemove) {
     CSLinkList list(RecordFreed, offsetof(TNode, next));
-    EXPECT_EQ(list.InsertAfter(&nodes[1], nullptr), nullptr);  // b
-    list.InsertAfter(&nodes[3], nullptr);                      // b d
-    list.InsertBefore(&nodes[0], nullptr);                     // a b d
-    list.InsertBefore(&nodes[2], &nodes[3]);                   // a b c d
-    list.InsertAfter(&nodes[4], &nodes[3]);                    // a b c d e (new tail)
+    EXPECT_EQ(list.InsertAfter(&nodes[1], nullptr), nullptr); // b
+    list.InsertAfter(&nodes[3], nullptr);                     // b d
+    list.InsertBefore(&nodes[0], nullptr);                    // a b d
+    list.InsertBefore(&nodes[2], &nodes[3]);                  // a b c d
+    list.InsertAfter(&nodes[4], &nodes[3]);                   // a b c d e (new tail)
     EXPECT_EQ(Forward(list), "abcde");
     EXPECT_EQ(list.GetCount(), 5u);
     EXPECT_EQ(list.GetTail(), &nodes[4]);
@@ -68,12 +70,12 @@ TEST_F(LinkListTest, SinglyLinkedInsertAndRemove) {
     EXPECT_EQ(list.GetCount(), 5u);
     EXPECT_EQ(Forward(list), "abcde");
 
-    list.RemoveAfter(&nodes[3]);  // the tail: its predecessor becomes the tail
+    list.RemoveAfter(&nodes[3]); // the tail: its predecessor becomes the tail
     EXPECT_EQ(list.GetTail(), &nodes[3]);
-    list.RemoveAfter(nullptr);  // the head
+    list.RemoveAfter(nullptr); // the head
     EXPECT_EQ(Forward(list), "bcd");
     EXPECT_EQ(list.GetCount(), 3u);
-    list.RemoveAfter(&nodes[3]);  // nothing after the tail
+    list.RemoveAfter(&nodes[3]); // nothing after the tail
     EXPECT_EQ(list.GetCount(), 3u);
     EXPECT_EQ(std::string(g_freed.begin(), g_freed.end()), "ea");
 
@@ -101,7 +103,7 @@ TEST_F(LinkListTest, DoublyLinkedKeepsBothDirections) {
     list.InsertAfter(&nodes[3], nullptr);
     list.InsertBefore(&nodes[0], nullptr);
     list.InsertBefore(&nodes[2], &nodes[3]);
-    list.InsertAfter(&nodes[4], &nodes[2]);  // a b c e d
+    list.InsertAfter(&nodes[4], &nodes[2]); // a b c e d
     EXPECT_EQ(Forward(list), "abced");
     EXPECT_EQ(Backward(list), "decba");
     EXPECT_EQ(list.InsertBefore(&nodes[5], &nodes[7]), ERR_BADPARAMS);
@@ -122,9 +124,9 @@ TEST_F(LinkListTest, RemoveAfterOnADoublyLinkedListKeepsThePreviousLinks) {
     CLinkList list(nullptr, offsetof(TNode, next), offsetof(TNode, prev));
     for (int i = 0; i < 4; ++i)
         list.InsertAfter(&nodes[i], nullptr);
-    list.RemoveAfter(&nodes[0]);  // b
+    list.RemoveAfter(&nodes[0]); // b
     EXPECT_EQ(list.Prev(&nodes[2]), &nodes[0]);
-    list.RemoveAfter(nullptr);  // a
+    list.RemoveAfter(nullptr); // a
     EXPECT_EQ(list.Prev(&nodes[2]), nullptr);
     EXPECT_EQ(Backward(list), "dc");
 }
@@ -136,7 +138,7 @@ TEST_F(LinkListTest, SortOrdersRecordsLikeQuickSort) {
     for (int i = 0; i < 8; ++i)
         nodes[i].key = keys[i];
     CSLinkList single(nullptr, offsetof(TNode, next));
-    EXPECT_EQ(single.Sort(CompareKeys), nullptr);  // empty
+    EXPECT_EQ(single.Sort(CompareKeys), nullptr); // empty
     for (int i = 0; i < 8; ++i)
         single.InsertAfter(&nodes[i], nullptr);
     EXPECT_EQ(single.Sort(CompareKeys), nullptr);
@@ -156,10 +158,10 @@ TEST_F(LinkListTest, SortRefusesALinkChainThatDisagreesWithTheCount) {
     CSLinkList list(nullptr, offsetof(TNode, next));
     list.InsertAfter(&nodes[0], nullptr);
     list.InsertAfter(&nodes[1], nullptr);
-    nodes[1].next = &nodes[2];  // a record hooked on behind the list's back
+    nodes[1].next = &nodes[2]; // a record hooked on behind the list's back
     nodes[2].next = nullptr;
     EXPECT_EQ(list.Sort(CompareKeys), ERR_OUTOFRANGE);
-    nodes[2].next = &nodes[0];  // a cycle
+    nodes[2].next = &nodes[0]; // a cycle
     EXPECT_EQ(list.Sort(CompareKeys), ERR_OUTOFRANGE);
     nodes[1].next = nullptr;
     EXPECT_EQ(list.Sort(CompareKeys), nullptr);
@@ -186,4 +188,4 @@ TEST_F(LinkListTest, RebaseMovesEveryAddress) {
     EXPECT_EQ(empty.GetHead(), nullptr);
 }
 
-}  // namespace
+} // namespace

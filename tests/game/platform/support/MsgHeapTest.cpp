@@ -63,13 +63,13 @@ TEST_F(MsgHeapTest, DeliversDueRecordsByDueTimeThenSequence) {
     Post(5, 80, 1);
     Post(6, 50, 5);
     EXPECT_EQ(heap.PeekDueTime(), 20u);
-    heap.DispatchDue(50, 100);  // due means due time <= now
+    heap.DispatchDue(50, 100); // due means due time <= now
     EXPECT_EQ(g_delivered, (std::vector<DWORD>{4, 2, 3, 6, 1}));
     EXPECT_EQ(heap.GetCount(), 1u);
     EXPECT_EQ(heap.PeekDueTime(), 80u);
     heap.DispatchDue(79, 100);
     EXPECT_EQ(g_delivered.size(), 5u);
-    heap.DispatchDue(80, 0);  // a max count of 0 does nothing
+    heap.DispatchDue(80, 0); // a max count of 0 does nothing
     EXPECT_EQ(g_delivered.size(), 5u);
     heap.DispatchDue(80, 100);
     EXPECT_EQ(g_delivered.back(), 5u);
@@ -108,9 +108,9 @@ TEST_F(MsgHeapTest, CancelledRecordsAreSkippedAndReturnToTheFreeList) {
     heap.Post(&toOther);
 
     heap.CancelWindow(&window);
-    EXPECT_EQ(heap.GetCount(), 3u);  // cancelled records stay until popped
+    EXPECT_EQ(heap.GetCount(), 3u); // cancelled records stay until popped
     heap.DispatchDue(100, 100);
-    EXPECT_EQ(g_delivered, (std::vector<DWORD>{2}));  // the cancelled one is skipped
+    EXPECT_EQ(g_delivered, (std::vector<DWORD>{2})); // the cancelled one is skipped
     EXPECT_EQ(heap.GetCount(), 0u);
 
     // Every record is free again: the heap takes its full capacity.
@@ -140,7 +140,7 @@ TEST_F(MsgHeapTest, CancelWindowForgetsTheSenderOfOtherRecords) {
     g_seenSender = &window;
     heap.AddHook(RememberSender, 0);
     heap.DispatchDue(20, 1);
-    EXPECT_EQ(g_delivered, (std::vector<DWORD>{2}));  // still delivered
+    EXPECT_EQ(g_delivered, (std::vector<DWORD>{2})); // still delivered
     EXPECT_EQ(g_seenSenderKind, WNDMSG_SENDER_NONE);
     EXPECT_EQ(g_seenSender, nullptr);
 }
@@ -152,9 +152,9 @@ TEST_F(MsgHeapTest, AFullHeapIsPurgedOfCancelledRecordsBeforeAPost) {
     EXPECT_EQ(heap.Post(&extra), ERR_MHFULLHEAP);
     EXPECT_EQ(heap.GetCount(), 8u);
 
-    heap.CancelAt(1);  // the earliest, id 0
+    heap.CancelAt(1); // the earliest, id 0
     heap.CancelAt(4);
-    heap.CancelAt(9);  // beyond the count: nothing
+    heap.CancelAt(9); // beyond the count: nothing
     EXPECT_EQ(heap.Post(&extra), nullptr);
     EXPECT_EQ(heap.GetCount(), 7u);
     EXPECT_EQ(heap.PeekDueTime(), 5u);
@@ -176,7 +176,7 @@ int HookB(tagWndMsg*, LRESULT*) {
 }
 int HookConsume(tagWndMsg* msg, LRESULT* result) {
     g_hookTrace += 'C';
-    EXPECT_EQ(*result, reinterpret_cast<LRESULT>(msg));  // the cell holds the record
+    EXPECT_EQ(*result, reinterpret_cast<LRESULT>(msg)); // the cell holds the record
     if (msg->dwMessage != 7)
         return 1;
     *result = 4242;
@@ -187,8 +187,8 @@ TEST_F(MsgHeapTest, HooksRunByPriorityAndCanConsumeARecord) {
     g_hookTrace.clear();
     EXPECT_EQ(heap.AddHook(HookA, 5), nullptr);
     EXPECT_EQ(heap.AddHook(HookConsume, 1), nullptr);
-    EXPECT_EQ(heap.AddHook(HookB, 5), nullptr);  // same priority: before A
-    EXPECT_EQ(heap.AddHook(HookA, 9), ERR_UNKNOWN);  // table full
+    EXPECT_EQ(heap.AddHook(HookB, 5), nullptr);     // same priority: before A
+    EXPECT_EQ(heap.AddHook(HookA, 9), ERR_UNKNOWN); // table full
 
     tagWndMsg plain = Make(1, 0, 0);
     EXPECT_EQ(heap.Deliver(&plain), 1001);
@@ -229,7 +229,7 @@ TEST_F(MsgHeapTest, ObjectTargetsAndUnknownKinds) {
     msg.wParam = 21;
     EXPECT_EQ(heap.Deliver(&msg), 42);
     EXPECT_EQ(target.calls, 1);
-    msg.wKind = WNDMSG_WINDOW;  // the base heap does not know windows
+    msg.wKind = WNDMSG_WINDOW; // the base heap does not know windows
     EXPECT_EQ(heap.Deliver(&msg), 0);
     EXPECT_EQ(target.calls, 1);
 }
@@ -251,7 +251,7 @@ TEST(MsgHeapOrderTest, ManyRecordsComeOutInOrder) {
     ASSERT_EQ(g_delivered.size(), 300u);
     for (std::size_t i = 0; i < keys.size(); ++i)
         ASSERT_EQ(g_delivered[i], keys[i].second);
-    EXPECT_EQ(heap.AddHook(HookA, 0), ERR_UNKNOWN);  // no hook table
+    EXPECT_EQ(heap.AddHook(HookA, 0), ERR_UNKNOWN); // no hook table
 }
 
-}  // namespace
+} // namespace

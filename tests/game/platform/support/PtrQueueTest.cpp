@@ -17,7 +17,7 @@ TEST(PtrQueueTest, FirstInFirstOut) {
     EXPECT_EQ(queue.Pop(), &c);
     EXPECT_EQ(queue.Pop(), nullptr);
     EXPECT_EQ(queue.GetCount(), 0);
-    EXPECT_EQ(queue.Push(&a), 1);  // the tail was cleared with the last node
+    EXPECT_EQ(queue.Push(&a), 1); // the tail was cleared with the last node
     EXPECT_EQ(queue.Pop(), &a);
 }
 
@@ -29,7 +29,7 @@ TEST(PtrQueueTest, ClearFreesEveryNode) {
     queue.Clear();
     EXPECT_EQ(queue.GetCount(), 0);
     EXPECT_EQ(queue.Pop(), nullptr);
-    queue.Push(&a);  // left for the destructor
+    queue.Push(&a); // left for the destructor
 }
 
-}  // namespace
+} // namespace

@@ -94,4 +94,4 @@ TEST(SortTest, QuickSortOrdersLargeArraysWithManyTies) {
         ASSERT_EQ(reversed[i].key, i + 1);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ TEST(TimerTest, WithoutAPerformanceCounterMeasuresWholeMilliseconds) {
     InitTimer();
     std::uint64_t stamp = ~0ull;
     ReadTimer(&stamp);
-    EXPECT_EQ(stamp >> 32, 0u);  // the tick count in the low 32 bits
+    EXPECT_EQ(stamp >> 32, 0u); // the tick count in the low 32 bits
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     std::uint32_t elapsed = ElapsedMicroseconds(stamp);
     EXPECT_EQ(elapsed % 1000, 0u);
@@ -46,4 +46,4 @@ TEST(TimerTest, AStampFromTheFutureWrapsInsteadOfFailing) {
     ElapsedMicroseconds(stamp - 0x7000000000000000ull);
 }
 
-}  // namespace
+} // namespace
