@@ -7,14 +7,14 @@
 
 using TDebugLogSink = void (*)(const char* text, void* context);
 
-// Formats a printf-style text and hands it to the sink as one piece.
+// Formats a printf-style text and hands it to the sink in one call.
 void DebugLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Installs a sink; null restores the default one.
 void SetDebugLogSink(TDebugLogSink sink, void* context);
 
 // A sink that collects every text in memory while it is installed, for tests
-// and for callers that want to read what a piece of code reported.
+// and for callers that want to read what some code reported.
 class CDebugLogCapture {
 public:
     CDebugLogCapture();
