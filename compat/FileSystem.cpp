@@ -583,7 +583,7 @@ TFsFind FsFindOpen(const char* pattern) {
     if (dirPart.size() == 2 && dirPart[1] == ':')
         dirPart += '\\';
     if (namePart.empty() || namePart == "*.*")
-        namePart = "*";
+        namePart.assign(1, '*');
     std::string dir = dirPart.empty() ? std::string(".") : FsResolvePath(dirPart.c_str());
     std::vector<std::string> names;
     if (!ReadListing(dir, &names)) {
