@@ -506,6 +506,8 @@ DWORD MountPackFile(const char* path, WORD kind, WORD create) {
     bool writable = false;
     bool created = false;
     if (IsDirectoryPath(work.c_str())) {
+        if (!s.defaultSource)
+            return 0;
         if (!IsSeparator(work.back()))
             work += '\\';
         if (create && CreateDirectoryPath(work.c_str()))
