@@ -1,5 +1,7 @@
 #include "engine/files/BFHP.h"
 
+#include "engine/files/Vfs.h"
+
 #include <cstring>
 #include <new>
 
@@ -80,6 +82,18 @@ TError CBFHP::WriteHeader() {
         m_bHeaderDirty = false;
     }
     return err;
+}
+
+TError CBFHP::Create(const char* path, DWORD blockSize, DWORD maxBlocks) {
+    if (path == nullptr || blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE) {
+        return ERR_BADPARAMS;
+    }
+    TError err = nullptr;
+    CFile* file = VfsOpen(path, FILEMODE_CREATE_RW_SHAREALL, &err);
+    if (file == nullptr) {
+        return err != nullptr ? err : ERR_FILE_OPENFAIL;
+    }
+    return Create(file, blockSize, maxBlocks);
 }
 
 TError CBFHP::Create(CFile* file, DWORD blockSize, DWORD maxBlocks) {
