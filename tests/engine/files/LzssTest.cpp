@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -156,6 +157,116 @@ TEST(Lzss, CompressionIsDeterministicAndShrinksRepeats) {
     Bytes zeros(4096, 0);
     // Runs compress to about (1 + 12 + 5) bits per 33 bytes.
     EXPECT_LT(Compress(zeros, 0xC5).size(), 300u);
+}
+
+// A second encoder of the same code written from its definition: the search
+// tree holds, for every distinct key of the window, its latest position; a
+// full-key match takes that position, otherwise the neighbour in key order
+// with the longer common prefix (the lower one on a tie). The data ends in
+// bytes that occur nowhere else, so every key compared has the full length.
+Bytes ReferenceCompress(const Bytes& in, int w, int l) {
+    const std::size_t ring = (std::size_t{1} << w) - 1;
+    const std::size_t longest = (std::size_t{1} << l) + 1;
+    std::map<Bytes, std::size_t> tree;
+    std::vector<bool> bits;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits.push_back(((v >> i) & 1) != 0);
+        }
+    };
+    auto key = [&](std::size_t p) {
+        return Bytes(in.begin() + static_cast<std::ptrdiff_t>(p),
+                     in.begin() + static_cast<std::ptrdiff_t>(std::min(in.size(), p + longest)));
+    };
+    auto common = [](const Bytes& a, const Bytes& b) {
+        std::size_t n = 0;
+        while (n < a.size() && n < b.size() && a[n] == b[n]) {
+            ++n;
+        }
+        return n;
+    };
+    auto enter = [&](std::size_t q) {
+        if (q >= ring) {
+            auto old = tree.find(key(q - ring));
+            if (old != tree.end() && old->second == q - ring) {
+                tree.erase(old);
+            }
+        }
+        tree[key(q)] = q;
+    };
+    put(0x100u | in[0], 9);
+    tree[key(0)] = 0;
+    std::size_t p = 1;
+    while (p < in.size()) {
+        const Bytes k = key(p);
+        std::size_t len = 0;
+        std::size_t from = 0;
+        auto hit = tree.lower_bound(k);
+        if (hit != tree.end() && hit->first == k) {
+            len = k.size();
+            from = hit->second;
+        } else {
+            std::size_t lowerCount = 0;
+            std::size_t upperCount = 0;
+            if (hit != tree.begin()) {
+                lowerCount = common(k, std::prev(hit)->first);
+            }
+            if (hit != tree.end()) {
+                upperCount = common(k, hit->first);
+            }
+            if (upperCount > lowerCount) {
+                len = upperCount;
+                from = hit->second;
+            } else if (hit != tree.begin()) {
+                len = lowerCount;
+                from = std::prev(hit)->second;
+            }
+        }
+        if (len >= 2) {
+            put(0, 1);
+            put(static_cast<std::uint32_t>((std::size_t{1} << w) - (p - from)), w);
+            put(static_cast<std::uint32_t>(len - 2), l);
+        } else {
+            put(0x100u | in[p], 9);
+            len = 1;
+        }
+        for (std::size_t i = 0; i < len; ++i) {
+            enter(p + i);
+        }
+        p += len;
+    }
+    Bytes out((bits.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i]) {
+            out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
+        }
+    }
+    return out;
+}
+
+TEST(Lzss, OutputMatchesTheReferenceEncoder) {
+    std::mt19937 rng(21);
+    for (std::uint16_t type : {0xA1, 0xA3, 0xA5, 0xB2, 0xC5}) {
+        for (int alphabet : {2, 4, 30}) {
+            Bytes in;
+            while (in.size() < 12000) {
+                if (rng() % 4 == 0 && in.size() > 50) {
+                    // Copies from the recent past, some older than the window.
+                    const std::size_t dist = 1 + rng() % std::min<std::size_t>(in.size(), 5000);
+                    for (std::size_t i = 0, n = 3 + rng() % 40; i < n; ++i) {
+                        in.push_back(in[in.size() - dist]);
+                    }
+                } else {
+                    in.push_back(static_cast<std::uint8_t>('a' + rng() % alphabet));
+                }
+            }
+            for (int i = 0; i < 40; ++i) {
+                in.push_back(static_cast<std::uint8_t>(200 + i));
+            }
+            EXPECT_EQ(Compress(in, type), ReferenceCompress(in, type >> 4, type & 15))
+                << "type " << type << " alphabet " << alphabet;
+        }
+    }
 }
 
 TEST(Lzss, DamagedStreamsGiveErrors) {
