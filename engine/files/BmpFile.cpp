@@ -101,6 +101,8 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     if (!file)
         return Fail(error, ERR_NOBMPFILE, nullptr, nullptr);
 
+    // Offsets in the headers count from where the bitmap starts in the file.
+    const DWORD start = file->Tell();
     BYTE fileHeader[BMP_FILEHEADER_SIZE];
     TError err = ReadAll(file, fileHeader, sizeof fileHeader);
     if (err)
@@ -134,7 +136,7 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
 
     // The colour table fills the gap between the headers and the pixels.
-    const DWORD fileSize = file->GetSize();
+    const DWORD fileSize = file->GetSize() > start ? file->GetSize() - start : 0;
     const DWORD headersEnd = BMP_FILEHEADER_SIZE + infoSize;
     if (pixelOffset < headersEnd || pixelOffset > fileSize)
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
@@ -143,7 +145,7 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     CPalette* palette = nullptr;
     if (tableBytes >= 4 && !headerOnly && kind == PIXEL_KIND_8) {
         const DWORD entries = std::min(tableBytes / 4, kMaxPaletteEntries);
-        err = file->Seek(LONG(headersEnd), FILESEEK_BEGIN);
+        err = file->Seek(LONG(start + headersEnd), FILESEEK_BEGIN);
         if (!err)
             err = ReadPalette(file, entries, &palette);
         if (err)
@@ -161,7 +163,7 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
         const DWORD size = DWORD(bitmap->GetSize());
         if (size > fileSize - pixelOffset)
             return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, bitmap);
-        err = file->Seek(LONG(pixelOffset), FILESEEK_BEGIN);
+        err = file->Seek(LONG(start + pixelOffset), FILESEEK_BEGIN);
         if (!err) {
             CHandleLock lock(bitmap->GetBitsHandle());
             err = lock.Get() ? ReadAll(file, lock.Get(), size) : ERR_LOCKFAIL;

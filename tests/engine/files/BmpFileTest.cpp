@@ -147,7 +147,9 @@ TEST(BmpFileTest, ReadsAHandMadeBottomUpFile) {
     d[28] = 24;
     const BYTE rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
     std::copy(rows, rows + 16, d.begin() + 54);
+    d.insert(d.begin(), 5, BYTE(0xEE));  // the bitmap starts 5 bytes into the file
     VectorFile f(d);
+    f.pos = 5;
     TError err = nullptr;
     std::unique_ptr<CBitmap> bmp(ReadBmp(&f, &err, FALSE));
     ASSERT_NE(bmp, nullptr) << err;
