@@ -2,6 +2,7 @@
 
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
@@ -222,4 +223,29 @@ TError WriteBmp(CFile* file, CBitmap* bitmap, BOOL convert) {
     if (!bits.Get())
         return ERR_LOCKFAIL;
     return WriteAll(file, bits.Get(), size);
+}
+
+CBitmap* ReadBmpFile(const char* path, TError* error, BOOL headerOnly) {
+    TError err = nullptr;
+    CFile* file = path ? VfsOpen(path, FILEMODE_READONLY, &err) : nullptr;
+    if (!file) {
+        if (error)
+            *error = err ? err : ERR_FILE_FILENOTFOUND;
+        return nullptr;
+    }
+    CBitmap* bitmap = ReadBmp(file, error, headerOnly);
+    delete file;
+    return bitmap;
+}
+
+TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert) {
+    TError err = nullptr;
+    CFile* file = path ? VfsOpen(path, FILEMODE_CREATE_RW, &err) : nullptr;
+    if (!file)
+        return err ? err : ERR_FILE_OPENFAIL;
+    err = WriteBmp(file, bitmap, convert);
+    // What is still buffered must reach the file before it counts as written.
+    TError flushErr = file->Flush();
+    delete file;
+    return err ? err : flushErr;
 }

@@ -1,15 +1,19 @@
 #include "engine/files/BmpFile.h"
 
 #include "engine/files/File.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
+#include "tests/compat/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -261,6 +265,70 @@ TEST(BmpFileTest, ColourTableIsCappedAt256Entries) {
     ASSERT_NE(back->GetPalette(), nullptr);
     EXPECT_EQ(back->GetPalette()->GetCount(), 256u);
     EXPECT_EQ(back->GetPixel(1, 1), bmp->GetPixel(1, 1));
+}
+
+// Files by path for the entry-point table: opened for reading when they
+// exist, created by mode 15; their bytes are stored back when closed.
+std::map<std::string, std::vector<BYTE>>& Store() {
+    static std::map<std::string, std::vector<BYTE>> store;
+    return store;
+}
+
+class StoredFile : public VectorFile {
+public:
+    StoredFile(std::string path, std::vector<BYTE> bytes) : VectorFile(std::move(bytes)), m_path(std::move(path)) {}
+    ~StoredFile() override { Store()[m_path] = data; }
+
+private:
+    std::string m_path;
+};
+
+CFile* OpenStored(const char* path, DWORD mode, TError* error) {
+    auto it = Store().find(path);
+    if (mode == FILEMODE_CREATE_RW)
+        return new StoredFile(path, {});
+    if (it == Store().end()) {
+        *error = ERR_FILE_FILENOTFOUND;
+        return nullptr;
+    }
+    return new StoredFile(path, it->second);
+}
+
+TEST(BmpFileTest, ByPathThroughTheFileSystem) {
+    GetVfsEntryPoints().pfnOpen = OpenStored;
+    Store().clear();
+    auto bmp = MakeBitmap(3, 2, PIXEL_KIND_24, 1, 0);
+    EXPECT_EQ(WriteBmpFile("IMAGES\\test.bmp", bmp.get(), FALSE), nullptr);
+    EXPECT_EQ(Store()["IMAGES\\test.bmp"], Written(bmp.get()));
+    TError err = ERR_UNKNOWN;
+    std::unique_ptr<CBitmap> back(ReadBmpFile("IMAGES\\test.bmp", &err, FALSE));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(err, nullptr);
+    EXPECT_EQ(back->GetPixel(2, 1), bmp->GetPixel(2, 1));
+    EXPECT_EQ(ReadBmpFile("IMAGES\\none.bmp", &err, FALSE), nullptr);
+    EXPECT_EQ(err, ERR_FILE_FILENOTFOUND);
+    ResetVfsEntryPoints();
+    Store().clear();
+}
+
+TEST(BmpFileTest, ByPathOnDisk) {
+    CTempFolder tmp;
+    ASSERT_EQ(InitRootTable(32), 0);
+    ASSERT_EQ(InitDiskService(), nullptr);
+    auto bmp = MakeBitmap(5, 4, PIXEL_KIND_8, -1, 256);
+    const std::string path = tmp.Dir() + "Images\\Pic.bmp";
+    tmp.MakeDir("IMAGES");
+    EXPECT_EQ(WriteBmpFile(path.c_str(), bmp.get(), FALSE), nullptr);
+    const std::vector<BYTE> want = Written(bmp.get());
+    EXPECT_EQ(tmp.Read("IMAGES/Pic.bmp"), std::string(want.begin(), want.end()));
+    TError err = ERR_UNKNOWN;
+    std::unique_ptr<CBitmap> back(ReadBmpFile((tmp.Dir() + "images\\PIC.BMP").c_str(), &err, FALSE));
+    ASSERT_NE(back, nullptr) << err;
+    EXPECT_EQ(back->GetPixel(4, 3), bmp->GetPixel(4, 3));
+    EXPECT_EQ(ReadBmpFile((tmp.Dir() + "missing.bmp").c_str(), &err, FALSE), nullptr);
+    EXPECT_NE(err, nullptr);
+    DoneDiskService();
+    DoneRootTable();
 }
 
 }  // namespace
