@@ -186,7 +186,7 @@ void CDC::DrawPanel(const TRect* d, CBitmap* pBitmap, const TRect* s, int leftWi
     const int sw[3] = {leftWidth, middleWidth, rightWidth};
     const int sy[3] = {s->top, s->top + topHeight, s->top + topHeight + middleHeight};
     const int sh[3] = {topHeight, middleHeight, bottomHeight};
-    // Destination columns and rows: the outer ones at the pieces' own size.
+    // Destination columns and rows: the outer ones at the slices' own size.
     const int dx[3] = {d->left, d->left + leftWidth, d->right - rightWidth + 1};
     const int dxEnd[3] = {d->left + leftWidth - 1, d->right - rightWidth, d->right};
     const int dy[3] = {d->top, d->top + topHeight, d->bottom - bottomHeight + 1};
@@ -195,9 +195,9 @@ void CDC::DrawPanel(const TRect* d, CBitmap* pBitmap, const TRect* s, int leftWi
     // Corners first, then the top and bottom edges, the left and right edges
     // and the centre, as (row, column) pairs.
     static const int kOrder[9][2] = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {0, 1}, {2, 1}, {1, 0}, {1, 2}, {1, 1}};
-    for (const auto& piece : kOrder) {
-        const int row = piece[0];
-        const int col = piece[1];
+    for (const auto& slice : kOrder) {
+        const int row = slice[0];
+        const int col = slice[1];
         if (sw[col] == 0 || sh[row] == 0)
             continue;
         if (row != 1 && col != 1) {

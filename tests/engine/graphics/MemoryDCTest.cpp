@@ -528,14 +528,14 @@ TEST(MemoryDCTest, NineSlicePanel) {
     // Source 5 x 5: columns of widths 1, 2, 2 and rows of heights 2, 1, 2.
     CBitmap src;
     ASSERT_EQ(src.Create(5, 5, PIXEL_KIND_8, nullptr, 1, 0), nullptr);
-    auto piece = [](int x, int y) {
+    auto slice = [](int x, int y) {
         int col = x < 1 ? 0 : x < 3 ? 1 : 2;
         int row = y < 2 ? 0 : y < 3 ? 1 : 2;
         return row * 3 + col + 1;
     };
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
-            src.PutPixel(x, y, DWORD(piece(x, y)));
+            src.PutPixel(x, y, DWORD(slice(x, y)));
     Canvas c(10, 9);
     CMemoryDC dc(&c.bmp);
     TRect d = {1, 1, 8, 7};
