@@ -4,6 +4,7 @@
 #include "engine/graphics/EffectConverters.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/RleBlitters.h"
+#include "engine/graphics/TerrainDraw.h"
 
 #include <cmath>
 #include <cstring>
@@ -140,6 +141,7 @@ TError InitGraphics() {
         g_tables.keyMagenta = 0xF81F;
     }
     SelectRleTables(settings.flags);
+    SetBlockMover(MoveBlock);
     BuildSine();
     BuildLightCurve();
     FillEffectConverters();

@@ -66,6 +66,7 @@ struct TTerrainLight {
 };
 
 TTerrainLight g_light;
+TBlockMover g_blockMover = nullptr;
 
 }  // namespace
 
@@ -150,6 +151,10 @@ void MoveBlock(CBitmap* bitmap, int fromX, int fromY, int toX, int toY, int widt
         std::memmove(to, from, std::size_t(width) * 2);
     }
 }
+
+TBlockMover GetBlockMover() { return g_blockMover; }
+
+void SetBlockMover(TBlockMover mover) { g_blockMover = mover; }
 
 void ApplyLight(CBitmap* bitmap, int x, int y, int width, int height, int lightX, int lightY) {
     CBitmap* light = g_light.lightMap;

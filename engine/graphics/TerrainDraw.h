@@ -28,6 +28,11 @@ void DrawTerrainCliff(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int 
 // Copies `rows` rows of `width` pixels inside one 16-bit bitmap, bottom row
 // first when the destination lies below the source; cut to the bitmap.
 void MoveBlock(CBitmap* bitmap, int fromX, int fromY, int toX, int toY, int width, int rows);
+// The process-wide block mover, installed by the graphics start-up (MoveBlock);
+// null before it.
+using TBlockMover = void (*)(CBitmap* bitmap, int fromX, int fromY, int toX, int toY, int width, int rows);
+TBlockMover GetBlockMover();
+void SetBlockMover(TBlockMover mover);
 // Lights the rectangle of the bitmap from the light map starting at
 // (lightX, lightY), wrapping round the light map's edges: each channel c of a
 // pixel becomes light curve[level x 32 + c] for the light map's level there.

@@ -4,6 +4,7 @@
 #include "engine/graphics/EffectConverters.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/Palette.h"
+#include "engine/graphics/TerrainDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST_F(GraphicsTablesTest, LuminanceRampsSineAndLightCurve) {
     EXPECT_GT(curve[0 * 32 + 16], 16);
     EXPECT_LT(curve[31 * 32 + 16], 16);
 
+    EXPECT_EQ(GetBlockMover(), &MoveBlock);
     EXPECT_EQ(GetKeyGreen(), 0x07C0);
     EXPECT_EQ(GetKeyMagenta(), 0xF81F);
     SetScreenKind(PIXEL_KIND_555);
