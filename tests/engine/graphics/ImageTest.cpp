@@ -354,6 +354,66 @@ TEST_F(ImageTest, BitmapDrawModesPickConverters) {
     delete image;
 }
 
+TEST_F(ImageTest, RlePaletteAndPixelKindsFollowTheScreen) {
+    // A full palette takes the reserved colours of the master palette.
+    TRleWriterImage picture;
+    picture.kind = PIXEL_KIND_8;
+    picture.width = 2;
+    picture.height = 1;
+    picture.pixels = {0, 1};
+    picture.palette.assign(256, 0x101010);
+    world.files["IMAGES\full.rle"] = BuildRleFile(picture);
+    CPalette master;
+    static CPalette* s_master = nullptr;
+    s_master = &master;
+    master.SetSize(256);
+    for (DWORD i = 0; i < 256; ++i) {
+        DWORD e = 0xA00000 + i;
+        master.SetEntry(i, &e);
+    }
+    TGameDataServices services = GetGameDataServices();
+    services.getMasterPalette = [] { return s_master; };
+    services.getReservedColors = [](DWORD* first, DWORD* count) {
+        *first = 1;
+        *count = 3;
+    };
+    SetGameDataServices(&services);
+    CImage* image = GetImage("IMAGES\full.rle", nullptr);
+    CPalette* palette = image->GetBitmapPalette();
+    ASSERT_NE(palette, nullptr);
+    DWORD e = 0;
+    palette->GetEntry(0, &e);
+    EXPECT_EQ(e, 0x101010u);
+    palette->GetEntry(3, &e);
+    EXPECT_EQ(e, 0xA00003u);
+    palette->GetEntry(4, &e);
+    EXPECT_EQ(e, 0x101010u);
+    EXPECT_NE(palette->Get565TableHandle(), 0u);
+    delete image;
+
+    // 5-5-5 run data becomes 5-6-5 on a 5-6-5 screen.
+    world.files["IMAGES\five.rle"] = BuildRleFile(RowPicture(PIXEL_KIND_555, 4, 2, 1, 1));
+    CImage* five = GetImage("IMAGES\five.rle", nullptr);
+    EXPECT_EQ(five->GetParam(IMAGE_PARAM_KIND), PIXEL_KIND_565);
+    delete five;
+    SetGameDataServices(nullptr);
+    s_master = nullptr;
+}
+
+TEST_F(ImageTest, GetImageByDefinitionName) {
+    world.files["IMAGES\named.rle"] = BuildRleFile(RowPicture(PIXEL_KIND_565, 4, 4, 1, 1));
+    tagDrawDef* def = ImageTestAddDef("IMAGES\named.rle");
+    std::strcpy(def->name, "knight");
+    def->startCol = 0;
+    CImage* image = GetImage(nullptr, "KNIGHT");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(static_cast<CDefImage*>(image)->GetDrawDef(), def);
+    EXPECT_EQ(def->useCount, 1u);
+    EXPECT_EQ(def->frameCount, 1);
+    delete image;
+    EXPECT_EQ(GetImage(nullptr, nullptr), nullptr);
+}
+
 TEST_F(ImageTest, BaseDefaults) {
     CImage image;
     EXPECT_EQ(image.GetWidth(), 0);
