@@ -29,40 +29,6 @@ TRleWriterImage RowPicture(int kind, int width, int height, int columns, int row
     return image;
 }
 
-// A bottom-up (or top-down when `topDown`) 16-bit 5-5-5 .bmp file.
-std::vector<std::uint8_t> Bmp555(int width, int height, bool topDown) {
-    std::vector<std::uint8_t> b;
-    auto put16 = [&b](std::uint32_t v) {
-        b.push_back(std::uint8_t(v));
-        b.push_back(std::uint8_t(v >> 8));
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    const int stride = (width * 2 + 3) & ~3;
-    b.push_back('B');
-    b.push_back('M');
-    put32(54 + stride * height);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(std::uint32_t(width));
-    put32(std::uint32_t(topDown ? -height : height));
-    put16(1);
-    put16(16);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    for (int r = 0; r < height; ++r) {
-        const int y = topDown ? r : height - 1 - r;
-        for (int x = 0; x < width; ++x)
-            put16(std::uint32_t(y * 100 + x));
-        for (int p = width * 2; p < stride; ++p)
-            b.push_back(0);
-    }
-    return b;
-}
-
 // A bitmap of the kind, every pixel 0.
 void MakeCleared(CBitmap* bmp, int width, int height, int kind) {
     ASSERT_EQ(bmp->Create(width, height, kind, nullptr, 1, 0), nullptr);

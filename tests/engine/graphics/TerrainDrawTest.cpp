@@ -1,5 +1,6 @@
 #include "engine/graphics/TerrainDraw.h"
 
+#include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsTables.h"
 #include "engine/graphics/MemoryDC.h"
@@ -230,7 +231,18 @@ TEST_F(TerrainServicesTest, LightMapShadeAndPrelitTiles) {
     EXPECT_NE(LoadTerrainLight(false), nullptr);
     EXPECT_TRUE(scope.World().missing.empty());
     FreeTerrainLight();
-    delete tile;
+
+    // Reloading reads the tile again from its path and keeps it locked.
+    scope.World().files["IMAGES\\terrain\\green\\tile.bmp"] = Bmp555(4, 2, false);
+    g_lighting = 0;
+    ASSERT_EQ(LoadTerrainLight(true), nullptr);
+    CBitmap* reloaded = g_tiles[3][3].pBitmap;
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetWidth(), 4);
+    EXPECT_EQ(reloaded->GetKind(), PIXEL_KIND_565);
+    EXPECT_EQ(GetHandleLockCount(reloaded->GetBitsHandle()), 1);
+    UnlockHandle(reloaded->GetBitsHandle());
+    delete reloaded;
     g_tiles[3][3] = {};
 }
 
