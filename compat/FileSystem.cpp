@@ -25,15 +25,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    return true;
-}
-
 // Case-insensitive order, bytes as unsigned, then the exact bytes: a stable
 // order of listings on every machine.
 bool NameLess(const std::string& a, const std::string& b) {
@@ -112,8 +103,16 @@ bool Fail(const std::string& hostPath, DWORD exists = FSERR_FILE_EXISTS) {
 
 // ---- Directory listings ----
 
+std::string Folded(const std::string& name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = FoldChar(c);
+    return folded;
+}
+
 struct TListing {
-    std::vector<std::string> names;  // sorted with NameLess
+    // Folded name -> the first name in NameLess order that folds to it.
+    std::map<std::string, std::string> byFolded;
     struct timespec mtime {};
     // The directory changed shortly before it was listed: a later change may
     // carry the same time stamp, so a miss in this listing is checked again.
@@ -173,10 +172,13 @@ public:
 private:
     bool Refresh(const std::string& dir, const struct stat& st, std::map<std::string, TListing>::iterator* it) {
         TListing listing;
-        if (!ReadListing(dir, &listing.names)) {
+        std::vector<std::string> names;
+        if (!ReadListing(dir, &names)) {
             m_listings.erase(dir);
             return false;
         }
+        for (std::string& name : names)
+            listing.byFolded.emplace(Folded(name), std::move(name));
         listing.mtime = st.st_mtim;
         struct timespec now;
         ::clock_gettime(CLOCK_REALTIME, &now);
@@ -186,10 +188,8 @@ private:
     }
 
     static std::string Find(const TListing& listing, const std::string& name) {
-        for (const std::string& n : listing.names)
-            if (EqualNoCase(n, name))
-                return n;
-        return std::string();
+        auto it = listing.byFolded.find(Folded(name));
+        return it == listing.byFolded.end() ? std::string() : it->second;
     }
 
     std::mutex m_mutex;
@@ -504,6 +504,20 @@ bool FsMoveFile(const char* oldPath, const char* newPath) {
     }
     std::string from = FsResolvePath(oldPath);
     std::string to = FsResolvePath(newPath);
+    if (to == from) {
+        // The new name differs from the old one in case only: the entry takes
+        // the new spelling.
+        const char* name = newPath;
+        for (const char* c = newPath; *c; ++c)
+            if (IsSeparator(*c))
+                name = c + 1;
+        std::string spelled = Join(from == "/" ? from : ParentOf(from), name);
+        if (!*name || spelled == from)
+            return true;
+        if (::rename(from.c_str(), spelled.c_str()) != 0)
+            return Fail(from, FSERR_ALREADY_EXISTS);
+        return true;
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -569,7 +583,7 @@ TFsFind FsFindOpen(const char* pattern) {
     if (dirPart.size() == 2 && dirPart[1] == ':')
         dirPart += '\\';
     if (namePart.empty() || namePart == "*.*")
-        namePart = "*";
+        namePart.assign(1, '*');
     std::string dir = dirPart.empty() ? std::string(".") : FsResolvePath(dirPart.c_str());
     std::vector<std::string> names;
     if (!ReadListing(dir, &names)) {

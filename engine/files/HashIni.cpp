@@ -566,7 +566,7 @@ TError CHashIni::Load(CFile* file) {
 // ---- Writing ----
 
 void CHashIni::UnParseSection(const tagSection* section, std::string& line) const {
-    line = "[";
+    line.assign(1, '[');
     line += section->pszName;
     line += ']';
     const char* comment = SectionComment(section);
@@ -580,12 +580,12 @@ void CHashIni::UnParseSection(const tagSection* section, std::string& line) cons
 void CHashIni::UnParseKey(const tagKey* key, std::string& line) const {
     const char* comment = KeyComment(key);
     if (!key->id.pszName[0]) {
-        line = ";";
+        line.assign(1, ';');
         line += comment;
         line += "\r\n";
         return;
     }
-    line = key->id.pszName;
+    line.assign(key->id.pszName);
     line += '=';
     line += KeyValue(key);
     if (*comment) {

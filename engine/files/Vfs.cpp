@@ -461,8 +461,14 @@ TError InitBuiltinRoots() {
     s.programDir = GetDirectoryRecord(DIRREC_PROGRAM)->path;
     if (!s.programDir.empty() && !IsSeparator(s.programDir.back()))
         s.programDir += '\\';
-    for (CRootService*& root : s.builtin)
-        root = nullptr;
+    // Roots of an earlier start are replaced, not registered twice.
+    for (int r = 1; r < ROOT_COUNT; ++r) {
+        if (s.builtin[r]) {
+            CFileService* old = RemoveRoot(kRootNames[r]);
+            delete old;
+            s.builtin[r] = nullptr;
+        }
+    }
     s.sources = new CItemList(false);
     for (int r = 1; r < ROOT_COUNT; ++r) {
         auto* root = new CRootService(kRootNames[r]);
@@ -500,6 +506,8 @@ DWORD MountPackFile(const char* path, WORD kind, WORD create) {
     bool writable = false;
     bool created = false;
     if (IsDirectoryPath(work.c_str())) {
+        if (!s.defaultSource)
+            return 0;
         if (!IsSeparator(work.back()))
             work += '\\';
         if (create && CreateDirectoryPath(work.c_str()))

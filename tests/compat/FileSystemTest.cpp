@@ -121,6 +121,10 @@ TEST(FileSystemTest, ErrorsAreMappedToSystemNumbers) {
     tmp.Write("b.txt", "b");
     EXPECT_FALSE(FsMoveFile((tmp.Dir() + "A.TXT").c_str(), (tmp.Dir() + "B.txt").c_str()));
     EXPECT_EQ(FsGetLastError(), FSERR_ALREADY_EXISTS);
+    // Renaming to another case of the same name changes its spelling.
+    EXPECT_TRUE(FsMoveFile((tmp.Dir() + "b.txt").c_str(), (tmp.Dir() + "B.Txt").c_str()));
+    EXPECT_EQ(tmp.Read("B.Txt"), "b");
+    EXPECT_FALSE(tmp.Exists("b.txt"));
     EXPECT_TRUE(FsMoveFile((tmp.Dir() + "A.TXT").c_str(), (tmp.Dir() + "dir/c.txt").c_str()));
     EXPECT_EQ(tmp.Read("Dir/c.txt"), "a");
     tmp.Write("Dir/sub/x", "x");

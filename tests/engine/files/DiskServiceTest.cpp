@@ -121,6 +121,9 @@ TEST(DiskServiceTest, NamesDirectoriesAndQueries) {
     EXPECT_EQ(disk.MakeDir(game.c_str(), "SAVE"), nullptr);
     EXPECT_TRUE(tmp.Exists("Game/SAVE"));
     EXPECT_EQ(disk.MakeDir((game + "\\").c_str(), "save"), ERR_FILE_ALREADYEXISTS);
+    // A drive letter names the host's one root.
+    EXPECT_EQ(disk.MakeDir(("C:" + game).c_str(), "Maps"), nullptr);
+    EXPECT_TRUE(tmp.Exists("Game/Maps"));
     EXPECT_EQ(disk.MakeDir(game.c_str(), "A\\B"), ERR_BADPARAMS);
     EXPECT_EQ(disk.MakeDir(game.c_str(), "C:x"), ERR_BADPARAMS);
     EXPECT_EQ(disk.MakeDir(nullptr, "x"), ERR_BADPARAMS);

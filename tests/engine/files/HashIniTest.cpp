@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,22 @@ TEST(HashIniTest, FileErrorsAreReported) {
     // Without a file system, paths go nowhere.
     EXPECT_NE(ini.Load("nowhere.ini"), nullptr);
     EXPECT_NE(ini.Save("nowhere.ini"), nullptr);
+}
+
+TEST(HashIniTest, AnyBytesLoadAndSaveToAStableShape) {
+    const char alphabet[] = {'[', ']', '=', ';', '\r', '\n', ' ', '\t', 'a', 'B', '0', 'x', '\0', '\xFF', '-'};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 300, ' ');
+        for (char& c : bytes)
+            c = alphabet[random() % sizeof alphabet];
+        CHashIni first;
+        LoadText(first, "[S]\n" + bytes);
+        const std::string saved = Saved(first);
+        CHashIni second;
+        LoadText(second, saved);
+        EXPECT_EQ(Saved(second), saved) << round;
+    }
 }
 
 // Splits lines at '|' instead: a derived class may read another syntax.

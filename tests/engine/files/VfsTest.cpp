@@ -170,6 +170,11 @@ TEST_F(VfsTest, StartUpRegistersTheDiskAndTheBuiltinRoots) {
     }
     EXPECT_STREQ(GetBuiltinRootName(ROOT_CAMPAIGN), "CAMPAIGN");
     EXPECT_EQ(GetBuiltinRootName(ROOT_COUNT), nullptr);
+    // A second start replaces the roots of the first.
+    DoneBuiltinRoots();
+    ASSERT_EQ(InitBuiltinRoots(), nullptr);
+    EXPECT_EQ(GetRootCount(), 13u);
+    EXPECT_EQ(InitBuiltinRoots(), ERR_BADPARAMS);
     // Nothing mounted: the roots hold nothing yet.
     EXPECT_EQ(ReadFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
     // The disk root serves every other path.
