@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-std::unique_ptr<CHPFS> NewService(CTestFile* file, DWORD blockSize = 512) {
+std::unique_ptr<CHPFS> NewService(CArchiveTestFile* file, DWORD blockSize = 512) {
     CBFHP* pool = new CBFHP;
     EXPECT_EQ(pool->Create(file, blockSize, BFHP_NOLIMIT), nullptr);
     return std::make_unique<CHPFS>(pool);
@@ -23,7 +23,7 @@ std::unique_ptr<CHPFS> NewService(CTestFile* file, DWORD blockSize = 512) {
 
 std::unique_ptr<CHPFS> OpenService(const Bytes& bytes) {
     CBFHP* pool = new CBFHP;
-    CTestFile* file = new CTestFile(bytes);
+    CArchiveTestFile* file = new CArchiveTestFile(bytes);
     if (pool->Open(file) != nullptr) {
         delete file;
         delete pool;
@@ -70,7 +70,7 @@ std::set<std::string> List(CFileService& fs, const char* dir) {
 }
 
 TEST(HPFS, NestedFoldersSurviveReopening) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     Bytes saved;
     {
         auto fs = NewService(file);
@@ -106,7 +106,7 @@ TEST(HPFS, NestedFoldersSurviveReopening) {
 }
 
 TEST(HPFS, DeleteRenameAndRemoveDir) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     ASSERT_EQ(fs->MakeDir("", "A"), nullptr);
     ASSERT_EQ(fs->MakeDir("A", "B"), nullptr);
     ASSERT_EQ(WriteFile(*fs, "A\\B\\F.TXT", "hello"), nullptr);
@@ -139,7 +139,7 @@ TEST(HPFS, DeleteRenameAndRemoveDir) {
 }
 
 TEST(HPFS, SharingRules) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     ASSERT_EQ(WriteFile(*fs, "F", "data"), nullptr);
     struct Case {
         DWORD first;
@@ -174,7 +174,7 @@ TEST(HPFS, SharingRules) {
 }
 
 TEST(HPFS, FileStreamSemantics) {
-    auto fs = NewService(new CTestFile, 64);
+    auto fs = NewService(new CArchiveTestFile, 64);
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs->Open("S", FILEMODE_CREATE_RW, &err));
     ASSERT_NE(f, nullptr);
@@ -216,7 +216,7 @@ TEST(HPFS, FileStreamSemantics) {
 }
 
 TEST(HPFS, FilesOutliveTheirService) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs->Open("X", FILEMODE_CREATE_RW, &err));
     ASSERT_NE(f, nullptr);
@@ -228,7 +228,7 @@ TEST(HPFS, FilesOutliveTheirService) {
 }
 
 TEST(HPFS, DamagedDirectoriesGiveErrors) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     Bytes saved;
     DWORD root = 0;
     {
