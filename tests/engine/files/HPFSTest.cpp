@@ -194,10 +194,16 @@ TEST(HPFS, FileStreamSemantics) {
     EXPECT_EQ(f->Seek(-1, FILESEEK_BEGIN), ERR_FILE_SEEKFAIL);
     EXPECT_EQ(f->Seek(0, 7), ERR_FILE_SEEKFAIL);
     EXPECT_EQ(f->Tell(), 1000u);
-    // A write past the end leaves a gap and grows the file.
+    // A write past the end leaves a gap of zeros, also where freed blocks
+    // that held other data are reused.
+    ASSERT_EQ(WriteFile(*fs, "OLD", std::string(3000, 'o')), nullptr);
+    ASSERT_EQ(fs->Delete("OLD"), nullptr);
     ASSERT_EQ(f->Seek(2000, FILESEEK_BEGIN), nullptr);
     ASSERT_EQ(f->Write("Z", 1, &done), nullptr);
     EXPECT_EQ(f->GetSize(), 2001u);
+    std::string gap(1001, '?');
+    ASSERT_EQ(f->ReadAt(gap.data(), 1000, 1001, &done), nullptr);
+    EXPECT_EQ(gap, std::string(1000, '\0') + "Z");
     ASSERT_EQ(f->Seek(500, FILESEEK_BEGIN), nullptr);
     ASSERT_EQ(f->Truncate(), nullptr);
     EXPECT_EQ(f->GetSize(), 500u);
