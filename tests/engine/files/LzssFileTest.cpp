@@ -91,6 +91,15 @@ TEST(LzssFile, EdgeCases) {
     EXPECT_EQ(f.Tell(), 0u);
 }
 
+TEST(LzssFile, OnlyTheLowByteOfTheCodeTypeCounts) {
+    Bytes data = SomeData(3000, 12, 10);
+    Bytes stream = MakeStream(data, 1024, 0xB2);
+    stream[13] = 0x7E;
+    CLzssFile f(new CArchiveTestFile(stream), true);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(ReadAll(f), data);
+}
+
 TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
     Bytes good = MakeStream(SomeData(3000, 1, 10), 1024, 0xB4);
     ASSERT_TRUE(CLzssFile(new CArchiveTestFile(good), true).IsOpen());
