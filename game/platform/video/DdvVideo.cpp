@@ -493,7 +493,7 @@ public:
             if (m_dwPos + 1 < m_dwSize)
                 word |= static_cast<std::uint32_t>(m_pData[m_dwPos + 1]) << 8;
             m_dwPos += 2;
-            m_qwBits |= static_cast<std::uint64_t>(((word & 0xFF) << 8) | (word >> 8)) << (48 - m_nCount);
+            m_qwBits |= static_cast<std::uint64_t>(word) << (48 - m_nCount);
             m_nCount += 16;
         }
     }
