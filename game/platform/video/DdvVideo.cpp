@@ -124,7 +124,7 @@ const TCodeTables& CodeTables() {
 
 // ---- Process-wide output state ----
 
-struct TDdvOutput {
+struct tagDdvOutput {
     std::int32_t blocks[6][64]; // transformed samples of the current macroblock
     LONG pitch = 0;
     DWORD columnStep = 32; // bytes to the next macroblock column
@@ -141,7 +141,7 @@ struct TDdvOutput {
     std::uint32_t blue[1024][2];
 };
 
-TDdvOutput g_Output;
+tagDdvOutput g_Output;
 
 void RebuildQuantTables(std::int32_t scale) {
     g_Output.quantScale = scale;
@@ -368,7 +368,7 @@ inline void Store32(BYTE* p, std::uint32_t v) {
 // Writes the current macroblock at `base`, `visW` by `visH` luma pixels of it
 // (16 by 16 unless it lies on the picture's right or lower edge).
 void WriteMacroblock(BYTE* base, int visW, int visH) {
-    const TDdvOutput& o = g_Output;
+    const tagDdvOutput& o = g_Output;
     const std::int32_t* uBlock = o.blocks[0];
     const std::int32_t* vBlock = o.blocks[1];
     const LONG pitch = o.pitch;
@@ -585,7 +585,7 @@ std::int32_t DdvExpandTokens(CDdvDecoder* d, DWORD* tokenCount) {
 // ---- Entry points ----
 
 void DdvSetOutputFormat(LONG pitch, int pixelFormat, DWORD flags) {
-    TDdvOutput& o = g_Output;
+    tagDdvOutput& o = g_Output;
     o.pitch = pitch;
     o.flags = flags;
     o.pixelFormat = (pixelFormat >= DDV_PIXEL_RGB555 && pixelFormat <= DDV_PIXEL_BGR565) ? pixelFormat
@@ -653,5 +653,5 @@ BOOL DdvSkipFrame(CDdvDecoder* d) {
 }
 
 void DdvResetVideoState() {
-    g_Output = TDdvOutput{};
+    g_Output = tagDdvOutput{};
 }
