@@ -46,10 +46,18 @@ const std::vector<std::uint8_t>& Movie() {
 struct TStream {
     std::size_t pos = 0;
 };
-void* Open(const char*) { return new TStream; }
-void Close(void* s) { delete static_cast<TStream*>(s); }
-int Status(void*) { return 1; }
-int Seek(void*, LONG) { return 0; }
+void* Open(const char*) {
+    return new TStream;
+}
+void Close(void* s) {
+    delete static_cast<TStream*>(s);
+}
+int Status(void*) {
+    return 1;
+}
+int Seek(void*, LONG) {
+    return 0;
+}
 int Read(void* stream, void* buffer, DWORD count) {
     TStream* s = static_cast<TStream*>(stream);
     const std::vector<std::uint8_t>& m = Movie();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -110,7 +111,9 @@ void PutToken(CWordBitWriter& w, int run, int level, int& escapes) {
 }
 
 // Wraps a level difference into the 10-bit range; the decoder adds it modulo 1024.
-int Wrap10(int v) { return ((v + 512) & 1023) - 512; }
+int Wrap10(int v) {
+    return ((v + 512) & 1023) - 512;
+}
 
 struct TToken {
     int run;
@@ -127,7 +130,8 @@ void ForwardDct(const double* in, double* out) {
         TCosines() {
             for (int u = 0; u < 8; ++u)
                 for (int x = 0; x < 8; ++x)
-                    c[u][x] = (u == 0 ? M_SQRT1_2 : 1.0) * 0.5 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+                    c[u][x] = (u == 0 ? (1.0 / std::numbers::sqrt2) : 1.0) * 0.5 *
+                              std::cos((2 * x + 1) * u * std::numbers::pi / 16.0);
         }
     };
     static const TCosines cosines;
@@ -154,12 +158,12 @@ int Quantise(double coefficient, int base, int scale) {
     return static_cast<int>(std::clamp<long>(level, -511, 511));
 }
 
-
 } // namespace
 
 CDdvEncoder::CDdvEncoder(const DdvEncoderSettings& settings) : m_Settings(settings) {
     if (m_Settings.hasVideo) {
-        if (m_Settings.width <= 0 || m_Settings.height <= 0 || m_Settings.width > 4096 || m_Settings.height > 4096)
+        if (m_Settings.width <= 0 || m_Settings.height <= 0 || m_Settings.width > 4096 ||
+            m_Settings.height > 4096)
             throw std::invalid_argument("movie size out of range");
         m_nMbCols = (m_Settings.width + 15) / 16;
         m_nMbRows = (m_Settings.height + 15) / 16;
@@ -230,7 +234,8 @@ void CDdvEncoder::CodePicture(const DdvPicture& picture, std::vector<TBlockLevel
                 const double dc = luma ? (coeffs[0] + 4 - 1024) / 2 : (coeffs[0] + 4) / 2;
                 mb[b].dc = static_cast<int>(std::clamp<long>(std::lround(dc), -512, 510));
                 for (int k = 1; k < 64; ++k)
-                    mb[b].levels[k] = Quantise(coeffs[kDdvZigZag[k]], DdvBaseQuant(luma, kDdvZigZag[k]), scale);
+                    mb[b].levels[k] =
+                        Quantise(coeffs[kDdvZigZag[k]], DdvBaseQuant(luma, kDdvZigZag[k]), scale);
             }
         }
     }

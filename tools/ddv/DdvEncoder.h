@@ -31,8 +31,8 @@ struct DdvEncoderSettings {
     int quantScale = 2;    // 0 to 65535; 0 is the finest
 
     bool hasAudio = false;
-    int channels = 1;         // 1 or 2
-    int bitsPerSample = 16;   // 8 or 16
+    int channels = 1;       // 1 or 2
+    int bitsPerSample = 16; // 8 or 16
     DWORD sampleRate = 22050;
     DWORD samplesPerPart = 0; // per channel and frame; 0: sampleRate / frameRate
     DWORD preloadCount = 0;   // audio parts ahead of the first frame (at most the frame count)
@@ -46,7 +46,8 @@ public:
     // Adds the next frame. `quantScale` (-1: the settings' value) takes effect
     // at key frames; a group keeps the scale of its key frame. For an
     // Unchanged frame `picture` may be null. Without video, call with null.
-    void AddFrame(const DdvPicture* picture, EDdvFrameCoding coding = EDdvFrameCoding::Auto, int quantScale = -1);
+    void AddFrame(const DdvPicture* picture, EDdvFrameCoding coding = EDdvFrameCoding::Auto,
+                  int quantScale = -1);
     // Appends interleaved samples to the sound track (8-bit sound: the values
     // 0 to 255). The track is cut or padded with silence to frame count x
     // samples per part when the movie is finished.

@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: DdvMake <output.ddv> [width height frames [keyInterval [quantScale]]]\n");
+        std::fprintf(stderr,
+                     "usage: DdvMake <output.ddv> [width height frames [keyInterval [quantScale]]]\n");
         return 2;
     }
     DdvEncoderSettings s;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 DdvPicture MakeDdvTestPicture(int width, int height, int frame) {
     DdvPicture p;
@@ -40,7 +41,8 @@ std::vector<std::int16_t> MakeDdvTestSound(DWORD rate, int channels, int bits, s
         const double t = static_cast<double>(i) / rate;
         for (int ch = 0; ch < channels; ++ch) {
             const double f = (440.0 + 200.0 * t) * (ch == 0 ? 1.0 : 1.5);
-            const double v = std::sin(2 * M_PI * f * t) * (0.6 + 0.3 * std::sin(2 * M_PI * 3 * t));
+            const double v =
+                std::sin(2 * std::numbers::pi * f * t) * (0.6 + 0.3 * std::sin(2 * std::numbers::pi * 3 * t));
             s[i * channels + ch] = bits == 16 ? static_cast<std::int16_t>(std::lround(v * 30000))
                                               : static_cast<std::int16_t>(std::lround(128 + v * 120));
         }

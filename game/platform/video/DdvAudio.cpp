@@ -57,7 +57,9 @@ inline std::int32_t SignMagnitude(std::uint32_t v, int width) {
 }
 
 // The escape of a width: only its top bit set. A width of 0 has none.
-inline bool IsEscape(std::uint32_t v, int width) { return width != 0 && v == (1u << (width - 1)); }
+inline bool IsEscape(std::uint32_t v, int width) {
+    return width != 0 && v == (1u << (width - 1));
+}
 
 std::int32_t ReadResidual(CAudioBitReader& reader, int widthA, int widthB, int widthC) {
     const std::uint32_t a = reader.Read(widthA);

@@ -12,7 +12,9 @@ inline DWORD ReadLE32(const BYTE* p) {
            (static_cast<DWORD>(p[3]) << 24);
 }
 
-bool HooksUsable(const tagDdvFileHooks& h) { return h.pfnClose && h.pfnStatus && h.pfnOpen && h.pfnRead; }
+bool HooksUsable(const tagDdvFileHooks& h) {
+    return h.pfnClose && h.pfnStatus && h.pfnOpen && h.pfnRead;
+}
 
 // Reads `count` bytes and asks the status hook; false when either fails.
 bool ReadBlock(CDdvDecoder* d, void* buffer, DWORD count) {
@@ -21,8 +23,7 @@ bool ReadBlock(CDdvDecoder* d, void* buffer, DWORD count) {
     return d->m_Hooks.pfnStatus(d->m_pStream) != 0;
 }
 
-template <typename T>
-std::unique_ptr<T[]> Allocate(std::size_t count) {
+template <typename T> std::unique_ptr<T[]> Allocate(std::size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]());
 }
 
@@ -63,8 +64,8 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         v.dwMaxVideoSize = ReadLE32(raw + 12);
         v.dwTokenCapacity = ReadLE32(raw + 16);
         v.dwKeyInterval = ReadLE32(raw + 20);
-        if (v.dwWidth == 0 || v.dwHeight == 0 || v.dwWidth > kDdvMaxDimension || v.dwHeight > kDdvMaxDimension ||
-            v.dwMaxVideoSize > kDdvMaxPartSize)
+        if (v.dwWidth == 0 || v.dwHeight == 0 || v.dwWidth > kDdvMaxDimension ||
+            v.dwHeight > kDdvMaxDimension || v.dwMaxVideoSize > kDdvMaxPartSize)
             return DDV_ERR_NOTDDV;
         d->m_nMbCols = static_cast<int>((v.dwWidth + 15) / 16);
         d->m_nMbRows = static_cast<int>((v.dwHeight + 15) / 16);
@@ -110,7 +111,8 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         d->m_bHasAudio = 1;
     }
 
-    DWORD half = 8 + (d->m_bHasVideo ? d->m_Video.dwMaxVideoSize : 0) + (d->m_bHasAudio ? d->m_Audio.dwMaxAudioSize : 0);
+    DWORD half = 8 + (d->m_bHasVideo ? d->m_Video.dwMaxVideoSize : 0) +
+                 (d->m_bHasAudio ? d->m_Audio.dwMaxAudioSize : 0);
     half = (half + 1) & ~1u;
     d->m_dwHalfSize = half;
     d->m_pChunkBuffer = Allocate<BYTE>(static_cast<std::size_t>(half) * 2);
@@ -223,7 +225,8 @@ BOOL DdvReadChunk(CDdvDecoder* d) {
     d->m_dwCurrentHalf = d->m_dwHalfSize - d->m_dwCurrentHalf;
     SelectHalf(d, d->m_dwCurrentHalf ? 1 : 0);
     ++d->m_dwChunksRead;
-    return static_cast<std::uint64_t>(d->m_dwChunksRead) < static_cast<std::uint64_t>(d->m_File.dwFrameCount) + 2;
+    return static_cast<std::uint64_t>(d->m_dwChunksRead) <
+           static_cast<std::uint64_t>(d->m_File.dwFrameCount) + 2;
 }
 
 BOOL DdvReadPreloadChunk(CDdvDecoder* d) {
@@ -265,7 +268,9 @@ const void* DdvDecodeAudio(CDdvDecoder* d) {
     return d->m_pAudioOut.get();
 }
 
-DWORD DdvAudioBufferSize(const CDdvDecoder* d) { return d && d->m_bHasAudio ? d->m_dwAudioOutSize : 0; }
+DWORD DdvAudioBufferSize(const CDdvDecoder* d) {
+    return d && d->m_bHasAudio ? d->m_dwAudioOutSize : 0;
+}
 
 void DdvInitModule() {
     DdvResetFileHooks();

@@ -54,7 +54,7 @@ public:
 
     std::unique_ptr<BYTE[]> m_pChunkBuffer; // two halves
     DWORD m_dwHalfSize = 0;
-    DWORD m_dwCurrentHalf = 0; // offset of the current half: 0 or the half size
+    DWORD m_dwCurrentHalf = 0;        // offset of the current half: 0 or the half size
     DWORD m_adwHalfChunk[2] = {0, 0}; // bytes of the chunk each half holds
     BYTE m_abHalfValid[2] = {0, 0};   // the half holds a chunk that was read
 

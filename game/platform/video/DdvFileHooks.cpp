@@ -18,11 +18,15 @@ void* OpenMovieFile(const char* fileName) {
     return file;
 }
 
-void CloseMovieFile(void* stream) { delete static_cast<CFile*>(stream); }
+void CloseMovieFile(void* stream) {
+    delete static_cast<CFile*>(stream);
+}
 
 // The stream stays usable as long as it is open; every read reports its own
 // failure.
-int MovieFileStatus(void*) { return 1; }
+int MovieFileStatus(void*) {
+    return 1;
+}
 
 int SeekMovieFile(void* stream, LONG offset) {
     return static_cast<CFile*>(stream)->Seek(offset, FILESEEK_BEGIN) == nullptr ? 1 : 0;
@@ -40,10 +44,18 @@ tagDdvFileHooks g_Hooks = kDefaultHooks;
 
 } // namespace
 
-const tagDdvFileHooks& DdvDefaultFileHooks() { return kDefaultHooks; }
+const tagDdvFileHooks& DdvDefaultFileHooks() {
+    return kDefaultHooks;
+}
 
-void DdvSetFileHooks(const tagDdvFileHooks& hooks) { g_Hooks = hooks; }
+void DdvSetFileHooks(const tagDdvFileHooks& hooks) {
+    g_Hooks = hooks;
+}
 
-const tagDdvFileHooks& DdvGetFileHooks() { return g_Hooks; }
+const tagDdvFileHooks& DdvGetFileHooks() {
+    return g_Hooks;
+}
 
-void DdvResetFileHooks() { g_Hooks = kDefaultHooks; }
+void DdvResetFileHooks() {
+    g_Hooks = kDefaultHooks;
+}

@@ -12,15 +12,15 @@ inline constexpr DWORD kDdvAudioStereo = 1;
 inline constexpr DWORD kDdvAudioSixteenBit = 2;
 
 // Byte sizes of the stored records.
-inline constexpr DWORD kDdvFileHeaderSize = 16;  // after the 4-byte magic
+inline constexpr DWORD kDdvFileHeaderSize = 16; // after the 4-byte magic
 inline constexpr DWORD kDdvVideoHeaderSize = 24;
 inline constexpr DWORD kDdvAudioHeaderSize = 20;
 
 // Limits a file must keep to. They are far above anything the game plays and
 // keep a damaged header from asking for absurd amounts of memory.
 inline constexpr DWORD kDdvMaxDimension = 4096;
-inline constexpr DWORD kDdvMaxPartSize = 0x1000000;      // 16 MB for one video or audio part
-inline constexpr DWORD kDdvMaxIndexEntries = 0x100000;   // frames + preload chunks
+inline constexpr DWORD kDdvMaxPartSize = 0x1000000;    // 16 MB for one video or audio part
+inline constexpr DWORD kDdvMaxIndexEntries = 0x100000; // frames + preload chunks
 inline constexpr DWORD kDdvMaxSamplesPerPart = 0x100000;
 
 // Error codes of DdvOpen.
@@ -35,17 +35,17 @@ enum : int {
 struct tagDdvFileHeader {
     DWORD dwVersion;
     DWORD dwFlags;
-    DWORD dwFrameRate;  // frames per second; read by the player only
+    DWORD dwFrameRate; // frames per second; read by the player only
     DWORD dwFrameCount;
 };
 
 struct tagDdvVideoHeader {
-    DWORD dwReserved;       // not read by the decoder
+    DWORD dwReserved; // not read by the decoder
     DWORD dwWidth;
     DWORD dwHeight;
-    DWORD dwMaxVideoSize;   // largest video part of any chunk
-    DWORD dwTokenCapacity;  // most 16-bit tokens any frame expands to
-    DWORD dwKeyInterval;    // frames per group; below 2 every frame stands alone
+    DWORD dwMaxVideoSize;  // largest video part of any chunk
+    DWORD dwTokenCapacity; // most 16-bit tokens any frame expands to
+    DWORD dwKeyInterval;   // frames per group; below 2 every frame stands alone
 };
 
 struct tagDdvAudioHeader {

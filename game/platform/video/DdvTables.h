@@ -54,7 +54,9 @@ inline constexpr std::uint32_t kDdvEndOfFrame = 0x3FF;
 constexpr std::uint16_t DdvMakeToken(int run, int level) {
     return static_cast<std::uint16_t>(((run & 63) << 10) | (level & 0x3FF));
 }
-constexpr int DdvTokenRun(std::uint16_t token) { return token >> 10; }
+constexpr int DdvTokenRun(std::uint16_t token) {
+    return token >> 10;
+}
 constexpr int DdvTokenLevel(std::uint16_t token) {
     const int l = token & 0x3FF;
     return l >= 512 ? l - 1024 : l;

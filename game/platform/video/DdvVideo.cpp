@@ -13,10 +13,10 @@ namespace {
 // ---- Code tables of the bitstream ----
 
 enum : std::uint8_t {
-    GROUP_PLAIN = 0,   // only tokens
-    GROUP_EOB = 1,     // ends with an end of block: 11 raw bits follow
-    GROUP_ESCAPE = 2,  // ends with an escape: a 16-bit literal token follows
-    GROUP_LONG = 3,    // 8 leading zeros: look up the long-code table
+    GROUP_PLAIN = 0,  // only tokens
+    GROUP_EOB = 1,    // ends with an end of block: 11 raw bits follow
+    GROUP_ESCAPE = 2, // ends with an escape: a 16-bit literal token follows
+    GROUP_LONG = 3,   // 8 leading zeros: look up the long-code table
 };
 
 // One entry of the 13-bit table: up to three whole codes decoded at once.
@@ -132,7 +132,7 @@ struct tagDdvOutput {
     DWORD flags = 0;
     int pixelFormat = DDV_PIXEL_RGB555;
     bool formatSet = false;
-    std::int32_t quantScale = -1; // -1 until the first frame
+    std::int32_t quantScale = -1;  // -1 until the first frame
     std::uint32_t lumaQuant[64];   // by zig-zag position
     std::uint32_t chromaQuant[64]; // by zig-zag position
     // Colour tables for indexes -512 to 511: two words, each two pixels.
@@ -226,7 +226,8 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
                 static_cast<std::uint32_t>(slots[n]) + (static_cast<std::uint32_t>(DdvTokenLevel(t)) << 22);
             const std::int32_t level = static_cast<std::int32_t>(slot) >> 22;
             const std::int32_t value = Dequantise(level, quant[pos]);
-            slots[n] = static_cast<std::int32_t>((slot & 0xFFC00000u) | (static_cast<std::uint32_t>(value) & 0xFFFFu));
+            slots[n] = static_cast<std::int32_t>((slot & 0xFFC00000u) |
+                                                 (static_cast<std::uint32_t>(value) & 0xFFFFu));
             if (pos == 63)
                 break;
         }
@@ -284,8 +285,7 @@ constexpr int kPass1Bits = 2;
 
 // One 8-point butterfly: in[0..7] at stride `is`, out[0..7] at stride `os`,
 // each result shifted right by `shift` (no rounding).
-template <typename In>
-inline void Butterfly(const In* in, int is, std::int32_t* out, int os, int shift) {
+template <typename In> inline void Butterfly(const In* in, int is, std::int32_t* out, int os, int shift) {
     std::int64_t z2 = in[2 * is], z3 = in[6 * is];
     std::int64_t z1 = (z2 + z3) * FIX_0_541196100;
     std::int64_t tmp2 = z1 - z3 * FIX_1_847759065;
@@ -354,7 +354,9 @@ void InverseTransform(const std::int32_t* slots, std::int32_t* out) {
 
 // ---- Colour conversion and output ----
 
-inline int ClampIndex(std::int32_t i) { return std::clamp(i, -512, 511) + 512; }
+inline int ClampIndex(std::int32_t i) {
+    return std::clamp(i, -512, 511) + 512;
+}
 
 inline void Store16(BYTE* p, std::uint32_t v) {
     const std::uint16_t w = static_cast<std::uint16_t>(v);
@@ -435,13 +437,13 @@ bool DecodeMacroblocks(CDdvDecoder* d, DWORD tokenCount, BYTE* output) {
     const int height = static_cast<int>(d->m_Video.dwHeight);
     for (int col = 0; col < d->m_nMbCols; ++col) {
         for (int row = 0; row < d->m_nMbRows; ++row) {
-            std::int32_t* store =
-                d->m_pStore.get() + static_cast<std::size_t>(col * d->m_nMbRows + row) * 6 * d->m_dwStoreStride;
+            std::int32_t* store = d->m_pStore.get() +
+                                  static_cast<std::size_t>(col * d->m_nMbRows + row) * 6 * d->m_dwStoreStride;
             for (int b = 0; b < 6; ++b) {
                 const bool luma = b >= 2;
-                const EBlockResult r = DecodeBlock(tokens, tokenCount, &cursor, store, luma ? g_Output.lumaQuant
-                                                                                            : g_Output.chromaQuant,
-                                                   luma, keepLevels);
+                const EBlockResult r =
+                    DecodeBlock(tokens, tokenCount, &cursor, store,
+                                luma ? g_Output.lumaQuant : g_Output.chromaQuant, luma, keepLevels);
                 if (r == BLOCK_BAD)
                     return false;
                 if (r == BLOCK_NONE)
@@ -588,8 +590,8 @@ void DdvSetOutputFormat(LONG pitch, int pixelFormat, DWORD flags) {
     tagDdvOutput& o = g_Output;
     o.pitch = pitch;
     o.flags = flags;
-    o.pixelFormat = (pixelFormat >= DDV_PIXEL_RGB555 && pixelFormat <= DDV_PIXEL_BGR565) ? pixelFormat
-                                                                                        : DDV_PIXEL_RGB555;
+    o.pixelFormat =
+        (pixelFormat >= DDV_PIXEL_RGB555 && pixelFormat <= DDV_PIXEL_BGR565) ? pixelFormat : DDV_PIXEL_RGB555;
     // A doubled picture takes twice the room in both directions; the 2 by 2
     // dither mode does too, so it steps like the doubled mode.
     const bool doubleWidth = (flags & (DDV_OUT_DOUBLE_DITHER | DDV_OUT_DOUBLE_WIDTH | DDV_OUT_DOUBLE)) != 0;

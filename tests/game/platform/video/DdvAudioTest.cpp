@@ -42,8 +42,8 @@ private:
 std::vector<std::int16_t> Decode16(const std::vector<std::uint8_t>& part, int channels, DWORD samples,
                                    bool* ok = nullptr) {
     std::vector<BYTE> out(samples * channels * 2);
-    const bool good = DdvDecodeAudioPart(part.data(), static_cast<DWORD>(part.size()), channels, 16, samples,
-                                         out.data());
+    const bool good =
+        DdvDecodeAudioPart(part.data(), static_cast<DWORD>(part.size()), channels, 16, samples, out.data());
     if (ok)
         *ok = good;
     std::vector<std::int16_t> s(samples * channels);
@@ -231,7 +231,8 @@ TEST_P(DdvAudioRoundTrip, EncodedSoundDecodesBack) {
         ASSERT_NE(buf, nullptr);
         const BYTE* b = static_cast<const BYTE*>(buf);
         for (DWORD i = 0; i < n * c.channels; ++i)
-            decoded.push_back(c.bits == 16 ? static_cast<std::int16_t>(b[2 * i] | (b[2 * i + 1] << 8)) : b[i]);
+            decoded.push_back(c.bits == 16 ? static_cast<std::int16_t>(b[2 * i] | (b[2 * i + 1] << 8))
+                                           : b[i]);
     };
     for (DWORD i = 0; i < c.preload; ++i) {
         ASSERT_TRUE(DdvReadPreloadChunk(d));
@@ -268,5 +269,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, DdvAudioRoundTrip,
                          [](const ::testing::TestParamInfo<AudioCase>& info) {
                              const AudioCase& c = info.param;
                              return std::to_string(c.channels) + "ch" + std::to_string(c.bits) + "bit" +
-                                    (c.companded ? "Companded" : "Linear") + "Preload" + std::to_string(c.preload);
+                                    (c.companded ? "Companded" : "Linear") + "Preload" +
+                                    std::to_string(c.preload);
                          });

@@ -266,7 +266,8 @@ TEST_F(DdvContainer, DamagedChunksEndPlayback) {
         {"video size word beyond its chunk",
          [&](auto& b) {
              // The first frame chunk follows the 7 index entries and the preload chunk.
-             const DWORD preloadSize = b[index] | (b[index + 1] << 8) | (b[index + 2] << 16) | (b[index + 3] << 24);
+             const DWORD preloadSize =
+                 b[index] | (b[index + 1] << 8) | (b[index + 2] << 16) | (b[index + 3] << 24);
              Poke32(b, index + 4 * 7 + preloadSize, 0x7FFFFFFF);
          },
          0},

@@ -22,8 +22,8 @@ TEST(DdvTables, QuantisationMatricesAreTransposedPublishedTables) {
     // Published luminance table: row 0 is 16 11 10 16 24 40 51 61, column 0 is
     // 16 12 14 14 18 24 49 72; the last entry 99.
     EXPECT_EQ(DdvBaseQuant(true, 0), 16);
-    EXPECT_EQ(DdvBaseQuant(true, 1), 12);  // row 0, column 1 <- published row 1, column 0
-    EXPECT_EQ(DdvBaseQuant(true, 8), 11);  // row 1, column 0 <- published row 0, column 1
+    EXPECT_EQ(DdvBaseQuant(true, 1), 12); // row 0, column 1 <- published row 1, column 0
+    EXPECT_EQ(DdvBaseQuant(true, 8), 11); // row 1, column 0 <- published row 0, column 1
     EXPECT_EQ(DdvBaseQuant(true, 7), 72);
     EXPECT_EQ(DdvBaseQuant(true, 56), 61);
     EXPECT_EQ(DdvBaseQuant(true, 6 * 8 + 5), 113); // published row 5, column 6
@@ -43,12 +43,23 @@ TEST(DdvTables, RunLevelCodesPinnedValues) {
     };
     // Codes without the sign bit.
     const Pin pins[] = {
-        {0, 1, 2, 0b11},          {1, 1, 3, 0b011},           {0, 2, 4, 0b0100},
-        {2, 1, 4, 0b0101},        {0, 3, 5, 0b00101},         {4, 1, 5, 0b00110},
-        {0, 5, 8, 0b00100110},    {13, 1, 8, 0b00100000},     {16, 1, 10, 0b0000001000},
-        {0, 8, 12, 0b000000011101}, {21, 1, 12, 0b000000010110}, {0, 12, 13, 0b0000000011010},
-        {0, 16, 14, 0b00000000011111}, {0, 40, 15, 0b000000000010000}, {1, 14, 15, 0b000000000011001},
-        {1, 18, 16, 0b0000000000010000}, {31, 1, 16, 0b0000000000011011},
+        {0, 1, 2, 0b11},
+        {1, 1, 3, 0b011},
+        {0, 2, 4, 0b0100},
+        {2, 1, 4, 0b0101},
+        {0, 3, 5, 0b00101},
+        {4, 1, 5, 0b00110},
+        {0, 5, 8, 0b00100110},
+        {13, 1, 8, 0b00100000},
+        {16, 1, 10, 0b0000001000},
+        {0, 8, 12, 0b000000011101},
+        {21, 1, 12, 0b000000010110},
+        {0, 12, 13, 0b0000000011010},
+        {0, 16, 14, 0b00000000011111},
+        {0, 40, 15, 0b000000000010000},
+        {1, 14, 15, 0b000000000011001},
+        {1, 18, 16, 0b0000000000010000},
+        {31, 1, 16, 0b0000000000011011},
     };
     for (const Pin& p : pins) {
         bool found = false;

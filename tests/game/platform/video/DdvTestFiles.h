@@ -121,11 +121,14 @@ public:
             m_nWord <<= 16 - m_nCount;
             Flush();
         }
-        std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(scale), static_cast<std::uint8_t>(scale >> 8)};
+        std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(scale),
+                                         static_cast<std::uint8_t>(scale >> 8)};
         out.insert(out.end(), m_Bytes.begin(), m_Bytes.end());
         return out;
     }
-    void Dc(int value, bool delta) { Put((static_cast<std::uint32_t>(value & 0x3FF) << 1) | (delta ? 1 : 0), 11); }
+    void Dc(int value, bool delta) {
+        Put((static_cast<std::uint32_t>(value & 0x3FF) << 1) | (delta ? 1 : 0), 11);
+    }
     void EndOfBlock() { Put(0b10, 2); }
     void EndOfFrame() { Put(0x3FF, 11); }
 

@@ -19,7 +19,8 @@ constexpr std::uint16_t kFill = 0xABCD;
 
 // A video-only movie of single-chunk frames given as video parts.
 std::vector<std::uint8_t> VideoMovie(int width, int height, DWORD keyInterval,
-                                     const std::vector<std::vector<std::uint8_t>>& parts, DWORD capacity = 300) {
+                                     const std::vector<std::vector<std::uint8_t>>& parts,
+                                     DWORD capacity = 300) {
     DdvFileBuilder b;
     b.flags = kDdvFlagVideo;
     b.frameCount = static_cast<DWORD>(parts.size());
@@ -49,7 +50,9 @@ std::vector<std::uint8_t> FlatFrame(const int dc[6], int macroblocks = 1, std::u
     return w.Part(scale);
 }
 
-std::uint16_t Rgb555(int r, int g, int b) { return static_cast<std::uint16_t>((r << 10) | (g << 5) | b); }
+std::uint16_t Rgb555(int r, int g, int b) {
+    return static_cast<std::uint16_t>((r << 10) | (g << 5) | b);
+}
 
 // Plays a movie the way the player does and keeps every decoded picture.
 // `skip(i)` makes frame i skipped instead of decoded.
@@ -139,12 +142,12 @@ TEST_F(DdvVideo, DcOnlyBlocksGiveFlatPictures) {
         int u, v, y;
         std::uint16_t pixel;
     } cases[] = {
-        {0, 0, 0, Rgb555(16, 16, 16)},    // luma DC 0 is 128
-        {0, 0, -4, Rgb555(15, 15, 15)},   // (2 * -4 + 1024) / 8 = 127
-        {0, 0, -512, Rgb555(0, 0, 0)},    // 0
-        {0, 0, 510, Rgb555(31, 31, 31)},  // 255
-        {40, 0, 0, Rgb555(16, 15, 18)},   // U sample 10: blue 148, green 128 - 5
-        {0, -40, 0, Rgb555(13, 17, 16)},  // V sample -10: red 108, green 138
+        {0, 0, 0, Rgb555(16, 16, 16)},      // luma DC 0 is 128
+        {0, 0, -4, Rgb555(15, 15, 15)},     // (2 * -4 + 1024) / 8 = 127
+        {0, 0, -512, Rgb555(0, 0, 0)},      // 0
+        {0, 0, 510, Rgb555(31, 31, 31)},    // 255
+        {40, 0, 0, Rgb555(16, 15, 18)},     // U sample 10: blue 148, green 128 - 5
+        {0, -40, 0, Rgb555(13, 17, 16)},    // V sample -10: red 108, green 138
         {0, 200, 510, Rgb555(31, 25, 31)},  // red index 355 clamps to 31; green 205
         {-300, 0, -100, Rgb555(12, 17, 0)}, // blue index below 0 gives 0
     };
@@ -163,8 +166,8 @@ TEST_F(DdvVideo, CoefficientTokensDequantiseAndAccumulateAcrossAGroup) {
     // is exactly twice its level.
     DdvWordPacker key;
     key.Dc(8, false);
-    key.Put(0b00101, 5), key.Put(0, 1);         // run 0, level 3   -> position 1
-    key.Put(0b0101, 4), key.Put(1, 1);          // run 2, level -1  -> position 4
+    key.Put(0b00101, 5), key.Put(0, 1);                       // run 0, level 3   -> position 1
+    key.Put(0b0101, 4), key.Put(1, 1);                        // run 2, level -1  -> position 4
     key.Put(0b000001, 6), key.Put(DdvMakeToken(40, 300), 16); // escape: run 40, level 300 -> position 45
     const int dc[6] = {0, 0, 0, 0, 0, 0};
     for (int b = 1; b < 6; ++b) {
@@ -176,8 +179,8 @@ TEST_F(DdvVideo, CoefficientTokensDequantiseAndAccumulateAcrossAGroup) {
 
     DdvWordPacker delta;
     delta.Dc(8, true);
-    delta.Put(0b0100, 4), delta.Put(0, 1);       // run 0, level 2 -> position 1, level 5
-    delta.Put(0b0101, 4), delta.Put(0, 1);       // run 2, level 1 -> position 4, level 0
+    delta.Put(0b0100, 4), delta.Put(0, 1); // run 0, level 2 -> position 1, level 5
+    delta.Put(0b0101, 4), delta.Put(0, 1); // run 2, level 1 -> position 4, level 0
     for (int b = 1; b < 6; ++b) {
         delta.EndOfBlock();
         delta.Dc(0, true);
@@ -196,7 +199,9 @@ TEST_F(DdvVideo, CoefficientTokensDequantiseAndAccumulateAcrossAGroup) {
     ASSERT_TRUE(DdvReadChunk(d));
     ASSERT_TRUE(DdvDecodeFrame(d, picture.data()));
     const std::int32_t* u = d->m_pStore.get();
-    auto value = [&](int pos) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(u[kDdvZigZag[pos]])); };
+    auto value = [&](int pos) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(u[kDdvZigZag[pos]]));
+    };
     auto level = [&](int pos) { return u[kDdvZigZag[pos]] >> 22; };
     EXPECT_EQ(u[0], 16);
     EXPECT_EQ(value(1), 6);
@@ -272,7 +277,8 @@ TEST_F(DdvVideo, SkipFrameLeavesTheLastFrameOfAGroupUndecoded) {
         parts.push_back(i == 3 || i == 7 ? junk : FlatFrame(dc));
         damagedThird.push_back(i == 2 ? junk : FlatFrame(dc));
     }
-    PlayResult r = Play(VideoMovie(16, 16, 4, parts), 0, DDV_PIXEL_RGB555, [](int i) { return i == 3 || i == 7; });
+    PlayResult r =
+        Play(VideoMovie(16, 16, 4, parts), 0, DDV_PIXEL_RGB555, [](int i) { return i == 3 || i == 7; });
     EXPECT_EQ(r.decodeFailures, 0);
     EXPECT_EQ(r.frames.size(), 6u);
     // Skipping the 3rd frame does read it, and finds the damage.
@@ -280,7 +286,8 @@ TEST_F(DdvVideo, SkipFrameLeavesTheLastFrameOfAGroupUndecoded) {
     EXPECT_EQ(r.decodeFailures, 1);
     EXPECT_EQ(r.frames.size(), 2u); // playback ended at the damage
     // Without delta coding nothing is ever decoded for a skip.
-    r = Play(VideoMovie(16, 16, 1, parts), 0, DDV_PIXEL_RGB555, [](int i) { return i == 2 || i == 3 || i == 7; });
+    r = Play(VideoMovie(16, 16, 1, parts), 0, DDV_PIXEL_RGB555,
+             [](int i) { return i == 2 || i == 3 || i == 7; });
     EXPECT_EQ(r.decodeFailures, 0);
     EXPECT_EQ(r.frames.size(), 5u);
 }
@@ -305,11 +312,11 @@ TEST_F(DdvVideo, DamagedStreamsEndPlaybackCleanly) {
         DWORD capacity;
     };
     const std::vector<std::uint8_t> whole = FlatFrame(dc);
-    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const std::vector<std::uint8_t> cut(whole.begin(),
+                                        whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
     const Case cases[] = {
-        {"run past the block end", withTokens([](DdvWordPacker& w) {
-             w.Put(0b000001, 6), w.Put(DdvMakeToken(63, 1), 16);
-         }), 300},
+        {"run past the block end",
+         withTokens([](DdvWordPacker& w) { w.Put(0b000001, 6), w.Put(DdvMakeToken(63, 1), 16); }), 300},
         {"invalid code", withTokens([](DdvWordPacker& w) { w.Put(0, 16); }), 300},
         {"stream cut short", cut, 300},
         {"more tokens than the header allows", FlatFrame(dc), 11},
@@ -363,11 +370,14 @@ TEST_P(DdvVideoRoundTrip, EncodedPicturesDecodeWithinTheQuantisationError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DdvVideoRoundTrip,
-                         ::testing::Values(RoundTripCase{64, 48, 0, 0.3, 0.97}, RoundTripCase{64, 48, 2, 0.4, 0.95},
-                                           RoundTripCase{40, 24, 1, 0.4, 0.95}, RoundTripCase{16, 16, 8, 1.5, 0.6}),
+                         ::testing::Values(RoundTripCase{64, 48, 0, 0.3, 0.97},
+                                           RoundTripCase{64, 48, 2, 0.4, 0.95},
+                                           RoundTripCase{40, 24, 1, 0.4, 0.95},
+                                           RoundTripCase{16, 16, 8, 1.5, 0.6}),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-                                    "Scale" + std::to_string(info.param.scale);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) + "Scale" +
+                                    std::to_string(info.param.scale);
                          });
 
 TEST_F(DdvVideo, DeltaFramesAndSkipsMatchFullDecoding) {
@@ -421,7 +431,9 @@ TEST_F(DdvVideo, OutputModesAndPixelFormats) {
     enc.AddFrame(&picture);
     const std::vector<std::uint8_t> movie = enc.Finish();
     const Pixels plain = Play(movie).frames.at(0);
-    auto at = [](const PlayResult& r, int x, int y) { return r.frames.at(0)[static_cast<std::size_t>(y) * r.width + x]; };
+    auto at = [](const PlayResult& r, int x, int y) {
+        return r.frames.at(0)[static_cast<std::size_t>(y) * r.width + x];
+    };
 
     const PlayResult wide = Play(movie, DDV_OUT_DOUBLE_WIDTH);
     const PlayResult dbl = Play(movie, DDV_OUT_DOUBLE);
@@ -476,7 +488,8 @@ TEST_F(DdvVideo, PictureEdgesAreClippedToTheMovieSize) {
     CDdvEncoder enc(s);
     const DdvPicture picture = MakeDdvTestPicture(20, 20, 0);
     enc.AddFrame(&picture);
-    for (DWORD flags : {0u, unsigned(DDV_OUT_DOUBLE), unsigned(DDV_OUT_DOUBLE_DITHER), unsigned(DDV_OUT_DOUBLE_WIDTH)}) {
+    for (DWORD flags :
+         {0u, unsigned(DDV_OUT_DOUBLE), unsigned(DDV_OUT_DOUBLE_DITHER), unsigned(DDV_OUT_DOUBLE_WIDTH)}) {
         const PlayResult r = Play(enc.Finish(), flags);
         ASSERT_EQ(r.frames.size(), 1u);
         for (std::uint16_t px : r.frames[0])
