@@ -106,7 +106,8 @@ public:
     virtual int SetVolume(int nBoth);
     virtual int GetVolume(int* pLeft, int* pRight);
     virtual int FindFreeChannel();
-    // Puts `pSound` (owned from now on) on a channel; a null sound frees the channel.
+    // Puts `pSound` on a channel, which owns it from then on (a refused sound
+    // stays the caller's); a null sound frees the channel and deletes its sound.
     virtual int Attach(CWaveData* pSound, int nChannel);
     virtual CWaveData* GetChannelSound(int nChannel);
     virtual int Detach(int nChannel);
