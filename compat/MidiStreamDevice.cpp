@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -527,7 +528,7 @@ MMRESULT midiOutGetVolume(HMIDIOUT hmo, DWORD* pdwVolume) {
     return MMSYSERR_NOERROR;
 }
 
-int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms) {
+int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms, std::vector<TNullMidiEvent>* pPlayed) {
     std::shared_ptr<HMIDISTRM__> dev = Find(hms);
     if (!dev || !dev->bNull)
         return 0;
@@ -549,6 +550,11 @@ int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms) {
         if (finished.empty())
             break;
         Deliver(dev, guard, finished);
+    }
+    if (pPlayed) {
+        pPlayed->insert(pPlayed->end(), std::make_move_iterator(dev->played.begin()),
+                        std::make_move_iterator(dev->played.end()));
+        dev->played.clear();
     }
     return count;
 }

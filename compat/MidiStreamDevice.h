@@ -142,8 +142,10 @@ struct TNullMidiEvent {
 
 // Moves the clock of a running null stream on by `ms`, plays what falls due
 // and returns finished buffers (which their callback may queue again, to be
-// played within the same move). Returns the number of events played.
-int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms);
+// played within the same move). Returns the number of events played; with
+// `pPlayed` the events played so far are moved there (also when a callback
+// closed the stream on the way).
+int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms, std::vector<TNullMidiEvent>* pPlayed = nullptr);
 // Takes the events the null stream has played so far.
 std::vector<TNullMidiEvent> NullMidiStreamTakeEvents(HMIDISTRM hms);
 // Buffers queued on the stream.
