@@ -1,0 +1,123 @@
+#include "gamedata/defs/Equations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class EquationsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetEquations(); }
+    void TearDown() override { ResetEquations(); }
+
+    // Postfix code as text: numbers, variable names and operator kinds as "#k".
+    static std::string Postfix(const char* text) {
+        TEquation e{};
+        if (CompileEquation(text, &e) != 0)
+            return "error";
+        std::string out;
+        for (int i = 0; i < e.stepCount; ++i) {
+            const TEquationStep& s = e.code[i];
+            if (!out.empty())
+                out += ' ';
+            if (s.type == kStepNumber)
+                out += std::to_string(s.value);
+            else if (s.type == kStepVariable)
+                out += "v" + std::to_string(s.value);
+            else
+                out += "#" + std::to_string(s.value);
+        }
+        std::free(e.code);
+        return out;
+    }
+};
+
+TEST_F(EquationsTest, CompilesToPostfixWithRightGrouping) {
+    struct Case {
+        const char* text;
+        const char* postfix;
+    } cases[] = {
+        {"2*(3+4)", "2 3 4 #10 #7"},
+        {"-x", "v0 #5"},
+        {"10-4-3", "10 4 3 #11 #11"},  // equal precedence groups from the right
+        {"2+3*4", "2 3 4 #7 #10"},
+        {"a <= b && c != 1", "v0 v1 #14 v2 1 #18 #21"},
+        {"3 - -2", "3 2 #5 #11"},
+        {"12abc+1", "12 1 #10"},  // a number keeps its leading digits
+        {"!x || ~y", "v0 #3 v1 #4 #22"},
+        {"(a)*b", "v0 v1 #7 #2 #1"},
+        {"4)", "error"},
+        {"1+2)", "error"},
+        {"$", "error"},
+    };
+    for (const Case& c : cases) {
+        ResetEquations();
+        EXPECT_EQ(Postfix(c.text), c.postfix) << c.text;
+    }
+}
+
+TEST_F(EquationsTest, EvaluatesWithTheDesignedGrouping) {
+    std::int32_t gold = 250, level = 3;
+    ASSERT_EQ(AddEquation("cost", "100 + level * 50"), 0);
+    ASSERT_EQ(AddEquation("sub", "10-4-3"), 0);
+    ASSERT_EQ(AddEquation("div", "-7/2"), 0);
+    ASSERT_EQ(AddEquation("mod", "-7%2"), 0);
+    ASSERT_EQ(AddEquation("zero", "gold/0 + gold%0"), 0);
+    ASSERT_EQ(AddEquation("logic", "1<2 && 3>4"), 0);
+    ASSERT_EQ(AddEquation("bits", "5|2"), 0);
+    ASSERT_EQ(AddEquation("not", "!0"), 0);
+    ASSERT_EQ(AddEquation("single", "42"), 0);
+    ASSERT_EQ(AddEquation("paren", "(gold)*2"), 0);
+    EXPECT_EQ(AddEquation("empty", ""), -1);
+    EXPECT_EQ(BindEquationVariable("gold", &gold), 0);
+    EXPECT_EQ(BindEquationVariable("level", &level), 0);
+    EXPECT_EQ(BindEquationVariable("nothing", &level), -1);
+    ASSERT_NE(FindEquationVariable("gold"), nullptr);
+    EXPECT_EQ(*FindEquationVariable("gold"), &gold);
+
+    struct Case {
+        const char* name;
+        int result;
+        std::int32_t value;
+    } cases[] = {{"cost", 0, 250},  {"sub", 0, 9},  {"div", 0, -3},   {"mod", 0, -1},     {"zero", 0, 0},
+                 {"logic", 0, 0},   {"bits", 0, 7}, {"not", 0, 1},    {"single", -1, 42}, {"paren", 0, 500}};
+    for (const Case& c : cases) {
+        std::int32_t v = -999;
+        EXPECT_EQ(EvaluateEquation(FindEquation(c.name), &v), c.result) << c.name;
+        EXPECT_EQ(v, c.value) << c.name;
+    }
+}
+
+TEST_F(EquationsTest, LookupAndFailures) {
+    ASSERT_EQ(AddEquation("Cost", "x + 1"), 0);
+    EXPECT_EQ(FindEquation(""), nullptr);
+    EXPECT_EQ(FindEquation(nullptr), nullptr);
+    EXPECT_EQ(FindEquation("cost"), nullptr);  // names are case-sensitive
+    ASSERT_NE(FindEquation("Cost"), nullptr);
+
+    // An unbound variable stops the evaluation; the cell keeps the last push.
+    ASSERT_EQ(AddEquation("partial", "7 + x"), 0);
+    std::int32_t v = 0;
+    EXPECT_EQ(EvaluateEquation(FindEquation("partial"), &v), -1);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(EvaluateEquation(nullptr, &v), -1);
+
+    // An operator without operands is refused rather than read off the stack.
+    ASSERT_EQ(AddEquation("bare", "*"), 0);
+    EXPECT_EQ(EvaluateEquation(FindEquation("bare"), &v), -1);
+
+    // The tables are bounded.
+    for (int i = GetEquationCount(); i < kMaxEquations; ++i)
+        ASSERT_EQ(AddEquation(("f" + std::to_string(i)).c_str(), "1"), 0);
+    EXPECT_EQ(AddEquation("one_too_many", "1"), -1);
+    ResetEquations();
+    std::string many;
+    for (int i = 0; i < kMaxEquationVariables; ++i) {
+        many = "v" + std::to_string(i);
+        ASSERT_EQ(AddEquation(many.c_str(), many.c_str()), 0);
+    }
+    EXPECT_EQ(AddEquation("more", "another"), -1);
+}
+
+}  // namespace
