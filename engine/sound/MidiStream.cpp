@@ -65,22 +65,31 @@ int CMidiStream::Load(CFile* pFile) {
 
 void CMidiStream::ChooseDevice() {
     MIDIOUTCAPS caps;
+    m_devices.clear();
     m_bMapperFound = midiOutGetDevCaps(MIDI_MAPPER, &caps, sizeof caps) == MMSYSERR_NOERROR;
-    if (m_bMapperFound) {
-        m_nChosenDevice = -1;
-        return;
-    }
-    const WORD order[] = {MOD_SYNTH, MOD_MAPPER, MOD_FMSYNTH, MOD_SQSYNTH, MOD_MIDIPORT};
+    if (m_bMapperFound)
+        m_devices.push_back(caps);
     const UINT count = midiOutGetNumDevs();
+    m_nDeviceCount = int(count);
+    std::vector<MIDIOUTCAPS> devices;
+    for (UINT i = 0; i < count; ++i) {
+        if (midiOutGetDevCaps(i, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            caps = MIDIOUTCAPS{};
+        devices.push_back(caps);
+        m_devices.push_back(caps);
+    }
+    m_nChosenDevice = -1;
+    if (m_bMapperFound)
+        return;
+    const WORD order[] = {MOD_SYNTH, MOD_MAPPER, MOD_FMSYNTH, MOD_SQSYNTH, MOD_MIDIPORT};
     for (WORD technology : order) {
         for (UINT i = 0; i < count; ++i) {
-            if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.wTechnology == technology) {
+            if (devices[i].wTechnology == technology) {
                 m_nChosenDevice = int(i);
                 return;
             }
         }
     }
-    m_nChosenDevice = -1;
 }
 
 void CMidiStream::SetCallback(TMidiNotify pfnNotify, DWORD_PTR dwUser, int nMask) {

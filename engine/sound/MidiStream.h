@@ -78,6 +78,11 @@ public:
     int GetDevice() const { return m_nDevice; }
     // The device chosen at set-up, -1 for the mapper.
     int GetChosenDevice() const { return m_nChosenDevice; }
+    // The output devices set-up found: the mapper's caps first when it
+    // answers, then each device's in device order.
+    const std::vector<MIDIOUTCAPS>& GetDeviceList() const { return m_devices; }
+    // Number of MIDI output devices (without the mapper).
+    int GetDeviceCount() const { return m_nDeviceCount; }
     // Device volume capabilities: bit 0 volume, bit 1 separate left and right.
     DWORD GetVolumeCaps() const { return m_dwVolumeCaps; }
     const CMidiSong& GetSong() const { return m_song; }
@@ -102,6 +107,8 @@ private:
     int m_nDevice = -1;
     int m_nChosenDevice = -1;
     bool m_bMapperFound = false;
+    std::vector<MIDIOUTCAPS> m_devices;
+    int m_nDeviceCount = 0;
     DWORD m_dwVolumeCaps = 0;
     DWORD m_dwSavedVolume = 0;
     bool m_bVolumeSaved = false;

@@ -307,6 +307,10 @@ TEST_F(MidiTest, StopReturnsEveryBuffer) {
 TEST_F(MidiTest, DeviceChoice) {
     auto player = Player(MakeSmf(0, 96, {Track().Note(0, 60).End(96)}));
     EXPECT_EQ(player->GetChosenDevice(), -1); // the mapper answers
+    EXPECT_EQ(player->GetDeviceCount(), 1);
+    ASSERT_EQ(player->GetDeviceList().size(), 2u);
+    EXPECT_EQ(player->GetDeviceList()[0].wTechnology, MOD_MAPPER);
+    EXPECT_STREQ(player->GetDeviceList()[1].szPname, "Null MIDI output");
     EXPECT_EQ(player->SetDevice(0), 0);
     EXPECT_EQ(player->GetDevice(), 0);
     EXPECT_NE(player->SetDevice(1), 0);
