@@ -408,3 +408,53 @@ TEST_F(WaveOutTest, StreamedSoundIsRefilledByUpdate) {
     EXPECT_EQ(samples[0], 0x300);
     EXPECT_TRUE(out.IsChannelActive(0));
 }
+
+// The whole output over SDL's dummy audio driver: mixing runs on the device's
+// driver thread while this thread starts, updates, pauses and closes.
+TEST(WaveOutSdlTest, PlaysASoundToItsEnd) {
+    WaveOutSetBackend(EWaveOutBackend::Sdl);
+    CWaveOut out;
+    std::vector<Event> events;
+    if (out.Init(2, kOutput, 1, -1) != SOUND_OK)
+        GTEST_SKIP() << "no SDL audio driver here";
+    out.SetNotify(&RecordEvent, &events, SOUND_EVENT_END);
+    ASSERT_EQ(out.Attach(ConstantSound(4000, 0x1000), 0), SOUND_OK);
+    ASSERT_EQ(out.Attach(ConstantSound(400000, 0x1000), 1), SOUND_OK);
+    out.SetLoop(1, true);
+    ASSERT_EQ(out.Start(0), SOUND_OK);
+    ASSERT_EQ(out.Start(1), SOUND_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (events.empty() && std::chrono::steady_clock::now() < until) {
+        out.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(events, (std::vector<Event>{{SOUND_EVENT_END, 0}}));
+    EXPECT_GT(out.GetWrittenCount(), 2u);
+    EXPECT_EQ(out.Pause(), SOUND_OK);
+    EXPECT_EQ(out.Resume(), SOUND_OK);
+    EXPECT_TRUE(out.IsChannelActive(1));
+    EXPECT_EQ(out.Close(), SOUND_OK);
+}
+
+TEST_F(WaveOutTest, EightBitMonoOutput) {
+    CWaveOut out;
+    ASSERT_EQ(out.Init(1, 4, 1, -1), SOUND_OK); // 22,050 Hz mono 8-bit
+    HWAVEOUT h = out.GetHandle();
+    const WAVEHDR* first = NullWaveOutPeek(h, 0);
+    ASSERT_EQ(first->dwBufferLength, kFrames);
+    for (DWORD i = 0; i < first->dwBufferLength; ++i)
+        ASSERT_EQ(std::uint8_t(first->lpData[i]), 128);
+    // A stereo 16-bit sound: only its left side reaches a mono output.
+    TWaveSpec spec;
+    spec.channels = 2;
+    spec.data = Samples16({0x1000, 0x7000, 0x1000, 0x7000, 0x1000, 0x7000});
+    CWaveSound* sound = new CWaveSound;
+    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(spec)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(out.Attach(sound, 0), SOUND_OK);
+    out.Start(0);
+    NullWaveOutComplete(h);
+    const WAVEHDR* mixed = NullWaveOutPeek(h, 1);
+    EXPECT_EQ(std::uint8_t(mixed->lpData[0]), 128 + 0x10);
+    EXPECT_EQ(std::uint8_t(mixed->lpData[2]), 128 + 0x10);
+    EXPECT_EQ(std::uint8_t(mixed->lpData[3]), 128);
+}
