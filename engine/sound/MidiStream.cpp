@@ -365,6 +365,7 @@ void CMidiStream::OnDone(MIDIHDR* pHeader) {
                 midiOutUnprepareHeader(out, pHeader, sizeof *pHeader);
                 m_freeList.push_back(index);
                 free = false;
+                m_nState = MIDI_STATE_CLOSING;
                 CloseStream();
                 event = m_bError ? MIDI_EVENT_ERROR : MIDI_EVENT_END;
                 m_nState = MIDI_STATE_READY;
@@ -377,6 +378,7 @@ void CMidiStream::OnDone(MIDIHDR* pHeader) {
                 m_bError = true;
                 m_nState = MIDI_STATE_ENDING;
                 if (m_nOutstanding == 0) {
+                    m_nState = MIDI_STATE_CLOSING;
                     CloseStream();
                     event = MIDI_EVENT_ERROR;
                     m_nState = MIDI_STATE_READY;
