@@ -1,5 +1,7 @@
 #include "engine/sound/MidiStream.h"
 
+#include "engine/files/Vfs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -17,6 +19,18 @@ constexpr DWORD kBufferQuarters = 2;
 void PutDword(BYTE* p, DWORD value) { std::memcpy(p, &value, 4); }
 
 } // namespace
+
+CMidiStream::CMidiStream(const char* path, TMidiNotify pfnNotify, DWORD_PTR dwUser, int nMask) {
+    TError error = nullptr;
+    CFile* file = path ? VfsOpen(path, FILEMODE_READ, &error) : nullptr;
+    if (!file) {
+        m_nStatus = MIDI_STATUS_READFAIL;
+    } else {
+        Load(file);
+        delete file;
+    }
+    Setup(pfnNotify, dwUser, nMask);
+}
 
 CMidiStream::CMidiStream(CFile* pFile, TMidiNotify pfnNotify, DWORD_PTR dwUser, int nMask) {
     if (!pFile) {

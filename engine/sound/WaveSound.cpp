@@ -1,6 +1,7 @@
 #include "engine/sound/WaveSound.h"
 
 #include "engine/core/Object.h"
+#include "engine/files/Vfs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,10 @@ const char kMsgInvalidHeader[] = "Invalid header!\n";
 const char kMsgFileOp[] = "File operation failed!\n";
 const char kMsgBadOffset[] = "Invalid file offset!\n";
 const char kMsgIoError[] = "I/O error!\n";
+const char kMsgNotFound[] = "Fail to create CWaveSound object,file not found -  %s\n";
 
+// Open mode: read, others may read.
+constexpr DWORD kWaveOpenMode = FILEMODE_READ | FILEMODE_SHAREREAD;
 
 std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
@@ -55,6 +59,24 @@ bool CWaveSound::Fail(const char* message) {
     m_pszLoadError = message;
     Reset();
     return false;
+}
+
+int CWaveSound::Load(const char* path, DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD dwLength) {
+    Reset();
+    m_pszLoadError = nullptr;
+    TError error = nullptr;
+    CFile* file = path ? VfsOpen(path, kWaveOpenMode, &error) : nullptr;
+    if (!file) {
+        DebugPrintf(kMsgNotFound, path ? path : "");
+        m_pszLoadError = kMsgNotFound;
+        return 0;
+    }
+    std::strncpy(m_szName, path, sizeof m_szName - 1);
+    m_szName[sizeof m_szName - 1] = '\0';
+    m_pFile = file;
+    m_bOwnsFile = true;
+    m_bLoaded = Parse(dwBufferSize, bLoadWhole, dwStart, dwLength);
+    return m_bLoaded ? 1 : 0;
 }
 
 int CWaveSound::LoadFromFile(CFile* pFile, bool bOwnsFile, DWORD dwBufferSize, int bLoadWhole, DWORD dwStart,
