@@ -1,6 +1,7 @@
 #include "engine/sound/WaveOut.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,7 @@ CWaveOut::~CWaveOut() {
         m_bStopping = true;
     }
     {
-        std::lock_guard<std::recursive_mutex> output(m_outputLock);
+        std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (int i = 0; i < m_nChannels; ++i)
             FreeChannel(i);
@@ -31,7 +32,7 @@ CWaveOut::~CWaveOut() {
 }
 
 int CWaveOut::SetBufferFrames(DWORD dwFrames) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     if (m_hWaveOut)
         return SOUND_ALREADY_OPEN;
     if (dwFrames == 0 || m_nOutputFormat == SAMPLEFORMAT_NONE)
@@ -70,7 +71,7 @@ const char* CWaveOut::GetDeviceName(int nDevice) {
 }
 
 int CWaveOut::SetDevice(int nDevice) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     if (m_hWaveOut)
         return SOUND_ALREADY_OPEN;
     if (nDevice != -1 && (nDevice < 0 || nDevice >= GetDeviceCount()))
@@ -108,7 +109,7 @@ int CWaveOut::Init(int nChannels, TSampleFormat format, int nBuffers, int nDevic
 }
 
 int CWaveOut::Update() {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (int i = 0; i < m_nChannels; ++i) {
         TSoundChannel& channel = m_channels[std::size_t(i)];
@@ -174,7 +175,17 @@ void CWaveOut::OnDone(WAVEHDR* pHeader) {
             m_callbackThread = std::this_thread::get_id();
         }
     }
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    // The output lock, unless the output closes meanwhile: a close from the
+    // caller's thread (even from within a notification, with the output lock
+    // held) waits for this thread to leave.
+    std::unique_lock<std::recursive_timed_mutex> output(m_outputLock, std::defer_lock);
+    while (!output.try_lock_for(std::chrono::milliseconds(2))) {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        if (m_bClosing || m_bStopping) {
+            m_bMissed = true;
+            return;
+        }
+    }
     {
         std::lock_guard<std::mutex> state(m_stateLock);
         if (m_bMixing || m_bClosing || m_bStopping || !m_hWaveOut) {
@@ -264,7 +275,7 @@ void CWaveOut::MixPass(int nBuffer) {
 int CWaveOut::Open() {
     bool failed = false;
     {
-        std::lock_guard<std::recursive_mutex> output(m_outputLock);
+        std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
         if (m_dwBufferFrames == 0 || m_nOutputFormat == SAMPLEFORMAT_NONE)
             return SOUND_NOT_OPEN;
         if (m_hWaveOut)
@@ -322,7 +333,7 @@ void CWaveOut::CloseDevice() {
                 waveOutUnprepareHeader(handle, &header, sizeof header);
         waveOutClose(handle);
     }
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     m_hWaveOut = nullptr;
     m_bOpen = false;
     m_bPaused = false;
@@ -339,7 +350,7 @@ int CWaveOut::Close() {
 
 int CWaveOut::Pause() {
     {
-        std::lock_guard<std::recursive_mutex> output(m_outputLock);
+        std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
         if (m_bPaused)
             return SOUND_ALREADY_PAUSED;
         m_bPaused = true;
@@ -351,7 +362,7 @@ int CWaveOut::Pause() {
 bool CWaveOut::IsPaused() const { return m_bPaused; }
 
 int CWaveOut::Resume() {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     if (!m_bPaused)
         return SOUND_NOT_PAUSED;
     m_bPaused = false;
@@ -359,7 +370,7 @@ int CWaveOut::Resume() {
 }
 
 int CWaveOut::SetFormat(TSampleFormat format) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     if (m_hWaveOut)
         return SOUND_ALREADY_OPEN;
     if (format == -1 || !Supports(format))
@@ -396,27 +407,27 @@ int CWaveOut::GetVolume(int* pLeft, int* pRight) {
 }
 
 int CWaveOut::Attach(CWaveData* pSound, int nChannel) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     return CSoundManager::Attach(pSound, nChannel);
 }
 
 int CWaveOut::Start(int nChannel) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     return CSoundManager::Start(nChannel);
 }
 
 int CWaveOut::Reset(int nChannel) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     return CSoundManager::Reset(nChannel);
 }
 
 int CWaveOut::Stop(int nChannel) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     return CSoundManager::Stop(nChannel);
 }
 
 int CWaveOut::GetChannelPosition(int nChannel, DWORD* pPosition) {
-    std::lock_guard<std::recursive_mutex> output(m_outputLock);
+    std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!ValidChannel(nChannel))
         return SOUND_CHANNEL_EMPTY;

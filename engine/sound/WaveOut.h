@@ -91,7 +91,7 @@ private:
 
     // The output's lock (taken before the manager's), the mix state it guards,
     // and the wait for a running mix pass to end.
-    mutable std::recursive_mutex m_outputLock;
+    mutable std::recursive_timed_mutex m_outputLock;
     std::mutex m_stateLock;
     std::condition_variable m_mixDone;
     bool m_bMixing = false;

@@ -458,3 +458,32 @@ TEST_F(WaveOutTest, EightBitMonoOutput) {
     EXPECT_EQ(std::uint8_t(mixed->lpData[2]), 128 + 0x10);
     EXPECT_EQ(std::uint8_t(mixed->lpData[3]), 128);
 }
+
+namespace {
+void CloseOnEnd(CSoundManager* manager, int event, int, void* argument) {
+    if (event == SOUND_EVENT_END) {
+        manager->Close();
+        *static_cast<bool*>(argument) = true;
+    }
+}
+} // namespace
+
+// A notification may close the output, while the device's driver thread waits
+// to mix the next buffer.
+TEST(WaveOutSdlTest, CloseFromTheEndNotification) {
+    WaveOutSetBackend(EWaveOutBackend::Sdl);
+    CWaveOut out;
+    bool closed = false;
+    if (out.Init(1, kOutput, 1, -1) != SOUND_OK)
+        GTEST_SKIP() << "no SDL audio driver here";
+    out.SetNotify(&CloseOnEnd, &closed, SOUND_EVENT_END);
+    ASSERT_EQ(out.Attach(ConstantSound(2000, 0x1000), 0), SOUND_OK);
+    ASSERT_EQ(out.Start(0), SOUND_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        out.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(out.IsDeviceOpen());
+}
