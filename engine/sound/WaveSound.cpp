@@ -215,13 +215,13 @@ void CWaveSound::Refill() {
     while (want > 0) {
         if (m_dwFilePos >= dataEnd)
             m_dwFilePos = m_dwDataStart; // the stream goes on from the start of the data
-        const DWORD piece = std::min({want, dataEnd - m_dwFilePos, m_dwBufferSize - m_dwWrite});
-        if (!ReadExact(m_pFile, m_dwFilePos, m_pBuffer + m_dwWrite, piece))
+        const DWORD span = std::min({want, dataEnd - m_dwFilePos, m_dwBufferSize - m_dwWrite});
+        if (!ReadExact(m_pFile, m_dwFilePos, m_pBuffer + m_dwWrite, span))
             return;
-        m_dwWrite = (m_dwWrite + piece) % m_dwBufferSize;
-        m_dwFill += piece;
-        m_dwFilePos += piece;
-        want -= piece;
+        m_dwWrite = (m_dwWrite + span) % m_dwBufferSize;
+        m_dwFill += span;
+        m_dwFilePos += span;
+        want -= span;
     }
 }
 
@@ -272,13 +272,13 @@ std::int32_t CWaveSound::Render(TSampleFormat targetFormat, void* pDest, const v
         std::uint64_t posOut = dwPosition % dataOut;
         std::uint64_t endSource = 0;
         while (left > 0) {
-            const std::uint64_t piece = std::min(left, dataOut - posOut);
+            const std::uint64_t span = std::min(left, dataOut - posOut);
             const std::uint64_t srcFrame = posOut * srcMul / tgtMul;
-            dst = m_pfnCurrent(dst, m_pBuffer + srcFrame * frameBytes, pVolumeTable, std::int32_t(piece));
-            endSource = std::min<std::uint64_t>(dataFrames, (posOut + piece) * srcMul / tgtMul);
-            produced += std::int32_t(piece);
-            left -= piece;
-            posOut = (posOut + piece) % dataOut;
+            dst = m_pfnCurrent(dst, m_pBuffer + srcFrame * frameBytes, pVolumeTable, std::int32_t(span));
+            endSource = std::min<std::uint64_t>(dataFrames, (posOut + span) * srcMul / tgtMul);
+            produced += std::int32_t(span);
+            left -= span;
+            posOut = (posOut + span) % dataOut;
         }
         m_dwRead = DWORD((endSource % dataFrames) * frameBytes);
         return produced;
@@ -289,17 +289,17 @@ std::int32_t CWaveSound::Render(TSampleFormat targetFormat, void* pDest, const v
     std::uint64_t left = std::min<std::uint64_t>(std::uint64_t(nFrames), availOut);
     while (left > 0) {
         const std::uint64_t contiguous = std::min<DWORD>(m_dwBufferSize - m_dwRead, m_dwFill) / frameBytes;
-        std::uint64_t piece = std::min(left, contiguous * tgtMul / srcMul);
-        if (piece == 0)
+        std::uint64_t span = std::min(left, contiguous * tgtMul / srcMul);
+        if (span == 0)
             break;
-        std::uint64_t used = sourceFrames(piece);
+        std::uint64_t used = sourceFrames(span);
         if (used > contiguous)
             used = contiguous;
-        dst = m_pfnCurrent(dst, m_pBuffer + m_dwRead, pVolumeTable, std::int32_t(piece));
+        dst = m_pfnCurrent(dst, m_pBuffer + m_dwRead, pVolumeTable, std::int32_t(span));
         m_dwRead = DWORD((m_dwRead + used * frameBytes) % m_dwBufferSize);
         m_dwFill -= DWORD(used * frameBytes);
-        produced += std::int32_t(piece);
-        left -= piece;
+        produced += std::int32_t(span);
+        left -= span;
     }
     return produced;
 }

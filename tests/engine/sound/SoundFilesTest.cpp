@@ -49,9 +49,9 @@ struct SoundFilesTest : ::testing::Test {
 } // namespace
 
 TEST_F(SoundFilesTest, WaveSoundOpensByName) {
-    TWaveSpec spec;
-    spec.data = Samples16(Ramp16(64));
-    g_files["SOUND\\click.wav"] = MakeWave(spec);
+    TWaveDesc desc;
+    desc.data = Samples16(Ramp16(64));
+    g_files["SOUND\\click.wav"] = MakeWave(desc);
     CWaveSound sound;
     ASSERT_EQ(sound.Load("SOUND\\click.wav", 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
     EXPECT_TRUE(sound.IsLoaded());

@@ -55,7 +55,7 @@ inline void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x) {
 }
 inline void PutTag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
 
-struct TWaveSpec {
+struct TWaveDesc {
     std::uint32_t rate = 22050;
     std::uint16_t channels = 1;
     std::uint16_t bits = 16;
@@ -65,25 +65,25 @@ struct TWaveSpec {
     std::uint32_t dataLengthField = 0xFFFFFFFFu; // the length written in the data chunk, when set
 };
 
-inline std::vector<std::uint8_t> MakeWave(const TWaveSpec& spec) {
+inline std::vector<std::uint8_t> MakeWave(const TWaveDesc& desc) {
     std::vector<std::uint8_t> v;
     PutTag(v, "RIFF");
     PutU32(v, 0);
     PutTag(v, "WAVE");
     PutTag(v, "fmt ");
-    PutU32(v, spec.fmtLength);
+    PutU32(v, desc.fmtLength);
     PutU16(v, 1);
-    PutU16(v, spec.channels);
-    PutU32(v, spec.rate);
-    PutU32(v, spec.rate * spec.channels * spec.bits / 8);
-    PutU16(v, spec.channels * spec.bits / 8);
-    PutU16(v, spec.bits);
-    for (std::uint32_t i = 16; i < spec.fmtLength; ++i)
+    PutU16(v, desc.channels);
+    PutU32(v, desc.rate);
+    PutU32(v, desc.rate * desc.channels * desc.bits / 8);
+    PutU16(v, desc.channels * desc.bits / 8);
+    PutU16(v, desc.bits);
+    for (std::uint32_t i = 16; i < desc.fmtLength; ++i)
         v.push_back(0);
-    v.insert(v.end(), spec.before.begin(), spec.before.end());
+    v.insert(v.end(), desc.before.begin(), desc.before.end());
     PutTag(v, "data");
-    PutU32(v, spec.dataLengthField != 0xFFFFFFFFu ? spec.dataLengthField : std::uint32_t(spec.data.size()));
-    v.insert(v.end(), spec.data.begin(), spec.data.end());
+    PutU32(v, desc.dataLengthField != 0xFFFFFFFFu ? desc.dataLengthField : std::uint32_t(desc.data.size()));
+    v.insert(v.end(), desc.data.begin(), desc.data.end());
     const std::uint32_t riff = std::uint32_t(v.size() - 8);
     std::memcpy(v.data() + 4, &riff, 4);
     return v;

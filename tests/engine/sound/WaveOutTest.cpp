@@ -31,11 +31,11 @@ void RecordEvent(CSoundManager*, int event, int channel, void* argument) {
 
 // A whole 22,050 Hz mono 16-bit sound of `frames` frames of one value.
 CWaveSound* ConstantSound(int frames, std::int16_t value, std::uint32_t rate = 22050) {
-    TWaveSpec spec;
-    spec.rate = rate;
-    spec.data = Samples16(std::vector<std::int16_t>(std::size_t(frames), value));
+    TWaveDesc desc;
+    desc.rate = rate;
+    desc.data = Samples16(std::vector<std::int16_t>(std::size_t(frames), value));
     CWaveSound* sound = new CWaveSound;
-    EXPECT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(spec)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
+    EXPECT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(desc)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
     return sound;
 }
 
@@ -223,10 +223,10 @@ TEST_F(WaveOutTest, StopKeepsThePositionAndResetRewinds) {
     CWaveOut out;
     Open(out);
     HWAVEOUT h = out.GetHandle();
-    TWaveSpec spec;
-    spec.data = Samples16(Ramp16(20000, 1 << 4));
+    TWaveDesc desc;
+    desc.data = Samples16(Ramp16(20000, 1 << 4));
     CWaveSound* sound = new CWaveSound;
-    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(spec)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(desc)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
     ASSERT_EQ(out.Attach(sound, 0), SOUND_OK);
     EXPECT_EQ(out.GetChannelSound(0), sound);
     EXPECT_EQ(out.GetChannelSound(4), nullptr);
@@ -389,11 +389,11 @@ TEST_F(WaveOutTest, StreamedSoundIsRefilledByUpdate) {
     CWaveOut out;
     Open(out);
     HWAVEOUT h = out.GetHandle();
-    TWaveSpec spec;
-    spec.data = Samples16(std::vector<std::int16_t>(40000, 0x300));
+    TWaveDesc desc;
+    desc.data = Samples16(std::vector<std::int16_t>(40000, 0x300));
     CWaveSound* sound = new CWaveSound;
     // A ring smaller than one device buffer: each pass plays what the ring holds.
-    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(spec)), true, 4000, 0, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(desc)), true, 4000, 0, 0, WAVE_WHOLE_LENGTH), 1);
     out.Attach(sound, 0);
     out.Start(0);
     NullWaveOutComplete(h);
@@ -445,11 +445,11 @@ TEST_F(WaveOutTest, EightBitMonoOutput) {
     for (DWORD i = 0; i < first->dwBufferLength; ++i)
         ASSERT_EQ(std::uint8_t(first->lpData[i]), 128);
     // A stereo 16-bit sound: only its left side reaches a mono output.
-    TWaveSpec spec;
-    spec.channels = 2;
-    spec.data = Samples16({0x1000, 0x7000, 0x1000, 0x7000, 0x1000, 0x7000});
+    TWaveDesc desc;
+    desc.channels = 2;
+    desc.data = Samples16({0x1000, 0x7000, 0x1000, 0x7000, 0x1000, 0x7000});
     CWaveSound* sound = new CWaveSound;
-    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(spec)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(sound->LoadFromFile(new CBytesFile(MakeWave(desc)), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH), 1);
     ASSERT_EQ(out.Attach(sound, 0), SOUND_OK);
     out.Start(0);
     NullWaveOutComplete(h);

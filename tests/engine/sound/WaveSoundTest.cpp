@@ -48,13 +48,13 @@ TEST(WaveSound, AcceptedFormats) {
         {23000, 1, 8, 4},  {44100, 2, 16, 11}, {43000, 1, 16, 10}, {45000, 2, 8, 9},
     };
     for (const Case& c : cases) {
-        TWaveSpec spec;
-        spec.rate = c.rate;
-        spec.channels = c.channels;
-        spec.bits = c.bits;
-        spec.data.assign(40 * c.channels * c.bits / 8, 0x80);
+        TWaveDesc desc;
+        desc.rate = c.rate;
+        desc.channels = c.channels;
+        desc.bits = c.bits;
+        desc.data.assign(40 * c.channels * c.bits / 8, 0x80);
         CWaveSound sound;
-        ASSERT_EQ(LoadBytes(sound, MakeWave(spec)), 1) << c.rate << " " << c.channels << " " << c.bits;
+        ASSERT_EQ(LoadBytes(sound, MakeWave(desc)), 1) << c.rate << " " << c.channels << " " << c.bits;
         EXPECT_TRUE(sound.IsLoaded());
         EXPECT_EQ(sound.GetFormat(), c.format);
         EXPECT_EQ(sound.GetLength(), 40u);
@@ -65,27 +65,27 @@ TEST(WaveSound, AcceptedFormats) {
 
 TEST(WaveSound, RefusedFiles) {
     auto wave = [](auto change) {
-        TWaveSpec spec;
-        spec.data = Samples16(Ramp16(100));
-        change(spec);
-        return MakeWave(spec);
+        TWaveDesc desc;
+        desc.data = Samples16(Ramp16(100));
+        change(desc);
+        return MakeWave(desc);
     };
-    std::vector<std::uint8_t> notRiff = wave([](TWaveSpec&) {});
+    std::vector<std::uint8_t> notRiff = wave([](TWaveDesc&) {});
     notRiff[0] = 'X';
-    std::vector<std::uint8_t> notWave = wave([](TWaveSpec&) {});
+    std::vector<std::uint8_t> notWave = wave([](TWaveDesc&) {});
     notWave[12] = 'x';
-    std::vector<std::uint8_t> truncated = wave([](TWaveSpec&) {});
+    std::vector<std::uint8_t> truncated = wave([](TWaveDesc&) {});
     truncated.resize(30);
-    std::vector<std::uint8_t> dataCut = wave([](TWaveSpec&) {});
+    std::vector<std::uint8_t> dataCut = wave([](TWaveDesc&) {});
     dataCut.resize(dataCut.size() - 1);
-    std::vector<std::uint8_t> shortFmt = wave([](TWaveSpec& s) { s.fmtLength = 16; });
+    std::vector<std::uint8_t> shortFmt = wave([](TWaveDesc& s) { s.fmtLength = 16; });
     shortFmt[16] = 12;
     // A chunk whose length runs past the end, and a file without a data chunk.
-    std::vector<std::uint8_t> hugeChunk = wave([](TWaveSpec& s) {
+    std::vector<std::uint8_t> hugeChunk = wave([](TWaveDesc& s) {
         PutTag(s.before, "LIST");
         PutU32(s.before, 0xFFFFFFF0u);
     });
-    std::vector<std::uint8_t> noData = wave([](TWaveSpec&) {});
+    std::vector<std::uint8_t> noData = wave([](TWaveDesc&) {});
     noData.resize(36);
     PutTag(noData, "LIST");
     PutU32(noData, 4);
@@ -96,20 +96,20 @@ TEST(WaveSound, RefusedFiles) {
         std::vector<std::uint8_t> bytes;
         const char* message;
     } cases[] = {
-        {"32 kHz", wave([](TWaveSpec& s) { s.rate = 32000; }), "Bad file format!\n"},
-        {"9 kHz", wave([](TWaveSpec& s) { s.rate = 9999; }), "Bad file format!\n"},
-        {"4 channels", wave([](TWaveSpec& s) { s.channels = 4; }), "Bad file format!\n"},
-        {"24 bits", wave([](TWaveSpec& s) { s.bits = 24; }), "Bad file format!\n"},
+        {"32 kHz", wave([](TWaveDesc& s) { s.rate = 32000; }), "Bad file format!\n"},
+        {"9 kHz", wave([](TWaveDesc& s) { s.rate = 9999; }), "Bad file format!\n"},
+        {"4 channels", wave([](TWaveDesc& s) { s.channels = 4; }), "Bad file format!\n"},
+        {"24 bits", wave([](TWaveDesc& s) { s.bits = 24; }), "Bad file format!\n"},
         {"not RIFF", notRiff, "Bad wave file format!\n"},
         {"not WAVE", notWave, "Bad wave file format!\n"},
         {"fmt chunk too short", shortFmt, "Bad wave file format!\n"},
         {"truncated header", truncated, "Fail to read from file\n"},
         {"empty file", {}, "Fail to read from file\n"},
         {"data past the end", dataCut, "Invalid header!\n"},
-        {"data length field huge", wave([](TWaveSpec& s) { s.dataLengthField = 0xFFFFFF00u; }), "Invalid header!\n"},
+        {"data length field huge", wave([](TWaveDesc& s) { s.dataLengthField = 0xFFFFFF00u; }), "Invalid header!\n"},
         {"chunk past the end", hugeChunk, "File operation failed!\n"},
         {"no data chunk", noData, "File operation failed!\n"},
-        {"empty data", wave([](TWaveSpec& s) { s.data.clear(); }), "Invalid file offset!\n"},
+        {"empty data", wave([](TWaveDesc& s) { s.data.clear(); }), "Invalid file offset!\n"},
     };
     for (const Case& c : cases) {
         CWaveSound sound;
@@ -124,23 +124,23 @@ TEST(WaveSound, RefusedFiles) {
 }
 
 TEST(WaveSound, ExtraChunksAndLongFmtAreSkipped) {
-    TWaveSpec spec;
-    spec.fmtLength = 18;
-    PutTag(spec.before, "LIST");
-    PutU32(spec.before, 6);
-    spec.before.insert(spec.before.end(), {'a', 'b', 'c', 'd', 'e', 'f'});
-    spec.data = Samples16({0x100, 0x200, 0x300});
+    TWaveDesc desc;
+    desc.fmtLength = 18;
+    PutTag(desc.before, "LIST");
+    PutU32(desc.before, 6);
+    desc.before.insert(desc.before.end(), {'a', 'b', 'c', 'd', 'e', 'f'});
+    desc.data = Samples16({0x100, 0x200, 0x300});
     CWaveSound sound;
-    ASSERT_EQ(LoadBytes(sound, MakeWave(spec)), 1);
+    ASSERT_EQ(LoadBytes(sound, MakeWave(desc)), 1);
     EXPECT_EQ(sound.GetLength(), 3u);
     EXPECT_EQ(sound.GetDataStart(), 12u + 8 + 18 + 14 + 8);
     EXPECT_EQ(RenderStore(sound, 6, 0, 3), (std::vector<std::int32_t>{0x100, 0x200, 0x300}));
 }
 
 TEST(WaveSound, StartOffsetAndLength) {
-    TWaveSpec spec;
-    spec.data = Samples16(Ramp16(100));
-    const auto bytes = MakeWave(spec);
+    TWaveDesc desc;
+    desc.data = Samples16(Ramp16(100));
+    const auto bytes = MakeWave(desc);
     {
         CWaveSound sound;
         EXPECT_EQ(LoadBytes(sound, bytes, 0xA0000, 1, 200), 0);
@@ -168,10 +168,10 @@ TEST(WaveSound, StartOffsetAndLength) {
 }
 
 TEST(WaveSound, WholeRenderConvertsRateAndLoops) {
-    TWaveSpec spec; // 22,050 Hz mono 16-bit
-    spec.data = Samples16(Ramp16(10, 160));
+    TWaveDesc desc; // 22,050 Hz mono 16-bit
+    desc.data = Samples16(Ramp16(10, 160));
     CWaveSound sound;
-    ASSERT_EQ(LoadBytes(sound, MakeWave(spec)), 1);
+    ASSERT_EQ(LoadBytes(sound, MakeWave(desc)), 1);
     // Into 44,100 Hz stereo: each source frame gives two output frames on both sides.
     int produced = 0;
     auto out = RenderStore(sound, 11, 0, 8, &produced);
@@ -190,11 +190,11 @@ TEST(WaveSound, WholeRenderConvertsRateAndLoops) {
 }
 
 TEST(WaveSound, StreamedRenderFollowsTheRing) {
-    TWaveSpec spec;
-    spec.data = Samples16(Ramp16(1000));
+    TWaveDesc desc;
+    desc.data = Samples16(Ramp16(1000));
     CWaveSound sound;
     // A ring of 64 frames, refilled 40 frames at a time after the load's first fill.
-    ASSERT_EQ(sound.LoadFromFile(new CBytesFile(MakeWave(spec)), true, 128, 0, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(sound.LoadFromFile(new CBytesFile(MakeWave(desc)), true, 128, 0, 0, WAVE_WHOLE_LENGTH), 1);
     EXPECT_FALSE(sound.IsWhole());
     EXPECT_EQ(sound.GetBufferSize(), 128u);
     EXPECT_EQ(sound.GetLength(), 1000u);
@@ -215,7 +215,7 @@ TEST(WaveSound, StreamedRenderFollowsTheRing) {
 
     // Without a refill the ring runs dry and a render produces only what it holds.
     CWaveSound dry;
-    ASSERT_EQ(dry.LoadFromFile(new CBytesFile(MakeWave(spec)), true, 128, 0, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(dry.LoadFromFile(new CBytesFile(MakeWave(desc)), true, 128, 0, 0, WAVE_WHOLE_LENGTH), 1);
     int produced = 0;
     RenderStore(dry, 6, 0, 50, &produced);
     EXPECT_EQ(produced, 50);
@@ -230,10 +230,10 @@ TEST(WaveSound, StreamedRenderFollowsTheRing) {
 }
 
 TEST(WaveSound, StreamedRateChangeReadsHalfAsMuch) {
-    TWaveSpec spec; // 22,050 Hz mono
-    spec.data = Samples16(Ramp16(400));
+    TWaveDesc desc; // 22,050 Hz mono
+    desc.data = Samples16(Ramp16(400));
     CWaveSound sound;
-    ASSERT_EQ(sound.LoadFromFile(new CBytesFile(MakeWave(spec)), true, 400, 0, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(sound.LoadFromFile(new CBytesFile(MakeWave(desc)), true, 400, 0, 0, WAVE_WHOLE_LENGTH), 1);
     // The ring holds 200 frames; 44,100 Hz output of 100 frames uses 50 of them.
     int produced = 0;
     auto out = RenderStore(sound, 10, 0, 100, &produced);
@@ -247,10 +247,10 @@ TEST(WaveSound, StreamedRateChangeReadsHalfAsMuch) {
 }
 
 TEST(WaveSound, ReleaseAndAcquireBuffer) {
-    TWaveSpec spec;
-    spec.data = Samples16(Ramp16(50));
+    TWaveDesc desc;
+    desc.data = Samples16(Ramp16(50));
     CWaveSound sound;
-    ASSERT_EQ(LoadBytes(sound, MakeWave(spec)), 1);
+    ASSERT_EQ(LoadBytes(sound, MakeWave(desc)), 1);
     EXPECT_EQ(sound.AcquireBuffer(), SOUND_BUFFER_NOT_RELEASED);
     EXPECT_EQ(sound.ReleaseBuffer(), 0);
     EXPECT_EQ(sound.ReleaseBuffer(), SOUND_BUFFER_RELEASED);
@@ -261,7 +261,7 @@ TEST(WaveSound, ReleaseAndAcquireBuffer) {
     EXPECT_EQ(RenderStore(sound, 6, 0, 2), (std::vector<std::int32_t>{0, 16}));
 
     CWaveSound stream;
-    ASSERT_EQ(stream.LoadFromFile(new CBytesFile(MakeWave(spec)), true, 40, 0, 0, WAVE_WHOLE_LENGTH), 1);
+    ASSERT_EQ(stream.LoadFromFile(new CBytesFile(MakeWave(desc)), true, 40, 0, 0, WAVE_WHOLE_LENGTH), 1);
     EXPECT_EQ(stream.ReleaseBuffer(), 0);
     EXPECT_EQ(stream.AcquireBuffer(), 0);
     EXPECT_EQ(RenderStore(stream, 6, 0, 2).size(), 2u);
