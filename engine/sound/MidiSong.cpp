@@ -176,8 +176,10 @@ EMidiNext CMidiSong::NextEvent(DWORD dwLimitTick, TMidiSongEvent* pEvent) {
     }
     if (best < 0)
         return MIDINEXT_END;
-    if (m_tracks[std::size_t(best)].dwTick >= dwLimitTick)
+    if (m_tracks[std::size_t(best)].dwTick >= dwLimitTick) {
+        pEvent->dwTick = m_tracks[std::size_t(best)].dwTick;
         return MIDINEXT_WAIT;
+    }
     return ReadEvent(best, pEvent) ? MIDINEXT_EVENT : MIDINEXT_BAD;
 }
 

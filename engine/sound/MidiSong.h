@@ -63,7 +63,8 @@ public:
     void Rewind();
     // Reads the next event of the song: of the tracks not done, the one whose
     // next event has the smallest tick (the first such track on a tie). An
-    // event at or past `dwLimitTick` is not read.
+    // event at or past `dwLimitTick` is not read: MIDINEXT_WAIT gives its
+    // tick in the event's dwTick.
     EMidiNext NextEvent(DWORD dwLimitTick, TMidiSongEvent* pEvent);
 
     // Milliseconds from the start of the song to `dwTick`, by the tempo map.

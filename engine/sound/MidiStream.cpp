@@ -185,8 +185,15 @@ bool CMidiStream::FillBuffer(int nBuffer) {
     for (;;) {
         if (!m_bPending) {
             const EMidiNext next = m_song.NextEvent(m_dwWindowEnd, &m_pending);
-            if (next == MIDINEXT_WAIT)
-                break;
+            if (next == MIDINEXT_WAIT) {
+                if (pos > 0)
+                    break;
+                // Nothing in this buffer's span: the span moves on to the next
+                // event, so that a long silence costs no train of empty buffers.
+                const DWORD tick = m_pending.dwTick;
+                m_dwWindowEnd = tick > 0xFFFFFFFFu - window ? 0xFFFFFFFFu : tick - tick % window + window;
+                continue;
+            }
             if (next == MIDINEXT_END) {
                 m_bEnded = true;
                 break;

@@ -317,3 +317,35 @@ TEST_F(MidiTest, DeviceChoice) {
     EXPECT_EQ(player->GetDevice(), 0);
     EXPECT_EQ(player->GetVolumeCaps(), DWORD(MIDICAPS_VOLUME | MIDICAPS_LRVOLUME));
 }
+
+// Every cut of a good file, and files with bytes changed, are refused or play
+// to their end without reading past what they hold.
+TEST_F(MidiTest, TruncatedAndDamagedFilesAreSafe) {
+    Track a;
+    a.Tempo(0, 400000).Note(10, 60).Delta(5).Raw({0x3C, 0}).Delta(3).Raw({0xF0, 3, 1, 2, 0xF7}).End(4);
+    Track b;
+    b.Delta(0).Raw({0xC0, 5}).Note(7, 64).Delta(0).Raw({0xFF, 0x03, 2, 'h', 'i'}).End(1);
+    const auto good = MakeSmf(1, 24, {a, b});
+    auto playAll = [&](const std::vector<std::uint8_t>& bytes) {
+        auto player = Player(bytes);
+        if (player->GetStatus() != MIDI_STATUS_READY)
+            return;
+        if (player->Play() != 0)
+            return;
+        // A changed delta or tempo may make the song last for ages of its clock.
+        for (int i = 0; i < 3000 && player->GetState() != MIDI_STATE_READY; ++i)
+            NullMidiStreamAdvance(player->GetHandle(), 0x7FFFFFFF);
+        EXPECT_EQ(player->GetState(), MIDI_STATE_READY);
+    };
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        playAll(std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut)));
+    std::uint32_t seed = 777;
+    for (int round = 0; round < 400; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 2; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] = std::uint8_t(seed >> 24);
+        }
+        playAll(bytes);
+    }
+}

@@ -273,3 +273,37 @@ TEST(WaveSound, UserValue) {
     sound.SetUserValue(7);
     EXPECT_EQ(sound.GetUserValue(), 7);
 }
+
+// Every cut of a good file, and files with bytes changed, load or are refused
+// without reading past what they hold (the sanitizers watch the reads).
+TEST(WaveSound, TruncatedAndDamagedFilesAreSafe) {
+    TWaveDesc desc;
+    desc.channels = 2;
+    desc.fmtLength = 18;
+    PutTag(desc.before, "LIST");
+    PutU32(desc.before, 4);
+    PutU32(desc.before, 0x61626364);
+    desc.data = Samples16(Ramp16(64));
+    const auto good = MakeWave(desc);
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::vector<std::uint8_t> bytes(good.begin(), good.begin() + std::ptrdiff_t(cut));
+        for (int whole = 0; whole < 2; ++whole) {
+            CWaveSound sound;
+            if (LoadBytes(sound, bytes, 64, whole) == 1) {
+                ASSERT_LE(sound.GetDataStart() + sound.GetDataLength(), cut);
+                RenderStore(sound, 11, 0, 200);
+            }
+        }
+    }
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 400; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] = std::uint8_t(seed >> 24);
+        }
+        CWaveSound sound;
+        if (LoadBytes(sound, bytes, 64, round & 1) == 1)
+            RenderStore(sound, 11, 0, 200);
+    }
+}
