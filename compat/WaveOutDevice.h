@@ -5,7 +5,7 @@
 // Callbacks of the SDL device run on a driver thread of the device (never on
 // SDL's own audio thread, and never while the device's lock is held), so a
 // callback may write the buffer again at once. Callbacks of the null device run
-// on the thread that moves its play cursor.
+// on the thread that moves its play cursor or resets the device.
 #pragma once
 
 #include "compat/MMTypes.h"
