@@ -307,3 +307,24 @@ TEST(WaveSound, TruncatedAndDamagedFilesAreSafe) {
             RenderStore(sound, 11, 0, 200);
     }
 }
+
+// The direct routines write finished samples of the output format.
+TEST(WaveSound, DirectRenderWritesOutputSamples) {
+    TWaveDesc desc; // 11,025 Hz mono 8-bit
+    desc.rate = 11025;
+    desc.bits = 8;
+    desc.data = {128, 160, 96, 128};
+    CWaveSound sound;
+    ASSERT_EQ(LoadBytes(sound, MakeWave(desc)), 1);
+    std::vector<std::uint8_t> table(2 * VOLUME_TABLE8_ENTRIES);
+    BuildVolumeTable8(table.data(), VOLUME_UNITY);
+    BuildVolumeTable8(table.data() + VOLUME_TABLE8_ENTRIES, VOLUME_UNITY);
+    // Into 22,050 Hz mono 8-bit: each frame, then the mean with the next.
+    std::vector<std::uint8_t> out8(8, 0);
+    ASSERT_EQ(sound.Render(4, out8.data(), table.data(), 0, 6, MIXKIND_DIRECT), 6);
+    EXPECT_EQ(out8, (std::vector<std::uint8_t>{128, 144, 160, 128, 96, 112, 0, 0}));
+    // Into 11,025 Hz stereo 16-bit: b x 256 - 0x8000 on both sides.
+    std::vector<std::int16_t> out16(8, 1);
+    ASSERT_EQ(sound.Render(3, out16.data(), table.data(), 1, 3, MIXKIND_DIRECT), 3);
+    EXPECT_EQ(out16, (std::vector<std::int16_t>{32 * 256, 32 * 256, -32 * 256, -32 * 256, 0, 0, 1, 1}));
+}
