@@ -332,3 +332,28 @@ TEST_F(AiScriptCompilerTest, ClassNameLookup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AiScriptCompilerTest, StarterScriptsCompile) {
+    CFixtureScripts scripts;
+    for (const char* name : {"random.ais", "dm.ais"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(CompileError(&rs, name), "");
+        EXPECT_GT(rs.GetRuleCount(), 20u);
+        EXPECT_EQ(rs.GetLinkCount(), 0u);
+        EXPECT_EQ(rs.GetTriggerCount(), rs.GetTriggerNameCount());
+        EXPECT_NE(rs.FindTriggerName("ARMY", 4), kAiNone);
+        EXPECT_EQ(rs.GetGroupDepth(), 0u);
+        // Every group-open record names a group-close record behind it.
+        for (DWORD i = 0; i < rs.GetRuleCount(); ++i)
+            if (rs.GetRule(i).flags & AIRULE_GROUPOPEN) {
+                ASSERT_GT(rs.GetRule(i).forgetStart, i);
+                EXPECT_EQ(rs.GetRule(rs.GetRule(i).forgetStart).flags, DWORD(AIRULE_GROUPCLOSE));
+            }
+    }
+    // The default scripts are found by their full names as well.
+    EXPECT_EQ(CompileError(&rs, "data\\ai\\random.ais"), "");
+}
+
+}  // namespace
