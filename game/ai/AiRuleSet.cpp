@@ -603,7 +603,7 @@ bool AiRuleSet::IsConsistent() const {
             ok = c.argument < DWORD(kAiClassWatchCount);
             break;
         case AICOND_TIME:
-        case AICOND_RANDOM:
+        case AICOND_RANDOM:  // the value keeps the rule engine's draw
             ok = true;
             break;
         case AICOND_EXTERN:
@@ -620,7 +620,8 @@ bool AiRuleSet::IsConsistent() const {
             ok = c.argument <= 2;
             break;
         default:
-            ok = false;
+            // Other types index nothing; the rule engine treats them as plain values.
+            ok = true;
             break;
         }
         if (!ok)

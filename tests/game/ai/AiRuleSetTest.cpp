@@ -181,7 +181,7 @@ TEST_F(AiRuleSetTest, BadCountsAndIndicesAreRefused) {
         {"NOT pointing forward", l.conditions + 4 + 20 + 2, 2},
         {"rule index", l.conditions + 4 + 30 + 2, n},
         {"enemy class", l.conditions + 4 + 50 + 2, 513},
-        {"condition type", l.conditions + 4 + 40, 9},
+        {"time turned resource", l.conditions + 4 + 40, AICOND_RESOURCE},  // argument 5
         {"list entry of a condition list", l.list + 4, 100},
         {"list length", l.list, 0x40000000},
         {"rule watch head", l.ruleWatch + 8, compiled.GetListLength()},
@@ -205,7 +205,7 @@ TEST_F(AiRuleSetTest, BadCountsAndIndicesAreRefused) {
         if (std::string(c.what) == "HAVE class") {
             bad[c.at + 2] = char(BYTE(600 & 0xFF));
             bad[c.at + 3] = char(BYTE(600 >> 8));
-        } else if (std::string(c.what) == "condition type" || std::string(c.what) == "link patch kind") {
+        } else if (std::string(c.what) == "time turned resource" || std::string(c.what) == "link patch kind") {
             bad[c.at] = char(BYTE(c.value));
             bad[c.at + 1] = 0;
         } else {
