@@ -14,8 +14,7 @@
 
 constexpr DWORD kAiGrowBlock = 16384;
 
-template <typename T>
-class CAiArray {
+template <typename T> class CAiArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
@@ -93,7 +92,9 @@ public:
         std::swap(m_capacityBytes, other.m_capacityBytes);
     }
 
-    static std::uint64_t CapacityFor(std::uint64_t bytes) { return (bytes / kAiGrowBlock + 1) * kAiGrowBlock; }
+    static std::uint64_t CapacityFor(std::uint64_t bytes) {
+        return (bytes / kAiGrowBlock + 1) * kAiGrowBlock;
+    }
 
 private:
     bool Grow(DWORD n) {

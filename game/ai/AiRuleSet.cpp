@@ -107,9 +107,11 @@ bool NamesWellFormed(const CAiArray<char>& names, DWORD count) {
     return names.Count() == 0 || names[names.Count() - 1] == 0;
 }
 
-bool RangeFits(DWORD start, DWORD count, DWORD length) { return std::uint64_t(start) + count <= length; }
+bool RangeFits(DWORD start, DWORD count, DWORD length) {
+    return std::uint64_t(start) + count <= length;
+}
 
-}  // namespace
+} // namespace
 
 AiRuleSet::AiRuleSet() {
     m_groupDepth = 0;
@@ -256,9 +258,13 @@ DWORD AiRuleSet::FindTriggerName(const char* name, DWORD length) const {
     return FindName(m_triggerNames, m_triggerNameCount, name, length);
 }
 
-const char* AiRuleSet::GetRuleName(DWORD i) const { return NameAt(m_ruleNames, m_ruleNameCount, i); }
+const char* AiRuleSet::GetRuleName(DWORD i) const {
+    return NameAt(m_ruleNames, m_ruleNameCount, i);
+}
 
-const char* AiRuleSet::GetTriggerName(DWORD i) const { return NameAt(m_triggerNames, m_triggerNameCount, i); }
+const char* AiRuleSet::GetTriggerName(DWORD i) const {
+    return NameAt(m_triggerNames, m_triggerNameCount, i);
+}
 
 const char* AiRuleSet::GetText(DWORD offset) const {
     return offset < m_texts.Count() ? m_texts.Data() + offset : "";
@@ -336,7 +342,8 @@ TError AiRuleSet::BuildWatchLists() {
             if (head && !Push(head, r))
                 return ERR_ALLOCFAIL;
         }
-        if (rule.haveClass != 0 && rule.haveClass < kAiClassWatchCount && !Push(&m_classWatch[rule.haveClass], r))
+        if (rule.haveClass != 0 && rule.haveClass < kAiClassWatchCount &&
+            !Push(&m_classWatch[rule.haveClass], r))
             return ERR_ALLOCFAIL;
         if (rule.haveCount & kAiPercentBit)
             percentage = true;
@@ -603,7 +610,7 @@ bool AiRuleSet::IsConsistent() const {
             ok = c.argument < DWORD(kAiClassWatchCount);
             break;
         case AICOND_TIME:
-        case AICOND_RANDOM:  // the value keeps the rule engine's draw
+        case AICOND_RANDOM: // the value keeps the rule engine's draw
             ok = true;
             break;
         case AICOND_EXTERN:

@@ -14,17 +14,17 @@
 constexpr DWORD kAiNone = 0xFFFFFFFF;
 // 'aid ' as one 32-bit constant: stored as a blank, d, i, a.
 constexpr DWORD kAiRuleSetTag = 0x61696420;
-constexpr int kAiResourceCount = 4;   // gold, stone, food, wood
-constexpr int kAiClassWatchCount = 513;  // class ids 0 (all units) to 512
+constexpr int kAiResourceCount = 4;     // gold, stone, food, wood
+constexpr int kAiClassWatchCount = 513; // class ids 0 (all units) to 512
 constexpr int kAiMaxGroupDepth = 32;
-constexpr int kAiMaxTriggers = 255;   // the trigger count is one byte
+constexpr int kAiMaxTriggers = 255; // the trigger count is one byte
 // Bit 15 of a count marks a percentage.
 constexpr DWORD kAiPercentBit = 0x8000;
 
 // Rule flags set by the compiler; the other bits are the rule engine's state.
 enum : DWORD {
     AIRULE_CRITICAL = 0x01,
-    AIRULE_EXAMINE = 0x02,  // set on every compiled rule: examine it
+    AIRULE_EXAMINE = 0x02, // set on every compiled rule: examine it
     AIRULE_GROUPOPEN = 0x40,
     AIRULE_GROUPCLOSE = 0x80,
 };
@@ -34,7 +34,7 @@ enum : WORD {
     AICOND_RULE = 1,
     AICOND_TRIGGER = 2,
     AICOND_RESOURCE = 3,
-    AICOND_CLASS = 4,  // units (class 0) or a class count
+    AICOND_CLASS = 4, // units (class 0) or a class count
     AICOND_TIME = 5,
     AICOND_RANDOM = 6,
     AICOND_EXTERN = 7,
@@ -47,8 +47,8 @@ enum : WORD {
 
 // Forward references: what to patch and where to look the name up.
 enum : WORD {
-    AILINK_CONDITION = 1,  // the argument of a condition record
-    AILINK_LISTENTRY = 2,  // an entry of the list pool
+    AILINK_CONDITION = 1, // the argument of a condition record
+    AILINK_LISTENTRY = 2, // an entry of the list pool
 };
 enum : WORD {
     AILINK_RULENAMES = 0,
@@ -58,15 +58,15 @@ enum : WORD {
 // Stored as 36 bytes, field by field.
 struct TAiRule {
     DWORD flags;
-    DWORD condStart;  // first condition entry in the list pool
+    DWORD condStart; // first condition entry in the list pool
     DWORD condCount;
-    WORD haveCount;   // bit 15: a percentage
-    WORD haveClass;   // 0: no HAVE clause
+    WORD haveCount; // bit 15: a percentage
+    WORD haveClass; // 0: no HAVE clause
     DWORD triggerStart;
     DWORD triggerCount;
-    DWORD forgetStart;  // in a group-open record: the index of its group-close record
+    DWORD forgetStart; // in a group-open record: the index of its group-close record
     DWORD forgetCount;
-    DWORD say;  // text pool offset + 1, 0 for none
+    DWORD say; // text pool offset + 1, 0 for none
 };
 constexpr DWORD kAiRuleBytes = 36;
 
@@ -80,11 +80,11 @@ constexpr DWORD kAiConditionBytes = 10;
 
 // Stored as 14 bytes: u32 name offset, u16 length, u16 patch kind, u16 table, u32 index.
 struct TAiLink {
-    DWORD nameOffset;  // in the text pool
+    DWORD nameOffset; // in the text pool
     WORD nameLength;
     WORD patchKind;
     WORD table;
-    DWORD index;  // condition record or list entry to patch
+    DWORD index; // condition record or list entry to patch
 };
 constexpr DWORD kAiLinkBytes = 14;
 
@@ -197,8 +197,8 @@ private:
     CAiArray<TAiCondition> m_conditions;
     CAiArray<BYTE> m_triggerStates;
     CAiArray<DWORD> m_list;
-    CAiArray<DWORD> m_ruleWatch;     // one head per rule
-    CAiArray<DWORD> m_triggerWatch;  // one head per rule slot, indexed by trigger
+    CAiArray<DWORD> m_ruleWatch;    // one head per rule
+    CAiArray<DWORD> m_triggerWatch; // one head per rule slot, indexed by trigger
     DWORD m_resourceWatch[kAiResourceCount];
     DWORD m_classWatch[kAiClassWatchCount];
     DWORD m_everyCycle;

@@ -48,8 +48,12 @@ const char kDuplicateTrigger[] = "Duplicate TRIGGER";
 const char kDuplicateForget[] = "Duplicate FORGET";
 const char kNameTooLong[] = "Name too long";
 
-bool IsKeyword(const TAiToken& t) { return t.kind == AITOK_WORD && t.value != AIKW_NAME; }
-bool IsName(const TAiToken& t) { return t.kind == AITOK_WORD && t.value == AIKW_NAME; }
+bool IsKeyword(const TAiToken& t) {
+    return t.kind == AITOK_WORD && t.value != AIKW_NAME;
+}
+bool IsName(const TAiToken& t) {
+    return t.kind == AITOK_WORD && t.value == AIKW_NAME;
+}
 
 // Case-folded path with `/` as `\` and the `.` and `..` components resolved:
 // two paths that name the same file compare equal.
@@ -138,7 +142,7 @@ private:
     const char* m_message = "";
     bool m_scriptError = false;
     std::string m_unresolvedName;
-    std::vector<std::string> m_includeChain;  // normalised paths, outermost first
+    std::vector<std::string> m_includeChain; // normalised paths, outermost first
 
     // The rule being built.
     TAiRule m_rule{};
@@ -677,7 +681,7 @@ TError CAiScriptCompiler::ParseForgetList() {
             index = m_rs.FindRuleName(name.data(), DWORD(name.size()));
             if (index == kAiNone) {
                 forward = name;
-                index = 0;  // placeholder until the link pass
+                index = 0; // placeholder until the link pass
             }
         }
         const DWORD entry = m_rs.AddListEntry(index);
@@ -728,7 +732,7 @@ TError CAiScriptCompiler::LinkReferences() {
     return last;
 }
 
-}  // namespace
+} // namespace
 
 int FindAiClassName(const char* name, unsigned length) {
     if (!name || length == 0 || length > unsigned(kClassNameSize))

@@ -8,7 +8,9 @@
 namespace {
 
 // TEMPORARY until the file system's entry points land.
-CFile* OpenScript(const char*, TError*) { return nullptr; }
+CFile* OpenScript(const char*, TError*) {
+    return nullptr;
+}
 
 // Scripts read through the virtual file system.
 class CVfsScriptSource : public CAiScriptSource {
@@ -36,11 +38,13 @@ public:
 
 CAiScriptSource* g_source = nullptr;
 
-}  // namespace
+} // namespace
 
 CAiScriptSource& GetAiScriptSource() {
     static CVfsScriptSource vfs;
     return g_source ? *g_source : vfs;
 }
 
-void SetAiScriptSource(CAiScriptSource* source) { g_source = source; }
+void SetAiScriptSource(CAiScriptSource* source) {
+    g_source = source;
+}

@@ -5,16 +5,22 @@
 namespace {
 
 const char* const kKeywords[AIKW_COUNT] = {
-    "RULE",  "CRITICAL", "WHEN",     "HAVE",    "TRIGGER", "FORGET",     "THIS", "END",
-    "TIME",  "RANDOM",   "EXTERN",   "INCLUDE", "NOT",     "CIV",        "EUROPEAN", "ARABIAN",
-    "ASIAN", "DIFFICULTY", "EASY",   "NORMAL",  "HARD",    "SAY",        "ENEMY", "ALLY",
+    "RULE",  "CRITICAL",   "WHEN",   "HAVE",    "TRIGGER", "FORGET", "THIS",     "END",
+    "TIME",  "RANDOM",     "EXTERN", "INCLUDE", "NOT",     "CIV",    "EUROPEAN", "ARABIAN",
+    "ASIAN", "DIFFICULTY", "EASY",   "NORMAL",  "HARD",    "SAY",    "ENEMY",    "ALLY",
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-}  // namespace
+} // namespace
 
 CAiScriptTokenizer::CAiScriptTokenizer(const char* text) : m_text(text) {}
 

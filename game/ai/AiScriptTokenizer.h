@@ -9,9 +9,9 @@
 // Token kinds.
 enum : int {
     AITOK_BAD = 0,
-    AITOK_PUNCT = 1,   // value: ',', '{' or '}'
-    AITOK_NUMBER = 2,  // value: 0 to 32767, bit 15 when a percent sign follows
-    AITOK_WORD = 3,    // value: 0 for a name, else the keyword's number
+    AITOK_PUNCT = 1,  // value: ',', '{' or '}'
+    AITOK_NUMBER = 2, // value: 0 to 32767, bit 15 when a percent sign follows
+    AITOK_WORD = 3,   // value: 0 for a name, else the keyword's number
     AITOK_END = 4,
 };
 
@@ -51,8 +51,8 @@ constexpr DWORD kAiNoPosition = 0xFFFFFFFF;
 struct TAiToken {
     int kind = AITOK_END;
     DWORD value = 0;
-    DWORD start = 0;   // offset of the first character in the text
-    DWORD length = 0;  // characters of a word or number
+    DWORD start = 0;  // offset of the first character in the text
+    DWORD length = 0; // characters of a word or number
 };
 
 class CAiScriptTokenizer {

@@ -22,9 +22,11 @@ void PutU32(BYTE* p, DWORD v) {
     p[3] = BYTE(v >> 24);
 }
 
-DWORD GetU32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+DWORD GetU32(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
 
-}  // namespace
+} // namespace
 
 TError CompileAiScript(const char* name, BYTE** container, DWORD* length) {
     if (!container || !length)

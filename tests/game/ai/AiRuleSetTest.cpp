@@ -16,7 +16,9 @@ DWORD U32At(const std::string& b, std::size_t at) {
     return DWORD(BYTE(b[at])) | DWORD(BYTE(b[at + 1])) << 8 | DWORD(BYTE(b[at + 2])) << 16 |
            DWORD(BYTE(b[at + 3])) << 24;
 }
-WORD U16At(const std::string& b, std::size_t at) { return WORD(BYTE(b[at]) | BYTE(b[at + 1]) << 8); }
+WORD U16At(const std::string& b, std::size_t at) {
+    return WORD(BYTE(b[at]) | BYTE(b[at + 1]) << 8);
+}
 void PutU32(std::string& b, std::size_t at, DWORD v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char(BYTE(v >> (8 * i)));
@@ -35,14 +37,14 @@ TError LoadBytes(AiRuleSet* rs, const std::string& bytes, std::size_t* consumed 
 
 // Offsets of the parts of a serialised rule set.
 struct Layout {
-    std::size_t rules, conditions, triggers, list, ruleWatch, triggerWatch, resourceWatch, classWatch, everyCycle,
-        groupStack, groupDepth, links, ruleNames, triggerNames, texts, end;
+    std::size_t rules, conditions, triggers, list, ruleWatch, triggerWatch, resourceWatch, classWatch,
+        everyCycle, groupStack, groupDepth, links, ruleNames, triggerNames, texts, end;
 };
 Layout LayoutOf(const AiRuleSet& rs) {
     Layout l{};
     const std::size_t n = rs.GetRuleCount();
     l.rules = 8;
-    l.conditions = l.rules + 36 * n;  // at the count
+    l.conditions = l.rules + 36 * n; // at the count
     l.triggers = l.conditions + 4 + 10 * rs.GetConditionCount();
     l.list = l.triggers + 1 + rs.GetTriggerCount();
     l.ruleWatch = l.list + 4 + 4 * rs.GetListLength();
@@ -113,7 +115,7 @@ TEST_F(AiRuleSetTest, RecordsAreByteExact) {
     EXPECT_EQ(U16At(bytes, l.conditions + 4), 3u);
     EXPECT_EQ(U32At(bytes, l.conditions + 6), 0u);
     EXPECT_EQ(U32At(bytes, l.conditions + 10), 7u);
-    EXPECT_EQ(U16At(bytes, l.conditions + 14), 2u);  // condition 1: trigger
+    EXPECT_EQ(U16At(bytes, l.conditions + 14), 2u); // condition 1: trigger
     EXPECT_EQ(BYTE(bytes[l.triggers]), 1u);
     // Link record 0: the forward reference to trigger GO, 14 bytes.
     ASSERT_EQ(U32At(bytes, l.links), 2u);
@@ -124,7 +126,7 @@ TEST_F(AiRuleSetTest, RecordsAreByteExact) {
     EXPECT_EQ(U16At(bytes, l.links + 12), AILINK_TRIGGERNAMES);
     EXPECT_EQ(U32At(bytes, l.links + 14), 1u);
     EXPECT_EQ(link.nameOffset, 0u);
-    EXPECT_EQ(U16At(bytes, l.links + 18 + 6), AILINK_CONDITION);  // link 1: rule C
+    EXPECT_EQ(U16At(bytes, l.links + 18 + 6), AILINK_CONDITION); // link 1: rule C
     EXPECT_EQ(bytes.substr(l.texts, 11), std::string("\7\0\0\0GO\0X\0C\0", 11));
     EXPECT_EQ(U32At(bytes, l.groupDepth), 0u);
     EXPECT_EQ(bytes.substr(l.ruleNames + 8, compiled.GetRuleNameBytes()), std::string("A\0\0B\0\0C\0", 8));
@@ -181,7 +183,7 @@ TEST_F(AiRuleSetTest, BadCountsAndIndicesAreRefused) {
         {"NOT pointing forward", l.conditions + 4 + 20 + 2, 2},
         {"rule index", l.conditions + 4 + 30 + 2, n},
         {"enemy class", l.conditions + 4 + 50 + 2, 513},
-        {"time turned resource", l.conditions + 4 + 40, AICOND_RESOURCE},  // argument 5
+        {"time turned resource", l.conditions + 4 + 40, AICOND_RESOURCE}, // argument 5
         {"list entry of a condition list", l.list + 4, 100},
         {"list length", l.list, 0x40000000},
         {"rule watch head", l.ruleWatch + 8, compiled.GetListLength()},
@@ -205,7 +207,8 @@ TEST_F(AiRuleSetTest, BadCountsAndIndicesAreRefused) {
         if (std::string(c.what) == "HAVE class") {
             bad[c.at + 2] = char(BYTE(600 & 0xFF));
             bad[c.at + 3] = char(BYTE(600 >> 8));
-        } else if (std::string(c.what) == "time turned resource" || std::string(c.what) == "link patch kind") {
+        } else if (std::string(c.what) == "time turned resource" ||
+                   std::string(c.what) == "link patch kind") {
             bad[c.at] = char(BYTE(c.value));
             bad[c.at + 1] = 0;
         } else {
@@ -253,4 +256,4 @@ TEST_F(AiRuleSetTest, MoreTriggersThanRulesIsRefused) {
     EXPECT_EQ(LoadBytes(&target, Bytes(rs)), ERR_INVALIDFORMAT);
 }
 
-}  // namespace
+} // namespace

@@ -84,7 +84,8 @@ TEST_F(AiScriptCompilerTest, CommentsOnlyAndEmptyFile) {
 }
 
 TEST_F(AiScriptCompilerTest, CaseDoesNotMatter) {
-    const char* lower = "critical rule attack when knights 5, gold 200 have 2 barracks trigger go say \"now\" end";
+    const char* lower =
+        "critical rule attack when knights 5, gold 200 have 2 barracks trigger go say \"now\" end";
     AiRuleSet upper;
     ASSERT_EQ(CompileText(&rs, lower), "");
     ASSERT_EQ(CompileText(&upper, "CRITICAL RULE ATTACK WHEN KNIGHTS 5, GOLD 200 HAVE 2 BARRACKS TRIGGER GO "
@@ -94,15 +95,16 @@ TEST_F(AiScriptCompilerTest, CaseDoesNotMatter) {
 }
 
 TEST_F(AiScriptCompilerTest, RulesListsAndWatchLists) {
-    ASSERT_EQ(CompileText(&rs, "RULE a WHEN peons 5, gold 100 TRIGGER go END\n"
-                               "RULE b WHEN TRIGGER go, NOT RULE a HAVE 2 barracks FORGET THIS, c SAY \"hi\" END\n"
-                               "CRITICAL RULE c WHEN time 10 END\n"),
+    ASSERT_EQ(CompileText(&rs,
+                          "RULE a WHEN peons 5, gold 100 TRIGGER go END\n"
+                          "RULE b WHEN TRIGGER go, NOT RULE a HAVE 2 barracks FORGET THIS, c SAY \"hi\" END\n"
+                          "CRITICAL RULE c WHEN time 10 END\n"),
               "");
     const std::string n = std::to_string(N);
     EXPECT_EQ(Dump(rs), "RA:2 c0+2 t2+1; RB:2 c3+2 h2/45 f5+2 s'HI'; RC:3 c7+1; "
                         "C4,1,5; C3,0,64; C2,0,0; C1,0,0; C8,3,0; C5,10,0; "
-                        "L0,1,0,2,4,1,2,5,0," + n + ",0," + n + ",1," + n + ",1," + n + ",1," + n + ",2," + n +
-                            "; TGO");
+                        "L0,1,0,2,4,1,2,5,0," +
+                            n + ",0," + n + ",1," + n + ",1," + n + ",1," + n + ",2," + n + "; TGO");
     EXPECT_EQ(Watch(rs, rs.GetClassWatch(1)), std::vector<DWORD>{0});
     EXPECT_EQ(Watch(rs, rs.GetResourceWatch(0)), std::vector<DWORD>{0});
     EXPECT_EQ(Watch(rs, rs.GetTriggerWatch(0)), std::vector<DWORD>{1});
@@ -127,10 +129,10 @@ TEST_F(AiScriptCompilerTest, EveryCycleAndPercentageLists) {
     EXPECT_EQ(rs.GetRule(0).haveCount, 0x8000 | 50);
     EXPECT_EQ(rs.GetRule(0).haveClass, 4);
     EXPECT_EQ(Watch(rs, rs.GetClassWatch(0)), std::vector<DWORD>{0});
-    EXPECT_EQ(Watch(rs, rs.GetClassWatch(4)), (std::vector<DWORD>{0, 0}));  // condition and HAVE
-    EXPECT_EQ(Watch(rs, rs.GetPercentageWatch()), std::vector<DWORD>{0});    // pushed once
+    EXPECT_EQ(Watch(rs, rs.GetClassWatch(4)), (std::vector<DWORD>{0, 0})); // condition and HAVE
+    EXPECT_EQ(Watch(rs, rs.GetPercentageWatch()), std::vector<DWORD>{0});  // pushed once
     EXPECT_EQ(Watch(rs, rs.GetEveryCycleWatch()), (std::vector<DWORD>{1, 1, 1, 1}));
-    EXPECT_EQ(Watch(rs, rs.GetClassWatch(8)), std::vector<DWORD>{});  // ALLY counts every cycle
+    EXPECT_EQ(Watch(rs, rs.GetClassWatch(8)), std::vector<DWORD>{}); // ALLY counts every cycle
 }
 
 TEST_F(AiScriptCompilerTest, NotIsFollowedDown) {
@@ -165,7 +167,8 @@ TEST_F(AiScriptCompilerTest, Groups) {
     const std::string n = std::to_string(N);
     // Empty groups leave nothing; a group still open at the end is closed.
     EXPECT_EQ(Dump(rs), "R:40 f2+0; RX:2 c0+1; R:80; RY:2 c1+1; R:40 f6+0; RZ:2 c2+1; R:80; "
-                        "C5,1,0; C5,2,0; C5,3,0; L0,1,2,1," + n + ",3,3,5,5");
+                        "C5,1,0; C5,2,0; C5,3,0; L0,1,2,1," +
+                            n + ",3,3,5,5");
     EXPECT_EQ(rs.GetGroupDepth(), 0u);
     EXPECT_EQ(rs.GetRuleNameCount(), rs.GetRuleCount());
     EXPECT_EQ(rs.GetRule(0).say, 0u);
@@ -182,7 +185,7 @@ TEST_F(AiScriptCompilerTest, ScriptErrorsWithCaret) {
     struct Case {
         std::string script;
         const char* message;
-        const char* line;  // null: the script itself
+        const char* line; // null: the script itself
         int column;
     };
     const Case cases[] = {
@@ -231,8 +234,8 @@ TEST_F(AiScriptCompilerTest, ScriptErrorsWithCaret) {
         for (char& ch : line)
             if (ch >= 'a' && ch <= 'z')
                 ch = char(ch - 'a' + 'A');
-        const std::string want =
-            std::string("data\\ai\\t.ais: ") + c.message + "\r\n" + line + "\r\n" + std::string(c.column, ' ') + "^";
+        const std::string want = std::string("data\\ai\\t.ais: ") + c.message + "\r\n" + line + "\r\n" +
+                                 std::string(c.column, ' ') + "^";
         EXPECT_EQ(CompileText(&rs, c.script), want);
     }
 }
@@ -240,8 +243,9 @@ TEST_F(AiScriptCompilerTest, ScriptErrorsWithCaret) {
 TEST_F(AiScriptCompilerTest, UnresolvedReferencesReportTheName) {
     EXPECT_EQ(CompileText(&rs, "rule a when rule ghost end"), "data\\ai\\t.ais: Unresolved rule\r\nGHOST");
     EXPECT_EQ(CompileText(&rs, "rule a when trigger t end rule b forget x end"),
-              "data\\ai\\t.ais: Unresolved rule\r\nX");  // the last one is reported
-    EXPECT_EQ(CompileText(&rs, "rule a when trigger t end rule b end"), "data\\ai\\t.ais: Unresolved trigger\r\nT");
+              "data\\ai\\t.ais: Unresolved rule\r\nX"); // the last one is reported
+    EXPECT_EQ(CompileText(&rs, "rule a when trigger t end rule b end"),
+              "data\\ai\\t.ais: Unresolved trigger\r\nT");
 }
 
 TEST_F(AiScriptCompilerTest, TriggerCountIsBounded) {
@@ -254,7 +258,8 @@ TEST_F(AiScriptCompilerTest, TriggerCountIsBounded) {
     EXPECT_EQ(CompileText(&rs, script), "");
     EXPECT_EQ(rs.GetTriggerCount(), 255u);
     EXPECT_EQ(CompileText(&rs, script + "rule last trigger t0, more end"),
-              "data\\ai\\t.ais: Too many triggers\r\nRULE LAST TRIGGER T0, MORE END\r\n" + std::string(22, ' ') + "^");
+              "data\\ai\\t.ais: Too many triggers\r\nRULE LAST TRIGGER T0, MORE END\r\n" +
+                  std::string(22, ' ') + "^");
 }
 
 TEST_F(AiScriptCompilerTest, IncludeTreeWithRelativePaths) {
@@ -265,7 +270,8 @@ TEST_F(AiScriptCompilerTest, IncludeTreeWithRelativePaths) {
     ASSERT_EQ(CompileError(&rs, "main.ais"), "");
     EXPECT_EQ(scripts.Opened(), (std::vector<std::string>{"data\\ai\\main.ais", "data\\ai\\SUB\\A.AIS",
                                                           "data\\ai\\SUB\\B.AIS"}));
-    EXPECT_EQ(Dump(rs).substr(0, Dump(rs).find(" L")), "RSA:2 c0+1; RSB:2 c1+1; RM:2 c2+1; C1,1,0; C5,5,0; C1,0,0;");
+    EXPECT_EQ(Dump(rs).substr(0, Dump(rs).find(" L")),
+              "RSA:2 c0+1; RSB:2 c1+1; RM:2 c2+1; C1,1,0; C5,5,0; C1,0,0;");
 
     // A name with a folder is used as given.
     ASSERT_EQ(CompileError(&rs, "data/ai/sub/a.ais"), "");
@@ -282,8 +288,8 @@ TEST_F(AiScriptCompilerTest, IncludeCyclesAreRefused) {
     CMemoryScripts scripts;
     scripts.Add("data\\ai\\a.ais", "rule a end include \"b.ais\"");
     scripts.Add("data\\ai\\b.ais", "include \"a.ais\"");
-    EXPECT_EQ(CompileError(&rs, "a.ais"), "data\\ai\\B.AIS: Recursive include\r\nINCLUDE \"A.AIS\"\r\n" +
-                                              std::string(15, ' ') + "^");
+    EXPECT_EQ(CompileError(&rs, "a.ais"),
+              "data\\ai\\B.AIS: Recursive include\r\nINCLUDE \"A.AIS\"\r\n" + std::string(15, ' ') + "^");
     scripts.Add("data\\ai\\self.ais", "include \"self.ais\"");
     EXPECT_NE(CompileError(&rs, "self.ais").find("Recursive include"), std::string::npos);
     scripts.Add("data\\ai\\sub\\c.ais", "include \"..\\sub\\.\\c.ais\"");
@@ -331,7 +337,7 @@ TEST_F(AiScriptCompilerTest, ClassNameLookup) {
     EXPECT_EQ(FindAiClassName("GOLEMS", 6), int(added));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -356,4 +362,4 @@ TEST_F(AiScriptCompilerTest, StarterScriptsCompile) {
     EXPECT_EQ(CompileError(&rs, "data\\ai\\random.ais"), "");
 }
 
-}  // namespace
+} // namespace

@@ -29,9 +29,9 @@ TEST(AiScriptTokenizerTest, KindsValuesAndPositions) {
     // Comments and blanks vanish; words are matched after upper-casing.
     const auto toks = Tokens("rule Build_2 ; a comment { }\r\n\twhen peons 12, gold 40% }");
     const std::vector<Tok> want = {
-        {AITOK_WORD, AIKW_RULE, 0},   {AITOK_WORD, AIKW_NAME, 5},  {AITOK_WORD, AIKW_WHEN, 31},
-        {AITOK_WORD, AIKW_NAME, 36},  {AITOK_NUMBER, 12, 42},      {AITOK_PUNCT, ',', 44},
-        {AITOK_WORD, AIKW_NAME, 46},  {AITOK_NUMBER, 0x8000 | 40, 51}, {AITOK_PUNCT, '}', 55},
+        {AITOK_WORD, AIKW_RULE, 0},  {AITOK_WORD, AIKW_NAME, 5},      {AITOK_WORD, AIKW_WHEN, 31},
+        {AITOK_WORD, AIKW_NAME, 36}, {AITOK_NUMBER, 12, 42},          {AITOK_PUNCT, ',', 44},
+        {AITOK_WORD, AIKW_NAME, 46}, {AITOK_NUMBER, 0x8000 | 40, 51}, {AITOK_PUNCT, '}', 55},
         {AITOK_END, 0, 56},
     };
     ASSERT_EQ(toks.size(), want.size());
@@ -43,10 +43,10 @@ TEST(AiScriptTokenizerTest, KindsValuesAndPositions) {
 }
 
 TEST(AiScriptTokenizerTest, KeywordOrderIsFixed) {
-    const char* const words[] = {"RULE", "CRITICAL", "WHEN",     "HAVE", "TRIGGER", "FORGET", "THIS", "END",
-                                 "TIME", "RANDOM",   "EXTERN",   "INCLUDE", "NOT",  "CIV",   "EUROPEAN",
-                                 "ARABIAN", "ASIAN", "DIFFICULTY", "EASY", "NORMAL", "HARD", "SAY", "ENEMY",
-                                 "ALLY"};
+    const char* const words[] = {"RULE", "CRITICAL", "WHEN",     "HAVE",    "TRIGGER", "FORGET",
+                                 "THIS", "END",      "TIME",     "RANDOM",  "EXTERN",  "INCLUDE",
+                                 "NOT",  "CIV",      "EUROPEAN", "ARABIAN", "ASIAN",   "DIFFICULTY",
+                                 "EASY", "NORMAL",   "HARD",     "SAY",     "ENEMY",   "ALLY"};
     for (DWORD i = 0; i < 24; ++i) {
         const auto toks = Tokens(words[i]);
         EXPECT_EQ(toks[0].value, i + 1) << words[i];
@@ -113,4 +113,4 @@ TEST(AiScriptTokenizerTest, UpperCaseTouchesOnlyLetters) {
     EXPECT_EQ(text, "AZ_AZ09\xe9\"SAY\"");
 }
 
-}  // namespace
+} // namespace

@@ -158,4 +158,4 @@ inline std::string Bytes(const AiRuleSet& rs) {
     return out;
 }
 
-}  // namespace aitest
+} // namespace aitest

@@ -21,7 +21,9 @@ struct Container {
     std::vector<BYTE> Bytes() const { return std::vector<BYTE>(data, data + length); }
 };
 
-DWORD U32At(const std::vector<BYTE>& b) { return DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24; }
+DWORD U32At(const std::vector<BYTE>& b) {
+    return DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
+}
 
 class CompiledAiScriptTest : public ::testing::Test {
 protected:
@@ -48,7 +50,8 @@ TEST_F(CompiledAiScriptTest, CompilePackUnpackLoad) {
         EXPECT_NE(log.GetText().find(std::string("Compiled ") + name + " for "), std::string::npos);
         EXPECT_NE(log.GetText().find("Compiled size: " + std::to_string(serialised.size()) + "\n"),
                   std::string::npos);
-        EXPECT_NE(log.GetText().find("Compressed to " + std::to_string(c.length - 4) + " for "), std::string::npos);
+        EXPECT_NE(log.GetText().find("Compressed to " + std::to_string(c.length - 4) + " for "),
+                  std::string::npos);
 
         AiRuleSet loaded;
         ASSERT_EQ(LoadCompiledAiScript(&loaded, c.data, c.length), nullptr);
@@ -134,4 +137,4 @@ TEST_F(CompiledAiScriptTest, CorruptContainersAreRefused) {
     EXPECT_EQ(Bytes(target).size(), U32At(good));
 }
 
-}  // namespace
+} // namespace
