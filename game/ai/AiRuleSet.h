@@ -180,6 +180,9 @@ public:
     DWORD GetTextBytes() const { return m_texts.Count(); }
     // The zero-terminated text at an offset of the text pool; "" when out of range.
     const char* GetText(DWORD offset) const;
+    // The name tables as stored: zero-terminated names one after another.
+    const char* GetRuleNameData() const { return m_ruleNames.Data(); }
+    const char* GetTriggerNameData() const { return m_triggerNames.Data(); }
     // Name of rule or trigger i; "" when out of range.
     const char* GetRuleName(DWORD i) const;
     const char* GetTriggerName(DWORD i) const;

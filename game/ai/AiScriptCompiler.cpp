@@ -9,6 +9,7 @@
 #include "gamedata/defs/ClassNames.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ std::string NormalisePath(const std::string& path) {
 // position and message, and the chain of files being included.
 class CAiScriptCompiler {
 public:
-    CAiScriptCompiler(AiRuleSet& ruleSet, CAiScriptSource& source) : m_rs(ruleSet), m_source(source) {}
+    CAiScriptCompiler(AiRuleSet& ruleSet, CAiScriptSource& source) : m_rs(ruleSet), m_source(source) {
+        IndexNames();
+    }
 
     TError ParseFile(const std::string& name, bool topLevel);
 
@@ -117,6 +120,21 @@ private:
     const TAiToken& Tok() const { return m_tok->Current(); }
     std::string TokenText() const { return std::string(m_tok->GetText() + Tok().start, Tok().length); }
 
+    // Name lookups go through ordered indexes kept beside the rule set's tables.
+    void IndexNames();
+    DWORD FindRule(const std::string& name) const {
+        auto it = m_ruleIndex.find(name);
+        return it == m_ruleIndex.end() ? kAiNone : it->second;
+    }
+    DWORD FindTrigger(const std::string& name) const {
+        auto it = m_triggerIndex.find(name);
+        return it == m_triggerIndex.end() ? kAiNone : it->second;
+    }
+    // Adds a rule name (empty for unnamed rules and groups); kAiNone when the
+    // table cannot grow.
+    DWORD AddRuleName(const std::string& name);
+    DWORD AddTrigger(const std::string& name);
+
     TError ParseText();
     TError ParseInclude();
     TError OpenGroup();
@@ -124,6 +142,8 @@ private:
     TError ParseRule(bool critical);
     TError ParseWhen();
     TError ParseCondition(DWORD* index);
+    // A condition without NOT, starting at the current token.
+    TError ParsePlainCondition(DWORD* index);
     TError ParseClassOperand(TAiCondition* c);
     TError ParseHave();
     TError ParseTriggerList();
@@ -143,10 +163,12 @@ private:
     bool m_scriptError = false;
     std::string m_unresolvedName;
     std::vector<std::string> m_includeChain; // normalised paths, outermost first
+    std::map<std::string, DWORD> m_ruleIndex;
+    std::map<std::string, DWORD> m_triggerIndex;
 
     // The rule being built.
     TAiRule m_rule{};
-    DWORD m_ruleIndex = 0;
+    DWORD m_currentRule = 0;
     bool m_hasWhen = false;
     bool m_hasTrigger = false;
     bool m_hasForget = false;
@@ -156,6 +178,8 @@ TError CAiScriptCompiler::ParseFile(const std::string& name, bool topLevel) {
     std::string path = name;
     if (topLevel) {
         m_rs.Clear();
+        m_ruleIndex.clear();
+        m_triggerIndex.clear();
         if (name.find('\\') == std::string::npos && name.find('/') == std::string::npos)
             path = kDefaultFolder + name;
     }
@@ -242,6 +266,38 @@ void CAiScriptCompiler::Report(EReport how) {
     throw CFatalError(kErrorBadAiScript, report);
 }
 
+void CAiScriptCompiler::IndexNames() {
+    m_ruleIndex.clear();
+    m_triggerIndex.clear();
+    const char* names = m_rs.GetRuleNameData();
+    for (DWORD i = 0, pos = 0; i < m_rs.GetRuleNameCount() && pos < m_rs.GetRuleNameBytes(); ++i) {
+        const std::string name(names + pos);
+        if (!name.empty())
+            m_ruleIndex.emplace(name, i);
+        pos += DWORD(name.size()) + 1;
+    }
+    names = m_rs.GetTriggerNameData();
+    for (DWORD i = 0, pos = 0; i < m_rs.GetTriggerNameCount() && pos < m_rs.GetTriggerNameBytes(); ++i) {
+        const std::string name(names + pos);
+        m_triggerIndex.emplace(name, i);
+        pos += DWORD(name.size()) + 1;
+    }
+}
+
+DWORD CAiScriptCompiler::AddRuleName(const std::string& name) {
+    const DWORD index = m_rs.AddRuleName(name.data(), DWORD(name.size()));
+    if (index != kAiNone && !name.empty())
+        m_ruleIndex.emplace(name, index);
+    return index;
+}
+
+DWORD CAiScriptCompiler::AddTrigger(const std::string& name) {
+    const DWORD index = m_rs.AddTriggerName(name.data(), DWORD(name.size()));
+    if (index != kAiNone)
+        m_triggerIndex.emplace(name, index);
+    return index;
+}
+
 // ---- Top level ----
 
 TError CAiScriptCompiler::ParseText() {
@@ -303,7 +359,7 @@ TError CAiScriptCompiler::OpenGroup() {
         return Fail(kTooDeepGroups);
     TAiRule open{};
     open.flags = AIRULE_GROUPOPEN;
-    if (m_rs.AddRuleName("", 0) == kAiNone)
+    if (AddRuleName("") == kAiNone)
         return AllocFail();
     const DWORD index = m_rs.AddRule(open);
     if (index == kAiNone)
@@ -326,7 +382,7 @@ TError CAiScriptCompiler::CloseGroup() {
     }
     TAiRule close{};
     close.flags = AIRULE_GROUPCLOSE;
-    if (m_rs.AddRuleName("", 0) == kAiNone)
+    if (AddRuleName("") == kAiNone)
         return AllocFail();
     const DWORD index = m_rs.AddRule(close);
     if (index == kAiNone)
@@ -348,7 +404,7 @@ void CAiScriptCompiler::CloseOpenGroups() {
 TError CAiScriptCompiler::ParseRule(bool critical) {
     m_rule = TAiRule{};
     m_rule.flags = AIRULE_EXAMINE;
-    m_ruleIndex = m_rs.GetRuleCount();
+    m_currentRule = m_rs.GetRuleCount();
     m_hasWhen = m_hasTrigger = m_hasForget = false;
 
     if (TError e = Read())
@@ -357,15 +413,15 @@ TError CAiScriptCompiler::ParseRule(bool critical) {
         return Fail(kIdentifierExpected);
     if (IsName(Tok())) {
         const std::string name = TokenText();
-        if (m_rs.FindRuleName(name.data(), DWORD(name.size())) != kAiNone)
+        if (FindRule(name) != kAiNone)
             return Fail(kRuleNameUsed);
-        if (m_rs.AddRuleName(name.data(), DWORD(name.size())) == kAiNone)
+        if (AddRuleName(name) == kAiNone)
             return AllocFail();
         if (TError e = Read())
             return e;
         if (!IsKeyword(Tok()))
             return Fail(kKeywordExpected);
-    } else if (m_rs.AddRuleName("", 0) == kAiNone) {
+    } else if (AddRuleName("") == kAiNone) {
         return AllocFail();
     }
 
@@ -468,8 +524,31 @@ TError CAiScriptCompiler::ParseClassOperand(TAiCondition* c) {
 }
 
 TError CAiScriptCompiler::ParseCondition(DWORD* index) {
-    if (TError e = Read())
+    // NOT may be repeated: the prefixes are counted rather than recursed into,
+    // so that a long chain cannot exhaust the stack. Each NOT record follows
+    // the condition it negates.
+    DWORD nots = 0;
+    for (;;) {
+        if (TError e = Read())
+            return e;
+        if (!(Tok().kind == AITOK_WORD && Tok().value == AIKW_NOT))
+            break;
+        ++nots;
+    }
+    if (TError e = ParsePlainCondition(index))
         return e;
+    for (; nots > 0; --nots) {
+        TAiCondition c{};
+        c.type = AICOND_NOT;
+        c.argument = *index;
+        *index = m_rs.AddCondition(c);
+        if (*index == kAiNone)
+            return AllocFail();
+    }
+    return nullptr;
+}
+
+TError CAiScriptCompiler::ParsePlainCondition(DWORD* index) {
     if (Tok().kind != AITOK_WORD)
         return Fail(kIdentifierExpected);
 
@@ -521,12 +600,12 @@ TError CAiScriptCompiler::ParseCondition(DWORD* index) {
         const std::string name = TokenText();
         DWORD found;
         if (keyword == AIKW_RULE) {
-            found = m_rs.FindRuleName(name.data(), DWORD(name.size()));
-            if (found == m_ruleIndex)
+            found = FindRule(name);
+            if (found == m_currentRule)
                 return Fail(kRecursedRule);
             linkTable = AILINK_RULENAMES;
         } else {
-            found = m_rs.FindTriggerName(name.data(), DWORD(name.size()));
+            found = FindTrigger(name);
             linkTable = AILINK_TRIGGERNAMES;
         }
         if (found == kAiNone)
@@ -549,14 +628,6 @@ TError CAiScriptCompiler::ParseCondition(DWORD* index) {
         if (TError e = ReadQuotedText(&c.argument))
             return e;
         break;
-    case AIKW_NOT: {
-        DWORD inner = 0;
-        if (TError e = ParseCondition(&inner))
-            return e;
-        c.type = AICOND_NOT;
-        c.argument = inner;
-        break;
-    }
     case AIKW_CIV:
         c.type = AICOND_CIV;
         if (TError e = Read())
@@ -642,11 +713,11 @@ TError CAiScriptCompiler::ParseTriggerList() {
         if (!IsName(Tok()))
             return Fail(kIdentifierExpected);
         const std::string name = TokenText();
-        DWORD index = m_rs.FindTriggerName(name.data(), DWORD(name.size()));
+        DWORD index = FindTrigger(name);
         if (index == kAiNone) {
             if (m_rs.GetTriggerCount() >= DWORD(kAiMaxTriggers))
                 return Fail(kTooManyTriggers);
-            index = m_rs.AddTriggerName(name.data(), DWORD(name.size()));
+            index = AddTrigger(name);
             if (index == kAiNone)
                 return AllocFail();
         }
@@ -671,14 +742,14 @@ TError CAiScriptCompiler::ParseForgetList() {
         DWORD index = 0;
         std::string forward;
         if (Tok().kind == AITOK_WORD && Tok().value == AIKW_THIS) {
-            index = m_ruleIndex;
+            index = m_currentRule;
         } else if (IsKeyword(Tok())) {
             return Fail(kUnexpectedKeyword);
         } else if (!IsName(Tok())) {
             return Fail(kIdentifierExpected);
         } else {
             const std::string name = TokenText();
-            index = m_rs.FindRuleName(name.data(), DWORD(name.size()));
+            index = FindRule(name);
             if (index == kAiNone) {
                 forward = name;
                 index = 0; // placeholder until the link pass
@@ -715,8 +786,8 @@ TError CAiScriptCompiler::LinkReferences() {
         const TAiLink link = m_rs.GetLink(i);
         const char* name = m_rs.GetText(link.nameOffset);
         const bool rule = link.table == AILINK_RULENAMES;
-        const DWORD found =
-            rule ? m_rs.FindRuleName(name, link.nameLength) : m_rs.FindTriggerName(name, link.nameLength);
+        const std::string key(name, link.nameLength);
+        const DWORD found = rule ? FindRule(key) : FindTrigger(key);
         if (found == kAiNone) {
             m_message = rule ? kUnresolvedRule : kUnresolvedTrigger;
             m_unresolvedName.assign(name, link.nameLength);

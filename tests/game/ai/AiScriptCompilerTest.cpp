@@ -145,6 +145,26 @@ TEST_F(AiScriptCompilerTest, NotIsFollowedDown) {
     EXPECT_EQ(Watch(rs, rs.GetRuleWatch(0)), std::vector<DWORD>{1});
 }
 
+TEST_F(AiScriptCompilerTest, LongScriptsStayWithinBounds) {
+    // A long NOT chain is no recursion.
+    std::string nots;
+    for (int i = 0; i < 200000; ++i)
+        nots += "not ";
+    ASSERT_EQ(CompileText(&rs, "rule a when " + nots + "gold 1 end"), "");
+    EXPECT_EQ(rs.GetConditionCount(), 200001u);
+    EXPECT_EQ(rs.GetListEntry(0), 200000u);
+    EXPECT_EQ(Watch(rs, rs.GetResourceWatch(0)), std::vector<DWORD>{0});
+    // Many rules referring to each other compile in reasonable time.
+    std::string script;
+    for (int i = 0; i < 20000; ++i)
+        script += "rule r" + std::to_string(i) + " when rule r" + std::to_string(i + 1) + " end\n";
+    script += "rule r20000 end";
+    ASSERT_EQ(CompileText(&rs, script), "");
+    EXPECT_EQ(rs.GetRuleCount(), 20001u);
+    EXPECT_EQ(rs.GetCondition(19999).argument, 20000u);
+    EXPECT_EQ(Watch(rs, rs.GetRuleWatch(20000)), std::vector<DWORD>{19999});
+}
+
 TEST_F(AiScriptCompilerTest, ForwardReferencesAreLinked) {
     ASSERT_EQ(CompileText(&rs, "rule a when rule b, trigger t forget b, c end\n"
                                "rule b trigger t end rule c end"),
