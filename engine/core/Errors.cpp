@@ -117,3 +117,6 @@ const char* const g_aErrPool[9] = {ERR_POOL,
 
 const char ERR_MEM_EXCEEDMAXSIZE[] = "MEM_EXCEEDMAXSIZE";
 const char* const g_aErrMemFile[1] = {ERR_MEM_EXCEEDMAXSIZE};
+
+const char ERR_MHFULLHEAP[] = "MHFULLHEAP";
+const char* const g_aErrMsgHeap[1] = {ERR_MHFULLHEAP};

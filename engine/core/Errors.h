@@ -96,3 +96,7 @@ extern QUOR_API const char* const g_aErrPool[9];
 // MemFile
 extern QUOR_API const char ERR_MEM_EXCEEDMAXSIZE[];
 extern QUOR_API const char* const g_aErrMemFile[1];
+
+// MsgHeap: the game's timed message heap has no free record.
+extern QUOR_API const char ERR_MHFULLHEAP[];
+extern QUOR_API const char* const g_aErrMsgHeap[1];

@@ -1,0 +1,49 @@
+#include "game/platform/support/DebugLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+void WriteToStandardError(const char* text, void*) {
+    std::fputs(text, stderr);
+}
+
+struct TDebugLogState {
+    TDebugLogSink sink = WriteToStandardError;
+    void* context = nullptr;
+};
+
+TDebugLogState& State() {
+    static TDebugLogState state;
+    return state;
+}
+
+} // namespace
+
+void DebugLogPrintf(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    State().sink(buffer, State().context);
+}
+
+void SetDebugLogSink(TDebugLogSink sink, void* context) {
+    State().sink = sink ? sink : WriteToStandardError;
+    State().context = sink ? context : nullptr;
+}
+
+CDebugLogCapture::CDebugLogCapture() : m_previousSink(State().sink), m_previousContext(State().context) {
+    SetDebugLogSink(Collect, this);
+}
+
+CDebugLogCapture::~CDebugLogCapture() {
+    State().sink = m_previousSink;
+    State().context = m_previousContext;
+}
+
+void CDebugLogCapture::Collect(const char* text, void* context) {
+    static_cast<CDebugLogCapture*>(context)->m_text += text;
+}

@@ -1,0 +1,34 @@
+// The game's debug log: statistics and trace lines of the game-side engine
+// layer (pool statistics, CD-audio failures, timings). Lines go to a sink; the
+// default sink writes them to standard error, and a test can install its own.
+#pragma once
+
+#include <string>
+
+using TDebugLogSink = void (*)(const char* text, void* context);
+
+// Formats a printf-style text and hands it to the sink in one call.
+void DebugLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Installs a sink; null restores the default one.
+void SetDebugLogSink(TDebugLogSink sink, void* context);
+
+// A sink that collects every text in memory while it is installed, for tests
+// and for callers that want to read what some code reported.
+class CDebugLogCapture {
+public:
+    CDebugLogCapture();
+    ~CDebugLogCapture();
+    CDebugLogCapture(const CDebugLogCapture&) = delete;
+    CDebugLogCapture& operator=(const CDebugLogCapture&) = delete;
+
+    const std::string& GetText() const { return m_text; }
+    void Clear() { m_text.clear(); }
+
+private:
+    static void Collect(const char* text, void* context);
+
+    std::string m_text;
+    TDebugLogSink m_previousSink;
+    void* m_previousContext;
+};
