@@ -1,11 +1,11 @@
 #include "game/ai/AiScriptCompiler.h"
 
 #include "engine/core/FatalError.h"
-#include "engine/core/Object.h"
 #include "engine/core/StringUtil.h"
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/AiScriptTokenizer.h"
+#include "game/platform/support/DebugLog.h"
 #include "gamedata/defs/ClassNames.h"
 
 #include <cstring>
@@ -262,7 +262,7 @@ void CAiScriptCompiler::Report(EReport how) {
         report.append(pos - lineStart, ' ');
         report += '^';
     }
-    DebugPrintf("%s\n", report.c_str());
+    DebugLogPrintf("%s\n", report.c_str());
     throw CFatalError(kErrorBadAiScript, report);
 }
 
