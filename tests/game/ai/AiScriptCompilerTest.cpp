@@ -1,5 +1,6 @@
 #include "game/ai/AiScriptCompiler.h"
 
+#include "game/platform/support/DebugLog.h"
 #include "gamedata/defs/ClassNames.h"
 #include "tests/game/ai/AiTestScripts.h"
 
@@ -261,11 +262,14 @@ TEST_F(AiScriptCompilerTest, ScriptErrorsWithCaret) {
 }
 
 TEST_F(AiScriptCompilerTest, UnresolvedReferencesReportTheName) {
+    CDebugLogCapture log;
     EXPECT_EQ(CompileText(&rs, "rule a when rule ghost end"), "data\\ai\\t.ais: Unresolved rule\r\nGHOST");
     EXPECT_EQ(CompileText(&rs, "rule a when trigger t end rule b forget x end"),
               "data\\ai\\t.ais: Unresolved rule\r\nX"); // the last one is reported
     EXPECT_EQ(CompileText(&rs, "rule a when trigger t end rule b end"),
               "data\\ai\\t.ais: Unresolved trigger\r\nT");
+    // Each report also goes to the debug log.
+    EXPECT_NE(log.GetText().find("data\\ai\\t.ais: Unresolved trigger\r\nT\n"), std::string::npos);
 }
 
 TEST_F(AiScriptCompilerTest, TriggerCountIsBounded) {
