@@ -70,8 +70,9 @@ TEST(ItemListTest, RemoveGetAtAndCursor) {
     std::vector<int> seen;
     for (void* p = list.GetFirst(); p; p = list.GetNext()) {
         seen.push_back(static_cast<TItem*>(p)->tag);
-        if (p == &items[1] || p == &items[0])
+        if (p == &items[1] || p == &items[0]) {
             EXPECT_EQ(list.RemoveItem(p), p);
+        }
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(Tags(list), (std::vector<int>{2, 3}));
