@@ -7,17 +7,12 @@
 
 namespace {
 
-// TEMPORARY until the file system's entry points land.
-CFile* OpenScript(const char*, TError*) {
-    return nullptr;
-}
-
 // Scripts read through the virtual file system.
 class CVfsScriptSource : public CAiScriptSource {
 public:
     TError ReadFile(const char* path, CAiArray<char>* text) override {
         TError error = nullptr;
-        std::unique_ptr<CFile> file(OpenScript(path, &error));
+        std::unique_ptr<CFile> file(VfsOpen(path, FILEMODE_READONLY, &error));
         if (!file)
             return ERR_FILE_FILENOTFOUND;
         const DWORD size = file->GetSize();
