@@ -50,6 +50,14 @@ TEST(DiskServiceTest, OpenModesCreateReplaceOrRequireTheFile) {
     EXPECT_EQ(err, ERR_FILE_PATHNOTFOUND);
     EXPECT_EQ(disk.Open(nullptr, FILEMODE_READONLY, &err), nullptr);
     EXPECT_EQ(err, ERR_BADPARAMS);
+    // A name longer than the host allows fails cleanly.
+    err = nullptr;
+    EXPECT_EQ(disk.Open((tmp.Dir() + std::string(5000, 'n')).c_str(), FILEMODE_CREATE_RW, &err), nullptr);
+    EXPECT_EQ(err, ERR_FILE_OPENFAIL);
+    // The host has no sharing modes: two opens that share everything both work.
+    std::unique_ptr<CFile> a(disk.Open(path.c_str(), FILEMODE_CREATE_RW_SHAREALL, &err));
+    std::unique_ptr<CFile> b(disk.Open(path.c_str(), FILEMODE_READ_SHAREALL, &err));
+    EXPECT_TRUE(a && b);
 }
 
 TEST(DiskServiceTest, FileReadsWritesSeeksAndTruncates) {
