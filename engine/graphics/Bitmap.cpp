@@ -186,3 +186,15 @@ void CBitmap::PutPixel(int x, int y, DWORD value) {
         return;
     WritePixelAt(lock.Get() + RowOffset(y) + std::ptrdiff_t(x) * bytes, bytes, value);
 }
+
+void CBitmap::SetPalette(CPalette* palette) {
+    if (m_pPalette != palette)
+        delete m_pPalette;
+    m_pPalette = palette;
+}
+
+CPalette* CBitmap::DetachPalette() {
+    CPalette* palette = m_pPalette;
+    m_pPalette = nullptr;
+    return palette;
+}

@@ -64,6 +64,10 @@ public:
     std::int32_t GetSize() const { return m_nSize; }
     int GetKind() const { return m_nKind; }
     CPalette* GetPalette() const { return m_pPalette; }
+    // Takes ownership of `palette`, freeing the one held before (unless it is the same).
+    void SetPalette(CPalette* palette);
+    // Gives the palette to the caller; the bitmap no longer holds one.
+    CPalette* DetachPalette();
     // Offset of row y within the block, by the row order.
     std::int32_t RowOffset(int y) const;
 

@@ -18,23 +18,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// A bitmap's palette is replaced through the bitmap's own member: the bitmap
-// owns it and has no setter of its own.
-struct CBitmapPaletteAccess : CBitmap {
-    static CPalette* CBitmap::*Member() { return &CBitmapPaletteAccess::m_pPalette; }
-};
-
-void ReplacePalette(CBitmap* bitmap, CPalette* palette) {
-    CPalette*& slot = bitmap->*CBitmapPaletteAccess::Member();
-    if (slot != palette)
-        delete slot;
-    slot = palette;
-}
-
-}  // namespace
-
 CBitmapImage::CBitmapImage() = default;
 
 CBitmapImage::~CBitmapImage() { ReleaseBitmap(); }
@@ -182,7 +165,7 @@ TError CBitmapImage::SetParam(int id, std::intptr_t value) {
         if (!bmp)
             return ERR_BADPARAMS;
         auto* palette = reinterpret_cast<CPalette*>(value);
-        ReplacePalette(bmp, palette);
+        bmp->SetPalette(palette);
         BuildScreenPaletteTable(palette);
         return nullptr;
     }
