@@ -39,7 +39,14 @@ TError CompileAiScript(const char* name, BYTE** container, DWORD* length) {
     AiRuleSet ruleSet;
     std::uint64_t stamp = 0;
     ReadTimer(&stamp);
-    TError error = ParseScriptFile(&ruleSet, name, true);
+    TError error = nullptr;
+    try {
+        error = ParseScriptFile(&ruleSet, name, true);
+    } catch (...) {
+        // Script errors are fatal; the time is logged all the same.
+        DebugLogPrintf("Compiled %s for %uµs\n", name, unsigned(ElapsedMicroseconds(stamp)));
+        throw;
+    }
     DebugLogPrintf("Compiled %s for %uµs\n", name, unsigned(ElapsedMicroseconds(stamp)));
     if (error)
         return error;

@@ -83,8 +83,12 @@ TEST_F(CompiledAiScriptTest, ScriptErrorsStayFatal) {
     CMemoryScripts scripts;
     scripts.Add("data\\ai\\bad.ais", "rule a when nonsense end");
     Container c;
+    CDebugLogCapture log;
     EXPECT_THROW(CompileAiScript("bad.ais", &c.data, &c.length), CFatalError);
     EXPECT_EQ(c.data, nullptr);
+    // The compile time is logged after the report all the same.
+    EXPECT_NE(log.GetText().find("Bad condition"), std::string::npos);
+    EXPECT_NE(log.GetText().find("Compiled bad.ais for "), std::string::npos);
 }
 
 TEST_F(CompiledAiScriptTest, CorruptContainersAreRefused) {
@@ -130,8 +134,9 @@ TEST_F(CompiledAiScriptTest, CorruptContainersAreRefused) {
         std::vector<BYTE> bad = good;
         bad[at] ^= 0x5A;
         AiRuleSet probe;
-        if (LoadCompiledAiScript(&probe, bad.data(), DWORD(bad.size())) == nullptr)
+        if (LoadCompiledAiScript(&probe, bad.data(), DWORD(bad.size())) == nullptr) {
             EXPECT_EQ(Bytes(probe).size(), U32At(good)) << at;
+        }
     }
     EXPECT_EQ(LoadCompiledAiScript(&target, good.data(), DWORD(good.size())), nullptr);
     EXPECT_EQ(Bytes(target).size(), U32At(good));
