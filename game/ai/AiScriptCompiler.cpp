@@ -203,7 +203,7 @@ TError CAiScriptCompiler::ParseFile(const std::string& name, bool topLevel) {
 
     const std::string savedName = m_fileName;
     CAiScriptTokenizer* savedTokenizer = m_tok;
-    CAiScriptTokenizer tokenizer(text.Data());
+    CAiScriptTokenizer tokenizer(text.Data(), size);
     m_fileName = path;
     m_tok = &tokenizer;
     m_includeChain.push_back(NormalisePath(path));

@@ -22,7 +22,9 @@ bool IsLetter(char c) {
 
 } // namespace
 
-CAiScriptTokenizer::CAiScriptTokenizer(const char* text) : m_text(text) {}
+CAiScriptTokenizer::CAiScriptTokenizer(const char* text) : m_text(text), m_length(DWORD(std::strlen(text))) {}
+
+CAiScriptTokenizer::CAiScriptTokenizer(const char* text, DWORD length) : m_text(text), m_length(length) {}
 
 void CAiScriptTokenizer::UpperCase(char* text, DWORD length) {
     for (DWORD i = 0; i < length; ++i)
@@ -48,7 +50,7 @@ void CAiScriptTokenizer::SkipBlanks() {
         if (IsBlank(c)) {
             ++m_pos;
         } else if (c == ';') {
-            while (m_text[m_pos] && m_text[m_pos] != '\r' && m_text[m_pos] != '\n')
+            while (m_pos < m_length && m_text[m_pos] != '\r' && m_text[m_pos] != '\n')
                 ++m_pos;
         } else {
             return;
@@ -67,7 +69,7 @@ const TAiToken& CAiScriptTokenizer::Next() {
     m_token = TAiToken{};
     m_token.start = m_pos;
     const char c = m_text[m_pos];
-    if (c == 0) {
+    if (m_pos >= m_length) {
         m_token.kind = AITOK_END;
     } else if (c == ',' || c == '{' || c == '}') {
         m_token.kind = AITOK_PUNCT;
@@ -110,7 +112,8 @@ bool CAiScriptTokenizer::ReadQuoted(DWORD* start, DWORD* length) {
         return false;
     ++m_pos;
     const DWORD first = m_pos;
-    while (m_text[m_pos] && m_text[m_pos] != '"' && m_text[m_pos] != '\r' && m_text[m_pos] != '\n')
+    while (m_pos < m_length && m_text[m_pos] && m_text[m_pos] != '"' && m_text[m_pos] != '\r' &&
+           m_text[m_pos] != '\n')
         ++m_pos;
     if (m_text[m_pos] != '"')
         return false;

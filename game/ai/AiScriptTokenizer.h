@@ -59,6 +59,10 @@ class CAiScriptTokenizer {
 public:
     // `text` is zero-terminated and stays owned by the caller.
     explicit CAiScriptTokenizer(const char* text);
+    // `length` characters, with a zero behind them. A zero byte before the end
+    // is no character of the language: it gives a bad token (in a quoted text,
+    // an unclosed quote) instead of ending the text early.
+    CAiScriptTokenizer(const char* text, DWORD length);
 
     // Reads the next token, or the one put back. Its start becomes the error
     // position.
@@ -87,6 +91,7 @@ private:
     void SkipBlanks();
 
     const char* m_text;
+    DWORD m_length;
     DWORD m_pos = 0;
     DWORD m_errorPos = kAiNoPosition;
     TAiToken m_token;

@@ -83,6 +83,19 @@ TEST(AiScriptTokenizerTest, BadTokenAndErrorPosition) {
     EXPECT_EQ(again.GetErrorPos(), name.start);
 }
 
+TEST(AiScriptTokenizerTest, ZeroBytesDoNotEndTheText) {
+    const std::string text("RULE ; a\0comment\nA\0B", 20);
+    CAiScriptTokenizer tokenizer(text.c_str(), DWORD(text.size()));
+    EXPECT_EQ(tokenizer.Next().value, AIKW_RULE);
+    EXPECT_EQ(tokenizer.Next().kind, AITOK_WORD); // the zero inside the comment is skipped
+    EXPECT_EQ(tokenizer.Next().kind, AITOK_BAD);
+    EXPECT_EQ(tokenizer.GetErrorPos(), 18u);
+    const std::string quoted("\"a\0b\"", 5);
+    CAiScriptTokenizer quote(quoted.c_str(), DWORD(quoted.size()));
+    DWORD start = 0, length = 0;
+    EXPECT_FALSE(quote.ReadQuoted(&start, &length));
+}
+
 TEST(AiScriptTokenizerTest, QuotedTexts) {
     struct Case {
         const char* text;
