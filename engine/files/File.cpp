@@ -1,6 +1,6 @@
 #include "engine/files/File.h"
 
-#include <cstdlib>
+#include "engine/core/Pools.h"
 
 CFile::CFile() = default;
 
@@ -65,7 +65,7 @@ TError CFile::MoveData(DWORD to, DWORD from, DWORD count, DWORD bufferSize, void
         return ERR_BADPARAMS;
     void* own = nullptr;
     if (!buffer) {
-        own = std::malloc(bufferSize);
+        own = GetPtrPool().Alloc(bufferSize);
         if (!own)
             return ERR_FILE_NOTENOUGHMEM;
         buffer = own;
@@ -88,7 +88,8 @@ TError CFile::MoveData(DWORD to, DWORD from, DWORD count, DWORD bufferSize, void
         }
         left -= chunk;
     }
-    std::free(own);
+    if (own)
+        GetPtrPool().Free(own);
     return err;
 }
 
@@ -98,13 +99,13 @@ TError CFile::ReadAlloc(DWORD position, DWORD count, void** buffer, DWORD* avail
     if (!buffer)
         return ERR_BADPARAMS;
     *buffer = nullptr;
-    void* block = std::malloc(count ? count : 1);
+    void* block = GetPtrPool().Alloc(count ? count : 1);
     if (!block)
         return ERR_FILE_NOTENOUGHMEM;
     DWORD done = 0;
     TError err = ReadAt(block, position, count, &done);
     if (err) {
-        std::free(block);
+        GetPtrPool().Free(block);
         return err;
     }
     *buffer = block;
@@ -117,7 +118,7 @@ TError CFile::ReadAlloc(DWORD position, DWORD count, void** buffer, DWORD* avail
 void CFile::FreeBuffer(void* buffer) {
     if (!buffer)
         return;
-    std::free(buffer);
+    GetPtrPool().Free(buffer);
     if (m_nAllocCount > 0)
         --m_nAllocCount;
 }

@@ -134,3 +134,5 @@ TError CreateDirectoryPath(const char* path);
 
 // The program's directory as the host gives it, ending in a separator.
 const char* GetProgramDirectory();
+// 1 when the host reports `path` as an existing directory, else 0.
+int IsDirectoryPath(const char* path);
