@@ -1,5 +1,6 @@
 #include "gamedata/defs/AIScripts.h"
 
+#include "engine/core/StringUtil.h"
 #include "engine/files/FileService.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
@@ -53,9 +54,16 @@ void QuorLoadAIScriptsInfo() {
     TFindRecord record;
     if (VfsFindFirst(&record, "AI") == nullptr) {
         do {
-            if (record.pszName && (record.dwAttributes & FILEATTR_DIRECTORY) && std::strcmp(record.pszName, ".") != 0 &&
-                std::strcmp(record.pszName, "..") != 0)
-                folders.push_back(std::string("AI\\") + record.pszName);
+            if (!record.pszName || !(record.dwAttributes & FILEATTR_DIRECTORY) || std::strcmp(record.pszName, ".") == 0 ||
+                std::strcmp(record.pszName, "..") == 0)
+                continue;
+            // A folder found in two sources of the merged root is read once.
+            const std::string folder = std::string("AI\\") + record.pszName;
+            bool seen = false;
+            for (const std::string& f : folders)
+                seen = seen || StrCompareNoCase(f.c_str(), folder.c_str()) == 0;
+            if (!seen)
+                folders.push_back(folder);
         } while (VfsFindNext(&record) == nullptr);
         VfsFindClose(&record);
     }

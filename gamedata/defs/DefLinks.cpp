@@ -39,3 +39,9 @@ tagIconDef* DefIcon(const char* name) {
         return nullptr;
     return Links().findIconDef(name);
 }
+
+tagDrawDef* DefUseDrawDef(tagDrawDef* def) {
+    if (def && Links().useDrawDef)
+        Links().useDrawDef(def);
+    return def;
+}

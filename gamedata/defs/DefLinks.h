@@ -7,6 +7,7 @@
 
 struct tagSoundDef;
 struct tagIconDef;
+struct tagDrawDef;
 
 struct TDefLinks {
     // The text of (section, key, index 0) in the string table; never null.
@@ -26,6 +27,9 @@ struct TDefLinks {
     void (*freeSoundDefs)();
     void (*freeIconDefs)();
     void (*doneHeroNames)();
+    // Loads a definition's image through the image cache and releases that use
+    // at once, so that its geometry is filled and the image cached.
+    tagDrawDef* (*useDrawDef)(tagDrawDef* def);
 };
 
 const TDefLinks& GetDefLinks();
@@ -38,3 +42,5 @@ void ForEachDefString(const char* section, void (*visit)(const char* key, const 
                       void* context);
 tagSoundDef* DefSound(const char* name);
 tagIconDef* DefIcon(const char* name);
+// Caches a definition's picture; the definition (null stays null).
+tagDrawDef* DefUseDrawDef(tagDrawDef* def);

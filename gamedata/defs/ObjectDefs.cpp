@@ -2,6 +2,7 @@
 
 #include "engine/core/StringUtil.h"
 #include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/DefLinks.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjectDefState.h"
 #include "gamedata/defs/OrderDefs.h"
@@ -121,6 +122,12 @@ TObjectDef* FindObjectDef(const char* className, int block) {
     if (!className)
         return nullptr;
     return FindObjectDef(GetClass(className), block);
+}
+
+TObjectDef* UseObjectDef(WORD classId, int race, int block) {
+    TObjectDef* def = FindObjectDef(classId, block);
+    DefUseDrawDef(GetDrawDef(def, race));
+    return def;
 }
 
 namespace {

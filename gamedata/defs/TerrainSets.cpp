@@ -237,7 +237,14 @@ void QuorLoadTerrainSets() {
         } while (VfsFindNext(&record) == nullptr);
         VfsFindClose(&record);
     }
-    for (const std::string& file : files) {
+    // A set found in two sources of the merged root is listed once.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        bool seen = false;
+        for (std::size_t j = 0; j < i; ++j)
+            seen = seen || StrCompareNoCase(files[j].c_str(), file.c_str()) == 0;
+        if (seen)
+            continue;
         const std::string path = "IMAGES\\terrain\\" + file;
         std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), nullptr));
         if (!ini)

@@ -199,6 +199,22 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_EQ(farm->hasResistance, 0);
 }
 
+TEST_F(ObjectDefsTest, UseObjectDefCachesTheRacesPicture) {
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    static std::vector<tagDrawDef*> used;
+    used.clear();
+    TDefLinks links = GetDefLinks();
+    links.useDrawDef = [](tagDrawDef* def) {
+        used.push_back(def);
+        return def;
+    };
+    SetDefLinks(&links);
+    const WORD footman = GetClass("footman");
+    EXPECT_EQ(UseObjectDef(footman, 2, 4), FindObjectDef(footman, 4));
+    EXPECT_EQ(UseObjectDef(GetClass("archer"), 1, 0), nullptr);
+    EXPECT_EQ(used, std::vector<tagDrawDef*>{FindDrawDef("footman_arab")});
+}
+
 TEST_F(ObjectDefsTest, CostTextsNameTheirResourcesByLetter) {
     struct TCase {
         const char* text;
