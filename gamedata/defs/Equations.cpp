@@ -1,7 +1,13 @@
 #include "gamedata/defs/Equations.h"
 
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
+
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,6 +200,44 @@ int AddEquation(const char* name, const char* text) {
         return -1;
     g_state.equations.push_back(equation);
     return 0;
+}
+
+namespace {
+// LoadEquations reports -1 through the error value as this constant's address.
+const char kEquationFailure[] = "-1";
+}  // namespace
+
+const TError kEquationLoadFailed = kEquationFailure;
+
+TError LoadEquations() {
+    if (!g_state.equations.empty() || !g_state.variables.empty())
+        return kEquationLoadFailed;
+    ResetEquations();
+    std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\Equations.ini", nullptr));
+    if (!ini)
+        return ERR_ALLOCFAIL;
+    TError result = nullptr;
+    for (tagSection* s = ini->GetFirstSection(); s && !result; s = ini->GetNextSection(s)) {
+        for (tagKey* k = ini->GetFirstKey(s); k; k = ini->GetNextKey(k)) {
+            const char* name = ini->GetKeyName(k);
+            if (!name || !*name)
+                continue;  // a comment line
+            const char* value = ini->GetKeyValue(k);
+            std::string text(value ? value : "", 0, kMaxEquationText);
+            if (AddEquation(name, text.c_str()) != 0) {
+                result = kEquationLoadFailed;
+                break;
+            }
+        }
+    }
+    if (!result) {
+        std::size_t largest = 0;
+        for (const TEquation& e : g_state.equations)
+            largest = std::max(largest, std::size_t(e.stepCount));
+        g_state.stack.assign(largest, 0);
+    }
+    BindEquationVariable("QuestCount", &g_state.questCounter);
+    return result;
 }
 
 int FreeEquations() {

@@ -39,6 +39,13 @@ struct TEquation {
     TEquationStep* code;
 };
 
+// Compiles DATA\Equations.ini's formulas, section by section and key by key.
+// 0 on success; -1 when formulas are already loaded, a formula is empty or does
+// not compile, or a table is full; ALLOCFAIL when no ini object results (a
+// missing file is first reported as a missing data file).
+QUOR_API TError LoadEquations();
+// The error value LoadEquations gives for its -1 results.
+extern const TError kEquationLoadFailed;
 // Frees every formula's code and the evaluation stack. Loading again needs
 // ResetEquations first.
 QUOR_API int FreeEquations();

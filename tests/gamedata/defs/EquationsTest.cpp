@@ -121,3 +121,53 @@ TEST_F(EquationsTest, LookupAndFailures) {
 }
 
 }  // namespace
+
+#include "engine/core/FatalError.h"
+#include "tests/gamedata/ProgramFolder.h"
+
+namespace {
+
+TEST_F(EquationsTest, LoadsTheFileOnceInSectionAndKeyOrder) {
+    CProgramFolder folder;
+    folder.Write("quor.ini", "[ROOTS]\r\n");
+    folder.Write("DATA/Equations.ini",
+                 "[costs]\r\n; comment\r\nfarm=50 + 10*level\r\nquests=QuestCount*2\r\n[other]\r\nbig=(1+2)*(3+4)-5\r\n");
+    ASSERT_EQ(folder.Start(), nullptr);
+    ASSERT_EQ(LoadEquations(), nullptr);
+    ASSERT_EQ(GetEquationCount(), 3);
+    EXPECT_STREQ(GetEquation(0)->name, "farm");
+    EXPECT_STREQ(GetEquation(2)->name, "big");
+    GetQuestCounter() = 4;
+    std::int32_t v = 0;
+    EXPECT_EQ(EvaluateEquation(FindEquation("quests"), &v), 0);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(EvaluateEquation(FindEquation("big"), &v), 0);
+    EXPECT_EQ(v, 16);
+    EXPECT_EQ(LoadEquations(), kEquationLoadFailed);  // no second load without a restart
+    FreeEquations();
+    EXPECT_EQ(LoadEquations(), kEquationLoadFailed);
+}
+
+TEST_F(EquationsTest, LoadStopsAtABadFormula) {
+    CProgramFolder folder;
+    folder.Write("quor.ini", "[ROOTS]\r\n");
+    folder.Write("DATA/Equations.ini", "[a]\r\ngood=1\r\nbad=2)\r\nlater=3\r\n");
+    ASSERT_EQ(folder.Start(), nullptr);
+    EXPECT_EQ(LoadEquations(), kEquationLoadFailed);
+    EXPECT_EQ(GetEquationCount(), 1);
+    ResetEquations();
+    folder.Write("DATA/Equations.ini", "[a]\r\nempty=\r\n");
+    EXPECT_EQ(LoadEquations(), kEquationLoadFailed);
+}
+
+TEST_F(EquationsTest, MissingFile) {
+    CProgramFolder folder;
+    folder.Write("quor.ini", "[ROOTS]\r\n");
+    ASSERT_EQ(folder.Start(), nullptr);
+    EXPECT_THROW(LoadEquations(), CFatalError);
+    SetMissingFileHandler([](const char*) {});
+    EXPECT_EQ(LoadEquations(), ERR_ALLOCFAIL);
+    SetMissingFileHandler(nullptr);
+}
+
+}  // namespace

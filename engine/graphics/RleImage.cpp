@@ -1,0 +1,231 @@
+#include "engine/graphics/RleImage.h"
+
+#include "engine/files/File.h"
+#include "engine/files/Vfs.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/DrawDef.h"
+#include "engine/graphics/GameDataServices.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "engine/graphics/GraphicsTables.h"
+#include "engine/graphics/HandleLock.h"
+#include "engine/graphics/ImageCache.h"
+#include "engine/graphics/Palette.h"
+#include "engine/graphics/RleBlitters.h"
+
+#include <algorithm>
+#include <cstring>
+
+CRleImage::CRleImage() : m_pTable(GetRleTable(RLE_TABLE_PLAIN)) {}
+
+CRleImage::~CRleImage() { ReleaseData(); }
+
+void CRleImage::ReleaseData() {
+    if (m_pCached)
+        ReleaseCachedImage(m_pCached);
+    m_pCached = nullptr;
+    delete m_pColorBuffer;
+    m_pColorBuffer = nullptr;
+    m_pColorMap = nullptr;
+}
+
+const RleData* CRleImage::GetData() const { return m_pCached ? &m_pCached->data : nullptr; }
+
+int CRleImage::GetWidth() const { return m_pCached ? m_pCached->data.width : 0; }
+
+int CRleImage::GetHeight() const {
+    if (!m_pCached)
+        return 0;
+    return m_pCached->data.height / (std::max<int>(m_nColumns, 1) * std::max<int>(m_nRows, 1));
+}
+
+CPalette* CRleImage::GetBitmapPalette() const { return m_pCached ? m_pCached->data.pPalette : nullptr; }
+
+void CRleImage::SetTable(const void* table) {
+    if (table)
+        m_pTable = static_cast<const TRleBlitter*>(table);
+}
+
+void CRleImage::Draw(CDC* dc, int x, int y, int width, int height, int srcX, int srcY) {
+    if (!dc || !m_pCached || m_nMode == IMAGE_MODE_HIDDEN)
+        return;
+    RleData& data = m_pCached->data;
+    data.pTable = m_pTable;
+    const int frameHeight = GetHeight();
+    // A negative source row moves the destination down instead, so that no
+    // row of the frame above is drawn.
+    if (srcY < 0) {
+        y -= srcY;
+        height += srcY;
+        srcY = 0;
+    }
+    height = std::min(height, frameHeight - srcY);
+    if (height <= 0)
+        return;
+    const int frameRow = frameHeight * (m_nRows * m_nColumn + m_nRow);
+    data.Draw(dc, x, y, width, height, srcX, srcY + frameRow, m_pColorMap);
+}
+
+bool CRleImage::FillColors(const BYTE* remap) {
+    CPalette* palette = GetBitmapPalette();
+    if (!m_pColorBuffer || !palette)
+        return false;
+    const bool use565 = GetScreenKind() != PIXEL_KIND_555;
+    if (use565 ? palette->Build565Table() : palette->Build555Table())
+        return false;
+    CHandleLock table(use565 ? palette->Get565TableHandle() : palette->Get555TableHandle());
+    if (!table.Get())
+        return false;
+    const DWORD count = std::min<DWORD>(palette->GetCount(), 256);
+    for (DWORD i = 0; i < 256; ++i) {
+        const DWORD from = remap ? remap[i] : i;
+        m_pColorBuffer->colors[i] =
+            from < count ? WORD(table.Get()[from * 2] | table.Get()[from * 2 + 1] << 8) : WORD(0);
+    }
+    return true;
+}
+
+void CRleImage::SetDrawMode(int mode, int level, int index) {
+    m_nMode = BYTE(mode);
+    m_nModeLevel = level;
+    m_nModeIndex = index;
+    const TGameDataServices& services = GetGameDataServices();
+    const BYTE* playerMap = index > 0 && services.getColorMap ? services.getColorMap(index) : nullptr;
+    switch (mode) {
+    case IMAGE_MODE_NORMAL:
+        if (index == 0 || !m_pColorBuffer) {
+            m_pTable = GetRleTable(RLE_TABLE_PLAIN);
+            m_pColorMap = nullptr;
+        } else {
+            m_pTable = GetRleTable(RLE_TABLE_COLORMAPPED);
+            FillColors(playerMap);
+            m_pColorMap = m_pColorBuffer->colors;
+        }
+        break;
+    case IMAGE_MODE_BLEND:
+    case IMAGE_MODE_LIGHTEN:
+    case IMAGE_MODE_BRIGHTEN:
+    case IMAGE_MODE_SHADOW: {
+        // The blend modes take a record of the colours and the blend map.
+        TRleEffectMap& effect = m_effect;
+        effect.pColors = nullptr;
+        if (mode == IMAGE_MODE_BLEND) {
+            effect.pMap = BlendMapA(level);
+            if (index > 0 && m_pColorBuffer && FillColors(playerMap))
+                effect.pColors = m_pColorBuffer->colors;
+            m_pTable = level == 50 ? GetRleTranslucentTable() : GetRleTable(RLE_TABLE_LIGHTMAPPED);
+        } else if (mode == IMAGE_MODE_LIGHTEN) {
+            effect.pMap = BlendMapC(level);
+            m_pTable = GetRleTable(RLE_TABLE_LIGHTMAPPED);
+        } else if (mode == IMAGE_MODE_BRIGHTEN) {
+            effect.pMap = BlendMapB(level);
+            m_pTable = GetRleTable(RLE_TABLE_LIGHTMAPPED);
+        } else {
+            effect.pMap = BlendMapA(level);
+            m_pTable = level == 50 ? GetRleShadowTable() : GetRleTranslucentTable();
+        }
+        m_pColorMap = &effect;
+        break;
+    }
+    case IMAGE_MODE_RECOLOR: {
+        const WORD* ramp = Ramp(level);
+        m_pTable = GetRleTable(RLE_TABLE_RECOLOR);
+        m_pColorMap = ramp;
+        DWORD lumSize = 0;
+        const BYTE* lum = GetLuminanceMap(&lumSize);
+        if (ramp && lum && GetBitmapPalette() && m_pColorBuffer && FillColors(nullptr)) {
+            for (WORD& c : m_pColorBuffer->colors)
+                c = ramp[lum[std::min<DWORD>(c, lumSize - 1)]];
+            m_pColorMap = m_pColorBuffer->colors;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+TError CRleImage::SetParam(int id, std::intptr_t value) {
+    if (id == IMAGE_PARAM_INDEX) {
+        SetDrawMode(m_nMode, m_nModeLevel, int(value));
+        return nullptr;
+    }
+    return ERR_NOTIMPLEMENTED;
+}
+
+std::intptr_t CRleImage::GetParam(int id) const {
+    if (!m_pCached)
+        return 0;
+    const RleData& data = m_pCached->data;
+    switch (id) {
+    case IMAGE_PARAM_KEY:
+        return std::intptr_t(data.extra);
+    case IMAGE_PARAM_INDEX:
+        return m_pColorBuffer ? reinterpret_cast<std::intptr_t>(m_pColorBuffer->colors) : 0;
+    case IMAGE_PARAM_PALETTE:
+        return reinterpret_cast<std::intptr_t>(data.pPalette);
+    case IMAGE_PARAM_KIND:
+        return data.kind;
+    case IMAGE_PARAM_BITS:
+        return std::intptr_t(data.hData);
+    default:
+        return 0;
+    }
+}
+
+TError CRleImage::Load(tagDrawDef* def) {
+    ReleaseData();
+    if (!def)
+        return ERR_BADPARAMS;
+    m_pDrawDef = def;
+    if (CImageCacheItem* item = TakeCachedImage(def)) {
+        m_pCached = static_cast<CCacheRle*>(item);
+        m_nColumns = m_pCached->columns;
+        m_nRows = m_pCached->rows;
+    } else {
+        TError err = nullptr;
+        CFile* file = VfsOpen(def->image, FILEMODE_READ_SHAREALL, &err);
+        if (!file) {
+            m_pDrawDef = nullptr;
+            return err ? err : ERR_FILE_FILENOTFOUND;
+        }
+        auto* entry = new CCacheRle(def);
+        TRleFileHeader header = {};
+        err = entry->data.Read(file, &header);
+        delete file;
+        if (err) {
+            delete entry;
+            m_pDrawDef = nullptr;
+            return err;
+        }
+        entry->columns = header.columns;
+        entry->rows = header.rows;
+        RleData& data = entry->data;
+        // A full palette takes the reserved colours from the master palette.
+        const TGameDataServices& services = GetGameDataServices();
+        CPalette* master = services.getMasterPalette ? services.getMasterPalette() : nullptr;
+        if (data.pPalette && data.pPalette->GetCount() == 256 && master && services.getReservedColors) {
+            DWORD first = 0, count = 0;
+            services.getReservedColors(&first, &count);
+            for (DWORD i = first; i < first + count && i < 256 && i < master->GetCount(); ++i) {
+                DWORD entry = 0;
+                if (!master->GetEntry(i, &entry))
+                    data.pPalette->SetEntry(i, &entry);
+            }
+        }
+        if (GetScreenKind() == PIXEL_KIND_565 && data.kind == PIXEL_KIND_555)
+            data.Convert555To565();
+        BuildScreenPaletteTable(data.pPalette);
+        err = AddCachedImage(entry);
+        if (err) {
+            delete entry;
+            m_pDrawDef = nullptr;
+            return err;
+        }
+        m_pCached = entry;
+        m_nColumns = entry->columns;
+        m_nRows = entry->rows;
+    }
+    if (m_pCached->data.pPalette)
+        m_pColorBuffer = new TRleColorBuffer{};
+    return nullptr;
+}
