@@ -1,6 +1,9 @@
 #include "gamedata/defs/DataLoader.h"
 
 #include "gamedata/defs/DefLinks.h"
+#include "gamedata/defs/Equations.h"
+#include "gamedata/defs/HeroNames.h"
+#include "gamedata/defs/SoundDefs.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjMoves.h"
@@ -22,19 +25,19 @@ TError AsError(int result) {
 
 TError LoadData(DWORD flags) {
     const TDefLinks& links = GetDefLinks();
-    if (int r = Run(links.initHeroNames))
+    if (int r = InitHeroNames())
         return AsError(r);
     if (flags & LOADDATA_TAUNTS_FIRST)
         if (int r = LoadTauntDefs())
             return AsError(r);
     if (flags & LOADDATA_EQUATIONS)
-        if (int r = Run(links.loadEquations))
-            return AsError(r);
+        if (TError error = LoadEquations())
+            return error;
     if (flags & LOADDATA_DRAWDEFS)
         if (int r = LoadDrawDefs())
             return AsError(r);
     if (flags & LOADDATA_SOUNDDEFS)
-        if (int r = Run(links.loadSoundDefs))
+        if (int r = LoadSoundDefs())
             return AsError(r);
     if (flags & LOADDATA_ICONDEFS)
         if (int r = Run(links.loadIconDefs))
@@ -53,10 +56,9 @@ TError LoadData(DWORD flags) {
 
 void FreeData() {
     const TDefLinks& links = GetDefLinks();
-    if (links.freeEquations)
-        links.freeEquations();
-    if (links.freeSoundDefs)
-        links.freeSoundDefs();
+    // Emptied whole, so that the formulas can be loaded again.
+    ResetEquations();
+    FreeSoundDefs();
     FreeOrderDefs();
     FreeMenuDefs();
     if (links.freeIconDefs)
@@ -65,7 +67,6 @@ void FreeData() {
     FreeObjMoves();
     FreeTauntDefs();
     FreeDrawDefs();
-    if (links.doneHeroNames)
-        links.doneHeroNames();
+    DoneHeroNames();
     FreeBonusTable();
 }

@@ -1,5 +1,9 @@
 #include "gamedata/defs/DefLinks.h"
 
+#include "engine/files/HashIni.h"
+#include "gamedata/defs/SoundDefs.h"
+#include "gamedata/defs/Strings.h"
+
 namespace {
 
 TDefLinks& Links() {
@@ -18,30 +22,31 @@ void SetDefLinks(const TDefLinks* links) {
 }
 
 const char* DefString(const char* section, const char* key) {
-    const char* text = Links().getString ? Links().getString(section, key) : nullptr;
+    const char* text = GetString(section, key, 0);
     return text ? text : "";
 }
 
 void ForEachDefString(const char* section, void (*visit)(const char* key, const char* value, void* context),
                       void* context) {
-    if (Links().forEachString && visit)
-        Links().forEachString(section, visit, context);
+    CHashIni* table = GetStringTable();
+    tagSection* s = table && section ? table->GetSection(section) : nullptr;
+    if (!s || !visit)
+        return;
+    for (tagKey* k = table->GetFirstKey(s); k; k = table->GetNextKey(k)) {
+        const char* key = table->GetKeyName(k);
+        if (key && *key)
+            visit(key, table->GetKeyValue(k), context);
+    }
 }
 
 tagSoundDef* DefSound(const char* name) {
-    if (!name || !*name || !Links().findSoundDef)
+    if (!name || !*name)
         return nullptr;
-    return Links().findSoundDef(name);
+    return FindSoundDef(name);
 }
 
 tagIconDef* DefIcon(const char* name) {
     if (!name || !*name || !Links().findIconDef)
         return nullptr;
     return Links().findIconDef(name);
-}
-
-tagDrawDef* DefUseDrawDef(tagDrawDef* def) {
-    if (def && Links().useDrawDef)
-        Links().useDrawDef(def);
-    return def;
 }

@@ -282,6 +282,7 @@ int LoadDrawDefs() {
     for (int i = g_wDrawDefCount; i < kMaxDrawDefs; ++i)
         slots[i] = nullptr;
     FreeObjMoves();
+    ConnectDrawDefServices();
     CHashIni* ini = OpenIniFile("DATA\\images.ini", nullptr);
     if (!ini)
         return 1;

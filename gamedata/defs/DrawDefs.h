@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CHashIni;
+class CImage;
 
 constexpr int kMaxDrawDefs = 8192;
 
@@ -53,6 +54,18 @@ tagDrawDef* AttachDrawDefGeometry(tagDrawDef* def, std::int32_t frameCount, int 
 // Reads the footprint file of a definition (the image path with a .dat
 // extension) once; a missing file leaves mask and grid empty.
 void LoadDrawDefFootprint(tagDrawDef* def);
+
+// Attaches the geometry of a loaded image and sets the image to the start
+// frame. Null for a null definition or image, or a definition already in use.
+QUOR_API tagDrawDef* UseDrawDef(tagDrawDef* def, CImage* image);
+QUOR_API tagDrawDef* UseDrawDef(const char* name, CImage* image);
+// Loads the definition's image through the image cache and lets it go at
+// once, so that the geometry is filled and the pixels stay cached.
+QUOR_API tagDrawDef* UseDrawDef(tagDrawDef* def);
+QUOR_API tagDrawDef* UseDrawDef(const char* name);
+// Gives the image code this table: finding, adding and using definitions.
+// The other entries of its game-data services stay as they are.
+void ConnectDrawDefServices();
 
 // Frees one definition (and says so in the debug text when images still use it).
 QUOR_API void FreeDrawDef(tagDrawDef* def);

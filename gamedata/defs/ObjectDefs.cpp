@@ -2,7 +2,6 @@
 
 #include "engine/core/StringUtil.h"
 #include "gamedata/defs/ClassNames.h"
-#include "gamedata/defs/DefLinks.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjectDefState.h"
 #include "gamedata/defs/OrderDefs.h"
@@ -126,7 +125,8 @@ TObjectDef* FindObjectDef(const char* className, int block) {
 
 TObjectDef* UseObjectDef(WORD classId, int race, int block) {
     TObjectDef* def = FindObjectDef(classId, block);
-    DefUseDrawDef(GetDrawDef(def, race));
+    if (tagDrawDef* picture = GetDrawDef(def, race))
+        UseDrawDef(picture);
     return def;
 }
 

@@ -19,6 +19,7 @@ protected:
 
 TEST_F(AIScriptsTest, WithoutAnyAiIniOnlyTheDefaultEntryIsListed) {
     CTestStrings::Get().Set("chooseai", "default", "Standard");
+    InstallStrings();
     tmp.MakeDir("AI/empty");
     QuorLoadAIScriptsInfo();
     EXPECT_EQ(Entries(), std::vector<std::string>{"Standard="});

@@ -1,6 +1,9 @@
 #include "DefsTestData.h"
 
 #include "gamedata/defs/DrawDefs.h"
+#include "gamedata/defs/Equations.h"
+#include "gamedata/defs/HeroNames.h"
+#include "gamedata/defs/SoundDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjMoves.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -17,23 +20,17 @@ std::vector<std::string>& Calls() {
     return calls;
 }
 
-int g_failingStep = 0;  // 1 hero names, 2 formulas, 3 sounds, 4 icons
-
 class DataLoaderTest : public DefsTest {
 protected:
     void SetUp() override {
         DefsTest::SetUp();
         Calls().clear();
-        g_failingStep = 0;
-        TDefLinks links = GetDefLinks();
-        links.initHeroNames = [] { return Step("heroes", 1); };
-        links.loadEquations = [] { return Step("formulas", 2); };
-        links.loadSoundDefs = [] { return Step("sounds", 3); };
-        links.loadIconDefs = [] { return Step("icons", 4); };
-        links.freeEquations = [] { Calls().push_back("free formulas"); };
-        links.freeSoundDefs = [] { Calls().push_back("free sounds"); };
+        TDefLinks links{};
+        links.loadIconDefs = [] {
+            Calls().push_back("icons after " + std::to_string(g_wDrawDefCount) + " pictures");
+            return 0;
+        };
         links.freeIconDefs = [] { Calls().push_back("free icons"); };
-        links.doneHeroNames = [] { Calls().push_back("free heroes"); };
         SetDefLinks(&links);
         CTestStrings& s = CTestStrings::Get();
         s.Set("orders_names", "move", "Move");
@@ -41,23 +38,22 @@ protected:
         s.Set("orders_add", "move", "walk there");
         s.Set("err", "orderroom", "No room for orders");
         s.Set("err", "menuroom", "No room for menus");
+        InstallStrings();
         WriteBaseFiles();
-    }
-
-    static int Step(const char* name, int number) {
-        Calls().push_back(name);
-        if (number == 2 || number == 4)
-            Calls().push_back("draw defs: " + std::to_string(g_wDrawDefCount));
-        return g_failingStep == number ? 1 : 0;
     }
 };
 
 TEST_F(DataLoaderTest, LoadDataRunsTheStepsInOrderAndFreeDataEmptiesEverything) {
     tmp.Write("DATA/images.ini", "[peon_img]\ncols = 8\nrows = 2\n");
-    tmp.Write("DATA/objects/peon.ini", "[general]\nclass = peon\n[comm]\nimage = peon_img\n");
+    tmp.Write("DATA/objects/peon.ini", "[general]\nclass = peon\n[comm]\nimage = peon_img\nsound_die = argh\n");
+    tmp.Write("DATA/heroes.ini", "[euro]\nRoland =\n");
+    tmp.Write("DATA/Equations.ini", "[rules]\nheal = 2 * level\n");
+    tmp.Write("DATA/sounds.ini", "[hello]\nhello1.wav = 10\n");
     ASSERT_EQ(LoadData(0x7FF), nullptr);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"heroes", "formulas", "draw defs: 0", "sounds", "icons",
-                                                 "draw defs: 1"}));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"icons after 1 pictures"});
+    EXPECT_EQ(GetHeroNameCount(), 1);
+    EXPECT_EQ(GetEquationCount(), 1);
+    EXPECT_EQ(GetSoundDefCount(), 2);  // hello, and argh made for the peon
     EXPECT_EQ(g_wDrawDefCount, 1);
     EXPECT_EQ(GetObjMovesCount(), 1);
     EXPECT_EQ(g_wObjDefCount, 1);
@@ -66,7 +62,10 @@ TEST_F(DataLoaderTest, LoadDataRunsTheStepsInOrderAndFreeDataEmptiesEverything) 
 
     Calls().clear();
     FreeData();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"free formulas", "free sounds", "free icons", "free heroes"}));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"free icons"});
+    EXPECT_EQ(GetHeroNameCount(), 0);
+    EXPECT_EQ(GetEquationCount(), 0);
+    EXPECT_EQ(GetSoundDefCount(), 0);
     EXPECT_EQ(g_wDrawDefCount, 0);
     EXPECT_EQ(GetObjMovesCount(), 0);
     EXPECT_EQ(g_wObjDefCount, 0);
@@ -75,24 +74,39 @@ TEST_F(DataLoaderTest, LoadDataRunsTheStepsInOrderAndFreeDataEmptiesEverything) 
     EXPECT_EQ(GetTauntDefCount(), 0);
     EXPECT_EQ(FindOrderDef("move"), nullptr);
 
-    // The map editor's flags: draw and object definitions only.
+    // Everything loads again after a free; the map editor's flags take draw
+    // and object definitions only.
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
+    EXPECT_EQ(GetEquationCount(), 1);
+    FreeData();
     Calls().clear();
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"heroes"});
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(GetEquationCount(), 0);
     EXPECT_EQ(g_wObjDefCount, 1);
 }
 
-TEST_F(DataLoaderTest, AFailingStepEndsLoadData) {
-    g_failingStep = 3;
-    EXPECT_EQ(LoadData(0x7FF), ERR_FILE_FILENOTFOUND);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"heroes", "formulas", "draw defs: 0", "sounds"}));
-    EXPECT_EQ(g_wObjDefCount, 0);
-    // A missing images.ini: reported, and the step fails.
-    g_failingStep = 0;
+TEST_F(DataLoaderTest, StepsRunInTheirOrderAndAFailingStepEndsLoadData) {
+    // With nothing but the class files every step reports its missing file,
+    // in the order of the steps.
+    for (const char* f : {"orders.ini", "menu.ini", "upgrades.ini", "technologies.ini", "techtree euro.ini",
+                          "techtree arab.ini", "techtree asia.ini", "bonus.ini", "images.ini", "heroes.ini"})
+        std::filesystem::remove(tmp.Dir() + "DATA/" + f);
+    EXPECT_EQ(LoadData(0x7FF), ERR_ALLOCFAIL);
+    EXPECT_EQ(MissingFiles(), (std::vector<std::string>{"DATA\\heroes.ini", "DATA\\Equations.ini"}));
+    // The formulas' missing file ended it; without formulas the next step fails.
     FreeData();
-    std::filesystem::remove(tmp.Dir() + "DATA/images.ini");
-    EXPECT_EQ(LoadData(LOADDATA_DRAWDEFS | LOADDATA_OBJECTDEFS), ERR_FILE_FILENOTFOUND);
-    EXPECT_EQ(MissingFiles(), std::vector<std::string>{"DATA\\images.ini"});
+    MissingFiles().clear();
+    EXPECT_EQ(LoadData(0x7FF & ~LOADDATA_EQUATIONS), ERR_FILE_FILENOTFOUND);
+    EXPECT_EQ(MissingFiles(), (std::vector<std::string>{"DATA\\heroes.ini", "DATA\\images.ini"}));
+    FreeData();
+    MissingFiles().clear();
+    tmp.Write("DATA/images.ini", "");
+    tmp.Write("DATA/sounds.ini", "");
+    EXPECT_EQ(LoadData(0x7FF & ~LOADDATA_EQUATIONS), ERR_ALLOCFAIL);
+    EXPECT_EQ(MissingFiles(), (std::vector<std::string>{"DATA\\heroes.ini", "DATA\\orders.ini",
+                                                         "DATA\\menu.ini"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"free icons", "free icons", "icons after 0 pictures"}));
 }
 
 TEST_F(DataLoaderTest, OrdersSplitTheirActionAndTakeTheirTexts) {

@@ -12,6 +12,7 @@
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/DefLinks.h"
 #include "gamedata/defs/DefsDebug.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ private:
     std::filesystem::path m_path;
 };
 
-// The string table of the tests: section -> ordered (key, value) pairs.
+// The string table of the tests: section -> ordered (key, value) pairs, written
+// to LOCAL\strings.ini and loaded as the library's string table by Install.
 class CTestStrings {
 public:
     static CTestStrings& Get() {
@@ -75,18 +77,16 @@ public:
     void Set(const std::string& section, const std::string& key, const std::string& value) {
         m_sections[section].emplace_back(key, value);
     }
-    const char* Find(const char* section, const char* key) {
-        auto it = m_sections.find(section);
-        if (it == m_sections.end())
-            return "";
-        for (const auto& [k, v] : it->second)
-            if (k == key)
-                return v.c_str();
-        return "";
-    }
-    const std::vector<std::pair<std::string, std::string>>* Section(const char* section) {
-        auto it = m_sections.find(section);
-        return it == m_sections.end() ? nullptr : &it->second;
+    void Install(const CDefsTestFolder& folder) const {
+        std::string text;
+        for (const auto& [section, entries] : m_sections) {
+            text += "[" + section + "]\n";
+            for (const auto& [key, value] : entries)
+                text += key + " = " + value + "\n";
+        }
+        folder.Write("LOCAL/strings.ini", text);
+        QuorFreeStrings();
+        ASSERT_EQ(LoadStringFile("LOCAL\\strings.ini", nullptr), 0);
     }
 
 private:
@@ -109,14 +109,7 @@ protected:
         MissingFiles().clear();
         SetMissingFileHandler([](const char* name) { MissingFiles().emplace_back(name); });
         CTestStrings::Get().Clear();
-        TDefLinks links{};
-        links.getString = [](const char* section, const char* key) { return CTestStrings::Get().Find(section, key); };
-        links.forEachString = [](const char* section, void (*visit)(const char*, const char*, void*), void* context) {
-            if (const auto* entries = CTestStrings::Get().Section(section))
-                for (const auto& [k, v] : *entries)
-                    visit(k.c_str(), v.c_str(), context);
-        };
-        SetDefLinks(&links);
+        SetDefLinks(nullptr);
         ResetClassNames();
         ClearDefsDebugLog();
         ClearHeadlessMessageBoxLog();
@@ -127,6 +120,7 @@ protected:
         QuorFreeTerrainSets();
         QuorFreeAIScriptInfo();
         SetDefLinks(nullptr);
+        QuorFreeStrings();
         SetMissingFileHandler(nullptr);
         ResetClassNames();
         UnmountPackFile(0);
@@ -150,7 +144,10 @@ protected:
         tmp.Write("DATA/techtree asia.ini", "");
         tmp.Write("DATA/bonus.ini", "");
         tmp.Write("DATA/images.ini", "");
+        tmp.Write("DATA/heroes.ini", "");
     }
+
+    void InstallStrings() { CTestStrings::Get().Install(tmp); }
 
     CDefsTestFolder tmp;
 };

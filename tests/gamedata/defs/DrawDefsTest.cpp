@@ -2,6 +2,8 @@
 
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjMoves.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCache.h"
 
 #include <string>
 #include <vector>
@@ -308,6 +310,95 @@ TEST_F(DrawDefsTest, FreeingADefinitionInUseSaysSo) {
     FreeDrawDefs();
     EXPECT_EQ(g_wDrawDefCount, 0);
     EXPECT_NE(GetDefsDebugLog().find("\nUNDELETED IMAGE: IMAGES\\busy.rle\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An image of fixed geometry that records the frame it is set to.
+class CFakeImage : public CImage {
+public:
+    CFakeImage(int columns, int rows, int width, int height)
+        : m_columns(columns), m_rows(rows), m_width(width), m_height(height) {}
+    int GetColumns() const override { return m_columns; }
+    int GetRows() const override { return m_rows; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
+    TError SetFrame(int column, int row) override {
+        frameColumn = column;
+        frameRow = row;
+        return nullptr;
+    }
+    int frameColumn = -1;
+    int frameRow = -1;
+
+private:
+    int m_columns, m_rows, m_width, m_height;
+};
+
+// A 24-bit .bmp of the given size.
+std::vector<unsigned char> Bitmap24(int width, int height) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    std::vector<unsigned char> b;
+    auto u16 = [&](unsigned v) { PutU16(b, v); };
+    auto u32 = [&](unsigned v) { PutU32(b, v); };
+    b.push_back('B');
+    b.push_back('M');
+    u32(54 + rowBytes * height);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(width);
+    u32(height);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(rowBytes * height);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    b.insert(b.end(), static_cast<std::size_t>(rowBytes) * height, 0x40);
+    return b;
+}
+
+TEST_F(DrawDefsTest, UseDrawDefTakesTheImagesGeometryAndStartFrame) {
+    Load("[hut]\nimage = hut.rle\nstartcol = 2\nstartrow = 1\n");
+    CFakeImage image(4, 2, 48, 64);
+    EXPECT_EQ(UseDrawDef("HUT", &image), FindDrawDef("hut"));
+    const tagDrawDef* d = FindDrawDef("hut");
+    EXPECT_EQ(d->frameCount, 8);
+    EXPECT_EQ(d->cols, 4);
+    EXPECT_EQ(d->rows, 2);
+    EXPECT_EQ(d->width, 48);
+    EXPECT_EQ(d->objWidth, 2);  // 48 / 32 = 1 rest 16: rounds up
+    EXPECT_EQ(d->objHeight, 2);
+    EXPECT_EQ(image.frameColumn, 2);
+    EXPECT_EQ(image.frameRow, 1);
+    EXPECT_EQ(UseDrawDef("hut", static_cast<CImage*>(nullptr)), nullptr);
+    EXPECT_EQ(UseDrawDef("nothing", &image), nullptr);
+}
+
+TEST_F(DrawDefsTest, UseDrawDefLoadsThePictureThroughTheImageCache) {
+    ASSERT_EQ(InitImages(), nullptr);
+    tmp.WriteBytes("IMAGES/barn.bmp", Bitmap24(64, 32));
+    Load("[barn]\nimage = barn.bmp\ncols = 2\nrows = 1\n");
+    tagDrawDef* barn = FindDrawDef("barn");
+    EXPECT_EQ(UseDrawDef("barn"), barn);
+    EXPECT_EQ(barn->useCount, 0u);
+    EXPECT_EQ(barn->cols, 2);
+    EXPECT_EQ(barn->width, 32);
+    EXPECT_EQ(barn->height, 32);
+    EXPECT_EQ(barn->frameCount, 2);
+    EXPECT_EQ(barn->objWidth, 1);
+    EXPECT_EQ(barn->footprintLoaded, 1);
+    // The image code finds and adds definitions in this table.
+    CImage* image = GetImage("IMAGES\\barn.bmp", nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(barn->useCount, 1u);
+    delete image;
+    DoneImages();
 }
 
 }  // namespace

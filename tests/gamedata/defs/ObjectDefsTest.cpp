@@ -4,6 +4,7 @@
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/OrderDefs.h"
+#include "gamedata/defs/SoundDefs.h"
 
 #include <cstring>
 #include <string>
@@ -11,8 +12,6 @@
 
 namespace {
 
-tagSoundDef* const kHello = reinterpret_cast<tagSoundDef*>(0x1000);
-tagSoundDef* const kOther = reinterpret_cast<tagSoundDef*>(0x2000);
 tagIconDef* const kIcon = reinterpret_cast<tagIconDef*>(0x3000);
 
 class ObjectDefsTest : public DefsTest {
@@ -20,7 +19,6 @@ protected:
     void SetUp() override {
         DefsTest::SetUp();
         TDefLinks links = GetDefLinks();
-        links.findSoundDef = [](const char* name) { return std::strcmp(name, "peon_hello") == 0 ? kHello : kOther; };
         links.findIconDef = [](const char* name) { return std::strcmp(name, "peon_icon") == 0 ? kIcon : nullptr; };
         SetDefLinks(&links);
         CTestStrings& s = CTestStrings::Get();
@@ -30,6 +28,7 @@ protected:
         s.Set("images", "footman_img", "A footman picture with a name longer than thirty-one");
         s.Set("images", "nothing_img", "No such picture");
         s.Set("orders_names", "better_swords", "Better swords");
+        InstallStrings();
         WriteBaseFiles();
         WriteDataSet();
     }
@@ -136,7 +135,8 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
         EXPECT_EQ(r->holderCapacity, 3);
         EXPECT_EQ(r->menu, FindMenuDef("peon_menu"));
         EXPECT_EQ(r->order, FindOrderDef("move"));
-        EXPECT_EQ(r->sounds[SND_CREATE], kHello);
+        EXPECT_EQ(r->sounds[SND_CREATE], FindSoundDef("peon_hello"));
+        EXPECT_STREQ(r->sounds[SND_CREATE]->name, "peon_hello");
         EXPECT_EQ(r->sounds[SND_DIE], nullptr);
         EXPECT_EQ(r->icons[0], kIcon);
         EXPECT_EQ(r->icons[1], kIcon);
@@ -197,22 +197,6 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_EQ(farm->resistance[0], 5);
     EXPECT_EQ(farm->resistance[2], 0);
     EXPECT_EQ(farm->hasResistance, 0);
-}
-
-TEST_F(ObjectDefsTest, UseObjectDefCachesTheRacesPicture) {
-    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
-    static std::vector<tagDrawDef*> used;
-    used.clear();
-    TDefLinks links = GetDefLinks();
-    links.useDrawDef = [](tagDrawDef* def) {
-        used.push_back(def);
-        return def;
-    };
-    SetDefLinks(&links);
-    const WORD footman = GetClass("footman");
-    EXPECT_EQ(UseObjectDef(footman, 2, 4), FindObjectDef(footman, 4));
-    EXPECT_EQ(UseObjectDef(GetClass("archer"), 1, 0), nullptr);
-    EXPECT_EQ(used, std::vector<tagDrawDef*>{FindDrawDef("footman_arab")});
 }
 
 TEST_F(ObjectDefsTest, CostTextsNameTheirResourcesByLetter) {
@@ -375,6 +359,7 @@ TEST_F(ObjectDefsTest, TheChecksumDependsOnTheDataAloneNotOnWhatWasDrawn) {
     FreeData();
     WriteDataSet("sound_die = boom\nimage_c = peon_other_c\n", "\"120g,50w\"", "3, 4");
     CTestStrings::Get().Set("objects", "peon e", "Euro peon");
+    InstallStrings();
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
     EXPECT_EQ(GetRaceDef(FindObjectDef("peon", 0), 1)->pictures[PIC_C], FindDrawDef("peon_other_c"));
     EXPECT_EQ(GetObjectDefsChecksum(), kept);

@@ -207,6 +207,7 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
 
 TEST_F(TerrainSetsTest, AnUnknownSetShowsTheMessage) {
     CTestStrings::Get().Set("err", "noterrain", "Terrain %s not found");
+    InstallStrings();
     EXPECT_EQ(QuorLoadTerrain("nowhere", 0), 1);
     EXPECT_NE(GetHeadlessMessageBoxLog().find("QUOR: Terrain nowhere not found"), std::string::npos);
     EXPECT_EQ(GetLoadedTerrain(), nullptr);
