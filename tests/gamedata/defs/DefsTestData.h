@@ -93,6 +93,38 @@ private:
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_sections;
 };
 
+inline void PutU16(std::vector<unsigned char>& v, unsigned n) {
+    v.push_back(static_cast<unsigned char>(n & 255));
+    v.push_back(static_cast<unsigned char>((n >> 8) & 255));
+}
+
+inline void PutU32(std::vector<unsigned char>& v, unsigned n) {
+    PutU16(v, n & 0xFFFF);
+    PutU16(v, n >> 16);
+}
+
+// A 24-bit .bmp of the given size.
+inline std::vector<unsigned char> Bitmap24(int width, int height) {
+    const unsigned rowBytes = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
+    std::vector<unsigned char> b{'B', 'M'};
+    PutU32(b, 54 + rowBytes * height);
+    PutU32(b, 0);
+    PutU32(b, 54);
+    PutU32(b, 40);
+    PutU32(b, width);
+    PutU32(b, height);
+    PutU16(b, 1);
+    PutU16(b, 24);
+    PutU32(b, 0);
+    PutU32(b, rowBytes * height);
+    PutU32(b, 2835);
+    PutU32(b, 2835);
+    PutU32(b, 0);
+    PutU32(b, 0);
+    b.insert(b.end(), static_cast<std::size_t>(rowBytes) * height, 0x40);
+    return b;
+}
+
 inline std::vector<std::string>& MissingFiles() {
     static std::vector<std::string> files;
     return files;

@@ -18,16 +18,6 @@ protected:
     }
 };
 
-void PutU16(std::vector<unsigned char>& v, unsigned n) {
-    v.push_back(static_cast<unsigned char>(n & 255));
-    v.push_back(static_cast<unsigned char>(n >> 8));
-}
-
-void PutU32(std::vector<unsigned char>& v, unsigned n) {
-    PutU16(v, n & 0xFFFF);
-    PutU16(v, n >> 16);
-}
-
 TEST_F(DrawDefsTest, SectionsBecomeNumberedDefinitions) {
     Load("[peon_walk]\nimage = units\\peon.rle\ndisplayname = Walking peon\ndetailedname = A peon on foot\n"
          "cols = 1\nrows = 1\nobject = 4, 8, 64, 96\nselection = 0, 2, 0, 40\nhotspot = 16, 30\n"
@@ -336,32 +326,6 @@ public:
 private:
     int m_columns, m_rows, m_width, m_height;
 };
-
-// A 24-bit .bmp of the given size.
-std::vector<unsigned char> Bitmap24(int width, int height) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    std::vector<unsigned char> b;
-    auto u16 = [&](unsigned v) { PutU16(b, v); };
-    auto u32 = [&](unsigned v) { PutU32(b, v); };
-    b.push_back('B');
-    b.push_back('M');
-    u32(54 + rowBytes * height);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(width);
-    u32(height);
-    u16(1);
-    u16(24);
-    u32(0);
-    u32(rowBytes * height);
-    u32(2835);
-    u32(2835);
-    u32(0);
-    u32(0);
-    b.insert(b.end(), static_cast<std::size_t>(rowBytes) * height, 0x40);
-    return b;
-}
 
 TEST_F(DrawDefsTest, UseDrawDefTakesTheImagesGeometryAndStartFrame) {
     Load("[hut]\nimage = hut.rle\nstartcol = 2\nstartrow = 1\n");

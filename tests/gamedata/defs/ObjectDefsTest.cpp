@@ -1,5 +1,6 @@
 #include "DefsTestData.h"
 
+#include "engine/graphics/ImageCache.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -197,6 +198,21 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_EQ(farm->resistance[0], 5);
     EXPECT_EQ(farm->resistance[2], 0);
     EXPECT_EQ(farm->hasResistance, 0);
+}
+
+TEST_F(ObjectDefsTest, UseObjectDefCachesTheRacesPicture) {
+    ASSERT_EQ(InitImages(), nullptr);
+    tmp.WriteBytes("IMAGES/castle.bmp", Bitmap24(96, 64));
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    const WORD castle = GetClass("castle");
+    EXPECT_EQ(UseObjectDef(castle, 2, 4), FindObjectDef(castle, 4));
+    const tagDrawDef* picture = FindDrawDef("castle_img");
+    EXPECT_EQ(picture->frameCount, 1);
+    EXPECT_EQ(picture->width, 96);
+    EXPECT_EQ(picture->useCount, 0u);
+    EXPECT_EQ(UseObjectDef(GetClass("archer"), 1, 0), nullptr);
+    EXPECT_TRUE(MissingFiles().empty());
+    DoneImages();
 }
 
 TEST_F(ObjectDefsTest, CostTextsNameTheirResourcesByLetter) {
