@@ -43,7 +43,7 @@ inline CFile* ImageTestOpen(const char* path, DWORD, TError* error) {
         return nullptr;
     }
     ++w->opens[path];
-    return new CTestFile(it->second);
+    return new CBytesTestFile(it->second);
 }
 
 inline int ImageTestExists(const char* path) { return ImageTestWorld()->files.count(path) ? 1 : 0; }

@@ -29,7 +29,7 @@ TRleWriterImage SmallPicture(int kind) {
 }
 
 TError ReadBytes(const std::vector<std::uint8_t>& bytes, RleData* data, TRleFileHeader* header = nullptr) {
-    CTestFile file(bytes);
+    CBytesTestFile file(bytes);
     return data->Read(&file, header);
 }
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-class CTestFile : public CFile {
+class CBytesTestFile : public CFile {
 public:
-    explicit CTestFile(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit CBytesTestFile(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
 
     TError Read(void* buffer, DWORD count, DWORD* done) override {
         const DWORD n = std::min<DWORD>(count, DWORD(m_bytes.size()) - m_pos);

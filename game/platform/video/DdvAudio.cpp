@@ -1,0 +1,119 @@
+// Sound decoding of .ddv movies: per channel three raw samples, then a
+// third-order predictor with residuals in three escalating code widths,
+// optionally applied in a companded (logarithmic) domain.
+#include "game/platform/video/DdvCodec.h"
+#include "game/platform/video/DdvTables.h"
+
+#include <cstring>
+
+namespace {
+
+// Reads 16-bit little-endian words, least significant bit first. Past the end
+// of the part it reads zeros and counts them, so that an overread shows.
+class CAudioBitReader {
+public:
+    CAudioBitReader(const BYTE* data, DWORD size) : m_pData(data), m_dwSize(size) {}
+
+    // n from 0 to 32.
+    std::uint32_t Read(int n) {
+        while (m_nCount < n)
+            LoadWord();
+        const std::uint32_t v = n == 0 ? 0u : static_cast<std::uint32_t>(m_qwBits & ((1ull << n) - 1));
+        m_qwBits >>= n;
+        m_nCount -= n;
+        m_qwUsed += static_cast<std::uint64_t>(n);
+        return v;
+    }
+    // Drops bits up to the next byte boundary of the part.
+    void AlignToByte() { Read(static_cast<int>((8 - (m_qwUsed & 7)) & 7)); }
+    bool Overread() const { return m_qwUsed > static_cast<std::uint64_t>(m_dwSize) * 8; }
+
+private:
+    void LoadWord() {
+        std::uint32_t word = 0;
+        if (m_dwPos < m_dwSize)
+            word = m_pData[m_dwPos];
+        if (m_dwPos + 1 < m_dwSize)
+            word |= static_cast<std::uint32_t>(m_pData[m_dwPos + 1]) << 8;
+        m_dwPos += 2;
+        m_qwBits |= static_cast<std::uint64_t>(word) << m_nCount;
+        m_nCount += 16;
+    }
+
+    const BYTE* m_pData;
+    DWORD m_dwSize;
+    DWORD m_dwPos = 0;
+    std::uint64_t m_qwBits = 0;
+    int m_nCount = 0;
+    std::uint64_t m_qwUsed = 0;
+};
+
+// A sign-and-magnitude value of `width` bits: the top bit is the sign.
+inline std::int32_t SignMagnitude(std::uint32_t v, int width) {
+    if (width == 0)
+        return 0;
+    const std::int32_t magnitude = static_cast<std::int32_t>(v & ((1u << (width - 1)) - 1));
+    return ((v >> (width - 1)) & 1) ? -magnitude : magnitude;
+}
+
+// The escape of a width: only its top bit set. A width of 0 has none.
+inline bool IsEscape(std::uint32_t v, int width) {
+    return width != 0 && v == (1u << (width - 1));
+}
+
+std::int32_t ReadResidual(CAudioBitReader& reader, int widthA, int widthB, int widthC) {
+    const std::uint32_t a = reader.Read(widthA);
+    if (!IsEscape(a, widthA))
+        return SignMagnitude(a, widthA);
+    const std::uint32_t b = reader.Read(widthB);
+    if (!IsEscape(b, widthB))
+        return SignMagnitude(b, widthB);
+    return SignMagnitude(reader.Read(widthC), widthC);
+}
+
+inline void PutSample(BYTE* out, DWORD slot, int bits, std::int16_t s) {
+    if (bits == 16) {
+        const std::uint16_t w = static_cast<std::uint16_t>(s);
+        out[slot * 2] = static_cast<BYTE>(w);
+        out[slot * 2 + 1] = static_cast<BYTE>(w >> 8);
+    } else {
+        out[slot] = static_cast<BYTE>(static_cast<std::uint16_t>(s));
+    }
+}
+
+void DecodeChannel(CAudioBitReader& reader, DWORD samples, int channels, int channel, int bits, BYTE* out) {
+    const std::uint32_t mode = reader.Read(16);
+    // Only the low 5 bits of a width count.
+    const int widthA = static_cast<int>(reader.Read(16) & 31);
+    const int widthB = static_cast<int>(reader.Read(16) & 31);
+    const int widthC = static_cast<int>(reader.Read(16) & 31);
+    std::int16_t s[3];
+    for (int k = 0; k < 3; ++k) {
+        s[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(reader.Read(16)));
+        if (static_cast<DWORD>(k) < samples)
+            PutSample(out, static_cast<DWORD>(k) * channels + channel, bits, s[k]);
+    }
+    if (samples >= 4) {
+        std::int32_t s1 = s[2], s2 = s[1], s3 = s[0];
+        for (DWORD k = 3; k < samples; ++k) {
+            const std::int32_t p = (5 * s1 - 4 * s2 + s3) >> 1;
+            const std::int32_t r = ReadResidual(reader, widthA, widthB, widthC);
+            const std::int16_t v = mode == 0 ? static_cast<std::int16_t>(static_cast<std::uint32_t>(p + r))
+                                             : DdvExpand(DdvCompress(p) + r);
+            PutSample(out, k * channels + channel, bits, v);
+            s3 = s2;
+            s2 = s1;
+            s1 = v;
+        }
+    }
+    reader.AlignToByte();
+}
+
+} // namespace
+
+bool DdvDecodeAudioPart(const BYTE* part, DWORD size, int channels, int bits, DWORD samples, BYTE* out) {
+    CAudioBitReader reader(part, size);
+    for (int ch = 0; ch < channels; ++ch)
+        DecodeChannel(reader, samples, channels, ch, bits, out);
+    return !reader.Overread();
+}

@@ -1,0 +1,174 @@
+#include "engine/files/ArchiveMount.h"
+
+#include "engine/files/DiskService.h"
+#include "engine/files/HPFS.h"
+#include "engine/files/PackFS.h"
+#include "engine/files/Vfs.h"
+#include "tests/compat/TempFolder.h"
+#include "tools/pack/PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using packwriter::Bytes;
+
+std::string ReadFile(const char* path) {
+    TError err = nullptr;
+    std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_READONLY, &err));
+    if (!f) {
+        return std::string("<") + (err ? err : "none") + ">";
+    }
+    std::string s(f->GetSize(), '\0');
+    DWORD done = 0;
+    if (!s.empty()) {
+        f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
+    }
+    return s;
+}
+
+TError WriteFile(const char* path, const std::string& text) {
+    TError err = nullptr;
+    std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_CREATE_RW, &err));
+    if (!f) {
+        return err != nullptr ? err : ERR_UNKNOWN;
+    }
+    DWORD done = 0;
+    return f->Write(text.data(), static_cast<DWORD>(text.size()), &done);
+}
+
+std::set<std::string> Search(const char* directory) {
+    std::set<std::string> names;
+    TFindRecord r;
+    for (TError err = VfsFindFirst(&r, directory); !err; err = VfsFindNext(&r)) {
+        names.emplace(r.pszName);
+    }
+    VfsFindClose(&r);
+    return names;
+}
+
+std::string PackBytes() {
+    std::vector<packwriter::TMember> members = {
+        {"DATA\\units.ini", Bytes{'p', 'a', 'c', 'k'}},
+        {"DATA\\Sub\\deep.txt", Bytes{'d'}},
+        {"IMAGES\\a.bmp", Bytes(3000, 'a')},
+    };
+    Bytes bytes;
+    std::string error;
+    EXPECT_TRUE(packwriter::BuildPackArchive(members, &bytes, &error)) << error;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Wrap(const std::string& data, DWORD blockSize) {
+    Bytes stream;
+    std::string error;
+    EXPECT_TRUE(packwriter::BuildLzssStream(Bytes(data.begin(), data.end()), blockSize, 0xB4, &stream, &error));
+    return std::string(stream.begin(), stream.end());
+}
+
+class ArchiveMountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp.MakeDir("Game");
+        SetProgramDirectoryOverride((tmp.Dir() + "Game").c_str());
+        ASSERT_EQ(InitRootTable(32), 0);
+        ASSERT_EQ(InitDiskService(), nullptr);
+        ASSERT_EQ(InitBuiltinRoots(), nullptr);
+    }
+    void TearDown() override {
+        DoneBuiltinRoots();
+        DoneDiskService();
+        DoneRootTable();
+        SetProgramDirectoryOverride(nullptr);
+    }
+    std::string Dir(const char* relative) const { return tmp.Dir() + relative; }
+
+    CTempFolder tmp;
+};
+
+TEST_F(ArchiveMountTest, PackArchivesPlainAndCompressed) {
+    tmp.Write("data.wdt", PackBytes());
+    tmp.Write("packed.wdt", Wrap(PackBytes(), 1024));
+    const DWORD plain = MountPackFile(Dir("data.wdt").c_str(), MOUNT_DATADIR, 0);
+    ASSERT_NE(plain, 0u);
+    EXPECT_NE(GetPackFileService(plain)->IsA(CLASSID_CPackFS), nullptr);
+    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "pack");
+    EXPECT_EQ(ReadFile("images\\A.BMP"), std::string(3000, 'a'));
+    EXPECT_EQ(Search("DATA"), (std::set<std::string>{"UNITS.INI", "SUB"}));
+    EXPECT_EQ(VfsExists("DATA\\SUB\\DEEP.TXT"), 1);
+    UnmountPackFile(plain);
+    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
+
+    const DWORD packed = MountPackFile(Dir("packed.wdt").c_str(), MOUNT_DATADIR, 0);
+    ASSERT_NE(packed, 0u);
+    EXPECT_EQ(ReadFile("DATA\\SUB\\DEEP.TXT"), "d");
+    EXPECT_EQ(ReadFile("IMAGES\\A.BMP"), std::string(3000, 'a'));
+}
+
+TEST_F(ArchiveMountTest, DamagedArchivesFailTheMount) {
+    std::string bad = PackBytes();
+    bad[36] = 0x7F;  // directory size past the end
+    tmp.Write("bad.wdt", bad);
+    tmp.Write("badlzss.wdt", "LZSS\x10\0\0\0\0\0\0\0\xC5\0");
+    tmp.Write("short.wdt", "HP");
+    for (const char* name : {"bad.wdt", "badlzss.wdt", "short.wdt"}) {
+        EXPECT_EQ(MountPackFile(Dir(name).c_str(), MOUNT_MAPFILE, 0), 0u) << name;
+    }
+}
+
+TEST_F(ArchiveMountTest, NewBlockFilesAreCreatedFlushedAndReopened) {
+    const std::string path = Dir("new.wmp");
+    const DWORD key = MountPackFile(path.c_str(), MOUNT_MAPFILE, 1);
+    ASSERT_NE(key, 0u);
+    CFileService* service = GetPackFileService(key);
+    ASSERT_NE(service->IsA(CLASSID_CHPFS), nullptr);
+    // One folder per root of the map kind.
+    TFindRecord r;
+    std::set<std::string> roots;
+    for (TError err = service->FindFirst(&r, "\\"); !err; err = service->FindNext(&r)) {
+        roots.emplace(r.pszName);
+    }
+    service->FindClose(&r);
+    EXPECT_EQ(roots, (std::set<std::string>{"DATA", "MAPS", "IMAGES", "SOUND", "MUSIC", "LOCAL", "USER", "AI"}));
+
+    ASSERT_EQ(WriteFile("DATA\\map.ini", "[MAP]"), nullptr);
+    ASSERT_EQ(VfsMakeDir("MAPS\\", "Sub"), nullptr);
+    ASSERT_EQ(WriteFile("MAPS\\Sub\\x.bin", std::string(2000, 'x')), nullptr);
+    EXPECT_EQ(ReadFile("DATA\\MAP.INI"), "[MAP]");
+    FlushPackFile(key);
+    EXPECT_EQ(tmp.Read("new.wmp").substr(0, 4), "HPFS");
+    UnmountPackFile(key);
+
+    const DWORD again = MountPackFile(path.c_str(), MOUNT_MAPFILE, 0);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(ReadFile("DATA\\map.ini"), "[MAP]");
+    EXPECT_EQ(ReadFile("MAPS\\SUB\\X.BIN"), std::string(2000, 'x'));
+    UnmountPackFile(again);
+
+    // The same block file inside an "LZSS" stream mounts and stays writable.
+    tmp.Write("wrapped.wmp", Wrap(tmp.Read("new.wmp"), 512));
+    const DWORD wrapped = MountPackFile(Dir("wrapped.wmp").c_str(), MOUNT_MAPFILE, 0);
+    ASSERT_NE(wrapped, 0u);
+    EXPECT_EQ(ReadFile("MAPS\\Sub\\x.bin"), std::string(2000, 'x'));
+    ASSERT_EQ(WriteFile("DATA\\more.txt", "more"), nullptr);
+    UnmountPackFile(wrapped);
+    EXPECT_EQ(tmp.Read("wrapped.wmp").substr(0, 4), "LZSS");
+    ASSERT_NE(MountPackFile(Dir("wrapped.wmp").c_str(), MOUNT_MAPFILE, 0), 0u);
+    EXPECT_EQ(ReadFile("DATA\\more.txt"), "more");
+}
+
+TEST_F(ArchiveMountTest, BlockFilesInMemory) {
+    const DWORD key = MountPackFile(nullptr, MOUNT_CAMPAIGN, 1);
+    ASSERT_NE(key, 0u);
+    ASSERT_EQ(WriteFile("DATA\\c.txt", "campaign"), nullptr);
+    EXPECT_EQ(ReadFile("DATA\\C.TXT"), "campaign");
+    FlushPackFile(key);
+    UnmountPackFile(key);
+    EXPECT_EQ(ReadFile("DATA\\C.TXT"), "<PATHNOTFOUND>");
+}
+
+} // namespace

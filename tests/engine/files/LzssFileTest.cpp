@@ -1,0 +1,255 @@
+#include "engine/files/LzssFile.h"
+
+#include "tests/engine/files/ArchiveTestFile.h"
+#include "tools/pack/PackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using packwriter::Bytes;
+
+Bytes MakeStream(const Bytes& data, DWORD blockSize, WORD type) {
+    Bytes stream;
+    std::string error;
+    EXPECT_TRUE(packwriter::BuildLzssStream(data, blockSize, type, &stream, &error)) << error;
+    return stream;
+}
+
+Bytes SomeData(std::size_t n, std::uint32_t seed, int noisePercent) {
+    std::mt19937 rng(seed);
+    Bytes d;
+    while (d.size() < n) {
+        if (static_cast<int>(rng() % 100) < noisePercent) {
+            d.push_back(static_cast<BYTE>(rng()));
+        } else {
+            const char* text = "UNIT=FOOTMAN;HP=60;ARMOR=2;";
+            for (const char* t = text + rng() % 10; *t != 0 && d.size() < n; ++t) {
+                d.push_back(static_cast<BYTE>(*t));
+            }
+        }
+    }
+    return d;
+}
+
+Bytes ReadAll(CFile& f) {
+    Bytes out(f.GetSize());
+    DWORD done = 0;
+    EXPECT_EQ(f.ReadAt(out.data(), 0, static_cast<DWORD>(out.size()), &done), nullptr);
+    EXPECT_EQ(done, out.size());
+    return out;
+}
+
+TEST(LzssFile, ReadsWhatTheWriterWrote) {
+    const WORD types[] = {0xA1, 0xB3, 0xC5};
+    const DWORD blockSizes[] = {1, 7, 512, 4096, 65536};
+    const std::size_t sizes[] = {0, 1, 511, 512, 513, 20000};
+    for (WORD type : types) {
+        for (DWORD bs : blockSizes) {
+            for (std::size_t n : sizes) {
+                Bytes data = SomeData(n, static_cast<std::uint32_t>(n + bs), 30);
+                CLzssFile f(new CTestFile(MakeStream(data, bs, type)), true);
+                ASSERT_TRUE(f.IsOpen());
+                EXPECT_EQ(f.GetSize(), n);
+                EXPECT_EQ(ReadAll(f), data) << type << " " << bs << " " << n;
+            }
+        }
+    }
+}
+
+TEST(LzssFile, EdgeCases) {
+    // A block of one byte would take two bytes compressed: it is stored raw.
+    Bytes one = MakeStream(Bytes{0x41}, 512, 0xA1);
+    EXPECT_EQ(one.size(), 14u + 4u + 1u);
+    EXPECT_EQ(one.back(), 0x41);
+
+    // Noise does not compress: stored raw and read back unchanged.
+    Bytes noise = SomeData(1000, 5, 100);
+    CTestFile* inner = new CTestFile(MakeStream(noise, 1000, 0xC5));
+    CLzssFile f(inner, true);
+    EXPECT_EQ(f.GetStoredLength(0), 1000u);
+    EXPECT_EQ(ReadAll(f), noise);
+
+    // Reads past the total and across it.
+    Bytes buf(10);
+    DWORD done = 99;
+    f.Seek(1001, FILESEEK_BEGIN);
+    EXPECT_EQ(f.Read(buf.data(), 1, &done), ERR_FILE_EOF);
+    EXPECT_EQ(done, 0u);
+    f.Seek(1000, FILESEEK_BEGIN);
+    EXPECT_EQ(f.Read(buf.data(), 5, &done), nullptr);
+    EXPECT_EQ(done, 0u);
+    f.Seek(-4, FILESEEK_END);
+    EXPECT_EQ(f.Read(buf.data(), 10, nullptr), ERR_FILE_EOF);
+    EXPECT_EQ(f.Read(buf.data(), 10, &done), nullptr);
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(buf[3], noise[999]);
+    f.Seek(-5000, FILESEEK_CURRENT);
+    EXPECT_EQ(f.Tell(), 0u);
+}
+
+TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
+    Bytes good = MakeStream(SomeData(3000, 1, 10), 1024, 0xB4);
+    ASSERT_TRUE(CLzssFile(new CTestFile(good), true).IsOpen());
+    auto set32 = [](Bytes b, std::size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<BYTE>(v >> (8 * i));
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"magic", [&] { Bytes b = good; b[2] = 'Z'; return b; }()},
+        {"block size 0", set32(good, 8, 0)},
+        {"block size huge", set32(good, 8, 0xFFFFFFFF)},
+        {"total needs more table than the file holds", set32(good, 4, 0xFFFFFFF0)},
+        {"first offset inside the table", set32(good, 14, 10)},
+        {"offsets fall", set32(good, 18, 20)},
+        {"offset past the end", set32(good, 22, 100000)},
+    };
+    for (const Case& c : cases) {
+        CLzssFile f(new CTestFile(c.bytes), true);
+        EXPECT_FALSE(f.IsOpen()) << c.what;
+        Bytes buf(4);
+        EXPECT_NE(f.Read(buf.data(), 4, nullptr), nullptr) << c.what;
+    }
+    // Cut at every byte of the header and the table.
+    for (std::size_t cut = 0; cut < 14 + 12; ++cut) {
+        Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(CLzssFile(new CTestFile(part), true).IsOpen()) << cut;
+    }
+}
+
+TEST(LzssFile, DamagedBlocksGiveErrors) {
+    Bytes data = SomeData(6000, 2, 5);
+    Bytes good = MakeStream(data, 2048, 0xC3);
+    std::mt19937 rng(3);
+    int errors = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes bad = good;
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t at = 26 + rng() % (bad.size() - 26);
+            bad[at] ^= static_cast<BYTE>(1 + rng() % 255);
+        }
+        CLzssFile f(new CTestFile(bad), true);
+        ASSERT_TRUE(f.IsOpen());
+        Bytes out(6000);
+        DWORD done = 0;
+        if (f.ReadAt(out.data(), 0, 6000, &done) != nullptr) {
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+    // Cutting the data makes the last block too short, never an overread.
+    for (std::size_t cut = 26; cut < good.size(); cut += 97) {
+        Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        CLzssFile f(new CTestFile(part), true);
+        if (f.IsOpen()) {
+            Bytes out(6000);
+            DWORD done = 0;
+            f.ReadAt(out.data(), 0, 6000, &done);
+        }
+    }
+}
+
+// Random reads and writes through the stream, checked against a plain copy,
+// then flushed, reopened and read whole.
+TEST(LzssFile, RandomReadsAndWritesRoundTrip) {
+    const struct {
+        DWORD blockSize;
+        WORD type;
+        std::size_t initial;
+    } cases[] = {{512, 0xA1, 0}, {512, 0xC5, 5000}, {1000, 0xB2, 12345}, {4096, 0xA5, 30000}, {3, 0xB3, 100}};
+    for (const auto& c : cases) {
+        std::mt19937 rng(static_cast<std::uint32_t>(c.blockSize * 31 + c.type));
+        Bytes model = SomeData(c.initial, 9, 20);
+        CTestFile* inner = new CTestFile(MakeStream(model, c.blockSize, c.type));
+        {
+            CLzssFile f(inner, false);
+            ASSERT_TRUE(f.IsOpen());
+            for (int step = 0; step < 200; ++step) {
+                const DWORD size = static_cast<DWORD>(model.size());
+                const int what = static_cast<int>(rng() % 10);
+                if (what < 5) {
+                    // Writes: inside, across the end, past the end; compressible or noise.
+                    const DWORD at = static_cast<DWORD>(rng() % (size + 700));
+                    const DWORD len = 1 + static_cast<DWORD>(rng() % 3000);
+                    Bytes chunk = SomeData(len, static_cast<std::uint32_t>(rng()), rng() % 2 ? 100 : 5);
+                    ASSERT_EQ(f.Seek(static_cast<LONG>(at), FILESEEK_BEGIN), nullptr);
+                    DWORD done = 0;
+                    ASSERT_EQ(f.Write(chunk.data(), len, &done), nullptr);
+                    ASSERT_EQ(done, len);
+                    if (at + len > model.size()) {
+                        model.resize(at + len, 0);
+                    }
+                    std::copy(chunk.begin(), chunk.end(), model.begin() + at);
+                } else if (what < 9) {
+                    const DWORD at = size == 0 ? 0 : static_cast<DWORD>(rng() % size);
+                    const DWORD len = static_cast<DWORD>(rng() % 4000);
+                    Bytes got(len);
+                    DWORD done = 0;
+                    ASSERT_EQ(f.ReadAt(got.data(), at, len, &done), nullptr);
+                    const DWORD expect = std::min<DWORD>(len, size - at);
+                    ASSERT_EQ(done, expect);
+                    ASSERT_TRUE(std::equal(got.begin(), got.begin() + expect, model.begin() + at)) << step;
+                } else if (rng() % 2 == 0 && size > 0) {
+                    const DWORD at = static_cast<DWORD>(rng() % size);
+                    f.Seek(static_cast<LONG>(at), FILESEEK_BEGIN);
+                    ASSERT_EQ(f.Truncate(), nullptr);
+                    model.resize(at);
+                } else {
+                    ASSERT_EQ(f.Flush(), nullptr);
+                }
+                ASSERT_EQ(f.GetSize(), model.size());
+            }
+        }
+        // The destructor flushed: a fresh stream over the same bytes holds the model.
+        CLzssFile again(inner, true);
+        ASSERT_TRUE(again.IsOpen());
+        EXPECT_EQ(ReadAll(again), model) << c.blockSize;
+        EXPECT_EQ(inner->Data().size(), 14 + 4ull * again.GetBlockCount() +
+                                            [&] {
+                                                std::size_t s = 0;
+                                                for (DWORD i = 0; i < again.GetBlockCount(); ++i) {
+                                                    s += again.GetStoredLength(i);
+                                                }
+                                                return s;
+                                            }());
+    }
+}
+
+TEST(LzssFile, RewrittenStreamMatchesTheWriter) {
+    // Writing everything through an empty stream gives the bytes the writer
+    // makes for the same data: both store each block the same way.
+    Bytes data = SomeData(10000, 4, 15);
+    CTestFile* inner = new CTestFile(MakeStream({}, 1024, 0xB4));
+    {
+        CLzssFile f(inner, false);
+        DWORD done = 0;
+        ASSERT_EQ(f.Write(data.data(), static_cast<DWORD>(data.size()), &done), nullptr);
+    }
+    EXPECT_EQ(inner->Data(), MakeStream(data, 1024, 0xB4));
+    delete inner;
+}
+
+TEST(LzssFile, FailingInnerWritesAreReported) {
+    Bytes data = SomeData(5000, 6, 10);
+    CTestFile* inner = new CTestFile(MakeStream(data, 512, 0xA3));
+    CLzssFile f(inner, true);
+    Bytes noise = SomeData(600, 7, 100);
+    DWORD done = 0;
+    ASSERT_EQ(f.WriteAt(noise.data(), 100, 600, &done), nullptr);
+    inner->SetFailWrites(true);
+    EXPECT_NE(f.Flush(), nullptr);
+    inner->SetFailWrites(false);
+    EXPECT_EQ(f.Flush(), nullptr);
+    std::copy(noise.begin(), noise.end(), data.begin() + 100);
+    EXPECT_EQ(ReadAll(f), data);
+}
+
+} // namespace
