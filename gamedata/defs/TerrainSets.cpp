@@ -1,6 +1,10 @@
 #include "gamedata/defs/TerrainSets.h"
 
+#include "engine/core/Pools.h"
 #include "engine/core/StringUtil.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCache.h"
 #include "engine/files/FileService.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
@@ -9,6 +13,7 @@
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/IniRead.h"
+#include "gamedata/Colors.h"
 
 #include <cctype>
 #include <cstdio>
@@ -69,7 +74,7 @@ std::int32_t IntValue(const CHashIni* ini, const char* section, const char* key,
 DWORD ParseRGB(const char* text) {
     std::int32_t c[3];
     ParseIntList(text, c, 3);
-    return static_cast<DWORD>(c[0] & 255) | static_cast<DWORD>(c[1] & 255) << 8 | static_cast<DWORD>(c[2] & 255) << 16;
+    return static_cast<DWORD>(c[0] & 255) << 16 | static_cast<DWORD>(c[1] & 255) << 8 | static_cast<DWORD>(c[2] & 255);
 }
 
 // A message text of the string table with the one "%s" it may hold filled
@@ -82,28 +87,36 @@ std::string FillName(const char* text, const char* name) {
     return s;
 }
 
-// Reads the width and height of a .bmp file from its header, where it exists.
-bool ReadBitmapSize(const char* path, std::int32_t& width, std::int32_t& height) {
+// A picture of the set, kept locked while it is held, as the terrain drawing
+// expects. Null when the file does not read.
+CBitmap* LoadPicture(const char* path, bool convert) {
     TError error = nullptr;
-    CFile* file = VfsOpen(path, FILEMODE_READ_SHAREALL, &error);
-    if (!file)
-        return false;
-    BYTE header[26];
-    DWORD done = 0;
-    const bool ok = file->Read(header, sizeof(header), &done) == nullptr && done == sizeof(header) &&
-                    header[0] == 'B' && header[1] == 'M';
-    delete file;
-    if (!ok)
-        return false;
-    auto i32 = [&](int at) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(header[at]) | header[at + 1] << 8 |
-                                         header[at + 2] << 16 | static_cast<std::uint32_t>(header[at + 3]) << 24);
-    };
-    width = i32(18);
-    height = i32(22);
-    if (height < 0)
-        height = -height;
-    return width > 0;
+    CBitmap* bitmap = LoadBitmapFile(path, &error, convert);
+    if (bitmap && bitmap->GetBitsHandle())
+        LockHandle(bitmap->GetBitsHandle());
+    return bitmap;
+}
+
+void FreePicture(CBitmap*& bitmap) {
+    if (!bitmap)
+        return;
+    if (bitmap->GetBitsHandle())
+        UnlockHandle(bitmap->GetBitsHandle());
+    delete bitmap;
+    bitmap = nullptr;
+}
+
+void FreeLoaded(TLoadedTerrain& t) {
+    for (auto& row : t.table)
+        for (TTerrainTransition& e : row)
+            FreePicture(e.tile.pBitmap);
+    FreePicture(t.light);
+    FreePicture(t.fog);
+    FreePicture(t.explore);
+    delete t.treesPicture;
+    delete t.shadowsPicture;
+    t.treesPicture = nullptr;
+    t.shadowsPicture = nullptr;
 }
 
 const TTerrainTransition* Entry(int i, int j) {
@@ -336,6 +349,7 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
     t->clouds = IntValue(ini.get(), "terrain", "clouds", 0) != 0;
     t->rain = IntValue(ini.get(), "terrain", "rain", 0) != 0;
     t->snow = IntValue(ini.get(), "terrain", "snow", 0) != 0;
+    t->light = LoadPicture((std::string(t->directory) + "light.bmp").c_str(), false);
 
     for (int i = 0; i < kTerrainTableSize; ++i) {
         for (int j = i; j < kTerrainTableSize; ++j) {
@@ -349,6 +363,7 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
                 picture += std::string(key) + ".bmp";
             CopyText(e.path, picture.c_str(), sizeof(e.path) - 1);
             e.present = VfsExists(e.path) ? 1 : 0;
+            e.tile.path = e.path;
             e.water = i < water || j < water;
             e.transition = i != j && i < 8 && j < 8;
             e.special = j >= 8;
@@ -357,11 +372,13 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
             e.cols = size[0];
             e.rows = size[1];
             e.variantTiles = size[2] > 0 ? size[2] : 1;
-            if (e.present && (mask & (1u << i)) && (mask & (1u << j)) &&
-                ReadBitmapSize(e.path, e.pictureWidth, e.pictureHeight)) {
-                e.frames = e.pictureHeight / e.pictureWidth;
+            e.tile.marked = e.water;
+            if (e.present && (mask & (1u << i)) && (mask & (1u << j)))
+                e.tile.pBitmap = LoadPicture(e.path, true);
+            if (CBitmap* picture = e.tile.pBitmap; picture && picture->GetWidth() > 0) {
+                e.frames = picture->GetHeight() / picture->GetWidth();
                 if (e.transition)
-                    e.variants = e.pictureWidth / (e.variantTiles * 32);
+                    e.variants = picture->GetWidth() / (e.variantTiles * 32);
             }
         }
     }
@@ -370,6 +387,8 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
         std::snprintf(key, sizeof(key), "%d", k);
         CopyValue(ini.get(), "terrainname", key, t->names[k], sizeof(t->names[k]) - 1);
     }
+    t->fog = LoadPicture("IMAGES\\scenery\\fog_trans.bmp", true);
+    t->explore = LoadPicture("IMAGES\\scenery\\explore.bmp", true);
     ReadTrees(ini.get(), *t);
     if (mask & 0x8000) {
         const char* trees = Value(ini.get(), "trees", "img_trees");
@@ -384,17 +403,85 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
             t->treePos[i] *= 32;
             t->shadowPos[i] *= 32;
         }
+        if (t->treesImage[0])
+            t->treesPicture = GetImage(t->treesImage, nullptr);
+        if (t->shadowsImage[0]) {
+            t->shadowsPicture = GetImage(t->shadowsImage, nullptr);
+            if (t->shadowsPicture)
+                t->shadowsPicture->SetDrawMode(4, 50, 0);
+        }
     }
     ReadRandomTables(ini.get(), *t);
     ReadColours(ini.get(), *t);
+    for (int k = 0; k < kMaxTerrainKinds; ++k)
+        SetColorEntry(kStandardColors + k, t->miniRGB[k]);
+    SetColorEntry(115, t->treeRGB);
+    SetColorEntry(116, t->cliffRGB);
+    SetColorEntry(117, t->selectionRGB);
+    SetColorEntry(118, t->unitSelectionRGB);
     ReadTreeTerrains(ini.get(), *t);
     ReadSounds(ini.get(), *t);
     State().loaded = std::move(t);
+    ConnectTerrainServices();
     return LoadTerrainDrawDefs(setName);
 }
 
 void QuorFreeTerrain() {
+    if (State().loaded)
+        FreeLoaded(*State().loaded);
     State().loaded.reset();
+}
+
+namespace {
+
+TTerrainTile* TerrainTile(int group, int entry) {
+    TLoadedTerrain* t = State().loaded.get();
+    if (!t || group < 0 || entry < 0 || group >= kTerrainTableSize || entry >= kTerrainTableSize)
+        return nullptr;
+    if (group > entry)
+        std::swap(group, entry);
+    return &t->table[group][entry].tile;
+}
+
+const char* TerrainSetName() {
+    const TLoadedTerrain* t = GetLoadedTerrain();
+    return t ? t->name : nullptr;
+}
+
+}  // namespace
+
+void ConnectTerrainServices() {
+    ConnectDrawDefServices();
+    TGameDataServices services = GetGameDataServices();
+    services.getTerrainTile = &TerrainTile;
+    services.getTerrainSetName = &TerrainSetName;
+    services.getWaterTerrainCount = &QuorGetWaterTerrainCnt;
+    SetGameDataServices(&services);
+}
+
+CBitmap* QuorGetTerrainBitmap(int i, int j) {
+    const TTerrainTransition* e = Entry(i, j);
+    return e ? e->tile.pBitmap : nullptr;
+}
+
+CBitmap* QuorGetTerrainBitmap(int i) {
+    return QuorGetTerrainBitmap(i, i);
+}
+
+CImage* QuorGetTreesImage() {
+    const TLoadedTerrain* t = GetLoadedTerrain();
+    return t ? t->treesPicture : nullptr;
+}
+
+CImage* QuorGetTreesShadowsImage() {
+    const TLoadedTerrain* t = GetLoadedTerrain();
+    return t ? t->shadowsPicture : nullptr;
+}
+
+DWORD QuorGetTrnColor(int kind) {
+    if (!GetLoadedTerrain() || kind < 0 || kind >= kMaxTerrainKinds)
+        return 0;
+    return GetColorEntryDevice(kStandardColors + kind);
 }
 
 const TLoadedTerrain* GetLoadedTerrain() {

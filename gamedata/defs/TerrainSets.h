@@ -6,6 +6,7 @@
 
 #include "compat/WinTypes.h"
 #include "engine/core/QuorApi.h"
+#include "engine/graphics/GameDataServices.h"
 
 #include <cstdint>
 #include <string>
@@ -30,20 +31,21 @@ QUOR_API int QuozIsStartTerrain(int set, int kind);
 QUOR_API int QuozIsStartTerrain(int set, const char* name);
 
 // ---- The loaded set ----
-// One transition entry (i, j), i <= j.
+// One transition entry (i, j), i <= j. `tile` is what the terrain drawing
+// sees: the picture (loaded only for kinds of the load mask), its path, and
+// the mark that keeps water pictures from being pre-lit.
 struct TTerrainTransition {
     BYTE present;       // the picture file exists
     BYTE water;         // i or j is a water kind
     BYTE transition;    // i differs from j, neither is 8 or 9
     BYTE special;       // j is 8 or 9
     char path[96];
+    TTerrainTile tile;
     std::int32_t cols;
     std::int32_t rows;
     std::int32_t variantTiles;  // variant width in tiles, at least 1
     std::int32_t frames;        // picture height / width, once the picture is known
     std::int32_t variants;      // picture width / variant width, for transitions
-    std::int32_t pictureWidth;  // 0 until the picture is known
-    std::int32_t pictureHeight;
 };
 
 struct TTreeKind {
@@ -80,8 +82,16 @@ QUOR_API int QuorGetTerrainCols(int i, int j);
 QUOR_API int QuorGetTerrainCols(int i);
 QUOR_API int QuorGetTerrainVariants(int i, int j);
 QUOR_API int QuorGetTerrainVariantWidth(int i, int j);
-// RGB of a kind's minimap colour (red in the low byte); 0 for an unknown kind.
+// The minimap colour of a kind: RGB (0x00RRGGBB) and device colour; 0 for an
+// unknown kind.
 QUOR_API DWORD QuorGetTrnRGB(int kind);
+QUOR_API DWORD QuorGetTrnColor(int kind);
+// Transition picture (i, j) and plain picture (i, i); null when not loaded.
+QUOR_API CBitmap* QuorGetTerrainBitmap(int i, int j);
+QUOR_API CBitmap* QuorGetTerrainBitmap(int i);
+// The tree and tree-shadow pictures (loaded with mask bit 0x8000), or null.
+QUOR_API CImage* QuorGetTreesImage();
+QUOR_API CImage* QuorGetTreesShadowsImage();
 QUOR_API int QuorGetTreeCount();
 // 1 with the tree record's fields, 0 for an unknown record.
 QUOR_API int QuorGetTreeInfo(int tree, const char*& name, int& first, int& variant, int& id, int& count);
@@ -106,6 +116,11 @@ struct TLoadedTerrain {
     int secondTreeVariants;
     char treesImage[96];
     char shadowsImage[96];
+    CImage* treesPicture;
+    CImage* shadowsPicture;
+    CBitmap* light;        // the set's light.bmp, null when it has none
+    CBitmap* fog;          // IMAGES\scenery\fog_trans.bmp
+    CBitmap* explore;      // IMAGES\scenery\explore.bmp
     std::int32_t treePos[2];     // pixels
     std::int32_t shadowPos[2];
     std::vector<TRandomTerrainSet> random;
@@ -120,3 +135,6 @@ struct TLoadedTerrain {
 };
 // The loaded set, or null.
 const TLoadedTerrain* GetLoadedTerrain();
+// Gives the terrain drawing the loaded set: its pictures, name and water count.
+// The other entries of the image code's game-data services stay as they are.
+void ConnectTerrainServices();

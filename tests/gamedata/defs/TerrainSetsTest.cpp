@@ -3,25 +3,14 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/defs/TerrainTiles.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/Image.h"
+#include "gamedata/Colors.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// A .bmp header large enough for its size to be read.
-std::vector<unsigned char> BitmapHeader(int width, int height) {
-    std::vector<unsigned char> b(54, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    auto put = [&](int at, int v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<unsigned char>((static_cast<unsigned>(v) >> (8 * i)) & 255);
-    };
-    put(18, width);
-    put(22, height);
-    return b;
-}
 
 class TerrainSetsTest : public DefsTest {
 protected:
@@ -33,15 +22,18 @@ protected:
                   "[terrainsize]\n00 = 4, 2, 0\n02 = 8, 3, 2\n"
                   "[treename]\noak = 3\npine = 1\n"
                   "[treeterrain]\npine = 3, 4\n"
-                  "[trees]\nimg_trees = trees.rle\nimg_shadows = shadows.rle\npos_tree = 1, 2\npos_shadow = 3, 4\n"
+                  "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 2\npos_shadow = 3, 4\n"
                   "[randomterrainset]\n23 = 1, 2, 3, 4\n"
                   "[randomtreeset]\n64 = 1, 2, 3, 4, 5, 6, 7, 8\n128 = 9\n"
                   "[minidatargb]\n0 = 0, 0, 128\n2 = 10, 200, 30\ntree = 0, 90, 0\ncliff = 1, 2, 3\n"
                   "[colors]\nselection = 255, 0, 0\n"
                   "[sounds]\nbirds = day plains forest\nowl = night forest\nwaves = marine\n");
-        tmp.WriteBytes("IMAGES/terrain/summer/00.bmp", BitmapHeader(64, 256));
-        tmp.WriteBytes("IMAGES/terrain/summer/coast.bmp", BitmapHeader(256, 512));
-        tmp.WriteBytes("IMAGES/terrain/summer/22.bmp", BitmapHeader(32, 32));
+        tmp.WriteBytes("IMAGES/terrain/summer/00.bmp", Bitmap24(32, 128));
+        tmp.WriteBytes("IMAGES/terrain/summer/coast.bmp", Bitmap24(128, 256));
+        tmp.WriteBytes("IMAGES/terrain/summer/22.bmp", Bitmap24(32, 32));
+        tmp.WriteBytes("IMAGES/terrain/summer/trees.bmp", Bitmap24(64, 32));
+        tmp.WriteBytes("IMAGES/terrain/summer/shadows.bmp", Bitmap24(64, 32));
+        tmp.WriteBytes("IMAGES/scenery/explore.bmp", Bitmap24(32, 32));
         tmp.Write("IMAGES/terrain/summer.images.ini", "[gp_flowers]\nterrains = land\n[gp_weed]\nterrains = water\n"
                                                       "[go_rocks]\nterrains = 1, 4, 9\n");
     }
@@ -128,6 +120,13 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     // Transition pictures: named in the ini or made of the two digits.
     EXPECT_STREQ(t->table[0][2].path, "IMAGES\\terrain\\summer\\coast.bmp");
     EXPECT_STREQ(t->table[1][3].path, "IMAGES\\terrain\\summer\\13.bmp");
+    ASSERT_NE(QuorGetTerrainBitmap(0), nullptr);
+    EXPECT_EQ(QuorGetTerrainBitmap(2, 0), QuorGetTerrainBitmap(0, 2));
+    EXPECT_EQ(QuorGetTerrainBitmap(0, 2)->GetWidth(), 128);
+    EXPECT_EQ(QuorGetTerrainBitmap(1, 3), nullptr);
+    EXPECT_EQ(t->light, nullptr);
+    EXPECT_EQ(t->fog, nullptr);
+    EXPECT_NE(t->explore, nullptr);
     EXPECT_EQ(QuorIsTerrainPresent(0, 0), 1);
     EXPECT_EQ(QuorIsTerrainPresent(2, 0), 1);
     EXPECT_EQ(QuorIsTerrainPresent(1, 3), 0);
@@ -137,14 +136,16 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(QuorGetTerrainCols(0), 4);
     EXPECT_EQ(QuorGetTerrainRows(0), 2);
     EXPECT_EQ(QuorGetTerrainFrames(0), 4);
+    EXPECT_EQ(QuorGetTerrainVariants(0, 0), 0);  // a plain picture has no variants
     EXPECT_EQ(QuorGetTerrainVariantWidth(0, 0), 32);
     EXPECT_EQ(QuorGetTerrainCols(0, 2), 8);
     EXPECT_EQ(QuorGetTerrainFrames(0, 2), 2);
-    EXPECT_EQ(QuorGetTerrainVariants(0, 2), 4);
+    EXPECT_EQ(QuorGetTerrainVariants(0, 2), 2);
     EXPECT_EQ(QuorGetTerrainVariantWidth(2, 0), 64);
-    // Kind 3 is not in the mask: its picture is not taken.
+    // Kind 3 is not in the mask: its pictures are not taken.
     EXPECT_EQ(QuorGetTerrainFrames(2, 2), 1);
     EXPECT_EQ(QuorGetTerrainFrames(3, 3), 0);
+    EXPECT_EQ(QuorGetTerrainBitmap(2, 3), nullptr);
 
     // Trees: one record per variant; land kinds unless listed.
     ASSERT_EQ(QuorGetTreeCount(), 4);
@@ -169,7 +170,14 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(QuorCanPlaceTree(3, 3), 1);
     EXPECT_EQ(QuorCanPlaceTree(3, 4), 1);
     EXPECT_EQ(QuorCanPlaceTree(9, 2), 0);
-    EXPECT_STREQ(t->treesImage, "IMAGES\\terrain\\summer\\trees.rle");
+    EXPECT_STREQ(t->treesImage, "IMAGES\\terrain\\summer\\trees.bmp");
+    ASSERT_NE(QuorGetTreesImage(), nullptr);
+    ASSERT_NE(QuorGetTreesShadowsImage(), nullptr);
+    EXPECT_EQ(QuorGetTreesImage()->GetWidth(), 64);
+    auto* shadows = dynamic_cast<CDefImage*>(QuorGetTreesShadowsImage());
+    ASSERT_NE(shadows, nullptr);
+    EXPECT_EQ(shadows->GetDrawMode(), 4);
+    EXPECT_EQ(shadows->GetModeLevel(), 50);
     EXPECT_EQ(t->treePos[1], 64);
     EXPECT_EQ(t->shadowPos[0], 96);
 
@@ -181,11 +189,16 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(t->randomTrees[2][0], 9);
     EXPECT_EQ(t->randomTrees[6][0], 9);
 
-    EXPECT_EQ(QuorGetTrnRGB(0), 0x800000u);
-    EXPECT_EQ(QuorGetTrnRGB(2), 0x1EC80Au);
-    EXPECT_EQ(t->treeRGB, 0x5A00u);
-    EXPECT_EQ(t->selectionRGB, 0xFFu);
+    EXPECT_EQ(QuorGetTrnRGB(0), 0x000080u);
+    EXPECT_EQ(QuorGetTrnRGB(2), 0x0AC81Eu);
+    EXPECT_EQ(t->treeRGB, 0x005A00u);
+    EXPECT_EQ(t->selectionRGB, 0xFF0000u);
     EXPECT_EQ(t->unitSelectionRGB, 0xFFFFFFu);
+    // The colours also stand in the colour table, as device colours too.
+    EXPECT_EQ(GetColorEntryRGB(kStandardColors + 2), 0x0AC81Eu);
+    EXPECT_EQ(QuorGetTrnColor(2), RGBToDeviceColor(0x0AC81E));
+    EXPECT_EQ(GetColorEntryRGB(115), 0x005A00u);
+    EXPECT_EQ(GetColorEntryRGB(118), 0xFFFFFFu);
 
     EXPECT_EQ(t->sounds[0][0], std::vector<std::string>{"birds"});
     EXPECT_EQ(t->sounds[0][1], std::vector<std::string>{"birds"});
@@ -200,8 +213,20 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(FindDrawDef("gp_weed")->terrainMask, 0x03);
     EXPECT_EQ(FindDrawDef("go_rocks")->terrainMask, 0x12);
 
+    // The terrain drawing sees the set: its pictures, name and water count.
+    const TGameDataServices& services = GetGameDataServices();
+    ASSERT_NE(services.getTerrainTile, nullptr);
+    EXPECT_EQ(services.getTerrainTile(2, 0)->pBitmap, QuorGetTerrainBitmap(0, 2));
+    EXPECT_EQ(services.getTerrainTile(0, 0)->marked, true);
+    EXPECT_EQ(services.getTerrainTile(2, 2)->marked, false);
+    EXPECT_STREQ(services.getTerrainSetName(), "summer");
+    EXPECT_EQ(services.getWaterTerrainCount(), 2);
+    EXPECT_TRUE(MissingFiles().empty());
+
     QuorFreeTerrain();
     EXPECT_EQ(QuorGetTerrainCnt(), 0);
+    EXPECT_EQ(QuorGetTerrainBitmap(0), nullptr);
+    EXPECT_EQ(services.getTerrainTile(0, 0), nullptr);
     EXPECT_EQ(QuorGetTreeCount(), 0);
 }
 
