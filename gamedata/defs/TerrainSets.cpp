@@ -324,6 +324,7 @@ int QuozIsStartTerrain(int set, const char* name) {
 
 int QuorLoadTerrain(const char* setName, DWORD mask) {
     QuorFreeTerrain();
+    ConnectTerrainServices();
     if (!setName)
         setName = "";
     const std::string path = std::string("IMAGES\\terrain\\") + setName + ".terrain.ini";
@@ -422,7 +423,6 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
     ReadTreeTerrains(ini.get(), *t);
     ReadSounds(ini.get(), *t);
     State().loaded = std::move(t);
-    ConnectTerrainServices();
     return LoadTerrainDrawDefs(setName);
 }
 
