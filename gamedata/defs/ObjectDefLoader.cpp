@@ -199,7 +199,9 @@ void ApplyTableRow(const std::vector<std::string>& f, int race, bool buildings) 
         if (!def)
             continue;
         tagRaceDef& part = def->race[race - 1];
-        ParseCost(column(1).c_str(), part.cost);
+        // An empty cost column gives no cost: the class file's stays.
+        if (column(1).find_first_not_of(" \t") != std::string::npos)
+            ParseCost(column(1).c_str(), part.cost);
         part.buildTime = LeadingNumber(column(2).c_str()) * 1000;
         part.fogRange = static_cast<BYTE>(LeadingNumber(column(3).c_str()));
         part.tableValue2 = static_cast<std::int16_t>(LeadingNumber(column(5).c_str()));

@@ -170,5 +170,6 @@ void LoadObjectTable(const char* path, int race, bool buildings);
 void LoadResearchFile(const char* path, WORD flags);
 // Reads a tech tree for a race: 0, or 1 when the file does not open.
 int LoadTechTree(const char* path, int race);
-// Parses a cost text into the five costs (only the resources it names change).
+// Parses a cost text into the five costs: the resources it names get their
+// amounts, the others 0.
 void ParseCost(const char* text, std::int32_t cost[kResourceKinds]);

@@ -147,8 +147,9 @@ protected:
         ClearHeadlessMessageBoxLog();
     }
     void TearDown() override {
-        FreeData();
+        // Terrain pictures hold draw definitions: the set goes first.
         QuorFreeTerrain();
+        FreeData();
         QuorFreeTerrainSets();
         QuorFreeAIScriptInfo();
         SetDefLinks(nullptr);

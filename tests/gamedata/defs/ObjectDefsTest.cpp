@@ -63,6 +63,7 @@ protected:
         tmp.Write("DATA/euro units.txt", "id\tname\tcost\ttime\n"
                                          "1\tfootman\t\"30g, 20f\"\t12\t7\t3\t4\t5\t6\t\t\t\t\n");
         tmp.Write("DATA/arab units.txt", "id\tname\n\t\t2\tfootman\t40g\t10\t8\t1\t2\t3\t4\n3\tunicorn\t5g\n");
+        tmp.Write("DATA/asia units.txt", "header\n7\tfootman\t\t15\t6\n");
         tmp.Write("DATA/comm buildings.txt", "header\n"
                                              "1\tcastle\t500g,200s\t60\t9\t25\t11\t\"10/20\"\t99\n"
                                              "2\tfarm\t100w\t20\t4\t5\t6\t*\n");
@@ -168,7 +169,8 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_STREQ(arab->displayName, "Arab footman");
     EXPECT_STREQ(GetClassName(footman, 2), "Footman");
     EXPECT_EQ(Costs(asia), (std::vector<int>{120, 0, 0, 50, 0}));
-    EXPECT_EQ(asia->fogRange, 4);
+    EXPECT_EQ(asia->fogRange, 6);
+    EXPECT_EQ(GetRaceDef(FindObjectDef("peon", 5), 3)->fogRange, 5);
     // Units tables: cost, seconds, fog range and the four table values.
     EXPECT_EQ(Costs(euro), (std::vector<int>{30, 0, 20, 0, 0}));
     EXPECT_EQ(euro->buildTime, 12000);
@@ -180,7 +182,8 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_EQ(Costs(arab), (std::vector<int>{40, 0, 0, 0, 0}));
     EXPECT_EQ(arab->buildTime, 10000);
     EXPECT_EQ(arab->tableValue4, 4);
-    EXPECT_EQ(asia->buildTime, 0);
+    // An empty cost column keeps the class file's cost.
+    EXPECT_EQ(asia->buildTime, 15000);
 
     // Buildings table: object-wide resistance, the resistance pair, or `*`.
     TObjectDef* castle = FindObjectDef("castle", 11);
