@@ -1,6 +1,7 @@
 #include "gamedata/defs/DefsDebug.h"
 
 #include "compat/MessageBox.h"
+#include "gamedata/defs/Strings.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -37,5 +38,5 @@ void ClearDefsDebugLog() {
 }
 
 void ShowDefsMessage(const char* text) {
-    MessageBox(nullptr, text, "QUOR", MB_OK);
+    ShowLibraryMessage(text, nullptr, MB_OK);
 }

@@ -65,6 +65,7 @@ protected:
         tmp.Write("DATA/arab units.txt", "id\tname\n\t\t2\tfootman\t40g\t10\t8\t1\t2\t3\t4\n3\tunicorn\t5g\n");
         tmp.Write("DATA/asia units.txt", "header\n7\tfootman\t\t15\t6\n");
         tmp.Write("DATA/comm buildings.txt", "header\n"
+                                             "a line without columns\n\t\t\n"
                                              "1\tcastle\t500g,200s\t60\t9\t25\t11\t\"10/20\"\t99\n"
                                              "2\tfarm\t100w\t20\t4\t5\t6\t*\n");
         tmp.Write("DATA/upgrades.ini", "[better_swords]\ntime = 30\ngold = 100\nwood = 50\n");
