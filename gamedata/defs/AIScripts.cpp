@@ -39,7 +39,7 @@ void AddScripts(std::vector<TAIScript>& list, const std::string& folder) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void QuorLoadAIScriptsInfo() {
     QuorFreeAIScriptInfo();
@@ -54,8 +54,8 @@ void QuorLoadAIScriptsInfo() {
     TFindRecord record;
     if (VfsFindFirst(&record, "AI") == nullptr) {
         do {
-            if (!record.pszName || !(record.dwAttributes & FILEATTR_DIRECTORY) || std::strcmp(record.pszName, ".") == 0 ||
-                std::strcmp(record.pszName, "..") == 0)
+            if (!record.pszName || !(record.dwAttributes & FILEATTR_DIRECTORY) ||
+                std::strcmp(record.pszName, ".") == 0 || std::strcmp(record.pszName, "..") == 0)
                 continue;
             // A folder found in two sources of the merged root is read once.
             const std::string folder = std::string("AI\\") + record.pszName;

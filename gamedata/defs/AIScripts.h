@@ -7,8 +7,8 @@
 #include "engine/core/QuorApi.h"
 
 struct TAIScript {
-    char path[260];      // folder + "\" + file name; empty for the default entry
-    char name[256];      // display name
+    char path[260]; // folder + "\" + file name; empty for the default entry
+    char name[256]; // display name
 };
 
 extern QUOR_API TAIScript* g_pAIScriptInfo;

@@ -21,7 +21,7 @@ TError AsError(int result) {
     return result ? ERR_FILE_FILENOTFOUND : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TError LoadData(DWORD flags) {
     const TDefLinks& links = GetDefLinks();

@@ -11,7 +11,7 @@ TDefLinks& Links() {
     return links;
 }
 
-}  // namespace
+} // namespace
 
 const TDefLinks& GetDefLinks() {
     return Links();

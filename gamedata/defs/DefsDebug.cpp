@@ -15,7 +15,7 @@ std::string& Log() {
     return log;
 }
 
-}  // namespace
+} // namespace
 
 void DefsDebugText(const char* format, ...) {
     char buffer[1024];

@@ -148,7 +148,8 @@ void FillAnimation(tagDrawDef* def, const CHashIni* ini, const tagSection* secti
     const std::int32_t m = moveLen > 0 ? 32000 / moveLen : 0;
     moves->step = static_cast<WORD>(m & ~31);
     moves->stepTiles = static_cast<WORD>(m / 32);
-    const std::int64_t perAnim = static_cast<std::int64_t>(moveLen) * total / (static_cast<std::int64_t>(rows) * 1000);
+    const std::int64_t perAnim =
+        static_cast<std::int64_t>(moveLen) * total / (static_cast<std::int64_t>(rows) * 1000);
     moves->movesPerAnim = static_cast<WORD>(perAnim);
     const std::int64_t divisor = static_cast<std::int64_t>(m / 32) * moves->movesPerAnim;
     moves->stepTime = static_cast<WORD>(divisor != 0 ? moves->step / divisor : 1);
@@ -228,7 +229,8 @@ bool ReadWholeFile(const char* path, std::vector<BYTE>& out) {
 std::string FootprintPath(const char* imagePath) {
     std::string path = imagePath;
     const std::size_t n = path.size();
-    if (n >= 4 && (StrCompareNoCase(path.c_str() + n - 4, ".bmp") == 0 || StrCompareNoCase(path.c_str() + n - 4, ".rle") == 0))
+    if (n >= 4 && (StrCompareNoCase(path.c_str() + n - 4, ".bmp") == 0 ||
+                   StrCompareNoCase(path.c_str() + n - 4, ".rle") == 0))
         path.resize(n - 4);
     path += ".dat";
     return path;
@@ -245,7 +247,7 @@ int TileCount(int size, int offset) {
     return n < 1 ? 1 : n;
 }
 
-}  // namespace
+} // namespace
 
 tagDrawDef* AddDrawDef(const char* imagePath) {
     tagDrawDef** slots = Slots();
@@ -412,7 +414,8 @@ void LoadDrawDefFootprint(tagDrawDef* def) {
         DefsDebugText("Bad footprint file: %s\n", path.c_str());
         return;
     }
-    const std::size_t points = static_cast<std::size_t>(data[pos]) | static_cast<std::size_t>(data[pos + 1]) << 8;
+    const std::size_t points = static_cast<std::size_t>(data[pos]) | static_cast<std::size_t>(data[pos + 1])
+                                                                         << 8;
     if (data.size() - pos - 2 < points * 8) {
         DefsDebugText("Bad footprint file: %s\n", path.c_str());
         return;

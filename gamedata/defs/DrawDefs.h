@@ -17,9 +17,9 @@ constexpr int kMaxDrawDefs = 8192;
 // Ground kinds of a definition, from its name.
 enum : BYTE {
     GROUND_NONE = 0,
-    GROUND_PATCH = 1,    // "gp_"
-    GROUND_OBJECT = 2,   // "go_"
-    GROUND_RUIN = 4,     // "gr_", not a shadow
+    GROUND_PATCH = 1,  // "gp_"
+    GROUND_OBJECT = 2, // "go_"
+    GROUND_RUIN = 4,   // "gr_", not a shadow
 };
 
 // The table (kMaxDrawDefs slots) and the number of definitions in it.

@@ -23,13 +23,15 @@ void CopyText(char* out, const char* text, std::size_t limit) {
     out[n] = '\0';
 }
 
-bool SectionText(const CHashIni* ini, const tagSection* section, const char* key, char* out, std::size_t limit) {
+bool SectionText(const CHashIni* ini, const tagSection* section, const char* key, char* out,
+                 std::size_t limit) {
     const char* value = SectionValue(ini, section, key);
     CopyText(out, value, limit);
     return value != nullptr;
 }
 
-std::int32_t SectionInt(const CHashIni* ini, const tagSection* section, const char* key, std::int32_t fallback) {
+std::int32_t SectionInt(const CHashIni* ini, const tagSection* section, const char* key,
+                        std::int32_t fallback) {
     const char* value = SectionValue(ini, section, key);
     if (!value)
         return fallback;

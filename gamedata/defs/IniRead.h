@@ -13,8 +13,10 @@ struct tagSection;
 const char* SectionValue(const CHashIni* ini, const tagSection* section, const char* key);
 // Copies at most `limit` characters of the value into `out` (of `limit` + 1
 // characters); an absent key gives the empty text. Returns true when present.
-bool SectionText(const CHashIni* ini, const tagSection* section, const char* key, char* out, std::size_t limit);
+bool SectionText(const CHashIni* ini, const tagSection* section, const char* key, char* out,
+                 std::size_t limit);
 // The first number of the value, or `fallback` when the key is absent.
-std::int32_t SectionInt(const CHashIni* ini, const tagSection* section, const char* key, std::int32_t fallback);
+std::int32_t SectionInt(const CHashIni* ini, const tagSection* section, const char* key,
+                        std::int32_t fallback);
 // Copies at most `limit` characters of `text` (null for none) and a NUL.
 void CopyText(char* out, const char* text, std::size_t limit);

@@ -41,7 +41,7 @@ tagMenuEntry* NewEntry(tagMenuDef* menu, tagOrderDef* order, const char* text) {
     return entry;
 }
 
-}  // namespace
+} // namespace
 
 TError LoadMenuDefs() {
     FreeMenuDefs();

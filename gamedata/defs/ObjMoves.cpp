@@ -21,7 +21,7 @@ TObjMovesTable& Table() {
     return *table;
 }
 
-}  // namespace
+} // namespace
 
 tagObjMoves* AddObjMoves() {
     TObjMovesTable& t = Table();

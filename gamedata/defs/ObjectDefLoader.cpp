@@ -29,9 +29,9 @@ const WORD kRaceFlags[4] = {OBJDEF_COMM, OBJDEF_EURO, OBJDEF_ARAB, OBJDEF_ASIA};
 const char* const kRaceLetters[3] = {" e", " r", " a"};
 
 const char* const kPictureKeys[kPictureSlots] = {
-    "image",       "image",      "image_idle",    "image_idle2",     "image_attack",    "image_attack2",
-    "image_spell", "image_capture", "image_build", "image_dig",       "image_chop",      "image_die",
-    "image_murder", "image_mine", "image_milk",   "image_carrymilk", "image_carrymeat", "image_c"};
+    "image",        "image",         "image_idle",  "image_idle2",     "image_attack",    "image_attack2",
+    "image_spell",  "image_capture", "image_build", "image_dig",       "image_chop",      "image_die",
+    "image_murder", "image_mine",    "image_milk",  "image_carrymilk", "image_carrymeat", "image_c"};
 const char* const kSoundKeys[SND_COUNT] = {"sound_create", "sound_select", "sound_attack", "sound_die",
                                            "sound_command"};
 
@@ -40,8 +40,9 @@ struct TClassGroup {
     WORD code;
 };
 const TClassGroup kClassGroups[] = {
-    {"allunits", CLASSGROUP_ALLUNITS}, {"infantryunits", CLASSGROUP_INFANTRY}, {"mountedunits", CLASSGROUP_MOUNTED},
-    {"earthunits", CLASSGROUP_EARTH},  {"waterunits", CLASSGROUP_WATER},       {"airunits", CLASSGROUP_AIR},
+    {"allunits", CLASSGROUP_ALLUNITS},    {"infantryunits", CLASSGROUP_INFANTRY},
+    {"mountedunits", CLASSGROUP_MOUNTED}, {"earthunits", CLASSGROUP_EARTH},
+    {"waterunits", CLASSGROUP_WATER},     {"airunits", CLASSGROUP_AIR},
 };
 
 const char* Value(const CHashIni* ini, const char* section, const char* key) {
@@ -229,7 +230,8 @@ void ReadTechList(const CHashIni* ini, const char* section, int block, int race,
         std::size_t pos = 0;
         while (pos < names.size()) {
             const std::size_t end = names.find_first_of(", \t", pos);
-            const std::string name = names.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            const std::string name =
+                names.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
             pos = end == std::string::npos ? names.size() : end + 1;
             if (name.empty())
                 continue;
@@ -268,7 +270,7 @@ std::vector<std::string> ListObjectFiles() {
     return paths;
 }
 
-}  // namespace
+} // namespace
 
 void ParseCost(const char* text, std::int32_t cost[kResourceKinds]) {
     for (int i = 0; i < kResourceKinds; ++i)
@@ -279,7 +281,8 @@ void ParseCost(const char* text, std::int32_t cost[kResourceKinds]) {
     std::size_t split = s.find(',');
     if (split == std::string::npos)
         split = s.find('/');
-    std::string items[2] = {s.substr(0, split), split == std::string::npos ? std::string() : s.substr(split + 1)};
+    std::string items[2] = {s.substr(0, split),
+                            split == std::string::npos ? std::string() : s.substr(split + 1)};
     for (std::string& item : items) {
         const std::size_t last = item.find_last_not_of(" \t");
         if (last == std::string::npos)
@@ -287,12 +290,28 @@ void ParseCost(const char* text, std::int32_t cost[kResourceKinds]) {
         item.resize(last + 1);
         int resource = -1;
         switch (item.back()) {
-        case 'g': case 'G': resource = 0; break;
-        case 's': case 'S': resource = 1; break;
-        case 'f': case 'F': resource = 2; break;
-        case 'w': case 'W': resource = 3; break;
-        case 'm': case 'M': resource = 4; break;
-        default: break;
+        case 'g':
+        case 'G':
+            resource = 0;
+            break;
+        case 's':
+        case 'S':
+            resource = 1;
+            break;
+        case 'f':
+        case 'F':
+            resource = 2;
+            break;
+        case 'w':
+        case 'W':
+            resource = 3;
+            break;
+        case 'm':
+        case 'M':
+            resource = 4;
+            break;
+        default:
+            break;
         }
         if (resource < 0)
             continue;

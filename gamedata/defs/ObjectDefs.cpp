@@ -25,7 +25,8 @@ TObjectDef* ObjectDefAt(int block, int index) {
 
 bool AllocateObjectDefs() {
     if (!g_pObjDef)
-        g_pObjDef = static_cast<TObjectDef*>(std::calloc(kObjDefBlocks * kObjDefsPerBlock, sizeof(TObjectDef)));
+        g_pObjDef =
+            static_cast<TObjectDef*>(std::calloc(kObjDefBlocks * kObjDefsPerBlock, sizeof(TObjectDef)));
     else
         std::memset(g_pObjDef, 0, sizeof(TObjectDef) * kObjDefBlocks * kObjDefsPerBlock);
     return g_pObjDef != nullptr;
@@ -138,7 +139,7 @@ int RaceIndex(int race) {
     return race - 1;
 }
 
-}  // namespace
+} // namespace
 
 tagRaceDef* GetRaceDef(TObjectDef* def, int race) {
     return def ? &def->race[RaceIndex(race)] : nullptr;
@@ -254,7 +255,7 @@ std::uint32_t Signed(std::int32_t v) {
     return static_cast<std::uint32_t>(v);
 }
 
-}  // namespace
+} // namespace
 
 DWORD ComputeObjectDefsChecksum() {
     std::uint32_t sum = 0;

@@ -17,16 +17,29 @@ constexpr int kObjDefBlocks = 12;
 constexpr int kObjDefsPerBlock = 256;
 constexpr int kRaceCount = 3;
 constexpr int kPictureSlots = 18;
-constexpr int kResourceKinds = 5;   // gold, stone, food, wood, manna
+constexpr int kResourceKinds = 5; // gold, stone, food, wood, manna
 constexpr int kDamageKinds = 8;
 
 // Picture slots of a race part.
 enum : int {
-    PIC_CURRENT = 0,   // `image`, the picture in use
-    PIC_BASE = 1,      // `image` as loaded
-    PIC_IDLE, PIC_IDLE2, PIC_ATTACK, PIC_ATTACK2, PIC_SPELL, PIC_CAPTURE, PIC_BUILD, PIC_DIG, PIC_CHOP,
-    PIC_DIE, PIC_MURDER, PIC_MINE, PIC_MILK, PIC_CARRYMILK, PIC_CARRYMEAT,
-    PIC_C = 17,        // `image_c`
+    PIC_CURRENT = 0, // `image`, the picture in use
+    PIC_BASE = 1,    // `image` as loaded
+    PIC_IDLE,
+    PIC_IDLE2,
+    PIC_ATTACK,
+    PIC_ATTACK2,
+    PIC_SPELL,
+    PIC_CAPTURE,
+    PIC_BUILD,
+    PIC_DIG,
+    PIC_CHOP,
+    PIC_DIE,
+    PIC_MURDER,
+    PIC_MINE,
+    PIC_MILK,
+    PIC_CARRYMILK,
+    PIC_CARRYMEAT,
+    PIC_C = 17, // `image_c`
 };
 
 // Sound slots of a race part.
@@ -83,7 +96,7 @@ struct tagRaceDef {
     tagDrawDef* pictures[kPictureSlots];
     tagSoundDef* sounds[SND_COUNT];
     tagMenuDef* menu;
-    tagIconDef* icons[2];          // current and base
+    tagIconDef* icons[2]; // current and base
     tagOrderDef* order;
     BYTE fogRange;
     BYTE tableValue1;
@@ -93,7 +106,7 @@ struct tagRaceDef {
     std::int16_t tableValue4;
     std::int16_t maxManna;
     std::int32_t cost[kResourceKinds];
-    std::int32_t buildTime;        // ms
+    std::int32_t buildTime; // ms
     std::int16_t holderCapacity;
     BYTE damage[kDamageKinds][2];
     std::int16_t popCount;
@@ -104,10 +117,10 @@ struct tagRaceDef {
 };
 
 struct TObjectDef {
-    WORD classId;                  // 0 = free record
+    WORD classId; // 0 = free record
     char className[32];
     char displayName[32];
-    tagRaceDef race[kRaceCount];   // euro, arab, asia
+    tagRaceDef race[kRaceCount]; // euro, arab, asia
     WORD flags;
     TClassList* accept;
     TClassList* enter;

@@ -49,7 +49,7 @@ void ShowTableFull() {
     ShowDefsMessage(DefString("err", "orderroom"));
 }
 
-}  // namespace
+} // namespace
 
 int LoadOrderDefs() {
     FreeOrderDefs();

@@ -19,13 +19,13 @@ struct tagOrderDef {
     char name[32];
     char displayName[32];
     char submenu[32];
-    char action[32];      // the first word of ACTION
-    char params[64];      // the rest of ACTION
+    char action[32]; // the first word of ACTION
+    char params[64]; // the rest of ACTION
     char caption[256];
     char place[32];
     char enable[32];
     char className[32];
-    char target[32];      // target object name, set by the tech trees
+    char target[32]; // target object name, set by the tech trees
     std::int16_t image;
     DWORD id;
     // The argument values of the command the game is carrying out with this

@@ -32,7 +32,7 @@ TTauntTable& Taunts() {
 }
 
 struct TBonusState {
-    std::vector<TBonusEntry> entries;  // kClassSlots x kBonusTargets, when loaded
+    std::vector<TBonusEntry> entries; // kClassSlots x kBonusTargets, when loaded
 };
 
 TBonusState& Bonus() {
@@ -46,7 +46,7 @@ int RaceSlot(int race) {
 
 struct TBonusItem {
     WORD id;
-    int race;  // -1 all three
+    int race; // -1 all three
 };
 
 // Splits a class list; an item that names no class ends it.
@@ -66,10 +66,20 @@ std::vector<TBonusItem> ParseBonusList(const std::string& text) {
         int race = -1;
         if (item.size() > 2 && item[1] == ' ') {
             switch (item[0]) {
-            case 'e': case 'E': race = 0; break;
-            case 'r': case 'R': race = 1; break;
-            case 'a': case 'A': race = 2; break;
-            default: break;
+            case 'e':
+            case 'E':
+                race = 0;
+                break;
+            case 'r':
+            case 'R':
+                race = 1;
+                break;
+            case 'a':
+            case 'A':
+                race = 2;
+                break;
+            default:
+                break;
             }
             if (race >= 0)
                 item.erase(0, 2);
@@ -107,7 +117,7 @@ void StoreBonus(const TBonusItem& attacker, const TBonusItem& target, std::int16
     }
 }
 
-}  // namespace
+} // namespace
 
 void LoadResourceData(TResourceData* data) {
     if (!data)
@@ -199,7 +209,8 @@ void FreeBonusTable() {
     Bonus().entries.shrink_to_fit();
 }
 
-bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std::int16_t& value, BYTE& percent) {
+bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std::int16_t& value,
+              BYTE& percent) {
     value = 0;
     percent = 0;
     const TBonusState& state = Bonus();

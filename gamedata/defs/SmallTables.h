@@ -9,15 +9,15 @@
 
 // Resource amounts, in the order the record keeps them.
 struct TResourceData {
-    std::int32_t low[4];          // gold, stone, food, wood
+    std::int32_t low[4]; // gold, stone, food, wood
     std::int32_t medium[4];
     std::int32_t high[4];
     std::int32_t goldenRocks;
-    std::int32_t unused;          // not read
+    std::int32_t unused; // not read
     std::int32_t rocks;
     std::int32_t fishPatch;
     std::int32_t resItemAmount;
-    std::int32_t treasury[4];     // gold, stone, food, wood
+    std::int32_t treasury[4]; // gold, stone, food, wood
     std::int32_t weaponAttack;
     std::int32_t armourDefence;
     std::int32_t potionAttack;
@@ -44,7 +44,7 @@ QUOR_API void FreeTauntDefs();
 QUOR_API int GetTauntDefCount();
 
 // ---- Bonus table ----
-constexpr int kBonusTargets = 73;   // target class ids 0-72
+constexpr int kBonusTargets = 73; // target class ids 0-72
 constexpr int kBonusValueSlots = 14;
 constexpr int kBonusMarkSlots = 28;
 

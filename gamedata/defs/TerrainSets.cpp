@@ -74,7 +74,8 @@ std::int32_t IntValue(const CHashIni* ini, const char* section, const char* key,
 DWORD ParseRGB(const char* text) {
     std::int32_t c[3];
     ParseIntList(text, c, 3);
-    return static_cast<DWORD>(c[0] & 255) << 16 | static_cast<DWORD>(c[1] & 255) << 8 | static_cast<DWORD>(c[2] & 255);
+    return static_cast<DWORD>(c[0] & 255) << 16 | static_cast<DWORD>(c[1] & 255) << 8 |
+           static_cast<DWORD>(c[2] & 255);
 }
 
 // A message text of the string table with the one "%s" it may hold filled
@@ -222,7 +223,8 @@ void ReadSounds(const CHashIni* ini, TLoadedTerrain& t) {
         const bool day = value.find("day") != std::string::npos;
         const bool night = value.find("night") != std::string::npos;
         const bool times[2] = {day || !night, night || !day};
-        const bool places[3] = {value.find("plains") != std::string::npos, value.find("forest") != std::string::npos,
+        const bool places[3] = {value.find("plains") != std::string::npos,
+                                value.find("forest") != std::string::npos,
                                 value.find("marine") != std::string::npos};
         std::string sound = name;
         if (sound.size() > kTerrainSoundNameSize - 1)
@@ -234,7 +236,7 @@ void ReadSounds(const CHashIni* ini, TLoadedTerrain& t) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- The list of sets ----
 
@@ -448,7 +450,7 @@ const char* TerrainSetName() {
     return t ? t->name : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void ConnectTerrainServices() {
     ConnectDrawDefServices();

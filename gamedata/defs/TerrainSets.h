@@ -13,8 +13,8 @@
 #include <vector>
 
 constexpr int kMaxTerrainKinds = 8;
-constexpr int kTerrainTableSize = 10;  // kinds 0-7 and the special entries 8, 9
-constexpr int kMaxTreeKinds = 31;      // tree kinds fit five bits of a tile code
+constexpr int kTerrainTableSize = 10; // kinds 0-7 and the special entries 8, 9
+constexpr int kMaxTreeKinds = 31;     // tree kinds fit five bits of a tile code
 constexpr int kRandomTreeRows = 7;
 constexpr int kTerrainSoundNameSize = 66;
 
@@ -35,24 +35,24 @@ QUOR_API int QuozIsStartTerrain(int set, const char* name);
 // sees: the picture (loaded only for kinds of the load mask), its path, and
 // the mark that keeps water pictures from being pre-lit.
 struct TTerrainTransition {
-    BYTE present;       // the picture file exists
-    BYTE water;         // i or j is a water kind
-    BYTE transition;    // i differs from j, neither is 8 or 9
-    BYTE special;       // j is 8 or 9
+    BYTE present;    // the picture file exists
+    BYTE water;      // i or j is a water kind
+    BYTE transition; // i differs from j, neither is 8 or 9
+    BYTE special;    // j is 8 or 9
     char path[96];
     TTerrainTile tile;
     std::int32_t cols;
     std::int32_t rows;
-    std::int32_t variantTiles;  // variant width in tiles, at least 1
-    std::int32_t frames;        // picture height / width, once the picture is known
-    std::int32_t variants;      // picture width / variant width, for transitions
+    std::int32_t variantTiles; // variant width in tiles, at least 1
+    std::int32_t frames;       // picture height / width, once the picture is known
+    std::int32_t variants;     // picture width / variant width, for transitions
 };
 
 struct TTreeKind {
     char name[32];
-    BYTE first;          // the first variant of its tree
+    BYTE first; // the first variant of its tree
     BYTE variant;
-    WORD id;             // 1-based over all variants
+    WORD id; // 1-based over all variants
     WORD variantCount;
     std::int32_t allowed[kMaxTerrainKinds];
 };
@@ -112,16 +112,16 @@ struct TLoadedTerrain {
     TTerrainTransition table[kTerrainTableSize][kTerrainTableSize];
     int treeRecords;
     TTreeKind trees[kMaxTreeKinds];
-    int firstTreeVariants;   // variant counts of the first two tree names
+    int firstTreeVariants; // variant counts of the first two tree names
     int secondTreeVariants;
     char treesImage[96];
     char shadowsImage[96];
     CImage* treesPicture;
     CImage* shadowsPicture;
-    CBitmap* light;        // the set's light.bmp, null when it has none
-    CBitmap* fog;          // IMAGES\scenery\fog_trans.bmp
-    CBitmap* explore;      // IMAGES\scenery\explore.bmp
-    std::int32_t treePos[2];     // pixels
+    CBitmap* light;          // the set's light.bmp, null when it has none
+    CBitmap* fog;            // IMAGES\scenery\fog_trans.bmp
+    CBitmap* explore;        // IMAGES\scenery\explore.bmp
+    std::int32_t treePos[2]; // pixels
     std::int32_t shadowPos[2];
     std::vector<TRandomTerrainSet> random;
     std::int32_t randomTrees[kRandomTreeRows][8];

@@ -9,9 +9,15 @@
 
 constexpr WORD TILE_CLIFF = 0x400;
 
-constexpr int TileKindA(WORD tile) { return (tile >> 7) & 7; }
-constexpr int TileKindB(WORD tile) { return (tile >> 4) & 7; }
-constexpr int TileTree(WORD tile) { return tile >> 11; }
+constexpr int TileKindA(WORD tile) {
+    return (tile >> 7) & 7;
+}
+constexpr int TileKindB(WORD tile) {
+    return (tile >> 4) & 7;
+}
+constexpr int TileTree(WORD tile) {
+    return tile >> 11;
+}
 constexpr WORD MakeTile(int kindA, int kindB, int pattern) {
     return static_cast<WORD>(((kindA & 7) << 7) | ((kindB & 7) << 4) | (pattern & 15));
 }

@@ -30,15 +30,17 @@ TEST_F(AIScriptsTest, WithoutAnyAiIniOnlyTheDefaultEntryIsListed) {
 }
 
 TEST_F(AIScriptsTest, ScriptsOfDataAndOfEveryAiFolderFollowTheDefault) {
-    tmp.Write("DATA/AI/ai.ini", "[scripts]\nBalanced = normal.ais\nEmpty =\nRush = rush.ais\n[other]\nx = y.ais\n");
+    tmp.Write("DATA/AI/ai.ini",
+              "[scripts]\nBalanced = normal.ais\nEmpty =\nRush = rush.ais\n[other]\nx = y.ais\n");
     tmp.Write("AI/Campaign/ai.ini", "[scripts]\nCampaign foe = foe.ais\n");
     tmp.Write("AI/notes.txt", "a file, not a folder");
     QuorLoadAIScriptsInfo();
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"=", "Balanced=DATA\\AI\\normal.ais", "Rush=DATA\\AI\\rush.ais",
-                                                   "Campaign foe=AI\\Campaign\\foe.ais"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"=", "Balanced=DATA\\AI\\normal.ais", "Rush=DATA\\AI\\rush.ais",
+                                        "Campaign foe=AI\\Campaign\\foe.ais"}));
     // Loading again replaces the list.
     QuorLoadAIScriptsInfo();
     EXPECT_EQ(g_dwAIScriptInfoCount, 4u);
 }
 
-}  // namespace
+} // namespace

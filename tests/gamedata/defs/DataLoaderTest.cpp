@@ -45,7 +45,8 @@ protected:
 
 TEST_F(DataLoaderTest, LoadDataRunsTheStepsInOrderAndFreeDataEmptiesEverything) {
     tmp.Write("DATA/images.ini", "[peon_img]\ncols = 8\nrows = 2\n");
-    tmp.Write("DATA/objects/peon.ini", "[general]\nclass = peon\n[comm]\nimage = peon_img\nsound_die = argh\n");
+    tmp.Write("DATA/objects/peon.ini",
+              "[general]\nclass = peon\n[comm]\nimage = peon_img\nsound_die = argh\n");
     tmp.Write("DATA/heroes.ini", "[euro]\nRoland =\n");
     tmp.Write("DATA/Equations.ini", "[rules]\nheal = 2 * level\n");
     tmp.Write("DATA/sounds.ini", "[hello]\nhello1.wav = 10\n");
@@ -53,7 +54,7 @@ TEST_F(DataLoaderTest, LoadDataRunsTheStepsInOrderAndFreeDataEmptiesEverything) 
     EXPECT_EQ(Calls(), std::vector<std::string>{"icons after 1 pictures"});
     EXPECT_EQ(GetHeroNameCount(), 1);
     EXPECT_EQ(GetEquationCount(), 1);
-    EXPECT_EQ(GetSoundDefCount(), 2);  // hello, and argh made for the peon
+    EXPECT_EQ(GetSoundDefCount(), 2); // hello, and argh made for the peon
     EXPECT_EQ(g_wDrawDefCount, 1);
     EXPECT_EQ(GetObjMovesCount(), 1);
     EXPECT_EQ(g_wObjDefCount, 1);
@@ -104,8 +105,8 @@ TEST_F(DataLoaderTest, StepsRunInTheirOrderAndAFailingStepEndsLoadData) {
     tmp.Write("DATA/images.ini", "");
     tmp.Write("DATA/sounds.ini", "");
     EXPECT_EQ(LoadData(0x7FF & ~LOADDATA_EQUATIONS), ERR_ALLOCFAIL);
-    EXPECT_EQ(MissingFiles(), (std::vector<std::string>{"DATA\\heroes.ini", "DATA\\orders.ini",
-                                                         "DATA\\menu.ini"}));
+    EXPECT_EQ(MissingFiles(),
+              (std::vector<std::string>{"DATA\\heroes.ini", "DATA\\orders.ini", "DATA\\menu.ini"}));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"free icons", "free icons", "icons after 0 pictures"}));
 }
 
@@ -174,7 +175,7 @@ TEST_F(DataLoaderTest, MenusHoldTheirEntriesInKeyOrder) {
     EXPECT_STREQ(copy->first->text, "f");
     EXPECT_STREQ(copy->first->next->text, "k");
     EXPECT_EQ(copy->first->next->next, nullptr);
-    EXPECT_STREQ(peon->first->text, "m");  // the original keeps its own entries
+    EXPECT_STREQ(peon->first->text, "m"); // the original keeps its own entries
 
     while (GetMenuDefCount() < kMaxMenuDefs - 1)
         ASSERT_NE(AddMenuDef("more"), nullptr);
@@ -186,9 +187,10 @@ TEST_F(DataLoaderTest, ResourceAmountsComeFromResIni) {
     TResourceData data{};
     data.unused = 77;
     data.potionManna = 5;
-    tmp.Write("DATA/Res.ini", "[Low]\ngold = 100\nwood = 40\n[High]\nstone = 9\n[Others]\ngolden rocks = 3\n"
-                              "rocks = 4\nfish patch = 5\n[ResItem]\namount = 6\n[TreasuryItem]\nfood = 7\n"
-                              "[WeaponItem]\nattack = 8\n[ArmourItem]\ndefence = 9\n[PotionItem]\nexp = 10\n");
+    tmp.Write("DATA/Res.ini",
+              "[Low]\ngold = 100\nwood = 40\n[High]\nstone = 9\n[Others]\ngolden rocks = 3\n"
+              "rocks = 4\nfish patch = 5\n[ResItem]\namount = 6\n[TreasuryItem]\nfood = 7\n"
+              "[WeaponItem]\nattack = 8\n[ArmourItem]\ndefence = 9\n[PotionItem]\nexp = 10\n");
     LoadResourceData(&data);
     EXPECT_EQ(data.low[0], 100);
     EXPECT_EQ(data.low[3], 40);
@@ -203,7 +205,7 @@ TEST_F(DataLoaderTest, ResourceAmountsComeFromResIni) {
     EXPECT_EQ(data.weaponAttack, 8);
     EXPECT_EQ(data.armourDefence, 9);
     EXPECT_EQ(data.potionExp, 10);
-    EXPECT_EQ(data.potionManna, 5);  // missing keys keep the caller's values
+    EXPECT_EQ(data.potionManna, 5); // missing keys keep the caller's values
 
     // A missing file is reported under its own name and leaves the record.
     std::filesystem::remove(tmp.Dir() + "DATA/Res.ini");
@@ -229,14 +231,14 @@ TEST_F(DataLoaderTest, BonusesApplyByClassGroupAndRace) {
     const TCase cases[] = {
         {"footman", "knight", 1, 3, 50, 1},
         {"pikeman", "knight", 2, 2, 50, 1},
-        {"footman", "castle", 3, 1, 20, 0},   // euro castles only
+        {"footman", "castle", 3, 1, 20, 0}, // euro castles only
         {"footman", "castle", 1, 2, 0, 0},
-        {"knight", "archer", 3, 2, -10, 0},   // asia knights only
+        {"knight", "archer", 3, 2, -10, 0}, // asia knights only
         {"knight", "archer", 1, 2, 0, 0},
-        {"catapult", "barrack", 0, 0, 5, 0},  // race 0 counts as euro
-        {"catapult", "footman", 1, 1, 0, 0},  // an unknown class ends its list
+        {"catapult", "barrack", 0, 0, 5, 0}, // race 0 counts as euro
+        {"catapult", "footman", 1, 1, 0, 0}, // an unknown class ends its list
         {"archer", "knight", 1, 1, 3, 0},
-        {"pikeman", "knight", 1, 1, 50, 1},   // the list ended before pikeman
+        {"pikeman", "knight", 1, 1, 50, 1}, // the list ended before pikeman
     };
     for (const TCase& c : cases) {
         std::int16_t value = -1;
@@ -262,4 +264,4 @@ TEST_F(DataLoaderTest, BonusTargetsBeyondTheTableAreRefused) {
     EXPECT_NE(GetDefsDebugLog().find("outside the table"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,9 @@ public:
         std::ofstream out(p, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(m_path / relative); }
+    void MakeDir(const std::string& relative) const {
+        std::filesystem::create_directories(m_path / relative);
+    }
 
 private:
     std::filesystem::path m_path;
@@ -165,11 +167,11 @@ protected:
 
     // The files every object load reads: orders, menus, research and tech trees.
     void WriteBaseFiles() {
-        tmp.Write("DATA/orders.ini",
-                  "[move]\nACTION = walk fast  now\nIMG = 3\nPLACE = 1\n"
-                  "[build_farm]\nACTION = build\nCLASSNAME = farm\nSUBMENU = peon_build\n"
-                  "[train_knight]\nACTION = train knight\nCLASSNAME = knight\n");
-        tmp.Write("DATA/menu.ini", "[peon_menu]\ndefault = move\nmove = m\nbuild_farm = f\n[castle_menu]\ncapturekeys = 1\n");
+        tmp.Write("DATA/orders.ini", "[move]\nACTION = walk fast  now\nIMG = 3\nPLACE = 1\n"
+                                     "[build_farm]\nACTION = build\nCLASSNAME = farm\nSUBMENU = peon_build\n"
+                                     "[train_knight]\nACTION = train knight\nCLASSNAME = knight\n");
+        tmp.Write("DATA/menu.ini",
+                  "[peon_menu]\ndefault = move\nmove = m\nbuild_farm = f\n[castle_menu]\ncapturekeys = 1\n");
         tmp.Write("DATA/upgrades.ini", "");
         tmp.Write("DATA/technologies.ini", "");
         tmp.Write("DATA/techtree euro.ini", "");

@@ -54,7 +54,7 @@ TEST_F(DrawDefsTest, SectionsBecomeNumberedDefinitions) {
     // Ground kinds by name; a shadow of a ruin is no ruin.
     const tagDrawDef* ruin = FindDrawDef("gr_house");
     EXPECT_EQ(ruin->groundKind, GROUND_RUIN);
-    EXPECT_STREQ(ruin->image, "IMAGES\\ruins\\house.bmp");  // the first of two of that name
+    EXPECT_STREQ(ruin->image, "IMAGES\\ruins\\house.bmp"); // the first of two of that name
     EXPECT_EQ(ruin->pShadow, FindDrawDef("gr_house_s"));
     EXPECT_EQ(FindDrawDef("gr_house_s")->groundKind, GROUND_NONE);
     EXPECT_EQ(FindDrawDef("go_stone")->groundKind, GROUND_OBJECT);
@@ -129,9 +129,10 @@ TEST_F(DrawDefsTest, AnimationTimingFollowsRowsDelaysAndMoveLength) {
 }
 
 TEST_F(DrawDefsTest, OnlyGridsOfEightColumnsOrMoreThanOneRowAndColumnAnimate) {
-    Load("[a]\ncols = 8\nrows = 0\n[b]\ncols = 2\nrows = 2\n[c]\ncols = 4\nrows = 1\n[d]\ncols = 1\nrows = 6\n");
+    Load("[a]\ncols = 8\nrows = 0\n[b]\ncols = 2\nrows = 2\n[c]\ncols = 4\nrows = 1\n[d]\ncols = 1\nrows = "
+         "6\n");
     EXPECT_NE(FindDrawDef("a")->pMoves, nullptr);
-    EXPECT_EQ(FindDrawDef("a")->pMoves->total, 1000);  // no rows: one phase
+    EXPECT_EQ(FindDrawDef("a")->pMoves->total, 1000); // no rows: one phase
     EXPECT_NE(FindDrawDef("b")->pMoves, nullptr);
     EXPECT_EQ(FindDrawDef("c")->pMoves, nullptr);
     EXPECT_EQ(FindDrawDef("d")->pMoves, nullptr);
@@ -162,7 +163,8 @@ TEST_F(DrawDefsTest, TheTableHoldsAtMost8192Definitions) {
 }
 
 TEST_F(DrawDefsTest, AttachingAnImageFillsTheGeometryOnce) {
-    Load("[tower]\nimage = tower.rle\nobject = 16, 0, 0, 0\n[wall]\nimage = wall.bmp\nobject = 0, 0, 64, 32\n");
+    Load("[tower]\nimage = tower.rle\nobject = 16, 0, 0, 0\n[wall]\nimage = wall.bmp\nobject = 0, 0, 64, "
+         "32\n");
     tagDrawDef* tower = FindDrawDef("tower");
     // (70 - 16) / 32 = 1 rest 22: rounds up; (40 - 0) / 32 = 1 rest 8: rounds down.
     EXPECT_EQ(AttachDrawDefGeometry(tower, 6, 3, 2, 70, 40), tower);
@@ -241,7 +243,8 @@ TEST_F(DrawDefsTest, FootprintFilesAreReadWithTheirSizesChecked) {
     tagDrawDef* d = FindDrawDef("big");
     AttachDrawDefGeometry(d, 1, 1, 1, 64, 64);
     ASSERT_NE(d->pFootprintMask, nullptr);
-    EXPECT_EQ(std::vector<int>(d->pFootprintMask, d->pFootprintMask + 6), (std::vector<int>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(std::vector<int>(d->pFootprintMask, d->pFootprintMask + 6),
+              (std::vector<int>{1, 2, 3, 4, 0, 0}));
     ASSERT_NE(d->pFootprintGrid, nullptr);
     EXPECT_EQ(std::vector<int>(d->pFootprintGrid, d->pFootprintGrid + 4), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(GetDrawDefPointCount(d), 2);
@@ -302,7 +305,7 @@ TEST_F(DrawDefsTest, FreeingADefinitionInUseSaysSo) {
     EXPECT_NE(GetDefsDebugLog().find("\nUNDELETED IMAGE: IMAGES\\busy.rle\n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -336,7 +339,7 @@ TEST_F(DrawDefsTest, UseDrawDefTakesTheImagesGeometryAndStartFrame) {
     EXPECT_EQ(d->cols, 4);
     EXPECT_EQ(d->rows, 2);
     EXPECT_EQ(d->width, 48);
-    EXPECT_EQ(d->objWidth, 2);  // 48 / 32 = 1 rest 16: rounds up
+    EXPECT_EQ(d->objWidth, 2); // 48 / 32 = 1 rest 16: rounds up
     EXPECT_EQ(d->objHeight, 2);
     EXPECT_EQ(image.frameColumn, 2);
     EXPECT_EQ(image.frameRow, 1);
@@ -365,4 +368,4 @@ TEST_F(DrawDefsTest, UseDrawDefLoadsThePictureThroughTheImageCache) {
     DoneImages();
 }
 
-}  // namespace
+} // namespace

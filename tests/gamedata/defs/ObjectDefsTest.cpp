@@ -20,7 +20,9 @@ protected:
     void SetUp() override {
         DefsTest::SetUp();
         TDefLinks links = GetDefLinks();
-        links.findIconDef = [](const char* name) { return std::strcmp(name, "peon_icon") == 0 ? kIcon : nullptr; };
+        links.findIconDef = [](const char* name) {
+            return std::strcmp(name, "peon_icon") == 0 ? kIcon : nullptr;
+        };
         SetDefLinks(&links);
         CTestStrings& s = CTestStrings::Get();
         s.Set("objects", "peon", "Peon");
@@ -47,22 +49,28 @@ protected:
                   "[general]\nclass = peon\ntype = unit\nteren = 2\nresistance = 1, 2, 0, 4\n"
                   "[comm]\nimage = peon_img\nfog_range = 5\ncost = 50g\npop_count = 1\nmenu = peon_menu\n"
                   "order = move\nsound_create = peon_hello\nicon = peon_icon\nmax_obj_in_holder = 3\n" +
-                      peonExtra +
-                      "[damage]\n00 = 50, 10\n[comm damage]\n01 = " + peonDamage + "\n[enter]\ncastle =\nBarrack =\n");
-        tmp.Write("DATA/objects/footman.ini", "[general]\nclass = footman\ntype = unit\n[comm]\nimage = footman_img\n"
-                                              "cost = " + footmanCost + "\nfog_range = 4\n"
-                                              "[arab]\nimage = footman_arab\nmin_attack_range = 2\n");
-        tmp.Write("DATA/objects/knight.ini", "[general]\nclass = knight\ntype = Unit Mounted\ndisplayname = Sir\n"
-                                             "[euro]\nimage = footman_img\n");
+                      peonExtra + "[damage]\n00 = 50, 10\n[comm damage]\n01 = " + peonDamage +
+                      "\n[enter]\ncastle =\nBarrack =\n");
+        tmp.Write("DATA/objects/footman.ini",
+                  "[general]\nclass = footman\ntype = unit\n[comm]\nimage = footman_img\n"
+                  "cost = " +
+                      footmanCost +
+                      "\nfog_range = 4\n"
+                      "[arab]\nimage = footman_arab\nmin_attack_range = 2\n");
+        tmp.Write("DATA/objects/knight.ini",
+                  "[general]\nclass = knight\ntype = Unit Mounted\ndisplayname = Sir\n"
+                  "[euro]\nimage = footman_img\n");
         tmp.Write("DATA/objects/castle.ini", "[general]\nclass = castle\ntype = building singleinst\n"
                                              "[comm]\nimage = castle_img\n[accept]\nallunits =\npeon =\n");
-        tmp.Write("DATA/objects/farm.ini", "[general]\nclass = farm\ntype = building\n[comm]\nimage = farm_img\n");
+        tmp.Write("DATA/objects/farm.ini",
+                  "[general]\nclass = farm\ntype = building\n[comm]\nimage = farm_img\n");
         tmp.Write("DATA/objects/zz_second_peon.ini", "[general]\nclass = peon\ntype = building\n");
         tmp.Write("DATA/objects/bad.ini", "[general]\nclass = unicorn\n");
         tmp.MakeDir("DATA/objects/folder.ini");
         tmp.Write("DATA/euro units.txt", "id\tname\tcost\ttime\n"
                                          "1\tfootman\t\"30g, 20f\"\t12\t7\t3\t4\t5\t6\t\t\t\t\n");
-        tmp.Write("DATA/arab units.txt", "id\tname\n\t\t2\tfootman\t40g\t10\t8\t1\t2\t3\t4\n3\tunicorn\t5g\n");
+        tmp.Write("DATA/arab units.txt",
+                  "id\tname\n\t\t2\tfootman\t40g\t10\t8\t1\t2\t3\t4\n3\tunicorn\t5g\n");
         tmp.Write("DATA/asia units.txt", "header\n7\tfootman\t\t15\t6\n");
         tmp.Write("DATA/comm buildings.txt", "header\n"
                                              "a line without columns\n\t\t\n"
@@ -75,13 +83,16 @@ protected:
                                             "[orders]\ntrain_knight = castle\nno_such_order = farm\n");
     }
 
-    static std::vector<int> Costs(const tagRaceDef* race) { return {race->cost, race->cost + kResourceKinds}; }
+    static std::vector<int> Costs(const tagRaceDef* race) {
+        return {race->cost, race->cost + kResourceKinds};
+    }
 };
 
 TEST_F(ObjectDefsTest, LoadDataLoadsTheClassesInFileOrderThenResearch) {
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
     ASSERT_EQ(g_wObjDefCount, 7);
-    const char* const names[] = {"castle", "farm", "footman", "knight", "peon", "better_swords", "iron_working"};
+    const char* const names[] = {"castle", "farm",          "footman",     "knight",
+                                 "peon",   "better_swords", "iron_working"};
     for (int block : {0, 11})
         for (int i = 0; i < 7; ++i)
             EXPECT_STREQ(g_pObjDef[block * kObjDefsPerBlock + i].className, names[i]);
@@ -130,7 +141,7 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
         const tagRaceDef* r = GetRaceDef(peon, race);
         EXPECT_EQ(r->pictures[PIC_CURRENT], FindDrawDef("peon_img"));
         EXPECT_EQ(r->pictures[PIC_BASE], FindDrawDef("peon_img"));
-        EXPECT_EQ(r->pictures[PIC_C], FindDrawDef("peon_img_c"));  // named after the picture
+        EXPECT_EQ(r->pictures[PIC_C], FindDrawDef("peon_img_c")); // named after the picture
         EXPECT_EQ(r->pictures[PIC_IDLE], nullptr);
         EXPECT_EQ(r->fogRange, 5);
         EXPECT_EQ(Costs(r), (std::vector<int>{50, 0, 0, 0, 0}));
@@ -230,7 +241,7 @@ TEST_F(ObjectDefsTest, CostTextsNameTheirResourcesByLetter) {
         {"40s, 7F", {0, 40, 7, 0, 0}},
         {"12x", {0, 0, 0, 0, 0}},
         {"5g,6q", {5, 0, 0, 0, 0}},
-        {"1g,2w,3s", {1, 2, 0, 0, 0}},  // two items at most: the second runs to the end
+        {"1g,2w,3s", {1, 2, 0, 0, 0}}, // two items at most: the second runs to the end
         {"", {0, 0, 0, 0, 0}},
         {"g", {0, 0, 0, 0, 0}},
     };
@@ -336,7 +347,7 @@ TEST_F(ObjectDefsTest, OrdersAreAvailableByTheirTargetObject) {
     EXPECT_EQ(IsAvail(train, 2), 1);
     ObjCreated(castle);
     EXPECT_EQ(IsAvail(train, 2), 0);
-    EXPECT_EQ(IsAvail(train, 3), 1);  // another player's copy
+    EXPECT_EQ(IsAvail(train, 3), 1); // another player's copy
     // Any other target must exist.
     tagOrderDef* farmOrder = FindOrderDef("build_farm");
     std::strcpy(farmOrder->target, "farm");
@@ -346,9 +357,9 @@ TEST_F(ObjectDefsTest, OrdersAreAvailableByTheirTargetObject) {
 
     // Enabled by the target's definition, else by the class name.
     farmOrder->target[0] = '\0';
-    EXPECT_EQ(IsEnabled(farmOrder, 0, 1), 0);  // farm is forbidden for euro
+    EXPECT_EQ(IsEnabled(farmOrder, 0, 1), 0); // farm is forbidden for euro
     EXPECT_EQ(IsEnabled(farmOrder, 0, 2), 1);
-    EXPECT_EQ(IsEnabled(train, 0, 1), 1);  // by the castle's definition
+    EXPECT_EQ(IsEnabled(train, 0, 1), 1); // by the castle's definition
     EXPECT_EQ(IsEnabled(move, 0, 1), 1);
 }
 
@@ -373,7 +384,7 @@ TEST_F(ObjectDefsTest, TheChecksumDependsOnTheDataAloneNotOnWhatWasDrawn) {
     ObjCreated(FindObjectDef("peon", 4));
     EXPECT_NE(ComputeObjectDefsChecksum(), kept);
     ObjDestroyed(FindObjectDef("peon", 4));
-    EXPECT_EQ(ComputeObjectDefsChecksum(), kept + 2);  // created and destroyed stay counted
+    EXPECT_EQ(ComputeObjectDefsChecksum(), kept + 2); // created and destroyed stay counted
 
     // What the sum leaves out: damage factors, sounds, names, the `image_c` picture.
     FreeData();
@@ -397,7 +408,8 @@ TEST_F(ObjectDefsTest, OverFullTablesStopAt256Records) {
     for (WORD id = 1; id < kBuiltInClasses + 130; ++id) {
         char name[16];
         std::snprintf(name, sizeof(name), "c%04u.ini", id);
-        tmp.Write(std::string("DATA/objects/") + name, std::string("[general]\nclass = ") + GetClass(id) + "\n");
+        tmp.Write(std::string("DATA/objects/") + name,
+                  std::string("[general]\nclass = ") + GetClass(id) + "\n");
     }
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
     EXPECT_EQ(g_wObjDefCount, kObjDefsPerBlock);
@@ -425,4 +437,4 @@ TEST_F(ObjectDefsTest, MissingResearchAndTechTreeFilesAreReportedAndSkipped) {
     EXPECT_EQ(GetRaceDef(FindObjectDef("footman", 0), 1)->buildTime, 0);
 }
 
-}  // namespace
+} // namespace

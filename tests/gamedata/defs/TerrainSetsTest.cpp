@@ -15,27 +15,29 @@ namespace {
 class TerrainSetsTest : public DefsTest {
 protected:
     void WriteSummer() {
-        tmp.Write("IMAGES/terrain/summer.terrain.ini",
-                  "[terrain]\ndir = summer\nname = Summer\nwater = 2\nground = 3\nstart = 2, 4\nrain = 1\n"
-                  "[terrainname]\n0 = Deep water\n1 = Shallows\n2 = Grass\n3 = Sand\n4 = Rock\n"
-                  "[terrainfiles]\n02 = coast.bmp\n"
-                  "[terrainsize]\n00 = 4, 2, 0\n02 = 8, 3, 2\n"
-                  "[treename]\noak = 3\npine = 1\n"
-                  "[treeterrain]\npine = 3, 4\n"
-                  "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 2\npos_shadow = 3, 4\n"
-                  "[randomterrainset]\n23 = 1, 2, 3, 4\n"
-                  "[randomtreeset]\n64 = 1, 2, 3, 4, 5, 6, 7, 8\n128 = 9\n"
-                  "[minidatargb]\n0 = 0, 0, 128\n2 = 10, 200, 30\ntree = 0, 90, 0\ncliff = 1, 2, 3\n"
-                  "[colors]\nselection = 255, 0, 0\n"
-                  "[sounds]\nbirds = day plains forest\nowl = night forest\nwaves = marine\n");
+        tmp.Write(
+            "IMAGES/terrain/summer.terrain.ini",
+            "[terrain]\ndir = summer\nname = Summer\nwater = 2\nground = 3\nstart = 2, 4\nrain = 1\n"
+            "[terrainname]\n0 = Deep water\n1 = Shallows\n2 = Grass\n3 = Sand\n4 = Rock\n"
+            "[terrainfiles]\n02 = coast.bmp\n"
+            "[terrainsize]\n00 = 4, 2, 0\n02 = 8, 3, 2\n"
+            "[treename]\noak = 3\npine = 1\n"
+            "[treeterrain]\npine = 3, 4\n"
+            "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 2\npos_shadow = 3, 4\n"
+            "[randomterrainset]\n23 = 1, 2, 3, 4\n"
+            "[randomtreeset]\n64 = 1, 2, 3, 4, 5, 6, 7, 8\n128 = 9\n"
+            "[minidatargb]\n0 = 0, 0, 128\n2 = 10, 200, 30\ntree = 0, 90, 0\ncliff = 1, 2, 3\n"
+            "[colors]\nselection = 255, 0, 0\n"
+            "[sounds]\nbirds = day plains forest\nowl = night forest\nwaves = marine\n");
         tmp.WriteBytes("IMAGES/terrain/summer/00.bmp", Bitmap24(32, 128));
         tmp.WriteBytes("IMAGES/terrain/summer/coast.bmp", Bitmap24(128, 256));
         tmp.WriteBytes("IMAGES/terrain/summer/22.bmp", Bitmap24(32, 32));
         tmp.WriteBytes("IMAGES/terrain/summer/trees.bmp", Bitmap24(64, 32));
         tmp.WriteBytes("IMAGES/terrain/summer/shadows.bmp", Bitmap24(64, 32));
         tmp.WriteBytes("IMAGES/scenery/explore.bmp", Bitmap24(32, 32));
-        tmp.Write("IMAGES/terrain/summer.images.ini", "[gp_flowers]\nterrains = land\n[gp_weed]\nterrains = water\n"
-                                                      "[go_rocks]\nterrains = 1, 4, 9\n");
+        tmp.Write("IMAGES/terrain/summer.images.ini",
+                  "[gp_flowers]\nterrains = land\n[gp_weed]\nterrains = water\n"
+                  "[go_rocks]\nterrains = 1, 4, 9\n");
     }
 };
 
@@ -48,19 +50,15 @@ TEST_F(TerrainSetsTest, TilePredicatesFollowTheWaterCount) {
         int water, solidWater, land, solidLand, coast, path;
     };
     const TCase cases[] = {
-        {0, 3, false, 1, 0, 1, 0, 1, 3},
-        {3, 0, false, 1, 0, 1, 0, 1, 1},
-        {1, 1, false, 1, 1, 0, 0, 0, 2},
-        {0, 1, false, 1, 1, 0, 0, 0, 2},
-        {2, 2, false, 0, 0, 1, 1, 0, 1},
-        {2, 4, false, 0, 0, 1, 1, 0, 1},
+        {0, 3, false, 1, 0, 1, 0, 1, 3}, {3, 0, false, 1, 0, 1, 0, 1, 1}, {1, 1, false, 1, 1, 0, 0, 0, 2},
+        {0, 1, false, 1, 1, 0, 0, 0, 2}, {2, 2, false, 0, 0, 1, 1, 0, 1}, {2, 4, false, 0, 0, 1, 1, 0, 1},
         {2, 2, true, 0, 0, 1, 1, 0, 0},
     };
     for (const TCase& c : cases) {
         WORD tile = MakeTile(c.a, c.b, 5);
         if (c.cliff)
             tile |= TILE_CLIFF;
-        tile |= 3 << 11;  // a tree changes nothing
+        tile |= 3 << 11; // a tree changes nothing
         SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
         EXPECT_EQ(TileKindA(tile), c.a);
         EXPECT_EQ(TileKindB(tile), c.b);
@@ -136,7 +134,7 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(QuorGetTerrainCols(0), 4);
     EXPECT_EQ(QuorGetTerrainRows(0), 2);
     EXPECT_EQ(QuorGetTerrainFrames(0), 4);
-    EXPECT_EQ(QuorGetTerrainVariants(0, 0), 0);  // a plain picture has no variants
+    EXPECT_EQ(QuorGetTerrainVariants(0, 0), 0); // a plain picture has no variants
     EXPECT_EQ(QuorGetTerrainVariantWidth(0, 0), 32);
     EXPECT_EQ(QuorGetTerrainCols(0, 2), 8);
     EXPECT_EQ(QuorGetTerrainFrames(0, 2), 2);
@@ -246,4 +244,4 @@ TEST_F(TerrainSetsTest, CountsBeyondEightKindsAreCut) {
     EXPECT_EQ(QuorGetTreeCount(), kMaxTreeKinds);
 }
 
-}  // namespace
+} // namespace
