@@ -1,0 +1,251 @@
+// The generated program folder, started as the library starts: file system,
+// strings, terrain sets, graphics, images, colours and every definition.
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
+
+#include "compat/MessageBox.h"
+#include "engine/core/FatalError.h"
+#include "engine/files/DiskService.h"
+#include "engine/graphics/GraphicsTables.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCache.h"
+#include "gamedata/Colors.h"
+#include "gamedata/Startup.h"
+#include "gamedata/defs/AIScripts.h"
+#include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/DefsDebug.h"
+#include "gamedata/defs/DrawDefs.h"
+#include "gamedata/defs/IconDefs.h"
+#include "gamedata/defs/MenuDefs.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/OrderDefs.h"
+#include "gamedata/defs/SoundDefs.h"
+#include "gamedata/defs/Strings.h"
+#include "gamedata/defs/TerrainSets.h"
+#include "tests/compat/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& MissingFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// One generated tree for the whole suite: writing it takes a while.
+class ContentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = std::make_unique<CTempFolder>();
+        TContentOptions options;
+        options.root = s_folder->Dir() + "game";
+        options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tests/fixtures/ai";
+        s_error = GenerateContent(options);
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+
+    void SetUp() override {
+        ASSERT_EQ(s_error, "");
+        SetProgramDirectoryOverride((s_folder->Dir() + "game/").c_str());
+        MissingFiles().clear();
+        SetMissingFileHandler([](const char* name) { MissingFiles().emplace_back(name); });
+        ResetClassNames();
+        ClearDefsDebugLog();
+        ClearHeadlessMessageBoxLog();
+    }
+    void TearDown() override {
+        QuorFreeTerrain();
+        FreeData();
+        QuorFreeTerrainSets();
+        QuorFreeAIScriptInfo();
+        QuorFreeStrings();
+        QuorDoneColors();
+        DoneImages();
+        DoneGraphics();
+        QuorDoneFileSystem();
+        SetMissingFileHandler(nullptr);
+        ResetClassNames();
+        SetProgramDirectoryOverride(nullptr);
+    }
+
+    // The map editor's start-up order, up to the definitions.
+    void StartLibrary() {
+        ASSERT_EQ(QuorInitFileSystem(), nullptr);
+        ASSERT_EQ(QuorLoadStrings(), 0);
+        QuorLoadTerrainSets();
+        ASSERT_EQ(InitGraphics(), nullptr);
+        ASSERT_EQ(InitImages(), nullptr);
+        ASSERT_EQ(QuorInitColors(), 1);
+    }
+
+    std::string HostPath(const std::string& relative) const { return s_folder->Dir() + "game/" + relative; }
+
+    static std::unique_ptr<CTempFolder> s_folder;
+    static std::string s_error;
+};
+
+std::unique_ptr<CTempFolder> ContentTest::s_folder;
+std::string ContentTest::s_error;
+
+TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
+    StartLibrary();
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
+    EXPECT_TRUE(MissingFiles().empty()) << MissingFiles().front();
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    const std::string debug = GetDefsDebugLog();
+    EXPECT_EQ(debug.find("Missing object class"), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("full"), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("outside the table"), std::string::npos) << debug;
+
+    // Every class of the catalogue has its definition with its own data.
+    int researchCount = 0;
+    ContentResearch(researchCount);
+    EXPECT_EQ(g_wObjDefCount, int(ContentClasses().size()) + researchCount);
+    for (const TContentClass& c : ContentClasses()) {
+        SCOPED_TRACE(ContentClassName(c.id));
+        const TObjectDef* def = FindObjectDef(WORD(c.id), 0);
+        ASSERT_NE(def, nullptr);
+        EXPECT_STREQ(def->displayName, c.displayName);
+        for (int race = 1; race <= 3; ++race) {
+            EXPECT_NE(GetDrawDef(def, race), nullptr);
+            EXPECT_NE(FindIconDef(def, race), nullptr);
+            if (IsUnitKind(c.kind) || IsBuildingKind(c.kind)) {
+                EXPECT_NE(GetMenuDef(def, race), nullptr);
+                const tagRaceDef* part = GetRaceDef(def, race);
+                EXPECT_GT(part->cost[0], 0);
+                EXPECT_GT(part->buildTime, 0);
+                for (int s = 0; s < SND_COUNT; ++s) {
+                    if (part->sounds[s]) {
+                        EXPECT_GT(part->sounds[s]->variantCount, 0);
+                    }
+                }
+            }
+        }
+        if (HasRacePictures(c.kind)) {
+            EXPECT_NE(GetDrawDef(def, 1), GetDrawDef(def, 2));
+        }
+    }
+    // Race-specific texts and the research items.
+    EXPECT_STREQ(GetRaceDef(FindObjectDef(WORD(44), 0), 2)->displayName, "Citadel");
+    EXPECT_NE(FindObjectDef("tech_masonry", 0), nullptr);
+    EXPECT_NE(FindOrderDef("research_tech_masonry"), nullptr);
+    EXPECT_STREQ(FindOrderDef("research_tech_masonry")->target, "tech_masonry");
+    EXPECT_NE(FindOrderDef("train_footman"), nullptr);
+    EXPECT_STREQ(FindOrderDef("train_footman")->className, "footman");
+    // The civilisations' own troops are forbidden to the others.
+    const TObjectDef* samurai = FindObjectDef(WORD(9), 0);
+    EXPECT_EQ(IsAvail(samurai, 3), 1);
+    EXPECT_EQ(IsAvail(samurai, 1), 0);
+}
+
+TEST_F(ContentTest, EveryPictureOpensWithTheFramesItDeclares) {
+    StartLibrary();
+    ASSERT_EQ(QuorLoadTerrain("meadow", 0xFFFF), 0);
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
+    ASSERT_GT(g_wDrawDefCount, 400);
+    for (int i = 0; i < g_wDrawDefCount; ++i) {
+        tagDrawDef* def = g_pDrawDef[i];
+        SCOPED_TRACE(def->name);
+        const int declared = int(def->cols ? def->cols : 1) * int(def->rows ? def->rows : 1);
+        MissingFiles().clear();
+        CImage* image = LoadDrawDefImage(def);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(MissingFiles().empty());
+        EXPECT_EQ(def->frameCount, declared);
+        EXPECT_GT(image->GetWidth(), 0);
+        EXPECT_GT(image->GetHeight(), 0);
+        delete image;
+    }
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
+    StartLibrary();
+    ASSERT_EQ(QuorGetTerrainSetCnt(), 1);
+    ASSERT_EQ(QuorLoadTerrain("meadow", 0xFFFF), 0);
+    EXPECT_TRUE(MissingFiles().empty());
+    EXPECT_EQ(QuorGetTerrainCnt(), 5);
+    EXPECT_EQ(QuorGetWaterTerrainCnt(), 2);
+    EXPECT_EQ(QuorGetTreeCount(), 5);
+    // Every pair of kinds has its transition, with one frame per corner pattern.
+    for (int a = 0; a < 5; ++a) {
+        for (int b = a; b < 5; ++b) {
+            EXPECT_EQ(QuorIsTerrainPresent(a, b), 1);
+            EXPECT_EQ(QuorGetTerrainFrames(a, b), a == b ? 4 : 16);
+        }
+    }
+    EXPECT_NE(QuorGetTreesImage(), nullptr);
+    EXPECT_NE(QuorGetTreesShadowsImage(), nullptr);
+
+    // The palette's player bands end in full player colours, all different.
+    for (int player = 1; player <= 8; ++player) {
+        const tagRGB rgb = QuorGetPlayerRGB(player);
+        for (int other = 1; other < player; ++other) {
+            const tagRGB otherRgb = QuorGetPlayerRGB(other);
+            EXPECT_NE(std::memcmp(&rgb, &otherRgb, sizeof rgb), 0) << player << " " << other;
+        }
+    }
+
+    QuorLoadAIScriptsInfo();
+    ASSERT_EQ(g_dwAIScriptInfoCount, 3u);
+    EXPECT_STREQ(g_pAIScriptInfo[1].path, "DATA\\AI\\random.ais");
+    EXPECT_STREQ(g_pAIScriptInfo[0].name, "Default computer player");
+}
+
+TEST_F(ContentTest, TheRandomMapShapesMarkCastleAndTowerCells) {
+    for (int size : {30, 40, 60}) {
+        for (int variant = 1; variant <= 3; ++variant) {
+            const std::string path =
+                HostPath("IMAGES/randommap/" + std::to_string(size) + "_rnd_shape" + std::to_string(variant) + ".bmp");
+            std::ifstream in(path, std::ios::binary);
+            ASSERT_TRUE(in) << path;
+            std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GT(b.size(), 54u);
+            auto u16 = [&](std::size_t at) { return unsigned(b[at]) | unsigned(b[at + 1]) << 8; };
+            auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+            EXPECT_EQ(u32(18), unsigned(size));
+            EXPECT_EQ(u16(28), 16u);
+            const unsigned offset = u32(10);
+            const unsigned row = (unsigned(size) * 2 + 3) & ~3u;
+            ASSERT_EQ(b.size(), offset + row * unsigned(size));
+            int castle = 0, tower = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const unsigned v = u16(offset + unsigned(y) * row + unsigned(x) * 2);
+                    castle += v == 992;
+                    tower += v == 0;
+                }
+            // Room for a castle with its margin and for towers around it.
+            EXPECT_GE(castle, 36);
+            EXPECT_GE(tower, 3 * 64);
+        }
+    }
+}
+
+TEST(ContentFailureTest, AFolderThatCannotBeWrittenOrMissingScriptsAreReported) {
+    CTempFolder folder;
+    {
+        std::ofstream blocker(folder.Dir() + "file");
+        blocker << "x";
+    }
+    TContentOptions options;
+    options.root = folder.Dir() + "file";
+    options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tests/fixtures/ai";
+    EXPECT_NE(GenerateContent(options), "");
+
+    CContentTree tree(folder.Dir() + "tree");
+    WriteSmallTables(tree, folder.Dir() + "no-such-folder");
+    EXPECT_FALSE(tree.Ok());
+    EXPECT_NE(tree.FirstError().find("random.ais"), std::string::npos);
+}
+
+} // namespace

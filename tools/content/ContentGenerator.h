@@ -1,0 +1,57 @@
+// The starter content: a complete program folder (quor.ini, LOCAL, DATA,
+// IMAGES, SOUND, MAPS) written from code alone.
+#pragma once
+
+#include "tools/content/ContentTree.h"
+
+#include <string>
+#include <vector>
+
+struct TContentOptions {
+    std::string root;        // the program folder to write
+    std::string aiScripts;   // folder holding the computer-player scripts to copy (may be empty)
+};
+
+// Writes every file; empty on success, else what failed.
+std::string GenerateContent(const TContentOptions& options);
+
+// The parts, each writing its own files into the tree.
+void WriteConfigAndStrings(CContentTree& tree);
+void WriteObjectData(CContentTree& tree);
+void WriteOrdersAndMenus(CContentTree& tree);
+void WriteSmallTables(CContentTree& tree, const std::string& aiScripts);
+void WritePictures(CContentTree& tree);
+void WriteSounds(CContentTree& tree);
+void WriteTerrain(CContentTree& tree);
+
+// Shared by the data parts: the research items and who trains what.
+struct TContentResearch {
+    const char* name;
+    const char* displayName;
+    bool technology;
+    int gold, wood, food, stone, time;
+    const char* building; // the class whose menu offers it
+    int races;            // civilisation bits (1 euro, 2 arab, 4 asia)
+};
+const TContentResearch* ContentResearch(int& count);
+// The class id of the building that trains a unit class, 0 for none.
+int TrainedAt(int unitId);
+// The sound names an object file uses, by kind.
+std::string SelectSound(int classId);
+std::string CommandSound(int classId);
+std::string AttackSound(int classId);
+std::string DieSound(int classId);
+
+// One order of DATA\orders.ini with its texts for the string table.
+struct TContentOrder {
+    std::string name;
+    std::string action;    // verb and parameters
+    std::string className; // CLASSNAME, may be empty
+    std::string submenu;   // SUBMENU, may be empty
+    std::string displayName;
+    std::string hint;      // the orders_add text, may be empty
+    int image = 0;
+};
+const std::vector<TContentOrder>& ContentOrders();
+// The menu name of a class for a civilisation ("e_footman").
+std::string MenuName(int classId, int race);

@@ -1,0 +1,162 @@
+#include "tools/content/ImageFiles.h"
+
+#include "tools/content/ContentTree.h"
+#include "tools/rle/RleWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+const TContentRGB kRampBase[7] = {
+    {128, 128, 128}, {140, 92, 48}, {64, 150, 56}, {52, 92, 176}, {222, 192, 100}, {184, 44, 40}, {232, 172, 124},
+};
+
+const TContentRGB kPlayerColors[8] = {
+    {224, 40, 40}, {40, 84, 228}, {40, 176, 64}, {236, 212, 40},
+    {156, 64, 196}, {40, 204, 212}, {244, 132, 32}, {232, 232, 232},
+};
+
+const TContentRGB kPictureBand = {224, 0, 224};
+
+std::uint8_t Mix(int a, int b, int num, int den) { return std::uint8_t(a + (b - a) * num / den); }
+
+TContentRGB Lerp(TContentRGB a, TContentRGB b, int num, int den) {
+    return {Mix(a.r, b.r, num, den), Mix(a.g, b.g, num, den), Mix(a.b, b.b, num, den)};
+}
+
+std::vector<TContentRGB> MakePalette() {
+    std::vector<TContentRGB> pal(256, TContentRGB{0, 0, 0});
+    for (int ramp = 0; ramp < 7; ++ramp) {
+        const TContentRGB base = kRampBase[ramp];
+        const TContentRGB dark = Lerp({0, 0, 0}, base, 1, 6);
+        const TContentRGB light = Lerp(base, {255, 255, 255}, 3, 4);
+        for (int s = 0; s < 16; ++s)
+            pal[ramp * 16 + s] = s < 8 ? Lerp(dark, base, s, 8) : Lerp(base, light, s - 8, 8);
+    }
+    // Pure black and white stay reachable for outlines and highlights.
+    pal[0] = {0, 0, 0};
+    pal[15] = {255, 255, 255};
+    for (int player = 0; player < 8; ++player)
+        for (int s = 0; s < 16; ++s)
+            pal[112 + player * 16 + s] = Lerp(Lerp({0, 0, 0}, kPlayerColors[player], 1, 4), kPlayerColors[player], s, 15);
+    for (int s = 0; s < 16; ++s)
+        pal[240 + s] = Lerp(Lerp({0, 0, 0}, kPictureBand, 1, 4), kPictureBand, s, 15);
+    return pal;
+}
+
+void PutBmpHeader(std::vector<std::uint8_t>& b, int width, int height, int bits, std::uint32_t paletteEntries,
+                  std::uint32_t imageBytes) {
+    const std::uint32_t offset = 54 + paletteEntries * 4;
+    b.push_back('B');
+    b.push_back('M');
+    PutU32(b, offset + imageBytes);
+    PutU32(b, 0);
+    PutU32(b, offset);
+    PutU32(b, 40);
+    PutU32(b, std::uint32_t(width));
+    PutU32(b, std::uint32_t(height));
+    PutU16(b, 1);
+    PutU16(b, unsigned(bits));
+    PutU32(b, 0);
+    PutU32(b, imageBytes);
+    PutU32(b, 2835);
+    PutU32(b, 2835);
+    PutU32(b, paletteEntries);
+    PutU32(b, 0);
+}
+
+} // namespace
+
+const std::vector<TContentRGB>& ContentPalette() {
+    static const std::vector<TContentRGB> palette = MakePalette();
+    return palette;
+}
+
+TContentRGB PixelRGB(std::int32_t index, int player, TContentRGB background) {
+    if (index < 0 || index > 255)
+        return background;
+    if (index >= 240 && player >= 1 && player <= 8)
+        index = 112 + (player - 1) * 16 + (index - 240);
+    return ContentPalette()[std::size_t(index)];
+}
+
+std::vector<std::uint8_t> Bmp8(const CCanvas& canvas) {
+    const int w = canvas.Width(), h = canvas.Height();
+    const std::uint32_t rowBytes = (std::uint32_t(w) + 3) & ~3u;
+    std::vector<std::uint8_t> b;
+    PutBmpHeader(b, w, h, 8, 256, rowBytes * std::uint32_t(h));
+    for (const TContentRGB& c : ContentPalette()) {
+        PutU8(b, c.b);
+        PutU8(b, c.g);
+        PutU8(b, c.r);
+        PutU8(b, 0);
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x)
+            PutU8(b, unsigned(std::max(canvas.At(x, y), 0)));
+        for (std::uint32_t pad = std::uint32_t(w); pad < rowBytes; ++pad)
+            PutU8(b, 0);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> Bmp24(int width, int height, const std::vector<TContentRGB>& pixels) {
+    const std::uint32_t rowBytes = (std::uint32_t(width) * 3 + 3) & ~3u;
+    std::vector<std::uint8_t> b;
+    PutBmpHeader(b, width, height, 24, 0, rowBytes * std::uint32_t(height));
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const TContentRGB& c = pixels[std::size_t(y) * width + x];
+            PutU8(b, c.b);
+            PutU8(b, c.g);
+            PutU8(b, c.r);
+        }
+        for (std::uint32_t pad = std::uint32_t(width) * 3; pad < rowBytes; ++pad)
+            PutU8(b, 0);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> Bmp16(int width, int height, const std::vector<std::uint16_t>& pixels) {
+    const std::uint32_t rowBytes = (std::uint32_t(width) * 2 + 3) & ~3u;
+    std::vector<std::uint8_t> b;
+    PutBmpHeader(b, width, height, 16, 0, rowBytes * std::uint32_t(height));
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x)
+            PutU16(b, pixels[std::size_t(y) * width + x]);
+        for (std::uint32_t pad = std::uint32_t(width) * 2; pad < rowBytes; ++pad)
+            PutU8(b, 0);
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> SheetRle(const TSpriteSheet& sheet) {
+    if (sheet.frames.size() != std::size_t(sheet.columns) * std::size_t(sheet.rows))
+        return {};
+    TRleWriterImage image;
+    image.width = sheet.frameWidth;
+    image.height = sheet.frameHeight * sheet.columns * sheet.rows;
+    image.kind = 1;
+    image.columns = sheet.columns;
+    image.rows = sheet.rows;
+    for (const TContentRGB& c : ContentPalette())
+        image.palette.push_back(std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16);
+    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), -1);
+    for (std::size_t f = 0; f < sheet.frames.size(); ++f) {
+        const CCanvas& frame = sheet.frames[f];
+        const int top = int(f) * sheet.frameHeight;
+        for (int y = 0; y < sheet.frameHeight; ++y)
+            for (int x = 0; x < sheet.frameWidth; ++x)
+                image.pixels[std::size_t(top + y) * image.width + x] = frame.At(x, y);
+    }
+    return BuildRleFile(image);
+}
+
+CCanvas SheetCanvas(const TSpriteSheet& sheet) {
+    CCanvas all(sheet.frameWidth * sheet.columns, sheet.frameHeight * sheet.rows);
+    for (int c = 0; c < sheet.columns; ++c)
+        for (int r = 0; r < sheet.rows; ++r)
+            if (std::size_t(c * sheet.rows + r) < sheet.frames.size())
+                all.Blit(sheet.frames[std::size_t(c * sheet.rows + r)], c * sheet.frameWidth, r * sheet.frameHeight);
+    return all;
+}

@@ -1,0 +1,230 @@
+// DATA\orders.ini and DATA\menu.ini: the common orders, one build order per
+// building, one train order per unit, one research order per research item,
+// and a menu for every unit and building of every civilisation.
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
+
+#include <cctype>
+#include <set>
+
+namespace {
+
+struct TBasicOrder {
+    const char* name;
+    const char* action;
+    const char* displayName;
+    const char* hint;
+};
+
+// Orders every selection offers, and the ones the game issues by name.
+const TBasicOrder kBasicOrders[] = {
+    {"move", "move", "Move", "go to a place"},
+    {"attack", "attack", "Attack", "fight a target"},
+    {"stop", "stop", "Stop", "stop what you are doing"},
+    {"patrol", "patrol", "Patrol", "walk back and forth"},
+    {"guard", "guard", "Guard", "stay and defend"},
+    {"harvest", "harvest", "Gather", "collect resources"},
+    {"repair", "repair", "Repair", "mend a building"},
+    {"capture", "capture", "Capture", "take over a building"},
+    {"unload", "unload", "Unload", "let everyone out"},
+    {"board", "board", "Board", "go aboard"},
+    {"explore", "explore", "Explore", "look around on your own"},
+    {"attackground", "attackground", "Attack ground", "strike a place"},
+    {"cast", "cast", "Cast", "use a spell"},
+    {"trade", "trade", "Trade", "carry goods to a market"},
+    {"fishing", "fishing", "Fish", "catch fish"},
+    {"murder", "murder", "Assassinate", "strike unseen"},
+    {"impersonate", "impersonate", "Disguise", "look like an enemy"},
+    {"bribe", "bribe", "Bribe", "buy an enemy's loyalty"},
+    {"move_sneak", "move sneak", "Sneak", "move unseen"},
+    {"reveal_self", "reveal", "Reveal", "drop the disguise"},
+    {"die", "die", "Disband", "send this one away"},
+    {"item_drop", "item drop", "Drop item", "put the item down"},
+    {"item_use", "item use", "Use item", "use the item"},
+    {"item_use_instant", "item useinstant", "Use now", "use the item at once"},
+    {"loan", "loan", "Borrow", "take a loan"},
+    {"loan_return", "loan return", "Repay", "return the loan"},
+    {"to_convertres", "convertres", "Exchange", "exchange resources"},
+    {"upgrade", "upgrade", "Upgrade", "make it stronger"},
+    {"tavern_merc", "hire", "Hire", "take on a mercenary"},
+    {"market_items", "items", "Goods", "see what is for sale"},
+    {"build", "build", "Build", "raise a building"},
+    {"build_advanced", "build", "Build more", "raise an advanced building"},
+};
+
+std::vector<TContentOrder> MakeOrders() {
+    std::vector<TContentOrder> orders;
+    int image = 1;
+    for (const TBasicOrder& b : kBasicOrders) {
+        TContentOrder o;
+        o.name = b.name;
+        o.action = b.action;
+        o.displayName = b.displayName;
+        o.hint = b.hint;
+        o.image = image++;
+        if (o.name == "build")
+            o.submenu = "peon_build";
+        if (o.name == "build_advanced")
+            o.submenu = "peon_build2";
+        orders.push_back(o);
+    }
+    for (const TContentClass& c : ContentClasses()) {
+        TContentOrder o;
+        const std::string name = ContentClassName(c.id);
+        if (IsBuildingKind(c.kind) && c.races) {
+            o.name = "build_" + name;
+            o.action = "build " + name;
+            o.displayName = std::string("Build ") + c.displayName;
+        } else if (IsUnitKind(c.kind) && TrainedAt(c.id)) {
+            o.name = "train_" + name;
+            o.action = "train " + name;
+            o.displayName = std::string("Train ") + c.displayName;
+        } else {
+            continue;
+        }
+        o.className = name;
+        o.image = image++;
+        orders.push_back(o);
+    }
+    int count = 0;
+    const TContentResearch* research = ContentResearch(count);
+    for (int i = 0; i < count; ++i) {
+        TContentOrder o;
+        o.name = std::string("research_") + research[i].name;
+        o.action = std::string("research ") + research[i].name;
+        o.className = research[i].name;
+        o.displayName = research[i].displayName;
+        o.hint = research[i].technology ? "a new technology" : "an improvement";
+        o.image = image++;
+        orders.push_back(o);
+    }
+    return orders;
+}
+
+// A hotkey for a menu entry: the first letter of the display name not yet
+// taken in this menu.
+std::string HotKey(const std::string& displayName, std::set<char>& used) {
+    for (char ch : displayName) {
+        const char k = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (k >= 'a' && k <= 'z' && used.insert(k).second)
+            return std::string(1, k);
+    }
+    return "";
+}
+
+bool RaceHas(int races, int race) { return races == 0 || (races & (1 << race)) != 0; }
+
+} // namespace
+
+const std::vector<TContentOrder>& ContentOrders() {
+    static const std::vector<TContentOrder> orders = MakeOrders();
+    return orders;
+}
+
+std::string MenuName(int classId, int race) {
+    return std::string(ContentRaces()[race].prefix) + "_" + ContentClassName(classId);
+}
+
+void WriteOrdersAndMenus(CContentTree& tree) {
+    std::string text;
+    for (const TContentOrder& o : ContentOrders()) {
+        text += "[" + o.name + "]\nACTION = " + o.action + "\nIMG = " + std::to_string(o.image) + "\n";
+        if (!o.className.empty())
+            text += "CLASSNAME = " + o.className + "\n";
+        if (!o.submenu.empty())
+            text += "SUBMENU = " + o.submenu + "\n";
+        if (o.action.rfind("build ", 0) == 0)
+            text += "PLACE = 1\n";
+    }
+    tree.WriteText("DATA\\orders.ini", text);
+
+    auto entry = [](const std::string& order, std::set<char>& used) {
+        for (const TContentOrder& o : ContentOrders())
+            if (o.name == order)
+                return order + " = " + HotKey(o.displayName, used) + "\n";
+        return std::string();
+    };
+    std::string menus = "[menu_stop]\ndefault = stop\n";
+    {
+        std::set<char> used;
+        menus += entry("stop", used);
+    }
+    // Build menus of the workers: basic and advanced buildings per civilisation.
+    for (int race = 0; race < 3; ++race) {
+        const std::string prefix = ContentRaces()[race].prefix;
+        for (int part = 0; part < 2; ++part) {
+            std::set<char> used;
+            menus += "[" + prefix + "_peon_build" + (part ? "2" : "") + "]\ncapturekeys = 1\n";
+            for (const TContentClass& c : ContentClasses()) {
+                if (!IsBuildingKind(c.kind) || !c.races || !RaceHas(c.races, race))
+                    continue;
+                const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
+                                      c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
+                if (advanced == (part == 1))
+                    menus += entry("build_" + ContentClassName(c.id), used);
+            }
+        }
+        // The build menus named without a civilisation take the northern realm's list.
+    }
+    for (int part = 0; part < 2; ++part) {
+        std::set<char> used;
+        menus += std::string("[peon_build") + (part ? "2" : "") + "]\n";
+        for (const TContentClass& c : ContentClasses()) {
+            if (!IsBuildingKind(c.kind) || !c.races)
+                continue;
+            const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
+                                  c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
+            if (advanced == (part == 1))
+                menus += entry("build_" + ContentClassName(c.id), used);
+        }
+    }
+    int researchCount = 0;
+    const TContentResearch* research = ContentResearch(researchCount);
+    for (const TContentClass& c : ContentClasses()) {
+        if (!IsUnitKind(c.kind) && !IsBuildingKind(c.kind) && c.kind != KIND_ANIMAL)
+            continue;
+        for (int race = 0; race < 3; ++race) {
+            std::set<char> used;
+            menus += "[" + MenuName(c.id, race) + "]\n";
+            if (IsUnitKind(c.kind) || c.kind == KIND_ANIMAL) {
+                menus += "default = move\n";
+                for (const char* o : {"move", "attack", "stop", "patrol", "guard"})
+                    menus += entry(o, used);
+                if (c.id == 1)
+                    for (const char* o : {"harvest", "repair", "build", "build_advanced"})
+                        menus += entry(o, used);
+                if (c.kind == KIND_SHIP)
+                    menus += entry("unload", used);
+                if (c.id == 136)
+                    menus += entry("fishing", used);
+                if (c.id == 2)
+                    menus += entry("trade", used);
+                if (c.id == 13 || c.id == 14)
+                    for (const char* o : {"move_sneak", "murder", "impersonate", "bribe"})
+                        menus += entry(o, used);
+                if (c.kind == KIND_MACHINE)
+                    menus += entry("attackground", used);
+                if (c.weapon == WEAPON_STAFF)
+                    menus += entry("cast", used);
+                menus += entry("die", used);
+                continue;
+            }
+            menus += "capturekeys = 1\n";
+            for (const TContentClass& u : ContentClasses())
+                if (IsUnitKind(u.kind) && TrainedAt(u.id) == c.id && RaceHas(u.races, race))
+                    menus += entry("train_" + ContentClassName(u.id), used);
+            for (int i = 0; i < researchCount; ++i)
+                if (ContentClassName(c.id) == research[i].building && RaceHas(research[i].races, race))
+                    menus += entry(std::string("research_") + research[i].name, used);
+            if (c.id == 48)
+                menus += entry("tavern_merc", used);
+            if (c.id == 53)
+                for (const char* o : {"market_items", "to_convertres", "loan", "loan_return"})
+                    menus += entry(o, used);
+            if (c.id == 62 || c.id == 67)
+                menus += entry("upgrade", used);
+            menus += entry("stop", used);
+        }
+    }
+    tree.WriteText("DATA\\menu.ini", menus);
+}

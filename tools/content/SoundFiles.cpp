@@ -1,0 +1,113 @@
+// SOUND\*.wav, synthesised, and DATA\sounds.ini naming them.
+#include "tools/content/ContentGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int kRate = 22050;
+
+// A short sound: a tone that slides from one pitch to another, mixed with
+// noise, under an attack-decay envelope. Deterministic: the noise comes from
+// a fixed linear congruential sequence.
+struct TTone {
+    double startHz, endHz;
+    double noise; // 0..1
+    int ms;
+    double volume;
+};
+
+std::vector<std::int16_t> Synthesize(const TTone& t, std::uint32_t seed) {
+    const int n = kRate * t.ms / 1000;
+    std::vector<std::int16_t> out(std::size_t(n > 0 ? n : 1), 0);
+    double phase = 0;
+    std::uint32_t state = seed * 2654435761u + 1;
+    double smooth = 0;
+    for (int i = 0; i < n; ++i) {
+        const double f = double(i) / n;
+        const double hz = t.startHz + (t.endHz - t.startHz) * f;
+        phase += 2.0 * 3.14159265358979 * hz / kRate;
+        state = state * 1664525u + 1013904223u;
+        const double white = double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+        smooth = smooth * 0.6 + white * 0.4;
+        const double attack = std::min(1.0, i / (kRate * 0.005));
+        const double env = attack * (1.0 - f) * (1.0 - f);
+        const double v = ((1.0 - t.noise) * std::sin(phase) + t.noise * smooth) * env * t.volume;
+        out[std::size_t(i)] = std::int16_t(std::lround(std::max(-1.0, std::min(1.0, v)) * 32000));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> b;
+    const std::uint32_t data = std::uint32_t(samples.size() * 2);
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    PutU32(b, 36 + data);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutU32(b, 16);
+    PutU16(b, 1);         // PCM
+    PutU16(b, 1);         // mono
+    PutU32(b, kRate);
+    PutU32(b, kRate * 2); // bytes per second
+    PutU16(b, 2);         // block align
+    PutU16(b, 16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    PutU32(b, data);
+    for (std::int16_t s : samples)
+        PutU16(b, std::uint16_t(s));
+    return b;
+}
+
+struct TSoundSpec {
+    const char* name;
+    int priority;
+    std::vector<TTone> variants;
+};
+
+const std::vector<TSoundSpec>& Sounds() {
+    static const std::vector<TSoundSpec> sounds = {
+        {"click", 1, {{1200, 1100, 0.1, 40, 0.5}}},
+        {"unit_select", 2, {{520, 660, 0.05, 160, 0.6}, {600, 720, 0.05, 160, 0.6}}},
+        {"unit_ack", 2, {{660, 520, 0.05, 150, 0.6}, {700, 600, 0.05, 150, 0.6}}},
+        {"unit_ready", 3, {{440, 880, 0.0, 300, 0.6}}},
+        {"beast_select", 2, {{180, 120, 0.4, 250, 0.7}}},
+        {"machine_select", 2, {{90, 80, 0.7, 250, 0.6}}},
+        {"building_select", 2, {{300, 300, 0.1, 200, 0.5}}},
+        {"build_done", 4, {{523, 784, 0.0, 400, 0.6}}},
+        {"attack_blade", 3, {{2400, 1800, 0.6, 120, 0.7}, {2600, 2000, 0.6, 110, 0.7}}},
+        {"attack_bow", 3, {{900, 300, 0.5, 180, 0.6}}},
+        {"attack_blunt", 3, {{160, 90, 0.8, 140, 0.8}}},
+        {"attack_siege", 4, {{80, 40, 0.9, 500, 0.9}}},
+        {"magic", 4, {{880, 1760, 0.2, 450, 0.6}}},
+        {"die_person", 3, {{400, 150, 0.3, 400, 0.7}, {350, 120, 0.3, 380, 0.7}}},
+        {"die_beast", 3, {{220, 60, 0.5, 500, 0.8}}},
+        {"collapse", 5, {{70, 30, 0.95, 900, 0.9}}},
+        {"splash", 3, {{300, 100, 0.9, 500, 0.7}}},
+        {"horn", 5, {{220, 220, 0.05, 700, 0.7}}},
+        {"ambient_birds", 1, {{2600, 3200, 0.1, 300, 0.3}}},
+        {"ambient_wind", 1, {{100, 100, 1.0, 1500, 0.3}}},
+        {"ambient_waves", 1, {{120, 80, 0.9, 1500, 0.4}}},
+        {"ambient_crickets", 1, {{4200, 4000, 0.2, 400, 0.2}}},
+    };
+    return sounds;
+}
+
+} // namespace
+
+void WriteSounds(CContentTree& tree) {
+    std::string ini;
+    std::string priority = "[priority]\n";
+    std::uint32_t seed = 1;
+    for (const TSoundSpec& s : Sounds()) {
+        ini += std::string("[") + s.name + "]\n";
+        for (std::size_t v = 0; v < s.variants.size(); ++v) {
+            const std::string file = std::string(s.name) + (s.variants.size() > 1 ? std::to_string(v + 1) : "") + ".wav";
+            tree.WriteBytes("SOUND\\" + file, Wave(Synthesize(s.variants[v], seed++)));
+            ini += file + " = 10\n";
+        }
+        priority += std::string(s.name) + " = " + std::to_string(s.priority) + "\n";
+    }
+    tree.WriteText("DATA\\sounds.ini", ini + priority);
+}

@@ -1,0 +1,45 @@
+// quor.ini and the English string tables.
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
+#include "tools/content/Painters.h"
+
+void WriteConfigAndStrings(CContentTree& tree) {
+    // Every data folder lies in the program folder itself: no further roots.
+    tree.WriteText("quor.ini", "[ROOTS]\n[DEFAULTS]\n");
+
+    std::string s;
+    s += "[err]\n"
+         "orderroom = There is no room for more orders.\n"
+         "menuroom = There is no room for more menus.\n"
+         "noterrain = The terrain set cannot be loaded:\n"
+         "[chooseai]\ndefault = Default computer player\n";
+    s += "[objects]\n";
+    for (const TContentClass& c : ContentClasses())
+        s += ContentClassName(c.id) + " = " + c.displayName + "\n";
+    // Civilisation-specific names of a few classes.
+    s += "peon r = Labourer\npeon a = Farmhand\ncastle r = Citadel\ncastle a = Palace\n"
+         "church r = Shrine\nchurch a = Temple\n";
+    s += "[orders_names]\n";
+    for (const TContentOrder& o : ContentOrders())
+        s += o.name + " = " + o.displayName + "\n";
+    s += "[orders_add]\n";
+    for (const TContentOrder& o : ContentOrders())
+        if (!o.hint.empty())
+            s += o.name + " = " + o.hint + "\n";
+    s += "[images]\n";
+    for (const TContentClass& c : ContentClasses()) {
+        if (!HasRacePictures(c.kind))
+            continue;
+        for (int race = 0; race < 3; ++race)
+            s += std::string(ContentRaces()[race].prefix) + "_" + ContentPictureBase(c) + " = " + c.displayName + "\n";
+    }
+    s += "[races]\n";
+    for (int race = 0; race < 3; ++race)
+        s += std::string(ContentRaces()[race].section) + " = " + ContentRaces()[race].name + "\n";
+    tree.WriteText("LOCAL\\strings.ini", s);
+
+    // The second table holds texts that replace or add to the first.
+    tree.WriteText("LOCAL\\strings2.ini",
+                   "[races]\ncomm = Every realm\n"
+                   "[resources]\ngold = Gold\nstone = Stone\nfood = Food\nwood = Wood\nmanna = Manna\n");
+}

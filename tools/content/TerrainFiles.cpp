@@ -1,0 +1,193 @@
+// The terrain set "meadow" under IMAGES\terrain (its ini, plain and
+// transition bitmaps, light map, trees, decorations and random-map tables),
+// the fog pictures and the random-map shape bitmaps.
+#include "tools/content/ContentGenerator.h"
+#include "tools/content/ImageFiles.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kKinds = 5; // deep water, shallows, grass, sand, rock
+
+const TContentRGB kKindColors[kKinds] = {
+    {24, 56, 120}, {52, 110, 168}, {70, 140, 52}, {208, 188, 120}, {120, 112, 100},
+};
+const char* const kKindNames[kKinds] = {"Deep water", "Shallows", "Grass", "Sand", "Rock"};
+
+// Deterministic texture noise of one pixel.
+int Noise(int x, int y, int seed) {
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return int((h ^ (h >> 16)) & 0xFF);
+}
+
+TContentRGB Texel(int kind, int x, int y, int variant) {
+    const TContentRGB c = kKindColors[kind];
+    const int n = (Noise(x, y, kind * 16 + variant) % 25) - 12 + ((x / 4 + y / 4 + variant) % 2) * 3;
+    auto channel = [n](int v) { return std::uint8_t(std::max(0, std::min(255, v + n))); };
+    return {channel(c.r), channel(c.g), channel(c.b)};
+}
+
+// The corners (8 upper left, 4 upper right, 2 lower right, 1 lower left)
+// that show the larger kind in each frame of a transition bitmap.
+const int kFrameCorners[16] = {7, 11, 3, 13, 5, 9, 1, 14, 6, 10, 2, 12, 4, 8, 15, 15};
+
+std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
+    const int frames = a == b ? 4 : 16;
+    std::vector<TContentRGB> px(std::size_t(32) * 32 * frames);
+    for (int f = 0; f < frames; ++f) {
+        const int corners = a == b ? 15 : kFrameCorners[f];
+        const int ul = (corners >> 3) & 1, ur = (corners >> 2) & 1, lr = (corners >> 1) & 1, ll = corners & 1;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                // Bilinear weight of the larger kind, with a ragged edge.
+                const int top = ul * (31 - x) + ur * x;
+                const int bottom = ll * (31 - x) + lr * x;
+                const int w = top * (31 - y) + bottom * y; // 0 .. 961
+                const int edge = 480 + (Noise(x, y + f * 32, a * 10 + b) % 160) - 80;
+                const int kind = w > edge ? b : a;
+                px[std::size_t(f * 32 + y) * 32 + x] = Texel(kind, x, y, a == b ? f : 0);
+            }
+        }
+    }
+    return Bmp24(32, 32 * frames, px);
+}
+
+std::vector<std::uint8_t> TreeStrip(bool shadows) {
+    // Five trees of 64 x 64 side by side: three round leafy ones, two pointed ones.
+    const int w = 64 * 5, h = 64;
+    std::vector<TContentRGB> px(std::size_t(w) * h, TContentRGB{0, 0, 0});
+    for (int t = 0; t < 5; ++t) {
+        const bool pine = t >= 3;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const int dx = x - 32, dy = y - 24;
+                bool leaf = pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18) : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2));
+                bool trunk = std::abs(dx) < 3 && y >= 40 && y < 60;
+                if (shadows) {
+                    const int sx = x - 8, sy = y;
+                    const int sdx = sx - 32, sdy = (sy - 50) * 3;
+                    leaf = sdx * sdx + sdy * sdy < 22 * 22 && y > 40;
+                    trunk = false;
+                }
+                TContentRGB c{0, 0, 0};
+                if (leaf)
+                    c = shadows ? TContentRGB{16, 16, 16}
+                                : TContentRGB{std::uint8_t(30 + Noise(x, y, t) % 30), std::uint8_t(pine ? 90 : 110 + Noise(x, y, t) % 40),
+                                              std::uint8_t(30 + t * 4)};
+                else if (trunk)
+                    c = {96, 64, 32};
+                px[std::size_t(y) * w + t * 64 + x] = c;
+            }
+        }
+    }
+    return Bmp24(w, h, px);
+}
+
+void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std::string& ini) {
+    CCanvas c(32, 32);
+    for (int i = 0; i < 7; ++i) {
+        const int x = 4 + Noise(i, kind, 3) % 24, y = 4 + Noise(kind, i, 5) % 24;
+        if (kind == 0)
+            c.FillEllipse(x, y, 1, 1, Shade(i % 2 ? RAMP_RED : RAMP_SAND, 13)); // flowers
+        else if (kind == 1)
+            c.FillEllipse(x, y, 3, 2, Shade(RAMP_GREY, 6 + i % 4)); // stones
+        else
+            c.FillRect(x - 2, y - 4, x + 2, y + 2, Shade(RAMP_GREY, 8)); // broken wall pieces
+    }
+    c.Outline(0);
+    TSpriteSheet sheet;
+    sheet.frameWidth = sheet.frameHeight = 32;
+    sheet.frames.push_back(c);
+    tree.WriteBytes("IMAGES\\terrain\\meadow\\" + name + ".rle", SheetRle(sheet));
+    ini += "[" + name + "]\nimage = terrain\\meadow\\" + name + ".rle\ncols = 1\nrows = 1\nobject = 0, 0, 32, 32\n";
+    ini += std::string("terrains = ") + (kind == 0 ? "2, 3" : "land") + "\n";
+}
+
+// A player's start shape: castle cells (992) in the middle, tower cells (0)
+// around them, a border of plain land, and corners left out (32767).
+std::vector<std::uint8_t> ShapeBitmap(int size, int variant) {
+    std::vector<std::uint16_t> px(std::size_t(size) * size, 0x4210);
+    const int castle = size / 3 + 2;
+    const int cx = size / 2 + (variant == 2 ? -2 : variant == 3 ? 2 : 0);
+    const int cy = size / 2 + (variant == 3 ? -1 : 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::uint16_t& p = px[std::size_t(y) * size + x];
+            const int cornerX = std::min(x, size - 1 - x), cornerY = std::min(y, size - 1 - y);
+            if (cornerX + cornerY < size / 6 + variant) {
+                p = 32767;
+            } else if (std::abs(x - cx) * 2 < castle && std::abs(y - cy) * 2 < castle) {
+                p = 992;
+            } else if (cornerX >= 1 && cornerY >= 1) {
+                p = 0;
+            }
+        }
+    }
+    return Bmp16(size, size, px);
+}
+
+} // namespace
+
+void WriteTerrain(CContentTree& tree) {
+    std::string ini = "[terrain]\ndir = meadow\nname = Meadow\nwater = 2\nground = 3\nstart = 2, 3\nclouds = 1\nrain = 0\nsnow = 0\n";
+    ini += "[terrainname]\n";
+    for (int k = 0; k < kKinds; ++k)
+        ini += std::to_string(k) + " = " + kKindNames[k] + "\n";
+    ini += "[terrainsize]\n";
+    for (int a = 0; a < kKinds; ++a) {
+        for (int b = a; b < kKinds; ++b) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%d%d", a, b);
+            tree.WriteBytes(std::string("IMAGES\\terrain\\meadow\\") + key + ".bmp", TransitionBitmap(a, b));
+            ini += std::string(key) + (a == b ? " = 1, 4, 1\n" : " = 1, 16, 1\n");
+        }
+    }
+    ini += "[treename]\noak = 3\npine = 2\n[treeterrain]\npine = 2, 4\n";
+    ini += "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 1\npos_shadow = 1, 1\n";
+    ini += "[randomterrainset]\n02 = 110, 0, 3, 2\n32 = 40, 80, 2, 1\n42 = 190, 255, 2, 1\n10 = 150, 255, 3, 2\n";
+    ini += "[randomtreeset]\n64 = 150, 255, 0, 0, 60, 30, 60, 200\n128 = 140, 255, 0, 0, 50, 30, 60, 200\n"
+           "256 = 130, 255, 0, 0, 40, 30, 60, 200\n";
+    ini += "[minidatargb]\n";
+    for (int k = 0; k < kKinds; ++k)
+        ini += std::to_string(k) + " = " + std::to_string(kKindColors[k].r) + ", " + std::to_string(kKindColors[k].g) +
+               ", " + std::to_string(kKindColors[k].b) + "\n";
+    ini += "tree = 20, 80, 20\ncliff = 90, 80, 70\n[colors]\nselection = 255, 255, 255\nunitselection = 120, 255, 120\n";
+    ini += "[sounds]\nambient_birds = day plains forest\nambient_crickets = night plains\nambient_wind = forest\n"
+           "ambient_waves = marine\n";
+    tree.WriteText("IMAGES\\terrain\\meadow.terrain.ini", ini);
+
+    tree.WriteBytes("IMAGES\\terrain\\meadow\\trees.bmp", TreeStrip(false));
+    tree.WriteBytes("IMAGES\\terrain\\meadow\\shadows.bmp", TreeStrip(true));
+    // The light map: levels 0 (full light) to 3 in soft patches.
+    CCanvas light(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            light.Set(x, y, (Noise(x / 8, y / 8, 77) % 4 + Noise(x, y, 78) % 2) / 2);
+    tree.WriteBytes("IMAGES\\terrain\\meadow\\light.bmp", Bmp8(light));
+
+    std::string common, own;
+    WriteDecoration(tree, "gp_flowers", 0, own);
+    WriteDecoration(tree, "go_stones", 1, common);
+    WriteDecoration(tree, "gr_ruins", 2, own);
+    tree.WriteText("IMAGES\\terrain\\common.images.ini", common);
+    tree.WriteText("IMAGES\\terrain\\meadow.images.ini", own);
+
+    std::vector<TContentRGB> fog(32 * 32), explore(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int d = std::min(std::min(x, 31 - x), std::min(y, 31 - y)) * 16;
+            const std::uint8_t v = std::uint8_t(std::min(255, d));
+            fog[std::size_t(y) * 32 + x] = {v, v, v};
+            explore[std::size_t(y) * 32 + x] = {std::uint8_t(v / 2), std::uint8_t(v / 2), std::uint8_t(v / 2)};
+        }
+    }
+    tree.WriteBytes("IMAGES\\scenery\\fog_trans.bmp", Bmp24(32, 32, fog));
+    tree.WriteBytes("IMAGES\\scenery\\explore.bmp", Bmp24(32, 32, explore));
+
+    for (int size : {30, 40, 60})
+        for (int variant = 1; variant <= 3; ++variant)
+            tree.WriteBytes("IMAGES\\randommap\\" + std::to_string(size) + "_rnd_shape" + std::to_string(variant) + ".bmp",
+                            ShapeBitmap(size, variant));
+}
