@@ -15,7 +15,8 @@ constexpr int kCellW = 104, kCellH = 124, kPerRow = 16;
 void PutInCell(CCanvas& sheet, const CCanvas& picture, int cellX, int cellY, int player) {
     const int room = kCellW - 8;
     const int big = std::max(picture.Width(), picture.Height() * room / (kCellH - 8));
-    const int num = std::min(room, big), den = std::max(big, 1);
+    // Small pictures are shown twice their size, large ones shrunk to fit.
+    const int num = std::min(2 * big, room), den = std::max(big, 1);
     const int w = picture.Width() * num / den, h = picture.Height() * num / den;
     const int x0 = cellX + (kCellW - w) / 2, y0 = cellY + (kCellH - h) / 2;
     for (int y = 0; y < h; ++y) {
