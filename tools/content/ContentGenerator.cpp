@@ -2,16 +2,26 @@
 
 #include "tools/content/ClassCatalog.h"
 
+#include <functional>
+
 std::string GenerateContent(const TContentOptions& options) {
     CContentTree tree(options.root);
-    WriteConfigAndStrings(tree);
-    WriteOrdersAndMenus(tree);
-    WriteObjectData(tree);
-    WriteSmallTables(tree, options.aiScripts);
-    WritePictures(tree);
-    WriteSounds(tree);
-    WriteTerrain(tree);
-    return tree.Ok() ? std::string() : tree.FirstError();
+    // Each part in turn; the first failure ends the run.
+    const std::function<void()> parts[] = {
+        [&] { WriteConfigAndStrings(tree); },
+        [&] { WriteOrdersAndMenus(tree); },
+        [&] { WriteObjectData(tree); },
+        [&] { WriteSmallTables(tree, options.aiScripts); },
+        [&] { WritePictures(tree); },
+        [&] { WriteSounds(tree); },
+        [&] { WriteTerrain(tree); },
+    };
+    for (const auto& part : parts) {
+        part();
+        if (!tree.Ok())
+            return tree.FirstError();
+    }
+    return std::string();
 }
 
 namespace {

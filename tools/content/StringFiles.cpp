@@ -12,7 +12,19 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "orderroom = There is no room for more orders.\n"
          "menuroom = There is no room for more menus.\n"
          "noterrain = The terrain set cannot be loaded:\n"
-         "[chooseai]\ndefault = Default computer player\n";
+         "first = The game has not been set up yet. The setup program starts now.\n"
+         "invalidcfg = The display or sound settings do not match this machine. Please run the setup again.\n"
+         "initmidi = The music device could not be started.\n"
+         "mciinit = The media device could not be started.\n"
+         "[chooseai]\ndefault = Default computer player\n"
+         "[general]\nok = OK\nclose = Close\n"
+         "[viewmsg]\npause = Game paused\nsell_item = Sell for %d gold\n"
+         "poplimit1 = You need more houses for more people.\npoplimit2 = Your realm cannot grow any larger.\n"
+         "[load]\nload = Load\nt_load = Load a saved game\n"
+         "[save]\nsave = Save\n"
+         "[q]\nquit = Do you really want to quit?\nquit_title = Quit\n"
+         "[wnd_quests]\ncurquest = Current quest\n"
+         "[wnd_message]\nclose = Close\n";
     s += "[objects]\n";
     for (const TContentClass& c : ContentClasses())
         s += ContentClassName(c.id) + " = " + c.displayName + "\n";

@@ -9,6 +9,7 @@
 #include "engine/graphics/GraphicsTables.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
+#include "engine/sound/WaveSound.h"
 #include "gamedata/Colors.h"
 #include "gamedata/Startup.h"
 #include "gamedata/defs/AIScripts.h"
@@ -134,6 +135,25 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
             EXPECT_NE(GetDrawDef(def, 1), GetDrawDef(def, 2));
         }
     }
+    // Every sound an object names is one of sounds.ini (none made up on the
+    // way), and every sound file opens as a wave.
+    int sections = 0;
+    {
+        std::ifstream sounds(HostPath("DATA/sounds.ini"));
+        for (std::string line; std::getline(sounds, line);)
+            sections += !line.empty() && line[0] == '[';
+    }
+    EXPECT_EQ(GetSoundDefCount(), sections - 1); // all but [priority]
+    int waves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath("SOUND"))) {
+        CWaveSound sound;
+        const std::string path = "SOUND\\" + entry.path().filename().string();
+        EXPECT_EQ(sound.Load(path.c_str(), 1u << 20, 1, 0, WAVE_WHOLE_LENGTH), 1) << path;
+        EXPECT_GT(sound.GetLength(), 0u) << path;
+        ++waves;
+    }
+    EXPECT_GE(waves, sections - 1);
+
     // Race-specific texts and the research items.
     EXPECT_STREQ(GetRaceDef(FindObjectDef(WORD(44), 0), 2)->displayName, "Citadel");
     EXPECT_NE(FindObjectDef("tech_masonry", 0), nullptr);
