@@ -46,6 +46,9 @@ const char* const kEditorNames[] = {
     "ReadDescription", "WriteDescription", "ReadKingdomInfo", "WriteKingdomInfo", "ReadTiles", "WriteTiles",
     "GetFirstInfo", "ReadNextObject", "ReadObjExtData", "WriteObjExtData", "WriteObject", "WriteActionEvent",
     "WriteRule", "ReadActionEvent", "ReadRule",
+    // Sounds and music.
+    "QuorInitSounds", "QuorDoneSounds", "QuorSoundProcess", "QuorPlaySound", "QuorStopAllSounds", "QuorPlayMidi",
+    "QuorStopAllMidis", "QuorSoundCheck", "QuorCheckMidi",
     // Campaign files.
     "CreateCampaignFile", "OpenCampaignFile", "CloseCampaignFile", "FlushCmpFile",
 };
@@ -53,8 +56,7 @@ const char* const kEditorNames[] = {
 // Names the editors call whose services are still to come into the library:
 // reported, not required. Each moves up to kEditorNames when its service lands.
 const char* const kAwaitedNames[] = {
-    "QuorInitSounds", "QuorDoneSounds", "QuorSoundProcess", "QuorPlaySound", "QuorStopAllSounds", "QuorPlayMidi",
-    "QuorStopAllMidis", "QuorSoundCheck", "QuorCheckMidi", "LoadData", "FreeData", "QuorLoadTerrainSets",
+    "LoadData", "FreeData", "QuorLoadTerrainSets",
     "QuorFreeTerrainSets", "QuorGetTrnColor", "QuorGetTrnRGB", "QuorGetTerrainSetCnt", "QuorGetTerrainSetInfo",
     "QuozIsStartTerrain", "QuorGetStartTerrain", "QuorLoadTerrain", "QuorFreeTerrain", "QuorGetTerrainCnt",
     "QuorGetTerrainName", "QuorGetWaterTerrainCnt", "IsWaterTerrain", "QuorIsTerrainPresent", "IsSolidLandTile",
