@@ -49,6 +49,16 @@ const char* const kEditorNames[] = {
     // Sounds and music.
     "QuorInitSounds", "QuorDoneSounds", "QuorSoundProcess", "QuorPlaySound", "QuorStopAllSounds", "QuorPlayMidi",
     "QuorStopAllMidis", "QuorSoundCheck", "QuorCheckMidi",
+    // Definitions, terrain, trees and computer-player scripts.
+    "LoadData", "FreeData", "QuorLoadTerrainSets", "QuorFreeTerrainSets", "QuorGetTrnColor", "QuorGetTrnRGB",
+    "QuorGetTerrainSetCnt", "QuorGetTerrainSetInfo", "QuozIsStartTerrain", "QuorGetStartTerrain", "QuorLoadTerrain",
+    "QuorFreeTerrain", "QuorGetTerrainCnt", "QuorGetTerrainName", "QuorGetWaterTerrainCnt", "IsWaterTerrain",
+    "QuorIsTerrainPresent", "IsSolidLandTile", "IsSolidWaterTile", "QuorGetPath", "QuorGetTerrainBitmap",
+    "QuorGetTerrainCols", "QuorGetTerrainRows", "QuorGetTerrainVariants", "QuorGetTerrainVariantWidth",
+    "QuorGetTreesImage", "QuorGetTreesShadowsImage", "QuorGetTreeCount", "QuorGetTreeInfo", "g_pObjDef",
+    "g_wObjDefCount", "FindObjectDef", "GetRaceDef", "GetDrawDef", "g_pDrawDef", "g_wDrawDefCount", "FindDrawDef",
+    "LoadResourceData", "QuorLoadAIScriptsInfo", "QuorFreeAIScriptInfo", "g_pAIScriptInfo", "g_dwAIScriptInfoCount",
+    "CreateObjData",
     // Campaign files.
     "CreateCampaignFile", "OpenCampaignFile", "CloseCampaignFile", "FlushCmpFile",
 };
@@ -56,15 +66,7 @@ const char* const kEditorNames[] = {
 // Names the editors call whose services are still to come into the library:
 // reported, not required. Each moves up to kEditorNames when its service lands.
 const char* const kAwaitedNames[] = {
-    "LoadData", "FreeData", "QuorLoadTerrainSets",
-    "QuorFreeTerrainSets", "QuorGetTrnColor", "QuorGetTrnRGB", "QuorGetTerrainSetCnt", "QuorGetTerrainSetInfo",
-    "QuozIsStartTerrain", "QuorGetStartTerrain", "QuorLoadTerrain", "QuorFreeTerrain", "QuorGetTerrainCnt",
-    "QuorGetTerrainName", "QuorGetWaterTerrainCnt", "IsWaterTerrain", "QuorIsTerrainPresent", "IsSolidLandTile",
-    "IsSolidWaterTile", "QuorGetPath", "QuorGetTerrainBitmap", "QuorGetTerrainCols", "QuorGetTerrainRows",
-    "QuorGetTerrainVariants", "QuorGetTerrainVariantWidth", "QuorGetTreesImage", "QuorGetTreesShadowsImage",
-    "QuorGetTreeCount", "QuorGetTreeInfo", "g_pObjDef", "g_wObjDefCount", "FindObjectDef", "GetRaceDef",
-    "GetDrawDef", "g_pDrawDef", "g_wDrawDefCount", "FindDrawDef", "LoadResourceData", "QuorLoadAIScriptsInfo",
-    "QuorFreeAIScriptInfo", "g_pAIScriptInfo", "g_dwAIScriptInfoCount", "CreateObjData", "QuorCreateRandomMap",
+    "QuorCreateRandomMap",
 };
 
 // The qualified name of a stored symbol: demangled, without its parameters.

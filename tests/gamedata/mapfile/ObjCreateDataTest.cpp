@@ -113,8 +113,10 @@ TEST_F(ObjCreateDataTest, ResourcesWallsGatesAndBridges) {
     b = Bytes(wall);
     EXPECT_EQ(U16(b, 0), 58);
     EXPECT_EQ(U16(b, 56), 0xFFF9);
-    EXPECT_EQ(BYTE(b[13]), 0);  // race 0 counts as race 1: no definition there
-    EXPECT_EQ(U16(b, 18), 50);
+    // Race 0 takes the first race part of the definition, which holds zeros.
+    EXPECT_EQ(BYTE(b[13]), 0);
+    EXPECT_EQ(U16(b, 18), 0);
+    EXPECT_EQ(U16(b, 26), 0);
 
     tagGateCreateData gate;
     CreateObjData(gate, 1, 2, 3, 1, 4, 9);
