@@ -339,6 +339,31 @@ TEST_F(MapFileTest, ARenamedMapTakesItsFileNameWithEverySection) {
     CloseMapFile(map);
 }
 
+TEST_F(MapFileTest, IndexIsRewrittenOnlyInsideTheMapsOwnFile) {
+    std::string path = Path("own.wmp");
+    tagMapHandle* map = CreateMapFile(path.c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(IndexKeys("MAPS\\maps.ini"), std::vector<std::string>{"own"});
+    // The map's own index is gone: the merged root now shows the program
+    // folder's, which registering the map must leave alone.
+    ASSERT_EQ(VfsDelete("MAPS\\maps.ini"), nullptr);
+    EXPECT_EQ(IndexKeys("MAPS\\maps.ini"), std::vector<std::string>{"program"});
+    ASSERT_EQ(WriteHeader(map), nullptr);
+    EXPECT_EQ(IndexKeys("MAPS\\maps.ini"), std::vector<std::string>{"own"});
+    CloseMapFile(map);
+    EXPECT_EQ(IndexKeys("MAPS\\maps.ini"), std::vector<std::string>{"program"});
+
+    // Deleting a section removes it from the map.
+    map = OpenMapFile(path.c_str());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(WriteRaw(map, "sounds", "abc"), nullptr);
+    EXPECT_EQ(ReadRaw(map, "sounds"), "abc");
+    EXPECT_EQ(DeleteTmpFile(map, "sounds"), nullptr);
+    EXPECT_EQ(ReadRaw(map, "sounds"), "<missing>");
+    EXPECT_EQ(DeleteTmpFile(nullptr, "sounds"), ERR_BADPARAMS);
+    CloseMapFile(map);
+}
+
 TEST_F(MapFileTest, LooseSectionsOpenThroughTheHeaderFile) {
     tagMapHandle* mem = CreateMemoryMapFile("loose");
     ASSERT_NE(mem, nullptr);
