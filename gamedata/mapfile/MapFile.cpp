@@ -153,10 +153,8 @@ std::string StoredMapName(tagMapHandle* map) {
 }
 
 // Header fields that later reads rely on, checked against their limits.
-bool HeaderIsSound(const tagMapHandle& map) {
+bool HeaderWithinLimits(const tagMapHandle& map) {
     if (std::memcmp(map.magic, kMagic, 4) != 0)
-        return false;
-    if (!g_bNoMapFileVersion && map.version != GetMapFileVersion())
         return false;
     if (map.mapSize < 0 || map.mapSize > kMaxMapSize)
         return false;
@@ -165,6 +163,12 @@ bool HeaderIsSound(const tagMapHandle& map) {
     if (map.tilesSize > kMaxTilesBytes || (map.tilesSize & 1) != 0)
         return false;
     return true;
+}
+
+bool HeaderIsSound(const tagMapHandle& map) {
+    if (!g_bNoMapFileVersion && map.version != GetMapFileVersion())
+        return false;
+    return HeaderWithinLimits(map);
 }
 
 // Reads the 1570 header bytes from `file` into `map`.
@@ -360,7 +364,8 @@ TError FlushMapFile(tagMapHandle* map) {
 }
 
 TError WriteHeader(tagMapHandle* map) {
-    if (!map)
+    // A header that the map's readers would refuse is not written.
+    if (!map || !HeaderWithinLimits(*map))
         return ERR_BADPARAMS;
     map->version = GetMapFileVersion();
     TError err = OpenTmpFile(map, "header", 1);

@@ -152,7 +152,10 @@ QUOR_API tagMapHandle* OpenMapFile(const char* path);
 // Unmounts and frees the map, nulls the reference. 0, or 1 for null.
 QUOR_API int CloseMapFile(tagMapHandle*& map);
 QUOR_API TError FlushMapFile(tagMapHandle* map);
-// Version 7, the header section, then the map index.
+// Version 7, the header section, then the map index. BADPARAMS (nothing
+// written) for a header that OpenMapFile would refuse: wrong magic, map size
+// beyond 0-512, more than 8 start locations, a tiles length beyond the largest
+// map or odd.
 QUOR_API TError WriteHeader(tagMapHandle* map);
 // The map the library works on last (opened or made in memory); null after
 // that map is closed.

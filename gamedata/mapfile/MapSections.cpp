@@ -240,7 +240,8 @@ TError ReadKingdomInfo(tagMapHandle* map, void* buffer, DWORD length, DWORD capa
 }
 
 TError WriteTiles(tagMapHandle* map, const WORD* tiles, DWORD bytes) {
-    if (!map || (!tiles && bytes) || bytes > kMaxTilesBytes)
+    // One u16 per cell: an odd length or more than the largest map is refused.
+    if (!map || (!tiles && bytes) || bytes > kMaxTilesBytes || (bytes & 1))
         return ERR_BADPARAMS;
     // Tile codes are stored little-endian, one u16 per cell: on this
     // little-endian host (MapFile.h) the words are written as they lie.

@@ -397,6 +397,15 @@ TEST_F(MapFileTest, ObjectWalkEdges) {
     // Writers need an open section.
     EXPECT_EQ(WriteObject(map, 0, 3, 4, "abcd"), ERR_BADPARAMS);
     EXPECT_EQ(WriteObjExtData(map, "x", 0), ERR_BADPARAMS);
+    WORD tiles[2] = {};
+    EXPECT_EQ(WriteTiles(map, tiles, 3), ERR_BADPARAMS);
+    map->mapSize = 600;
+    EXPECT_EQ(WriteHeader(map), ERR_BADPARAMS);
+    map->mapSize = 512;
+    map->kingdomCount = 9;
+    EXPECT_EQ(WriteHeader(map), ERR_BADPARAMS);
+    map->kingdomCount = 8;
+    EXPECT_EQ(WriteHeader(map), nullptr);
     char d[4];
     EXPECT_EQ(ReadDescription(map, d, 0, sizeof d), ERR_BADPARAMS);
     EXPECT_EQ(ReadDescription(nullptr, d, 1, sizeof d), ERR_BADPARAMS);
