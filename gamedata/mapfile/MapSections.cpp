@@ -326,13 +326,11 @@ TError WriteObject(tagMapHandle* map, BYTE flag, WORD classId, DWORD length, con
 TError GetFirstInfo(tagMapHandle* map, tagTObjectInfo& info) {
     if (!map)
         return ERR_BADPARAMS;
-    if (map->objectCount == 0) {
-        info.moreRecords = 0;
+    info.moreRecords = 0;
+    if (map->objectCount == 0)
         return nullptr;
-    }
     if (!Section())
         return ERR_BADPARAMS;
-    info.moreRecords = 0;
     // Every record takes at least its head: a count the section cannot hold
     // is corrupt.
     if (map->objectCount > Section()->GetSize() / kObjectHeadSize)
