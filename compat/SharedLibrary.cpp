@@ -30,15 +30,14 @@ void FreeSharedLibrary(void* library) {
 namespace {
 
 // A copy of `T` from `offset` of the file, false when it does not fit.
-template <typename T>
-bool ReadAt(const std::string& file, std::uint64_t offset, T* out) {
+template <typename T> bool ReadAt(const std::string& file, std::uint64_t offset, T* out) {
     if (offset > file.size() || file.size() - offset < sizeof(T))
         return false;
     std::memcpy(out, file.data() + offset, sizeof(T));
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ListExportedSymbols(const char* path, std::vector<std::string>* names) {
     if (!path || !names)

@@ -14,7 +14,9 @@
 
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -70,11 +72,13 @@ CFile* OpenOrReport(const char* path, DWORD mode, TError* error) {
     return file;
 }
 
-}  // namespace
+} // namespace
 
 TFileFind::TFileFind() : path{}, next(nullptr) {}
 
-TFileFind::TFileFind(const TFileFind& other) : next(other.next) { std::memcpy(path, other.path, sizeof path); }
+TFileFind::TFileFind(const TFileFind& other) : next(other.next) {
+    std::memcpy(path, other.path, sizeof path);
+}
 
 TFileFind& TFileFind::operator=(const TFileFind& other) {
     std::memcpy(path, other.path, sizeof path);
@@ -97,7 +101,9 @@ CHashIni* ZykvOpenIni(const char* path, DWORD mode) {
     return ini;
 }
 
-CHashIni* ZykvCreateIni() { return new CHashIni(20, 500, new CPtrPool, true); }
+CHashIni* ZykvCreateIni() {
+    return new CHashIni(20, 500, new CPtrPool, true);
+}
 
 void ZykvCloseIni(CHashIni*& ini) {
     delete ini;
@@ -143,7 +149,9 @@ DWORD ZykvGetFileSize(const char* path) {
     return file->GetSize();
 }
 
-void QuorEnableFirstLevelFileOperations(int on) { SetFirstSourceOnly(on); }
+void QuorEnableFirstLevelFileOperations(int on) {
+    SetFirstSourceOnly(on);
+}
 
 TError QuorCopyFile(const char* destination, const char* source) {
     if (!destination || !source)
@@ -204,7 +212,7 @@ TFileFind* QuorFindFiles(const char* folder, const char* extension) {
             continue;
         std::string full = JoinPath(search, name.c_str());
         if (full.size() >= kFileFindPathSize)
-            continue;  // a path the record cannot hold is not handed out cut
+            continue; // a path the record cannot hold is not handed out cut
         auto* found = new TFileFind;
         std::memcpy(found->path, full.data(), full.size());
         (tail ? tail->next : head) = found;
@@ -221,4 +229,6 @@ void QuorCancelFindFiles(TFileFind*& list) {
     }
 }
 
-const char* QuorGetExePath() { return GetProgramDirectory(); }
+const char* QuorGetExePath() {
+    return GetProgramDirectory();
+}

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
-inline void* ToHandle(CObject* object) { return object; }
+inline void* ToHandle(CObject* object) {
+    return object;
+}
 
 inline CBitmap* AsBitmap(void* handle) {
     return handle ? static_cast<CBitmap*>(static_cast<CObject*>(handle)->IsA(CLASSID_CBitmap)) : nullptr;

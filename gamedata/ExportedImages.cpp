@@ -113,7 +113,9 @@ CBitmap* NewBitmap(int width, int height, int type, CPalette* palette) {
     return bitmap;
 }
 
-CBitmap* BitmapOf(TImg* img) { return img ? img->pBitmap : nullptr; }
+CBitmap* BitmapOf(TImg* img) {
+    return img ? img->pBitmap : nullptr;
+}
 
 // Copies a rectangle of `source` into `dest` through a temporary context.
 void CopyRect(CBitmap* dest, int dx, int dy, int width, int height, CBitmap* source, int sx, int sy) {
@@ -137,7 +139,7 @@ void Blit(CDC* dc, CBitmap* source, int dx, int dy, int sx, int sy, int width, i
     dc->Blit(source, dx, dy, width, height, sx, sy, key, colorMap);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Image records ----
 
@@ -178,7 +180,9 @@ void ZykDestroyImg(TImg* img) {
     delete img;
 }
 
-std::int16_t ZykImgWidth(TImg* img) { return img ? std::int16_t(img->pBitmap->GetWidth()) : 0; }
+std::int16_t ZykImgWidth(TImg* img) {
+    return img ? std::int16_t(img->pBitmap->GetWidth()) : 0;
+}
 
 std::int16_t ZykImgHeight(TImg* img) {
     if (!img)
@@ -187,9 +191,13 @@ std::int16_t ZykImgHeight(TImg* img) {
     return std::int16_t(img->pBitmap->GetStride() > 0 ? -height : height);
 }
 
-void* ZykImgBits(TImg* img) { return img ? img->pBits : nullptr; }
+void* ZykImgBits(TImg* img) {
+    return img ? img->pBits : nullptr;
+}
 
-void* ZykImgInfo(TImg* img) { return img ? img->info : nullptr; }
+void* ZykImgInfo(TImg* img) {
+    return img ? img->info : nullptr;
+}
 
 void* ZykImgPalette(TImg* img) {
     if (!img || !img->pBitmap->GetPalette())
@@ -234,7 +242,8 @@ void ZykDestroyDC(void*& dc) {
     dc = nullptr;
 }
 
-void ZykDrawRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height, DWORD color) {
+void ZykDrawRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                 DWORD color) {
     CDC* d = AsDC(dc);
     if (!d || width <= 0 || height <= 0)
         return;
@@ -242,7 +251,8 @@ void ZykDrawRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, s
     d->DrawFrame(&r, color, LINE_PATTERN_SOLID);
 }
 
-void ZykDrawBox(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height, DWORD color) {
+void ZykDrawBox(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                DWORD color) {
     CDC* d = AsDC(dc);
     if (!d || width <= 0 || height <= 0)
         return;
@@ -298,8 +308,8 @@ void* ZykCreateBitmapFromBitmap(void* bitmap, std::int16_t x, std::int16_t y, st
     return ToHandle(part);
 }
 
-void* ZykCreateBitmapFromImage(CImage* image, std::int16_t frame, std::int16_t x, std::int16_t y, std::int16_t width,
-                               std::int16_t height) {
+void* ZykCreateBitmapFromImage(CImage* image, std::int16_t frame, std::int16_t x, std::int16_t y,
+                               std::int16_t width, std::int16_t height) {
     CImage* source = image;
     if (!source)
         return nullptr;
@@ -380,8 +390,8 @@ void ZykCopyImgToImg(TImg* dest, std::int16_t dx, std::int16_t dy, std::int16_t 
     CopyRect(BitmapOf(dest), dx, dy, width, height, BitmapOf(source), sx, sy);
 }
 
-void ZykCopyBitmapToBitmap(void* dest, std::int16_t dx, std::int16_t dy, std::int16_t width, std::int16_t height,
-                           void* source, std::int16_t sx, std::int16_t sy) {
+void ZykCopyBitmapToBitmap(void* dest, std::int16_t dx, std::int16_t dy, std::int16_t width,
+                           std::int16_t height, void* source, std::int16_t sx, std::int16_t sy) {
     CopyRect(AsBitmap(dest), dx, dy, width, height, AsBitmap(source), sx, sy);
 }
 

@@ -61,15 +61,17 @@ QUOR_API void ZykDrawRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t
                           DWORD color);
 QUOR_API void ZykDrawBox(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                          DWORD color);
-QUOR_API void ZykDrawLine(void* dc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, DWORD color,
-                          WORD pattern);
-QUOR_API void ZykSetClipRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
+QUOR_API void ZykDrawLine(void* dc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                          DWORD color, WORD pattern);
+QUOR_API void ZykSetClipRect(void* dc, std::int16_t x, std::int16_t y, std::int16_t width,
+                             std::int16_t height);
 // Blits a rectangle of the source, skipping pixels equal to `key`
 // (0xFFFFFFFF: none), through the 8-bit colour map when one is given.
 QUOR_API void ZykDraw(void* dc, TImg* img, std::int16_t dx, std::int16_t dy, std::int16_t sx, std::int16_t sy,
                       std::int16_t width, std::int16_t height, DWORD key, const BYTE* colorMap);
-QUOR_API void ZykDraw(void* dc, void* bitmap, std::int16_t dx, std::int16_t dy, std::int16_t sx, std::int16_t sy,
-                      std::int16_t width, std::int16_t height, DWORD key, const BYTE* colorMap);
+QUOR_API void ZykDraw(void* dc, void* bitmap, std::int16_t dx, std::int16_t dy, std::int16_t sx,
+                      std::int16_t sy, std::int16_t width, std::int16_t height, DWORD key,
+                      const BYTE* colorMap);
 
 // ---- Bitmaps ----
 QUOR_API void* ZykCreateBitmap(std::int16_t width, std::int16_t height, std::int16_t type);
@@ -93,8 +95,8 @@ QUOR_API CPalette* ZykBitmapPalette(void* bitmap);
 
 // Copies of rectangles (destination position and size, then the source and
 // its position), through a temporary drawing context on the destination.
-QUOR_API void ZykCopyImgToImg(TImg* dest, std::int16_t dx, std::int16_t dy, std::int16_t width, std::int16_t height,
-                              TImg* source, std::int16_t sx, std::int16_t sy);
+QUOR_API void ZykCopyImgToImg(TImg* dest, std::int16_t dx, std::int16_t dy, std::int16_t width,
+                              std::int16_t height, TImg* source, std::int16_t sx, std::int16_t sy);
 QUOR_API void ZykCopyBitmapToBitmap(void* dest, std::int16_t dx, std::int16_t dy, std::int16_t width,
                                     std::int16_t height, void* source, std::int16_t sx, std::int16_t sy);
 QUOR_API void ZykCopyBitmapToImg(TImg* dest, std::int16_t dx, std::int16_t dy, std::int16_t width,
@@ -105,5 +107,5 @@ QUOR_API void ZykCopyImgToBitmap(void* dest, std::int16_t dx, std::int16_t dy, s
 // (sx, sy) is the position inside the frame.
 QUOR_API void ZykCopyImageToImg(TImg* dest, CImage* image, std::int16_t x, std::int16_t y, std::int16_t width,
                                 std::int16_t height, std::int16_t sx, std::int16_t sy);
-QUOR_API void ZykCopyImageToBitmap(void* dest, CImage* image, std::int16_t x, std::int16_t y, std::int16_t width,
-                                   std::int16_t height, std::int16_t sx, std::int16_t sy);
+QUOR_API void ZykCopyImageToBitmap(void* dest, CImage* image, std::int16_t x, std::int16_t y,
+                                   std::int16_t width, std::int16_t height, std::int16_t sx, std::int16_t sy);

@@ -15,7 +15,9 @@ namespace {
 
 // Every image class answers the id of CImage, so the definition-bound kind is
 // told by its type.
-CDefImage* AsDefImage(CImage* image) { return dynamic_cast<CDefImage*>(image); }
+CDefImage* AsDefImage(CImage* image) {
+    return dynamic_cast<CDefImage*>(image);
+}
 
 void DrawInto(CDC* dc, CImage* image, int x, int y, int width, int height, int sx, int sy) {
     if (dc && image)
@@ -50,9 +52,11 @@ CBitmap* TargetBitmap(void* handle) {
     return dc ? dc->GetBitmap() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-CImage* QuorLoadImage(tagDrawDef* def) { return def ? LoadDrawDefImage(def) : nullptr; }
+CImage* QuorLoadImage(tagDrawDef* def) {
+    return def ? LoadDrawDefImage(def) : nullptr;
+}
 
 CImage* QuorLoadImage(const char* fileName, const char* defName) {
     if (!fileName && !defName)
@@ -83,11 +87,17 @@ void QuorCopyImageToBmp(void* bitmap, CImage* image, std::int16_t x, std::int16_
     DrawIntoBitmap(AsBitmap(bitmap), image, x, y, width, height, sx, sy);
 }
 
-std::int32_t QuorGetPixel(CImage* image, std::int16_t x, std::int16_t y) { return image ? image->GetPixel(x, y) : -1; }
+std::int32_t QuorGetPixel(CImage* image, std::int16_t x, std::int16_t y) {
+    return image ? image->GetPixel(x, y) : -1;
+}
 
-std::int16_t QuorGetWidth(CImage* image) { return image ? std::int16_t(image->GetWidth()) : 0; }
+std::int16_t QuorGetWidth(CImage* image) {
+    return image ? std::int16_t(image->GetWidth()) : 0;
+}
 
-std::int16_t QuorGetHeight(CImage* image) { return image ? std::int16_t(image->GetHeight()) : 0; }
+std::int16_t QuorGetHeight(CImage* image) {
+    return image ? std::int16_t(image->GetHeight()) : 0;
+}
 
 TError QuorSetSize(CImage* image, std::int16_t width, std::int16_t height) {
     return image ? image->SetSize(width, height) : ERR_BADPARAMS;
@@ -107,7 +117,9 @@ TError QuorSetParam(CImage* image, int id, std::intptr_t value) {
     return image ? image->SetParam(id, value) : ERR_BADPARAMS;
 }
 
-std::intptr_t QuorGetParam(CImage* image, int id) { return image ? image->GetParam(id) : 0; }
+std::intptr_t QuorGetParam(CImage* image, int id) {
+    return image ? image->GetParam(id) : 0;
+}
 
 void QuorSetDrawMode(CImage* image, int mode, int level, int index) {
     if (image)
@@ -122,20 +134,30 @@ TError QuorSetFrameX(CImage* image, std::int16_t column) {
     return image ? image->SetFrameColumn(column) : ERR_BADPARAMS;
 }
 
-TError QuorSetFrameY(CImage* image, std::int16_t row) { return image ? image->SetFrameRow(row) : ERR_BADPARAMS; }
+TError QuorSetFrameY(CImage* image, std::int16_t row) {
+    return image ? image->SetFrameRow(row) : ERR_BADPARAMS;
+}
 
-std::int16_t QuorGetFrameX(CImage* image) { return image ? std::int16_t(image->GetFrameColumn()) : 0; }
+std::int16_t QuorGetFrameX(CImage* image) {
+    return image ? std::int16_t(image->GetFrameColumn()) : 0;
+}
 
-std::int16_t QuorGetFrameY(CImage* image) { return image ? std::int16_t(image->GetFrameRow()) : 0; }
+std::int16_t QuorGetFrameY(CImage* image) {
+    return image ? std::int16_t(image->GetFrameRow()) : 0;
+}
 
 void QuorSetFrameCount(CImage* image, std::int16_t columns, std::int16_t rows) {
     if (image)
         image->SetGrid(columns, rows);
 }
 
-std::int16_t QuorGetFrameCountX(CImage* image) { return image ? std::int16_t(image->GetColumns()) : 0; }
+std::int16_t QuorGetFrameCountX(CImage* image) {
+    return image ? std::int16_t(image->GetColumns()) : 0;
+}
 
-std::int16_t QuorGetFrameCountY(CImage* image) { return image ? std::int16_t(image->GetRows()) : 0; }
+std::int16_t QuorGetFrameCountY(CImage* image) {
+    return image ? std::int16_t(image->GetRows()) : 0;
+}
 
 void QuorFillTransl50(void* target, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height) {
     FillHalf(TargetBitmap(target), x, y, width, height);
@@ -145,9 +167,10 @@ void QuorFillTransl50(TImg* target, std::int16_t x, std::int16_t y, std::int16_t
     FillHalf(target ? target->pBitmap : nullptr, x, y, width, height);
 }
 
-void QuorDrawEdge_cpp(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx, std::int16_t sy,
-                      std::int16_t width, std::int16_t height, void* texture1, std::int16_t x1, std::int16_t y1,
-                      void* texture2, std::int16_t x2, std::int16_t y2, DWORD key1, DWORD key2) {
+void QuorDrawEdge_cpp(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx,
+                      std::int16_t sy, std::int16_t width, std::int16_t height, void* texture1,
+                      std::int16_t x1, std::int16_t y1, void* texture2, std::int16_t x2, std::int16_t y2,
+                      DWORD key1, DWORD key2) {
     CBitmap* d = TargetBitmap(dest);
     CBitmap* s = AsBitmap(sheet);
     CBitmap* t1 = AsBitmap(texture1);
@@ -160,11 +183,13 @@ void QuorDrawEdge_cpp(void* dest, std::int16_t x, std::int16_t y, void* sheet, s
 void QuorDrawEdge(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx, std::int16_t sy,
                   std::int16_t width, std::int16_t height, void* texture1, std::int16_t x1, std::int16_t y1,
                   void* texture2, std::int16_t x2, std::int16_t y2, DWORD key1, DWORD key2) {
-    QuorDrawEdge_cpp(dest, x, y, sheet, sx, sy, width, height, texture1, x1, y1, texture2, x2, y2, key1, key2);
+    QuorDrawEdge_cpp(dest, x, y, sheet, sx, sy, width, height, texture1, x1, y1, texture2, x2, y2, key1,
+                     key2);
 }
 
 void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx, std::int16_t sy,
-                   std::int16_t width, std::int16_t height, void* texture, std::int16_t tx, std::int16_t ty, DWORD key) {
+                   std::int16_t width, std::int16_t height, void* texture, std::int16_t tx, std::int16_t ty,
+                   DWORD key) {
     CBitmap* d = TargetBitmap(dest);
     CBitmap* s = AsBitmap(sheet);
     CBitmap* t = AsBitmap(texture);
@@ -173,10 +198,18 @@ void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std:
     DrawTerrainCliff(d, x, y, s, sx, sy, width, height, t, tx, ty, key);
 }
 
-TError QuorInitGraphics() { return InitGraphics(); }
+TError QuorInitGraphics() {
+    return InitGraphics();
+}
 
-void QuorDoneGraphics() { DoneGraphics(); }
+void QuorDoneGraphics() {
+    DoneGraphics();
+}
 
-TError QuorInitImages() { return InitImages(); }
+TError QuorInitImages() {
+    return InitImages();
+}
 
-void QuorDoneImages() { DoneImages(); }
+void QuorDoneImages() {
+    DoneImages();
+}

@@ -27,8 +27,8 @@ QUOR_API void QuorDrawImage(void* target, CImage* image, std::int16_t x, std::in
 QUOR_API void QuorDrawImage(TImg* target, CImage* image, std::int16_t x, std::int16_t y, std::int16_t width,
                             std::int16_t height, std::int16_t sx, std::int16_t sy);
 // The same into a bitmap, through a temporary context.
-QUOR_API void QuorCopyImageToBmp(void* bitmap, CImage* image, std::int16_t x, std::int16_t y, std::int16_t width,
-                                 std::int16_t height, std::int16_t sx, std::int16_t sy);
+QUOR_API void QuorCopyImageToBmp(void* bitmap, CImage* image, std::int16_t x, std::int16_t y,
+                                 std::int16_t width, std::int16_t height, std::int16_t sx, std::int16_t sy);
 // -1 outside the frame.
 QUOR_API std::int32_t QuorGetPixel(CImage* image, std::int16_t x, std::int16_t y);
 QUOR_API std::int16_t QuorGetWidth(CImage* image);
@@ -51,21 +51,24 @@ QUOR_API std::int16_t QuorGetFrameCountY(CImage* image);
 // Halves the brightness of a box of a bitmap, a drawing context's bitmap or an
 // image record: negative x or y become 0, the box is cut to the bitmap, and
 // nothing is drawn when it is empty or starts outside.
-QUOR_API void QuorFillTransl50(void* target, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
-QUOR_API void QuorFillTransl50(TImg* target, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
+QUOR_API void QuorFillTransl50(void* target, std::int16_t x, std::int16_t y, std::int16_t width,
+                               std::int16_t height);
+QUOR_API void QuorFillTransl50(TImg* target, std::int16_t x, std::int16_t y, std::int16_t width,
+                               std::int16_t height);
 
 // Terrain blits on 16-bit bitmaps: the sheet's pixel, or where it equals a
 // key the texture's pixel at the same offset.
 QUOR_API void QuorDrawEdge_cpp(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx,
                                std::int16_t sy, std::int16_t width, std::int16_t height, void* texture1,
-                               std::int16_t x1, std::int16_t y1, void* texture2, std::int16_t x2, std::int16_t y2,
-                               DWORD key1, DWORD key2);
-QUOR_API void QuorDrawEdge(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx, std::int16_t sy,
-                           std::int16_t width, std::int16_t height, void* texture1, std::int16_t x1, std::int16_t y1,
-                           void* texture2, std::int16_t x2, std::int16_t y2, DWORD key1, DWORD key2);
-QUOR_API void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx, std::int16_t sy,
-                            std::int16_t width, std::int16_t height, void* texture, std::int16_t tx, std::int16_t ty,
-                            DWORD key);
+                               std::int16_t x1, std::int16_t y1, void* texture2, std::int16_t x2,
+                               std::int16_t y2, DWORD key1, DWORD key2);
+QUOR_API void QuorDrawEdge(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx,
+                           std::int16_t sy, std::int16_t width, std::int16_t height, void* texture1,
+                           std::int16_t x1, std::int16_t y1, void* texture2, std::int16_t x2, std::int16_t y2,
+                           DWORD key1, DWORD key2);
+QUOR_API void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx,
+                            std::int16_t sy, std::int16_t width, std::int16_t height, void* texture,
+                            std::int16_t tx, std::int16_t ty, DWORD key);
 
 // Start and stop of the graphics tables and of the image cache.
 QUOR_API TError QuorInitGraphics();

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr TSampleFormat kOutputFormat = 7;  // 22,050 Hz stereo 16-bit
+constexpr TSampleFormat kOutputFormat = 7; // 22,050 Hz stereo 16-bit
 constexpr int kOutputBuffers = 2;
 // The part of a wave file QuorSoundCheck reads.
 constexpr DWORD kCheckBytes = 32768;
@@ -35,9 +35,11 @@ void OnSoundEvent(CSoundManager* manager, int event, int channel, void*) {
         manager->Attach(nullptr, channel);
 }
 
-}  // namespace
+} // namespace
 
-CSoundManager* GetQuorSoundOutput() { return State().output; }
+CSoundManager* GetQuorSoundOutput() {
+    return State().output;
+}
 
 int QuorInitSounds() {
     QuorDoneSounds();
@@ -74,7 +76,7 @@ int QuorPlaySound(const char* path) {
     }
     if (output->Attach(sound.get(), channel) != SOUND_OK)
         return 2;
-    sound.release();  // the channel owns it now
+    sound.release(); // the channel owns it now
     if (output->Start(channel) != SOUND_OK) {
         output->Attach(nullptr, channel);
         return 2;

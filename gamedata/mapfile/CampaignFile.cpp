@@ -25,11 +25,15 @@ _CampaignFile* MountCampaign(const char* path, WORD create) {
     return campaign;
 }
 
-}  // namespace
+} // namespace
 
-_CampaignFile* CreateCampaignFile(const char* path) { return MountCampaign(path, 1); }
+_CampaignFile* CreateCampaignFile(const char* path) {
+    return MountCampaign(path, 1);
+}
 
-_CampaignFile* OpenCampaignFile(const char* path) { return MountCampaign(path, 0); }
+_CampaignFile* OpenCampaignFile(const char* path) {
+    return MountCampaign(path, 0);
+}
 
 int FlushCmpFile(_CampaignFile* campaign) {
     if (!campaign || !campaign->mountId)

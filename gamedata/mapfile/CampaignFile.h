@@ -12,9 +12,9 @@ constexpr int kCampaignPathSize = 256;
 
 // The handle: 516 bytes.
 struct _CampaignFile {
-    DWORD mountId;                      // source of the mounted archive
-    char path[kCampaignPathSize];       // the full path as given
-    char name[kCampaignPathSize];       // file name without folder and extension
+    DWORD mountId;                // source of the mounted archive
+    char path[kCampaignPathSize]; // the full path as given
+    char name[kCampaignPathSize]; // file name without folder and extension
 };
 static_assert(sizeof(_CampaignFile) == 516);
 

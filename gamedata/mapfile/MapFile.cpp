@@ -24,13 +24,30 @@ const char kIndexSection[] = "MAPS";
 
 // Every section of a map, in the order a renamed map renames them.
 const char* const kSectionNames[] = {
-    "header",         "description",     "kingdominfo",         "diplomacy",          "forbidden.buildings",
-    "forbidden.units", "forbidden.researches", "initial.researches", "forbidden.upgrades", "tiles",
-    "objects",        "objext",          "actions",             "events",             "rules",
-    "sounds",         "conv",            "startlocations",      "techinfo",
+    "header",
+    "description",
+    "kingdominfo",
+    "diplomacy",
+    "forbidden.buildings",
+    "forbidden.units",
+    "forbidden.researches",
+    "initial.researches",
+    "forbidden.upgrades",
+    "tiles",
+    "objects",
+    "objext",
+    "actions",
+    "events",
+    "rules",
+    "sounds",
+    "conv",
+    "startlocations",
+    "techinfo",
 };
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -178,7 +195,7 @@ bool ReadHeaderBytes(CFile* file, tagMapHandle* map) {
     return !err && done == kMapHeaderSize;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Shared state of the map-file layer ----
 
@@ -377,7 +394,9 @@ TError WriteHeader(tagMapHandle* map) {
     return RegisterMapInIndex(map);
 }
 
-tagMapHandle* GetCurrentMap() { return MapFileState().current; }
+tagMapHandle* GetCurrentMap() {
+    return MapFileState().current;
+}
 
 // ---- Names ----
 

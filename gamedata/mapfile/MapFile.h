@@ -36,47 +36,47 @@ constexpr DWORD kIconTextSize = 256;
 // whole, and every byte the file holds is kept. The last three fields are
 // replaced when the map is opened.
 struct QUOR_API tagMapHandle {
-    char magic[4];                 // 0: "2mrq"
-    std::int16_t value4;           // 4
-    std::int16_t mapSize;          // 6: map side in tiles
-    DWORD objectCount;             // 8: records of the objects section
-    WORD ruleCount;                // 12
-    WORD actionCount;              // 14
-    WORD eventCount;               // 16
-    DWORD largestData;             // 18: largest rule, action or event data
-    DWORD objExtSize;              // 22: bytes of the objext section
-    DWORD tilesSize;               // 26: bytes of the tiles section
-    DWORD iconBytes;               // 30: bytes of icon records written
-    std::int16_t value34;          // 34
-    DWORD randomSeed;              // 36: 36-75 is the block of random-map data
-    char randomTerrainSet[32];     // 40
-    std::int32_t randomFlag;       // 72: 1 for random maps
-    BYTE mapKind;                  // 76: 2 for random maps
-    BYTE playerCount;              // 77: kingdoms that take part
-    BYTE flag78;                   // 78
-    BYTE flag79;                   // 79
-    BYTE mapOption;                // 80
-    BYTE kingdomCount;             // 81: start locations of the map
-    std::int32_t value82;          // 82
-    char title[64];                // 86
-    char author[64];               // 150
-    char terrainSet[64];           // 214: terrain-set folder name
-    DWORD descriptionSize;         // 278
-    DWORD saveCounter;             // 282
-    DWORD soundsSize;              // 286
-    DWORD convSize;                // 290
-    BYTE gameType;                 // 294
-    BYTE condition;                // 295
-    std::int16_t limit;            // 296
-    std::int32_t conditionValue1;  // 298
-    std::int32_t conditionValue2;  // 302
-    DWORD version;                 // 306
-    BYTE option310;                // 310
-    BYTE option311;                // 311
-    BYTE settings[994];            // 312: map settings of the editor
-    DWORD mountId;                 // 1306: source of the mounted archive, 0 for loose files
-    char sectionPath[kMapSectionPathSize];  // 1310: MAPS\ + map name
-    std::int32_t objectCursor;     // 1566: -1 until GetFirstInfo
+    char magic[4];                         // 0: "2mrq"
+    std::int16_t value4;                   // 4
+    std::int16_t mapSize;                  // 6: map side in tiles
+    DWORD objectCount;                     // 8: records of the objects section
+    WORD ruleCount;                        // 12
+    WORD actionCount;                      // 14
+    WORD eventCount;                       // 16
+    DWORD largestData;                     // 18: largest rule, action or event data
+    DWORD objExtSize;                      // 22: bytes of the objext section
+    DWORD tilesSize;                       // 26: bytes of the tiles section
+    DWORD iconBytes;                       // 30: bytes of icon records written
+    std::int16_t value34;                  // 34
+    DWORD randomSeed;                      // 36: 36-75 is the block of random-map data
+    char randomTerrainSet[32];             // 40
+    std::int32_t randomFlag;               // 72: 1 for random maps
+    BYTE mapKind;                          // 76: 2 for random maps
+    BYTE playerCount;                      // 77: kingdoms that take part
+    BYTE flag78;                           // 78
+    BYTE flag79;                           // 79
+    BYTE mapOption;                        // 80
+    BYTE kingdomCount;                     // 81: start locations of the map
+    std::int32_t value82;                  // 82
+    char title[64];                        // 86
+    char author[64];                       // 150
+    char terrainSet[64];                   // 214: terrain-set folder name
+    DWORD descriptionSize;                 // 278
+    DWORD saveCounter;                     // 282
+    DWORD soundsSize;                      // 286
+    DWORD convSize;                        // 290
+    BYTE gameType;                         // 294
+    BYTE condition;                        // 295
+    std::int16_t limit;                    // 296
+    std::int32_t conditionValue1;          // 298
+    std::int32_t conditionValue2;          // 302
+    DWORD version;                         // 306
+    BYTE option310;                        // 310
+    BYTE option311;                        // 311
+    BYTE settings[994];                    // 312: map settings of the editor
+    DWORD mountId;                         // 1306: source of the mounted archive, 0 for loose files
+    char sectionPath[kMapSectionPathSize]; // 1310: MAPS\ + map name
+    std::int32_t objectCursor;             // 1566: -1 until GetFirstInfo
 };
 #pragma pack(pop)
 static_assert(sizeof(tagMapHandle) == kMapHeaderSize);
@@ -98,18 +98,18 @@ static_assert(offsetof(tagMapHandle, objectCursor) == 1566);
 // The head of the current record of the objects section.
 struct tagTObjectInfo {
     BYTE flag = 0;
-    DWORD storedClass = 0;   // EncodeClass form; DecodeClass gives the class id
-    DWORD length = 0;        // bytes of creation data
-    int moreRecords = 0;     // 1 while a record is waiting for ReadNextObject
+    DWORD storedClass = 0; // EncodeClass form; DecodeClass gives the class id
+    DWORD length = 0;      // bytes of creation data
+    int moreRecords = 0;   // 1 while a record is waiting for ReadNextObject
 };
 
 // A rule, action or event: the first 36 bytes are stored as they stand, then
 // `length` bytes of `data`. In a rule, `kind` is the number of action names.
 struct tagActionEeventData {
     char name[32];
-    WORD kind;               // actions 0-27, events 1000-1007
+    WORD kind; // actions 0-27, events 1000-1007
     WORD length;
-    void* data;              // the caller's buffer; not stored
+    void* data; // the caller's buffer; not stored
 };
 using tagRuleData = tagActionEeventData;
 

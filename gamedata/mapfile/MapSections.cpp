@@ -23,14 +23,18 @@ void PutU32(BYTE* out, DWORD v) {
         out[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-WORD GetU16(const BYTE* in) { return static_cast<WORD>(in[0] | (in[1] << 8)); }
+WORD GetU16(const BYTE* in) {
+    return static_cast<WORD>(in[0] | (in[1] << 8));
+}
 
 DWORD GetU32(const BYTE* in) {
     return DWORD(in[0]) | (DWORD(in[1]) << 8) | (DWORD(in[2]) << 16) | (DWORD(in[3]) << 24);
 }
 
 // The open section, when there is one.
-CFile* Section() { return MapFileState().section; }
+CFile* Section() {
+    return MapFileState().section;
+}
 
 TError Keep(TError err) {
     MapFileState().lastError = err;
@@ -79,7 +83,8 @@ TError WriteSection(tagMapHandle* map, const char* name, const void* buffer, DWO
 // Opens a section and reads `length` bytes of it into a buffer of `capacity`
 // bytes. `length` 0xFFFFFFFF takes `stated` (or the section size when
 // `stated` is the same marker). Nothing is read past the section's end.
-TError ReadSection(tagMapHandle* map, const char* name, void* buffer, DWORD length, DWORD capacity, DWORD stated) {
+TError ReadSection(tagMapHandle* map, const char* name, void* buffer, DWORD length, DWORD capacity,
+                   DWORD stated) {
     TError err = OpenTmpFile(map, name, 0);
     if (err)
         return err;
@@ -154,7 +159,7 @@ TError ReadObjectHead(tagTObjectInfo& info) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Raw sections ----
 
@@ -179,7 +184,9 @@ TError CloseTmpFile(tagMapHandle* map) {
     return nullptr;
 }
 
-DWORD GetTmpFileSize() { return Section() ? Section()->GetSize() : 0; }
+DWORD GetTmpFileSize() {
+    return Section() ? Section()->GetSize() : 0;
+}
 
 TError DeleteTmpFile(tagMapHandle* map, const char* name) {
     if (!map || !name)

@@ -37,7 +37,7 @@ void Item(tagItemCreateData& rec, std::int16_t x, std::int16_t y, const char* na
     CopyName(rec.name, sizeof rec.name, name);
 }
 
-}  // namespace
+} // namespace
 
 void CreateObjData(tagObjCreateData& rec, std::int16_t x, std::int16_t y, WORD classId, BYTE race, BYTE owner,
                    WORD number) {
@@ -54,7 +54,8 @@ void CreateObjData(tagObjCreateData& rec, std::int16_t x, std::int16_t y, WORD c
     rec.value22 = 1;
     rec.value24 = 0;
     rec.fogRange = 5;
-    if (const tagRaceDef* part = GetRaceDef(static_cast<const TObjectDef*>(FindObjectDef(classId, owner)), race)) {
+    if (const tagRaceDef* part =
+            GetRaceDef(static_cast<const TObjectDef*>(FindObjectDef(classId, owner)), race)) {
         rec.health = part->tableValue2;
         rec.maxHealth = part->tableValue2;
         rec.value22 = part->tableValue3;
@@ -63,8 +64,8 @@ void CreateObjData(tagObjCreateData& rec, std::int16_t x, std::int16_t y, WORD c
     }
 }
 
-void CreateObjData(tagResCreateData& rec, std::int16_t x, std::int16_t y, WORD kind, DWORD amount, BYTE valueB,
-                   BYTE valueA, WORD number) {
+void CreateObjData(tagResCreateData& rec, std::int16_t x, std::int16_t y, WORD kind, DWORD amount,
+                   BYTE valueB, BYTE valueA, WORD number) {
     WORD classId = kind == 0 ? kClassResGold : kind == 1 ? kClassResStone : 0;
     Base(rec, x, y, classId, 0, 0, number);
     rec.kind = kind;
@@ -80,8 +81,8 @@ void CreateObjData(tagWallCreateData& rec, std::int16_t x, std::int16_t y, WORD 
     rec.shape = shape;
 }
 
-void CreateObjData(tagGateCreateData& rec, std::int16_t x, std::int16_t y, BYTE direction, BYTE open, BYTE owner,
-                   WORD number) {
+void CreateObjData(tagGateCreateData& rec, std::int16_t x, std::int16_t y, BYTE direction, BYTE open,
+                   BYTE owner, WORD number) {
     Base(rec, x, y, kClassGateWood, 0, owner, number);
     rec.direction = direction;
     rec.open = open;
@@ -127,7 +128,8 @@ void CreateObjData(tagItemMagicCreateData& rec, std::int16_t x, std::int16_t y, 
     rec.value102 = 1;
 }
 
-void CreateObjData(tagItemScrollCreateData& rec, std::int16_t x, std::int16_t y, const char* name, WORD number) {
+void CreateObjData(tagItemScrollCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
+                   WORD number) {
     std::memset(static_cast<void*>(&rec), 0, sizeof rec);
     Item(rec, x, y, name, number);
     rec.size = WORD(sizeof rec);

@@ -33,4 +33,4 @@ TEST(SharedLibraryTest, DamagedFilesAreRefused) {
     FreeSharedLibrary(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@
 namespace {
 
 std::vector<std::string> g_missing;
-void RecordMissing(const char* name) { g_missing.emplace_back(name ? name : ""); }
+void RecordMissing(const char* name) {
+    g_missing.emplace_back(name ? name : "");
+}
 
 class ExportedFilesTest : public ::testing::Test {
 protected:
@@ -131,4 +133,4 @@ TEST_F(ExportedFilesTest, FirstLevelSwitchAndProgramPath) {
     EXPECT_STREQ(QuorGetExePath(), GetProgramDirectory());
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ TEST(ExportedImagesTest, ImageRecordsCarryTheirHeader) {
     TImg* img = ZykCreateImg(5, 3, 3, nullptr);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(ZykImgWidth(img), 5);
-    EXPECT_EQ(ZykImgHeight(img), -3);  // row 0 first: a top-down image
+    EXPECT_EQ(ZykImgHeight(img), -3); // row 0 first: a top-down image
     const void* info = ZykImgInfo(img);
     EXPECT_EQ(U32At(info, 0), 40u);
     EXPECT_EQ(U32At(info, 4), 5u);
@@ -216,7 +216,8 @@ TEST(ExportedImagesTest, BmpFilesSaveAndLoadThroughTheFileSystem) {
     EXPECT_EQ(ZykImgWidth(back), 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(ZykGetPixel(back, std::int16_t(x), std::int16_t(y)), std::int32_t(0x0421 * (x + 3 * y)));
+            EXPECT_EQ(ZykGetPixel(back, std::int16_t(x), std::int16_t(y)),
+                      std::int32_t(0x0421 * (x + 3 * y)));
     void* bitmap = ZykLoadBitmap("IMAGES\\saved.bmp");
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(ZykBitmapHeight(bitmap), 2);
@@ -227,4 +228,4 @@ TEST(ExportedImagesTest, BmpFilesSaveAndLoadThroughTheFileSystem) {
     ZykDestroyImg(img);
 }
 
-}  // namespace
+} // namespace

@@ -133,4 +133,4 @@ TEST_F(ExportedSoundTest, MidiSongsCheckAndPlay) {
     EXPECT_EQ(QuorStopAllMidis(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -129,4 +129,4 @@ TEST_F(CampaignFileTest, NotAnArchiveMountsNothing) {
     UnmountPackFile(key);
 }
 
-}  // namespace
+} // namespace

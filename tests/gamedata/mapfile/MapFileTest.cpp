@@ -82,7 +82,8 @@ void WriteEverything(tagMapHandle* map, const TMapFixture& f) {
 
     ASSERT_EQ(OpenTmpFile(map, "objects", 1), nullptr);
     for (std::size_t i = 0; i < f.objects.size(); ++i)
-        ASSERT_EQ(WriteObject(map, 0, f.objectClasses[i], DWORD(f.objects[i].size()), f.objects[i].data()), nullptr);
+        ASSERT_EQ(WriteObject(map, 0, f.objectClasses[i], DWORD(f.objects[i].size()), f.objects[i].data()),
+                  nullptr);
     CloseTmpFile(map);
 
     std::string ruleText("cond\0act1\0", 10);
@@ -446,14 +447,16 @@ TEST_F(MapFileTest, WrongMagicOrVersionIsRefusedUnlessSwitchedOff) {
 // section reports an error and reads nothing outside its buffer.
 struct TCorruptCase {
     const char* name;
-    const char* section;     // section rewritten with `bytes`, or null
+    const char* section; // section rewritten with `bytes`, or null
     std::string bytes;
-    std::size_t headerOffset;  // header byte patched with `headerValue` when non-zero
+    std::size_t headerOffset; // header byte patched with `headerValue` when non-zero
     DWORD headerValue;
     bool opens;
 };
 
-void PrintTo(const TCorruptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TCorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MapFileCorruptTest : public MapFileTest, public ::testing::WithParamInterface<TCorruptCase> {};
 
@@ -567,20 +570,23 @@ INSTANTIATE_TEST_SUITE_P(
         TCorruptCase{"TechInfoBeyondBuffer", "techinfo", std::string(65, 't'), 0, 0, true},
         TCorruptCase{"StartLocationsCut", "startlocations", "\1\1", 0, 0, true},
         TCorruptCase{"ObjectCountBeyondSection", nullptr, "", 8, 1000, true},
-        TCorruptCase{"ObjectLengthBeyondSection", "objects", std::string("\0", 1) + U32(0x10000) + U32(4000) + "ab", 0, 0,
-                     true},
-        TCorruptCase{"ObjectLengthBeyondBuffer", "objects", std::string("\0", 1) + U32(0x10000) + U32(200) +
-                                                                  std::string(200, 'o'), 0, 0, true},
+        TCorruptCase{"ObjectLengthBeyondSection", "objects",
+                     std::string("\0", 1) + U32(0x10000) + U32(4000) + "ab", 0, 0, true},
+        TCorruptCase{"ObjectLengthBeyondBuffer", "objects",
+                     std::string("\0", 1) + U32(0x10000) + U32(200) + std::string(200, 'o'), 0, 0, true},
         TCorruptCase{"ObjectHeadCut", "objects", std::string("\0\1\0", 3), 0, 0, true},
         TCorruptCase{"ActionHeadCut", "actions", std::string(20, 'a'), 0, 0, true},
-        TCorruptCase{"ActionDataBeyondBuffer", "actions", std::string(32, 'n') + "\1\0" + "\x40\0" + std::string(64, 'd'),
-                     0, 0, true},
-        TCorruptCase{"ActionDataCut", "actions", std::string(32, 'n') + "\1\0" + "\x08\0" + "abc", 0, 0, true},
-        TCorruptCase{"IconTextTooLong", "icons", std::string(16, 'i') + U32(5000) + std::string(40, 'x'), 0, 0, true},
+        TCorruptCase{"ActionDataBeyondBuffer", "actions",
+                     std::string(32, 'n') + "\1\0" + "\x40\0" + std::string(64, 'd'), 0, 0, true},
+        TCorruptCase{"ActionDataCut", "actions", std::string(32, 'n') + "\1\0" + "\x08\0" + "abc", 0, 0,
+                     true},
+        TCorruptCase{"IconTextTooLong", "icons", std::string(16, 'i') + U32(5000) + std::string(40, 'x'), 0,
+                     0, true},
         TCorruptCase{"IconTextCut", "icons", std::string(16, 'i') + U32(10) + "abc", 0, 0, true},
-        TCorruptCase{"IconDescriptionCut", "icons", std::string(16, 'i') + U32(1) + "a" + U32(300) + "abc", 0, 0, true},
-        TCorruptCase{"IconDescriptionBeyondBuffer", "icons", std::string(16, 'i') + U32(1) + "a" + U32(40) +
-                                                                 std::string(40, 'x'), 0, 0, true},
+        TCorruptCase{"IconDescriptionCut", "icons", std::string(16, 'i') + U32(1) + "a" + U32(300) + "abc", 0,
+                     0, true},
+        TCorruptCase{"IconDescriptionBeyondBuffer", "icons",
+                     std::string(16, 'i') + U32(1) + "a" + U32(40) + std::string(40, 'x'), 0, 0, true},
         TCorruptCase{"IconFieldsCut", "icons", std::string(9, 'i'), 0, 0, true}),
     [](const ::testing::TestParamInfo<TCorruptCase>& info) { return std::string(info.param.name); });
 
@@ -600,8 +606,9 @@ TEST_F(MapFileTest, TruncatedMapFilesNeverCrash) {
     }
     ASSERT_GT(bytes.size(), 1000u);
     int refused = 0;
-    for (std::size_t cut : {std::size_t(0), std::size_t(3), std::size_t(100), bytes.size() / 8, bytes.size() / 4,
-                            bytes.size() / 2, bytes.size() * 3 / 4, bytes.size() - 200, bytes.size() - 1}) {
+    for (std::size_t cut :
+         {std::size_t(0), std::size_t(3), std::size_t(100), bytes.size() / 8, bytes.size() / 4,
+          bytes.size() / 2, bytes.size() * 3 / 4, bytes.size() - 200, bytes.size() - 1}) {
         std::string cutPath = Path(("cut" + std::to_string(cut) + ".wmp").c_str());
         {
             std::ofstream out(cutPath, std::ios::binary);
@@ -618,4 +625,4 @@ TEST_F(MapFileTest, TruncatedMapFilesNeverCrash) {
     EXPECT_GE(refused, 3);
 }
 
-}  // namespace
+} // namespace

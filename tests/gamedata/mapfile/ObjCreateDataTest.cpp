@@ -11,12 +11,13 @@
 namespace {
 
 // The stored bytes of a record.
-template <typename T>
-std::string Bytes(const T& rec) {
+template <typename T> std::string Bytes(const T& rec) {
     return std::string(reinterpret_cast<const char*>(&rec), sizeof(T));
 }
 
-WORD U16(const std::string& b, std::size_t at) { return WORD(BYTE(b[at]) | BYTE(b[at + 1]) << 8); }
+WORD U16(const std::string& b, std::size_t at) {
+    return WORD(BYTE(b[at]) | BYTE(b[at + 1]) << 8);
+}
 
 DWORD U32(const std::string& b, std::size_t at) {
     return DWORD(BYTE(b[at])) | DWORD(BYTE(b[at + 1])) << 8 | DWORD(BYTE(b[at + 2])) << 16 |
@@ -24,7 +25,8 @@ DWORD U32(const std::string& b, std::size_t at) {
 }
 
 // Bytes that a record leaves zero: every byte in [from, to) except the listed ones.
-bool ZeroExcept(const std::string& b, std::size_t from, std::size_t to, std::initializer_list<std::size_t> set) {
+bool ZeroExcept(const std::string& b, std::size_t from, std::size_t to,
+                std::initializer_list<std::size_t> set) {
     for (std::size_t i = from; i < to; ++i) {
         bool listed = false;
         for (std::size_t s : set)
@@ -215,4 +217,4 @@ TEST_F(ObjCreateDataTest, ResourceItemsAndAnimations) {
     EXPECT_EQ(anim.x, 0);
 }
 
-}  // namespace
+} // namespace
