@@ -15,6 +15,7 @@ std::string GenerateContent(const TContentOptions& options) {
         [&] { WritePictures(tree); },
         [&] { WriteSounds(tree); },
         [&] { WriteTerrain(tree); },
+        [&] { WriteMaps(tree); },
     };
     for (const auto& part : parts) {
         part();

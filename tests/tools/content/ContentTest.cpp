@@ -24,6 +24,9 @@
 #include "gamedata/defs/SoundDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "gamedata/mapfile/MapFile.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
 #include "tests/compat/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +252,65 @@ TEST_F(ContentTest, TheRandomMapShapesMarkCastleAndTowerCells) {
             EXPECT_GE(tower, 3 * 64);
         }
     }
+}
+
+TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
+    StartLibrary();
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    ResetMapFileState();
+    std::unique_ptr<CHashIni> index(OpenIniFile("MAPS\\maps.ini", nullptr));
+    ASSERT_NE(index, nullptr);
+    int maps = 0;
+    for (tagKey* key = index->GetFirstKey("MAPS"); key; key = index->GetNextKey(key)) {
+        const std::string name = index->GetKeyName(key);
+        SCOPED_TRACE(name);
+        ++maps;
+        tagMapHandle* map = OpenMapFile(HostPath("MAPS/" + name + ".wmp").c_str());
+        ASSERT_NE(map, nullptr);
+        EXPECT_STREQ(map->terrainSet, "meadow");
+        // Header fields are packed: copied out before comparing.
+        const int n = map->mapSize;
+        const DWORD tilesSize = map->tilesSize;
+        const DWORD objectCount = map->objectCount;
+        const int kingdoms = map->kingdomCount;
+        ASSERT_TRUE(n == 64 || n == 96);
+        ASSERT_EQ(tilesSize, DWORD(n * n * 2));
+        std::vector<WORD> tiles(std::size_t(n) * n);
+        ASSERT_EQ(ReadTiles(map, tiles.data(), tilesSize, DWORD(tiles.size() * 2)), nullptr);
+        int water = 0, trees = 0;
+        for (WORD t : tiles) {
+            EXPECT_LT((t >> 7) & 7, 5);
+            EXPECT_LT((t >> 4) & 7, 5);
+            EXPECT_LE((t >> 7) & 7, (t >> 4) & 7);
+            EXPECT_EQ(t & 0x400, 0);
+            water += ((t >> 7) & 7) < 2;
+            trees += (t >> 11) != 0;
+        }
+        EXPECT_GT(water, 0);
+        EXPECT_GT(trees, 0);
+        tagStartLocationData starts[kMaxMapPlayers] = {};
+        ASSERT_EQ(ReadSLocation(map, starts, kMaxMapPlayers), nullptr);
+        EXPECT_GE(kingdoms, 2);
+
+        ASSERT_EQ(OpenTmpFile(map, "objects", 0), nullptr);
+        tagTObjectInfo info;
+        ASSERT_EQ(GetFirstInfo(map, info), nullptr);
+        int objects = 0, castles = 0;
+        std::vector<unsigned char> data(2048);
+        while (info.moreRecords) {
+            const WORD id = DecodeClass(info.storedClass);
+            EXPECT_NE(FindObjectDef(id, 0), nullptr) << id;
+            castles += id == 44;
+            ++objects;
+            ASSERT_EQ(ReadNextObject(map, info, data.data(), DWORD(data.size())), nullptr);
+        }
+        EXPECT_EQ(DWORD(objects), objectCount);
+        EXPECT_EQ(castles, kingdoms);
+        CloseTmpFile(map);
+        CloseMapFile(map);
+    }
+    EXPECT_EQ(maps, 2);
+    ResetMapFileState();
 }
 
 TEST(ContentFailureTest, AFolderThatCannotBeWrittenOrMissingScriptsAreReported) {

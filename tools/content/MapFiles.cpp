@@ -1,0 +1,279 @@
+// The hand-laid maps, written through the library's own map writers on the
+// freshly written program folder: "Two Camps" (two players, 64 x 64) and
+// "Four Fords" (four players, 96 x 96, rivers with bridges), listed in
+// MAPS\maps.ini.
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
+
+#include "engine/core/FatalError.h"
+#include "engine/files/DiskService.h"
+#include "gamedata/Startup.h"
+#include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/Strings.h"
+#include "gamedata/mapfile/MapFile.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Terrain kinds of the meadow set.
+enum { DEEP = 0, SHALLOW = 1, GRASS = 2, SAND = 3, ROCK = 4 };
+
+std::vector<std::string>& MissingFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// Tile codes from a grid of corner kinds: each tile lies between the kinds
+// of its four corners (at most two different), coded as the random map
+// generator codes them.
+std::vector<WORD> TilesFromCorners(const std::vector<int>& corners, int n) {
+    static const int kPattern[16] = {15, 6, 10, 2, 12, 4, 8, 0, 13, 5, 9, 1, 11, 3, 7, 15};
+    std::vector<WORD> tiles(std::size_t(n) * n);
+    auto at = [&](int x, int y) { return corners[std::size_t(y) * (n + 1) + x]; };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int a = at(x, y), b = at(x + 1, y), c = at(x, y + 1), e = at(x + 1, y + 1);
+            const int d = c != a ? c : (e == a ? b : e);
+            const int m = 8 + 4 * (a == b) + 2 * (a == e) + (a == c);
+            const int index = a >= d ? m : 15 - m;
+            const int lo = std::min(a, d), hi = std::max(a, d);
+            tiles[std::size_t(y) * n + x] = WORD(lo << 7 | hi << 4 | (lo == hi ? 0 : kPattern[index]));
+        }
+    }
+    return tiles;
+}
+
+// A map being laid: corners of terrain, trees and the objects to place.
+class CMapLayout {
+public:
+    explicit CMapLayout(int size) : m_n(size), m_corners(std::size_t(size + 1) * (size + 1), GRASS) {}
+
+    int Size() const { return m_n; }
+    void Corner(int x, int y, int kind) {
+        if (x >= 0 && y >= 0 && x <= m_n && y <= m_n)
+            m_corners[std::size_t(y) * (m_n + 1) + x] = kind;
+    }
+    int CornerKind(int x, int y) const { return m_corners[std::size_t(y) * (m_n + 1) + x]; }
+    // Fills the corners inside an ellipse.
+    void Blob(int cx, int cy, int rx, int ry, int kind) {
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x)
+                if (long(x - cx) * (x - cx) * ry * ry + long(y - cy) * (y - cy) * rx * rx <= long(rx) * rx * ry * ry)
+                    Corner(x, y, kind);
+    }
+    // Keeps two-kind tiles possible: deep water never touches land directly.
+    void Shore() {
+        std::vector<int> next = m_corners;
+        for (int y = 0; y <= m_n; ++y)
+            for (int x = 0; x <= m_n; ++x)
+                if (CornerKind(x, y) == DEEP)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if (nx >= 0 && ny >= 0 && nx <= m_n && ny <= m_n && CornerKind(nx, ny) > SHALLOW)
+                                next[std::size_t(y) * (m_n + 1) + x] = SHALLOW;
+                        }
+        m_corners = next;
+    }
+    std::vector<WORD> Tiles() const {
+        std::vector<WORD> tiles = TilesFromCorners(m_corners, m_n);
+        for (const auto& [index, tree] : m_trees)
+            if ((tiles[index] & 0x7FF) == GRASS * 144)
+                tiles[index] = WORD(tiles[index] | tree << 11);
+        return tiles;
+    }
+    // A wood of trees (tree ids 1-5) on plain grass tiles.
+    void Wood(int cx, int cy, int r, int seed) {
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (x < 0 || y < 0 || x >= m_n || y >= m_n)
+                    continue;
+                const int h = (x * 31 + y * 17 + seed * 7) % 11;
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && h < 6)
+                    m_trees.emplace_back(std::size_t(y) * m_n + x, 1 + (x + y + seed) % 5);
+            }
+    }
+
+    std::vector<std::function<TError(tagMapHandle*, WORD&)>> objects;
+    std::vector<std::pair<int, int>> starts;
+
+private:
+    int m_n;
+    std::vector<int> m_corners;
+    std::vector<std::pair<std::size_t, int>> m_trees;
+};
+
+void AddObject(CMapLayout& map, WORD classId, int x, int y, int race, int owner) {
+    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
+        tagObjCreateData rec;
+        CreateObjData(rec, std::int16_t(x), std::int16_t(y), classId, BYTE(race), BYTE(owner), number++);
+        return WriteObject(h, 0, classId, rec.size, &rec);
+    });
+}
+
+void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
+    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
+        tagResCreateData rec;
+        CreateObjData(rec, std::int16_t(x), std::int16_t(y), WORD(kind), amount, 0, 0, number++);
+        return WriteObject(h, 0, rec.classId, rec.size, &rec);
+    });
+}
+
+void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
+    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
+        tagBridgeCreateData rec;
+        CreateObjData(rec, std::int16_t(x), std::int16_t(y), BYTE(vertical ? 1 : 0), 0, number++);
+        return WriteObject(h, 0, rec.classId, rec.size, &rec);
+    });
+}
+
+// A player's camp: keep, three workers, a farm field, gold and stone nearby,
+// a wood behind.
+void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY) {
+    map.starts.emplace_back(x + 2, y + 2);
+    AddObject(map, 44, x, y, race, player);
+    for (int i = 0; i < 3; ++i)
+        AddObject(map, 1, x + 5, y + i, race, player);
+    AddObject(map, 63, x - 3, y + 5, race, player);
+    AddResource(map, 0, x + 6 * awayX + 4, y + 6 * awayY + 1, 5000);
+    AddResource(map, 1, x + 6 * awayX, y + 6 * awayY + 5, 3000);
+    map.Wood(x + 2 - 8 * awayX, y + 2 - 8 * awayY, 4, player);
+}
+
+CMapLayout TwoCamps() {
+    CMapLayout map(64);
+    map.Blob(32, 32, 9, 6, DEEP);
+    map.Blob(32, 32, 12, 9, SHALLOW);
+    map.Blob(32, 32, 9, 6, DEEP);
+    map.Blob(10, 50, 5, 3, SAND);
+    map.Blob(54, 12, 4, 4, ROCK);
+    map.Shore();
+    AddCamp(map, 1, 1, 10, 10, 1, 0);
+    AddCamp(map, 2, 2, 48, 48, -1, 0);
+    map.Wood(50, 30, 5, 9);
+    map.Wood(14, 32, 5, 11);
+    return map;
+}
+
+CMapLayout FourFords() {
+    CMapLayout map(96);
+    // Two rivers cross in the middle; fords of shallow water carry bridges.
+    for (int i = 0; i <= 96; ++i) {
+        for (int w = -3; w <= 3; ++w) {
+            map.Corner(48 + w, i, std::abs(w) <= 1 ? DEEP : SHALLOW);
+            map.Corner(i, 48 + w, std::abs(w) <= 1 ? DEEP : SHALLOW);
+        }
+    }
+    map.Blob(48, 48, 6, 6, DEEP);
+    for (int f : {20, 76}) {
+        for (int w = -3; w <= 3; ++w)
+            for (int d = -2; d <= 2; ++d) {
+                map.Corner(48 + w, f + d, SHALLOW);
+                map.Corner(f + d, 48 + w, SHALLOW);
+            }
+    }
+    map.Shore();
+    // Each bridge is a row of two-tile pieces from bank to bank.
+    for (int f : {19, 75}) {
+        for (int p = 44; p <= 50; p += 2) {
+            AddBridge(map, p, f, false);
+            AddBridge(map, f, p, true);
+        }
+    }
+    map.Blob(80, 80, 6, 4, SAND);
+    map.Blob(16, 80, 5, 5, ROCK);
+    AddCamp(map, 1, 1, 14, 14, 1, 0);
+    AddCamp(map, 2, 2, 76, 14, -1, 0);
+    AddCamp(map, 3, 3, 76, 76, -1, 0);
+    AddCamp(map, 4, 1, 14, 76, 1, 0);
+    return map;
+}
+
+TError WriteStartLocations(tagMapHandle* h, const CMapLayout& map) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [x, y] : map.starts) {
+        PutU16(bytes, unsigned(x));
+        PutU16(bytes, unsigned(y));
+    }
+    if (TError err = OpenTmpFile(h, "startlocations", 1))
+        return err;
+    TError err = WriteTmpFile(h, bytes.data(), DWORD(bytes.size()));
+    CloseTmpFile(h);
+    return err;
+}
+
+TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
+                const CMapLayout& map) {
+    tagMapHandle* h = CreateMapFile(tree.HostPath("MAPS\\" + name + ".wmp").c_str());
+    if (!h)
+        return ERR_FILE;
+    h->mapSize = std::int16_t(map.Size());
+    std::strncpy(h->title, name.c_str(), sizeof h->title - 1);
+    std::strncpy(h->author, "Starter content", sizeof h->author - 1);
+    std::strncpy(h->terrainSet, "meadow", sizeof h->terrainSet - 1);
+    h->playerCount = BYTE(map.starts.size());
+    h->kingdomCount = BYTE(map.starts.size());
+    TError err = WriteDescription(h, description.c_str(), DWORD(description.size()));
+    const std::vector<WORD> tiles = map.Tiles();
+    if (!err)
+        err = WriteTiles(h, tiles.data(), DWORD(tiles.size() * 2));
+    if (!err)
+        err = WriteStartLocations(h, map);
+    if (!err)
+        err = OpenTmpFile(h, "objects", 1);
+    WORD number = 1;
+    for (std::size_t i = 0; !err && i < map.objects.size(); ++i)
+        err = map.objects[i](h, number);
+    CloseTmpFile(h);
+    if (!err)
+        err = WriteHeader(h);
+    if (!err)
+        err = FlushMapFile(h);
+    CloseMapFile(h);
+    return err;
+}
+
+} // namespace
+
+void WriteMaps(CContentTree& tree) {
+    // The maps are written by the library itself, started on the new folder.
+    const std::pair<std::string, std::string> names[] = {
+        {"Two Camps", "Two realms face each other across a lake."},
+        {"Four Fords", "Four realms, two rivers and four bridges."},
+    };
+    // The program folder's map index, which also makes the folder.
+    std::string index = "[MAPS]\n";
+    for (const auto& [name, text] : names)
+        index += name + " =\n";
+    tree.WriteText("MAPS\\maps.ini", index);
+    const std::string root = tree.HostPath("");
+    SetProgramDirectoryOverride(root.c_str());
+    MissingFiles().clear();
+    SetMissingFileHandler([](const char* name) { MissingFiles().emplace_back(name); });
+    ResetClassNames();
+    ResetMapFileState();
+    TError err = QuorInitFileSystem();
+    if (!err && QuorLoadStrings() != 0)
+        err = ERR_FILE;
+    if (!err)
+        err = LoadData(LOADDATA_EDITOR);
+    if (!err && !MissingFiles().empty())
+        tree.Fail("missing data file while writing the maps: " + MissingFiles().front());
+    if (!err && tree.Ok()) {
+        if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps())))
+            err = WriteMap(tree, names[1].first, names[1].second, FourFords());
+    }
+    FreeData();
+    QuorFreeStrings();
+    ResetMapFileState();
+    QuorDoneFileSystem();
+    ResetClassNames();
+    SetMissingFileHandler(nullptr);
+    SetProgramDirectoryOverride(nullptr);
+    if (err)
+        tree.Fail(std::string("map writing failed: ") + err);
+}
