@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-int Shade(int ramp, int shade) { return ramp * 16 + std::clamp(shade, 0, 15); }
+int Shade(int ramp, int shade) {
+    return ramp * 16 + std::clamp(shade, 0, 15);
+}
 
 CCanvas::CCanvas(int width, int height)
     : m_width(std::max(width, 1)), m_height(std::max(height, 1)),

@@ -158,17 +158,27 @@ const TContentRace kRaces[3] = {
 
 } // namespace
 
-const std::vector<TContentClass>& ContentClasses() { return kClasses; }
+const std::vector<TContentClass>& ContentClasses() {
+    return kClasses;
+}
 
-std::string ContentClassName(int id) { return GetClass(static_cast<WORD>(id)); }
+std::string ContentClassName(int id) {
+    return GetClass(static_cast<WORD>(id));
+}
 
 bool IsUnitKind(EContentKind kind) {
     return kind == KIND_FOOT || kind == KIND_MOUNTED || kind == KIND_MACHINE || kind == KIND_SHIP ||
            kind == KIND_FLYER || kind == KIND_BEAST;
 }
 
-bool IsBuildingKind(EContentKind kind) { return kind == KIND_TOWER || kind == KIND_BUILDING || kind == KIND_WALL; }
+bool IsBuildingKind(EContentKind kind) {
+    return kind == KIND_TOWER || kind == KIND_BUILDING || kind == KIND_WALL;
+}
 
-bool HasRacePictures(EContentKind kind) { return IsUnitKind(kind) || IsBuildingKind(kind); }
+bool HasRacePictures(EContentKind kind) {
+    return IsUnitKind(kind) || IsBuildingKind(kind);
+}
 
-const TContentRace* ContentRaces() { return kRaces; }
+const TContentRace* ContentRaces() {
+    return kRaces;
+}

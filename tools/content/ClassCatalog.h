@@ -7,25 +7,34 @@
 #include <vector>
 
 enum EContentKind {
-    KIND_FOOT,     // walking soldiers and workers
-    KIND_MOUNTED,  // riders
-    KIND_MACHINE,  // carts and siege engines
+    KIND_FOOT,    // walking soldiers and workers
+    KIND_MOUNTED, // riders
+    KIND_MACHINE, // carts and siege engines
     KIND_SHIP,
     KIND_FLYER,
-    KIND_BEAST,    // large creatures on foot
-    KIND_ANIMAL,   // wild and farm animals
+    KIND_BEAST,  // large creatures on foot
+    KIND_ANIMAL, // wild and farm animals
     KIND_TOWER,
     KIND_BUILDING,
-    KIND_WALL,     // walls, gates, field and bridge
+    KIND_WALL, // walls, gates, field and bridge
     KIND_RESOURCE,
     KIND_ITEM,
     KIND_MISSILE,
     KIND_EFFECT,
     KIND_COMMAND,
-    KIND_MARKER,   // placeholders of the map editor and helper objects
+    KIND_MARKER, // placeholders of the map editor and helper objects
 };
 
-enum EContentWeapon { WEAPON_NONE, WEAPON_SWORD, WEAPON_BOW, WEAPON_MACE, WEAPON_SPEAR, WEAPON_STAFF, WEAPON_TOOL, WEAPON_DAGGER };
+enum EContentWeapon {
+    WEAPON_NONE,
+    WEAPON_SWORD,
+    WEAPON_BOW,
+    WEAPON_MACE,
+    WEAPON_SPEAR,
+    WEAPON_STAFF,
+    WEAPON_TOOL,
+    WEAPON_DAGGER
+};
 
 // Civilisation bits: 1 euro, 2 arab, 4 asia.
 constexpr int kAllRaces = 7;
@@ -35,8 +44,8 @@ struct TContentClass {
     EContentKind kind;
     const char* displayName;
     EContentWeapon weapon;
-    int size;   // units: frame size in pixels; buildings: footprint in tiles
-    int races;  // the civilisations that may build or train it
+    int size;  // units: frame size in pixels; buildings: footprint in tiles
+    int races; // the civilisations that may build or train it
 };
 
 // Every built-in class the game can create (ids 1-143 but the unused ones), in id order.

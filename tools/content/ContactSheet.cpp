@@ -54,4 +54,6 @@ CCanvas BuildContactSheet() {
     return sheet;
 }
 
-std::vector<std::uint8_t> ContactSheetBmp() { return Bmp8(BuildContactSheet()); }
+std::vector<std::uint8_t> ContactSheetBmp() {
+    return Bmp8(BuildContactSheet());
+}

@@ -8,14 +8,10 @@ std::string GenerateContent(const TContentOptions& options) {
     CContentTree tree(options.root);
     // Each part in turn; the first failure ends the run.
     const std::function<void()> parts[] = {
-        [&] { WriteConfigAndStrings(tree); },
-        [&] { WriteOrdersAndMenus(tree); },
-        [&] { WriteObjectData(tree); },
-        [&] { WriteSmallTables(tree, options.aiScripts); },
-        [&] { WritePictures(tree); },
-        [&] { WriteSounds(tree); },
-        [&] { WriteTerrain(tree); },
-        [&] { WriteMaps(tree); },
+        [&] { WriteConfigAndStrings(tree); }, [&] { WriteOrdersAndMenus(tree); },
+        [&] { WriteObjectData(tree); },       [&] { WriteSmallTables(tree, options.aiScripts); },
+        [&] { WritePictures(tree); },         [&] { WriteSounds(tree); },
+        [&] { WriteTerrain(tree); },          [&] { WriteMaps(tree); },
     };
     for (const auto& part : parts) {
         part();
@@ -49,17 +45,57 @@ const TContentResearch* ContentResearch(int& count) {
 
 int TrainedAt(int unitId) {
     switch (unitId) {
-    case 1: return 44;
-    case 2: return 53;
-    case 3: case 4: case 5: case 6: case 7: case 9: case 13: case 14: case 29: case 33: return 45;
-    case 8: case 10: case 11: case 34: case 35: return 50;
-    case 12: case 18: case 38: return 49;
-    case 17: case 22: case 30: return 60;
-    case 19: case 20: case 21: case 37: return 59;
-    case 23: case 24: case 25: case 136: return 57;
-    case 16: case 27: case 28: case 26: return 48;
-    case 15: case 31: case 32: case 36: return 72;
-    default: return 0;
+    case 1:
+        return 44;
+    case 2:
+        return 53;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 13:
+    case 14:
+    case 29:
+    case 33:
+        return 45;
+    case 8:
+    case 10:
+    case 11:
+    case 34:
+    case 35:
+        return 50;
+    case 12:
+    case 18:
+    case 38:
+        return 49;
+    case 17:
+    case 22:
+    case 30:
+        return 60;
+    case 19:
+    case 20:
+    case 21:
+    case 37:
+        return 59;
+    case 23:
+    case 24:
+    case 25:
+    case 136:
+        return 57;
+    case 16:
+    case 27:
+    case 28:
+    case 26:
+        return 48;
+    case 15:
+    case 31:
+    case 32:
+    case 36:
+        return 72;
+    default:
+        return 0;
     }
 }
 
@@ -88,10 +124,15 @@ std::string AttackSound(int classId) {
         if (c.id != classId)
             continue;
         switch (c.weapon) {
-        case WEAPON_BOW: return "attack_bow";
-        case WEAPON_MACE: case WEAPON_TOOL: return "attack_blunt";
-        case WEAPON_STAFF: return "magic";
-        default: break;
+        case WEAPON_BOW:
+            return "attack_bow";
+        case WEAPON_MACE:
+        case WEAPON_TOOL:
+            return "attack_blunt";
+        case WEAPON_STAFF:
+            return "magic";
+        default:
+            break;
         }
         if (c.kind == KIND_MACHINE || c.kind == KIND_TOWER)
             return "attack_siege";

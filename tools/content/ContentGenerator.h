@@ -8,8 +8,8 @@
 #include <vector>
 
 struct TContentOptions {
-    std::string root;        // the program folder to write
-    std::string aiScripts;   // folder holding the computer-player scripts to copy (may be empty)
+    std::string root;      // the program folder to write
+    std::string aiScripts; // folder holding the computer-player scripts to copy (may be empty)
 };
 
 // Writes every file; empty on success, else what failed.
@@ -51,7 +51,7 @@ struct TContentOrder {
     std::string className; // CLASSNAME, may be empty
     std::string submenu;   // SUBMENU, may be empty
     std::string displayName;
-    std::string hint;      // the orders_add text, may be empty
+    std::string hint; // the orders_add text, may be empty
     int image = 0;
 };
 const std::vector<TContentOrder>& ContentOrders();

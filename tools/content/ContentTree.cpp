@@ -49,7 +49,9 @@ bool CContentTree::WriteText(const std::string& dataPath, const std::string& tex
     return WriteBytes(dataPath, bytes);
 }
 
-void PutU8(std::vector<std::uint8_t>& out, unsigned value) { out.push_back(static_cast<std::uint8_t>(value & 0xFF)); }
+void PutU8(std::vector<std::uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
 
 void PutU16(std::vector<std::uint8_t>& out, unsigned value) {
     PutU8(out, value);

@@ -8,17 +8,20 @@
 namespace {
 
 const TContentRGB kRampBase[7] = {
-    {128, 128, 128}, {140, 92, 48}, {64, 150, 56}, {52, 92, 176}, {222, 192, 100}, {184, 44, 40}, {232, 172, 124},
+    {128, 128, 128}, {140, 92, 48}, {64, 150, 56},   {52, 92, 176},
+    {222, 192, 100}, {184, 44, 40}, {232, 172, 124},
 };
 
 const TContentRGB kPlayerColors[8] = {
-    {224, 40, 40}, {40, 84, 228}, {40, 176, 64}, {236, 212, 40},
+    {224, 40, 40},  {40, 84, 228},  {40, 176, 64},  {236, 212, 40},
     {156, 64, 196}, {40, 204, 212}, {244, 132, 32}, {232, 232, 232},
 };
 
 const TContentRGB kPictureBand = {224, 0, 224};
 
-std::uint8_t Mix(int a, int b, int num, int den) { return std::uint8_t(a + (b - a) * num / den); }
+std::uint8_t Mix(int a, int b, int num, int den) {
+    return std::uint8_t(a + (b - a) * num / den);
+}
 
 TContentRGB Lerp(TContentRGB a, TContentRGB b, int num, int den) {
     return {Mix(a.r, b.r, num, den), Mix(a.g, b.g, num, den), Mix(a.b, b.b, num, den)};
@@ -38,7 +41,8 @@ std::vector<TContentRGB> MakePalette() {
     pal[15] = {255, 255, 255};
     for (int player = 0; player < 8; ++player)
         for (int s = 0; s < 16; ++s)
-            pal[112 + player * 16 + s] = Lerp(Lerp({0, 0, 0}, kPlayerColors[player], 1, 4), kPlayerColors[player], s, 15);
+            pal[112 + player * 16 + s] =
+                Lerp(Lerp({0, 0, 0}, kPlayerColors[player], 1, 4), kPlayerColors[player], s, 15);
     for (int s = 0; s < 16; ++s)
         pal[240 + s] = Lerp(Lerp({0, 0, 0}, kPictureBand, 1, 4), kPictureBand, s, 15);
     return pal;
@@ -157,6 +161,7 @@ CCanvas SheetCanvas(const TSpriteSheet& sheet) {
     for (int c = 0; c < sheet.columns; ++c)
         for (int r = 0; r < sheet.rows; ++r)
             if (std::size_t(c * sheet.rows + r) < sheet.frames.size())
-                all.Blit(sheet.frames[std::size_t(c * sheet.rows + r)], c * sheet.frameWidth, r * sheet.frameHeight);
+                all.Blit(sheet.frames[std::size_t(c * sheet.rows + r)], c * sheet.frameWidth,
+                         r * sheet.frameHeight);
     return all;
 }

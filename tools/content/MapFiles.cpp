@@ -62,7 +62,8 @@ public:
     void Blob(int cx, int cy, int rx, int ry, int kind) {
         for (int y = cy - ry; y <= cy + ry; ++y)
             for (int x = cx - rx; x <= cx + rx; ++x)
-                if (long(x - cx) * (x - cx) * ry * ry + long(y - cy) * (y - cy) * rx * rx <= long(rx) * rx * ry * ry)
+                if (long(x - cx) * (x - cx) * ry * ry + long(y - cy) * (y - cy) * rx * rx <=
+                    long(rx) * rx * ry * ry)
                     Corner(x, y, kind);
     }
     // Keeps two-kind tiles possible: deep water never touches land directly.

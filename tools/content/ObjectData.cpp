@@ -100,7 +100,8 @@ TStats StatsOf(const TContentClass& c) {
         s.value1 = 30;
         s.value2 = c.id == 63 ? 100 : 200;
         break;
-    default: break;
+    default:
+        break;
     }
     return s;
 }
@@ -125,20 +126,32 @@ std::string CostText(const TStats& s) {
 
 std::string TypeText(const TContentClass& c) {
     switch (c.kind) {
-    case KIND_MOUNTED: return "unit mounted";
-    case KIND_FOOT: case KIND_MACHINE: case KIND_SHIP: case KIND_FLYER: case KIND_BEAST: return "unit";
-    case KIND_ANIMAL: return "unit animal";
-    case KIND_TOWER: case KIND_BUILDING: case KIND_WALL: return "building";
-    case KIND_ITEM: return "item";
-    default: return "";
+    case KIND_MOUNTED:
+        return "unit mounted";
+    case KIND_FOOT:
+    case KIND_MACHINE:
+    case KIND_SHIP:
+    case KIND_FLYER:
+    case KIND_BEAST:
+        return "unit";
+    case KIND_ANIMAL:
+        return "unit animal";
+    case KIND_TOWER:
+    case KIND_BUILDING:
+    case KIND_WALL:
+        return "building";
+    case KIND_ITEM:
+        return "item";
+    default:
+        return "";
     }
 }
 
 int TerrainKindOf(const TContentClass& c) {
     if (c.kind == KIND_SHIP || c.id == 111 || c.id == 115 || c.id == 130)
         return 2;
-    if (c.kind == KIND_FLYER || c.id == 112 || c.id == 119 || c.kind == KIND_MISSILE || c.kind == KIND_EFFECT ||
-        c.kind == KIND_COMMAND || c.kind == KIND_MARKER)
+    if (c.kind == KIND_FLYER || c.id == 112 || c.id == 119 || c.kind == KIND_MISSILE ||
+        c.kind == KIND_EFFECT || c.kind == KIND_COMMAND || c.kind == KIND_MARKER)
         return 0;
     return 1;
 }
@@ -152,7 +165,8 @@ std::string PictureKeys(const TContentClass& c, int race) {
             text += "image_attack = " + base + "_attack\n";
         text += "image_die = " + base + "_die\n";
         if (c.id == 1)
-            text += "image_build = " + base + "_build\nimage_chop = " + base + "_chop\nimage_mine = " + base + "_mine\n";
+            text += "image_build = " + base + "_build\nimage_chop = " + base + "_chop\nimage_mine = " + base +
+                    "_mine\n";
     }
     return text;
 }
@@ -185,7 +199,8 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
     if (!cost.empty())
         shared += "cost = " + cost + "\n";
     if (IsUnitKind(c.kind))
-        shared += "pop_count = " + std::to_string(c.kind == KIND_SHIP || c.kind == KIND_MACHINE ? 2 : 1) + "\n";
+        shared +=
+            "pop_count = " + std::to_string(c.kind == KIND_SHIP || c.kind == KIND_MACHINE ? 2 : 1) + "\n";
     if (c.kind == KIND_MACHINE && c.id != 2)
         shared += "min_attack_range = 2\n";
     if (c.weapon == WEAPON_STAFF || c.id == 30 || c.id == 22)
@@ -226,19 +241,21 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         text += line;
     }
     if (c.kind == KIND_SHIP && c.id != 136)
-        text += "[accept]\ninfantryunits =\n" + std::string(c.id == 24 ? "mountedunits =\nearthunits =\n" : "");
+        text +=
+            "[accept]\ninfantryunits =\n" + std::string(c.id == 24 ? "mountedunits =\nearthunits =\n" : "");
     if (c.kind == KIND_TOWER)
         text += "[accept]\ninfantryunits =\n";
     if (c.kind == KIND_FOOT)
-        text += "[enter]\nwaterunits =\n" + std::string(c.weapon == WEAPON_BOW ? "tower_wood =\ntower_stone =\n" : "");
+        text += "[enter]\nwaterunits =\n" +
+                std::string(c.weapon == WEAPON_BOW ? "tower_wood =\ntower_stone =\n" : "");
     tree.WriteText("DATA\\objects\\" + name + ".ini", text);
 }
 
 std::string TableLine(int row, const std::string& name, const TStats& s, bool units) {
     // Index, class, cost, time, sight, then the table values.
     std::string cost = CostText(s);
-    std::string line = std::to_string(row) + "\t" + name + "\t" + cost + "\t" + std::to_string(s.time) + "\t" +
-                       std::to_string(s.fog) + "\t";
+    std::string line = std::to_string(row) + "\t" + name + "\t" + cost + "\t" + std::to_string(s.time) +
+                       "\t" + std::to_string(s.fog) + "\t";
     if (units)
         line += std::to_string(s.value1) + "\t" + std::to_string(s.value2) + "\t" + std::to_string(s.value3) +
                 "\t" + std::to_string(s.value4) + "\t\t\t\t";
@@ -283,9 +300,9 @@ void WriteResearch(CContentTree& tree) {
     for (int i = 0; i < count; ++i) {
         const TContentResearch& r = research[i];
         std::string& out = r.technology ? technologies : upgrades;
-        out += std::string("[") + r.name + "]\ntime = " + std::to_string(r.time) + "\ngold = " + std::to_string(r.gold) +
-               "\nwood = " + std::to_string(r.wood) + "\nfood = " + std::to_string(r.food) +
-               "\nstone = " + std::to_string(r.stone) + "\n";
+        out += std::string("[") + r.name + "]\ntime = " + std::to_string(r.time) +
+               "\ngold = " + std::to_string(r.gold) + "\nwood = " + std::to_string(r.wood) +
+               "\nfood = " + std::to_string(r.food) + "\nstone = " + std::to_string(r.stone) + "\n";
     }
     tree.WriteText("DATA\\upgrades.ini", upgrades);
     tree.WriteText("DATA\\technologies.ini", technologies);

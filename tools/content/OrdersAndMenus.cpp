@@ -112,7 +112,9 @@ std::string HotKey(const std::string& displayName, std::set<char>& used) {
     return "";
 }
 
-bool RaceHas(int races, int race) { return races == 0 || (races & (1 << race)) != 0; }
+bool RaceHas(int races, int race) {
+    return races == 0 || (races & (1 << race)) != 0;
+}
 
 } // namespace
 

@@ -9,12 +9,20 @@ const int kDirY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 const int kOutline = 0; // palette index 0: black
 
-int ArmourRamp(int race) { return race == 1 ? RAMP_SAND : race == 2 ? RAMP_RED : RAMP_GREY; }
-int RoofRamp(int race) { return race == 1 ? RAMP_SAND : race == 2 ? RAMP_GREEN : RAMP_RED; }
-int WallRamp(int race) { return race == 1 ? RAMP_SKIN : race == 2 ? RAMP_BROWN : RAMP_GREY; }
+int ArmourRamp(int race) {
+    return race == 1 ? RAMP_SAND : race == 2 ? RAMP_RED : RAMP_GREY;
+}
+int RoofRamp(int race) {
+    return race == 1 ? RAMP_SAND : race == 2 ? RAMP_GREEN : RAMP_RED;
+}
+int WallRamp(int race) {
+    return race == 1 ? RAMP_SKIN : race == 2 ? RAMP_BROWN : RAMP_GREY;
+}
 
 // A small number that differs from class to class, for varying details.
-int Variant(const TContentClass& cls, int modulo) { return (cls.id * 7 + 3) % modulo; }
+int Variant(const TContentClass& cls, int modulo) {
+    return (cls.id * 7 + 3) % modulo;
+}
 
 // A small mark of the class in the owner's colour: its id as a 4 x 2 pattern
 // of bright and dark dots, so that no two classes look the same.
@@ -25,7 +33,8 @@ void Emblem(CCanvas& c, int x, int y, int id) {
 
 void PaintHeadgear(CCanvas& c, const TContentClass& cls, int race, int hx, int hy, int r) {
     if (cls.weapon == WEAPON_STAFF) { // tall pointed hat or hood of the casters
-        c.FillTriangle(hx - r - 1, hy - r / 2, hx + r + 1, hy - r / 2, hx, hy - r * 3, Shade(RAMP_BLUE, 6 + race * 2));
+        c.FillTriangle(hx - r - 1, hy - r / 2, hx + r + 1, hy - r / 2, hx, hy - r * 3,
+                       Shade(RAMP_BLUE, 6 + race * 2));
         return;
     }
     if (cls.id == 13 || cls.id == 14) { // hooded
@@ -35,9 +44,15 @@ void PaintHeadgear(CCanvas& c, const TContentClass& cls, int race, int hx, int h
     if (cls.weapon == WEAPON_TOOL || cls.id == 36)
         return; // bare head
     switch (race) {
-    case 1: c.ShadedEllipse(hx, hy - r / 2, r + 1, r - 1, RAMP_GREY, 13); break; // wrapped cloth
-    case 2: c.FillTriangle(hx - r - 3, hy - r / 3, hx + r + 3, hy - r / 3, hx, hy - r * 2, Shade(RAMP_SAND, 7)); break;
-    default: c.ShadedEllipse(hx, hy - r / 2, r, r - 1, RAMP_GREY, 9); break; // round helmet
+    case 1:
+        c.ShadedEllipse(hx, hy - r / 2, r + 1, r - 1, RAMP_GREY, 13);
+        break; // wrapped cloth
+    case 2:
+        c.FillTriangle(hx - r - 3, hy - r / 3, hx + r + 3, hy - r / 3, hx, hy - r * 2, Shade(RAMP_SAND, 7));
+        break;
+    default:
+        c.ShadedEllipse(hx, hy - r / 2, r, r - 1, RAMP_GREY, 9);
+        break; // round helmet
     }
 }
 
@@ -47,8 +62,8 @@ void PaintWeapon(CCanvas& c, EContentWeapon w, int x, int y, int dx, int dy, int
     switch (w) {
     case WEAPON_SWORD:
     case WEAPON_DAGGER:
-        c.Line(x, y, x + (ex - x) * (w == WEAPON_DAGGER ? 1 : 2) / 2, y + (ey - y) * (w == WEAPON_DAGGER ? 1 : 2) / 2,
-               Shade(RAMP_GREY, 13), 2);
+        c.Line(x, y, x + (ex - x) * (w == WEAPON_DAGGER ? 1 : 2) / 2,
+               y + (ey - y) * (w == WEAPON_DAGGER ? 1 : 2) / 2, Shade(RAMP_GREY, 13), 2);
         break;
     case WEAPON_MACE:
         c.Line(x, y, ex, ey, Shade(RAMP_BROWN, 5), 2);
@@ -72,7 +87,8 @@ void PaintWeapon(CCanvas& c, EContentWeapon w, int x, int y, int dx, int dy, int
         c.Line(x, y, ex, ey, Shade(RAMP_BROWN, 7), 2);
         c.Line(ex - 3, ey - 2, ex + 3, ey + 2, Shade(RAMP_GREY, 11), 2);
         break;
-    case WEAPON_NONE: break;
+    case WEAPON_NONE:
+        break;
     }
 }
 
@@ -110,7 +126,8 @@ void PaintFigure(CCanvas& c, const TContentClass& cls, int race, int cx, int gro
     c.ShadedEllipse(cx + dx, headY, headR, headR, skin, cls.id == 36 ? 13 : 9);
     PaintHeadgear(c, cls, race, cx + dx, headY, headR);
     if (cls.weapon == WEAPON_SWORD || cls.weapon == WEAPON_SPEAR || cls.weapon == WEAPON_MACE) // crest
-        c.Line(cx + dx, headY - headR, cx + dx - dx * 2, headY - headR - 2 - cls.id % 4, Shade(RAMP_RED, 10), 1);
+        c.Line(cx + dx, headY - headR, cx + dx - dx * 2, headY - headR - 2 - cls.id % 4, Shade(RAMP_RED, 10),
+               1);
     Emblem(c, cx - 2, torsoY + h / 8, cls.id);
     // Weapon in the near hand, swung while attacking or working.
     const int swing = (action == ACTION_ATTACK || action == ACTION_WORK) ? (phase - 1) * 5 : 0;
@@ -130,7 +147,7 @@ void PaintMount(CCanvas& c, int race, int cx, int groundY, int dir, int phase, b
     }
     c.ShadedEllipse(cx, by, rx, ry, body, 8);
     c.ShadedEllipse(cx + dx * (rx + 2), by - 6 + dy * 3, 4, 4, body, 9); // head
-    c.FillRect(cx - 3, by - 3, cx + 3, by + 1, Shade(RAMP_PLAYER, 12));   // saddle cloth
+    c.FillRect(cx - 3, by - 3, cx + 3, by + 1, Shade(RAMP_PLAYER, 12));  // saddle cloth
 }
 
 void PaintMachine(CCanvas& c, const TContentClass& cls, int race, int size, int dir, int action, int phase) {
@@ -151,7 +168,8 @@ void PaintMachine(CCanvas& c, const TContentClass& cls, int race, int size, int 
         c.ShadedEllipse(cx - dx * (rx + 6), gy - ry, 6, 5, RAMP_BROWN, 8); // the beast pulling it
         break;
     case 21: // a great crossbow
-        c.Line(cx - dy * 12, gy - ry - 8 + dx * 12, cx + dy * 12, gy - ry - 8 - dx * 12, Shade(RAMP_BROWN, 6), 3);
+        c.Line(cx - dy * 12, gy - ry - 8 + dx * 12, cx + dy * 12, gy - ry - 8 - dx * 12, Shade(RAMP_BROWN, 6),
+               3);
         c.Line(cx, gy - ry - 8, cx + dx * 16, gy - ry - 8 + dy * 16, Shade(RAMP_GREY, 12), 2);
         break;
     case 37: // a war cart with a scythe wheel and a horse
@@ -195,15 +213,31 @@ void PaintFlyer(CCanvas& c, const TContentClass& cls, int size, int dir, int pha
     const int flap = phase % 2 ? size / 6 : -size / 6;
     int ramp = RAMP_GREY, shade = 4;
     switch (cls.id) {
-    case 15: ramp = RAMP_GREY; shade = 3; break;
-    case 22: ramp = RAMP_PLAYER; shade = 11; break;
-    case 30: ramp = RAMP_BLUE; shade = 10; break;
-    case 31: ramp = RAMP_GREY; shade = 13; break;
-    case 32: ramp = RAMP_RED; shade = 8; break;
-    default: break;
+    case 15:
+        ramp = RAMP_GREY;
+        shade = 3;
+        break;
+    case 22:
+        ramp = RAMP_PLAYER;
+        shade = 11;
+        break;
+    case 30:
+        ramp = RAMP_BLUE;
+        shade = 10;
+        break;
+    case 31:
+        ramp = RAMP_GREY;
+        shade = 13;
+        break;
+    case 32:
+        ramp = RAMP_RED;
+        shade = 8;
+        break;
+    default:
+        break;
     }
     c.FillEllipse(cx, size - 6, size / 5, 3, Shade(RAMP_GREY, 2)); // shadow on the ground
-    if (cls.id == 22) { // a flat rug with a rider
+    if (cls.id == 22) {                                            // a flat rug with a rider
         c.ShadedRect(cx - size / 3, cy, cx + size / 3, cy + 6 + flap / 4, ramp, shade);
         c.ShadedEllipse(cx, cy - 6, 5, 7, RAMP_SAND, 11);
         c.ShadedEllipse(cx, cy - 15, 4, 4, RAMP_SKIN, 9);
@@ -238,8 +272,10 @@ void PaintAnimal(CCanvas& c, const TContentClass& cls, int size, int dir, int ph
     default: { // birds
         const int flap = phase % 2 ? 6 : -6;
         const int ramp = cls.id == 119 ? RAMP_BROWN : RAMP_GREY;
-        c.FillTriangle(cx, size / 2, cx - size / 2 + 3, size / 2 + flap, cx - 3, size / 2 + 3, Shade(ramp, 9));
-        c.FillTriangle(cx, size / 2, cx + size / 2 - 3, size / 2 + flap, cx + 3, size / 2 + 3, Shade(ramp, 9));
+        c.FillTriangle(cx, size / 2, cx - size / 2 + 3, size / 2 + flap, cx - 3, size / 2 + 3,
+                       Shade(ramp, 9));
+        c.FillTriangle(cx, size / 2, cx + size / 2 - 3, size / 2 + flap, cx + 3, size / 2 + 3,
+                       Shade(ramp, 9));
         c.ShadedEllipse(cx, size / 2, 3, 4, ramp, 11);
         break;
     }
@@ -253,8 +289,8 @@ CCanvas PaintUnitFrame(const TContentClass& cls, int race, int action, int dir, 
         // Falling over: the figure sinks and ends as a body on the ground.
         const int ramp = cls.kind == KIND_SHIP || cls.kind == KIND_MACHINE ? RAMP_BROWN : ArmourRamp(race);
         const int flat = phase * size / 8;
-        c.ShadedEllipse(size / 2, size - 8 - (phase == 1 ? size / 6 : 0), size / 5 + flat / 2, std::max(3, size / 5 - flat / 2),
-                        ramp, 6 - phase);
+        c.ShadedEllipse(size / 2, size - 8 - (phase == 1 ? size / 6 : 0), size / 5 + flat / 2,
+                        std::max(3, size / 5 - flat / 2), ramp, 6 - phase);
         c.FillRect(size / 2 - 2, size - 10, size / 2 + 2, size - 8, Shade(RAMP_PLAYER, 10));
         c.Outline(kOutline);
         return c;
@@ -269,8 +305,8 @@ CCanvas PaintUnitFrame(const TContentClass& cls, int race, int action, int dir, 
             Emblem(c, size / 2 - 2, size - 20, cls.id);
             break;
         }
-        PaintFigure(c, cls, race, size / 2, size - 4, cls.kind == KIND_BEAST ? (cls.id == 27 ? 9 : 14) : 10, dir,
-                    action, phase);
+        PaintFigure(c, cls, race, size / 2, size - 4, cls.kind == KIND_BEAST ? (cls.id == 27 ? 9 : 14) : 10,
+                    dir, action, phase);
         break;
     case KIND_MOUNTED:
         PaintMount(c, race, size / 2, size - 4, dir, phase, walking);
@@ -288,8 +324,11 @@ CCanvas PaintUnitFrame(const TContentClass& cls, int race, int action, int dir, 
         PaintFlyer(c, cls, size, dir, phase);
         Emblem(c, size / 2 - 2, size / 2 - 1, cls.id);
         break;
-    case KIND_ANIMAL: PaintAnimal(c, cls, size, dir, phase); break;
-    default: break;
+    case KIND_ANIMAL:
+        PaintAnimal(c, cls, size, dir, phase);
+        break;
+    default:
+        break;
     }
     c.Outline(kOutline);
     return c;
@@ -339,7 +378,7 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
         if (cls.id == 43)
             c.ShadedEllipse(w / 2, 6, 5, 5, RAMP_RED, 13);
         c.FillRect(w / 2 - 3, 30, w / 2 + 3, 40, Shade(RAMP_GREY, 1)); // window
-        if (cls.id == 41 || cls.id == 42) { // the larger towers: a second gallery
+        if (cls.id == 41 || cls.id == 42) {                            // the larger towers: a second gallery
             c.ShadedRect(w / 2 - 18, 44, w / 2 + 18, 50, ramp, 12);
             c.FillRect(w / 2 - 18, 40, w / 2 - 14, 44, Shade(ramp, 12));
             c.FillRect(w / 2 + 14, 40, w / 2 + 18, 44, Shade(ramp, 12));
@@ -358,7 +397,8 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
             break;
         case 2: // layered roofs with wide eaves
             c.FillTriangle(0, bodyTop + 4, w - 1, bodyTop + 4, w / 2, bodyTop - w / 5, Shade(roof, 7));
-            c.FillTriangle(w / 6, bodyTop - w / 8, w - 1 - w / 6, bodyTop - w / 8, w / 2, bodyTop - w / 3, Shade(roof, 9));
+            c.FillTriangle(w / 6, bodyTop - w / 8, w - 1 - w / 6, bodyTop - w / 8, w / 2, bodyTop - w / 3,
+                           Shade(roof, 9));
             break;
         default: // a steep gable roof
             c.FillTriangle(2, bodyTop + 2, w - 3, bodyTop + 2, w / 2, bodyTop - w / 3, Shade(roof, 8));
@@ -372,7 +412,8 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
             c.FillRect(x, bodyTop + 8, x + 4, bodyTop + 13, Shade(RAMP_GREY, 1));
         // The class's own feature, so that every building has its own outline.
         switch (cls.id) {
-        case 44: case 73: // corner towers
+        case 44:
+        case 73: // corner towers
             for (int side = 0; side < 2; ++side) {
                 const int x = side ? w - 16 : 4;
                 c.ShadedRect(x, 16, x + 12, base - 4, cls.id == 73 ? RAMP_GREY : wall, cls.id == 73 ? 3 : 9);
@@ -387,7 +428,8 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
             for (int i = 0; i < 3; ++i)
                 c.ShadedEllipse(14 + i * 8, base - 6, 4, 4, RAMP_BROWN, 7);
             break;
-        case 49: case 55: // chapel and temple: a steeple
+        case 49:
+        case 55: // chapel and temple: a steeple
             c.ShadedRect(w / 2 - 6, 4, w / 2 + 6, top + 10, wall, 11);
             c.FillTriangle(w / 2 - 8, 6, w / 2 + 8, 6, w / 2, 0, Shade(roof, 7));
             break;
@@ -396,7 +438,8 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
                 c.FillTriangle(8 + i * 28, base - 22, 30 + i * 28, base - 22, 19 + i * 28, base - 32,
                                Shade(i % 2 ? RAMP_PLAYER : RAMP_SAND, 12));
             break;
-        case 54: case 57: // harbor and shipyard: a pier into water
+        case 54:
+        case 57: // harbor and shipyard: a pier into water
             c.ShadedRect(0, base - 10, w - 1, base, RAMP_BLUE, 8);
             c.ShadedRect(w / 2 - 4, base - 16, w / 2 + 4, base, RAMP_BROWN, 9);
             break;
@@ -404,7 +447,8 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
             c.ShadedRect(w - 20, 8, w - 10, bodyTop, RAMP_GREY, 6);
             c.ShadedEllipse(w - 15, 6, 4, 3, RAMP_RED, 13);
             break;
-        case 60: case 69: // mage tower and enchanter: an orb on a spire
+        case 60:
+        case 69: // mage tower and enchanter: an orb on a spire
             c.ShadedRect(w / 2 - 5, 10, w / 2 + 5, bodyTop, RAMP_BLUE, 8);
             c.ShadedEllipse(w / 2, 8, 6, 6, RAMP_BLUE, 13);
             break;
@@ -463,26 +507,48 @@ CCanvas PaintOther(const TContentClass& cls, int phase) {
         break;
     case KIND_ITEM:
         switch (cls.id) {
-        case 106: c.ShadedEllipse(m, m + 3, 7, 8, RAMP_RED, 11); c.FillRect(m - 2, m - 10, m + 2, m - 4, Shade(RAMP_BROWN, 8)); break;
-        case 103: c.ShadedRect(m - 10, m - 6, m + 10, m + 6, RAMP_SAND, 13); break;
-        case 135: c.Line(m - 6, 4, m - 6, s - 4, Shade(RAMP_BROWN, 5), 2); c.FillRect(m - 5, 4, m + 8, 14, Shade(RAMP_PLAYER, 13)); break;
-        case 125: c.ShadedEllipse(m, m, 8, 8, RAMP_BLUE, 12); break;
-        default: c.ShadedRect(m - 10, m - 6, m + 10, m + 8, RAMP_BROWN, 8 + cls.id % 3); c.FillRect(m - 10, m - 1, m + 10, m, Shade(RAMP_SAND, 12)); break;
+        case 106:
+            c.ShadedEllipse(m, m + 3, 7, 8, RAMP_RED, 11);
+            c.FillRect(m - 2, m - 10, m + 2, m - 4, Shade(RAMP_BROWN, 8));
+            break;
+        case 103:
+            c.ShadedRect(m - 10, m - 6, m + 10, m + 6, RAMP_SAND, 13);
+            break;
+        case 135:
+            c.Line(m - 6, 4, m - 6, s - 4, Shade(RAMP_BROWN, 5), 2);
+            c.FillRect(m - 5, 4, m + 8, 14, Shade(RAMP_PLAYER, 13));
+            break;
+        case 125:
+            c.ShadedEllipse(m, m, 8, 8, RAMP_BLUE, 12);
+            break;
+        default:
+            c.ShadedRect(m - 10, m - 6, m + 10, m + 8, RAMP_BROWN, 8 + cls.id % 3);
+            c.FillRect(m - 10, m - 1, m + 10, m, Shade(RAMP_SAND, 12));
+            break;
         }
         break;
     case KIND_MISSILE:
         if (cls.id == 96 || cls.id == 132)
             c.ShadedEllipse(m, m, m / 2, m / 2, cls.id == 96 ? RAMP_GREY : RAMP_RED, cls.id == 96 ? 5 : 12);
         else
-            c.Line(1, s - 2, s - 2, 1, Shade(cls.id == 124 ? RAMP_BLUE : cls.id == 121 ? RAMP_RED : RAMP_BROWN, 10), 2);
+            c.Line(1, s - 2, s - 2, 1,
+                   Shade(cls.id == 124   ? RAMP_BLUE
+                         : cls.id == 121 ? RAMP_RED
+                                         : RAMP_BROWN,
+                         10),
+                   2);
         break;
     case KIND_EFFECT: {
         const int r = std::max(2, m * (phase + 2) / 6);
-        const int ramp = cls.id == 84 ? RAMP_GREY : (cls.id == 130 || cls.id == 105) ? RAMP_BLUE : (cls.id == 83 || cls.id == 87) ? RAMP_BROWN : RAMP_RED;
+        const int ramp = cls.id == 84                       ? RAMP_GREY
+                         : (cls.id == 130 || cls.id == 105) ? RAMP_BLUE
+                         : (cls.id == 83 || cls.id == 87)   ? RAMP_BROWN
+                                                            : RAMP_RED;
         if (cls.id == 101)
             c.Line(m + 4, 0, m - 4 + phase * 2, s - 1, Shade(RAMP_SAND, 14), 2);
         else
-            c.ShadedEllipse(m, m, std::min(r, m - 1), std::min(r, m - 1) * 2 / 3, ramp, cls.id == 84 ? 13 : 11 - phase);
+            c.ShadedEllipse(m, m, std::min(r, m - 1), std::min(r, m - 1) * 2 / 3, ramp,
+                            cls.id == 84 ? 13 : 11 - phase);
         break;
     }
     case KIND_COMMAND: // a marker on the ground: a ring with a tick
@@ -509,12 +575,18 @@ CCanvas PaintOther(const TContentClass& cls, int phase) {
 std::string ContentPictureBase(const TContentClass& cls) {
     // The towers read better with the material first.
     switch (cls.id) {
-    case 39: return "stone_tower";
-    case 40: return "wood_tower";
-    case 41: return "wood_tower2";
-    case 42: return "stone_tower2";
-    case 43: return "rocket_tower";
-    default: return ContentClassName(cls.id);
+    case 39:
+        return "stone_tower";
+    case 40:
+        return "wood_tower";
+    case 41:
+        return "wood_tower2";
+    case 42:
+        return "stone_tower2";
+    case 43:
+        return "rocket_tower";
+    default:
+        return ContentClassName(cls.id);
     }
 }
 
@@ -537,7 +609,8 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
     std::vector<TContentPicture> pictures;
     const std::string prefix = race >= 0 ? std::string(ContentRaces()[race].prefix) + "_" : std::string();
     const std::string base = prefix + ContentPictureBase(cls);
-    auto add = [&](const std::string& key, const std::string& suffix, const char* folder, TSpriteSheet sheet) {
+    auto add = [&](const std::string& key, const std::string& suffix, const char* folder,
+                   TSpriteSheet sheet) {
         TContentPicture p;
         p.key = key;
         p.name = base + suffix;
@@ -561,7 +634,8 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         for (const auto& [key, action] : sheets) {
             const int rows = action == ACTION_WALK ? 4 : 3;
             const std::string suffix = key == "image" ? "" : key.substr(5);
-            TContentPicture* p = add(key, suffix, animal ? "animals" : "units", UnitSheet(cls, race, action, rows));
+            TContentPicture* p =
+                add(key, suffix, animal ? "animals" : "units", UnitSheet(cls, race, action, rows));
             const int tiles = s >= 64 ? 2 : 1;
             p->objW = p->objH = tiles * 32;
             p->objX = (s - p->objW) / 2;

@@ -14,14 +14,14 @@ enum EContentAction { ACTION_WALK, ACTION_ATTACK, ACTION_DIE, ACTION_WORK };
 // One picture of a class: the object-file key that names it, its draw
 // definition and image file, the sheet and the geometry of the definition.
 struct TContentPicture {
-    std::string key;      // "image", "image_attack" ...
-    std::string name;     // draw definition name
-    std::string file;     // below IMAGES\, without extension
-    bool rle = true;      // .rle sprite sheet, else 8-bit .bmp
+    std::string key;  // "image", "image_attack" ...
+    std::string name; // draw definition name
+    std::string file; // below IMAGES\, without extension
+    bool rle = true;  // .rle sprite sheet, else 8-bit .bmp
     TSpriteSheet sheet;
     int objX = 0, objY = 0, objW = 32, objH = 32; // object box: offset and size in pixels
     int hotX = 0, hotY = 0;
-    int animTime = 0;     // 0 when the definition has no animation keys
+    int animTime = 0; // 0 when the definition has no animation keys
 };
 
 // The pictures of a class for one civilisation (0-2), or the shared pictures

@@ -9,10 +9,11 @@ namespace {
 
 std::string DrawDefText(const TContentPicture& p) {
     const std::string ext = p.rle ? ".rle" : ".bmp";
-    std::string text = "[" + p.name + "]\nimage = " + p.file + ext + "\ncols = " + std::to_string(p.sheet.columns) +
+    std::string text = "[" + p.name + "]\nimage = " + p.file + ext +
+                       "\ncols = " + std::to_string(p.sheet.columns) +
                        "\nrows = " + std::to_string(p.sheet.rows) + "\n";
-    text += "object = " + std::to_string(p.objX) + ", " + std::to_string(p.objY) + ", " + std::to_string(p.objW) +
-            ", " + std::to_string(p.objH) + "\n";
+    text += "object = " + std::to_string(p.objX) + ", " + std::to_string(p.objY) + ", " +
+            std::to_string(p.objW) + ", " + std::to_string(p.objH) + "\n";
     text += "hotspot = " + std::to_string(p.hotX) + ", " + std::to_string(p.hotY) + "\n";
     if (p.animTime > 0)
         text += "anim_time = " + std::to_string(p.animTime) + "\nmove_len = 32\n";

@@ -10,29 +10,27 @@
 namespace {
 
 void WriteHeroes(CContentTree& tree) {
-    tree.WriteText("DATA\\heroes.ini",
-                   "[euro]\nAldric =\nBerrin =\nCorwen =\nDunstan =\nElric =\nFenwick =\n"
-                   "[asia]\nKaito =\nRenji =\nShoma =\nTakeru =\nYuren =\nHaru =\n"
-                   "[arab]\nAmir =\nFaris =\nHakim =\nNadir =\nSamir =\nTarek =\n"
-                   "[comm]\nWanderer =\nOld Tom =\nGreybeard =\n");
+    tree.WriteText("DATA\\heroes.ini", "[euro]\nAldric =\nBerrin =\nCorwen =\nDunstan =\nElric =\nFenwick =\n"
+                                       "[asia]\nKaito =\nRenji =\nShoma =\nTakeru =\nYuren =\nHaru =\n"
+                                       "[arab]\nAmir =\nFaris =\nHakim =\nNadir =\nSamir =\nTarek =\n"
+                                       "[comm]\nWanderer =\nOld Tom =\nGreybeard =\n");
 }
 
 void WriteEquations(CContentTree& tree) {
     // Game rules as formulas over the variables the game binds.
-    tree.WriteText("DATA\\Equations.ini",
-                   "[units]\n"
-                   "heal_rate = 1 + level / 2\n"
-                   "next_level_exp = 100 * level * (level + 1) / 2\n"
-                   "hero_hit_points = base_hit_points + 10 * level\n"
-                   "hero_damage = base_damage + level\n"
-                   "[economy]\n"
-                   "gather_amount = 8 + 2 * tools\n"
-                   "sell_price = price * 3 / 4\n"
-                   "loan_amount = 200 + 100 * QuestCount\n"
-                   "repair_cost = cost / 4\n"
-                   "[buildings]\n"
-                   "tower_range = 8 + masonry\n"
-                   "capture_time = 20 - defenders * 2\n");
+    tree.WriteText("DATA\\Equations.ini", "[units]\n"
+                                          "heal_rate = 1 + level / 2\n"
+                                          "next_level_exp = 100 * level * (level + 1) / 2\n"
+                                          "hero_hit_points = base_hit_points + 10 * level\n"
+                                          "hero_damage = base_damage + level\n"
+                                          "[economy]\n"
+                                          "gather_amount = 8 + 2 * tools\n"
+                                          "sell_price = price * 3 / 4\n"
+                                          "loan_amount = 200 + 100 * QuestCount\n"
+                                          "repair_cost = cost / 4\n"
+                                          "[buildings]\n"
+                                          "tower_range = 8 + masonry\n"
+                                          "capture_time = 20 - defenders * 2\n");
 }
 
 void WriteResources(CContentTree& tree) {
@@ -50,18 +48,19 @@ void WriteResources(CContentTree& tree) {
 
 void WriteBonus(CContentTree& tree) {
     // Spears against riders, siege against buildings, bows against fliers.
-    tree.WriteText("DATA\\bonus.ini",
-                   "[groups]\n"
-                   "riders = knight, horse_archer, crusader, horse_samurai, heavy_cavalry, chariot\n"
-                   "siege = catapult, hcatapult, ballista\n"
-                   "strongholds = castle, barrack, tower_stone, tower_wood, tower_wood2, tower_stone2, tower_rocket\n"
-                   "fliers = bat, carpet, jinn, ghost, dragon\n"
-                   "archers = archer, longbowman, horse_archer\n"
-                   "[pikeman, heavy_cavalry]\nriders = 50%\n"
-                   "[siege]\nstrongholds = 100%\n"
-                   "[archers]\nfliers = 25%\n"
-                   "[e knight]\nsiege = 20\n"
-                   "[a samurai, a ninja]\nr enichar = 10\n");
+    tree.WriteText(
+        "DATA\\bonus.ini",
+        "[groups]\n"
+        "riders = knight, horse_archer, crusader, horse_samurai, heavy_cavalry, chariot\n"
+        "siege = catapult, hcatapult, ballista\n"
+        "strongholds = castle, barrack, tower_stone, tower_wood, tower_wood2, tower_stone2, tower_rocket\n"
+        "fliers = bat, carpet, jinn, ghost, dragon\n"
+        "archers = archer, longbowman, horse_archer\n"
+        "[pikeman, heavy_cavalry]\nriders = 50%\n"
+        "[siege]\nstrongholds = 100%\n"
+        "[archers]\nfliers = 25%\n"
+        "[e knight]\nsiege = 20\n"
+        "[a samurai, a ninja]\nr enichar = 10\n");
 }
 
 void WriteTaunts(CContentTree& tree) {
@@ -83,7 +82,8 @@ void WriteAI(CContentTree& tree, const std::string& scripts) {
             continue;
         }
         const std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        tree.WriteBytes(std::string("DATA\\AI\\") + file, std::vector<std::uint8_t>(text.begin(), text.end()));
+        tree.WriteBytes(std::string("DATA\\AI\\") + file,
+                        std::vector<std::uint8_t>(text.begin(), text.end()));
         list += std::string(display) + " = " + file + "\n";
     }
     tree.WriteText("DATA\\AI\\ai.ini", list);

@@ -47,8 +47,8 @@ std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
     PutU32(b, 36 + data);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     PutU32(b, 16);
-    PutU16(b, 1);         // PCM
-    PutU16(b, 1);         // mono
+    PutU16(b, 1); // PCM
+    PutU16(b, 1); // mono
     PutU32(b, kRate);
     PutU32(b, kRate * 2); // bytes per second
     PutU16(b, 2);         // block align
@@ -103,7 +103,8 @@ void WriteSounds(CContentTree& tree) {
     for (const TSoundSpec& s : Sounds()) {
         ini += std::string("[") + s.name + "]\n";
         for (std::size_t v = 0; v < s.variants.size(); ++v) {
-            const std::string file = std::string(s.name) + (s.variants.size() > 1 ? std::to_string(v + 1) : "") + ".wav";
+            const std::string file =
+                std::string(s.name) + (s.variants.size() > 1 ? std::to_string(v + 1) : "") + ".wav";
             tree.WriteBytes("SOUND\\" + file, Wave(Synthesize(s.variants[v], seed++)));
             ini += file + " = 10\n";
         }

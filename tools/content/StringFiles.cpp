@@ -43,7 +43,8 @@ void WriteConfigAndStrings(CContentTree& tree) {
         if (!HasRacePictures(c.kind))
             continue;
         for (int race = 0; race < 3; ++race)
-            s += std::string(ContentRaces()[race].prefix) + "_" + ContentPictureBase(c) + " = " + c.displayName + "\n";
+            s += std::string(ContentRaces()[race].prefix) + "_" + ContentPictureBase(c) + " = " +
+                 c.displayName + "\n";
     }
     s += "[races]\n";
     for (int race = 0; race < 3; ++race)

@@ -17,7 +17,8 @@ const char* const kKindNames[kKinds] = {"Deep water", "Shallows", "Grass", "Sand
 
 // Deterministic texture noise of one pixel.
 int Noise(int x, int y, int seed) {
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    std::uint32_t h =
+        std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return int((h ^ (h >> 16)) & 0xFF);
 }
@@ -63,7 +64,8 @@ std::vector<std::uint8_t> TreeStrip(bool shadows) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < 64; ++x) {
                 const int dx = x - 32, dy = y - 24;
-                bool leaf = pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18) : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2));
+                bool leaf = pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18)
+                                 : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2));
                 bool trunk = std::abs(dx) < 3 && y >= 40 && y < 60;
                 if (shadows) {
                     const int sx = x - 8, sy = y;
@@ -74,7 +76,8 @@ std::vector<std::uint8_t> TreeStrip(bool shadows) {
                 TContentRGB c{0, 0, 0};
                 if (leaf)
                     c = shadows ? TContentRGB{16, 16, 16}
-                                : TContentRGB{std::uint8_t(30 + Noise(x, y, t) % 30), std::uint8_t(pine ? 90 : 110 + Noise(x, y, t) % 40),
+                                : TContentRGB{std::uint8_t(30 + Noise(x, y, t) % 30),
+                                              std::uint8_t(pine ? 90 : 110 + Noise(x, y, t) % 40),
                                               std::uint8_t(30 + t * 4)};
                 else if (trunk)
                     c = {96, 64, 32};
@@ -101,7 +104,8 @@ void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std:
     sheet.frameWidth = sheet.frameHeight = 32;
     sheet.frames.push_back(c);
     tree.WriteBytes("IMAGES\\terrain\\meadow\\" + name + ".rle", SheetRle(sheet));
-    ini += "[" + name + "]\nimage = terrain\\meadow\\" + name + ".rle\ncols = 1\nrows = 1\nobject = 0, 0, 32, 32\n";
+    ini += "[" + name + "]\nimage = terrain\\meadow\\" + name +
+           ".rle\ncols = 1\nrows = 1\nobject = 0, 0, 32, 32\n";
     ini += std::string("terrains = ") + (kind == 0 ? "2, 3" : "land") + "\n";
 }
 
@@ -131,7 +135,8 @@ std::vector<std::uint8_t> ShapeBitmap(int size, int variant) {
 } // namespace
 
 void WriteTerrain(CContentTree& tree) {
-    std::string ini = "[terrain]\ndir = meadow\nname = Meadow\nwater = 2\nground = 3\nstart = 2, 3\nclouds = 1\nrain = 0\nsnow = 0\n";
+    std::string ini = "[terrain]\ndir = meadow\nname = Meadow\nwater = 2\nground = 3\nstart = 2, 3\nclouds = "
+                      "1\nrain = 0\nsnow = 0\n";
     ini += "[terrainname]\n";
     for (int k = 0; k < kKinds; ++k)
         ini += std::to_string(k) + " = " + kKindNames[k] + "\n";
@@ -146,15 +151,18 @@ void WriteTerrain(CContentTree& tree) {
     }
     ini += "[treename]\noak = 3\npine = 2\n[treeterrain]\npine = 2, 4\n";
     ini += "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 1\npos_shadow = 1, 1\n";
-    ini += "[randomterrainset]\n02 = 110, 0, 3, 2\n32 = 40, 80, 2, 1\n42 = 190, 255, 2, 1\n10 = 150, 255, 3, 2\n";
+    ini += "[randomterrainset]\n02 = 110, 0, 3, 2\n32 = 40, 80, 2, 1\n42 = 190, 255, 2, 1\n10 = 150, 255, 3, "
+           "2\n";
     ini += "[randomtreeset]\n64 = 150, 255, 0, 0, 60, 30, 60, 200\n128 = 140, 255, 0, 0, 50, 30, 60, 200\n"
            "256 = 130, 255, 0, 0, 40, 30, 60, 200\n";
     ini += "[minidatargb]\n";
     for (int k = 0; k < kKinds; ++k)
-        ini += std::to_string(k) + " = " + std::to_string(kKindColors[k].r) + ", " + std::to_string(kKindColors[k].g) +
-               ", " + std::to_string(kKindColors[k].b) + "\n";
-    ini += "tree = 20, 80, 20\ncliff = 90, 80, 70\n[colors]\nselection = 255, 255, 255\nunitselection = 120, 255, 120\n";
-    ini += "[sounds]\nambient_birds = day plains forest\nambient_crickets = night plains\nambient_wind = forest\n"
+        ini += std::to_string(k) + " = " + std::to_string(kKindColors[k].r) + ", " +
+               std::to_string(kKindColors[k].g) + ", " + std::to_string(kKindColors[k].b) + "\n";
+    ini += "tree = 20, 80, 20\ncliff = 90, 80, 70\n[colors]\nselection = 255, 255, 255\nunitselection = 120, "
+           "255, 120\n";
+    ini += "[sounds]\nambient_birds = day plains forest\nambient_crickets = night plains\nambient_wind = "
+           "forest\n"
            "ambient_waves = marine\n";
     tree.WriteText("IMAGES\\terrain\\meadow.terrain.ini", ini);
 
@@ -180,7 +188,8 @@ void WriteTerrain(CContentTree& tree) {
             const int d = std::min(std::min(x, 31 - x), std::min(y, 31 - y)) * 16;
             const std::uint8_t v = std::uint8_t(std::min(255, d));
             fog[std::size_t(y) * 32 + x] = {v, v, v};
-            explore[std::size_t(y) * 32 + x] = {std::uint8_t(v / 2), std::uint8_t(v / 2), std::uint8_t(v / 2)};
+            explore[std::size_t(y) * 32 + x] = {std::uint8_t(v / 2), std::uint8_t(v / 2),
+                                                std::uint8_t(v / 2)};
         }
     }
     tree.WriteBytes("IMAGES\\scenery\\fog_trans.bmp", Bmp24(32, 32, fog));
@@ -188,6 +197,7 @@ void WriteTerrain(CContentTree& tree) {
 
     for (int size : {30, 40, 60})
         for (int variant = 1; variant <= 3; ++variant)
-            tree.WriteBytes("IMAGES\\randommap\\" + std::to_string(size) + "_rnd_shape" + std::to_string(variant) + ".bmp",
+            tree.WriteBytes("IMAGES\\randommap\\" + std::to_string(size) + "_rnd_shape" +
+                                std::to_string(variant) + ".bmp",
                             ShapeBitmap(size, variant));
 }

@@ -227,11 +227,12 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
 TEST_F(ContentTest, TheRandomMapShapesMarkCastleAndTowerCells) {
     for (int size : {30, 40, 60}) {
         for (int variant = 1; variant <= 3; ++variant) {
-            const std::string path =
-                HostPath("IMAGES/randommap/" + std::to_string(size) + "_rnd_shape" + std::to_string(variant) + ".bmp");
+            const std::string path = HostPath("IMAGES/randommap/" + std::to_string(size) + "_rnd_shape" +
+                                              std::to_string(variant) + ".bmp");
             std::ifstream in(path, std::ios::binary);
             ASSERT_TRUE(in) << path;
-            std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
             ASSERT_GT(b.size(), 54u);
             auto u16 = [&](std::size_t at) { return unsigned(b[at]) | unsigned(b[at + 1]) << 8; };
             auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
