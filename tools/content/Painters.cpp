@@ -711,3 +711,169 @@ CCanvas PaintIcon(const TContentClass& cls) {
     }
     return icon;
 }
+
+namespace {
+
+const TContentClass* FindContentClass(int id) {
+    for (const TContentClass& c : ContentClasses())
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// A still picture of one of the helper shapes the game names directly.
+CCanvas PaintNamedFrame(const std::string& name, int w, int h, int frame) {
+    CCanvas c(w, h);
+    const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
+    if (has("bridge")) {
+        const bool vertical = has("vert");
+        const int ramp = has("demol") ? RAMP_GREY : RAMP_BROWN;
+        if (vertical)
+            c.ShadedRect(w / 4, 0, w - 1 - w / 4, h - 1, ramp, 9);
+        else
+            c.ShadedRect(0, h / 4, w - 1, h - 1 - h / 4, ramp, 9);
+        for (int i = 3; i < (vertical ? h : w); i += 6)
+            vertical ? c.Line(w / 4, i, w - 1 - w / 4, i, Shade(ramp, 5), 1)
+                     : c.Line(i, h / 4, i, h - 1 - h / 4, Shade(ramp, 5), 1);
+        if (has("build") || has("demol"))
+            for (int i = 0; i < 4; ++i)
+                c.FillEllipse((i * 37 + frame * 5) % w, (i * 23) % h, 3, 2, -1);
+    } else if (has("build")) { // a building site: posts and beams
+        c.ShadedRect(2, h / 3, w - 3, h - 3, RAMP_SAND, 6 + frame);
+        for (int x = 4; x < w - 2; x += 12)
+            c.Line(x, h / 3 - 8, x, h - 4, Shade(RAMP_BROWN, 6), 2);
+        c.Line(2, h / 3 - 6, w - 3, h / 3 - 6, Shade(RAMP_BROWN, 8), 2);
+    } else if (has("debris") || has("demol")) {
+        for (int i = 0; i < w / 6 + 2; ++i)
+            c.ShadedEllipse(4 + (i * 29) % std::max(w - 8, 1), h / 3 + (i * 17) % std::max(h / 2, 1), 4, 3,
+                            RAMP_GREY, 5 + i % 4);
+    } else if (has("walls_")) {
+        const int ramp = has("wood") ? RAMP_BROWN : RAMP_GREY;
+        if (has("horz"))
+            c.ShadedRect(0, h / 3, w - 1, h - 4, ramp, 9);
+        else if (has("vert"))
+            c.ShadedRect(w / 4, 0, w - 1 - w / 4, h - 4, ramp, 9);
+        else if (has("tower"))
+            c.ShadedRect(4, 0, w - 5, h - 4, ramp, 11);
+        else
+            c.ShadedRect(2, h / 2, w - 3, h - 4, ramp, 6 + frame);
+    } else if (has("field")) {
+        c.ShadedRect(2, 2, w - 3, h - 3, RAMP_BROWN, 7);
+        for (int y = 5; y < h - 3; y += 6)
+            c.Line(4, y, w - 5, y, Shade(RAMP_GREEN, 5 + frame * 3), 2);
+    } else if (has("flag") || has("icon")) {
+        c.Line(w / 3, 2, w / 3, h - 3, Shade(RAMP_BROWN, 5), 2);
+        c.FillRect(w / 3 + 1, 3, w - 4, h / 2, Shade(has("gath") ? RAMP_SAND : RAMP_PLAYER, 12 - frame % 3));
+    } else if (has("res")) {
+        const int ramp = has("gold")    ? RAMP_SAND
+                         : has("stone") ? RAMP_GREY
+                         : has("wood")  ? RAMP_BROWN
+                         : has("fish")  ? RAMP_BLUE
+                                        : RAMP_RED;
+        c.ShadedEllipse(w / 2, h / 2, w / 3, h / 3, ramp, 11);
+    } else if (has("item")) {
+        const int ramp = has("potion") ? RAMP_RED
+                         : has("book") ? RAMP_BLUE
+                         : has("milk") ? RAMP_GREY
+                                       : RAMP_SKIN;
+        c.ShadedRect(w / 4, h / 4, w - 1 - w / 4, h - 1 - h / 4, ramp, 11);
+    } else if (has("rain")) {
+        for (int i = 0; i < 12; ++i) {
+            const int x = (i * 13 + frame * 3) % w, y = (i * 29 + frame * 7) % h;
+            c.Line(x, y, x - 1, y + 4, Shade(RAMP_BLUE, 13), 1);
+        }
+    } else if (has("trail") || has("fire") || has("spell")) {
+        c.ShadedEllipse(w / 2, h / 2, std::max(2, w / 3 - frame), std::max(2, h / 3 - frame),
+                        has("fire") ? RAMP_RED : RAMP_BLUE, 12);
+    } else if (has("cb_metal")) {
+        c.ShadedEllipse(w / 2, h / 2, w / 3, h / 4, has("shadow") ? RAMP_GREY : RAMP_GREY,
+                        has("shadow") ? 2 : 12);
+    } else if (has("fish")) {
+        c.ShadedEllipse(w / 2, h / 2, w / 4, h / 8, RAMP_BLUE, 10 + frame % 2);
+    } else if (has("arrow")) {
+        c.Line(1, h - 2, w - 2, 1, Shade(RAMP_RED, 10), 2);
+    } else { // placeholders such as "anim_none"
+        c.Set(w / 2, h / 2, Shade(RAMP_GREY, 8));
+    }
+    c.Outline(kOutline);
+    return c;
+}
+
+} // namespace
+
+std::vector<TContentPicture> MakeNamedPictures() {
+    std::vector<TContentPicture> pictures;
+    auto still = [&](const std::string& name, int w, int h, int rows) {
+        TContentPicture p;
+        p.key = "image";
+        p.name = name;
+        p.file = "misc\\" + name;
+        p.sheet.columns = 1;
+        p.sheet.rows = rows;
+        p.sheet.frameWidth = w;
+        p.sheet.frameHeight = h;
+        for (int f = 0; f < rows; ++f)
+            p.sheet.frames.push_back(PaintNamedFrame(name, w, h, f));
+        p.objW = std::max(32, w / 32 * 32);
+        p.objH = std::max(32, h / 32 * 32);
+        p.objX = w >= 32 ? (w - p.objW) / 2 : 0;
+        p.objY = h >= 32 ? (h - p.objH) / 2 : 0;
+        p.hotX = w / 2;
+        p.hotY = h / 2;
+        pictures.push_back(std::move(p));
+    };
+    for (const char* n : {"bridge_horz", "bridge_horz1", "bridge_horz_build", "bridge_horz_demol",
+                          "bridge_vert", "bridge_vert_demol"})
+        still(n, 64, 64, 1);
+    for (int s = 1; s <= 4; ++s) {
+        still("build" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 3);
+        still("debris" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 1);
+    }
+    for (const char* n : {"walls_stone_horz", "walls_stone_vert", "walls_stone_tower", "walls_wood_horz",
+                          "walls_wood_vert", "walls_wood_tower"})
+        still(n, 32, 48, 1);
+    for (const char* n : {"walls_stone_build", "walls_wood_build", "dummy1_build"})
+        still(n, 32, 48, 3);
+    still("dummy1_demol", 32, 48, 1);
+    still("field_grow", 64, 64, 4);
+    for (const char* n : {"gath_flag", "wp_flag", "flag_capture"})
+        still(n, 32, 32, 4);
+    for (const char* n : {"levelicon", "powericon", "resicon"})
+        still(n, 16, 16, 1);
+    for (const char* n : {"resgold", "resstone", "resfood", "reswood", "resfish"})
+        still(n, 16, 16, 1);
+    for (const char* n : {"item_potion1", "item_book1", "item_meat", "item_milk"})
+        still(n, 32, 32, 1);
+    for (const char* n : {"raindrops", "rainfalls"})
+        still(n, 64, 64, 4);
+    for (const char* n : {"trail", "rocket_trail", "cb_fire", "summon_spell"})
+        still(n, 32, 32, 4);
+    for (const char* n : {"cb_metal", "cb_metal_shadow", "anim_none"})
+        still(n, 32, 32, 1);
+    still("arrow_rocket", 16, 16, 1);
+    still("fish_1", 32, 32, 2);
+    // Named variants of unit sheets: extra actions of a few classes.
+    auto unit = [&](const std::string& name, int classId, int race, int action) {
+        const TContentClass* cls = FindContentClass(classId);
+        if (!cls)
+            return;
+        TContentPicture p;
+        p.key = "image";
+        p.name = name;
+        p.file = std::string(cls->kind == KIND_ANIMAL ? "animals" : "units") + "\\" + name;
+        p.sheet = UnitSheet(*cls, race, action, 3);
+        p.objW = p.objH = 32;
+        p.objX = (cls->size - 32) / 2;
+        p.objY = cls->size - 34;
+        p.hotX = cls->size / 2;
+        p.hotY = cls->size - 4;
+        p.animTime = 600;
+        pictures.push_back(std::move(p));
+    };
+    unit("a_ninja_jump", 13, 2, ACTION_WALK);
+    unit("a_peon_attack3", 1, 2, ACTION_ATTACK);
+    unit("cow_idle", 110, -1, ACTION_WALK);
+    unit("cow_eat", 110, -1, ACTION_WORK);
+    unit("cow_down", 110, -1, ACTION_DIE);
+    return pictures;
+}

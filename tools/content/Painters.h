@@ -32,5 +32,8 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
 std::string ContentPictureBase(const TContentClass& cls);
 // One frame of a unit or object facing the viewer: what the contact sheet shows.
 CCanvas PaintPreview(const TContentClass& cls, int race);
+// The helper pictures the game names directly (bridges, building sites,
+// debris, wall pieces, flags, small resource icons, weather ...).
+std::vector<TContentPicture> MakeNamedPictures();
 // A 32 x 32 icon of a class.
 CCanvas PaintIcon(const TContentClass& cls);

@@ -56,6 +56,8 @@ void WritePictures(CContentTree& tree) {
         tree.WriteBytes(iconFile, Bmp8(PaintIcon(c)));
         icons += "[" + name + "]\nimage = " + iconFile + "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
+    for (const TContentPicture& p : MakeNamedPictures())
+        WritePicture(tree, p, images);
     tree.WriteText("DATA\\images.ini", images);
     tree.WriteText("DATA\\icons.ini", icons);
 }

@@ -157,6 +157,12 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     }
     EXPECT_GE(waves, sections - 1);
 
+    // Pictures the game asks for by name.
+    for (const char* name : {"e_castle", "e_wood_tower", "bridge_vert", "build3x3", "debris3x3", "gath_flag",
+                             "walls_stone_horz", "cow_idle", "item_potion1", "field_grow"}) {
+        EXPECT_NE(FindDrawDef(name), nullptr) << name;
+    }
+
     // Race-specific texts and the research items.
     EXPECT_STREQ(GetRaceDef(FindObjectDef(WORD(44), 0), 2)->displayName, "Citadel");
     EXPECT_NE(FindObjectDef("tech_masonry", 0), nullptr);
