@@ -320,6 +320,31 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
     ResetMapFileState();
 }
 
+TEST(ContentDeterminismTest, TheSameFilesComeOutEveryTime) {
+    CTempFolder folder;
+    const std::string dirs[2] = {folder.Dir() + "a", folder.Dir() + "b"};
+    for (const std::string& dir : dirs) {
+        CContentTree tree(dir);
+        WriteObjectData(tree);
+        WriteSounds(tree);
+        WriteTerrain(tree);
+        ASSERT_TRUE(tree.Ok()) << tree.FirstError();
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dirs[0])) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = std::filesystem::relative(entry.path(), dirs[0]).string();
+        auto read = [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(read(entry.path().string()), read(dirs[1] + "/" + relative)) << relative;
+        ++files;
+    }
+    EXPECT_GT(files, 150);
+}
+
 TEST(ContentFailureTest, AFolderThatCannotBeWrittenOrMissingScriptsAreReported) {
     CTempFolder folder;
     {
