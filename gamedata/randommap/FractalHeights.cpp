@@ -69,8 +69,7 @@ private:
         Set(x0, ym, Displace((Value(x0, y0) + Value(x0, y1)) / 2, av));
         Set(xm, y0, Displace((Value(x0, y0) + Value(x1, y0)) / 2, ah));
         Set(xm, y1, Displace((Value(x0, y1) + Value(x1, y1)) / 2, ah));
-        Set(xm, ym,
-            Displace((Value(x0, y0) + Value(x1, y0) + Value(x1, y1) + Value(x0, y1)) / 4, ah));
+        Set(xm, ym, Displace((Value(x0, y0) + Value(x1, y0) + Value(x1, y1) + Value(x0, y1)) / 4, ah));
         Subdivide(x0, y0, xm, ym);
         Subdivide(xm, y0, x1, ym);
         Subdivide(xm, ym, x1, y1);
@@ -86,10 +85,10 @@ private:
     std::vector<WORD> m_cells;
 };
 
-}  // namespace
+} // namespace
 
-void GenerateFractalHeightMap(int n, BYTE* out, CRnd& rnd, int roughnessNum, int roughnessDen,
-                              int minimum, int maximum) {
+void GenerateFractalHeightMap(int n, BYTE* out, CRnd& rnd, int roughnessNum, int roughnessDen, int minimum,
+                              int maximum) {
     if (n < 1 || !out || roughnessDen == 0)
         return;
     CFractal fractal(n, rnd, roughnessNum, roughnessDen, minimum, maximum);

@@ -4,11 +4,10 @@
 
 #include <cstring>
 
-tagNewMapSettings* CreateMapStruct(tagNewMapSettings* record, WORD mapSize, BYTE playerCount,
-                                   BYTE style, DWORD seed, BYTE plainMap, BYTE plainKind,
-                                   BYTE patches, BYTE rocks, BYTE cliffs, BYTE animals,
-                                   BYTE option7, BYTE trees, BYTE resources, BYTE items,
-                                   BYTE towers, BYTE startResources, BYTE option13, BYTE ruins,
+tagNewMapSettings* CreateMapStruct(tagNewMapSettings* record, WORD mapSize, BYTE playerCount, BYTE style,
+                                   DWORD seed, BYTE plainMap, BYTE plainKind, BYTE patches, BYTE rocks,
+                                   BYTE cliffs, BYTE animals, BYTE option7, BYTE trees, BYTE resources,
+                                   BYTE items, BYTE towers, BYTE startResources, BYTE option13, BYTE ruins,
                                    WORD value16, DWORD value32, BYTE value8, const BYTE* races,
                                    const BYTE* orders, const BYTE* numbers, BYTE gateways) {
     if (!record)

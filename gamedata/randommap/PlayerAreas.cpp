@@ -6,7 +6,7 @@ TPlayerArea Area(int x0, int x1, int y0, int y1) {
     return TPlayerArea{x0, y0, x1, y1};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TPlayerArea> MakePlayerAreas(int n, int players) {
     const int h = n / 2;
@@ -23,12 +23,11 @@ std::vector<TPlayerArea> MakePlayerAreas(int n, int players) {
         areas = {Area(0, n - 1, 0, h - 1), Area(0, n - 1, h, even - 1)};
         break;
     case 3:
-        areas = {Area(0, h - 1, 0, h - 1), Area(h, even - 1, 0, h - 1),
-                 Area(q, h + q - 1, h, even - 1)};
+        areas = {Area(0, h - 1, 0, h - 1), Area(h, even - 1, 0, h - 1), Area(q, h + q - 1, h, even - 1)};
         break;
     case 4:
-        areas = {Area(0, h - 1, 0, h - 1), Area(h, even - 1, 0, h - 1),
-                 Area(h, even - 1, h, even - 1), Area(0, h - 1, h, even - 1)};
+        areas = {Area(0, h - 1, 0, h - 1), Area(h, even - 1, 0, h - 1), Area(h, even - 1, h, even - 1),
+                 Area(0, h - 1, h, even - 1)};
         break;
     case 5:
         areas = {Area(0, t3 - 1, 0, h - 1), Area(t3, 2 * t3 - 1, 0, h - 1),
@@ -36,21 +35,28 @@ std::vector<TPlayerArea> MakePlayerAreas(int n, int players) {
                  Area(s, s + t3 - 1, h, 2 * h - 1)};
         break;
     case 6:
-        areas = {Area(0, t3 - 1, 0, h - 1), Area(t3, 2 * t3 - 1, 0, h - 1),
+        areas = {Area(0, t3 - 1, 0, h - 1),          Area(t3, 2 * t3 - 1, 0, h - 1),
                  Area(2 * t3, 3 * t3 - 1, 0, h - 1), Area(2 * t3, 3 * t3 - 1, h, 2 * h - 1),
                  Area(t3, 2 * t3 - 1, h, 2 * h - 1), Area(0, t3 - 1, h, h + t3 - 1)};
         break;
     case 7:
-        areas = {Area(0, q - 1, 0, h - 1), Area(q, 2 * q - 1, 0, h - 1),
-                 Area(2 * q, 3 * q - 1, 0, h - 1), Area(3 * q, 4 * q - 1, 0, h - 1),
-                 Area(2 * t3, 3 * t3 - 1, h, 2 * h - 1), Area(t3, 2 * t3 - 1, h, 2 * h - 1),
+        areas = {Area(0, q - 1, 0, h - 1),
+                 Area(q, 2 * q - 1, 0, h - 1),
+                 Area(2 * q, 3 * q - 1, 0, h - 1),
+                 Area(3 * q, 4 * q - 1, 0, h - 1),
+                 Area(2 * t3, 3 * t3 - 1, h, 2 * h - 1),
+                 Area(t3, 2 * t3 - 1, h, 2 * h - 1),
                  Area(0, t3 - 1, h, h + t3 - 1)};
         break;
     case 8:
-        areas = {Area(0, q - 1, 0, h - 1), Area(q, 2 * q - 1, 0, h - 1),
-                 Area(2 * q, 3 * q - 1, 0, h - 1), Area(3 * q, 4 * q - 1, 0, h - 1),
-                 Area(3 * q, 4 * q - 1, h, 2 * h - 1), Area(2 * q, 3 * q - 1, h, 2 * h - 1),
-                 Area(q, 2 * q - 1, h, 2 * h - 1), Area(0, q - 1, h, 2 * h - 1)};
+        areas = {Area(0, q - 1, 0, h - 1),
+                 Area(q, 2 * q - 1, 0, h - 1),
+                 Area(2 * q, 3 * q - 1, 0, h - 1),
+                 Area(3 * q, 4 * q - 1, 0, h - 1),
+                 Area(3 * q, 4 * q - 1, h, 2 * h - 1),
+                 Area(2 * q, 3 * q - 1, h, 2 * h - 1),
+                 Area(q, 2 * q - 1, h, 2 * h - 1),
+                 Area(0, q - 1, h, 2 * h - 1)};
         break;
     default:
         break;

@@ -30,8 +30,8 @@ constexpr TPiece kEndPieces[2][2][2] = {
 
 // State that runs on from the check walk into the drawing walk.
 struct TWalkState {
-    int side;      // f
-    int previous;  // q, 255 before the first block
+    int side;     // f
+    int previous; // q, 255 before the first block
 };
 
 struct TBlock {
@@ -90,8 +90,7 @@ bool SideChanges(int q, int f, int c) {
 // Walks the t - 1 blocks of a cliff starting at (x0, y0) and hands each block
 // to `visit`, which returns false to stop the walk. Returns false when stopped.
 template <typename Visit>
-bool WalkBlocks(const std::vector<TPoint>& points, int t, int x0, int y0, TWalkState& state,
-                Visit visit) {
+bool WalkBlocks(const std::vector<TPoint>& points, int t, int x0, int y0, TWalkState& state, Visit visit) {
     int x = x0;
     int y = y0;
     int endSense = 0;
@@ -183,14 +182,14 @@ std::vector<TPoint> MakePoints(int n, int t, const std::vector<BYTE>& heights, C
     return points;
 }
 
-}  // namespace
+} // namespace
 
 int CliffTarget(std::uint32_t cornersOfKindB) {
     return IntSqrt(cornersOfKindB) / 16;
 }
 
-int MakeRandomCliffs(int n, std::vector<WORD>& tiles, const std::vector<BYTE>& heights, CRnd& rnd,
-                     int target, int waterCount, const std::vector<TShapeBox>& boxes) {
+int MakeRandomCliffs(int n, std::vector<WORD>& tiles, const std::vector<BYTE>& heights, CRnd& rnd, int target,
+                     int waterCount, const std::vector<TShapeBox>& boxes) {
     if (n < 64 || tiles.size() < std::size_t(n) * std::size_t(n))
         return 0;
     const int lo = 13 - (5120 - 10 * n) / 512;
@@ -236,8 +235,7 @@ int MakeRandomCliffs(int n, std::vector<WORD>& tiles, const std::vector<BYTE>& h
                 for (int j = 0; j < 2; ++j) {
                     WORD& code = tiles[std::size_t(block.y + i) * n + block.x + j];
                     const int a = (code >> 7) & 7;
-                    code = WORD(a << 7 | kCliffTileBit | (block.piece.col + j) << 4 |
-                                (block.piece.row + i));
+                    code = WORD(a << 7 | kCliffTileBit | (block.piece.col + j) << 4 | (block.piece.row + i));
                 }
             }
             return true;

@@ -32,5 +32,5 @@ int CliffTarget(std::uint32_t cornersOfKindB);
 // tile outside the map, a shape box, water, a transition or another cliff is
 // drawn again; after 501 failed attempts at one cliff the pass ends. Returns
 // the number of cliffs made.
-int MakeRandomCliffs(int n, std::vector<WORD>& tiles, const std::vector<BYTE>& heights, CRnd& rnd,
-                     int target, int waterCount, const std::vector<TShapeBox>& boxes);
+int MakeRandomCliffs(int n, std::vector<WORD>& tiles, const std::vector<BYTE>& heights, CRnd& rnd, int target,
+                     int waterCount, const std::vector<TShapeBox>& boxes);

@@ -17,7 +17,7 @@ void PutI16(BYTE* p, int v) {
     p[1] = BYTE((v >> 8) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 TError BuildRandomMap(tagNewMapSettings& settings, const CRandomMapSource& source, CRnd& rnd,
                       TRandomMap& map) {

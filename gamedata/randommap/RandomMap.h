@@ -17,31 +17,31 @@ class CRnd;
 class CRandomMapSource;
 
 constexpr int kKingdomRecordSize = 152;
-constexpr int kKingdomInfoSize = kKingdomRecordSize * kRandomMapPlayers;  // 1216
+constexpr int kKingdomInfoSize = kKingdomRecordSize * kRandomMapPlayers; // 1216
 
 // The kinds of creation record a placed object is written as.
 enum ERandomMapRecord : int {
-    RMREC_BASE = 0,      // base record
-    RMREC_RESOURCE,      // resource record with an amount
-    RMREC_ANIMATION,     // ground patches and objects, position in pixels
-    RMREC_ITEM_MAGIC,    // magic book: values magic number, a, b
-    RMREC_ITEM_WEAPON,   // bow, shield or sword: value bonus (a bow's in the high byte)
-    RMREC_ITEM_POTION,   // potion: value slot j, strength
-    RMREC_RUIN,          // base record followed by the draw definition's name
-    RMREC_FISH,          // base record followed by the amount
+    RMREC_BASE = 0,    // base record
+    RMREC_RESOURCE,    // resource record with an amount
+    RMREC_ANIMATION,   // ground patches and objects, position in pixels
+    RMREC_ITEM_MAGIC,  // magic book: values magic number, a, b
+    RMREC_ITEM_WEAPON, // bow, shield or sword: value bonus (a bow's in the high byte)
+    RMREC_ITEM_POTION, // potion: value slot j, strength
+    RMREC_RUIN,        // base record followed by the draw definition's name
+    RMREC_FISH,        // base record followed by the amount
 };
 
 struct TRandomMapObject {
-    int record;          // ERandomMapRecord
+    int record; // ERandomMapRecord
     WORD classId;
-    int x;               // tiles (pixels for animation records)
+    int x; // tiles (pixels for animation records)
     int y;
     BYTE race;
     BYTE block;
-    int resourceKind;    // 0 gold, 1 stone
+    int resourceKind; // 0 gold, 1 stone
     DWORD amount;
-    std::string name;    // item, animation or ruin name
-    int value;           // animation value; item values below
+    std::string name; // item, animation or ruin name
+    int value;        // animation value; item values below
     std::array<int, 3> values;
 };
 
@@ -49,15 +49,15 @@ struct TRandomMapObject {
 struct TRandomMap {
     int mapSize = 0;
     DWORD seed = 0;
-    int playerCount = 0;          // as stored in the header
+    int playerCount = 0; // as stored in the header
     std::string terrainSetName;
-    std::vector<WORD> tiles;      // n x n tile codes
-    std::vector<TRandomMapObject> objects;   // in the order they are written
+    std::vector<WORD> tiles;               // n x n tile codes
+    std::vector<TRandomMapObject> objects; // in the order they are written
     std::array<BYTE, kKingdomInfoSize> kingdomInfo{};
     // What the generation decided, for callers and tests.
-    std::vector<TShapeBox> shapeBoxes;       // per player slot; empty box when none
+    std::vector<TShapeBox> shapeBoxes; // per player slot; empty box when none
     std::vector<int> areaOfSlot;
-    std::vector<int> castleX;                // per player slot, -1 without castle
+    std::vector<int> castleX; // per player slot, -1 without castle
     std::vector<int> castleY;
     std::uint32_t cornersA = 0;
     std::uint32_t cornersB = 0;

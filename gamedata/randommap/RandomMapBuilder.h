@@ -10,11 +10,11 @@
 
 // Marks of the working grid (the low word of each expanded tile record):
 // bits 0-15 the tile code, 17-18 the path class, and the placement marks.
-constexpr DWORD kWorkOccupied = 1u << 16;   // buildings and resources
-constexpr DWORD kWorkAirMark = 1u << 19;    // taken by an object of terrain kind 0
-constexpr DWORD kWorkLandMark = 1u << 24;   // taken by a land object or decoration
-constexpr DWORD kWorkWaterMark = 1u << 25;  // taken by an object of terrain kind 2
-constexpr DWORD kWorkTreeMask = 0xF800;     // tree kind, bits 11-15
+constexpr DWORD kWorkOccupied = 1u << 16;  // buildings and resources
+constexpr DWORD kWorkAirMark = 1u << 19;   // taken by an object of terrain kind 0
+constexpr DWORD kWorkLandMark = 1u << 24;  // taken by a land object or decoration
+constexpr DWORD kWorkWaterMark = 1u << 25; // taken by an object of terrain kind 2
+constexpr DWORD kWorkTreeMask = 0xF800;    // tree kind, bits 11-15
 
 // Pixel values of a shape bitmap.
 constexpr WORD kShapeCastlePixel = 992;
@@ -81,8 +81,7 @@ private:
     const TRandomMapObjectDef* FindObjectDef(WORD classId) const;
     // Candidates (shape coordinates, row by row) where a box lies wholly on
     // the shape's castle cells (castle) or tower cells (otherwise).
-    std::vector<TCell> BoxCandidates(const TPlayerShape& shape, int width, int height,
-                                     bool castle) const;
+    std::vector<TCell> BoxCandidates(const TPlayerShape& shape, int width, int height, bool castle) const;
     // Drops the candidates whose box no longer lies wholly on its cells.
     void DropInvalid(const TPlayerShape& shape, std::vector<TCell>& list, int width, int height,
                      bool castle) const;
@@ -98,13 +97,13 @@ private:
     int m_n = 0;
     int m_sizeIndex = 0;
     int m_water = 0;
-    int m_players = 0;        // players whose shapes and areas are made
+    int m_players = 0; // players whose shapes and areas are made
     bool m_plain = false;
     std::vector<TRandomTerrainRow> m_rows;
     std::vector<TRandomMapDrawDef> m_drawDefs;
     std::vector<TRandomMapObjectDef> m_objectDefs;
-    std::vector<TPlayerArea> m_areas;     // per player slot
-    std::vector<TPlayerShape> m_shapes;   // per player slot
+    std::vector<TPlayerArea> m_areas;   // per player slot
+    std::vector<TPlayerShape> m_shapes; // per player slot
     std::vector<DWORD> m_work;
     // Resource lists: [slot][0 gold / 1 stone].
     std::vector<std::vector<TRandomMapObject>> m_resources[2];

@@ -16,8 +16,8 @@ bool CRandomMapSource::LoadShape(const char* path, TRandomMapShape& shape) const
     const int width = bitmap->GetWidth();
     const int height = bitmap->GetHeight();
     const int kind = bitmap->GetKind();
-    if (width <= 0 || height <= 0 || (kind != PIXEL_KIND_555 && kind != PIXEL_KIND_565 &&
-                                      kind != PIXEL_KIND_24 && kind != PIXEL_KIND_32))
+    if (width <= 0 || height <= 0 ||
+        (kind != PIXEL_KIND_555 && kind != PIXEL_KIND_565 && kind != PIXEL_KIND_24 && kind != PIXEL_KIND_32))
         return false;
     shape.width = width;
     shape.height = height;

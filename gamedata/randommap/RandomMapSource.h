@@ -26,16 +26,16 @@ struct TRandomTerrainRow {
 struct TRandomMapDrawDef {
     std::string name;
     bool hasDisplayName;
-    int groundKind;   // bit 0 patch, bit 1 ground object, bit 2 ruin
-    int width;        // footprint, tiles
+    int groundKind; // bit 0 patch, bit 1 ground object, bit 2 ruin
+    int width;      // footprint, tiles
     int height;
 };
 
 struct TRandomMapObjectDef {
     WORD classId;
-    WORD flags;       // 0x0020 marks an animal
-    int terrain;      // 0 air, 1 land, 2 water
-    int width;        // footprint of its picture, tiles
+    WORD flags;  // 0x0020 marks an animal
+    int terrain; // 0 air, 1 land, 2 water
+    int width;   // footprint of its picture, tiles
     int height;
 };
 

@@ -11,7 +11,7 @@ TRandomMapModule& Module() {
     return module;
 }
 
-}  // namespace
+} // namespace
 
 CParityRnd& RandomMapLibraryRnd() {
     return Module().rnd;

@@ -65,7 +65,7 @@ int Pick(CRnd& rnd, std::size_t count) {
     return int(rnd.Get(0, LONG(count) - 1));
 }
 
-}  // namespace
+} // namespace
 
 TRandomMapObject CRandomMapBuilder::Base(WORD classId, int x, int y, BYTE race, BYTE block) const {
     TRandomMapObject object{};
@@ -224,8 +224,8 @@ void CRandomMapBuilder::PlaceTowers(int slot) {
         for (std::vector<TCell>& s : sides)
             DropInvalid(shape, s, bw, bh, false);
         MarkOccupied(shape.x + cx, shape.y + cy, w, h, kWorkOccupied);
-        AddObject(Base(kClassTower, shape.x + cx, shape.y + cy, m_settings.race[slot],
-                       m_settings.number[slot]));
+        AddObject(
+            Base(kClassTower, shape.x + cx, shape.y + cy, m_settings.race[slot], m_settings.number[slot]));
         ++placed;
     }
 }
@@ -282,14 +282,13 @@ void CRandomMapBuilder::PlaceResourceFar(int slot, int kind) {
         for (int draw = 0; draw < kFarDraws && !found; ++draw) {
             x = m_rnd.Get(area.x0, area.x1 - w - 1);
             y = m_rnd.Get(area.y0, area.y1 - h - 1);
-            if (shape.present && x >= shape.x - w && x <= shape.x + shape.width &&
-                y >= shape.y - h && y <= shape.y + shape.height)
+            if (shape.present && x >= shape.x - w && x <= shape.x + shape.width && y >= shape.y - h &&
+                y <= shape.y + shape.height)
                 continue;
             found = true;
             for (int j = y; j < y + h && found; ++j) {
                 for (int i = x; i < x + w && found; ++i) {
-                    found = InMap(i, j) && !TileHasWater(i, j) &&
-                            !(Work(i, j) & (0x1FC00u | kWorkLandMark));
+                    found = InMap(i, j) && !TileHasWater(i, j) && !(Work(i, j) & (0x1FC00u | kWorkLandMark));
                 }
             }
         }
@@ -349,7 +348,8 @@ void CRandomMapBuilder::PlaceNearCastleTrees(int slot) {
             kindB = (work >> 4) & 7;
             countA = m_source.TreesAllowedOn(kindA).size();
             countB = m_source.TreesAllowedOn(kindB).size();
-            rejected = TileHasWater(x, y) || (work & (0xFC00u | kWorkOccupied | kWorkAirMark | kWorkLandMark)) ||
+            rejected = TileHasWater(x, y) ||
+                       (work & (0xFC00u | kWorkOccupied | kWorkAirMark | kWorkLandMark)) ||
                        (countA == 0 && countB == 0);
         }
         if (rejected) {
@@ -360,8 +360,8 @@ void CRandomMapBuilder::PlaceNearCastleTrees(int slot) {
         }
         const int k = int(std::max(countA, countB));
         const int g = m_rnd.Get(0, k);
-        const int tree = countA > countB ? PickTree(kindA, kindA, std::max(g, 1))
-                                         : PickTree(kindB, kindB, std::max(g, 1));
+        const int tree =
+            countA > countB ? PickTree(kindA, kindA, std::max(g, 1)) : PickTree(kindB, kindB, std::max(g, 1));
         Work(x, y) = (Work(x, y) & ~kWorkTreeMask) | DWORD(tree) << 11;
         WORD& code = m_map.tiles[std::size_t(y) * m_n + x];
         code = WORD((code & 0x7FF) | tree << 11);
@@ -422,8 +422,7 @@ std::vector<TCell> CRandomMapBuilder::PlaceFree(const TRandomMapObjectDef& def, 
     return placed;
 }
 
-std::vector<TCell> CRandomMapBuilder::PlaceByDrawDef(const TRandomMapDrawDef& def, int count,
-                                                     bool keepAway) {
+std::vector<TCell> CRandomMapBuilder::PlaceByDrawDef(const TRandomMapDrawDef& def, int count, bool keepAway) {
     std::vector<TCell> placed;
     const int w = std::max(def.width, 1);
     const int h = std::max(def.height, 1);
@@ -444,8 +443,7 @@ std::vector<TCell> CRandomMapBuilder::PlaceByDrawDef(const TRandomMapDrawDef& de
             bool fits = true;
             for (int j = y - 1; j <= y + h && fits; ++j) {
                 for (int i = x - 1; i <= x + w && fits; ++i) {
-                    fits = InMap(i, j) && !TileHasWater(i, j) &&
-                           !(Work(i, j) & (0x1FC00u | kWorkLandMark));
+                    fits = InMap(i, j) && !TileHasWater(i, j) && !(Work(i, j) & (0x1FC00u | kWorkLandMark));
                 }
             }
             if (!fits)

@@ -23,10 +23,10 @@ bool ValidKind(int kind) {
     return kind >= 0 && kind < 8;
 }
 
-}  // namespace
+} // namespace
 
-CRandomMapBuilder::CRandomMapBuilder(tagNewMapSettings& settings, const CRandomMapSource& source,
-                                     CRnd& rnd, TRandomMap& map)
+CRandomMapBuilder::CRandomMapBuilder(tagNewMapSettings& settings, const CRandomMapSource& source, CRnd& rnd,
+                                     TRandomMap& map)
     : m_settings(settings), m_source(source), m_rnd(rnd), m_map(map) {}
 
 TError CRandomMapBuilder::Run() {
@@ -253,8 +253,8 @@ TError CRandomMapBuilder::MakeTiles() {
             if (shape.present)
                 boxes.push_back({shape.x, shape.y, shape.width, shape.height});
         }
-        m_map.cliffs = MakeRandomCliffs(m_n, m_map.tiles, base, m_rnd, CliffTarget(m_map.cornersB),
-                                        m_water, boxes);
+        m_map.cliffs =
+            MakeRandomCliffs(m_n, m_map.tiles, base, m_rnd, CliffTarget(m_map.cornersB), m_water, boxes);
     }
     if (m_settings.trees)
         MakeTrees();
@@ -344,8 +344,7 @@ void CRandomMapBuilder::MakeTrees() {
     for (int y = 0; y < m_n; ++y) {
         for (int x = 0; x < m_n; ++x) {
             WORD& code = m_map.tiles[std::size_t(y) * m_n + x];
-            if ((code & kCliffTileBit) || (code & kWorkTreeMask) || water(x, y) ||
-                IsReservedShapeCell(x, y))
+            if ((code & kCliffTileBit) || (code & kWorkTreeMask) || water(x, y) || IsReservedShapeCell(x, y))
                 continue;
             bool nearWater = false;
             for (int dy = -2; dy <= 2 && !nearWater; dy += 2) {

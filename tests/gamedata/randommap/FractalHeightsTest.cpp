@@ -17,7 +17,7 @@ std::vector<BYTE> Heights(int n, DWORD seed, int r, int d, int lo, int hi) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FractalHeights, SameSeedSameHeightsOtherSeedOther) {
     for (int n : {2, 3, 17, 64, 96}) {

@@ -29,7 +29,7 @@ int RunCliffs(int n, std::vector<WORD>& tiles, DWORD seed, int target,
     return MakeRandomCliffs(n, tiles, heights, rnd, target, kWater, boxes);
 }
 
-}  // namespace
+} // namespace
 
 TEST(RandomCliffs, TargetIsTheRootOverSixteen) {
     EXPECT_EQ(CliffTarget(0), 0);

@@ -37,8 +37,8 @@ tagNewMapSettings Settings(int size, int players, DWORD seed, const TOptions& o 
     tagNewMapSettings s;
     const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
     CreateMapStruct(&s, WORD(size), BYTE(players), o.style, seed, o.plain, 1, o.patches, o.rocks, o.cliffs,
-                    o.animals, 0, o.trees, o.resources, o.items, o.towers, o.startResources, 0, o.ruins, 0,
-                    0, 0, races, nullptr, nullptr, o.gateways);
+                    o.animals, 0, o.trees, o.resources, o.items, o.towers, o.startResources, 0, o.ruins, 0, 0,
+                    0, races, nullptr, nullptr, o.gateways);
     return s;
 }
 
@@ -73,7 +73,7 @@ std::vector<const TRandomMapObject*> OfClass(const TRandomMap& map, WORD classId
 
 const char* const kChildVariable = "QUOR_RANDOMMAP_CHILD_OUT";
 
-}  // namespace
+} // namespace
 
 TEST_F(RandomMapGen, SameSettingsAndSeedGiveTheSameMapTwice) {
     tagNewMapSettings a = Settings(128, 4, 4242);
@@ -245,10 +245,10 @@ TEST_F(RandomMapGen, ZeroSeedIsReplacedByTheSeedUsed) {
     tagNewMapSettings again = Settings(64, 2, s.seed);
     EXPECT_EQ(RandomMapTestBytes(Build(again)), RandomMapTestBytes(map));
     // CreateMapStruct gives fresh seeds of its own.
-    tagNewMapSettings* a = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0, nullptr, nullptr, nullptr, 0);
-    tagNewMapSettings* b = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0, nullptr, nullptr, nullptr, 0);
+    tagNewMapSettings* a = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, nullptr, nullptr, nullptr, 0);
+    tagNewMapSettings* b = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, nullptr, nullptr, nullptr, 0);
     EXPECT_NE(a->seed, 0u);
     EXPECT_NE(a->seed, b->seed);
     for (int i = 0; i < kRandomMapPlayers; ++i) {

@@ -29,18 +29,16 @@ public:
     }
     std::vector<TRandomMapDrawDef> DrawDefs() const override {
         return {
-            {"e_castle", true, 0, 4, 4},  {"e_wood_tower", true, 0, 2, 2},
-            {"gp_flowers", true, 1, 2, 1}, {"gp_hidden", false, 1, 1, 1},
-            {"go_rock", true, 2, 2, 2},    {"gr_ruin1", false, 4, 3, 3},
+            {"e_castle", true, 0, 4, 4},   {"e_wood_tower", true, 0, 2, 2}, {"gp_flowers", true, 1, 2, 1},
+            {"gp_hidden", false, 1, 1, 1}, {"go_rock", true, 2, 2, 2},      {"gr_ruin1", false, 4, 3, 3},
             {"gr_ruin2", false, 4, 2, 2},
         };
     }
     std::vector<TRandomMapObjectDef> ObjectDefs() const override {
         return {
-            {72, 0, 1, 3, 3},       {76, 0, 1, 2, 2},      {78, 0, 1, 2, 2},
-            {81, 0x0004, 1, 1, 1},  {83, 0, 1, 3, 3},      {104, 0x0004, 1, 1, 1},
-            {106, 0x0004, 1, 1, 1}, {110, 0x0020, 1, 1, 1}, {111, 0x0020, 1, 1, 1},
-            {112, 0x0020, 0, 1, 1}, {115, 0, 2, 1, 1},
+            {72, 0, 1, 3, 3},       {76, 0, 1, 2, 2},       {78, 0, 1, 2, 2},       {81, 0x0004, 1, 1, 1},
+            {83, 0, 1, 3, 3},       {104, 0x0004, 1, 1, 1}, {106, 0x0004, 1, 1, 1}, {110, 0x0020, 1, 1, 1},
+            {111, 0x0020, 1, 1, 1}, {112, 0x0020, 0, 1, 1}, {115, 0, 2, 1, 1},
         };
     }
 };
@@ -102,10 +100,9 @@ inline void WriteRandomMapTestFiles(CProgramFolder& folder) {
             folder.Write(name, RandomMapTestBmp(size, size, RandomMapTestShape(size, v)));
         }
     }
-    folder.Write("DATA/Res.ini",
-                 "[Low]\r\ngold=500\r\nstone=400\r\nfood=300\r\nwood=200\r\n"
-                 "[Medium]\r\ngold=1000\r\nstone=800\r\nfood=600\r\nwood=400\r\n"
-                 "[High]\r\ngold=2000\r\nstone=1600\r\nfood=1200\r\nwood=800\r\n");
+    folder.Write("DATA/Res.ini", "[Low]\r\ngold=500\r\nstone=400\r\nfood=300\r\nwood=200\r\n"
+                                 "[Medium]\r\ngold=1000\r\nstone=800\r\nfood=600\r\nwood=400\r\n"
+                                 "[High]\r\ngold=2000\r\nstone=1600\r\nfood=1200\r\nwood=800\r\n");
 }
 
 // Every field of a generated map, as bytes, to compare two maps.
