@@ -123,35 +123,28 @@ bool WalkBlocks(const std::vector<TPoint>& points, int t, int x0, int y0, TWalkS
         if (!visit(TBlock{x, y, piece}))
             return false;
         state.previous = code;
-        if (w + 2 < int(points.size()) && w != 0 && w != t - 2) {
-            const TPoint& p2 = points[std::size_t(w) + 2];
-            switch (code) {
-            case 2:
-            case 3:
-                if (p.x < p2.x)
-                    x += 2;
-                if (code == 2 ? p.y < p2.y : false)
-                    y += 2;
-                if (code == 3 && p.y >= p2.y)
-                    y -= 2;
-                break;
-            case 4:
-            case 5:
-                if (!(p.x < p2.x))
-                    x -= 2;
-                if (code == 4 && !(p.y >= p2.y))
-                    y += 2;
-                if (code == 5 && p.y >= p2.y)
-                    y -= 2;
-                break;
-            default:
-                break;
-            }
-        }
-        if (code == 0)
+        // The next block: straights go on in the sense of the latest end
+        // block; bends move by where the third point lies from the first.
+        if (code == 0) {
             y += endSense ? -2 : 2;
-        else if (code == 1)
+        } else if (code == 1) {
             x += endSense ? -2 : 2;
+        } else {
+            const TPoint& p2 = points[std::size_t(w) + 2];
+            const bool right = p.x < p2.x;
+            if (code == 2 || code == 3)
+                x += right ? 2 : 0;
+            else
+                x -= right ? 0 : 2;
+            if (code == 2 && p.y < p2.y)
+                y += 2;
+            else if (code == 3 && p.y >= p2.y)
+                y -= 2;
+            else if (code == 4 && p.y < p2.y)
+                y += 2;
+            else if (code == 5 && p.y >= p2.y)
+                y -= 2;
+        }
     }
     return true;
 }
