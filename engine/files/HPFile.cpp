@@ -3,6 +3,25 @@
 #include "engine/files/BFHP.h"
 #include "engine/files/HPFS.h"
 
+namespace {
+
+// Writes zeros over [from, to) of a handle, so that the bytes a file gains
+// without writing them (a gap, a grown end) never show old block contents.
+TError ZeroRange(CBFHP* pool, DWORD handle, DWORD from, DWORD to) {
+    static const BYTE zeros[4096] = {};
+    while (from < to) {
+        const DWORD n = to - from < sizeof zeros ? to - from : static_cast<DWORD>(sizeof zeros);
+        TError err = pool->Write(handle, zeros, from, n);
+        if (err != nullptr) {
+            return err;
+        }
+        from += n;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CHPFile::CHPFile(CBFHP* pool, DWORD handle, DWORD mode) : m_pPool(pool), m_handle(handle) {
     m_dwOpenMode = mode;
     m_bOpen = pool != nullptr;
@@ -61,13 +80,21 @@ TError CHPFile::Write(const void* buffer, DWORD count, DWORD* done) {
         return ERR_FILE_WRITEFAIL;
     }
     m_size = static_cast<DWORD>(m_pPool->Size(m_handle));
+    TError err = nullptr;
     if (end > m_size) {
+        const DWORD old = m_size;
         if (m_pPool->Realloc(m_handle, static_cast<std::size_t>(end)) == 0) {
             return m_pPool->GetLastError() != nullptr ? m_pPool->GetLastError() : ERR_UNKNOWN;
         }
         m_size = static_cast<DWORD>(end);
+        if (m_pos > old) {
+            err = ZeroRange(m_pPool, m_handle, old, m_pos);
+            if (err != nullptr) {
+                return err;
+            }
+        }
     }
-    TError err = m_pPool->Write(m_handle, buffer, m_pos, count);
+    err = m_pPool->Write(m_handle, buffer, m_pos, count);
     if (err != nullptr) {
         return err;
     }
@@ -108,10 +135,17 @@ DWORD CHPFile::GetSize() {
 DWORD CHPFile::Tell() { return m_pos; }
 
 TError CHPFile::Truncate() {
-    if (m_pPool == nullptr || m_pPool->Realloc(m_handle, m_pos) == 0) {
+    if (m_pPool == nullptr) {
+        return ERR_UNKNOWN;
+    }
+    const DWORD old = static_cast<DWORD>(m_pPool->Size(m_handle));
+    if (m_pPool->Realloc(m_handle, m_pos) == 0) {
         return ERR_UNKNOWN;
     }
     m_size = m_pos;
+    if (m_pos > old && ZeroRange(m_pPool, m_handle, old, m_pos) != nullptr) {
+        return ERR_UNKNOWN;
+    }
     return nullptr;
 }
 

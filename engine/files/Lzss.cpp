@@ -98,9 +98,10 @@ struct TSearch {
 // 2^W - 1 nodes so that the oldest position is dropped when a new one enters.
 class CMatchTree {
 public:
-    CMatchTree(const std::uint8_t* data, TNode* nodes, std::int32_t ringSize)
+    // `used` nodes of the ring are ever reached: min(ring size, input length).
+    CMatchTree(const std::uint8_t* data, TNode* nodes, std::int32_t ringSize, std::int32_t used)
         : m_data(data), m_nodes(nodes), m_ring(ringSize) {
-        for (std::int32_t i = 0; i < ringSize; ++i) {
+        for (std::int32_t i = 0; i < used; ++i) {
             m_nodes[i] = TNode{kNil, kNil, kNil, 0, false};
         }
         m_nodes[0].pos = 0;
@@ -283,12 +284,16 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
     const std::uint32_t window = 1u << w;
     const std::uint32_t longest = (1u << l) + 1;
 
-    TNode* nodes = new (std::nothrow) TNode[ringSize];
+    // Position p always takes node p mod ring size, so a short input reaches
+    // only its first nodes.
+    const std::int32_t used = length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length)
+                                                                              : ringSize;
+    TNode* nodes = new (std::nothrow) TNode[used];
     if (nodes == nullptr) {
         return ERR_FILE_NOTENOUGHMEM;
     }
     CBitWriter out(dest, *size);
-    CMatchTree tree(src, nodes, ringSize);
+    CMatchTree tree(src, nodes, ringSize, used);
     TError err = nullptr;
 
     if (!out.Put(0x100u | src[0], 9)) {

@@ -400,7 +400,7 @@ TError CLzssFile::WriteBack() {
     const DWORD length = BlockLength(index);
     DWORD stored = m_dwBufferSize;
     const BYTE* data = m_pPacked;
-    TError err = LzssCompress(m_pBuffer, length, m_pPacked, &stored, m_wCodeType);
+    TError err = LzssCompress(m_pBuffer, length, m_pPacked, &stored, static_cast<WORD>(m_wCodeType & 0xFF));
     if (err == ERR_FILE_NOTENOUGHMEM) {
         return err;
     }
@@ -458,7 +458,7 @@ TError CLzssFile::LoadBlock(DWORD index) {
             return err;
         }
         DWORD size = m_dwBlockSize;
-        return LzssDecompress(m_pPacked, stored, m_pBuffer, &size, m_wCodeType);
+        return LzssDecompress(m_pPacked, stored, m_pBuffer, &size, static_cast<WORD>(m_wCodeType & 0xFF));
     }
     return ReadExact(inner, m_pBuffer, m_offsets[index], stored);
 }

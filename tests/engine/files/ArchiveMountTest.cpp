@@ -1,15 +1,18 @@
 #include "engine/files/ArchiveMount.h"
 
 #include "engine/files/DiskService.h"
+#include "engine/files/BFHP.h"
 #include "engine/files/HPFS.h"
 #include "engine/files/PackFS.h"
 #include "engine/files/Vfs.h"
+#include "tests/engine/files/ArchiveTestFile.h"
 #include "tests/compat/TempFolder.h"
 #include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -169,6 +172,89 @@ TEST_F(ArchiveMountTest, BlockFilesInMemory) {
     FlushPackFile(key);
     UnmountPackFile(key);
     EXPECT_EQ(ReadFile("DATA\\C.TXT"), "<PATHNOTFOUND>");
+}
+
+// Damaged archives of every kind go through the whole mount path: the file is
+// refused, or served with errors for what is broken; never a crash.
+TEST(ArchiveSource, DamagedArchivesOfEveryKind) {
+    // A block file with a few folders and files, made in memory.
+    Bytes blockFile;
+    {
+        CArchiveTestFile* file = new CArchiveTestFile;
+        CBFHP* pool = new CBFHP;
+        ASSERT_EQ(pool->Create(file, 512, BFHP_NOLIMIT), nullptr);
+        CHPFS fs(pool);
+        ASSERT_EQ(fs.MakeDir("", "DATA"), nullptr);
+        TError err = nullptr;
+        std::unique_ptr<CFile> f(fs.Open("DATA\\A.TXT", FILEMODE_CREATE_RW, &err));
+        ASSERT_NE(f, nullptr);
+        const std::string text(3000, 't');
+        DWORD done = 0;
+        ASSERT_EQ(f->Write(text.data(), 3000, &done), nullptr);
+        f.reset();
+        ASSERT_EQ(fs.Flush(), nullptr);
+        blockFile = file->Data();
+    }
+    const std::string pack = PackBytes();
+    const std::vector<Bytes> goods = {
+        blockFile,
+        Bytes(pack.begin(), pack.end()),
+        [&] {
+            const std::string w = Wrap(std::string(blockFile.begin(), blockFile.end()), 700);
+            return Bytes(w.begin(), w.end());
+        }(),
+        [&] {
+            const std::string w = Wrap(pack, 256);
+            return Bytes(w.begin(), w.end());
+        }(),
+    };
+    std::mt19937 rng(99);
+    for (const Bytes& good : goods) {
+        bool block = false;
+        CFileService* service = OpenArchiveSource(new CArchiveTestFile(good), &block);
+        ASSERT_NE(service, nullptr);
+        delete service;
+        for (int round = 0; round < 150; ++round) {
+            Bytes bad = good;
+            if (round % 3 == 0) {
+                bad.resize(rng() % bad.size());
+            } else {
+                for (int i = 0; i < 4; ++i) {
+                    bad[rng() % bad.size()] = static_cast<BYTE>(rng());
+                }
+            }
+            service = OpenArchiveSource(new CArchiveTestFile(bad), &block);
+            if (service == nullptr) {
+                continue;
+            }
+            for (const char* path : {"DATA\\A.TXT", "DATA\\UNITS.INI", "IMAGES\\A.BMP"}) {
+                TError err = nullptr;
+                std::unique_ptr<CFile> f(service->Open(path, FILEMODE_READONLY, &err));
+                if (f != nullptr) {
+                    std::string s(std::min<DWORD>(f->GetSize(), 1 << 20), '\0');
+                    DWORD done = 0;
+                    f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
+                }
+            }
+            TFindRecord r;
+            if (service->FindFirst(&r, "DATA") == nullptr) {
+                for (int i = 0; i < 100 && service->FindNext(&r) == nullptr; ++i) {
+                }
+                service->FindClose(&r);
+            }
+            if (block) {
+                TError err = nullptr;
+                std::unique_ptr<CFile> f(service->Open("DATA\\NEW.TXT", FILEMODE_CREATE_RW, &err));
+                if (f != nullptr) {
+                    DWORD done = 0;
+                    f->Write("new", 3, &done);
+                }
+                f.reset();
+                FlushArchiveSource(service);
+            }
+            delete service;
+        }
+    }
 }
 
 } // namespace

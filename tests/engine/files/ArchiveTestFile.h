@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-class CTestFile : public CFile {
+class CArchiveTestFile : public CFile {
 public:
-    explicit CTestFile(std::vector<BYTE> data = {}) : m_data(std::move(data)) {
+    explicit CArchiveTestFile(std::vector<BYTE> data = {}) : m_data(std::move(data)) {
         m_bOpen = true;
         m_dwOpenMode = FILEMODE_RW_SHAREREAD;
     }

@@ -29,7 +29,7 @@ Bytes ReadHandle(CBFHP& pool, THandleBlock h) {
 }
 
 TEST(BFHP, NewFileAndFirstHandle) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     CBFHP pool;
     ASSERT_EQ(pool.Create(file, 512, BFHP_NOLIMIT), nullptr);
     EXPECT_EQ(pool.GetNextBlock(), 1u);
@@ -46,14 +46,14 @@ TEST(BFHP, NewFileAndFirstHandle) {
     CBFHP other;
     EXPECT_EQ(other.Create(static_cast<CFile*>(nullptr), 512, BFHP_NOLIMIT), ERR_BADPARAMS);
     for (DWORD bs : {0u, 4u, 12u, 514u, (1u << 21)}) {
-        CTestFile f;
+        CArchiveTestFile f;
         EXPECT_EQ(other.Create(&f, bs, BFHP_NOLIMIT), ERR_BADPARAMS) << bs;
     }
 }
 
 TEST(BFHP, TreeDepthFollowsTheSize) {
     CBFHP pool;
-    ASSERT_EQ(pool.Create(new CTestFile, 512, BFHP_NOLIMIT), nullptr);
+    ASSERT_EQ(pool.Create(new CArchiveTestFile, 512, BFHP_NOLIMIT), nullptr);
     const THandleBlock h = pool.Alloc(504);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(pool.GetDepth(h), 0);
@@ -70,7 +70,7 @@ TEST(BFHP, TreeDepthFollowsTheSize) {
 }
 
 TEST(BFHP, FreedBlocksGoBackToTheEndOrTheFreeList) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     CBFHP pool;
     ASSERT_EQ(pool.Create(file, 512, BFHP_NOLIMIT), nullptr);
     const THandleBlock a = pool.Alloc(512);  // blocks 1, 2
@@ -99,7 +99,7 @@ TEST(BFHP, FreedBlocksGoBackToTheEndOrTheFreeList) {
 
 TEST(BFHP, FullFileRefusesToGrow) {
     CBFHP pool;
-    ASSERT_EQ(pool.Create(new CTestFile, 64, 6), nullptr);  // block 0 is the header
+    ASSERT_EQ(pool.Create(new CArchiveTestFile, 64, 6), nullptr);  // block 0 is the header
     const THandleBlock h = pool.Alloc(0);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(pool.Realloc(h, 4 * 64), h);
@@ -113,7 +113,7 @@ TEST(BFHP, FullFileRefusesToGrow) {
 // trees, long free lists), checked against copies, then reopened.
 TEST(BFHP, RandomHandlesRoundTrip) {
     for (DWORD bs : {16u, 64u, 512u}) {
-        CTestFile* file = new CTestFile;
+        CArchiveTestFile* file = new CArchiveTestFile;
         std::map<THandleBlock, Bytes> model;
         Bytes bytes;
         std::mt19937 rng(bs);
@@ -169,7 +169,7 @@ TEST(BFHP, RandomHandlesRoundTrip) {
         }
         // A second pool over the flushed bytes reads it all.
         CBFHP again;
-        ASSERT_EQ(again.Open(new CTestFile(bytes)), nullptr);
+        ASSERT_EQ(again.Open(new CArchiveTestFile(bytes)), nullptr);
         EXPECT_EQ(again.GetUserValue(), 7u);
         for (const auto& [h, d] : model) {
             EXPECT_EQ(ReadHandle(again, h), d) << bs << " handle " << h;
@@ -184,7 +184,7 @@ TEST(BFHP, RandomHandlesRoundTrip) {
 
 TEST(BFHP, LockedHandlesAreCachedAndWrittenBack) {
     CBFHP pool;
-    ASSERT_EQ(pool.Create(new CTestFile, 512, BFHP_NOLIMIT), nullptr);
+    ASSERT_EQ(pool.Create(new CArchiveTestFile, 512, BFHP_NOLIMIT), nullptr);
     const THandleBlock h = pool.Alloc(1000);
     Bytes d = Pattern(1000, 3);
     ASSERT_EQ(pool.Write(h, d.data(), 0, 1000), nullptr);
@@ -206,7 +206,7 @@ TEST(BFHP, LockedHandlesAreCachedAndWrittenBack) {
     EXPECT_EQ(back[998], 1);
     EXPECT_EQ(back[999], 2);
     // A write-back that fails keeps the handle locked once, with its changes.
-    CTestFile* file = static_cast<CTestFile*>(pool.GetFile());
+    CArchiveTestFile* file = static_cast<CArchiveTestFile*>(pool.GetFile());
     ASSERT_NE(pool.Lock(h), nullptr);
     BYTE y[2] = {9, 9};
     EXPECT_EQ(pool.WriteLocked(h, y, 0, 2), nullptr);
@@ -225,7 +225,7 @@ TEST(BFHP, LockedHandlesAreCachedAndWrittenBack) {
 }
 
 Bytes GoodFile(DWORD bs = 64) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     CBFHP pool;
     EXPECT_EQ(pool.Create(file, bs, BFHP_NOLIMIT), nullptr);
     THandleBlock middle = 0;
@@ -269,7 +269,7 @@ TEST(BFHP, DamagedHeadersAreRefused) {
         {"head size", set32(24, 12)},
     };
     for (const Case& c : cases) {
-        CTestFile* file = new CTestFile(c.bytes);
+        CArchiveTestFile* file = new CArchiveTestFile(c.bytes);
         CBFHP pool;
         EXPECT_EQ(pool.Open(file), ERR_INVALIDFORMAT) << c.what;
         if (pool.GetFile() != file) {
@@ -277,7 +277,7 @@ TEST(BFHP, DamagedHeadersAreRefused) {
         }
     }
     for (std::size_t cut = 0; cut < 32; ++cut) {
-        CTestFile file(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        CArchiveTestFile file(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
         CBFHP pool;
         EXPECT_EQ(pool.Open(&file), ERR_INVALIDFORMAT) << cut;
     }
@@ -295,7 +295,7 @@ TEST(BFHP, DamagedBlocksNeverCrash) {
             bad[at] = static_cast<BYTE>(rng());
         }
         CBFHP pool;
-        CTestFile* file = new CTestFile(bad);
+        CArchiveTestFile* file = new CArchiveTestFile(bad);
         if (pool.Open(file) != nullptr) {
             delete file;
             continue;

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-std::unique_ptr<CHPFS> NewService(CTestFile* file, DWORD blockSize = 512) {
+std::unique_ptr<CHPFS> NewService(CArchiveTestFile* file, DWORD blockSize = 512) {
     CBFHP* pool = new CBFHP;
     EXPECT_EQ(pool->Create(file, blockSize, BFHP_NOLIMIT), nullptr);
     return std::make_unique<CHPFS>(pool);
@@ -23,7 +23,7 @@ std::unique_ptr<CHPFS> NewService(CTestFile* file, DWORD blockSize = 512) {
 
 std::unique_ptr<CHPFS> OpenService(const Bytes& bytes) {
     CBFHP* pool = new CBFHP;
-    CTestFile* file = new CTestFile(bytes);
+    CArchiveTestFile* file = new CArchiveTestFile(bytes);
     if (pool->Open(file) != nullptr) {
         delete file;
         delete pool;
@@ -70,7 +70,7 @@ std::set<std::string> List(CFileService& fs, const char* dir) {
 }
 
 TEST(HPFS, NestedFoldersSurviveReopening) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     Bytes saved;
     {
         auto fs = NewService(file);
@@ -106,7 +106,7 @@ TEST(HPFS, NestedFoldersSurviveReopening) {
 }
 
 TEST(HPFS, DeleteRenameAndRemoveDir) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     ASSERT_EQ(fs->MakeDir("", "A"), nullptr);
     ASSERT_EQ(fs->MakeDir("A", "B"), nullptr);
     ASSERT_EQ(WriteFile(*fs, "A\\B\\F.TXT", "hello"), nullptr);
@@ -139,7 +139,7 @@ TEST(HPFS, DeleteRenameAndRemoveDir) {
 }
 
 TEST(HPFS, SharingRules) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     ASSERT_EQ(WriteFile(*fs, "F", "data"), nullptr);
     struct Case {
         DWORD first;
@@ -174,7 +174,7 @@ TEST(HPFS, SharingRules) {
 }
 
 TEST(HPFS, FileStreamSemantics) {
-    auto fs = NewService(new CTestFile, 64);
+    auto fs = NewService(new CArchiveTestFile, 64);
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs->Open("S", FILEMODE_CREATE_RW, &err));
     ASSERT_NE(f, nullptr);
@@ -194,10 +194,16 @@ TEST(HPFS, FileStreamSemantics) {
     EXPECT_EQ(f->Seek(-1, FILESEEK_BEGIN), ERR_FILE_SEEKFAIL);
     EXPECT_EQ(f->Seek(0, 7), ERR_FILE_SEEKFAIL);
     EXPECT_EQ(f->Tell(), 1000u);
-    // A write past the end leaves a gap and grows the file.
+    // A write past the end leaves a gap of zeros, also where freed blocks
+    // that held other data are reused.
+    ASSERT_EQ(WriteFile(*fs, "OLD", std::string(3000, 'o')), nullptr);
+    ASSERT_EQ(fs->Delete("OLD"), nullptr);
     ASSERT_EQ(f->Seek(2000, FILESEEK_BEGIN), nullptr);
     ASSERT_EQ(f->Write("Z", 1, &done), nullptr);
     EXPECT_EQ(f->GetSize(), 2001u);
+    std::string gap(1001, '?');
+    ASSERT_EQ(f->ReadAt(gap.data(), 1000, 1001, &done), nullptr);
+    EXPECT_EQ(gap, std::string(1000, '\0') + "Z");
     ASSERT_EQ(f->Seek(500, FILESEEK_BEGIN), nullptr);
     ASSERT_EQ(f->Truncate(), nullptr);
     EXPECT_EQ(f->GetSize(), 500u);
@@ -216,7 +222,7 @@ TEST(HPFS, FileStreamSemantics) {
 }
 
 TEST(HPFS, FilesOutliveTheirService) {
-    auto fs = NewService(new CTestFile);
+    auto fs = NewService(new CArchiveTestFile);
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs->Open("X", FILEMODE_CREATE_RW, &err));
     ASSERT_NE(f, nullptr);
@@ -228,7 +234,7 @@ TEST(HPFS, FilesOutliveTheirService) {
 }
 
 TEST(HPFS, DamagedDirectoriesGiveErrors) {
-    CTestFile* file = new CTestFile;
+    CArchiveTestFile* file = new CArchiveTestFile;
     Bytes saved;
     DWORD root = 0;
     {

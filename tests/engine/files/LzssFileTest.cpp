@@ -51,7 +51,7 @@ TEST(LzssFile, ReadsWhatTheWriterWrote) {
         for (DWORD bs : blockSizes) {
             for (std::size_t n : sizes) {
                 Bytes data = SomeData(n, static_cast<std::uint32_t>(n + bs), 30);
-                CLzssFile f(new CTestFile(MakeStream(data, bs, type)), true);
+                CLzssFile f(new CArchiveTestFile(MakeStream(data, bs, type)), true);
                 ASSERT_TRUE(f.IsOpen());
                 EXPECT_EQ(f.GetSize(), n);
                 EXPECT_EQ(ReadAll(f), data) << type << " " << bs << " " << n;
@@ -68,7 +68,7 @@ TEST(LzssFile, EdgeCases) {
 
     // Noise does not compress: stored raw and read back unchanged.
     Bytes noise = SomeData(1000, 5, 100);
-    CTestFile* inner = new CTestFile(MakeStream(noise, 1000, 0xC5));
+    CArchiveTestFile* inner = new CArchiveTestFile(MakeStream(noise, 1000, 0xC5));
     CLzssFile f(inner, true);
     EXPECT_EQ(f.GetStoredLength(0), 1000u);
     EXPECT_EQ(ReadAll(f), noise);
@@ -91,9 +91,18 @@ TEST(LzssFile, EdgeCases) {
     EXPECT_EQ(f.Tell(), 0u);
 }
 
+TEST(LzssFile, OnlyTheLowByteOfTheCodeTypeCounts) {
+    Bytes data = SomeData(3000, 12, 10);
+    Bytes stream = MakeStream(data, 1024, 0xB2);
+    stream[13] = 0x7E;
+    CLzssFile f(new CArchiveTestFile(stream), true);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(ReadAll(f), data);
+}
+
 TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
     Bytes good = MakeStream(SomeData(3000, 1, 10), 1024, 0xB4);
-    ASSERT_TRUE(CLzssFile(new CTestFile(good), true).IsOpen());
+    ASSERT_TRUE(CLzssFile(new CArchiveTestFile(good), true).IsOpen());
     auto set32 = [](Bytes b, std::size_t at, DWORD v) {
         for (int i = 0; i < 4; ++i) {
             b[at + i] = static_cast<BYTE>(v >> (8 * i));
@@ -113,7 +122,7 @@ TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
         {"offset past the end", set32(good, 22, 100000)},
     };
     for (const Case& c : cases) {
-        CLzssFile f(new CTestFile(c.bytes), true);
+        CLzssFile f(new CArchiveTestFile(c.bytes), true);
         EXPECT_FALSE(f.IsOpen()) << c.what;
         Bytes buf(4);
         EXPECT_NE(f.Read(buf.data(), 4, nullptr), nullptr) << c.what;
@@ -121,7 +130,7 @@ TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
     // Cut at every byte of the header and the table.
     for (std::size_t cut = 0; cut < 14 + 12; ++cut) {
         Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(CLzssFile(new CTestFile(part), true).IsOpen()) << cut;
+        EXPECT_FALSE(CLzssFile(new CArchiveTestFile(part), true).IsOpen()) << cut;
     }
 }
 
@@ -136,7 +145,7 @@ TEST(LzssFile, DamagedBlocksGiveErrors) {
             const std::size_t at = 26 + rng() % (bad.size() - 26);
             bad[at] ^= static_cast<BYTE>(1 + rng() % 255);
         }
-        CLzssFile f(new CTestFile(bad), true);
+        CLzssFile f(new CArchiveTestFile(bad), true);
         ASSERT_TRUE(f.IsOpen());
         Bytes out(6000);
         DWORD done = 0;
@@ -148,7 +157,7 @@ TEST(LzssFile, DamagedBlocksGiveErrors) {
     // Cutting the data makes the last block too short, never an overread.
     for (std::size_t cut = 26; cut < good.size(); cut += 97) {
         Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-        CLzssFile f(new CTestFile(part), true);
+        CLzssFile f(new CArchiveTestFile(part), true);
         if (f.IsOpen()) {
             Bytes out(6000);
             DWORD done = 0;
@@ -168,7 +177,7 @@ TEST(LzssFile, RandomReadsAndWritesRoundTrip) {
     for (const auto& c : cases) {
         std::mt19937 rng(static_cast<std::uint32_t>(c.blockSize * 31 + c.type));
         Bytes model = SomeData(c.initial, 9, 20);
-        CTestFile* inner = new CTestFile(MakeStream(model, c.blockSize, c.type));
+        CArchiveTestFile* inner = new CArchiveTestFile(MakeStream(model, c.blockSize, c.type));
         {
             CLzssFile f(inner, false);
             ASSERT_TRUE(f.IsOpen());
@@ -227,7 +236,7 @@ TEST(LzssFile, RewrittenStreamMatchesTheWriter) {
     // Writing everything through an empty stream gives the bytes the writer
     // makes for the same data: both store each block the same way.
     Bytes data = SomeData(10000, 4, 15);
-    CTestFile* inner = new CTestFile(MakeStream({}, 1024, 0xB4));
+    CArchiveTestFile* inner = new CArchiveTestFile(MakeStream({}, 1024, 0xB4));
     {
         CLzssFile f(inner, false);
         DWORD done = 0;
@@ -239,7 +248,7 @@ TEST(LzssFile, RewrittenStreamMatchesTheWriter) {
 
 TEST(LzssFile, FailingInnerWritesAreReported) {
     Bytes data = SomeData(5000, 6, 10);
-    CTestFile* inner = new CTestFile(MakeStream(data, 512, 0xA3));
+    CArchiveTestFile* inner = new CArchiveTestFile(MakeStream(data, 512, 0xA3));
     CLzssFile f(inner, true);
     Bytes noise = SomeData(600, 7, 100);
     DWORD done = 0;

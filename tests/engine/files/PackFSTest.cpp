@@ -26,7 +26,7 @@ Bytes Archive(const std::vector<std::pair<std::string, std::string>>& files, boo
 
 std::unique_ptr<CPackFS> OpenPack(const Bytes& bytes, TError* error = nullptr) {
     auto pack = std::make_unique<CPackFS>();
-    TError err = pack->Open(new CTestFile(bytes));
+    TError err = pack->Open(new CArchiveTestFile(bytes));
     if (error != nullptr) {
         *error = err;
     }

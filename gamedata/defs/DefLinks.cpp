@@ -1,0 +1,52 @@
+#include "gamedata/defs/DefLinks.h"
+
+#include "engine/files/HashIni.h"
+#include "gamedata/defs/SoundDefs.h"
+#include "gamedata/defs/Strings.h"
+
+namespace {
+
+TDefLinks& Links() {
+    static TDefLinks links{};
+    return links;
+}
+
+} // namespace
+
+const TDefLinks& GetDefLinks() {
+    return Links();
+}
+
+void SetDefLinks(const TDefLinks* links) {
+    Links() = links ? *links : TDefLinks{};
+}
+
+const char* DefString(const char* section, const char* key) {
+    const char* text = GetString(section, key, 0);
+    return text ? text : "";
+}
+
+void ForEachDefString(const char* section, void (*visit)(const char* key, const char* value, void* context),
+                      void* context) {
+    CHashIni* table = GetStringTable();
+    tagSection* s = table && section ? table->GetSection(section) : nullptr;
+    if (!s || !visit)
+        return;
+    for (tagKey* k = table->GetFirstKey(s); k; k = table->GetNextKey(k)) {
+        const char* key = table->GetKeyName(k);
+        if (key && *key)
+            visit(key, table->GetKeyValue(k), context);
+    }
+}
+
+tagSoundDef* DefSound(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    return FindSoundDef(name);
+}
+
+tagIconDef* DefIcon(const char* name) {
+    if (!name || !*name || !Links().findIconDef)
+        return nullptr;
+    return Links().findIconDef(name);
+}

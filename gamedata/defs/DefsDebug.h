@@ -1,0 +1,12 @@
+// Debug texts of the definition loaders: written to the standard error stream
+// and kept in a bounded log that tests can read.
+#pragma once
+
+#include <string>
+
+void DefsDebugText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string GetDefsDebugLog();
+void ClearDefsDebugLog();
+
+// Shows a library message box with the caption "QUOR".
+void ShowDefsMessage(const char* text);

@@ -1,0 +1,163 @@
+#include "gamedata/defs/MenuDefs.h"
+
+#include "engine/core/StringUtil.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
+#include "gamedata/defs/DefLinks.h"
+#include "gamedata/defs/DefsDebug.h"
+#include "gamedata/defs/IniRead.h"
+#include "gamedata/defs/OrderDefs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct TMenuTable {
+    tagMenuDef records[kMaxMenuDefs];
+    int count;
+};
+
+TMenuTable& Table() {
+    static std::unique_ptr<TMenuTable> table = [] {
+        auto t = std::make_unique<TMenuTable>();
+        std::memset(t.get(), 0, sizeof(TMenuTable));
+        return t;
+    }();
+    return *table;
+}
+
+tagMenuEntry* NewEntry(tagMenuDef* menu, tagOrderDef* order, const char* text) {
+    auto* entry = static_cast<tagMenuEntry*>(std::calloc(1, sizeof(tagMenuEntry)));
+    if (!entry)
+        return nullptr;
+    entry->order = order;
+    CopyText(entry->text, text, sizeof(entry->text) - 1);
+    tagMenuEntry** tail = &menu->first;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = entry;
+    return entry;
+}
+
+} // namespace
+
+TError LoadMenuDefs() {
+    FreeMenuDefs();
+    std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\menu.ini", nullptr));
+    if (!ini)
+        return ERR_ALLOCFAIL;
+    for (tagSection* s = ini->GetFirstSection(); s; s = ini->GetNextSection(s)) {
+        tagMenuDef* menu = AddMenuDef(ini->GetSectionName(s));
+        if (!menu)
+            return ERR_OUTOFRANGE;
+        for (tagKey* k = ini->GetFirstKey(s); k; k = ini->GetNextKey(k)) {
+            const char* key = ini->GetKeyName(k);
+            if (!key || !*key)
+                continue;
+            if (StrCompareNoCase(key, "default") == 0) {
+                menu->defaultOrder = FindOrderDef(ini->GetKeyValue(k));
+            } else if (StrCompareNoCase(key, "capturekeys") == 0) {
+                menu->captureKeys = 1;
+            } else {
+                tagOrderDef* order = FindOrderDef(key);
+                if (!order) {
+                    DefsDebugText("Unknown order %s in menu %s\n", key, menu->name);
+                    return ERR_NOTFOUND;
+                }
+                if (!NewEntry(menu, order, ini->GetKeyValue(k)))
+                    return ERR_ALLOCFAIL;
+            }
+        }
+    }
+    return nullptr;
+}
+
+tagMenuDef* FindMenuDef(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    TMenuTable& t = Table();
+    for (int i = 0; i < t.count; ++i)
+        if (StrCompareNoCase(t.records[i].name, name) == 0)
+            return &t.records[i];
+    return nullptr;
+}
+
+tagMenuDef* FindMenuDef(const tagOrderDef* order) {
+    if (!order)
+        return nullptr;
+    TMenuTable& t = Table();
+    for (int i = 0; i < t.count; ++i)
+        if (FindOrderDef(&t.records[i], order->name))
+            return &t.records[i];
+    return nullptr;
+}
+
+tagMenuDef* AddMenuDef(const char* name) {
+    TMenuTable& t = Table();
+    if (t.count >= kMaxMenuDefs - 1) {
+        ShowDefsMessage(DefString("err", "menuroom"));
+        return nullptr;
+    }
+    tagMenuDef* menu = &t.records[t.count++];
+    std::memset(menu, 0, sizeof(*menu));
+    CopyText(menu->name, name, sizeof(menu->name) - 1);
+    return menu;
+}
+
+tagMenuEntry* AddMenuEntry(tagMenuDef* menu, tagOrderDef* order, char character) {
+    if (!menu)
+        return nullptr;
+    const char text[2] = {character, '\0'};
+    return NewEntry(menu, order, text);
+}
+
+void DelMenuEntry(tagMenuDef* menu, tagMenuEntry* entry) {
+    if (!menu || !entry)
+        return;
+    for (tagMenuEntry** link = &menu->first; *link; link = &(*link)->next) {
+        if (*link == entry) {
+            *link = entry->next;
+            std::free(entry);
+            return;
+        }
+    }
+}
+
+tagMenuDef* CopyMenuDef(const tagMenuDef* menu, const char* name) {
+    if (!menu)
+        return nullptr;
+    tagMenuDef* copy = AddMenuDef(name);
+    if (!copy)
+        return nullptr;
+    for (const tagMenuEntry* e = menu->first; e; e = e->next)
+        if (!NewEntry(copy, e->order, e->text))
+            break;
+    return copy;
+}
+
+void FreeMenuEntries(tagMenuEntry* entry) {
+    while (entry) {
+        tagMenuEntry* next = entry->next;
+        std::free(entry);
+        entry = next;
+    }
+}
+
+void FreeMenuDefs() {
+    TMenuTable& t = Table();
+    for (int i = 0; i < t.count; ++i)
+        FreeMenuEntries(t.records[i].first);
+    std::memset(t.records, 0, sizeof(t.records));
+    t.count = 0;
+}
+
+int GetMenuDefCount() {
+    return Table().count;
+}
+
+tagMenuDef* GetMenuDef(int index) {
+    TMenuTable& t = Table();
+    return index >= 0 && index < t.count ? &t.records[index] : nullptr;
+}
