@@ -2,6 +2,7 @@
 
 #include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/GameDataServices.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/ImageCache.h"
 #include "engine/graphics/MemoryDC.h"
@@ -39,6 +40,23 @@ void FreeMaps() {
             FreeMemory(map);
         map = nullptr;
     }
+}
+
+// The images take the player colour maps, the master palette and the player
+// bands (the colours a 256-colour run-length palette takes from the master)
+// from here.
+void ConnectColorServices(bool connect) {
+    TGameDataServices services = GetGameDataServices();
+    services.getColorMap = connect ? QuorGetColorMap : nullptr;
+    services.getMasterPalette = connect ? GetMasterPalette : nullptr;
+    services.getReservedColors = nullptr;
+    if (connect) {
+        services.getReservedColors = [](DWORD* first, DWORD* count) {
+            *first = kFirstPlayerBand;
+            *count = 8 * kPlayerBandSize;
+        };
+    }
+    SetGameDataServices(&services);
 }
 
 }  // namespace
@@ -82,10 +100,12 @@ int QuorInitColors() {
             map[i] = i < kPictureBand ? BYTE(i) : BYTE((kPlayerBandSize * n + kFirstPlayerBand + i) % 256);
         g_colors.maps[n] = map;
     }
+    ConnectColorServices(true);
     return 1;
 }
 
 void QuorDoneColors() {
+    ConnectColorServices(false);
     FreeMaps();
     delete g_colors.master;
     g_colors.master = nullptr;

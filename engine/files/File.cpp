@@ -137,3 +137,25 @@ void CFile::SetInner(CFile* inner, bool owns) {
     m_pInner = inner;
     m_bOwnsInner = owns;
 }
+
+bool SeekTarget(DWORD position, DWORD size, LONG offset, int origin, DWORD* target) {
+    std::int64_t base;
+    switch (origin) {
+    case FILESEEK_BEGIN:
+        base = 0;
+        break;
+    case FILESEEK_CURRENT:
+        base = position;
+        break;
+    case FILESEEK_END:
+        base = size;
+        break;
+    default:
+        return false;
+    }
+    const std::int64_t reached = base + offset;
+    if (reached < 0 || reached > 0xFFFFFFFFll)
+        return false;
+    *target = static_cast<DWORD>(reached);
+    return true;
+}

@@ -97,3 +97,7 @@ protected:
     CFile* m_pInner = nullptr;
     bool m_bOwnsInner = false;
 };
+
+// The position Seek(offset, origin) reaches from `position` in a file of `size`
+// bytes; false for an unknown origin or a result outside 0 .. 0xFFFFFFFF.
+bool SeekTarget(DWORD position, DWORD size, LONG offset, int origin, DWORD* target);

@@ -106,23 +106,10 @@ TError CHPFile::Write(const void* buffer, DWORD count, DWORD* done) {
 }
 
 TError CHPFile::Seek(LONG offset, int origin) {
-    std::int64_t base = 0;
-    if (origin == FILESEEK_CURRENT) {
-        base = m_pos;
-    } else if (origin == FILESEEK_END) {
-        if (m_pPool != nullptr) {
-            m_size = static_cast<DWORD>(m_pPool->Size(m_handle));
-        }
-        base = m_size;
-    } else if (origin != FILESEEK_BEGIN) {
-        return ERR_FILE_SEEKFAIL;
+    if (origin == FILESEEK_END && m_pPool != nullptr) {
+        m_size = static_cast<DWORD>(m_pPool->Size(m_handle));
     }
-    const std::int64_t pos = base + offset;
-    if (pos < 0 || pos > 0xFFFFFFFFll) {
-        return ERR_FILE_SEEKFAIL;
-    }
-    m_pos = static_cast<DWORD>(pos);
-    return nullptr;
+    return SeekTarget(m_pos, m_size, offset, origin, &m_pos) ? nullptr : ERR_FILE_SEEKFAIL;
 }
 
 DWORD CHPFile::GetSize() {

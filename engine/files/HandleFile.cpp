@@ -43,25 +43,7 @@ TError CHandleFile::Write(const void*, DWORD, DWORD* done) {
 }
 
 TError CHandleFile::Seek(LONG offset, int origin) {
-    std::int64_t base;
-    switch (origin) {
-    case FILESEEK_BEGIN:
-        base = 0;
-        break;
-    case FILESEEK_CURRENT:
-        base = m_dwPos;
-        break;
-    case FILESEEK_END:
-        base = m_dwLength;
-        break;
-    default:
-        return ERR_UNKNOWN;
-    }
-    std::int64_t position = base + offset;
-    if (position < 0 || position > 0xFFFFFFFF)
-        return ERR_UNKNOWN;
-    m_dwPos = static_cast<DWORD>(position);
-    return nullptr;
+    return SeekTarget(m_dwPos, m_dwLength, offset, origin, &m_dwPos) ? nullptr : ERR_UNKNOWN;
 }
 
 DWORD CHandleFile::GetSize() { return m_dwLength; }

@@ -152,25 +152,7 @@ TError CMemFile::Write(const void* buffer, DWORD count, DWORD* done) {
 }
 
 TError CMemFile::Seek(LONG offset, int origin) {
-    std::int64_t base;
-    switch (origin) {
-    case FILESEEK_BEGIN:
-        base = 0;
-        break;
-    case FILESEEK_CURRENT:
-        base = m_dwPos;
-        break;
-    case FILESEEK_END:
-        base = m_dwSize;
-        break;
-    default:
-        return ERR_FILE_SEEKFAIL;
-    }
-    std::int64_t position = base + offset;
-    if (position < 0 || position > 0xFFFFFFFF)
-        return ERR_FILE_SEEKFAIL;
-    m_dwPos = static_cast<DWORD>(position);
-    return nullptr;
+    return SeekTarget(m_dwPos, m_dwSize, offset, origin, &m_dwPos) ? nullptr : ERR_FILE_SEEKFAIL;
 }
 
 DWORD CMemFile::GetSize() { return m_dwSize; }

@@ -1,13 +1,23 @@
 #include "gamedata/defs/DefLinks.h"
 
 #include "engine/files/HashIni.h"
+#include "gamedata/defs/IconDefs.h"
 #include "gamedata/defs/SoundDefs.h"
 #include "gamedata/defs/Strings.h"
 
 namespace {
 
+// The library's own icon table, unless a test installs another.
+TDefLinks DefaultLinks() {
+    TDefLinks links{};
+    links.findIconDef = [](const char* name) { return FindIconDef(name); };
+    links.loadIconDefs = LoadIconDefs;
+    links.freeIconDefs = FreeIconDefs;
+    return links;
+}
+
 TDefLinks& Links() {
-    static TDefLinks links{};
+    static TDefLinks links = DefaultLinks();
     return links;
 }
 
@@ -18,7 +28,7 @@ const TDefLinks& GetDefLinks() {
 }
 
 void SetDefLinks(const TDefLinks* links) {
-    Links() = links ? *links : TDefLinks{};
+    Links() = links ? *links : DefaultLinks();
 }
 
 const char* DefString(const char* section, const char* key) {

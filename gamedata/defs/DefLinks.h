@@ -1,8 +1,8 @@
 // What the definition loaders take from the neighbouring tables of the game
 // data: string-table texts, sound and icon definitions and the pictures of the
-// image cache. Icon definitions are reached through links that the library's
-// start-up installs (tests install small fakes); while a link is null the
-// loaders do without icons.
+// image cache. Icon definitions are reached through links: the library's own
+// icon table by default; tests may install small fakes, and while a link is
+// null the loaders do without icons.
 #pragma once
 
 struct tagSoundDef;
@@ -18,7 +18,7 @@ struct TDefLinks {
 };
 
 const TDefLinks& GetDefLinks();
-// Installs a copy of `links`; null puts the empty set back.
+// Installs a copy of `links`; null puts the library's own icon table back.
 void SetDefLinks(const TDefLinks* links);
 
 // The text of (section, key) in the string table; the empty text when absent.

@@ -1,6 +1,7 @@
 #include "gamedata/Colors.h"
 
 #include "engine/core/FatalError.h"
+#include "engine/graphics/GameDataServices.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "tests/gamedata/ProgramFolder.h"
 
@@ -76,6 +77,15 @@ TEST_F(ColorsTest, PlayerColoursComeFromTheMasterPalette) {
     EXPECT_EQ(QuorGetColor(99), QuorGetColor(15));
     EXPECT_EQ(QuorGetColor(11), 0xFFFFu);  // white in 5-6-5
     EXPECT_EQ(QuorGetColor(12), 0xF800u);  // red in 5-6-5
+
+    const TGameDataServices& services = GetGameDataServices();
+    ASSERT_NE(services.getColorMap, nullptr);
+    EXPECT_EQ(services.getColorMap(3), QuorGetColorMap(3));
+    EXPECT_EQ(services.getMasterPalette(), GetMasterPalette());
+    DWORD first = 0, count = 0;
+    services.getReservedColors(&first, &count);
+    EXPECT_EQ(first, 112u);
+    EXPECT_EQ(count, 128u);
 
     EXPECT_EQ(QuorGetColorMap(0), nullptr);
     EXPECT_EQ(QuorGetColorMap(9), nullptr);

@@ -6,6 +6,7 @@
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "tests/gamedata/ProgramFolder.h"
+#include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,22 @@ TEST_F(StartupTest, PackScanTakesEachFileNameOnce) {
     EXPECT_EQ(listed[1], "2" + folder.Dir() + "packs\\Base.wdt");
     EXPECT_EQ(listed[2], "2" + folder.Dir() + "packs\\extra.WDT.bak");
     EXPECT_EQ(std::string(GetPacksDirectory()), folder.Dir() + "more\\");
+}
+
+TEST_F(StartupTest, PacksMountAfterTheRootsAndAreSearchedFirst) {
+    packwriter::Bytes archive;
+    std::string error;
+    ASSERT_TRUE(packwriter::BuildPackArchive(
+        {{"DATA/packed.txt", {'p', 'a', 'c', 'k'}}, {"DATA/shared.txt", {'p'}}}, &archive, &error))
+        << error;
+    folder.Write("quor.ini", "[ROOTS]\r\nbase=\r\n");
+    folder.Write("packs/game.wdt", std::string(archive.begin(), archive.end()));
+    folder.Write("base/DATA/shared.txt", "root");
+    ASSERT_EQ(folder.Start(), nullptr);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    EXPECT_EQ(ReadAll("DATA\\packed.txt"), "pack");
+    // Mounted after the roots, the pack is searched first.
+    EXPECT_EQ(ReadAll("DATA\\shared.txt"), "p");
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ protected:
         MissingFiles().clear();
         SetMissingFileHandler([](const char* name) { MissingFiles().emplace_back(name); });
         CTestStrings::Get().Clear();
-        SetDefLinks(nullptr);
+        const TDefLinks noIcons{};
+        SetDefLinks(&noIcons);
         ResetClassNames();
         ClearDefsDebugLog();
         ClearHeadlessMessageBoxLog();

@@ -1,0 +1,76 @@
+#include "gamedata/defs/IconDefs.h"
+
+#include "engine/core/StringUtil.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCache.h"
+#include "gamedata/defs/ObjectDefs.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TIconState {
+    tagIconDef defs[kMaxIconDefs] = {};
+    int count = 0;
+};
+TIconState g_icons;
+
+}  // namespace
+
+int GetIconDefCount() { return g_icons.count; }
+
+int LoadIconDefs() {
+    FreeIconDefs();
+    std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\icons.ini", nullptr));
+    if (!ini)
+        return 0;
+    for (tagSection* s = ini->GetFirstSection(); s && g_icons.count < kMaxIconDefs; s = ini->GetNextSection(s)) {
+        const char* section = ini->GetSectionName(s);
+        tagIconDef& icon = g_icons.defs[g_icons.count];
+        icon = tagIconDef{};
+        std::snprintf(icon.name, sizeof icon.name, "%s", section);
+        if (const char* image = ini->Get(section, "image")) {
+            std::string path(image, 0, kIconImagePathLimit);
+            if (!path.empty())
+                icon.picture = GetImage(path.c_str(), nullptr);
+        }
+        std::int32_t index = 0;
+        ini->Get(section, "index", index);
+        icon.index = std::int16_t(index);
+        ++g_icons.count;
+    }
+    return 0;
+}
+
+void FreeIconDefs() {
+    for (int i = 0; i < g_icons.count; ++i) {
+        delete g_icons.defs[i].picture;
+        g_icons.defs[i] = tagIconDef{};
+    }
+    g_icons.count = 0;
+}
+
+tagIconDef* FindIconDef(const char* name) {
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < g_icons.count; ++i) {
+        if (StrCompareNoCase(g_icons.defs[i].name, name) == 0)
+            return &g_icons.defs[i];
+    }
+    return nullptr;
+}
+
+tagIconDef* FindIconDef(const TObjectDef* def, int race) {
+    const tagRaceDef* part = GetRaceDef(def, race);
+    return part ? part->icons[0] : nullptr;
+}
+
+tagIconDef* FindIconDef(WORD classId, int race) {
+    if (classId == 0)
+        return nullptr;
+    return FindIconDef(FindObjectDef(classId, 0), race);
+}

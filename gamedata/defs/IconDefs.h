@@ -1,0 +1,32 @@
+// Icon definitions of DATA\icons.ini: a named picture with an index.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "engine/core/QuorApi.h"
+
+#include <cstdint>
+
+class CImage;
+struct TObjectDef;
+
+constexpr int kMaxIconDefs = 500;
+constexpr int kIconImagePathLimit = 199;
+
+struct tagIconDef {
+    char name[32];
+    CImage* picture;
+    std::int16_t index;
+};
+
+// Loads the table (a missing file is reported as a missing data file): each
+// section is an icon whose picture comes from its `image` key. Returns 0.
+QUOR_API int LoadIconDefs();
+QUOR_API void FreeIconDefs();
+// Case-insensitive; null when absent.
+QUOR_API tagIconDef* FindIconDef(const char* name);
+// The icon of a definition's race part; null for no definition.
+QUOR_API tagIconDef* FindIconDef(const TObjectDef* def, int race);
+// The icon of a class's definition in block 0; class 0 gives null.
+QUOR_API tagIconDef* FindIconDef(WORD classId, int race);
+
+int GetIconDefCount();

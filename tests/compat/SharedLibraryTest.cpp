@@ -1,0 +1,36 @@
+#include "compat/SharedLibrary.h"
+
+#include "tests/compat/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+TEST(SharedLibraryTest, DamagedFilesAreRefused) {
+    CTempFolder tmp;
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    std::string elf((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+    ASSERT_GT(elf.size(), 4096u);
+    tmp.Write("text.so", "not a library at all");
+    tmp.Write("cut.so", elf.substr(0, 64));
+    tmp.Write("head.so", elf.substr(0, 4096));
+    std::vector<std::string> names;
+    for (const char* name : {"text.so", "cut.so", "head.so", "missing.so"}) {
+        std::string path = tmp.Dir() + name;
+        EXPECT_FALSE(ListExportedSymbols(path.c_str(), &names)) << name;
+    }
+    EXPECT_FALSE(ListExportedSymbols(nullptr, &names));
+
+    std::string error;
+    std::string path = tmp.Dir() + "text.so";
+    EXPECT_EQ(LoadSharedLibrary(path.c_str(), &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(FindSharedSymbol(nullptr, "x"), nullptr);
+    FreeSharedLibrary(nullptr);
+}
+
+} // namespace
