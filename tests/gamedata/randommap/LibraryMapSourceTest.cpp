@@ -3,7 +3,9 @@
 #include "engine/core/Rnd.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "gamedata/mapfile/MapFile.h"
 #include "gamedata/randommap/RandomMap.h"
+#include "gamedata/randommap/RandomMapFile.h"
 #include "tests/gamedata/randommap/RandomMapTestData.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +92,24 @@ TEST_F(LibraryMapSource, GeneratesTilesOfTheLoadedSet) {
     }
     EXPECT_GT(kinds[0], 0);
     EXPECT_GT(kinds[1], 0);
+}
+
+TEST_F(LibraryMapSource, QuorCreateRandomMapWritesAMemoryMap) {
+    const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
+    std::vector<WORD> tiles[2];
+    for (std::vector<WORD>& t : tiles) {
+        tagNewMapSettings* s = CreateMapStruct(nullptr, 64, 2, 3, 4711, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0,
+                                               0, 0, 0, 0, races, nullptr, nullptr, 0);
+        tagMapHandle* map = QuorCreateRandomMap(s);
+        DeleteMapStruct(s);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(+map->mapSize, 64);
+        EXPECT_EQ(+map->randomSeed, 4711u);
+        EXPECT_STREQ(map->randomTerrainSet, "test");
+        t.assign(64 * 64, 0);
+        EXPECT_EQ(ReadTiles(map, t.data(), 0xFFFFFFFF, DWORD(t.size() * 2)), nullptr);
+        CloseMapFile(map);
+    }
+    EXPECT_EQ(tiles[0], tiles[1]);
+    EXPECT_NE(tiles[0], std::vector<WORD>(64 * 64, 0));
 }
