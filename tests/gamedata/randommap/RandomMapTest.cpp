@@ -350,3 +350,24 @@ TEST_F(RandomMapGen, BadSettingsAreRefused) {
     s = Settings(64, 9, 1);
     EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), ERR_BADPARAMS);
 }
+
+TEST_F(RandomMapGen, MapTypesSetTheShareOfWater) {
+    std::uint32_t water[6] = {};
+    for (int style : {1, 2, 3, 5}) {
+        TOptions o;
+        o.style = BYTE(style);
+        tagNewMapSettings s = Settings(128, 2, 999, o);
+        const TRandomMap map = Build(s);
+        water[style] = map.cornersA;
+        EXPECT_EQ(map.cornersA + map.cornersB, 128u * 128u);
+        // Whatever the cut, the players' shapes are land.
+        for (int slot = 0; slot < 2; ++slot) {
+            const WORD t =
+                map.tiles[std::size_t(map.castleY[std::size_t(slot)]) * 128 + map.castleX[std::size_t(slot)]];
+            EXPECT_GE((t >> 7) & 7, 1) << style;
+        }
+    }
+    // Islands (threshold 190) hold more water than type 3 (130); type 5 cuts at 0.
+    EXPECT_GT(water[1], water[3]);
+    EXPECT_LT(water[5], 128u * 128u / 50);
+}
