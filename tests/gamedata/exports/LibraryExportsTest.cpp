@@ -186,13 +186,13 @@ const char* const kEditorNames[] = {
     "OpenCampaignFile",
     "CloseCampaignFile",
     "FlushCmpFile",
+    // Random maps.
+    "QuorCreateRandomMap",
 };
 
 // Names the editors call whose services are still to come into the library:
 // reported, not required. Each moves up to kEditorNames when its service lands.
-const char* const kAwaitedNames[] = {
-    "QuorCreateRandomMap",
-};
+const std::vector<const char*> kAwaitedNames = {};
 
 // The qualified name of a stored symbol: demangled, without its parameters.
 std::string QualifiedName(const std::string& stored) {

@@ -1,0 +1,373 @@
+#include "gamedata/randommap/RandomMap.h"
+
+#include "engine/core/Rnd.h"
+#include "gamedata/randommap/MapSettings.h"
+#include "gamedata/randommap/PlayerAreas.h"
+#include "gamedata/randommap/RandomMapState.h"
+#include "tests/gamedata/randommap/RandomMapTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct TOptions {
+    BYTE style = 0;
+    BYTE plain = 0;
+    BYTE patches = 1;
+    BYTE rocks = 1;
+    BYTE cliffs = 1;
+    BYTE animals = 1;
+    BYTE trees = 1;
+    BYTE resources = 1;
+    BYTE items = 1;
+    BYTE towers = 1;
+    BYTE startResources = 1;
+    BYTE ruins = 0;
+    BYTE gateways = 1;
+};
+
+tagNewMapSettings Settings(int size, int players, DWORD seed, const TOptions& o = TOptions()) {
+    tagNewMapSettings s;
+    const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
+    CreateMapStruct(&s, WORD(size), BYTE(players), o.style, seed, o.plain, 1, o.patches, o.rocks, o.cliffs,
+                    o.animals, 0, o.trees, o.resources, o.items, o.towers, o.startResources, 0, o.ruins, 0, 0,
+                    0, races, nullptr, nullptr, o.gateways);
+    return s;
+}
+
+class RandomMapGen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRandomMapModule();
+        WriteRandomMapTestFiles(m_folder);
+        ASSERT_EQ(m_folder.Start(), nullptr);
+    }
+    void TearDown() override { DoneRandomMapModule(); }
+
+    TRandomMap Build(tagNewMapSettings& s) {
+        CParityRnd rnd;
+        TRandomMap map;
+        EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), nullptr);
+        return map;
+    }
+
+    CProgramFolder m_folder;
+    CRandomMapTestSource m_source;
+};
+
+std::vector<const TRandomMapObject*> OfClass(const TRandomMap& map, WORD classId) {
+    std::vector<const TRandomMapObject*> out;
+    for (const TRandomMapObject& o : map.objects) {
+        if (o.classId == classId)
+            out.push_back(&o);
+    }
+    return out;
+}
+
+const char* const kChildVariable = "QUOR_RANDOMMAP_CHILD_OUT";
+
+} // namespace
+
+TEST_F(RandomMapGen, SameSettingsAndSeedGiveTheSameMapTwice) {
+    tagNewMapSettings a = Settings(128, 4, 4242);
+    tagNewMapSettings b = Settings(128, 4, 4242);
+    const std::string first = RandomMapTestBytes(Build(a));
+    EXPECT_EQ(first, RandomMapTestBytes(Build(b)));
+    tagNewMapSettings c = Settings(128, 4, 4243);
+    EXPECT_NE(first, RandomMapTestBytes(Build(c)));
+}
+
+// Writes the map of fixed settings to the file named by the variable; does
+// nothing when it is not set (the test below starts this program with it).
+TEST_F(RandomMapGen, ChildProcessWritesItsMap) {
+    const char* out = std::getenv(kChildVariable);
+    if (!out)
+        return;
+    tagNewMapSettings s = Settings(192, 5, 90210);
+    std::ofstream(out, std::ios::binary) << RandomMapTestBytes(Build(s));
+}
+
+TEST_F(RandomMapGen, AnotherProcessMakesTheSameMap) {
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path out = std::filesystem::path(m_folder.Dir()) / "child.map";
+    const std::string command = std::string(kChildVariable) + "='" + out.string() + "' '" + exe.string() +
+                                "' --gtest_filter=RandomMapGen.ChildProcessWritesItsMap > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream child;
+    child << in.rdbuf();
+    tagNewMapSettings s = Settings(192, 5, 90210);
+    const std::string here = RandomMapTestBytes(Build(s));
+    EXPECT_GT(here.size(), std::size_t(192 * 192 * 2));
+    EXPECT_EQ(child.str(), here);
+}
+
+TEST_F(RandomMapGen, EveryMapSizeAndPlayerCountGenerates) {
+    for (int size : {64, 96, 128, 192, 256, 384, 512}) {
+        for (int players = 0; players <= 8; ++players) {
+            tagNewMapSettings s = Settings(size, players, DWORD(size * 10 + players));
+            const TRandomMap map = Build(s);
+            ASSERT_EQ(map.tiles.size(), std::size_t(size) * size);
+            const int expected = players == 1 ? 0 : players;
+            EXPECT_EQ(map.playerCount, expected);
+            // Every player stands in a castle of its own.
+            EXPECT_EQ(int(OfClass(map, 44).size()), expected) << size << " " << players;
+            for (int slot = 0; slot < expected; ++slot)
+                EXPECT_GE(map.castleX[std::size_t(slot)], 0) << size << " " << players << " " << slot;
+        }
+    }
+}
+
+TEST_F(RandomMapGen, CastlesTowersAndResourcesFollowTheShapes) {
+    tagNewMapSettings s = Settings(256, 4, 1717);
+    const TRandomMap map = Build(s);
+    const int n = 256;
+    std::vector<int> occupied(std::size_t(n) * n, 0);
+    auto cover = [&](const TRandomMapObject& o, int w, int h) {
+        for (int y = o.y; y < o.y + h; ++y) {
+            for (int x = o.x; x < o.x + w; ++x) {
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < n && y < n);
+                EXPECT_EQ(occupied[std::size_t(y) * n + x]++, 0) << "overlap at " << x << "," << y;
+            }
+        }
+    };
+    for (int slot = 0; slot < 4; ++slot) {
+        const TShapeBox& box = map.shapeBoxes[std::size_t(slot)];
+        const TPlayerArea area = MakePlayerAreas(n, 4)[std::size_t(map.areaOfSlot[std::size_t(slot)])];
+        EXPECT_GE(box.x, area.x0);
+        EXPECT_GE(box.y, area.y0);
+        EXPECT_LE(box.x + box.width - 1, area.x1);
+        EXPECT_LE(box.y + box.height - 1, area.y1);
+        // The castle (4 x 4) stands one tile inside the castle square of the
+        // shape (12 x 12 from s / 2 - 6).
+        const int c0 = box.width / 2 - 6;
+        EXPECT_GE(map.castleX[std::size_t(slot)], box.x + c0 + 1);
+        EXPECT_LE(map.castleX[std::size_t(slot)] + 4, box.x + c0 + 12 - 1);
+        EXPECT_GE(map.castleY[std::size_t(slot)], box.y + c0 + 1);
+        EXPECT_LE(map.castleY[std::size_t(slot)] + 4, box.y + c0 + 12 - 1);
+        // The castle's position is in the player's kingdom record.
+        const BYTE* k = map.kingdomInfo.data() + (s.number[slot] - 1) * kKingdomRecordSize;
+        EXPECT_EQ(k[84] | k[85] << 8, map.castleX[std::size_t(slot)]);
+        EXPECT_EQ(k[86] | k[87] << 8, map.castleY[std::size_t(slot)]);
+        EXPECT_EQ(k[88], s.race[slot]);
+    }
+    for (const TRandomMapObject* o : OfClass(map, 44))
+        cover(*o, 4, 4);
+    const auto towers = OfClass(map, 40);
+    EXPECT_EQ(towers.size(), 12u);
+    for (const TRandomMapObject* o : towers)
+        cover(*o, 2, 2);
+    // Resources: one near object of the level's amount and two far ones, per player and kind.
+    for (WORD cls : {WORD(76), WORD(78)}) {
+        const auto list = OfClass(map, cls);
+        EXPECT_GE(list.size(), 4u);
+        EXPECT_LE(list.size(), 12u);
+        int nearAmounts = 0;
+        for (const TRandomMapObject* o : list) {
+            cover(*o, 2, 2);
+            EXPECT_EQ(o->record, RMREC_RESOURCE);
+            EXPECT_EQ(o->amount % 100, 0u);
+            EXPECT_GE(o->amount, 3700u);
+            EXPECT_LE(o->amount, 5200u);
+            nearAmounts += o->amount == 3700;
+            const WORD t = map.tiles[std::size_t(o->y) * n + o->x];
+            EXPECT_GE((t >> 4) & 7, 1) << "resource on water";
+        }
+        EXPECT_GE(nearAmounts, 4);
+    }
+    // Objects are written as castles, then per player gold and stone, then the peons.
+    std::size_t i = 0;
+    while (i < map.objects.size() && map.objects[i].classId == 40)
+        ++i;
+    for (int c = 0; c < 4; ++c, ++i)
+        EXPECT_EQ(map.objects[i].classId, 44);
+    EXPECT_TRUE(map.objects[i].classId == 76 || map.objects[i].classId == 78);
+    EXPECT_EQ(OfClass(map, 1).size(), 12u);
+    // Starting resources of the Medium row for the active kingdoms only.
+    for (int k = 0; k < kRandomMapPlayers; ++k) {
+        const BYTE* r = map.kingdomInfo.data() + k * kKingdomRecordSize;
+        char name[32];
+        std::snprintf(name, sizeof(name), "Kingdom%d", k);
+        EXPECT_STREQ(reinterpret_cast<const char*>(r), name);
+        EXPECT_EQ(r[64], k < 4 ? 1 : 0);
+        EXPECT_EQ(r[66], k + 1);
+        EXPECT_EQ(r[68] | r[69] << 8, k < 4 ? 1000 : 0);
+        EXPECT_EQ(r[80] | r[81] << 8, k < 4 ? 400 : 0);
+    }
+}
+
+TEST_F(RandomMapGen, RuinsLeaveOneGoldAndOneStonePerPlayer) {
+    TOptions o;
+    o.ruins = 1;
+    o.resources = 2;
+    tagNewMapSettings s = Settings(192, 3, 555, o);
+    const TRandomMap map = Build(s);
+    EXPECT_EQ(OfClass(map, 76).size(), 3u);
+    EXPECT_EQ(OfClass(map, 78).size(), 3u);
+    for (WORD cls : {WORD(76), WORD(78)}) {
+        for (const TRandomMapObject* r : OfClass(map, cls))
+            EXPECT_EQ(r->amount, 5200u);
+    }
+    const auto ruins = OfClass(map, 83);
+    EXPECT_GE(ruins.size(), 1u);
+    EXPECT_LE(ruins.size(), 4u);
+    for (const TRandomMapObject* r : ruins) {
+        EXPECT_EQ(r->record, RMREC_RUIN);
+        EXPECT_TRUE(r->name == "gr_ruin1" || r->name == "gr_ruin2");
+        EXPECT_EQ(r->block, 10);
+    }
+}
+
+TEST_F(RandomMapGen, OnePlayerMeansAMapWithoutPlayers) {
+    tagNewMapSettings s = Settings(96, 1, 11);
+    const TRandomMap map = Build(s);
+    EXPECT_EQ(s.playerCount, 0);
+    EXPECT_TRUE(OfClass(map, 44).empty());
+    EXPECT_TRUE(OfClass(map, 40).empty());
+    EXPECT_TRUE(OfClass(map, 76).empty());
+    for (int k = 0; k < kRandomMapPlayers; ++k)
+        EXPECT_EQ(map.kingdomInfo[std::size_t(k) * kKingdomRecordSize + 64], 0);
+}
+
+TEST_F(RandomMapGen, ZeroSeedIsReplacedByTheSeedUsed) {
+    tagNewMapSettings s = Settings(64, 2, 1);
+    s.seed = 0;
+    const TRandomMap map = Build(s);
+    EXPECT_NE(s.seed, 0u);
+    EXPECT_EQ(map.seed, s.seed);
+    tagNewMapSettings again = Settings(64, 2, s.seed);
+    EXPECT_EQ(RandomMapTestBytes(Build(again)), RandomMapTestBytes(map));
+    // CreateMapStruct gives fresh seeds of its own.
+    tagNewMapSettings* a = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, nullptr, nullptr, nullptr, 0);
+    tagNewMapSettings* b = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, nullptr, nullptr, nullptr, 0);
+    EXPECT_NE(a->seed, 0u);
+    EXPECT_NE(a->seed, b->seed);
+    for (int i = 0; i < kRandomMapPlayers; ++i) {
+        EXPECT_GE(a->race[i], 1);
+        EXPECT_LE(a->race[i], 3);
+        EXPECT_EQ(a->number[i], i + 1);
+    }
+    DeleteMapStruct(a);
+    DeleteMapStruct(b);
+}
+
+TEST_F(RandomMapGen, PlainMapHasOneKindAndNoPlayersBuildings) {
+    TOptions o;
+    o.plain = 1;
+    o.trees = 0;
+    tagNewMapSettings s = Settings(64, 2, 3, o);
+    const TRandomMap map = Build(s);
+    for (WORD t : map.tiles)
+        EXPECT_EQ(t, 144);
+    EXPECT_TRUE(OfClass(map, 44).empty());
+    EXPECT_TRUE(OfClass(map, 72).empty());
+    EXPECT_TRUE(OfClass(map, 115).empty());
+}
+
+TEST_F(RandomMapGen, TilesTreesCliffsAndObjectsAreConsistent) {
+    tagNewMapSettings s = Settings(256, 2, 8080);
+    const TRandomMap map = Build(s);
+    const int n = 256;
+    int trees = 0;
+    for (WORD t : map.tiles) {
+        const int a = (t >> 7) & 7;
+        if (t & kCliffTileBit) {
+            EXPECT_EQ(t >> 11, 0);
+            continue;
+        }
+        const int b = (t >> 4) & 7;
+        EXPECT_LE(a, b);
+        EXPECT_LE(b, 2);
+        if (t >> 11) {
+            ++trees;
+            EXPECT_GE(a, 1) << "tree on water";
+            EXPECT_LE(t >> 11, 4);
+            if (a == 2 && b == 2) {
+                EXPECT_EQ(t >> 11, 4);
+            }
+        }
+    }
+    EXPECT_GT(trees, 30);
+    EXPECT_GE(map.cliffs, 1);
+    EXPECT_EQ(map.cornersA + map.cornersB, std::uint32_t(n * n));
+    // Water objects on water, land objects on land.
+    for (const TRandomMapObject& o : map.objects) {
+        if (o.record == RMREC_ANIMATION)
+            continue;
+        const WORD t = map.tiles[std::size_t(o.y) * n + o.x];
+        if (o.classId == 115) {
+            EXPECT_EQ((t >> 4) & 7, 0);
+        } else if (o.classId != 112) {
+            EXPECT_GE((t >> 7) & 7, 1) << o.classId;
+        }
+    }
+    for (const TRandomMapObject* o : OfClass(map, 112)) {
+        EXPECT_GE(o->x, 16);
+        EXPECT_LE(o->x, n - 17);
+    }
+    EXPECT_EQ(OfClass(map, 110).size(), 0u);
+    EXPECT_EQ(OfClass(map, 72).size(), 1u);
+    for (const TRandomMapObject& o : map.objects) {
+        if (o.record == RMREC_ITEM_MAGIC) {
+            EXPECT_TRUE(o.name == "item_book1" || o.name == "item_book2" || o.name == "item_book3");
+            EXPECT_GE(o.values[1], 1);
+            EXPECT_LE(o.values[1], 5);
+        } else if (o.record == RMREC_ITEM_POTION) {
+            EXPECT_GE(o.values[1], 2);
+            EXPECT_LE(o.values[1], 50);
+        } else if (o.record == RMREC_ANIMATION) {
+            EXPECT_EQ(o.x % 32, 0);
+            EXPECT_TRUE(o.name == "gp_flowers" || o.name == "go_rock") << o.name;
+        }
+    }
+}
+
+TEST_F(RandomMapGen, HardestSettingsEnd) {
+    // The largest map with every player and option, and a crowded small one.
+    tagNewMapSettings big = Settings(512, 8, 0xC0FFEE);
+    EXPECT_EQ(Build(big).playerCount, 8);
+    TOptions o;
+    o.resources = 2;
+    o.style = 1;
+    tagNewMapSettings crowded = Settings(64, 8, 77, o);
+    EXPECT_EQ(Build(crowded).playerCount, 8);
+}
+
+TEST_F(RandomMapGen, BadSettingsAreRefused) {
+    CParityRnd rnd;
+    TRandomMap map;
+    tagNewMapSettings s = Settings(100, 2, 1);
+    EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), ERR_BADPARAMS);
+    s = Settings(64, 9, 1);
+    EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), ERR_BADPARAMS);
+}
+
+TEST_F(RandomMapGen, MapTypesSetTheShareOfWater) {
+    std::uint32_t water[6] = {};
+    for (int style : {1, 2, 3, 5}) {
+        TOptions o;
+        o.style = BYTE(style);
+        tagNewMapSettings s = Settings(128, 2, 999, o);
+        const TRandomMap map = Build(s);
+        water[style] = map.cornersA;
+        EXPECT_EQ(map.cornersA + map.cornersB, 128u * 128u);
+        // Whatever the cut, the players' shapes are land.
+        for (int slot = 0; slot < 2; ++slot) {
+            const WORD t =
+                map.tiles[std::size_t(map.castleY[std::size_t(slot)]) * 128 + map.castleX[std::size_t(slot)]];
+            EXPECT_GE((t >> 7) & 7, 1) << style;
+        }
+    }
+    // Islands (threshold 190) hold more water than type 3 (130); type 5 cuts at 0.
+    EXPECT_GT(water[1], water[3]);
+    EXPECT_LT(water[5], 128u * 128u / 50);
+}
