@@ -1,7 +1,7 @@
-// The hand-laid maps, written through the library's own map writers on the
-// freshly written program folder: "Two Camps" (two players, 64 x 64) and
-// "Four Fords" (four players, 96 x 96, rivers with bridges), listed in
-// MAPS\maps.ini.
+// The maps, written through the library's own map writers on the freshly
+// written program folder: "Two Camps" (two players, 64 x 64), "Four Fords"
+// (four players, 96 x 96, rivers with bridges) and "Wild Meadow" (a random
+// map of four players from the library's generator), listed in MAPS\maps.ini.
 #include "tools/content/ClassCatalog.h"
 #include "tools/content/ContentGenerator.h"
 
@@ -13,6 +13,10 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "gamedata/randommap/MapSettings.h"
+#include "gamedata/randommap/RandomMapFile.h"
+#include "gamedata/defs/TerrainSets.h"
+#include "engine/graphics/GraphicsTables.h"
 
 #include <cstring>
 #include <functional>
@@ -238,6 +242,91 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
     return err;
 }
 
+// Copies every section of a map in memory into a new map file, then its header.
+TError CopyMapToFile(tagMapHandle* from, const std::string& path, const char* title) {
+    static const char* const kSections[] = {"description",
+                                            "kingdominfo",
+                                            "diplomacy",
+                                            "forbidden.buildings",
+                                            "forbidden.units",
+                                            "forbidden.researches",
+                                            "initial.researches",
+                                            "forbidden.upgrades",
+                                            "tiles",
+                                            "objects",
+                                            "objext",
+                                            "actions",
+                                            "events",
+                                            "rules",
+                                            "sounds",
+                                            "conv",
+                                            "startlocations",
+                                            "techinfo"};
+    std::vector<std::vector<std::uint8_t>> sections;
+    std::vector<const char*> names;
+    for (const char* name : kSections) {
+        if (OpenTmpFile(from, name, 0))
+            continue;
+        std::vector<std::uint8_t> bytes(GetTmpFileSize());
+        TError err = bytes.empty() ? nullptr : ReadTmpFile(from, bytes.data(), DWORD(bytes.size()));
+        CloseTmpFile(from);
+        if (err)
+            return err;
+        sections.push_back(std::move(bytes));
+        names.push_back(name);
+    }
+    tagMapHandle header;
+    std::memcpy(&header, from, sizeof header);
+    tagMapHandle* to = CreateMapFile(path.c_str());
+    if (!to)
+        return ERR_FILE;
+    TError err = nullptr;
+    for (std::size_t i = 0; !err && i < sections.size(); ++i) {
+        err = OpenTmpFile(to, names[i], 1);
+        if (!err && !sections[i].empty())
+            err = WriteTmpFile(to, sections[i].data(), DWORD(sections[i].size()));
+        CloseTmpFile(to);
+    }
+    if (!err) {
+        // Everything but the fields of the open file itself.
+        const DWORD mountId = to->mountId;
+        char sectionPath[kMapSectionPathSize];
+        std::memcpy(sectionPath, to->sectionPath, sizeof sectionPath);
+        const std::int32_t cursor = to->objectCursor;
+        std::memcpy(to, &header, sizeof header);
+        to->mountId = mountId;
+        std::memcpy(to->sectionPath, sectionPath, sizeof sectionPath);
+        to->objectCursor = cursor;
+        std::memset(to->title, 0, sizeof to->title);
+        std::strncpy(to->title, title, sizeof to->title - 1);
+        err = WriteHeader(to);
+    }
+    if (!err)
+        err = FlushMapFile(to);
+    CloseMapFile(to);
+    return err;
+}
+
+// A random map of the meadow set, made by the library's generator in memory
+// and kept as a map file.
+TError WriteRandomMap(const CContentTree& tree, const std::string& name) {
+    if (QuorLoadTerrain("meadow", 0xFFFF) != 0)
+        return ERR_FILE;
+    const BYTE races[kRandomMapPlayers] = {1, 2, 3, 1, 2, 3, 1, 2};
+    tagNewMapSettings* settings = CreateMapStruct(nullptr, 96, 4, 0, 20261212, 0, 0, 1, 1, 1, 1, 0, 1, 1, 0,
+                                                  1, 1, 0, 0, 0, 0, 0, races, nullptr, nullptr, 0);
+    tagMapHandle* map = QuorCreateRandomMap(settings);
+    DeleteMapStruct(settings);
+    if (!map) {
+        QuorFreeTerrain();
+        return ERR_FILE;
+    }
+    const TError err = CopyMapToFile(map, tree.HostPath("MAPS\\" + name + ".wmp"), name.c_str());
+    CloseMapFile(map);
+    QuorFreeTerrain();
+    return err;
+}
+
 } // namespace
 
 void WriteMaps(CContentTree& tree) {
@@ -245,6 +334,7 @@ void WriteMaps(CContentTree& tree) {
     const std::pair<std::string, std::string> names[] = {
         {"Two Camps", "Two realms face each other across a lake."},
         {"Four Fords", "Four realms, two rivers and four bridges."},
+        {"Wild Meadow", ""},
     };
     // The program folder's map index, which also makes the folder.
     std::string index = "[MAPS]\n";
@@ -262,13 +352,22 @@ void WriteMaps(CContentTree& tree) {
         err = ERR_FILE;
     if (!err)
         err = LoadData(LOADDATA_EDITOR);
+    if (!err) {
+        QuorLoadTerrainSets();
+        err = InitGraphics();
+    }
     if (!err && !MissingFiles().empty())
         tree.Fail("missing data file while writing the maps: " + MissingFiles().front());
     if (!err && tree.Ok()) {
         if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps())))
             err = WriteMap(tree, names[1].first, names[1].second, FourFords());
+        if (!err)
+            err = WriteRandomMap(tree, names[2].first);
     }
+    QuorFreeTerrain();
     FreeData();
+    QuorFreeTerrainSets();
+    DoneGraphics();
     QuorFreeStrings();
     ResetMapFileState();
     QuorDoneFileSystem();

@@ -280,23 +280,36 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         const DWORD tilesSize = map->tilesSize;
         const DWORD objectCount = map->objectCount;
         const int kingdoms = map->kingdomCount;
+        const int randomMap = map->randomFlag;
         ASSERT_TRUE(n == 64 || n == 96);
         ASSERT_EQ(tilesSize, DWORD(n * n * 2));
         std::vector<WORD> tiles(std::size_t(n) * n);
         ASSERT_EQ(ReadTiles(map, tiles.data(), tilesSize, DWORD(tiles.size() * 2)), nullptr);
         int water = 0, trees = 0;
         for (WORD t : tiles) {
+            // Cliff tiles (random maps only) hold their cliff piece instead of kinds.
+            if (t & 0x400) {
+                EXPECT_NE(randomMap, 0);
+                continue;
+            }
             EXPECT_LT((t >> 7) & 7, 5);
             EXPECT_LT((t >> 4) & 7, 5);
             EXPECT_LE((t >> 7) & 7, (t >> 4) & 7);
-            EXPECT_EQ(t & 0x400, 0);
             water += ((t >> 7) & 7) < 2;
             trees += (t >> 11) != 0;
         }
         EXPECT_GT(water, 0);
         EXPECT_GT(trees, 0);
-        tagStartLocationData starts[kMaxMapPlayers] = {};
-        ASSERT_EQ(ReadSLocation(map, starts, kMaxMapPlayers), nullptr);
+        // The hand-laid maps give their start locations; a random map keeps
+        // its castles' places in its kingdom records instead.
+        if (randomMap == 0) {
+            tagStartLocationData starts[kMaxMapPlayers] = {};
+            ASSERT_EQ(ReadSLocation(map, starts, kMaxMapPlayers), nullptr);
+            for (int k = 0; k < kingdoms; ++k) {
+                EXPECT_GT(starts[k].x, 0);
+                EXPECT_LT(starts[k].x, n);
+            }
+        }
         EXPECT_GE(kingdoms, 2);
 
         ASSERT_EQ(OpenTmpFile(map, "objects", 0), nullptr);
@@ -316,7 +329,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseTmpFile(map);
         CloseMapFile(map);
     }
-    EXPECT_EQ(maps, 2);
+    EXPECT_EQ(maps, 3);
     ResetMapFileState();
 }
 
