@@ -52,7 +52,7 @@ protected:
         s_folder = std::make_unique<CTempFolder>();
         TContentOptions options;
         options.root = s_folder->Dir() + "game";
-        options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tests/fixtures/ai";
+        options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tools/content/ai";
         s_error = GenerateContent(options);
     }
     static void TearDownTestSuite() { s_folder.reset(); }
@@ -366,7 +366,7 @@ TEST(ContentFailureTest, AFolderThatCannotBeWrittenOrMissingScriptsAreReported) 
     }
     TContentOptions options;
     options.root = folder.Dir() + "file";
-    options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tests/fixtures/ai";
+    options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tools/content/ai";
     EXPECT_NE(GenerateContent(options), "");
 
     CContentTree tree(folder.Dir() + "tree");
