@@ -27,21 +27,10 @@ TError ReadExact(CFile* file, void* buffer, DWORD count) {
 }  // namespace
 
 int RleBitsPerPixel(int kind) {
-    switch (kind) {
-    case PIXEL_KIND_8:
-        return 8;
-    case PIXEL_KIND_555:
-    case PIXEL_KIND_565:
-        return 16;
-    case PIXEL_KIND_24:
-        return 24;
-    case PIXEL_KIND_32:
-        return 32;
-    case RLE_KIND_SHADOW:
+    if (kind == RLE_KIND_SHADOW)
         return 0;
-    default:
-        return -1;
-    }
+    const int bits = BitsPerPixelOfKind(kind);
+    return bits ? bits : -1;
 }
 
 TError CheckRleRuns(const BYTE* runs, DWORD size, int width, int height, int payloadBytes) {

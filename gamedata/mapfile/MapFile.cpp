@@ -23,7 +23,7 @@ const char kIndexPath[] = "MAPS\\maps.ini";
 const char kIndexSection[] = "MAPS";
 
 // Every section of a map, in the order a renamed map renames them.
-const char* const kSectionNames[] = {
+const char* const kSectionNames[kMapSectionCount] = {
     "header",
     "description",
     "kingdominfo",
@@ -422,4 +422,8 @@ const char* GetFilePath(const char* path) {
         return nullptr;
     out.erase(slash);
     return out.c_str();
+}
+
+const char* GetMapSectionName(int index) {
+    return index >= 0 && index < kMapSectionCount ? kSectionNames[index] : nullptr;
 }

@@ -31,6 +31,11 @@ constexpr DWORD kScriptRecordHeadSize = 36;
 constexpr DWORD kIconFieldsSize = 16;
 constexpr DWORD kIconTextSize = 256;
 
+// The sections of a map file, header first, in the order a renamed map renames
+// them; null past the last.
+constexpr int kMapSectionCount = 19;
+const char* GetMapSectionName(int index);
+
 #pragma pack(push, 1)
 // The open map and its header section: the 1570 bytes are read and written
 // whole, and every byte the file holds is kept. The last three fields are

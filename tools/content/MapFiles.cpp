@@ -244,27 +244,11 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
 
 // Copies every section of a map in memory into a new map file, then its header.
 TError CopyMapToFile(tagMapHandle* from, const std::string& path, const char* title) {
-    static const char* const kSections[] = {"description",
-                                            "kingdominfo",
-                                            "diplomacy",
-                                            "forbidden.buildings",
-                                            "forbidden.units",
-                                            "forbidden.researches",
-                                            "initial.researches",
-                                            "forbidden.upgrades",
-                                            "tiles",
-                                            "objects",
-                                            "objext",
-                                            "actions",
-                                            "events",
-                                            "rules",
-                                            "sounds",
-                                            "conv",
-                                            "startlocations",
-                                            "techinfo"};
     std::vector<std::vector<std::uint8_t>> sections;
     std::vector<const char*> names;
-    for (const char* name : kSections) {
+    // Every section but the header, which is written last.
+    for (int i = 1; i < kMapSectionCount; ++i) {
+        const char* name = GetMapSectionName(i);
         if (OpenTmpFile(from, name, 0))
             continue;
         std::vector<std::uint8_t> bytes(GetTmpFileSize());
