@@ -216,7 +216,10 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         if (c.kind == KIND_ANIMAL)
             text += PictureKeys(c, -1);
         for (int race = 0; race < 3; ++race) {
-            text += "[" + std::string(ContentRaces()[race].section) + "]\n" + shared;
+            text += '[';
+            text += ContentRaces()[race].section;
+            text += "]\n";
+            text += shared;
             text += PictureKeys(c, c.kind == KIND_ANIMAL ? -1 : race);
             text += "menu = " + MenuName(c.id, race) + "\n";
             text += "icon = " + name + "\n";

@@ -187,7 +187,9 @@ void WriteOrdersAndMenus(CContentTree& tree) {
             continue;
         for (int race = 0; race < 3; ++race) {
             std::set<char> used;
-            menus += "[" + MenuName(c.id, race) + "]\n";
+            menus += '[';
+            menus += MenuName(c.id, race);
+            menus += "]\n";
             if (IsUnitKind(c.kind) || c.kind == KIND_ANIMAL) {
                 menus += "default = move\n";
                 for (const char* o : {"move", "attack", "stop", "patrol", "guard"})

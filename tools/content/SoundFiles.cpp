@@ -40,12 +40,19 @@ std::vector<std::int16_t> Synthesize(const TTone& t, std::uint32_t seed) {
     return out;
 }
 
+// A four-letter chunk tag.
+void PutTag(std::vector<std::uint8_t>& b, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(tag[i]));
+}
+
 std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
     std::vector<std::uint8_t> b;
     const std::uint32_t data = std::uint32_t(samples.size() * 2);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    PutTag(b, "RIFF");
     PutU32(b, 36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
     PutU32(b, 16);
     PutU16(b, 1); // PCM
     PutU16(b, 1); // mono
@@ -53,7 +60,7 @@ std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
     PutU32(b, kRate * 2); // bytes per second
     PutU16(b, 2);         // block align
     PutU16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    PutTag(b, "data");
     PutU32(b, data);
     for (std::int16_t s : samples)
         PutU16(b, std::uint16_t(s));
