@@ -1,5 +1,7 @@
 #include "compat/Clipboard.h"
 
+#include "compat/WindowSystem.h"
+
 #include <SDL.h>
 
 #include <cstring>
@@ -19,9 +21,7 @@ TClipboardState& State() {
     return state;
 }
 
-bool HasWindowSystem() {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
+bool HasWindowSystem() { return IsWindowSystemRunning() != FALSE; }
 
 void DropText(TClipboardState& s) {
     if (s.text)
@@ -56,7 +56,7 @@ BOOL EmptyClipboard() {
         return FALSE;
     DropText(s);
     if (HasWindowSystem())
-        SDL_SetClipboardText("");
+        SetDesktopClipboardText("");
     return TRUE;
 }
 
@@ -73,7 +73,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
             return nullptr;
         std::string copy(text, strnlen(text, size));
         GlobalUnlock(data);
-        if (SDL_SetClipboardText(copy.c_str()) != 0)
+        if (!SetDesktopClipboardText(copy.c_str()))
             return nullptr;
     }
     if (s.text != data)
@@ -89,19 +89,32 @@ HANDLE GetClipboardData(UINT format) {
         return nullptr;
     if (!HasWindowSystem())
         return s.text;
-    if (!SDL_HasClipboardText())
+    std::string text;
+    if (!GetDesktopClipboardText(&text))
         return nullptr;
-    char* text = SDL_GetClipboardText();
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, length + 1);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
     if (block) {
-        std::memcpy(GlobalLock(block), text, length + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
         GlobalUnlock(block);
         DropText(s);
         s.text = block;
     }
-    SDL_free(text);
     return block;
+}
+
+BOOL GetDesktopClipboardText(std::string* text) {
+    if (!text || !HasWindowSystem() || !SDL_HasClipboardText())
+        return FALSE;
+    char* desktop = SDL_GetClipboardText();
+    if (!desktop)
+        return FALSE;
+    text->assign(desktop);
+    SDL_free(desktop);
+    return TRUE;
+}
+
+BOOL SetDesktopClipboardText(const char* text) {
+    if (!text || !HasWindowSystem())
+        return FALSE;
+    return SDL_SetClipboardText(text) == 0 ? TRUE : FALSE;
 }

@@ -7,6 +7,8 @@
 #include "compat/GlobalMemory.h"
 #include "compat/WinTypes.h"
 
+#include <string>
+
 constexpr UINT CF_TEXT = 1;
 
 // Opens the clipboard for this caller; FALSE while it is open already.
@@ -21,3 +23,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // The clipboard's text as a global block that the clipboard owns, or null when
 // it holds none. The clipboard must be open.
 HANDLE GetClipboardData(UINT format);
+
+// The desktop's own clipboard, which the functions above use while the window
+// system runs: FALSE when it is not running or holds no text.
+BOOL GetDesktopClipboardText(std::string* text);
+BOOL SetDesktopClipboardText(const char* text);

@@ -1,9 +1,10 @@
 #include "compat/Clipboard.h"
+#include "compat/WindowSystem.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,17 +42,17 @@ TEST(ClipboardTest, HeadlessTextStaysInTheProcess) {
 }
 
 TEST(ClipboardTest, WithAWindowSystemTheDesktopClipboardIsUsed) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_TRUE(StartWindowSystem());
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     HGLOBAL block = TextBlock("windowed");
     EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
     CloseClipboard();
-    char* text = SDL_GetClipboardText();
-    EXPECT_STREQ(text, "windowed");
-    SDL_free(text);
+    std::string text;
+    ASSERT_TRUE(GetDesktopClipboardText(&text));
+    EXPECT_EQ(text, "windowed");
 
-    SDL_SetClipboardText("from the desktop");
+    ASSERT_TRUE(SetDesktopClipboardText("from the desktop"));
     ASSERT_TRUE(OpenClipboard(nullptr));
     HANDLE data = GetClipboardData(CF_TEXT);
     ASSERT_NE(data, nullptr);
@@ -59,8 +60,8 @@ TEST(ClipboardTest, WithAWindowSystemTheDesktopClipboardIsUsed) {
     GlobalUnlock(data);
     EmptyClipboard();
     CloseClipboard();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    StopWindowSystem();
+    EXPECT_FALSE(SetDesktopClipboardText("no desktop"));
 }
 
 } // namespace
