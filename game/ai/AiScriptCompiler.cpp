@@ -119,6 +119,15 @@ private:
     }
     const TAiToken& Tok() const { return m_tok->Current(); }
     std::string TokenText() const { return std::string(m_tok->GetText() + Tok().start, Tok().length); }
+    // The current token as a name: a keyword or any other token is an error.
+    TError ExpectName(std::string* name) {
+        if (IsKeyword(Tok()))
+            return Fail(kUnexpectedKeyword);
+        if (!IsName(Tok()))
+            return Fail(kIdentifierExpected);
+        *name = TokenText();
+        return nullptr;
+    }
 
     // Name lookups go through ordered indexes kept beside the rule set's tables.
     void IndexNames();
@@ -593,11 +602,9 @@ TError CAiScriptCompiler::ParsePlainCondition(DWORD* index) {
         c.type = keyword == AIKW_RULE ? AICOND_RULE : AICOND_TRIGGER;
         if (TError e = Read())
             return e;
-        if (IsKeyword(Tok()))
-            return Fail(kUnexpectedKeyword);
-        if (!IsName(Tok()))
-            return Fail(kIdentifierExpected);
-        const std::string name = TokenText();
+        std::string name;
+        if (TError e = ExpectName(&name))
+            return e;
         DWORD found;
         if (keyword == AIKW_RULE) {
             found = FindRule(name);
@@ -649,11 +656,9 @@ TError CAiScriptCompiler::ParsePlainCondition(DWORD* index) {
         c.type = keyword == AIKW_ENEMY ? AICOND_ENEMY : AICOND_ALLY;
         if (TError e = Read())
             return e;
-        if (IsKeyword(Tok()))
-            return Fail(kUnexpectedKeyword);
-        if (!IsName(Tok()))
-            return Fail(kIdentifierExpected);
-        const std::string name = TokenText();
+        std::string name;
+        if (TError e = ExpectName(&name))
+            return e;
         if (name == "UNITS") {
             c.argument = 0;
         } else {
@@ -687,11 +692,9 @@ TError CAiScriptCompiler::ParseHave() {
         if (TError e = Read())
             return e;
     }
-    if (IsKeyword(Tok()))
-        return Fail(kUnexpectedKeyword);
-    if (!IsName(Tok()))
-        return Fail(kIdentifierExpected);
-    const std::string name = TokenText();
+    std::string name;
+    if (TError e = ExpectName(&name))
+        return e;
     const int classId = FindAiClassName(name.data(), unsigned(name.size()));
     if (classId <= 0)
         return Fail(kInvalidType);
@@ -708,11 +711,9 @@ TError CAiScriptCompiler::ParseTriggerList() {
     for (;;) {
         if (TError e = Read())
             return e;
-        if (IsKeyword(Tok()))
-            return Fail(kUnexpectedKeyword);
-        if (!IsName(Tok()))
-            return Fail(kIdentifierExpected);
-        const std::string name = TokenText();
+        std::string name;
+        if (TError e = ExpectName(&name))
+            return e;
         DWORD index = FindTrigger(name);
         if (index == kAiNone) {
             if (m_rs.GetTriggerCount() >= DWORD(kAiMaxTriggers))
