@@ -21,7 +21,9 @@ TClipboardState& State() {
     return state;
 }
 
-bool HasWindowSystem() { return IsWindowSystemRunning() != FALSE; }
+bool HasWindowSystem() {
+    return IsWindowSystemRunning() != FALSE;
+}
 
 void DropText(TClipboardState& s) {
     if (s.text)

@@ -19,11 +19,17 @@ namespace {
 
 thread_local DWORD t_lastError = FSERR_SUCCESS;
 
-void SetError(DWORD error) { t_lastError = error; }
+void SetError(DWORD error) {
+    t_lastError = error;
+}
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Case-insensitive order, bytes as unsigned, then the exact bytes: a stable
 // order of listings on every machine.
@@ -170,7 +176,8 @@ public:
     }
 
 private:
-    bool Refresh(const std::string& dir, const struct stat& st, std::map<std::string, TListing>::iterator* it) {
+    bool Refresh(const std::string& dir, const struct stat& st,
+                 std::map<std::string, TListing>::iterator* it) {
         TListing listing;
         std::vector<std::string> names;
         if (!ReadListing(dir, &names)) {
@@ -258,9 +265,11 @@ DWORD AttributesOf(const std::string& name, const struct stat& st) {
     return attributes;
 }
 
-}  // namespace
+} // namespace
 
-DWORD FsGetLastError() { return t_lastError; }
+DWORD FsGetLastError() {
+    return t_lastError;
+}
 
 std::string FsResolvePath(const char* path) {
     if (!path)
@@ -316,7 +325,9 @@ std::string FsResolvePath(const char* path) {
     return host.empty() ? std::string(".") : host;
 }
 
-void FsClearCache() { GetListingCache().Clear(); }
+void FsClearCache() {
+    GetListingCache().Clear();
+}
 
 TFsFile FsOpenFile(const char* path, bool read, bool write, int disposition, int accessHint) {
     if (!path) {
@@ -326,7 +337,7 @@ TFsFile FsOpenFile(const char* path, bool read, bool write, int disposition, int
     std::string host = FsResolvePath(path);
     int flags = O_CLOEXEC;
     if (disposition == FS_CREATE_ALWAYS)
-        write = true;  // truncating needs write access
+        write = true; // truncating needs write access
     if (read && write)
         flags |= O_RDWR;
     else if (write)

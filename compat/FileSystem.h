@@ -49,9 +49,9 @@ using TFsFile = std::intptr_t;
 constexpr TFsFile FS_INVALID_FILE = -1;
 
 enum : int {
-    FS_OPEN_EXISTING = 0,  // the file must exist
-    FS_CREATE_NEW = 1,     // fails when the file exists
-    FS_CREATE_ALWAYS = 2,  // creates or truncates
+    FS_OPEN_EXISTING = 0, // the file must exist
+    FS_CREATE_NEW = 1,    // fails when the file exists
+    FS_CREATE_ALWAYS = 2, // creates or truncates
 };
 enum : int {
     FS_ACCESS_NORMAL = 0,

@@ -43,14 +43,16 @@ int HeadlessMessageBox(HWND, const char* text, const char* caption, UINT type) {
 
 MessageBoxBackend g_backend = nullptr;
 
-}  // namespace
+} // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     MessageBoxBackend backend = g_backend ? g_backend : HeadlessMessageBox;
     return backend(owner, text, caption, type);
 }
 
-void SetMessageBoxBackend(MessageBoxBackend backend) { g_backend = backend; }
+void SetMessageBoxBackend(MessageBoxBackend backend) {
+    g_backend = backend;
+}
 
 void SetHeadlessMessageBoxAnswer(int answer) {
     std::lock_guard<std::mutex> guard(Headless().lock);

@@ -40,7 +40,7 @@ void SetMessageBoxBackend(MessageBoxBackend backend);
 
 // Headless backend: the answer it gives is the first button of the box
 // (OK, Abort, Yes, Retry) unless a test sets another with SetHeadlessMessageBoxAnswer.
-void SetHeadlessMessageBoxAnswer(int answer);  // 0 = the first button again
+void SetHeadlessMessageBoxAnswer(int answer); // 0 = the first button again
 // Every box shown headless, one line "caption: text" each.
 std::string GetHeadlessMessageBoxLog();
 void ClearHeadlessMessageBoxLog();

@@ -154,7 +154,8 @@ void Dispatch(fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length)
     if (event & MEVT_F_LONG) {
         if (MEVT_EVENTTYPE(event) == MEVT_LONGMSG && length >= 2 && data[0] == 0xF0) {
             const int body = int(length) - (data[length - 1] == 0xF7 ? 2 : 1);
-            fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr, 0);
+            fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr,
+                              0);
         }
         return;
     }
@@ -165,14 +166,29 @@ void Dispatch(fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length)
     const int d1 = int((event >> 8) & 0x7F);
     const int d2 = int((event >> 16) & 0x7F);
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, d1, d2); break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
-    default: break;
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, d1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, channel, d1, d2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, d1, d2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, d1, d2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, d1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, d1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7));
+        break;
+    default:
+        break;
     }
 }
 
@@ -307,7 +323,9 @@ bool MidiSynthAvailable() {
 #endif
 }
 
-UINT midiOutGetNumDevs() { return 1; }
+UINT midiOutGetNumDevs() {
+    return 1;
+}
 
 MMRESULT midiOutGetDevCaps(UINT uDeviceID, MIDIOUTCAPS* pCaps, UINT cbCaps) {
     if (!pCaps || cbCaps < sizeof(MIDIOUTCAPS))
@@ -331,8 +349,8 @@ MMRESULT midiOutGetDevCaps(UINT uDeviceID, MIDIOUTCAPS* pCaps, UINT cbCaps) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiStreamOpen(HMIDISTRM* phms, UINT* puDeviceID, DWORD cMidi, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
-                        DWORD fdwOpen) {
+MMRESULT midiStreamOpen(HMIDISTRM* phms, UINT* puDeviceID, DWORD cMidi, DWORD_PTR dwCallback,
+                        DWORD_PTR dwInstance, DWORD fdwOpen) {
     if (!phms || cMidi != 1)
         return MMSYSERR_INVALPARAM;
     const UINT device = puDeviceID ? *puDeviceID : MIDI_MAPPER;
@@ -502,7 +520,9 @@ MMRESULT midiStreamStop(HMIDISTRM hms) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutReset(HMIDIOUT hmo) { return midiStreamStop(reinterpret_cast<HMIDISTRM>(hmo)); }
+MMRESULT midiOutReset(HMIDIOUT hmo) {
+    return midiStreamStop(reinterpret_cast<HMIDISTRM>(hmo));
+}
 
 MMRESULT midiOutSetVolume(HMIDIOUT hmo, DWORD dwVolume) {
     std::shared_ptr<HMIDISTRM__> dev = Find(hmo);
@@ -541,12 +561,13 @@ int NullMidiStreamAdvance(HMIDISTRM hms, DWORD ms, std::vector<TNullMidiEvent>* 
         std::vector<MIDIHDR*> finished;
         if (!dev->bRunning)
             break;
-        count += PlayDue(dev.get(), finished, [&](std::uint64_t us, DWORD event, const BYTE* data, DWORD length) {
-            TNullMidiEvent played{us, event, {}};
-            if (event & MEVT_F_LONG)
-                played.data.assign(data, data + length);
-            dev->played.push_back(std::move(played));
-        });
+        count +=
+            PlayDue(dev.get(), finished, [&](std::uint64_t us, DWORD event, const BYTE* data, DWORD length) {
+                TNullMidiEvent played{us, event, {}};
+                if (event & MEVT_F_LONG)
+                    played.data.assign(data, data + length);
+                dev->played.push_back(std::move(played));
+            });
         if (finished.empty())
             break;
         Deliver(dev, guard, finished);

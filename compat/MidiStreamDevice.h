@@ -54,8 +54,12 @@ constexpr BYTE MEVT_TEMPO = 0x01;
 constexpr BYTE MEVT_NOP = 0x02;
 constexpr BYTE MEVT_LONGMSG = 0x80;
 
-inline BYTE MEVT_EVENTTYPE(DWORD event) { return BYTE(event >> 24); }
-inline DWORD MEVT_EVENTPARM(DWORD event) { return event & 0x00FFFFFF; }
+inline BYTE MEVT_EVENTTYPE(DWORD event) {
+    return BYTE(event >> 24);
+}
+inline DWORD MEVT_EVENTPARM(DWORD event) {
+    return event & 0x00FFFFFF;
+}
 
 struct MIDIEVENT {
     DWORD dwDeltaTime;
@@ -109,8 +113,8 @@ UINT midiOutGetNumDevs();
 MMRESULT midiOutGetDevCaps(UINT uDeviceID, MIDIOUTCAPS* pCaps, UINT cbCaps);
 // A new stream is paused until midiStreamRestart. The callback receives the
 // stream as its first argument.
-MMRESULT midiStreamOpen(HMIDISTRM* phms, UINT* puDeviceID, DWORD cMidi, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
-                        DWORD fdwOpen);
+MMRESULT midiStreamOpen(HMIDISTRM* phms, UINT* puDeviceID, DWORD cMidi, DWORD_PTR dwCallback,
+                        DWORD_PTR dwInstance, DWORD fdwOpen);
 MMRESULT midiStreamClose(HMIDISTRM hms);
 MMRESULT midiStreamProperty(HMIDISTRM hms, BYTE* pPropData, DWORD dwProperty);
 MMRESULT midiStreamOut(HMIDISTRM hms, MIDIHDR* pmh, UINT cbmh);

@@ -148,10 +148,17 @@ bool ValidFormat(const WAVEFORMATEX* f) {
 int FormatBit(const WAVEFORMATEX* f) {
     int rate;
     switch (f->nSamplesPerSec) {
-    case 11025: rate = 0; break;
-    case 22050: rate = 1; break;
-    case 44100: rate = 2; break;
-    default: return -1;
+    case 11025:
+        rate = 0;
+        break;
+    case 22050:
+        rate = 1;
+        break;
+    case 44100:
+        rate = 2;
+        break;
+    default:
+        return -1;
     }
     return rate * 4 + (f->nChannels == 2 ? 1 : 0) + (f->wBitsPerSample == 16 ? 2 : 0);
 }
@@ -198,7 +205,9 @@ void NullWaveOutFailNextOpen(MMRESULT result) {
     State().nullOpenResult = result;
 }
 
-UINT waveOutGetNumDevs() { return 1; }
+UINT waveOutGetNumDevs() {
+    return 1;
+}
 
 MMRESULT waveOutGetDevCaps(UINT uDeviceID, WAVEOUTCAPS* pCaps, UINT cbCaps) {
     if (!pCaps || cbCaps < sizeof(WAVEOUTCAPS))
@@ -375,7 +384,9 @@ MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT cbmmt) {
     const std::uint64_t bytes = dev->nPlayed;
     const std::uint64_t samples = bytes / dev->format.nBlockAlign;
     switch (pmmt->wType) {
-    case TIME_SAMPLES: pmmt->u.sample = DWORD(samples); break;
+    case TIME_SAMPLES:
+        pmmt->u.sample = DWORD(samples);
+        break;
     case TIME_MS:
         pmmt->u.ms = DWORD(samples * 1000 / dev->format.nSamplesPerSec);
         break;

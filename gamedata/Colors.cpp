@@ -12,13 +12,13 @@
 
 namespace {
 
-const DWORD kStandardRGB[40] = {
-    0x00FFFF, 0x780064, 0x00FF00, 0x00FF00, 0xFF0000, 0x808080, 0x000000, 0xFF0000, 0x000000, 0x0000FF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00, 0x000000, 0x000000, 0xFF0000, 0x808080,
-    // 19-26: the players' colours until the master palette gives them.
-    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x80FF00, 0x0080FF,
-    0x007F00, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xE2A319, 0xA37B1B, 0x5D4911, 0xFFF3D1, 0x606058, 0x969600,
-    0x808080, 0xFFFF00, 0xFF8000};
+const DWORD kStandardRGB[40] = {0x00FFFF, 0x780064, 0x00FF00, 0x00FF00, 0xFF0000, 0x808080, 0x000000,
+                                0xFF0000, 0x000000, 0x0000FF, 0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF,
+                                0x00FF00, 0x000000, 0x000000, 0xFF0000, 0x808080,
+                                // 19-26: the players' colours until the master palette gives them.
+                                0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x80FF00,
+                                0x0080FF, 0x007F00, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xE2A319, 0xA37B1B,
+                                0x5D4911, 0xFFF3D1, 0x606058, 0x969600, 0x808080, 0xFFFF00, 0xFF8000};
 
 constexpr int kFallbackEntry = 15;
 
@@ -59,7 +59,7 @@ void ConnectColorServices(bool connect) {
     SetGameDataServices(&services);
 }
 
-}  // namespace
+} // namespace
 
 DWORD RGBToDeviceColor(DWORD rgb) {
     CBitmap pixel;
@@ -111,9 +111,13 @@ void QuorDoneColors() {
     g_colors.master = nullptr;
 }
 
-DWORD QuorGetColor(int index) { return g_colors.device[index >= 0 && index < kStandardColors ? index : kFallbackEntry]; }
+DWORD QuorGetColor(int index) {
+    return g_colors.device[index >= 0 && index < kStandardColors ? index : kFallbackEntry];
+}
 
-tagRGB QuorGetRGB(int index) { return ToRGB(g_colors.rgb[index >= 0 && index < kStandardColors ? index : kFallbackEntry]); }
+tagRGB QuorGetRGB(int index) {
+    return ToRGB(g_colors.rgb[index >= 0 && index < kStandardColors ? index : kFallbackEntry]);
+}
 
 DWORD QuorGetPlayerColor(int player, int) {
     return g_colors.device[kNoPlayerColor + (player >= 1 && player <= 8 ? player : 0)];
@@ -123,7 +127,9 @@ tagRGB QuorGetPlayerRGB(int player) {
     return ToRGB(g_colors.rgb[kNoPlayerColor + (player >= 1 && player <= 8 ? player : 0)]);
 }
 
-const BYTE* QuorGetColorMap(int slot) { return slot >= 0 && slot < kColorMapSlots ? g_colors.maps[slot] : nullptr; }
+const BYTE* QuorGetColorMap(int slot) {
+    return slot >= 0 && slot < kColorMapSlots ? g_colors.maps[slot] : nullptr;
+}
 
 void SetColorEntry(int index, DWORD rgb) {
     if (index < 0 || index >= kColorTableSize)
@@ -140,4 +146,6 @@ DWORD GetColorEntryDevice(int index) {
     return g_colors.device[index >= 0 && index < kColorTableSize ? index : kFallbackEntry];
 }
 
-CPalette* GetMasterPalette() { return g_colors.master; }
+CPalette* GetMasterPalette() {
+    return g_colors.master;
+}

@@ -27,15 +27,21 @@ struct TStartupState {
 };
 TStartupState g_startup;
 
-void ShowError(const char* text) { MessageBox(nullptr, text, "QUOR", MB_OK | MB_ICONERROR); }
+void ShowError(const char* text) {
+    MessageBox(nullptr, text, "QUOR", MB_OK | MB_ICONERROR);
+}
 
 std::int16_t CompareRootStrings(const void* a, const void* b) {
     return std::int16_t(StrCompareNoCase(static_cast<const char*>(a), static_cast<const char*>(b)));
 }
 
-void FreeRootString(void* item) { std::free(item); }
+void FreeRootString(void* item) {
+    std::free(item);
+}
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // A path is taken as written when it starts at a root ("\", "/" or ".") or
 // names a drive ("C:"); anything else lies below the program directory.
@@ -75,7 +81,7 @@ bool ContainsPackExtension(const char* name) {
     return lower.find(".wdt") != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 CItemList* CreateRootList() {
     auto* roots = new CItemList(true);
@@ -185,8 +191,14 @@ void QuorDoneFileSystem() {
     DoneRootTable();
 }
 
-const char* GetPacksDirectory() { return g_startup.packsDirectory.c_str(); }
+const char* GetPacksDirectory() {
+    return g_startup.packsDirectory.c_str();
+}
 
-void SetAlternativeDataDirectory(const char* path) { g_startup.alternativeDataDirectory = path ? path : ""; }
+void SetAlternativeDataDirectory(const char* path) {
+    g_startup.alternativeDataDirectory = path ? path : "";
+}
 
-int IsFileSystemReady() { return g_startup.fileSystemReady; }
+int IsFileSystemReady() {
+    return g_startup.fileSystemReady;
+}

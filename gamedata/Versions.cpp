@@ -13,11 +13,17 @@ struct TVersionState {
 };
 TVersionState g_versions;
 
-}  // namespace
+} // namespace
 
-DWORD GetQuorVersion() { return kMajor << 16 | kMinor; }
-DWORD GetQuorMajorVersion() { return kMajor; }
-DWORD GetQuorMinorVersion() { return kMinor; }
+DWORD GetQuorVersion() {
+    return kMajor << 16 | kMinor;
+}
+DWORD GetQuorMajorVersion() {
+    return kMajor;
+}
+DWORD GetQuorMinorVersion() {
+    return kMinor;
+}
 
 const char* GetQuorVersionStr() {
     static char text[16];
@@ -25,13 +31,31 @@ const char* GetQuorVersionStr() {
     return text;
 }
 
-DWORD GetMapFileVersion() { return 7; }
-DWORD GetSaveGameVersion() { return 24; }
-DWORD GetDemoVersion() { return 11; }
-DWORD GetNetVersion() { return g_versions.alternateNet ? 666 : 33; }
-DWORD GetExeTimeDateStamp() { return g_versions.exeTimeDateStamp; }
-DWORD CheckMapFileVersion(const char*) { return 1; }
-DWORD CheckCampaignFileVersion(const char*) { return 1; }
+DWORD GetMapFileVersion() {
+    return 7;
+}
+DWORD GetSaveGameVersion() {
+    return 24;
+}
+DWORD GetDemoVersion() {
+    return 11;
+}
+DWORD GetNetVersion() {
+    return g_versions.alternateNet ? 666 : 33;
+}
+DWORD GetExeTimeDateStamp() {
+    return g_versions.exeTimeDateStamp;
+}
+DWORD CheckMapFileVersion(const char*) {
+    return 1;
+}
+DWORD CheckCampaignFileVersion(const char*) {
+    return 1;
+}
 
-void SetAlternateNetVersion(bool alternate) { g_versions.alternateNet = alternate; }
-void SetExeTimeDateStamp(DWORD stamp) { g_versions.exeTimeDateStamp = stamp; }
+void SetAlternateNetVersion(bool alternate) {
+    g_versions.alternateNet = alternate;
+}
+void SetExeTimeDateStamp(DWORD stamp) {
+    g_versions.exeTimeDateStamp = stamp;
+}

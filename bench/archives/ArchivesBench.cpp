@@ -33,8 +33,8 @@ const Bytes& Data() {
         while (d.size() < kTotal) {
             if (rng() % 3 != 0) {
                 char line[96];
-                std::snprintf(line, sizeof line, "%s=%u,%u\r\n", keys[rng() % 8], static_cast<unsigned>(rng() % 500),
-                              static_cast<unsigned>(rng() % 40));
+                std::snprintf(line, sizeof line, "%s=%u,%u\r\n", keys[rng() % 8],
+                              static_cast<unsigned>(rng() % 500), static_cast<unsigned>(rng() % 40));
                 d.insert(d.end(), line, line + std::strlen(line));
             } else {
                 const std::uint8_t colour = static_cast<std::uint8_t>(rng());

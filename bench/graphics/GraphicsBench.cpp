@@ -67,6 +67,6 @@ void BM_DrawLine(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLine);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -32,8 +32,10 @@ void MakeSprite(RleData* data, int kind, int shape) {
     for (int y = 0; y < kSprite; ++y) {
         for (int x = 0; x < kSprite; ++x) {
             const int dx = x - 32, dy = y - 32;
-            const bool opaque = shape == 0 || (dx * dx + dy * dy < 30 * 30 + (x * 7 % 40) && (x + y) % 23 != 0);
-            const std::int32_t value = kind == PIXEL_KIND_8 ? (x * 3 + y) & 0xFF : (x * 977 + y * 131) & 0xFFFF;
+            const bool opaque =
+                shape == 0 || (dx * dx + dy * dy < 30 * 30 + (x * 7 % 40) && (x + y) % 23 != 0);
+            const std::int32_t value =
+                kind == PIXEL_KIND_8 ? (x * 3 + y) & 0xFF : (x * 977 + y * 131) & 0xFFFF;
             image.pixels.push_back(opaque ? value : -1);
         }
     }
@@ -85,6 +87,6 @@ void BM_MemcpyScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyScreen);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

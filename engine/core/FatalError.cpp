@@ -19,13 +19,17 @@ const char* CFatalError::GetText() const {
     }
 }
 
-const char* CFatalError::what() const noexcept { return m_what.c_str(); }
+const char* CFatalError::what() const noexcept {
+    return m_what.c_str();
+}
 
 namespace {
 MissingFileHandler g_missingFileHandler = nullptr;
 }
 
-void SetMissingFileHandler(MissingFileHandler handler) { g_missingFileHandler = handler; }
+void SetMissingFileHandler(MissingFileHandler handler) {
+    g_missingFileHandler = handler;
+}
 
 void RaiseMissingFileError(const char* fileName) {
     if (g_missingFileHandler) {

@@ -124,4 +124,6 @@ void* CHashTable::GetBucket(std::uint32_t bucket) const {
     return m_buckets && bucket < m_bucketCount ? m_buckets[bucket] : nullptr;
 }
 
-void* CHashTable::GetNextItem(const void* item) const { return LinkOf(const_cast<void*>(item)); }
+void* CHashTable::GetNextItem(const void* item) const {
+    return LinkOf(const_cast<void*>(item));
+}

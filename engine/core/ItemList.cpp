@@ -114,9 +114,13 @@ void* CItemList::GetAt(std::uint32_t index) const {
     return at ? at->item : nullptr;
 }
 
-void* CItemList::RemoveHead(int) { return RemoveHead(); }
+void* CItemList::RemoveHead(int) {
+    return RemoveHead();
+}
 
-void* CItemList::RemoveHead() { return m_head ? Unlink(m_head, nullptr) : nullptr; }
+void* CItemList::RemoveHead() {
+    return m_head ? Unlink(m_head, nullptr) : nullptr;
+}
 
 void* CItemList::GetFirst() {
     m_cursorRemoved = false;

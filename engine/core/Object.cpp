@@ -27,7 +27,7 @@ const char kCBitmapImage[] = "CBitmapImage";
 const char kCRleImage[] = "CRleImage";
 const char kCTextImage[] = "CTextImage";
 const char kCButtonImage[] = "CButtonImage";
-}  // namespace
+} // namespace
 
 const char* const CLASSID_CObject = kCObject;
 const char* const CLASSID_CFile = kCFile;
@@ -52,9 +52,13 @@ const char* const CLASSID_CRleImage = kCRleImage;
 const char* const CLASSID_CTextImage = kCTextImage;
 const char* const CLASSID_CButtonImage = kCButtonImage;
 
-TClassID CObject::GetClassID() const { return CLASSID_CObject; }
+TClassID CObject::GetClassID() const {
+    return CLASSID_CObject;
+}
 
-void* CObject::IsA(TClassID id) { return id == CLASSID_CObject ? this : nullptr; }
+void* CObject::IsA(TClassID id) {
+    return id == CLASSID_CObject ? this : nullptr;
+}
 
 CObject::~CObject() = default;
 

@@ -8,12 +8,22 @@
 // ---- Pointer pool interface ----
 
 CPoolBase::~CPoolBase() = default;
-void* CPoolBase::Alloc(std::size_t) { return nullptr; }
-void* CPoolBase::Realloc(void*, std::size_t) { return nullptr; }
+void* CPoolBase::Alloc(std::size_t) {
+    return nullptr;
+}
+void* CPoolBase::Realloc(void*, std::size_t) {
+    return nullptr;
+}
 void CPoolBase::Free(void*) {}
-std::size_t CPoolBase::Size(void*) { return 0; }
-TError CPoolBase::GetLastError() const { return m_lastError; }
-TError CPoolBase::Compact() { return ERR_POOL_COMPACTED; }
+std::size_t CPoolBase::Size(void*) {
+    return 0;
+}
+TError CPoolBase::GetLastError() const {
+    return m_lastError;
+}
+TError CPoolBase::Compact() {
+    return ERR_POOL_COMPACTED;
+}
 
 namespace {
 
@@ -56,7 +66,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 CPoolBase& GetPtrPool() {
     // Never destroyed: blocks may still be freed while the process ends.
@@ -69,7 +79,9 @@ CHandlePool& GetHandlePool() {
     return *pool;
 }
 
-void FreeMemory(void* p) { GetPtrPool().Free(p); }
+void FreeMemory(void* p) {
+    GetPtrPool().Free(p);
+}
 
 // ---- CPtrPool ----
 
@@ -139,22 +151,44 @@ std::size_t CPtrPool::Size(void* p) {
 // ---- Handle pool interface ----
 
 CHandlePool::~CHandlePool() = default;
-TClassID CHandlePool::GetClassID() const { return CLASSID_CHandlePool; }
+TClassID CHandlePool::GetClassID() const {
+    return CLASSID_CHandlePool;
+}
 void* CHandlePool::IsA(TClassID id) {
     return id == CLASSID_CHandlePool ? dynamic_cast<void*>(this) : CObject::IsA(id);
 }
-THandleBlock CHandlePool::Alloc(std::size_t) { return 0; }
-THandleBlock CHandlePool::Realloc(THandleBlock, std::size_t) { return 0; }
+THandleBlock CHandlePool::Alloc(std::size_t) {
+    return 0;
+}
+THandleBlock CHandlePool::Realloc(THandleBlock, std::size_t) {
+    return 0;
+}
 void CHandlePool::Free(THandleBlock) {}
-void* CHandlePool::Lock(THandleBlock) { return nullptr; }
+void* CHandlePool::Lock(THandleBlock) {
+    return nullptr;
+}
 void CHandlePool::Unlock(THandleBlock, bool) {}
-void* CHandlePool::Find(THandleBlock) { return nullptr; }
-THandleBlock CHandlePool::HandleOf(void*) { return 0; }
-std::size_t CHandlePool::Size(THandleBlock) { return 0; }
-TError CHandlePool::Read(THandleBlock, void*, std::size_t, std::size_t) { return nullptr; }
-TError CHandlePool::Write(THandleBlock, const void*, std::size_t, std::size_t) { return nullptr; }
-TError CHandlePool::GetLastError() const { return m_lastError; }
-TError CHandlePool::Compact() { return ERR_POOL_COMPACTED; }
+void* CHandlePool::Find(THandleBlock) {
+    return nullptr;
+}
+THandleBlock CHandlePool::HandleOf(void*) {
+    return 0;
+}
+std::size_t CHandlePool::Size(THandleBlock) {
+    return 0;
+}
+TError CHandlePool::Read(THandleBlock, void*, std::size_t, std::size_t) {
+    return nullptr;
+}
+TError CHandlePool::Write(THandleBlock, const void*, std::size_t, std::size_t) {
+    return nullptr;
+}
+TError CHandlePool::GetLastError() const {
+    return m_lastError;
+}
+TError CHandlePool::Compact() {
+    return ERR_POOL_COMPACTED;
+}
 
 // ---- Moveable handle table ----
 
@@ -170,7 +204,9 @@ struct THandleTable {
 
 THandleTable g_handles;
 
-DWORD StorageFor(DWORD count) { return (count / kTableStep + 1) * kTableStep; }
+DWORD StorageFor(DWORD count) {
+    return (count / kTableStep + 1) * kTableStep;
+}
 
 THandleEntry* EntryOf(HMEM handle) {
     if (handle == 0 || handle > g_handles.count)
@@ -179,7 +215,7 @@ THandleEntry* EntryOf(HMEM handle) {
     return entry->block ? entry : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool ResizeHandleTable(DWORD count) {
     if (count == 0) {
@@ -249,9 +285,8 @@ void* LockHandle(HMEM handle) {
     if (!entry || entry->lockCount == 0xFF)
         return nullptr;
     if (entry->lockCount == 0) {
-        void* address = entry->callback
-                            ? reinterpret_cast<void*>(entry->callback(kHandleOpLock, entry, 0))
-                            : GetHandlePool().Lock(entry->block);
+        void* address = entry->callback ? reinterpret_cast<void*>(entry->callback(kHandleOpLock, entry, 0))
+                                        : GetHandlePool().Lock(entry->block);
         if (!address)
             return nullptr;
         entry->address = address;
@@ -322,6 +357,10 @@ int SetHandleCallback(HMEM handle, THandleCallback callback) {
     return 1;
 }
 
-THandleEntry* GetHandleEntry(HMEM handle) { return EntryOf(handle); }
+THandleEntry* GetHandleEntry(HMEM handle) {
+    return EntryOf(handle);
+}
 
-DWORD GetHandleTableCount() { return g_handles.count; }
+DWORD GetHandleTableCount() {
+    return g_handles.count;
+}

@@ -92,17 +92,17 @@ struct THandleEntry;
 
 // Discard operations: the callback replaces the pool's own work for its entry.
 enum EHandleOp {
-    kHandleOpLock = 0,    // make the block available; return its address or 0
-    kHandleOpUnlock = 1,  // the last lock went away
-    kHandleOpFree = 2,    // free the block
-    kHandleOpResize = 3,  // resize to `argument` bytes; return non-zero on success
+    kHandleOpLock = 0,   // make the block available; return its address or 0
+    kHandleOpUnlock = 1, // the last lock went away
+    kHandleOpFree = 2,   // free the block
+    kHandleOpResize = 3, // resize to `argument` bytes; return non-zero on success
 };
 using THandleCallback = std::uintptr_t (*)(int operation, THandleEntry* entry, std::uintptr_t argument);
 
 struct THandleEntry {
-    THandleBlock block = 0;  // 0 when the entry is free
-    void* address = nullptr;  // while the lock count is above 0
-    std::int32_t nextFree = -1;  // in a free entry: index of the next free entry
+    THandleBlock block = 0;     // 0 when the entry is free
+    void* address = nullptr;    // while the lock count is above 0
+    std::int32_t nextFree = -1; // in a free entry: index of the next free entry
     std::uint8_t lockCount = 0;
     THandleCallback callback = nullptr;
 };

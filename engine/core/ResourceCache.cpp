@@ -6,15 +6,19 @@ namespace {
 
 // Sizes of items may change while they are cached; a stale sum never wraps
 // below zero (Recount rebuilds it).
-DWORD SubtractSize(DWORD total, DWORD size) { return total > size ? total - size : 0; }
+DWORD SubtractSize(DWORD total, DWORD size) {
+    return total > size ? total - size : 0;
+}
 
-}  // namespace
+} // namespace
 
 // ---- CCacheItem ----
 
 CCacheItem::~CCacheItem() = default;
 
-const char* CCacheItem::Report() const { return DebugPrintf("[%s] [%d]", GetClassID(), m_nUseCount); }
+const char* CCacheItem::Report() const {
+    return DebugPrintf("[%s] [%d]", GetClassID(), m_nUseCount);
+}
 
 // ---- CResourceCache ----
 
@@ -206,4 +210,6 @@ TError CResourceCache::Remove(WORD type, const void* key, const char* name) {
     return nullptr;
 }
 
-void CResourceCache::PurgeType(WORD type) { Purge(0xFFFFFFFF, type); }
+void CResourceCache::PurgeType(WORD type) {
+    Purge(0xFFFFFFFF, type);
+}

@@ -36,7 +36,7 @@ private:
     friend class CResourceCache;
 
     SHORT m_nUseCount = 0;
-    bool m_bLinked = false;  // in a cache's list
+    bool m_bLinked = false; // in a cache's list
     CCacheItem* m_pNext = nullptr;
     CCacheItem* m_pPrev = nullptr;
 };
@@ -100,8 +100,8 @@ private:
     // Unlinks the item, takes its size off its type and the total, and destroys it.
     void Evict(CCacheItem* item);
 
-    CCacheItem* m_pHead = nullptr;  // least recently used
-    CCacheItem* m_pTail = nullptr;  // most recently used
+    CCacheItem* m_pHead = nullptr; // least recently used
+    CCacheItem* m_pTail = nullptr; // most recently used
     TTypeRecord* m_pTypes = nullptr;
     DWORD m_dwGeneralLimit;
     DWORD m_dwTotalSize = 0;

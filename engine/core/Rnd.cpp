@@ -17,17 +17,23 @@ DWORD FirstWord(const void* data, DWORD length) {
     return word;
 }
 
-DWORD TimeSeed() { return static_cast<DWORD>(std::time(nullptr)) & 0xFFF; }
+DWORD TimeSeed() {
+    return static_cast<DWORD>(std::time(nullptr)) & 0xFFF;
+}
 
-}  // namespace
+} // namespace
 
 // ---- CRnd ----
 
 CRnd::~CRnd() = default;
 
-void CRnd::Reset() { SetSeed(m_dwSeed); }
+void CRnd::Reset() {
+    SetSeed(m_dwSeed);
+}
 
-DWORD CRnd::GetSeed() const { return m_dwSeed; }
+DWORD CRnd::GetSeed() const {
+    return m_dwSeed;
+}
 
 LONG CRnd::Scale(LONG lo, LONG hi, DWORD r) const {
     if (lo == hi)
@@ -49,9 +55,13 @@ LONG CRnd::Scale(LONG lo, LONG hi, DWORD r) const {
 
 // ---- CStdRnd ----
 
-CStdRnd::CStdRnd() { m_dwRangeMax = 0x7FFF; }
+CStdRnd::CStdRnd() {
+    m_dwRangeMax = 0x7FFF;
+}
 
-void CStdRnd::SetSeed(const void* data, DWORD length) { SetSeed(FirstWord(data, length)); }
+void CStdRnd::SetSeed(const void* data, DWORD length) {
+    SetSeed(FirstWord(data, length));
+}
 
 void CStdRnd::SetSeed(DWORD seed) {
     m_dwSeed = seed;
@@ -67,19 +77,27 @@ LONG CStdRnd::Get(LONG lo, LONG hi) {
     return Scale(lo, hi, r);
 }
 
-void CStdRnd::Randomize() { SetSeed(TimeSeed()); }
+void CStdRnd::Randomize() {
+    SetSeed(TimeSeed());
+}
 
 // ---- CRCRnd ----
 
-CRCRnd::CRCRnd() { m_dwRangeMax = 0xFFFF; }
+CRCRnd::CRCRnd() {
+    m_dwRangeMax = 0xFFFF;
+}
 
 CRCRnd::CRCRnd(WORD multiplier, WORD increment) : m_wIncrement(increment), m_wMultiplier(multiplier) {
     m_dwRangeMax = 0xFFFF;
 }
 
-void CRCRnd::SetSeed(const void* data, DWORD length) { SetSeed(FirstWord(data, length)); }
+void CRCRnd::SetSeed(const void* data, DWORD length) {
+    SetSeed(FirstWord(data, length));
+}
 
-void CRCRnd::SetSeed(DWORD seed) { m_dwSeed = seed; }
+void CRCRnd::SetSeed(DWORD seed) {
+    m_dwSeed = seed;
+}
 
 WORD CRCRnd::RandomCode() {
     const WORD state = static_cast<WORD>(m_dwSeed);
@@ -94,7 +112,9 @@ LONG CRCRnd::Get(LONG lo, LONG hi) {
     return Scale(lo, hi, RandomCode());
 }
 
-void CRCRnd::Randomize() { SetSeed(TimeSeed()); }
+void CRCRnd::Randomize() {
+    SetSeed(TimeSeed());
+}
 
 // ---- CParityRnd ----
 
@@ -105,7 +125,9 @@ void CParityRnd::SetSeed(DWORD seed) {
     m_dwParitySeed = seed;
 }
 
-DWORD CParityRnd::GetSeed() const { return m_dwParitySeed; }
+DWORD CParityRnd::GetSeed() const {
+    return m_dwParitySeed;
+}
 
 DWORD CParityRnd::Random() {
     DWORD x = m_dwParitySeed + 1;
@@ -128,4 +150,6 @@ LONG CParityRnd::Get(LONG lo, LONG hi) {
     return static_cast<LONG>(static_cast<DWORD>(lo) + offset);
 }
 
-void CParityRnd::Randomize() { SetSeed(Random()); }
+void CParityRnd::Randomize() {
+    SetSeed(Random());
+}

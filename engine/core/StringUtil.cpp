@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-void MemFill(void* dest, int byte, std::size_t n) { std::memset(dest, byte, n); }
+void MemFill(void* dest, int byte, std::size_t n) {
+    std::memset(dest, byte, n);
+}
 
 void MemCopy(void* dest, const void* src, std::size_t n) {
     auto* d = static_cast<unsigned char*>(dest);
@@ -39,7 +41,9 @@ void MemSwap(void* a, void* b, std::size_t n) {
     }
 }
 
-std::size_t StrLength(const char* s) { return std::strlen(s); }
+std::size_t StrLength(const char* s) {
+    return std::strlen(s);
+}
 
 char* StrCopy(char* dest, const char* src) {
     std::memmove(dest, src, std::strlen(src) + 1);
@@ -62,14 +66,16 @@ char* StrCopyN(char* dest, const char* src, std::size_t n) {
 
 namespace {
 
-int Sign(int d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+int Sign(int d) {
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
 
 signed char FoldAZ(char c) {
     auto s = static_cast<signed char>(c);
     return (s >= 'A' && s <= 'Z') ? static_cast<signed char>(s + ('a' - 'A')) : s;
 }
 
-}  // namespace
+} // namespace
 
 int StrCompare(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -113,7 +119,9 @@ char* StrUpper(char* s) {
     return s;
 }
 
-char* StrFindLastChar(const char* s, int c) { return const_cast<char*>(std::strrchr(s, c)); }
+char* StrFindLastChar(const char* s, int c) {
+    return const_cast<char*>(std::strrchr(s, c));
+}
 
 std::int32_t MulDivLong(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (c == 0)
@@ -136,7 +144,7 @@ const std::array<WORD, kGainHigh - kGainLow + 1>& GainTable() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 WORD DecibelToGain(std::int16_t level) {
     if (level < kGainLow)

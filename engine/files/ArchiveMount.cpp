@@ -22,7 +22,7 @@ CFileService* OpenArchiveSource(CFile* file, bool* blockFile) {
     DWORD done = 0;
     TError err = file->Read(magic, 4, &done);
     if (err == ERR_FILE_EOF) {
-        err = nullptr;  // a short file is simply not an archive of either kind
+        err = nullptr; // a short file is simply not an archive of either kind
     }
     if (err == nullptr) {
         err = file->Seek(0, FILESEEK_BEGIN);
@@ -78,7 +78,8 @@ CFileService* CreateArchiveSource(const char* path) {
         err = pool->Create(path, 512, BFHP_NOLIMIT);
     } else {
         CMemFile* memory = new (std::nothrow) CMemFile(0, 0, MEMFILE_NOMAXSIZE, 1024, true);
-        err = memory == nullptr || !memory->IsOpen() ? ERR_ALLOCFAIL : pool->Create(memory, 512, BFHP_NOLIMIT);
+        err =
+            memory == nullptr || !memory->IsOpen() ? ERR_ALLOCFAIL : pool->Create(memory, 512, BFHP_NOLIMIT);
         if (memory != nullptr && pool->GetFile() != memory) {
             delete memory;
         }

@@ -20,8 +20,12 @@ void PutU32(BYTE* p, DWORD v) {
 }
 
 // Entry e of a head block (after its 8-byte head) or of an index block.
-BYTE* HeadEntry(BYTE* head, DWORD e) { return head + 8 + 4 * static_cast<std::size_t>(e); }
-BYTE* IndexEntry(BYTE* block, DWORD e) { return block + 4 * static_cast<std::size_t>(e); }
+BYTE* HeadEntry(BYTE* head, DWORD e) {
+    return head + 8 + 4 * static_cast<std::size_t>(e);
+}
+BYTE* IndexEntry(BYTE* block, DWORD e) {
+    return block + 4 * static_cast<std::size_t>(e);
+}
 
 DWORD BlocksForSize(std::uint64_t size, DWORD blockSize) {
     return size == 0 ? 0 : static_cast<DWORD>((size - 1) / blockSize + 1);
@@ -31,11 +35,17 @@ DWORD BlocksForSize(std::uint64_t size, DWORD blockSize) {
 
 CBFHP::CBFHP() = default;
 
-CBFHP::~CBFHP() { Close(); }
+CBFHP::~CBFHP() {
+    Close();
+}
 
-TClassID CBFHP::GetClassID() const { return CLASSID_CBFHP; }
+TClassID CBFHP::GetClassID() const {
+    return CLASSID_CBFHP;
+}
 
-void* CBFHP::IsA(TClassID id) { return id == CLASSID_CBFHP ? this : CFileHandlePool::IsA(id); }
+void* CBFHP::IsA(TClassID id) {
+    return id == CLASSID_CBFHP ? this : CFileHandlePool::IsA(id);
+}
 
 void CBFHP::Close() {
     if (m_pFile != nullptr) {
@@ -85,7 +95,8 @@ TError CBFHP::WriteHeader() {
 }
 
 TError CBFHP::Create(const char* path, DWORD blockSize, DWORD maxBlocks) {
-    if (path == nullptr || blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE) {
+    if (path == nullptr || blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE ||
+        blockSize > BFHP_MAXBLOCKSIZE) {
         return ERR_BADPARAMS;
     }
     TError err = nullptr;
@@ -97,7 +108,8 @@ TError CBFHP::Create(const char* path, DWORD blockSize, DWORD maxBlocks) {
 }
 
 TError CBFHP::Create(CFile* file, DWORD blockSize, DWORD maxBlocks) {
-    if (file == nullptr || blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE) {
+    if (file == nullptr || blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE ||
+        blockSize > BFHP_MAXBLOCKSIZE) {
         return ERR_BADPARAMS;
     }
     Close();
@@ -143,7 +155,8 @@ TError CBFHP::Open(CFile* file) {
     const DWORD freeCount = GetU32(header + 16);
     const DWORD freeBlock = GetU32(header + 20);
     const DWORD headSize = GetU32(header + 24);
-    if (blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE || headSize != 8) {
+    if (blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE ||
+        headSize != 8) {
         return ERR_INVALIDFORMAT;
     }
     const DWORD first = (BFHP_HEADERSIZE - 1) / blockSize + 1;
@@ -389,7 +402,8 @@ TError CBFHP::LocateBlock(DWORD index, int depth, DWORD* block) {
             return err;
         }
         span /= perBlock;
-        b = GetU32(IndexEntry(m_buffers[kHeadSlot + level].data, static_cast<DWORD>((index / span) % perBlock)));
+        b = GetU32(
+            IndexEntry(m_buffers[kHeadSlot + level].data, static_cast<DWORD>((index / span) % perBlock)));
     }
     if (!IsValidBlock(b)) {
         return ERR_INVALIDFORMAT;
@@ -415,7 +429,8 @@ TError CBFHP::AppendBlock(DWORD index, int* depth) {
         if (err != nullptr) {
             return err;
         }
-        std::memcpy(m_buffers[kHeadSlot + 1].data, HeadEntry(head, 0), 4 * static_cast<std::size_t>(headEntries));
+        std::memcpy(m_buffers[kHeadSlot + 1].data, HeadEntry(head, 0),
+                    4 * static_cast<std::size_t>(headEntries));
         std::memset(HeadEntry(head, 0), 0, 4 * static_cast<std::size_t>(headEntries));
         PutU32(HeadEntry(head, 0), top);
         ++*depth;

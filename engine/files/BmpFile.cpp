@@ -96,7 +96,7 @@ CBitmap* Fail(TError* error, TError err, CPalette* palette, CBitmap* bitmap) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     if (!file)
@@ -156,7 +156,7 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     CBitmap* bitmap = new CBitmap;
     // A positive height keeps the last row first in the file.
     err = bitmap->Create(width, std::abs(height), kind, palette, height > 0 ? -1 : 1, 0);
-    palette = nullptr;  // owned by the bitmap now
+    palette = nullptr; // owned by the bitmap now
     if (err)
         return Fail(error, err, nullptr, bitmap);
 

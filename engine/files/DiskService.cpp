@@ -25,7 +25,7 @@ TError MapSystemError(DWORD systemError, TError fallback) {
         return ERR_FILE_WRITEPROTECTED;
     case FSERR_NOT_READY:
         return ERR_FILE_NOTREADY;
-    case 26:  // not a disk of the system's own format
+    case 26: // not a disk of the system's own format
         return ERR_FILE_BADVOLUME;
     case FSERR_SHARING_VIOLATION:
         return ERR_FILE_SHARING;
@@ -50,7 +50,9 @@ TError LastError(TError fallback) {
     return err ? err : fallback;
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string JoinDirectory(const char* directory, const char* name) {
     std::string path(directory);
@@ -68,7 +70,7 @@ bool IsSingleName(const char* name) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- CDiskFile ----
 
@@ -174,7 +176,8 @@ CFile* CDiskService::Open(const char* path, DWORD mode, TError* error) {
     else if (mode & FILEMODE_RANDOM)
         hint = FS_ACCESS_RANDOM;
     // The host has no sharing modes: bits 64 and 128 ask for nothing here.
-    TFsFile handle = FsOpenFile(path, (mode & FILEMODE_READ) != 0, (mode & FILEMODE_WRITE) != 0, disposition, hint);
+    TFsFile handle =
+        FsOpenFile(path, (mode & FILEMODE_READ) != 0, (mode & FILEMODE_WRITE) != 0, disposition, hint);
     if (handle == FS_INVALID_FILE) {
         if (error)
             *error = LastError(ERR_FILE_OPENFAIL);
@@ -183,7 +186,9 @@ CFile* CDiskService::Open(const char* path, DWORD mode, TError* error) {
     return new CDiskFile(handle, mode);
 }
 
-int CDiskService::Exists(const char* path) { return FsFileExists(path) ? 1 : 0; }
+int CDiskService::Exists(const char* path) {
+    return FsFileExists(path) ? 1 : 0;
+}
 
 TError CDiskService::Delete(const char* path) {
     if (!path)
@@ -269,7 +274,9 @@ TError CDiskService::Query(const char* path, DWORD id, void* buffer) {
     return nullptr;
 }
 
-TError CDiskService::Control(const char*, std::uintptr_t, std::uintptr_t) { return ERR_NOTIMPLEMENTED; }
+TError CDiskService::Control(const char*, std::uintptr_t, std::uintptr_t) {
+    return ERR_NOTIMPLEMENTED;
+}
 
 // ---- Drive table and directory records ----
 
@@ -293,7 +300,7 @@ std::string WithSeparator(std::string path) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 void ClearDriveTable() {
     TDriveState& s = Drives();
@@ -332,7 +339,9 @@ void BuildDriveTable() {
             s.directories[i].dwFlags = root.wFlags;
 }
 
-int GetDriveCount() { return Drives().driveCount; }
+int GetDriveCount() {
+    return Drives().driveCount;
+}
 
 const TDriveRecord* GetDriveRecord(int index) {
     if (index < 0 || index >= Drives().driveCount)
@@ -346,4 +355,6 @@ const TDirectoryRecord* GetDirectoryRecord(int index) {
     return &Drives().directories[index];
 }
 
-void SetProgramDirectoryOverride(const char* path) { Drives().programOverride = path ? path : ""; }
+void SetProgramDirectoryOverride(const char* path) {
+    Drives().programOverride = path ? path : "";
+}

@@ -69,10 +69,10 @@ enum : WORD {
 constexpr int MAX_DRIVES = 32;
 
 struct TDriveRecord {
-    DWORD dwLetter = 0;  // 65 for A ... 90 for Z
+    DWORD dwLetter = 0; // 65 for A ... 90 for Z
     WORD wFlags = 0;
     WORD wZero = 0;
-    char szRoot[256] = {};  // the root of the drive
+    char szRoot[256] = {}; // the root of the drive
 };
 
 enum : int {
@@ -83,9 +83,9 @@ enum : int {
 };
 
 struct TDirectoryRecord {
-    DWORD dwLetter = 0;   // first character of the path
-    DWORD dwFlags = 0;    // the flags of its drive
-    std::string path;     // ends in a separator; empty when the system has none
+    DWORD dwLetter = 0; // first character of the path
+    DWORD dwFlags = 0;  // the flags of its drive
+    std::string path;   // ends in a separator; empty when the system has none
 };
 
 // Clears the drive table and the directory records.

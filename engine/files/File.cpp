@@ -9,9 +9,13 @@ CFile::~CFile() {
         delete m_pInner;
 }
 
-TClassID CFile::GetClassID() const { return CLASSID_CFile; }
+TClassID CFile::GetClassID() const {
+    return CLASSID_CFile;
+}
 
-void* CFile::IsA(TClassID id) { return id == CLASSID_CFile ? this : CObject::IsA(id); }
+void* CFile::IsA(TClassID id) {
+    return id == CLASSID_CFile ? this : CObject::IsA(id);
+}
 
 TError CFile::Read(void*, DWORD, DWORD* done) {
     if (done)
@@ -43,15 +47,25 @@ TError CFile::WriteAt(const void* buffer, DWORD position, DWORD count, DWORD* do
     return Write(buffer, count, done);
 }
 
-TError CFile::Seek(LONG, int) { return nullptr; }
+TError CFile::Seek(LONG, int) {
+    return nullptr;
+}
 
-DWORD CFile::GetSize() { return 0; }
+DWORD CFile::GetSize() {
+    return 0;
+}
 
-DWORD CFile::Tell() { return 0; }
+DWORD CFile::Tell() {
+    return 0;
+}
 
-TError CFile::Flush() { return nullptr; }
+TError CFile::Flush() {
+    return nullptr;
+}
 
-TError CFile::Truncate() { return nullptr; }
+TError CFile::Truncate() {
+    return nullptr;
+}
 
 TError CFile::MoveData(DWORD to, DWORD from, DWORD count, DWORD bufferSize, void* buffer) {
     DWORD size = GetSize();
@@ -123,13 +137,21 @@ void CFile::FreeBuffer(void* buffer) {
         --m_nAllocCount;
 }
 
-DWORD CFile::Reserved15() { return 0; }
+DWORD CFile::Reserved15() {
+    return 0;
+}
 
-void* CFile::Reserved16() { return nullptr; }
+void* CFile::Reserved16() {
+    return nullptr;
+}
 
-TError CFile::GetProperty(DWORD, std::uintptr_t*) { return ERR_FILE_UNKNOWNPID; }
+TError CFile::GetProperty(DWORD, std::uintptr_t*) {
+    return ERR_FILE_UNKNOWNPID;
+}
 
-TError CFile::SetProperty(DWORD, std::uintptr_t) { return ERR_FILE_UNKNOWNPID; }
+TError CFile::SetProperty(DWORD, std::uintptr_t) {
+    return ERR_FILE_UNKNOWNPID;
+}
 
 void CFile::SetInner(CFile* inner, bool owns) {
     if (m_bOwnsInner && m_pInner != inner)

@@ -13,12 +13,12 @@
 enum : DWORD {
     FILEMODE_READ = 1,
     FILEMODE_WRITE = 2,
-    FILEMODE_CREATE = 4,        // alone: create a new file, failing when it exists
-    FILEMODE_REPLACE = 8,       // with FILEMODE_CREATE: create or replace
+    FILEMODE_CREATE = 4,  // alone: create a new file, failing when it exists
+    FILEMODE_REPLACE = 8, // with FILEMODE_CREATE: create or replace
     FILEMODE_SEQUENTIAL = 16,
     FILEMODE_RANDOM = 32,
-    FILEMODE_SHAREREAD = 64,    // others may read
-    FILEMODE_SHAREWRITE = 128,  // others may write
+    FILEMODE_SHAREREAD = 64,   // others may read
+    FILEMODE_SHAREWRITE = 128, // others may write
 };
 
 // The usual combinations.

@@ -19,7 +19,9 @@ CFileHandlePool::~CFileHandlePool() {
     }
 }
 
-TClassID CFileHandlePool::GetClassID() const { return CLASSID_CFileHandlePool; }
+TClassID CFileHandlePool::GetClassID() const {
+    return CLASSID_CFileHandlePool;
+}
 
 void* CFileHandlePool::IsA(TClassID id) {
     return id == CLASSID_CFileHandlePool ? this : CHandlePool::IsA(id);

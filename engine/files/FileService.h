@@ -33,12 +33,12 @@ constexpr DWORD FILEQUERY_FULLPATH_SIZE = 256;
 // and FindClose is kept in the record, so the entry points come back to it. The
 // entries "." and ".." are never reported.
 struct TFindRecord {
-    CFileService* pService = nullptr;  // answers FindNext and FindClose
-    void* hSearch = nullptr;           // the service's open search
-    void* pData = nullptr;             // the service's search data
-    DWORD dwAttributes = 0;            // FILEATTR_* bits of the current entry
-    const char* pszName = nullptr;     // name of the current entry
-    void* pOwnerData = nullptr;        // search state of a merged service above
+    CFileService* pService = nullptr; // answers FindNext and FindClose
+    void* hSearch = nullptr;          // the service's open search
+    void* pData = nullptr;            // the service's search data
+    DWORD dwAttributes = 0;           // FILEATTR_* bits of the current entry
+    const char* pszName = nullptr;    // name of the current entry
+    void* pOwnerData = nullptr;       // search state of a merged service above
 };
 
 class CFileService : public CObject {

@@ -11,14 +11,18 @@ namespace {
 
 constexpr DWORD kEntryHead = 8;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 DWORD GetU32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
            static_cast<DWORD>(p[3]) << 24;
 }
 
-WORD GetU16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+WORD GetU16(const BYTE* p) {
+    return static_cast<WORD>(p[0] | p[1] << 8);
+}
 
 // One search of a directory: its bytes, the next entry and the current name.
 struct THPFSSearch {
@@ -80,11 +84,17 @@ CHPFS::~CHPFS() {
     delete m_pPool;
 }
 
-TClassID CHPFS::GetClassID() const { return CLASSID_CHPFS; }
+TClassID CHPFS::GetClassID() const {
+    return CLASSID_CHPFS;
+}
 
-void* CHPFS::IsA(TClassID id) { return id == CLASSID_CHPFS ? this : CFileService::IsA(id); }
+void* CHPFS::IsA(TClassID id) {
+    return id == CLASSID_CHPFS ? this : CFileService::IsA(id);
+}
 
-TError CHPFS::Flush() { return m_pPool != nullptr ? m_pPool->Flush() : ERR_UNKNOWN; }
+TError CHPFS::Flush() {
+    return m_pPool != nullptr ? m_pPool->Flush() : ERR_UNKNOWN;
+}
 
 void CHPFS::RemoveOpenFile(CHPFSFile* file) {
     for (CHPFSFile** link = &m_pOpenFiles; *link != nullptr; link = &(*link)->m_pNextOpen) {

@@ -59,14 +59,14 @@ private:
     struct TEntry {
         DWORD handle = 0;
         WORD flags = 0;
-        DWORD offset = 0;  // of the entry inside its directory
-        DWORD length = 0;  // bytes of the whole entry
+        DWORD offset = 0; // of the entry inside its directory
+        DWORD length = 0; // bytes of the whole entry
     };
     struct TResolved {
-        DWORD directory = 0;  // holds the last component
+        DWORD directory = 0; // holds the last component
         bool found = false;
         TEntry entry;
-        std::string name;  // the last component
+        std::string name; // the last component
     };
 
     TError ReadDirectory(DWORD handle, std::vector<BYTE>* bytes);

@@ -30,9 +30,13 @@ CHPFile::CHPFile(CBFHP* pool, DWORD handle, DWORD mode) : m_pPool(pool), m_handl
     }
 }
 
-TClassID CHPFile::GetClassID() const { return CLASSID_CHPFile; }
+TClassID CHPFile::GetClassID() const {
+    return CLASSID_CHPFile;
+}
 
-void* CHPFile::IsA(TClassID id) { return id == CLASSID_CHPFile ? this : CFile::IsA(id); }
+void* CHPFile::IsA(TClassID id) {
+    return id == CLASSID_CHPFile ? this : CFile::IsA(id);
+}
 
 TError CHPFile::Read(void* buffer, DWORD count, DWORD* done) {
     if (done != nullptr) {
@@ -119,7 +123,9 @@ DWORD CHPFile::GetSize() {
     return m_size;
 }
 
-DWORD CHPFile::Tell() { return m_pos; }
+DWORD CHPFile::Tell() {
+    return m_pos;
+}
 
 TError CHPFile::Truncate() {
     if (m_pPool == nullptr) {
@@ -152,6 +158,10 @@ CHPFSFile::~CHPFSFile() {
     }
 }
 
-TClassID CHPFSFile::GetClassID() const { return CLASSID_CHPFSFile; }
+TClassID CHPFSFile::GetClassID() const {
+    return CLASSID_CHPFSFile;
+}
 
-void* CHPFSFile::IsA(TClassID id) { return id == CLASSID_CHPFSFile ? this : CHPFile::IsA(id); }
+void* CHPFSFile::IsA(TClassID id) {
+    return id == CLASSID_CHPFSFile ? this : CHPFile::IsA(id);
+}

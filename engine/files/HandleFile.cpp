@@ -46,10 +46,18 @@ TError CHandleFile::Seek(LONG offset, int origin) {
     return SeekTarget(m_dwPos, m_dwLength, offset, origin, &m_dwPos) ? nullptr : ERR_UNKNOWN;
 }
 
-DWORD CHandleFile::GetSize() { return m_dwLength; }
+DWORD CHandleFile::GetSize() {
+    return m_dwLength;
+}
 
-DWORD CHandleFile::Tell() { return m_dwPos; }
+DWORD CHandleFile::Tell() {
+    return m_dwPos;
+}
 
-TError CHandleFile::Flush() { return m_pParent ? m_pParent->Flush() : nullptr; }
+TError CHandleFile::Flush() {
+    return m_pParent ? m_pParent->Flush() : nullptr;
+}
 
-TError CHandleFile::Truncate() { return ERR_NOTIMPLEMENTED; }
+TError CHandleFile::Truncate() {
+    return ERR_NOTIMPLEMENTED;
+}

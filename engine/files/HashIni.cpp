@@ -15,18 +15,26 @@ namespace {
 
 constexpr DWORD kReadBufSize = 4097;
 
-char* SectionComment(const tagSection* s) { return s->pszName + std::strlen(s->pszName) + 1; }
-char* KeyValue(const tagKey* k) { return k->id.pszName + std::strlen(k->id.pszName) + 1; }
+char* SectionComment(const tagSection* s) {
+    return s->pszName + std::strlen(s->pszName) + 1;
+}
+char* KeyValue(const tagKey* k) {
+    return k->id.pszName + std::strlen(k->id.pszName) + 1;
+}
 char* KeyComment(const tagKey* k) {
     char* value = KeyValue(k);
     return value + std::strlen(value) + 1;
 }
 
-const char* OrEmpty(const char* s) { return s ? s : ""; }
+const char* OrEmpty(const char* s) {
+    return s ? s : "";
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-}  // namespace
+} // namespace
 
 std::uint32_t HashIniName(const char* name) {
     std::uint32_t a = 0;
@@ -67,7 +75,9 @@ int CHashIni::CompareKey(const void* key, const void* stored) {
     return StrCompareNoCase(a->pszName, b->pszName);
 }
 
-void CHashIni::FreeRecord(void* item, void* user) { static_cast<CHashIni*>(user)->m_pPool->Free(item); }
+void CHashIni::FreeRecord(void* item, void* user) {
+    static_cast<CHashIni*>(user)->m_pPool->Free(item);
+}
 
 // ---- Life cycle ----
 
@@ -93,7 +103,9 @@ CHashIni::CHashIni(DWORD sectionBuckets, DWORD keyBuckets, CPoolBase* pool, bool
     Create(sectionBuckets, keyBuckets, pool, ownsPool);
 }
 
-CHashIni::CHashIni() { Create(20, 500, nullptr, true); }
+CHashIni::CHashIni() {
+    Create(20, 500, nullptr, true);
+}
 
 CHashIni::CHashIni(const CHashIni& other) {
     Create(other.m_dwSectionBuckets, other.m_dwKeyBuckets, nullptr, true);
@@ -425,14 +437,30 @@ TError CHashIni::DeleteSection(const char* name) {
 
 // ---- Iteration ----
 
-tagSection* CHashIni::GetFirstSection() const { return m_pFirstSection; }
-tagSection* CHashIni::GetNextSection(const tagSection* section) const { return section ? section->pNext : nullptr; }
-tagKey* CHashIni::GetFirstKey(const tagSection* section) const { return section ? section->pFirstKey : nullptr; }
-tagKey* CHashIni::GetFirstKey(const char* section) { return section ? GetFirstKey(GetSection(section)) : nullptr; }
-tagKey* CHashIni::GetNextKey(const tagKey* key) const { return key ? key->pNext : nullptr; }
-const char* CHashIni::GetSectionName(const tagSection* section) const { return section ? section->pszName : nullptr; }
-const char* CHashIni::GetKeyName(const tagKey* key) const { return key ? key->id.pszName : nullptr; }
-const char* CHashIni::GetKeyValue(const tagKey* key) const { return key ? KeyValue(key) : nullptr; }
+tagSection* CHashIni::GetFirstSection() const {
+    return m_pFirstSection;
+}
+tagSection* CHashIni::GetNextSection(const tagSection* section) const {
+    return section ? section->pNext : nullptr;
+}
+tagKey* CHashIni::GetFirstKey(const tagSection* section) const {
+    return section ? section->pFirstKey : nullptr;
+}
+tagKey* CHashIni::GetFirstKey(const char* section) {
+    return section ? GetFirstKey(GetSection(section)) : nullptr;
+}
+tagKey* CHashIni::GetNextKey(const tagKey* key) const {
+    return key ? key->pNext : nullptr;
+}
+const char* CHashIni::GetSectionName(const tagSection* section) const {
+    return section ? section->pszName : nullptr;
+}
+const char* CHashIni::GetKeyName(const tagKey* key) const {
+    return key ? key->id.pszName : nullptr;
+}
+const char* CHashIni::GetKeyValue(const tagKey* key) const {
+    return key ? KeyValue(key) : nullptr;
+}
 
 // ---- Reading ----
 

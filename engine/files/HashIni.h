@@ -25,13 +25,13 @@ struct tagSection {
     tagSection* pPrev;
     tagKey* pFirstKey;
     tagKey* pLastKey;
-    char* pszName;  // the name, followed by its NUL and the comment with its NUL
+    char* pszName; // the name, followed by its NUL and the comment with its NUL
 };
 
 // What identifies a key: its section record and its name.
 struct tagKeyId {
     tagSection* pSection;
-    char* pszName;  // the name, value and comment, each with its NUL
+    char* pszName; // the name, value and comment, each with its NUL
 };
 
 // A key, or a comment line (a key with an empty name, not in the key table).
@@ -124,7 +124,8 @@ private:
     void Create(DWORD sectionBuckets, DWORD keyBuckets, CPoolBase* pool, bool ownsPool);
     void CopyFrom(const CHashIni& other);
     tagKey* NewKey(tagSection* section, const char* name, const char* value, const char* comment);
-    tagKey* InsertKey(tagSection* section, const char* name, const char* value, const char* comment, tagKey* before);
+    tagKey* InsertKey(tagSection* section, const char* name, const char* value, const char* comment,
+                      tagKey* before);
     void Unlink(tagKey* key);
     static std::uint32_t HashSection(const void* key, void* user);
     static std::uint32_t HashKey(const void* key, void* user);

@@ -49,7 +49,7 @@ std::int32_t ReadNumber(const char* p) {
     return static_cast<std::int32_t>(negative ? 0u - v : v);
 }
 
-}  // namespace
+} // namespace
 
 int ParseIntList(const char* text, std::int32_t* values, int n) {
     if (!values || n <= 0)

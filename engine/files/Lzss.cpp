@@ -286,8 +286,8 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
 
     // Position p always takes node p mod ring size, so a short input reaches
     // only its first nodes.
-    const std::int32_t used = length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length)
-                                                                              : ringSize;
+    const std::int32_t used =
+        length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length) : ringSize;
     TNode* nodes = new (std::nothrow) TNode[used];
     if (nodes == nullptr) {
         return ERR_FILE_NOTENOUGHMEM;
@@ -434,7 +434,8 @@ TError LzssDecompress(const void* source, std::uint32_t length, void* destinatio
             out += count;
         }
         // Go on while the next token starts before the last byte of the input.
-        const std::uint64_t bitPos = static_cast<std::uint64_t>(inPos) * 8 - static_cast<std::uint64_t>(avail);
+        const std::uint64_t bitPos =
+            static_cast<std::uint64_t>(inPos) * 8 - static_cast<std::uint64_t>(avail);
         if (bitPos >= lastByteBit) {
             break;
         }

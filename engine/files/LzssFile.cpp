@@ -45,7 +45,9 @@ TError WriteExact(CFile* file, const void* buffer, DWORD position, DWORD count) 
 
 } // namespace
 
-DWORD CLzssFile::BlocksFor(DWORD total, DWORD blockSize) { return total == 0 ? 1 : (total - 1) / blockSize + 1; }
+DWORD CLzssFile::BlocksFor(DWORD total, DWORD blockSize) {
+    return total == 0 ? 1 : (total - 1) / blockSize + 1;
+}
 
 CLzssFile::CLzssFile(CFile* inner, bool ownsInner) {
     SetInner(inner, ownsInner);
@@ -127,9 +129,13 @@ CLzssFile::~CLzssFile() {
     delete[] m_pPacked;
 }
 
-TClassID CLzssFile::GetClassID() const { return CLASSID_CLzssFile; }
+TClassID CLzssFile::GetClassID() const {
+    return CLASSID_CLzssFile;
+}
 
-void* CLzssFile::IsA(TClassID id) { return id == CLASSID_CLzssFile ? this : CFile::IsA(id); }
+void* CLzssFile::IsA(TClassID id) {
+    return id == CLASSID_CLzssFile ? this : CFile::IsA(id);
+}
 
 DWORD CLzssFile::BlockLength(DWORD index) const {
     const std::uint64_t start = static_cast<std::uint64_t>(index) * m_dwBlockSize;
@@ -254,9 +260,13 @@ TError CLzssFile::Seek(LONG offset, int origin) {
     return nullptr;
 }
 
-DWORD CLzssFile::GetSize() { return m_dwTotal; }
+DWORD CLzssFile::GetSize() {
+    return m_dwTotal;
+}
 
-DWORD CLzssFile::Tell() { return m_dwPos; }
+DWORD CLzssFile::Tell() {
+    return m_dwPos;
+}
 
 TError CLzssFile::Truncate() {
     if (!m_bOpen) {

@@ -12,7 +12,7 @@ std::uint64_t Rounded(std::uint64_t end, DWORD growth, DWORD maxSize) {
     return capacity > maxSize ? maxSize : capacity;
 }
 
-}  // namespace
+} // namespace
 
 CMemFile::CMemFile(DWORD block, DWORD size, DWORD maxSize, DWORD growth, bool ownsBlock)
     : m_dwMaxSize(maxSize), m_dwGrowth(growth ? growth : 1), m_bOwnsBlock(ownsBlock) {
@@ -155,9 +155,13 @@ TError CMemFile::Seek(LONG offset, int origin) {
     return SeekTarget(m_dwPos, m_dwSize, offset, origin, &m_dwPos) ? nullptr : ERR_FILE_SEEKFAIL;
 }
 
-DWORD CMemFile::GetSize() { return m_dwSize; }
+DWORD CMemFile::GetSize() {
+    return m_dwSize;
+}
 
-DWORD CMemFile::Tell() { return m_dwPos; }
+DWORD CMemFile::Tell() {
+    return m_dwPos;
+}
 
 TError CMemFile::Flush() {
     if (!m_bWriteBack || !m_bDirty)

@@ -4,10 +4,10 @@
 // searches of the same service can run at once.
 struct CMultiFileService::TSearch {
     std::string directory;
-    DWORD index = 0;                     // which member is searched
-    CFileService* member = nullptr;      // that member
-    CFileService* owner = nullptr;       // the service the member put in the record
-    void* ownerData = nullptr;           // and the search state it hung there
+    DWORD index = 0;                // which member is searched
+    CFileService* member = nullptr; // that member
+    CFileService* owner = nullptr;  // the service the member put in the record
+    void* ownerData = nullptr;      // and the search state it hung there
 };
 
 CMultiFileService::CMultiFileService(const char* name, CItemList* members, bool ownsList)
@@ -73,8 +73,7 @@ int CMultiFileService::Exists(const char* path) {
 namespace {
 
 // Tries `op` on each member until one succeeds.
-template <typename TOp>
-TError TryMembers(CMultiFileService* service, TOp op) {
+template <typename TOp> TError TryMembers(CMultiFileService* service, TOp op) {
     TError last = ERR_FILE_PATHNOTFOUND;
     void* position = nullptr;
     for (CFileService* m = service->GetFirstMember(&position); m; m = service->GetNextMember(&position)) {
@@ -85,7 +84,7 @@ TError TryMembers(CMultiFileService* service, TOp op) {
     return last;
 }
 
-}  // namespace
+} // namespace
 
 TError CMultiFileService::Delete(const char* path) {
     return TryMembers(this, [&](CFileService* m) { return m->Delete(path); });

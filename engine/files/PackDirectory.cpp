@@ -74,8 +74,8 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
     return nullptr;
 }
 
-CPackDirectory::CPackDirectory(WORD payloadSize, BYTE payloadWordSize, HMEM directory, DWORD size, DWORD count,
-                               WORD step, bool ownsDirectory)
+CPackDirectory::CPackDirectory(WORD payloadSize, BYTE payloadWordSize, HMEM directory, DWORD size,
+                               DWORD count, WORD step, bool ownsDirectory)
     : m_hDirectory(directory), m_dwCount(count), m_dwAllocated(size), m_dwUsed(size),
       m_wPayloadSize(payloadSize), m_bPayloadWordSize(payloadWordSize), m_bOwnsDirectory(ownsDirectory),
       m_wStep(step) {
@@ -321,7 +321,7 @@ bool CPackDirectory::FindPrefix(const char* text, char* fullName, DWORD* entryNu
             std::memcpy(fullName, name, nameLength + 1);
             found = true;
             walk = false;
-        } else if (m < nameLength && static_cast<BYTE>(name[m]) > q[m]) {
+        } else if (m<nameLength&& static_cast<BYTE>(name[m])> q[m]) {
             walk = false;
         } else {
             pos = NextOffset(dir, pos);

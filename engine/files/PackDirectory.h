@@ -28,8 +28,8 @@ public:
     // Takes over `directory` (a moveable handle of `size` bytes, already
     // validated) when `ownsDirectory` is set. A `count` of 0 counts the entries
     // by walking the directory. Builds the sample table when count >= step.
-    CPackDirectory(WORD payloadSize, BYTE payloadWordSize, HMEM directory, DWORD size, DWORD count,
-                   WORD step, bool ownsDirectory = true);
+    CPackDirectory(WORD payloadSize, BYTE payloadWordSize, HMEM directory, DWORD size, DWORD count, WORD step,
+                   bool ownsDirectory = true);
     ~CPackDirectory();
     CPackDirectory(const CPackDirectory&) = delete;
     CPackDirectory& operator=(const CPackDirectory&) = delete;

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char kPackMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ', 'P', 'a', 'c', 'k',
-                             'F', 'i', 'l', 'e', '\n', 0x1A, 0};
+const char kPackMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ',  'P',  'a',
+                             'c', 'k', 'F', 'i', 'l', 'e', '\n', 0x1A, 0};
 
 DWORD GetU32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
@@ -26,11 +26,17 @@ struct TPackSearch {
 
 } // namespace
 
-CPackFS::~CPackFS() { Close(); }
+CPackFS::~CPackFS() {
+    Close();
+}
 
-TClassID CPackFS::GetClassID() const { return CLASSID_CPackFS; }
+TClassID CPackFS::GetClassID() const {
+    return CLASSID_CPackFS;
+}
 
-void* CPackFS::IsA(TClassID id) { return id == CLASSID_CPackFS ? this : CFileService::IsA(id); }
+void* CPackFS::IsA(TClassID id) {
+    return id == CLASSID_CPackFS ? this : CFileService::IsA(id);
+}
 
 void CPackFS::Close() {
     delete m_pDirectory;

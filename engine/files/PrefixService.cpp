@@ -3,7 +3,9 @@
 CPrefixService::CPrefixService(const char* prefix, CFileService* target)
     : m_prefix(prefix ? prefix : ""), m_pTarget(target) {}
 
-std::string CPrefixService::Prefixed(const char* path) const { return m_prefix + (path ? path : ""); }
+std::string CPrefixService::Prefixed(const char* path) const {
+    return m_prefix + (path ? path : "");
+}
 
 CFile* CPrefixService::Open(const char* path, DWORD mode, TError* error) {
     if (!m_pTarget) {
@@ -14,14 +16,17 @@ CFile* CPrefixService::Open(const char* path, DWORD mode, TError* error) {
     return m_pTarget->Open(Prefixed(path).c_str(), mode, error);
 }
 
-int CPrefixService::Exists(const char* path) { return m_pTarget ? m_pTarget->Exists(Prefixed(path).c_str()) : 0; }
+int CPrefixService::Exists(const char* path) {
+    return m_pTarget ? m_pTarget->Exists(Prefixed(path).c_str()) : 0;
+}
 
 TError CPrefixService::Delete(const char* path) {
     return m_pTarget ? m_pTarget->Delete(Prefixed(path).c_str()) : ERR_BADPARAMS;
 }
 
 TError CPrefixService::Rename(const char* oldPath, const char* newPath) {
-    return m_pTarget ? m_pTarget->Rename(Prefixed(oldPath).c_str(), Prefixed(newPath).c_str()) : ERR_BADPARAMS;
+    return m_pTarget ? m_pTarget->Rename(Prefixed(oldPath).c_str(), Prefixed(newPath).c_str())
+                     : ERR_BADPARAMS;
 }
 
 TError CPrefixService::MakeDir(const char* directory, const char* name) {
@@ -36,7 +41,9 @@ TError CPrefixService::FindFirst(TFindRecord* record, const char* directory) {
     return m_pTarget ? m_pTarget->FindFirst(record, Prefixed(directory).c_str()) : ERR_BADPARAMS;
 }
 
-TError CPrefixService::FindNext(TFindRecord* record) { return m_pTarget ? m_pTarget->FindNext(record) : ERR_BADPARAMS; }
+TError CPrefixService::FindNext(TFindRecord* record) {
+    return m_pTarget ? m_pTarget->FindNext(record) : ERR_BADPARAMS;
+}
 
 TError CPrefixService::FindClose(TFindRecord* record) {
     return m_pTarget ? m_pTarget->FindClose(record) : ERR_BADPARAMS;

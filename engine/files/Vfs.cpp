@@ -22,10 +22,14 @@ struct TRootSet {
     int roots[10];
 };
 const TRootSet kRootSets[4] = {
-    {30, 10, {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_LOCAL, ROOT_SETUP, ROOT_MOVIES,
-              ROOT_CAMPAIGN, ROOT_AI}},
-    {20, 10, {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_SAVE, ROOT_LOCAL, ROOT_CAMPAIGN,
-              ROOT_MOVIES, ROOT_AI}},
+    {30,
+     10,
+     {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_LOCAL, ROOT_SETUP, ROOT_MOVIES,
+      ROOT_CAMPAIGN, ROOT_AI}},
+    {20,
+     10,
+     {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_SAVE, ROOT_LOCAL, ROOT_CAMPAIGN,
+      ROOT_MOVIES, ROOT_AI}},
     {10, 8, {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_LOCAL, ROOT_USER, ROOT_AI}},
     {10, 8, {ROOT_DATA, ROOT_MAPS, ROOT_IMAGES, ROOT_SOUND, ROOT_MUSIC, ROOT_LOCAL, ROOT_USER, ROOT_AI}},
 };
@@ -52,9 +56,13 @@ struct TSource {
     bool writable;
 };
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // The first `n` characters of a and b are equal ignoring case.
 bool PrefixEqual(const char* prefix, const char* path, std::size_t n) {
@@ -128,7 +136,9 @@ TVfsState& State() {
     return state;
 }
 
-bool FirstSourceOnly() { return State().firstSourceOnly != 0; }
+bool FirstSourceOnly() {
+    return State().firstSourceOnly != 0;
+}
 
 // The root service of `path` and the rest of the path after the prefix.
 CFileService* Resolve(const char* path, const char** rest) {
@@ -217,9 +227,9 @@ TError RootControl(const char* path, std::uintptr_t a, std::uintptr_t b) {
     return service ? service->Control(rest, a, b) : ERR_FILE;
 }
 
-const TVfsEntryPoints kRootEntryPoints = {RootOpen,      RootDelete,    RootRename, RootFindFirst,
-                                          RootFindNext,  RootFindClose, RootMakeDir, RootRemoveDir,
-                                          RootExists,    RootQuery,     RootControl};
+const TVfsEntryPoints kRootEntryPoints = {RootOpen,     RootDelete,    RootRename,  RootFindFirst,
+                                          RootFindNext, RootFindClose, RootMakeDir, RootRemoveDir,
+                                          RootExists,   RootQuery,     RootControl};
 
 TSource* FindSource(DWORD key) {
     CItemList* sources = State().sources;
@@ -260,7 +270,7 @@ void RemoveSource(TSource* source) {
         CItemList* list = root->GetMemberList();
         for (CItemList::TNode* n = list->GetHeadNode(); n; n = n->next) {
             if (static_cast<TRootMember*>(n->item)->key == source->key) {
-                list->RemoveNode(n);  // the free callback destroys the member
+                list->RemoveNode(n); // the free callback destroys the member
                 break;
             }
         }
@@ -294,7 +304,7 @@ CFile* OpenArchiveFile(const char* path) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Entry points ----
 
@@ -303,22 +313,40 @@ TVfsEntryPoints& GetVfsEntryPoints() {
     return table;
 }
 
-void ResetVfsEntryPoints() { GetVfsEntryPoints() = kRootEntryPoints; }
+void ResetVfsEntryPoints() {
+    GetVfsEntryPoints() = kRootEntryPoints;
+}
 
-CFile* VfsOpen(const char* path, DWORD mode, TError* error) { return GetVfsEntryPoints().pfnOpen(path, mode, error); }
-TError VfsDelete(const char* path) { return GetVfsEntryPoints().pfnDelete(path); }
-TError VfsRename(const char* oldPath, const char* newPath) { return GetVfsEntryPoints().pfnRename(oldPath, newPath); }
+CFile* VfsOpen(const char* path, DWORD mode, TError* error) {
+    return GetVfsEntryPoints().pfnOpen(path, mode, error);
+}
+TError VfsDelete(const char* path) {
+    return GetVfsEntryPoints().pfnDelete(path);
+}
+TError VfsRename(const char* oldPath, const char* newPath) {
+    return GetVfsEntryPoints().pfnRename(oldPath, newPath);
+}
 TError VfsFindFirst(TFindRecord* record, const char* directory) {
     return GetVfsEntryPoints().pfnFindFirst(record, directory);
 }
-TError VfsFindNext(TFindRecord* record) { return GetVfsEntryPoints().pfnFindNext(record); }
-TError VfsFindClose(TFindRecord* record) { return GetVfsEntryPoints().pfnFindClose(record); }
-TError VfsMakeDir(const char* directory, const char* name) { return GetVfsEntryPoints().pfnMakeDir(directory, name); }
+TError VfsFindNext(TFindRecord* record) {
+    return GetVfsEntryPoints().pfnFindNext(record);
+}
+TError VfsFindClose(TFindRecord* record) {
+    return GetVfsEntryPoints().pfnFindClose(record);
+}
+TError VfsMakeDir(const char* directory, const char* name) {
+    return GetVfsEntryPoints().pfnMakeDir(directory, name);
+}
 TError VfsRemoveDir(const char* directory, const char* name) {
     return GetVfsEntryPoints().pfnRemoveDir(directory, name);
 }
-int VfsExists(const char* path) { return GetVfsEntryPoints().pfnExists(path); }
-TError VfsQuery(const char* path, DWORD id, void* buffer) { return GetVfsEntryPoints().pfnQuery(path, id, buffer); }
+int VfsExists(const char* path) {
+    return GetVfsEntryPoints().pfnExists(path);
+}
+TError VfsQuery(const char* path, DWORD id, void* buffer) {
+    return GetVfsEntryPoints().pfnQuery(path, id, buffer);
+}
 TError VfsControl(const char* path, std::uintptr_t a, std::uintptr_t b) {
     return GetVfsEntryPoints().pfnControl(path, a, b);
 }
@@ -418,7 +446,9 @@ CFileService* RemoveRoot(const char* prefix) {
     return nullptr;
 }
 
-DWORD GetRootCount() { return State().count; }
+DWORD GetRootCount() {
+    return State().count;
+}
 
 // ---- Built-in roots and sources ----
 
@@ -430,9 +460,13 @@ CFileService* GetBuiltinRoot(int index) {
     return index > 0 && index < ROOT_COUNT ? State().builtin[index] : nullptr;
 }
 
-void SetEngineFlag() { State().engineFlag = 1; }
+void SetEngineFlag() {
+    State().engineFlag = 1;
+}
 
-int GetEngineFlag() { return State().engineFlag; }
+int GetEngineFlag() {
+    return State().engineFlag;
+}
 
 TError InitDiskService() {
     FsSetOpenFileLimit(64);
@@ -451,7 +485,7 @@ void DoneDiskService() {
 TError InitBuiltinRoots() {
     TVfsState& s = State();
     if (s.sources)
-        return ERR_BADPARAMS;  // already started
+        return ERR_BADPARAMS; // already started
     DWORD start = 0;
     DWORD limit = 0;
     s.defaultSource = FindRoot("", &start, &limit);
@@ -537,15 +571,16 @@ DWORD MountPackFile(const char* path, WORD kind, WORD create) {
     for (CItemList::TNode* n = s.sources->GetHeadNode(); n; n = n->next)
         if (static_cast<TSource*>(n->item)->key >= key)
             key = static_cast<TSource*>(n->item)->key + 1;
-    auto* source = new TSource{key, service, directory ? work : std::string(path ? path : ""), !directory, writable};
+    auto* source =
+        new TSource{key, service, directory ? work : std::string(path ? path : ""), !directory, writable};
     s.sources->Add(source);
 
     const TRootSet& set = kRootSets[kind];
     for (int i = 0; i < set.count; ++i) {
         int r = set.roots[i];
         std::string memberPath = directory ? source->path + kRootNames[r] : std::string(kRootNames[r]);
-        auto* member = new TRootMember{static_cast<WORD>(r), set.priority, new CPrefixService(memberPath.c_str(), service),
-                                       key};
+        auto* member = new TRootMember{static_cast<WORD>(r), set.priority,
+                                       new CPrefixService(memberPath.c_str(), service), key};
         if (s.builtin[r])
             s.builtin[r]->GetMemberList()->Add(member);
         else
@@ -580,9 +615,13 @@ CFileService* GetPackFileService(DWORD key) {
     return source ? source->service : nullptr;
 }
 
-void SetFirstSourceOnly(int flag) { State().firstSourceOnly = flag; }
+void SetFirstSourceOnly(int flag) {
+    State().firstSourceOnly = flag;
+}
 
-int GetFirstSourceOnly() { return State().firstSourceOnly; }
+int GetFirstSourceOnly() {
+    return State().firstSourceOnly;
+}
 
 TError CreateDirectoryPath(const char* path) {
     if (!path)
@@ -597,7 +636,9 @@ TError CreateDirectoryPath(const char* path) {
     return err == ERR_FILE_ALREADYEXISTS ? nullptr : err;
 }
 
-const char* GetProgramDirectory() { return State().programDir.c_str(); }
+const char* GetProgramDirectory() {
+    return State().programDir.c_str();
+}
 
 int IsDirectoryPath(const char* path) {
     DWORD attributes = 0;

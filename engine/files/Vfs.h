@@ -91,10 +91,10 @@ enum : int {
 
 // Mount kinds.
 enum : WORD {
-    MOUNT_DATADIR = 0,   // data directories of the start-up file
-    MOUNT_PROGRAM = 1,   // the program's own directory
-    MOUNT_MAPFILE = 2,   // an open map file
-    MOUNT_CAMPAIGN = 3,  // an open campaign file
+    MOUNT_DATADIR = 0,  // data directories of the start-up file
+    MOUNT_PROGRAM = 1,  // the program's own directory
+    MOUNT_MAPFILE = 2,  // an open map file
+    MOUNT_CAMPAIGN = 3, // an open campaign file
 };
 
 // Name of built-in root `index` (0 is the disk root ""), null past the last.

@@ -12,11 +12,11 @@ class CPalette;
 
 // Pixel kinds; the numbers are stored and passed by callers.
 enum : std::int16_t {
-    PIXEL_KIND_8 = 1,    // palette index
-    PIXEL_KIND_555 = 3,  // red bits 10-14, green 5-9, blue 0-4
-    PIXEL_KIND_24 = 4,   // bytes blue, green, red
-    PIXEL_KIND_32 = 5,   // 0x00RRGGBB
-    PIXEL_KIND_565 = 6,  // red bits 11-15, green 5-10, blue 0-4
+    PIXEL_KIND_8 = 1,   // palette index
+    PIXEL_KIND_555 = 3, // red bits 10-14, green 5-9, blue 0-4
+    PIXEL_KIND_24 = 4,  // bytes blue, green, red
+    PIXEL_KIND_32 = 5,  // 0x00RRGGBB
+    PIXEL_KIND_565 = 6, // red bits 11-15, green 5-10, blue 0-4
 };
 
 // Bits per pixel of a kind; 0 for a kind that does not exist.

@@ -20,7 +20,9 @@
 
 CBitmapImage::CBitmapImage() = default;
 
-CBitmapImage::~CBitmapImage() { ReleaseBitmap(); }
+CBitmapImage::~CBitmapImage() {
+    ReleaseBitmap();
+}
 
 void CBitmapImage::ReleaseBitmap() {
     if (m_pCached)
@@ -34,7 +36,9 @@ void CBitmapImage::ReleaseBitmap() {
     }
 }
 
-CBitmap* CBitmapImage::GetBitmap() const { return m_pCached ? m_pCached->GetBitmap() : nullptr; }
+CBitmap* CBitmapImage::GetBitmap() const {
+    return m_pCached ? m_pCached->GetBitmap() : nullptr;
+}
 
 int CBitmapImage::GetWidth() const {
     CBitmap* bmp = GetBitmap();
@@ -139,7 +143,8 @@ void CBitmapImage::Draw(CDC* dc, int x, int y, int width, int height, int srcX, 
     if (!from.Get() || !to.Get() || area.x < 0 || area.y < 0 || area.x + area.width > dst->GetWidth() ||
         area.y + area.height > dst->GetHeight())
         return;
-    const BYTE* s = from.Get() + src->RowOffset(area.srcY) + std::ptrdiff_t(area.srcX) * src->GetBytesPerPixel();
+    const BYTE* s =
+        from.Get() + src->RowOffset(area.srcY) + std::ptrdiff_t(area.srcX) * src->GetBytesPerPixel();
     BYTE* d = to.Get() + dst->RowOffset(area.y) + std::ptrdiff_t(area.x) * dst->GetBytesPerPixel();
     // The converter was chosen for the screen kind; a bitmap of another kind
     // gets the converter of its own kind from the same table.
@@ -147,8 +152,8 @@ void CBitmapImage::Draw(CDC* dc, int x, int y, int width, int height, int srcX, 
                                 ? m_pConverter
                                 : FindRowConverter(m_pTable, src->GetKind(), dst->GetKind());
     if (convert)
-        convert(s, d, src->GetStride(), dst->GetStride(), area.width, area.height, key, map, src->GetPalette(),
-                dst->GetPalette());
+        convert(s, d, src->GetStride(), dst->GetStride(), area.width, area.height, key, map,
+                src->GetPalette(), dst->GetPalette());
 }
 
 TError CBitmapImage::SetParam(int id, std::intptr_t value) {

@@ -47,7 +47,7 @@ private:
     WORD m_nColumns = 1;
     WORD m_nRows = 1;
     CCachedBitmap* m_pCached = nullptr;
-    const TRowConverter* m_pTable = nullptr;  // the converter table in use
+    const TRowConverter* m_pTable = nullptr; // the converter table in use
     TRowConverter m_pConverter = nullptr;
-    std::unique_ptr<tagDrawDef> m_pOwnDef;    // a blank image's definition when no table takes it
+    std::unique_ptr<tagDrawDef> m_pOwnDef; // a blank image's definition when no table takes it
 };

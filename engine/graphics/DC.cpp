@@ -18,7 +18,7 @@ WORD RotatePattern(WORD pattern, int n) {
     return WORD((pattern << n | pattern >> (16 - n)) & 0xFFFF);
 }
 
-}  // namespace
+} // namespace
 
 CDC::CDC() = default;
 CDC::~CDC() = default;
@@ -159,15 +159,16 @@ void CDC::TileBlit(const TPoint* pTopLeft, const TPoint* pBottomRight, CBitmap* 
         return;
 
     const TRect saved = m_clip;
-    m_clip = {std::int16_t(clipLeft), std::int16_t(clipTop), std::int16_t(clipRight), std::int16_t(clipBottom)};
+    m_clip = {std::int16_t(clipLeft), std::int16_t(clipTop), std::int16_t(clipRight),
+              std::int16_t(clipBottom)};
     const int anchorX = left - std::abs(phaseX);
     const int anchorY = top - std::abs(phaseY);
     const int firstX = anchorX + (clipLeft - anchorX) / tileWidth * tileWidth;
     const int firstY = anchorY + (clipTop - anchorY) / tileHeight * tileHeight;
     for (int y = firstY; y <= clipBottom; y += tileHeight) {
         for (int x = firstX; x <= clipRight; x += tileWidth)
-            Blit(pBitmap, x - m_origin.x, y - m_origin.y, tileWidth, tileHeight, pSource->left, pSource->top, key,
-                 pRemap);
+            Blit(pBitmap, x - m_origin.x, y - m_origin.y, tileWidth, tileHeight, pSource->left, pSource->top,
+                 key, pRemap);
     }
     m_clip = saved;
 }

@@ -81,8 +81,8 @@ public:
     virtual void Blit(CBitmap* pSource, int x, int y, int width, int height, int srcX, int srcY, DWORD key,
                       const BYTE* pRemap);
     virtual void Reserved18();
-    virtual void BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width, int height,
-                             int srcX, int srcY, DWORD key, const BYTE* pRemap);
+    virtual void BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width,
+                             int height, int srcX, int srcY, DWORD key, const BYTE* pRemap);
     virtual void Reserved20();
     virtual void Reserved21();
     virtual CBitmap* GetBitmap() const;

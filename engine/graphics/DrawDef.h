@@ -20,20 +20,20 @@ enum : BYTE {
 
 struct tagDrawDef {
     char name[32];
-    char image[64];          // image path, "IMAGES\..."
+    char image[64]; // image path, "IMAGES\..."
     char displayName[32];
-    char* detailedName;      // heap text or null
+    char* detailedName; // heap text or null
     DWORD serial;
     DWORD useCount;          // images that use the definition
     std::int32_t frameCount; // -1 until an image is attached
     BYTE cols;
     BYTE rows;
-    std::int16_t width;      // one frame, in pixels
+    std::int16_t width; // one frame, in pixels
     std::int16_t height;
     std::int16_t objX;
     std::int16_t objY;
-    std::int16_t objWidth;   // in tiles
-    std::int16_t objHeight;  // in tiles
+    std::int16_t objWidth;  // in tiles
+    std::int16_t objHeight; // in tiles
     std::int16_t selX;
     std::int16_t selY;
     std::int16_t selWidth;
@@ -54,6 +54,6 @@ struct tagDrawDef {
     BYTE footprintLoaded;
     BYTE* pPoints;
     // The image side of the definition.
-    BYTE imageKind;          // DRAWDEF_IMAGE_...
-    DWORD colorKey;          // pixel value drawn transparent; COLOR_KEY_NONE for none
+    BYTE imageKind; // DRAWDEF_IMAGE_...
+    DWORD colorKey; // pixel value drawn transparent; COLOR_KEY_NONE for none
 };

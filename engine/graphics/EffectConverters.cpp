@@ -12,7 +12,9 @@
 
 namespace {
 
-inline WORD Load16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+inline WORD Load16(const BYTE* p) {
+    return WORD(p[0] | p[1] << 8);
+}
 inline void Store16(BYTE* p, WORD v) {
     p[0] = BYTE(v);
     p[1] = BYTE(v >> 8);
@@ -21,7 +23,8 @@ inline void Store16(BYTE* p, WORD v) {
 // Runs `op(source value, destination address, column, row)` over every source
 // pixel of `SrcBytes` bytes that is not the key; destinations are 16-bit.
 template <int SrcBytes, typename Op>
-void Each(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key, Op op) {
+void Each(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
+          Op op) {
     constexpr DWORD keyMask = SrcBytes == 1 ? 0xFF : SrcBytes == 2 ? 0xFFFF : 0xFFFFFF;
     const bool keyed = key != COLOR_KEY_NONE;
     const DWORD k = key & keyMask;
@@ -40,7 +43,9 @@ void Each(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width,
     }
 }
 
-DWORD HalfMask(bool is565) { return is565 ? 0xF7DE : 0x7BDF; }
+DWORD HalfMask(bool is565) {
+    return is565 ? 0xF7DE : 0x7BDF;
+}
 
 template <bool Is565>
 TError Blend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
@@ -54,8 +59,8 @@ TError Blend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int wid
 }
 
 template <bool Is565>
-TError MaskedBlend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
-                   const BYTE* pRemap, CPalette*, CPalette*) {
+TError MaskedBlend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height,
+                   DWORD key, const BYTE* pRemap, CPalette*, CPalette*) {
     const auto* mask = reinterpret_cast<const TEffectMask*>(pRemap);
     if (!mask || !mask->pMap || !mask->pMask)
         return nullptr;
@@ -68,8 +73,8 @@ TError MaskedBlend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, i
 }
 
 template <bool Is565>
-TError Translucent(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
-                   const BYTE*, CPalette*, CPalette*) {
+TError Translucent(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height,
+                   DWORD key, const BYTE*, CPalette*, CPalette*) {
     const DWORD m = HalfMask(Is565);
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key,
             [m](DWORD v, BYTE* d, int, int) { Store16(d, WORD(((v & m) + (Load16(d) & m)) >> 1)); });
@@ -91,7 +96,9 @@ TError MaskedTranslucent(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStr
 }
 
 // Halves each 5-5-5 field; the sum of two halves never carries across fields.
-inline DWORD Half555(DWORD v) { return (v & 0x7BDE) >> 1; }
+inline DWORD Half555(DWORD v) {
+    return (v & 0x7BDE) >> 1;
+}
 
 TError Overlay(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
                const BYTE*, CPalette*, CPalette*) {
@@ -215,14 +222,30 @@ TEffectTables& Tables() {
     return tables;
 }
 
-}  // namespace
+} // namespace
 
-const TRowConverter* GetBlendConverters() { return Tables().blend; }
-const TRowConverter* GetMaskedBlendConverters() { return Tables().maskedBlend; }
-const TRowConverter* GetTranslucentConverters() { return Tables().translucent; }
-const TRowConverter* GetMaskedTranslucentConverters() { return Tables().maskedTranslucent; }
-const TRowConverter* GetOverlayConverters() { return Tables().overlay; }
-const TRowConverter* GetRecolorConverters() { return Tables().recolor; }
-const TRowConverter* GetLightConverters() { return Tables().light; }
+const TRowConverter* GetBlendConverters() {
+    return Tables().blend;
+}
+const TRowConverter* GetMaskedBlendConverters() {
+    return Tables().maskedBlend;
+}
+const TRowConverter* GetTranslucentConverters() {
+    return Tables().translucent;
+}
+const TRowConverter* GetMaskedTranslucentConverters() {
+    return Tables().maskedTranslucent;
+}
+const TRowConverter* GetOverlayConverters() {
+    return Tables().overlay;
+}
+const TRowConverter* GetRecolorConverters() {
+    return Tables().recolor;
+}
+const TRowConverter* GetLightConverters() {
+    return Tables().light;
+}
 
-void FillEffectConverters() { Tables().Fill(); }
+void FillEffectConverters() {
+    Tables().Fill();
+}

@@ -4,6 +4,10 @@ namespace {
 TGameDataServices g_services = {};
 }
 
-const TGameDataServices& GetGameDataServices() { return g_services; }
+const TGameDataServices& GetGameDataServices() {
+    return g_services;
+}
 
-void SetGameDataServices(const TGameDataServices* services) { g_services = services ? *services : TGameDataServices{}; }
+void SetGameDataServices(const TGameDataServices* services) {
+    g_services = services ? *services : TGameDataServices{};
+}

@@ -15,9 +15,9 @@ struct tagDrawDef;
 
 // One terrain tile picture of the terrain tables.
 struct TTerrainTile {
-    CBitmap* pBitmap;   // null when not loaded; owned by the terrain tables
-    const char* path;   // where it was read from
-    bool marked;        // not to be pre-lit
+    CBitmap* pBitmap; // null when not loaded; owned by the terrain tables
+    const char* path; // where it was read from
+    bool marked;      // not to be pre-lit
 };
 
 struct TGameDataServices {

@@ -17,10 +17,10 @@ constexpr DWORD GRAPHICS_FLAG_ALT_RLE_TABLES = 0x800000;
 constexpr DWORD kImageCacheGeneralLimit = 32u * 1024u * 1024u;
 
 struct TGraphicsSettings {
-    int screenKind = 6;       // pixel kind of the display (3 or 6 for 16-bit screens)
-    bool use565 = true;       // 16-bit colour tables are made in 5-6-5
-    bool preferRle = false;   // try ".rle" before ".bmp" when an image kind is unknown
-    DWORD flags = 0;          // GRAPHICS_FLAG_...
+    int screenKind = 6;     // pixel kind of the display (3 or 6 for 16-bit screens)
+    bool use565 = true;     // 16-bit colour tables are made in 5-6-5
+    bool preferRle = false; // try ".rle" before ".bmp" when an image kind is unknown
+    DWORD flags = 0;        // GRAPHICS_FLAG_...
     DWORD cacheLimit = kImageCacheGeneralLimit;
 };
 

@@ -12,15 +12,16 @@
 
 namespace {
 
-constexpr DWORD kRampColors[kRampCount] = {0x285ADC, 0xFF0000, 0x00FF00, 0xFFFF00, 0x00FFFF, 0x800000, 0x008000,
-                                           0x505050, 0xB44646, 0x3CA0F0, 0xFFFF00, 0x505050, 0xC00A0A};
+constexpr DWORD kRampColors[kRampCount] = {0x285ADC, 0xFF0000, 0x00FF00, 0xFFFF00, 0x00FFFF,
+                                           0x800000, 0x008000, 0x505050, 0xB44646, 0x3CA0F0,
+                                           0xFFFF00, 0x505050, 0xC00A0A};
 
 struct TGraphicsTables {
     BYTE* blendA[kBlendLevels] = {};
     BYTE* blendB[kBlendLevels] = {};
     BYTE* blendC[kBlendLevels] = {};
     std::vector<BYTE> luminance;
-    std::vector<WORD> ramps;  // kRampCount x kRampSize
+    std::vector<WORD> ramps; // kRampCount x kRampSize
     std::int32_t sine[kSineCount] = {};
     BYTE lightCurve[kLightCurveSize] = {};
     WORD keyGreen = 0x03E0;
@@ -90,7 +91,8 @@ void BuildLuminance(bool use565) {
 void BuildRamps(bool use565) {
     g_tables.ramps.assign(std::size_t(kRampCount) * kRampSize, 0);
     for (int n = 0; n < kRampCount; ++n) {
-        const DWORD c[3] = {(kRampColors[n] >> 16) & 0xFF, (kRampColors[n] >> 8) & 0xFF, kRampColors[n] & 0xFF};
+        const DWORD c[3] = {(kRampColors[n] >> 16) & 0xFF, (kRampColors[n] >> 8) & 0xFF,
+                            kRampColors[n] & 0xFF};
         for (int k = 0; k < kRampSize; ++k) {
             DWORD rgb = 0;
             for (int i = 0; i < 3; ++i) {
@@ -117,7 +119,7 @@ void BuildLightCurve() {
     }
 }
 
-}  // namespace
+} // namespace
 
 WORD RgbTo16(DWORD rgb, bool use565) {
     const DWORD r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
@@ -145,7 +147,7 @@ TError InitGraphics() {
     BuildSine();
     BuildLightCurve();
     FillEffectConverters();
-    GetRleTable(RLE_TABLE_PLAIN);  // fills the run-length tables
+    GetRleTable(RLE_TABLE_PLAIN); // fills the run-length tables
     return nullptr;
 }
 
@@ -157,9 +159,15 @@ void DoneGraphics() {
     std::vector<WORD>().swap(g_tables.ramps);
 }
 
-const BYTE* BlendMapA(int level) { return BlendMap(g_tables.blendA, level, kBlendA); }
-const BYTE* BlendMapB(int level) { return BlendMap(g_tables.blendB, level, kBlendB); }
-const BYTE* BlendMapC(int level) { return BlendMap(g_tables.blendC, level, kBlendC); }
+const BYTE* BlendMapA(int level) {
+    return BlendMap(g_tables.blendA, level, kBlendA);
+}
+const BYTE* BlendMapB(int level) {
+    return BlendMap(g_tables.blendB, level, kBlendB);
+}
+const BYTE* BlendMapC(int level) {
+    return BlendMap(g_tables.blendC, level, kBlendC);
+}
 
 const WORD* Ramp(int n) {
     if (n < 0 || n >= kRampCount || g_tables.ramps.empty())
@@ -173,7 +181,15 @@ const BYTE* GetLuminanceMap(DWORD* pSize) {
     return g_tables.luminance.empty() ? nullptr : g_tables.luminance.data();
 }
 
-const BYTE* GetLightCurve() { return g_tables.lightCurve; }
-const std::int32_t* GetSineTable() { return g_tables.sine; }
-WORD GetKeyGreen() { return g_tables.keyGreen; }
-WORD GetKeyMagenta() { return g_tables.keyMagenta; }
+const BYTE* GetLightCurve() {
+    return g_tables.lightCurve;
+}
+const std::int32_t* GetSineTable() {
+    return g_tables.sine;
+}
+WORD GetKeyGreen() {
+    return g_tables.keyGreen;
+}
+WORD GetKeyMagenta() {
+    return g_tables.keyMagenta;
+}

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-constexpr int kBlendLevels = 101;  // levels 0..100
+constexpr int kBlendLevels = 101; // levels 0..100
 constexpr int kBlendMapSize = 32 * 32;
 constexpr int kRampCount = 13;
 constexpr int kRampSize = 256;

@@ -17,15 +17,15 @@ struct tagDrawDef;
 
 // Draw modes.
 enum : BYTE {
-    IMAGE_MODE_NORMAL = 0,     // player colour map `index`
-    IMAGE_MODE_BLEND = 1,      // blend map A of the level (level 50: translucent)
-    IMAGE_MODE_LIGHTEN = 2,    // blend map C
-    IMAGE_MODE_BRIGHTEN = 3,   // blend map B
-    IMAGE_MODE_SHADOW = 4,     // level 50: shadow; else translucent
-    IMAGE_MODE_RECOLOR = 6,    // colour ramp number `level`
-    IMAGE_MODE_HIDDEN = 8,     // nothing is drawn
-    IMAGE_MODE_LIGHT = 9,      // light levels through the light curve
-    IMAGE_MODE_OVERLAY = 10,   // overlay cells
+    IMAGE_MODE_NORMAL = 0,   // player colour map `index`
+    IMAGE_MODE_BLEND = 1,    // blend map A of the level (level 50: translucent)
+    IMAGE_MODE_LIGHTEN = 2,  // blend map C
+    IMAGE_MODE_BRIGHTEN = 3, // blend map B
+    IMAGE_MODE_SHADOW = 4,   // level 50: shadow; else translucent
+    IMAGE_MODE_RECOLOR = 6,  // colour ramp number `level`
+    IMAGE_MODE_HIDDEN = 8,   // nothing is drawn
+    IMAGE_MODE_LIGHT = 9,    // light levels through the light curve
+    IMAGE_MODE_OVERLAY = 10, // overlay cells
 };
 
 // Parameter ids of SetParam and GetParam.

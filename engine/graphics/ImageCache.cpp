@@ -18,7 +18,7 @@ namespace {
 
 struct TImageCacheState {
     CResourceCache* cache = nullptr;
-    DWORD generation = 1;  // changes whenever a cache goes; entries of older ones are orphans
+    DWORD generation = 1; // changes whenever a cache goes; entries of older ones are orphans
 };
 
 TImageCacheState g_state;
@@ -55,13 +55,17 @@ void DecideImageKind(tagDrawDef* def) {
     def->imageKind = std::strcmp(found, "rle") == 0 ? DRAWDEF_IMAGE_RLE : DRAWDEF_IMAGE_BMP;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Cache entries ----
 
-CCachedBitmap::~CCachedBitmap() { delete m_pBitmap; }
+CCachedBitmap::~CCachedBitmap() {
+    delete m_pBitmap;
+}
 
-DWORD CCachedBitmap::GetSize() const { return m_pBitmap ? DWORD(m_pBitmap->GetSize()) : 0; }
+DWORD CCachedBitmap::GetSize() const {
+    return m_pBitmap ? DWORD(m_pBitmap->GetSize()) : 0;
+}
 
 void CCachedBitmap::ReplaceBitmap(CBitmap* bitmap) {
     if (bitmap != m_pBitmap)
@@ -83,7 +87,9 @@ void DoneImages() {
     ++g_state.generation;
 }
 
-CResourceCache* GetImageCache() { return g_state.cache; }
+CResourceCache* GetImageCache() {
+    return g_state.cache;
+}
 
 CImageCacheItem* TakeCachedImage(tagDrawDef* key) {
     if (!g_state.cache || !key)
@@ -114,7 +120,7 @@ void ReleaseCachedImage(CImageCacheItem* item) {
         return;
     --item->m_nHolders;
     if (item->m_dwGeneration != 0 && item->m_dwGeneration == g_state.generation && g_state.cache) {
-        g_state.cache->Release(item);  // stays cached until evicted
+        g_state.cache->Release(item); // stays cached until evicted
         return;
     }
     if (item->m_nHolders <= 0)

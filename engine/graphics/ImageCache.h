@@ -35,7 +35,7 @@ private:
 
     tagDrawDef* m_pKey;
     int m_nHolders = 0;
-    DWORD m_dwGeneration = 0;  // of the cache it was added to; 0 for none
+    DWORD m_dwGeneration = 0; // of the cache it was added to; 0 for none
 };
 
 // A bitmap image's pixels.

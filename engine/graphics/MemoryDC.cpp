@@ -149,8 +149,8 @@ void CMemoryDC::DrawLine(int x1, int y1, int x2, int y2, DWORD color, WORD patte
     const std::int64_t right = (m_clip.right + 1) * one;
     const std::int64_t top = m_clip.top * one;
     const std::int64_t bottom = (m_clip.bottom + 1) * one;
-    if ((fx[0] < left && fx[1] < left) || (fx[0] >= right && fx[1] >= right) || (fy[0] < top && fy[1] < top) ||
-        (fy[0] >= bottom && fy[1] >= bottom))
+    if ((fx[0] < left && fx[1] < left) || (fx[0] >= right && fx[1] >= right) ||
+        (fy[0] < top && fy[1] < top) || (fy[0] >= bottom && fy[1] >= bottom))
         return;
 
     // The line is stepped from its unclipped start, one pixel along the major
@@ -223,8 +223,8 @@ void CMemoryDC::Blit(CBitmap* pSource, int x, int y, int width, int height, int 
     BlitConvert(pSource, GetRowConverters(), x, y, width, height, srcX, srcY, key, pRemap);
 }
 
-void CMemoryDC::BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width, int height,
-                            int srcX, int srcY, DWORD key, const BYTE* pRemap) {
+void CMemoryDC::BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width,
+                            int height, int srcX, int srcY, DWORD key, const BYTE* pRemap) {
     if (!pSource || !pSource->GetBitsHandle())
         return;
     TBlitArea a = {x, y, width, height, srcX, srcY};
@@ -236,7 +236,8 @@ void CMemoryDC::BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x
     CHandleLock lock(pSource->GetBitsHandle());
     if (!lock.Get())
         return;
-    const BYTE* s = lock.Get() + pSource->RowOffset(a.srcY) + std::ptrdiff_t(a.srcX) * pSource->GetBytesPerPixel();
+    const BYTE* s =
+        lock.Get() + pSource->RowOffset(a.srcY) + std::ptrdiff_t(a.srcX) * pSource->GetBytesPerPixel();
     convert(s, SurfaceAddress(a.x, a.y), pSource->GetStride(), m_pBitmap->GetStride(), a.width, a.height, key,
             pRemap, pSource->GetPalette(), m_pBitmap->GetPalette());
 }

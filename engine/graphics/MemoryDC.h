@@ -25,8 +25,8 @@ public:
     void CopyRect(CBitmap* pSource, int x, int y, int width, int height, int srcX, int srcY) override;
     void Blit(CBitmap* pSource, int x, int y, int width, int height, int srcX, int srcY, DWORD key,
               const BYTE* pRemap) override;
-    void BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width, int height, int srcX,
-                     int srcY, DWORD key, const BYTE* pRemap) override;
+    void BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x, int y, int width, int height,
+                     int srcX, int srcY, DWORD key, const BYTE* pRemap) override;
     CBitmap* GetBitmap() const override;
 
 protected:

@@ -109,7 +109,7 @@ DWORD CellCandidates(const BYTE* pEntries, DWORD count, int loRed, int loGreen, 
     return n;
 }
 
-}  // namespace
+} // namespace
 
 CPalette::CPalette() = default;
 
@@ -274,7 +274,7 @@ TError CPalette::BuildCellLists() {
         }
         PutU32(table.Get() + kCellCount * 4, used);
     }
-    ReallocHandle(handle, used);  // shrinking keeps the block when it fails
+    ReallocHandle(handle, used); // shrinking keeps the block when it fails
     m_hCellLists = handle;
     return nullptr;
 }

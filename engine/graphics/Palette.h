@@ -13,7 +13,7 @@
 // the distance of the entry found; `pIndex` receives first + its position, and
 // is written only when an entry closer than the bound was found.
 struct TPalNearestQuery {
-    const BYTE* pColor;  // blue, green, red
+    const BYTE* pColor; // blue, green, red
     DWORD first;
     DWORD last;
     DWORD* pIndex;

@@ -22,7 +22,9 @@ inline WORD Load16(const BYTE* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-inline void Store16(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
+inline void Store16(BYTE* p, WORD v) {
+    std::memcpy(p, &v, 2);
+}
 inline DWORD Load32(const BYTE* p) {
     DWORD v;
     std::memcpy(&v, p, 4);
@@ -36,7 +38,8 @@ inline DWORD Load32(const BYTE* p) {
 // the left edge). Runs are walked with their payload of `payload` bytes per
 // pixel, so kinds with pixels and the shadow kind walk alike.
 template <class Op>
-void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows, Op op) {
+void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows,
+              Op op) {
     if (width <= 0 || rows <= 0 || !data->hData)
         return;
     CHandleLock runsLock(data->hData);
@@ -48,7 +51,7 @@ void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int src
     const int dstBytes = dst->GetBytesPerPixel();
     const int stride = dst->GetStride();
     const DWORD size = data->size;
-    const int right = srcX + width;  // first column past the drawn part
+    const int right = srcX + width; // first column past the drawn part
     BYTE* dstRow = dst->PixelAddress(x, y);
     if (!dstRow)
         return;
@@ -70,7 +73,7 @@ void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int src
             if (at > size)
                 break;
             const int start = position;
-            int first = start;  // first visible pixel of the run
+            int first = start; // first visible pixel of the run
             int end = start + count;
             position = end;
             if (end <= srcX)
@@ -79,8 +82,8 @@ void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int src
                 first = srcX;
             if (end > right)
                 end = right;
-            op(dstRow + std::ptrdiff_t(first - srcX) * dstBytes, runs + pixels + std::size_t(first - start) * payload,
-               end - first);
+            op(dstRow + std::ptrdiff_t(first - srcX) * dstBytes,
+               runs + pixels + std::size_t(first - start) * payload, end - first);
             if (position >= right)
                 break;
         }
@@ -104,7 +107,8 @@ bool PaletteColors(const RleData* data, int dstKind, const WORD* colorMap, WORD 
         palette->Build555Table();
     else
         palette->Build565Table();
-    const DWORD handle = dstKind == PIXEL_KIND_555 ? palette->Get555TableHandle() : palette->Get565TableHandle();
+    const DWORD handle =
+        dstKind == PIXEL_KIND_555 ? palette->Get555TableHandle() : palette->Get565TableHandle();
     CHandleLock table(handle);
     if (!table.Get())
         return false;
@@ -114,17 +118,23 @@ bool PaletteColors(const RleData* data, int dstKind, const WORD* colorMap, WORD 
     return true;
 }
 
-DWORD HalfMask(int dstKind) { return dstKind == PIXEL_KIND_555 ? kHalfMask555 : kHalfMask565; }
-DWORD DarkMask(int dstKind) { return dstKind == PIXEL_KIND_555 ? kDarkMask555 : kDarkMask565; }
+DWORD HalfMask(int dstKind) {
+    return dstKind == PIXEL_KIND_555 ? kHalfMask555 : kHalfMask565;
+}
+DWORD DarkMask(int dstKind) {
+    return dstKind == PIXEL_KIND_555 ? kDarkMask555 : kDarkMask565;
+}
 
 void EmptyBlit(const RleData*, CBitmap*, int, int, int, int, int, int, const void*) {}
 
-void Copy8(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows, const void*) {
+void Copy8(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows,
+           const void*) {
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows,
              [](BYTE* d, const BYTE* s, int n) { std::memcpy(d, s, std::size_t(n)); });
 }
 
-void Copy16(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows, const void*) {
+void Copy16(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows,
+            const void*) {
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows,
              [](BYTE* d, const BYTE* s, int n) { std::memcpy(d, s, std::size_t(n) * 2); });
 }
@@ -146,8 +156,8 @@ bool EffectColors(const RleData* data, int dstKind, const void* colorMap, WORD o
     return PaletteColors(data, dstKind, effect ? effect->pColors : nullptr, out);
 }
 
-void TranslucentViaTable(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width, int rows,
-                         const void* colorMap) {
+void TranslucentViaTable(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRow, int width,
+                         int rows, const void* colorMap) {
     WORD colors[256];
     if (!EffectColors(data, dst->GetKind(), colorMap, colors))
         return;
@@ -215,7 +225,9 @@ void Recolor(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcR
     });
 }
 
-constexpr int Cell(int srcKind, int dstKind) { return srcKind * 8 + dstKind; }
+constexpr int Cell(int srcKind, int dstKind) {
+    return srcKind * 8 + dstKind;
+}
 
 struct TRleTables {
     TRleBlitter tables[RLE_TABLE_COUNT][64] = {};
@@ -233,8 +245,8 @@ struct TRleTables {
         plain[Cell(k8, k565)] = ColorTable;
         plain[Cell(k555, k555)] = Copy16;
         plain[Cell(k565, k565)] = Copy16;
-        for (int c : {Cell(k8, k24), Cell(k555, k8), Cell(k555, k24), Cell(k24, k8), Cell(k24, k555),
-                      Cell(k24, k24)})
+        for (int c :
+             {Cell(k8, k24), Cell(k555, k8), Cell(k555, k24), Cell(k24, k8), Cell(k24, k555), Cell(k24, k24)})
             plain[c] = EmptyBlit;
 
         auto& mapped = t[RLE_TABLE_COLORMAPPED];
@@ -278,7 +290,7 @@ TRleTables& Tables() {
     return tables;
 }
 
-}  // namespace
+} // namespace
 
 const TRleBlitter* GetRleTable(int index) {
     if (index < 0 || index >= RLE_TABLE_COUNT)
@@ -286,9 +298,13 @@ const TRleBlitter* GetRleTable(int index) {
     return Tables().tables[index];
 }
 
-const TRleBlitter* GetRleShadowTable() { return Tables().tables[Tables().shadow]; }
+const TRleBlitter* GetRleShadowTable() {
+    return Tables().tables[Tables().shadow];
+}
 
-const TRleBlitter* GetRleTranslucentTable() { return Tables().tables[Tables().translucent]; }
+const TRleBlitter* GetRleTranslucentTable() {
+    return Tables().tables[Tables().translucent];
+}
 
 void SelectRleTables(DWORD flags) {
     const bool alt = (flags & GRAPHICS_FLAG_ALT_RLE_TABLES) != 0;

@@ -8,16 +8,16 @@
 #include "engine/graphics/RleData.h"
 
 enum ERleTable : int {
-    RLE_TABLE_PLAIN = 0,            // T1
-    RLE_TABLE_COLORMAPPED = 1,      // T2
-    RLE_TABLE_TRANSLUCENT8 = 2,     // T3
-    RLE_TABLE_SHADOW = 3,           // T4
-    RLE_TABLE_SHADOW_ALT = 4,       // T5
-    RLE_TABLE_SHADOW_ALL = 5,       // T6
-    RLE_TABLE_TRANSLUCENT = 6,      // T7
-    RLE_TABLE_TRANSLUCENT_ALT = 7,  // T8
-    RLE_TABLE_LIGHTMAPPED = 8,      // T9
-    RLE_TABLE_RECOLOR = 9,          // T10
+    RLE_TABLE_PLAIN = 0,           // T1
+    RLE_TABLE_COLORMAPPED = 1,     // T2
+    RLE_TABLE_TRANSLUCENT8 = 2,    // T3
+    RLE_TABLE_SHADOW = 3,          // T4
+    RLE_TABLE_SHADOW_ALT = 4,      // T5
+    RLE_TABLE_SHADOW_ALL = 5,      // T6
+    RLE_TABLE_TRANSLUCENT = 6,     // T7
+    RLE_TABLE_TRANSLUCENT_ALT = 7, // T8
+    RLE_TABLE_LIGHTMAPPED = 8,     // T9
+    RLE_TABLE_RECOLOR = 9,         // T10
     RLE_TABLE_COUNT = 10,
 };
 

@@ -12,8 +12,12 @@
 
 namespace {
 
-DWORD ReadU32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-std::int16_t ReadI16(const BYTE* p) { return std::int16_t(WORD(p[0] | p[1] << 8)); }
+DWORD ReadU32(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+std::int16_t ReadI16(const BYTE* p) {
+    return std::int16_t(WORD(p[0] | p[1] << 8));
+}
 
 // Reads exactly `count` bytes; a short read is the end of the file.
 TError ReadExact(CFile* file, void* buffer, DWORD count) {
@@ -24,7 +28,7 @@ TError ReadExact(CFile* file, void* buffer, DWORD count) {
     return done == count ? nullptr : ERR_FILE_EOF;
 }
 
-}  // namespace
+} // namespace
 
 int RleBitsPerPixel(int kind) {
     if (kind == RLE_KIND_SHADOW)
@@ -64,7 +68,9 @@ TError CheckRleRuns(const BYTE* runs, DWORD size, int width, int height, int pay
     return nullptr;
 }
 
-RleData::~RleData() { Free(); }
+RleData::~RleData() {
+    Free();
+}
 
 void RleData::Free() {
     if (hData)

@@ -52,16 +52,16 @@ struct TRleFileHeader {
 };
 
 struct RleData {
-    DWORD hData = 0;                   // moveable handle of the run data, `size` bytes
-    std::int16_t width = 0;            // pixels per row
-    std::int16_t height = 0;           // rows of all frames together
-    std::int16_t bitsPerPixel = 0;     // 8, 16, 24, 32, or 0 for the shadow kind
-    std::int16_t kind = 0;             // pixel kind, or RLE_KIND_SHADOW
-    DWORD size = 0;                    // bytes of run data
-    CPalette* pPalette = nullptr;      // owned; null when the file has none
-    DWORD extra = 0;                   // header value kept as read
-    const TRleBlitter* pTable = nullptr;  // set by every draw to the drawing image's table
-    tagDrawDef* pDrawDef = nullptr;    // cache key
+    DWORD hData = 0;                     // moveable handle of the run data, `size` bytes
+    std::int16_t width = 0;              // pixels per row
+    std::int16_t height = 0;             // rows of all frames together
+    std::int16_t bitsPerPixel = 0;       // 8, 16, 24, 32, or 0 for the shadow kind
+    std::int16_t kind = 0;               // pixel kind, or RLE_KIND_SHADOW
+    DWORD size = 0;                      // bytes of run data
+    CPalette* pPalette = nullptr;        // owned; null when the file has none
+    DWORD extra = 0;                     // header value kept as read
+    const TRleBlitter* pTable = nullptr; // set by every draw to the drawing image's table
+    tagDrawDef* pDrawDef = nullptr;      // cache key
 
     RleData() = default;
     RleData(const RleData&) = delete;

@@ -17,7 +17,9 @@
 
 CRleImage::CRleImage() : m_pTable(GetRleTable(RLE_TABLE_PLAIN)) {}
 
-CRleImage::~CRleImage() { ReleaseData(); }
+CRleImage::~CRleImage() {
+    ReleaseData();
+}
 
 void CRleImage::ReleaseData() {
     if (m_pCached)
@@ -28,9 +30,13 @@ void CRleImage::ReleaseData() {
     m_pColorMap = nullptr;
 }
 
-const RleData* CRleImage::GetData() const { return m_pCached ? &m_pCached->data : nullptr; }
+const RleData* CRleImage::GetData() const {
+    return m_pCached ? &m_pCached->data : nullptr;
+}
 
-int CRleImage::GetWidth() const { return m_pCached ? m_pCached->data.width : 0; }
+int CRleImage::GetWidth() const {
+    return m_pCached ? m_pCached->data.width : 0;
+}
 
 int CRleImage::GetHeight() const {
     if (!m_pCached)
@@ -38,7 +44,9 @@ int CRleImage::GetHeight() const {
     return m_pCached->data.height / (std::max<int>(m_nColumns, 1) * std::max<int>(m_nRows, 1));
 }
 
-CPalette* CRleImage::GetBitmapPalette() const { return m_pCached ? m_pCached->data.pPalette : nullptr; }
+CPalette* CRleImage::GetBitmapPalette() const {
+    return m_pCached ? m_pCached->data.pPalette : nullptr;
+}
 
 void CRleImage::SetTable(const void* table) {
     if (table)

@@ -50,5 +50,5 @@ private:
     CCacheRle* m_pCached = nullptr;
     const TRleBlitter* m_pTable = nullptr;
     TRleColorBuffer* m_pColorBuffer = nullptr;
-    TRleEffectMap m_effect = {nullptr, nullptr};  // the colour map of the blend modes
+    TRleEffectMap m_effect = {nullptr, nullptr}; // the colour map of the blend modes
 };

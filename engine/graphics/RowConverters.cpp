@@ -90,8 +90,8 @@ const BYTE* ResolveRemap(const BYTE* pRemap, CPalette* pSrcPalette, CPalette* pD
     return pBuilt;
 }
 
-TError Convert8To8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
-                   const BYTE* pRemap, CPalette* pSrcPalette, CPalette* pDstPalette) {
+TError Convert8To8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height,
+                   DWORD key, const BYTE* pRemap, CPalette* pSrcPalette, CPalette* pDstPalette) {
     BYTE built[256];
     const BYTE* remap = ResolveRemap(pRemap, pSrcPalette, pDstPalette, built);
     if (!remap)
@@ -104,8 +104,8 @@ TError Convert8To8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, i
 // Looks every one of the 256 source indices up once: indices past the end of
 // the palette give black, so a short palette is never read beyond its end.
 template <typename Lookup>
-TError ConvertFrom8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
-                    const BYTE* pRemap, CPalette* pSrcPalette, int dstBytes, Lookup lookup) {
+TError ConvertFrom8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height,
+                    DWORD key, const BYTE* pRemap, CPalette* pSrcPalette, int dstBytes, Lookup lookup) {
     if (!pSrcPalette)
         return ERR_BADPARAMS;
     DWORD values[256] = {};
@@ -176,8 +176,8 @@ TError Convert8To32(const BYTE* s, BYTE* d, int ss, int ds, int w, int h, DWORD 
 // Conversions into 8-bit pixels go through the destination palette's inverse
 // table, built when it is absent.
 template <int SrcBytes, typename Slot>
-TError ConvertTo8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
-                  CPalette* pDstPalette, Slot slot) {
+TError ConvertTo8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height,
+                  DWORD key, CPalette* pDstPalette, Slot slot) {
     if (!pDstPalette)
         return ERR_BADPARAMS;
     if (!pDstPalette->GetInverseTableHandle()) {
@@ -207,9 +207,10 @@ TError Convert24To8(const BYTE* s, BYTE* d, int ss, int ds, int w, int h, DWORD 
 }
 
 template <int SrcBytes, int DstBytes, DWORD (*Formula)(DWORD)>
-TError ConvertByFormula(const BYTE* s, BYTE* d, int ss, int ds, int w, int h, DWORD key, const BYTE*, CPalette*,
-                        CPalette*) {
-    EachPixel<SrcBytes, DstBytes>(s, d, ss, ds, w, h, key, [](DWORD v, BYTE* p) { Store(p, DstBytes, Formula(v)); });
+TError ConvertByFormula(const BYTE* s, BYTE* d, int ss, int ds, int w, int h, DWORD key, const BYTE*,
+                        CPalette*, CPalette*) {
+    EachPixel<SrcBytes, DstBytes>(s, d, ss, ds, w, h, key,
+                                  [](DWORD v, BYTE* p) { Store(p, DstBytes, Formula(v)); });
     return nullptr;
 }
 
@@ -258,7 +259,7 @@ struct TConverterTable {
 
 constexpr TConverterTable kConverters;
 
-}  // namespace
+} // namespace
 
 const TRowConverter* GetRowConverters() {
     return kConverters.entries;

@@ -22,9 +22,13 @@ inline WORD Load16(const BYTE* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-inline void Store16(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
+inline void Store16(BYTE* p, WORD v) {
+    std::memcpy(p, &v, 2);
+}
 
-bool Is16Bit(const CBitmap* bmp) { return bmp && bmp->GetBitsHandle() && bmp->GetBytesPerPixel() == 2; }
+bool Is16Bit(const CBitmap* bmp) {
+    return bmp && bmp->GetBitsHandle() && bmp->GetBytesPerPixel() == 2;
+}
 
 // One rectangle of a bitmap taking part in a block operation.
 struct TBlockPart {
@@ -68,7 +72,7 @@ struct TTerrainLight {
 TTerrainLight g_light;
 TBlockMover g_blockMover = nullptr;
 
-}  // namespace
+} // namespace
 
 void FillHalfDark(CDC* dc, int x, int y, int width, int height) {
     CBitmap* bmp = dc ? dc->GetBitmap() : nullptr;
@@ -91,7 +95,8 @@ void FillHalfDark(CDC* dc, int x, int y, int width, int height) {
 }
 
 void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int maskY, int width, int height,
-                     CBitmap* imageB, int bX, int bY, CBitmap* imageC, int cX, int cY, DWORD key1, DWORD key2) {
+                     CBitmap* imageB, int bX, int bY, CBitmap* imageC, int cX, int cY, DWORD key1,
+                     DWORD key2) {
     if (width <= 0 || height <= 0 || !Is16Bit(dst) || !Is16Bit(mask) || !Is16Bit(imageB) || !Is16Bit(imageC))
         return;
     TBlockPart parts[4] = {{dst, x, y}, {mask, maskX, maskY}, {imageB, bX, bY}, {imageC, cX, cY}};
@@ -152,9 +157,13 @@ void MoveBlock(CBitmap* bitmap, int fromX, int fromY, int toX, int toY, int widt
     }
 }
 
-TBlockMover GetBlockMover() { return g_blockMover; }
+TBlockMover GetBlockMover() {
+    return g_blockMover;
+}
 
-void SetBlockMover(TBlockMover mover) { g_blockMover = mover; }
+void SetBlockMover(TBlockMover mover) {
+    g_blockMover = mover;
+}
 
 void ApplyLight(CBitmap* bitmap, int x, int y, int width, int height, int lightX, int lightY) {
     CBitmap* light = g_light.lightMap;
@@ -196,10 +205,18 @@ void FreeTerrainLight() {
     std::vector<BYTE>().swap(g_light.shade);
 }
 
-CBitmap* GetTerrainLightMap() { return g_light.lightMap; }
-int GetTerrainLightWidth() { return g_light.width; }
-int GetTerrainLightHeight() { return g_light.height; }
-const BYTE* GetTerrainShade() { return g_light.shade.empty() ? nullptr : g_light.shade.data(); }
+CBitmap* GetTerrainLightMap() {
+    return g_light.lightMap;
+}
+int GetTerrainLightWidth() {
+    return g_light.width;
+}
+int GetTerrainLightHeight() {
+    return g_light.height;
+}
+const BYTE* GetTerrainShade() {
+    return g_light.shade.empty() ? nullptr : g_light.shade.data();
+}
 
 TError LoadTerrainLight(bool reload) {
     const TGameDataServices& services = GetGameDataServices();

@@ -21,7 +21,8 @@ void FillHalfDark(CDC* dc, int x, int y, int width, int height);
 // same offset. Nothing for an empty block, a bitmap without a block or one
 // that is not 16-bit; the block is cut to what every bitmap holds.
 void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int maskY, int width, int height,
-                     CBitmap* imageB, int bX, int bY, CBitmap* imageC, int cX, int cY, DWORD key1, DWORD key2);
+                     CBitmap* imageB, int bX, int bY, CBitmap* imageC, int cX, int cY, DWORD key1,
+                     DWORD key2);
 // The mask pixel, or image B's where the mask equals the key.
 void DrawTerrainCliff(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int maskY, int width, int height,
                       CBitmap* imageB, int bX, int bY, DWORD key);

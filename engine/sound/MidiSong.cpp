@@ -9,7 +9,9 @@ constexpr DWORD kDefaultTempo = 500000; // microseconds per quarter note
 std::uint32_t BigU32(const BYTE* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-std::uint16_t BigU16(const BYTE* p) { return std::uint16_t((p[0] << 8) | p[1]); }
+std::uint16_t BigU16(const BYTE* p) {
+    return std::uint16_t((p[0] << 8) | p[1]);
+}
 
 } // namespace
 
@@ -219,6 +221,7 @@ DWORD CMidiSong::TicksToMs(DWORD dwTick) const {
     for (const TMidiTempo& t : m_tempoMap)
         if (t.dwTick <= dwTick)
             entry = &t;
-    const std::uint64_t ms = std::uint64_t(dwTick - entry->dwTick) * entry->dwTempo / (std::uint64_t(m_wDivision) * 1000);
+    const std::uint64_t ms =
+        std::uint64_t(dwTick - entry->dwTick) * entry->dwTempo / (std::uint64_t(m_wDivision) * 1000);
     return entry->dwMs + DWORD(ms);
 }

@@ -28,29 +28,29 @@ struct TMidiTrack {
 };
 
 enum EMidiEventKind {
-    MIDIEVENT_CHANNEL,   // a channel message: status and one or two data bytes
-    MIDIEVENT_TEMPO,     // a tempo change
-    MIDIEVENT_SYSEX,     // system-exclusive bytes, sent as they stand
-    MIDIEVENT_META,      // another meta event: only its time counts
-    MIDIEVENT_TRACKEND,  // the end of a track
+    MIDIEVENT_CHANNEL,  // a channel message: status and one or two data bytes
+    MIDIEVENT_TEMPO,    // a tempo change
+    MIDIEVENT_SYSEX,    // system-exclusive bytes, sent as they stand
+    MIDIEVENT_META,     // another meta event: only its time counts
+    MIDIEVENT_TRACKEND, // the end of a track
 };
 
 struct TMidiSongEvent {
     EMidiEventKind kind = MIDIEVENT_META;
     DWORD dwTick = 0;
     int nTrack = 0;
-    DWORD dwShort = 0;            // channel message: status | d1 << 8 | d2 << 16; tempo: microseconds per quarter
-    BYTE bSysexStatus = 0;        // 0xF0 or 0xF7
-    const BYTE* pData = nullptr;  // system-exclusive bytes after the status (into the file image)
+    DWORD dwShort = 0;     // channel message: status | d1 << 8 | d2 << 16; tempo: microseconds per quarter
+    BYTE bSysexStatus = 0; // 0xF0 or 0xF7
+    const BYTE* pData = nullptr; // system-exclusive bytes after the status (into the file image)
     DWORD dwLength = 0;
 };
 
 // Results of NextEvent.
 enum EMidiNext {
-    MIDINEXT_EVENT,  // an event was read
-    MIDINEXT_WAIT,   // the next event lies at or past the time limit
-    MIDINEXT_END,    // every track is done
-    MIDINEXT_BAD,    // the file is damaged
+    MIDINEXT_EVENT, // an event was read
+    MIDINEXT_WAIT,  // the next event lies at or past the time limit
+    MIDINEXT_END,   // every track is done
+    MIDINEXT_BAD,   // the file is damaged
 };
 
 class CMidiSong {

@@ -16,7 +16,9 @@ constexpr int kBusy = 276;
 // The time span of events one buffer holds, in quarter notes.
 constexpr DWORD kBufferQuarters = 2;
 
-void PutDword(BYTE* p, DWORD value) { std::memcpy(p, &value, 4); }
+void PutDword(BYTE* p, DWORD value) {
+    std::memcpy(p, &value, 4);
+}
 
 } // namespace
 
@@ -260,7 +262,8 @@ bool CMidiStream::QueueBuffer(int nBuffer) {
     if (!FillBuffer(nBuffer))
         return false;
     MIDIHDR& header = m_headers[nBuffer];
-    if (midiOutPrepareHeader(reinterpret_cast<HMIDIOUT>(m_hStream), &header, sizeof header) != MMSYSERR_NOERROR)
+    if (midiOutPrepareHeader(reinterpret_cast<HMIDIOUT>(m_hStream), &header, sizeof header) !=
+        MMSYSERR_NOERROR)
         return false;
     if (midiStreamOut(m_hStream, &header, sizeof header) != MMSYSERR_NOERROR) {
         midiOutUnprepareHeader(reinterpret_cast<HMIDIOUT>(m_hStream), &header, sizeof header);
@@ -278,8 +281,8 @@ int CMidiStream::Play() {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_nStatus != MIDI_STATUS_READY)
             return 1;
-        if (m_nState == MIDI_STATE_PLAYING || m_nState == MIDI_STATE_PAUSED || m_nState == MIDI_STATE_ENDING ||
-            m_nState == MIDI_STATE_CLOSING)
+        if (m_nState == MIDI_STATE_PLAYING || m_nState == MIDI_STATE_PAUSED ||
+            m_nState == MIDI_STATE_ENDING || m_nState == MIDI_STATE_CLOSING)
             return MIDI_ALREADY_PLAYING;
         if (m_nState == MIDI_STATE_READY) {
             if (!m_hStream && OpenStream() != 0)
@@ -332,8 +335,8 @@ int CMidiStream::Stop() {
     HMIDISTRM stream;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_nState != MIDI_STATE_QUEUED && m_nState != MIDI_STATE_PLAYING && m_nState != MIDI_STATE_PAUSED &&
-            !(m_nState == MIDI_STATE_ENDING && m_nOutstanding > 0))
+        if (m_nState != MIDI_STATE_QUEUED && m_nState != MIDI_STATE_PLAYING &&
+            m_nState != MIDI_STATE_PAUSED && !(m_nState == MIDI_STATE_ENDING && m_nOutstanding > 0))
             return MIDI_NOT_PLAYING;
         m_nState = MIDI_STATE_ENDING;
         stream = m_hStream;

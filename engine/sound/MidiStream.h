@@ -24,10 +24,10 @@ constexpr int MIDI_STATUS_BADFILE = 3;
 
 // Play states.
 constexpr int MIDI_STATE_READY = 1;
-constexpr int MIDI_STATE_QUEUED = 3;  // buffers queued, stream paused
+constexpr int MIDI_STATE_QUEUED = 3; // buffers queued, stream paused
 constexpr int MIDI_STATE_PLAYING = 4;
 constexpr int MIDI_STATE_PAUSED = 5;
-constexpr int MIDI_STATE_ENDING = 6;  // stopping, or a buffer could not be queued
+constexpr int MIDI_STATE_ENDING = 6; // stopping, or a buffer could not be queued
 constexpr int MIDI_STATE_CLOSING = 7;
 
 // Notification events; the mask uses the same bits.
@@ -100,7 +100,8 @@ private:
     // Fills and queues a buffer. Called under the lock.
     bool QueueBuffer(int nBuffer);
     void RewindSong();
-    static void CALLBACK_Done(HMIDIOUT hmo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+    static void CALLBACK_Done(HMIDIOUT hmo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
+                              DWORD_PTR dwParam2);
     void OnDone(MIDIHDR* pHeader);
 
     int m_nStatus = MIDI_STATUS_READY;

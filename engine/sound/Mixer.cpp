@@ -167,7 +167,9 @@ constexpr std::array<TMixRoutine, MIXER_TABLE_SIZE> kStoreTable =
 constexpr std::array<TMixRoutine, MIXER_TABLE_SIZE> kDirectTable =
     MakeTable<MIXKIND_DIRECT>(std::make_index_sequence<MIXER_TABLE_SIZE>{});
 
-std::int32_t ClampVolume(std::int32_t nVolume) { return std::clamp<std::int32_t>(nVolume, 0, 65535); }
+std::int32_t ClampVolume(std::int32_t nVolume) {
+    return std::clamp<std::int32_t>(nVolume, 0, 65535);
+}
 
 } // namespace
 
@@ -179,11 +181,21 @@ int ConverterIndex(TSampleFormat outputFormat, TSampleFormat sourceFormat) {
         rate = RATE_QUAD;
     } else {
         switch (src - out) {
-        case 1: rate = RATE_HALF; break;
-        case 2: rate = RATE_QUARTER; break;
-        case 0: rate = RATE_EQUAL; break;
-        case -1: rate = RATE_DOUBLE; break;
-        default: rate = RATE_QUAD; break;
+        case 1:
+            rate = RATE_HALF;
+            break;
+        case 2:
+            rate = RATE_QUARTER;
+            break;
+        case 0:
+            rate = RATE_EQUAL;
+            break;
+        case -1:
+            rate = RATE_DOUBLE;
+            break;
+        default:
+            rate = RATE_QUAD;
+            break;
         }
     }
     const bool srcStereo = IsStereoFormat(sourceFormat);
@@ -200,10 +212,14 @@ TMixRoutine GetConverter(int nMixKind, int nIndex) {
     if (nIndex < 0 || nIndex >= MIXER_TABLE_SIZE)
         return nullptr;
     switch (nMixKind) {
-    case MIXKIND_ADD: return kAddTable[nIndex];
-    case MIXKIND_STORE: return kStoreTable[nIndex];
-    case MIXKIND_DIRECT: return kDirectTable[nIndex];
-    default: return nullptr;
+    case MIXKIND_ADD:
+        return kAddTable[nIndex];
+    case MIXKIND_STORE:
+        return kStoreTable[nIndex];
+    case MIXKIND_DIRECT:
+        return kDirectTable[nIndex];
+    default:
+        return nullptr;
     }
 }
 
@@ -226,7 +242,8 @@ void BuildVolumeTable16(std::int16_t* pHalf, std::int32_t nVolume) {
     for (std::int32_t k = 0; k < 2048; ++k)
         pHalf[k] = static_cast<std::int16_t>(std::min<std::int32_t>((k * v) >> 8, 0x7FFF));
     for (std::int32_t k = 2048; k < VOLUME_TABLE16_ENTRIES; ++k)
-        pHalf[k] = static_cast<std::int16_t>(-std::min<std::int32_t>(((VOLUME_TABLE16_ENTRIES - k) * v) >> 8, 0x8000));
+        pHalf[k] = static_cast<std::int16_t>(
+            -std::min<std::int32_t>(((VOLUME_TABLE16_ENTRIES - k) * v) >> 8, 0x8000));
 }
 
 void BuildVolumeTable8(std::uint8_t* pHalf, std::int32_t nVolume) {

@@ -16,13 +16,23 @@ constexpr TSampleFormat SAMPLEFORMAT_STEREO = 1;
 constexpr TSampleFormat SAMPLEFORMAT_16BIT = 2;
 constexpr TSampleFormat SAMPLEFORMAT_RATEMASK = 12;
 
-inline bool IsStereoFormat(TSampleFormat format) { return (format & SAMPLEFORMAT_STEREO) != 0; }
-inline bool Is16BitFormat(TSampleFormat format) { return (format & SAMPLEFORMAT_16BIT) != 0; }
-inline int RateCodeOf(TSampleFormat format) { return format & SAMPLEFORMAT_RATEMASK; }
+inline bool IsStereoFormat(TSampleFormat format) {
+    return (format & SAMPLEFORMAT_STEREO) != 0;
+}
+inline bool Is16BitFormat(TSampleFormat format) {
+    return (format & SAMPLEFORMAT_16BIT) != 0;
+}
+inline int RateCodeOf(TSampleFormat format) {
+    return format & SAMPLEFORMAT_RATEMASK;
+}
 // 11025 << (code >> 2).
-inline std::uint32_t SampleRateOf(TSampleFormat format) { return 11025u << (RateCodeOf(format) >> 2); }
+inline std::uint32_t SampleRateOf(TSampleFormat format) {
+    return 11025u << (RateCodeOf(format) >> 2);
+}
 // 1, 2 or 4 (8 for the unused rate code 12): the rate relative to 11,025 Hz.
-inline std::uint32_t RateMultiplierOf(TSampleFormat format) { return 1u << (RateCodeOf(format) >> 2); }
+inline std::uint32_t RateMultiplierOf(TSampleFormat format) {
+    return 1u << (RateCodeOf(format) >> 2);
+}
 // (16-bit ? 2 : 1) << stereo.
 inline std::uint32_t BytesPerFrameOf(TSampleFormat format) {
     return (Is16BitFormat(format) ? 2u : 1u) << (IsStereoFormat(format) ? 1 : 0);
@@ -39,7 +49,8 @@ constexpr int MIXKIND_DIRECT = 2; // writes finished samples of the output forma
 // direct routines write samples in the output's depth. Routines that raise the
 // rate read one source frame past the last one they count, so source buffers
 // carry a few bytes of zeroed padding.
-using TMixRoutine = void* (*)(void* pDest, const void* pSource, const void* pVolumeTable, std::int32_t nFrames);
+using TMixRoutine = void* (*)(void* pDest, const void* pSource, const void* pVolumeTable,
+                              std::int32_t nFrames);
 
 // Number of entries of each converter table: rate case x 16 + channel case x 4 + depth case.
 constexpr int MIXER_TABLE_SIZE = 80;

@@ -10,21 +10,51 @@ CSoundManager::~CSoundManager() {
         FreeChannel(i);
 }
 
-bool CSoundManager::IsOpen() const { return m_bOpen; }
-int CSoundManager::SetBufferFrames(DWORD) { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::GetDeviceCount() { return 0; }
-const char* CSoundManager::GetDeviceName(int) { return nullptr; }
-int CSoundManager::SetDevice(int) { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::Reserved6() { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::Init(int, TSampleFormat, int, int) { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::Update() { return SOUND_NOT_SUPPORTED; }
-bool CSoundManager::HasVolumeControl(int) const { return false; }
-TSampleFormat CSoundManager::GetFormat() const { return m_nOutputFormat; }
-TSampleFormat CSoundManager::ChooseFormat() const { return SAMPLEFORMAT_NONE; }
-bool CSoundManager::Supports(int) const { return false; }
-bool CSoundManager::IsDeviceOpen() const { return false; }
-int CSoundManager::LoadStaticSound() { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::UnloadStaticSound() { return SOUND_NOT_SUPPORTED; }
+bool CSoundManager::IsOpen() const {
+    return m_bOpen;
+}
+int CSoundManager::SetBufferFrames(DWORD) {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::GetDeviceCount() {
+    return 0;
+}
+const char* CSoundManager::GetDeviceName(int) {
+    return nullptr;
+}
+int CSoundManager::SetDevice(int) {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::Reserved6() {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::Init(int, TSampleFormat, int, int) {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::Update() {
+    return SOUND_NOT_SUPPORTED;
+}
+bool CSoundManager::HasVolumeControl(int) const {
+    return false;
+}
+TSampleFormat CSoundManager::GetFormat() const {
+    return m_nOutputFormat;
+}
+TSampleFormat CSoundManager::ChooseFormat() const {
+    return SAMPLEFORMAT_NONE;
+}
+bool CSoundManager::Supports(int) const {
+    return false;
+}
+bool CSoundManager::IsDeviceOpen() const {
+    return false;
+}
+int CSoundManager::LoadStaticSound() {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::UnloadStaticSound() {
+    return SOUND_NOT_SUPPORTED;
+}
 
 void CSoundManager::SetNotify(TSoundNotify pfnNotify, void* pArgument, int nMask) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -33,15 +63,33 @@ void CSoundManager::SetNotify(TSoundNotify pfnNotify, void* pArgument, int nMask
     m_nNotifyMask = pfnNotify ? nMask : 0;
 }
 
-void CSoundManager::SetValue(DWORD dwValue) { m_dwValue = dwValue; }
-int CSoundManager::Open() { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::Pause() { return SOUND_NOT_SUPPORTED; }
-bool CSoundManager::IsPaused() const { return false; }
-int CSoundManager::Resume() { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::Close() { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::SetFormat(TSampleFormat) { return SOUND_NOT_SUPPORTED; }
-int CSoundManager::SetVolume(int, int) { return SOUND_NO_VOLUME; }
-int CSoundManager::SetVolume(int nBoth) { return SetVolume(nBoth, nBoth); }
+void CSoundManager::SetValue(DWORD dwValue) {
+    m_dwValue = dwValue;
+}
+int CSoundManager::Open() {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::Pause() {
+    return SOUND_NOT_SUPPORTED;
+}
+bool CSoundManager::IsPaused() const {
+    return false;
+}
+int CSoundManager::Resume() {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::Close() {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::SetFormat(TSampleFormat) {
+    return SOUND_NOT_SUPPORTED;
+}
+int CSoundManager::SetVolume(int, int) {
+    return SOUND_NO_VOLUME;
+}
+int CSoundManager::SetVolume(int nBoth) {
+    return SetVolume(nBoth, nBoth);
+}
 
 int CSoundManager::GetVolume(int* pLeft, int* pRight) {
     if (pLeft)
@@ -86,11 +134,13 @@ void CSoundManager::BuildChannelTable(TSoundChannel& channel) {
     const TSampleFormat source = channel.pSound->GetFormat();
     const bool source16 = Is16BitFormat(source);
     const int halves = IsStereoFormat(m_nOutputFormat) ? 2 : 1;
-    const std::size_t halfBytes = source16 ? VOLUME_TABLE16_ENTRIES * sizeof(std::int16_t) : VOLUME_TABLE8_ENTRIES;
+    const std::size_t halfBytes =
+        source16 ? VOLUME_TABLE16_ENTRIES * sizeof(std::int16_t) : VOLUME_TABLE8_ENTRIES;
     // Both halves are always present: the mono-output routines read only the left one.
     channel.volumeTable.assign(2 * halfBytes + 8, 0);
     const std::int32_t volume[2] = {std::int32_t(std::uint16_t(channel.nLeftVolume)) + channel.nLeftBalance,
-                                    std::int32_t(std::uint16_t(channel.nRightVolume)) + channel.nRightBalance};
+                                    std::int32_t(std::uint16_t(channel.nRightVolume)) +
+                                        channel.nRightBalance};
     for (int half = 0; half < halves; ++half) {
         std::uint8_t* p = channel.volumeTable.data() + half * halfBytes;
         if (source16)
@@ -129,7 +179,9 @@ CWaveData* CSoundManager::GetChannelSound(int nChannel) {
     return ValidChannel(nChannel) ? m_channels[std::size_t(nChannel)].pSound : nullptr;
 }
 
-int CSoundManager::Detach(int nChannel) { return Attach(nullptr, nChannel); }
+int CSoundManager::Detach(int nChannel) {
+    return Attach(nullptr, nChannel);
+}
 
 void CSoundManager::Notify(int nEvent, int nChannel) {
     if (m_pfnNotify && (m_nNotifyMask & nEvent))
@@ -216,11 +268,14 @@ bool CSoundManager::GetLoop(int nChannel) {
     return ValidChannel(nChannel) && m_channels[std::size_t(nChannel)].bLoop;
 }
 
-int CSoundManager::SetChannelVolume(int nChannel, int nBoth) { return SetChannelVolume(nChannel, nBoth, nBoth); }
+int CSoundManager::SetChannelVolume(int nChannel, int nBoth) {
+    return SetChannelVolume(nChannel, nBoth, nBoth);
+}
 
 int CSoundManager::SetChannelVolume(int nChannel, int nLeft, int nRight) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!HasVolumeControl(SOUND_VOLUME_MASTER) || (nLeft != nRight && !HasVolumeControl(SOUND_VOLUME_LEFTRIGHT)))
+    if (!HasVolumeControl(SOUND_VOLUME_MASTER) ||
+        (nLeft != nRight && !HasVolumeControl(SOUND_VOLUME_LEFTRIGHT)))
         return SOUND_NO_VOLUME;
     if (!ValidChannel(nChannel))
         return SOUND_CHANNEL_EMPTY;
@@ -244,7 +299,8 @@ int CSoundManager::SetChannelBalance(int nChannel, int nBalance) {
         channel.nLeftBalance = std::int16_t(-balance);
         channel.nRightBalance = 0;
     }
-    return SetChannelVolume(nChannel, std::uint16_t(channel.nLeftVolume), std::uint16_t(channel.nRightVolume));
+    return SetChannelVolume(nChannel, std::uint16_t(channel.nLeftVolume),
+                            std::uint16_t(channel.nRightVolume));
 }
 
 int CSoundManager::GetChannelPosition(int nChannel, DWORD* pPosition) {
@@ -256,7 +312,9 @@ int CSoundManager::GetChannelPosition(int nChannel, DWORD* pPosition) {
     return SOUND_OK;
 }
 
-TError CSoundManager::Reserved41() { return ERR_NOTIMPLEMENTED; }
+TError CSoundManager::Reserved41() {
+    return ERR_NOTIMPLEMENTED;
+}
 
 int CSoundManager::GetChannelLength(int nChannel, DWORD* pLength) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

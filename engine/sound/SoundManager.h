@@ -18,18 +18,18 @@
 
 // Numeric results of the sound output; 0 is success.
 constexpr int SOUND_OK = 0;
-constexpr int SOUND_DEVICE_FAILED = 0x6600;    // device or memory failure
-constexpr int SOUND_NO_FORMAT = 0x6601;        // no suitable format
-constexpr int SOUND_NO_VOLUME = 0x6602;        // volume not supported
+constexpr int SOUND_DEVICE_FAILED = 0x6600; // device or memory failure
+constexpr int SOUND_NO_FORMAT = 0x6601;     // no suitable format
+constexpr int SOUND_NO_VOLUME = 0x6602;     // volume not supported
 constexpr int SOUND_CHANNEL_EMPTY = 0x6603;
 constexpr int SOUND_NO_FREE_CHANNEL = 0x6604;
 constexpr int SOUND_CHANNEL_BUSY = 0x6606;
 constexpr int SOUND_NOT_OPEN = 0x6607;
-constexpr int SOUND_OPEN_FAILED = 0x6609;      // the device did not open
+constexpr int SOUND_OPEN_FAILED = 0x6609; // the device did not open
 constexpr int SOUND_NOT_SUPPORTED = 0x660A;
 constexpr int SOUND_ALREADY_OPEN = 0x660B;
 constexpr int SOUND_BAD_DEVICE = 0x660C;
-constexpr int SOUND_SETUP_FAILED = 0x660D;     // device or format could not be set up
+constexpr int SOUND_SETUP_FAILED = 0x660D; // device or format could not be set up
 constexpr int SOUND_ALREADY_PAUSED = 0x6613;
 constexpr int SOUND_NOT_PAUSED = 0x6614;
 

@@ -10,13 +10,21 @@ constexpr DWORD kBufferPadding = 8;
 
 CWaveData::CWaveData() = default;
 
-CWaveData::~CWaveData() { FreeBuffer(); }
+CWaveData::~CWaveData() {
+    FreeBuffer();
+}
 
-bool CWaveData::IsLoaded() const { return m_bLoaded; }
+bool CWaveData::IsLoaded() const {
+    return m_bLoaded;
+}
 
-TSampleFormat CWaveData::GetFormat() const { return m_nFormat; }
+TSampleFormat CWaveData::GetFormat() const {
+    return m_nFormat;
+}
 
-DWORD CWaveData::GetBufferSize() const { return m_dwBufferSize; }
+DWORD CWaveData::GetBufferSize() const {
+    return m_dwBufferSize;
+}
 
 int CWaveData::ReleaseBuffer() {
     if (m_bReleased)
@@ -36,9 +44,13 @@ int CWaveData::AcquireBuffer() {
     return 0;
 }
 
-std::int16_t CWaveData::GetUserValue() const { return m_nUserValue; }
+std::int16_t CWaveData::GetUserValue() const {
+    return m_nUserValue;
+}
 
-void CWaveData::SetUserValue(std::int16_t nValue) { m_nUserValue = nValue; }
+void CWaveData::SetUserValue(std::int16_t nValue) {
+    m_nUserValue = nValue;
+}
 
 bool CWaveData::AllocBuffer() {
     FreeBuffer();
@@ -66,9 +78,13 @@ void CWaveData::SelectConverters(TSampleFormat targetFormat) {
 
 TMixRoutine CWaveData::ConverterFor(int nMixKind) const {
     switch (nMixKind) {
-    case MIXKIND_ADD: return m_pfnAdd;
-    case MIXKIND_STORE: return m_pfnStore;
-    case MIXKIND_DIRECT: return m_pfnDirect;
-    default: return nullptr;
+    case MIXKIND_ADD:
+        return m_pfnAdd;
+    case MIXKIND_STORE:
+        return m_pfnStore;
+    case MIXKIND_DIRECT:
+        return m_pfnDirect;
+    default:
+        return nullptr;
     }
 }

@@ -27,8 +27,8 @@ public:
     // output frame `dwPosition` into `pDest`, through the volume table, with the
     // add, store or direct routine (MIXKIND_*). Returns the frames produced:
     // fewer when a stream has not enough data buffered.
-    virtual std::int32_t Render(TSampleFormat targetFormat, void* pDest, const void* pVolumeTable, DWORD dwPosition,
-                                std::int32_t nFrames, int nMixKind) = 0;
+    virtual std::int32_t Render(TSampleFormat targetFormat, void* pDest, const void* pVolumeTable,
+                                DWORD dwPosition, std::int32_t nFrames, int nMixKind) = 0;
     // Length in frames of the sound's own rate.
     virtual DWORD GetLength() const = 0;
     // Reads the next part of a streamed sound into the free part of its ring.

@@ -10,7 +10,9 @@ namespace {
 // Output formats in order of preference, ended by SAMPLEFORMAT_NONE.
 const TSampleFormat kPreferredFormats[] = {11, 10, 7, 6, 9, 8, 5, 4, 3, 2, 1, 0, SAMPLEFORMAT_NONE};
 
-UINT DeviceId(int nDevice) { return nDevice < 0 ? WAVE_MAPPER : UINT(nDevice); }
+UINT DeviceId(int nDevice) {
+    return nDevice < 0 ? WAVE_MAPPER : UINT(nDevice);
+}
 
 } // namespace
 
@@ -57,7 +59,9 @@ int CWaveOut::SetBufferFrames(DWORD dwFrames) {
     return SOUND_OK;
 }
 
-int CWaveOut::GetDeviceCount() { return int(waveOutGetNumDevs()); }
+int CWaveOut::GetDeviceCount() {
+    return int(waveOutGetNumDevs());
+}
 
 const char* CWaveOut::GetDeviceName(int nDevice) {
     if (nDevice >= GetDeviceCount())
@@ -97,9 +101,15 @@ int CWaveOut::Init(int nChannels, TSampleFormat format, int nBuffers, int nDevic
         return SOUND_SETUP_FAILED;
     DWORD frames;
     switch (RateCodeOf(m_nOutputFormat)) {
-    case 0: frames = units * WAVEOUT_FRAMES_11K; break;
-    case 4: frames = units * WAVEOUT_FRAMES_22K; break;
-    default: frames = units * WAVEOUT_FRAMES_44K; break;
+    case 0:
+        frames = units * WAVEOUT_FRAMES_11K;
+        break;
+    case 4:
+        frames = units * WAVEOUT_FRAMES_22K;
+        break;
+    default:
+        frames = units * WAVEOUT_FRAMES_44K;
+        break;
     }
     const int result = SetBufferFrames(frames);
     if (result != SOUND_OK)
@@ -125,9 +135,12 @@ int CWaveOut::Update() {
 
 bool CWaveOut::HasVolumeControl(int nKind) const {
     switch (nKind) {
-    case SOUND_VOLUME_MASTER: return (m_dwSupport & WAVECAPS_VOLUME) != 0;
-    case SOUND_VOLUME_LEFTRIGHT: return (m_dwSupport & WAVECAPS_LRVOLUME) != 0;
-    default: return false;
+    case SOUND_VOLUME_MASTER:
+        return (m_dwSupport & WAVECAPS_VOLUME) != 0;
+    case SOUND_VOLUME_LEFTRIGHT:
+        return (m_dwSupport & WAVECAPS_LRVOLUME) != 0;
+    default:
+        return false;
     }
 }
 
@@ -141,9 +154,13 @@ TSampleFormat CWaveOut::ChooseFormat() const {
     return SAMPLEFORMAT_NONE;
 }
 
-bool CWaveOut::Supports(int nFormat) const { return nFormat >= 0 && nFormat < 12 && (m_dwFormats >> nFormat) & 1; }
+bool CWaveOut::Supports(int nFormat) const {
+    return nFormat >= 0 && nFormat < 12 && (m_dwFormats >> nFormat) & 1;
+}
 
-bool CWaveOut::IsDeviceOpen() const { return m_hWaveOut != nullptr; }
+bool CWaveOut::IsDeviceOpen() const {
+    return m_hWaveOut != nullptr;
+}
 
 void CWaveOut::CALLBACK_Done(HWAVEOUT, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR) {
     if (uMsg != WOM_DONE)
@@ -151,7 +168,9 @@ void CWaveOut::CALLBACK_Done(HWAVEOUT, UINT uMsg, DWORD_PTR dwInstance, DWORD_PT
     reinterpret_cast<CWaveOut*>(dwInstance)->OnDone(reinterpret_cast<WAVEHDR*>(dwParam1));
 }
 
-bool CWaveOut::OnCallbackThread() const { return m_bHaveCallbackThread && m_callbackThread == std::this_thread::get_id(); }
+bool CWaveOut::OnCallbackThread() const {
+    return m_bHaveCallbackThread && m_callbackThread == std::this_thread::get_id();
+}
 
 void CWaveOut::SetMixing(bool bMixing) {
     std::lock_guard<std::mutex> state(m_stateLock);
@@ -195,7 +214,8 @@ void CWaveOut::OnDone(WAVEHDR* pHeader) {
         m_bMixing = true;
     }
     const int index = pHeader == &m_headers[1] ? 1 : 0;
-    if (pHeader == &m_headers[index] && waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof *pHeader) == MMSYSERR_NOERROR) {
+    if (pHeader == &m_headers[index] &&
+        waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof *pHeader) == MMSYSERR_NOERROR) {
         MixPass(index);
         if (waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof *pHeader) == MMSYSERR_NOERROR &&
             waveOutWrite(m_hWaveOut, pHeader, sizeof *pHeader) == MMSYSERR_NOERROR)
@@ -214,8 +234,9 @@ void CWaveOut::MixChannel(int nChannel, DWORD dwFrames) {
         if (channel.dwPosition < channel.dwLength) {
             DWORD n = std::min(left, channel.dwLength - channel.dwPosition);
             while (n > 0) {
-                const std::int32_t got = channel.pSound->Render(m_nOutputFormat, dst, channel.volumeTable.data(),
-                                                                channel.dwPosition, std::int32_t(n), MIXKIND_ADD);
+                const std::int32_t got =
+                    channel.pSound->Render(m_nOutputFormat, dst, channel.volumeTable.data(),
+                                           channel.dwPosition, std::int32_t(n), MIXKIND_ADD);
                 if (got <= 0) {
                     stalled = true;
                     break;
@@ -289,7 +310,8 @@ int CWaveOut::Open() {
         wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
         HWAVEOUT handle = nullptr;
         if (waveOutOpen(&handle, DeviceId(m_nDevice), &wfx, reinterpret_cast<DWORD_PTR>(&CALLBACK_Done),
-                        reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC) != MMSYSERR_NOERROR)
+                        reinterpret_cast<DWORD_PTR>(this),
+                        CALLBACK_FUNCTION | WAVE_ALLOWSYNC) != MMSYSERR_NOERROR)
             return SOUND_OPEN_FAILED;
         {
             std::lock_guard<std::mutex> state(m_stateLock);
@@ -359,7 +381,9 @@ int CWaveOut::Pause() {
     return SOUND_OK;
 }
 
-bool CWaveOut::IsPaused() const { return m_bPaused; }
+bool CWaveOut::IsPaused() const {
+    return m_bPaused;
+}
 
 int CWaveOut::Resume() {
     std::lock_guard<std::recursive_timed_mutex> output(m_outputLock);
@@ -382,7 +406,8 @@ int CWaveOut::SetFormat(TSampleFormat format) {
 }
 
 int CWaveOut::SetVolume(int nLeft, int nRight) {
-    if (!HasVolumeControl(SOUND_VOLUME_MASTER) || (nLeft != nRight && !HasVolumeControl(SOUND_VOLUME_LEFTRIGHT)))
+    if (!HasVolumeControl(SOUND_VOLUME_MASTER) ||
+        (nLeft != nRight && !HasVolumeControl(SOUND_VOLUME_LEFTRIGHT)))
         return SOUND_NO_VOLUME;
     if (!m_hWaveOut)
         return SOUND_NOT_OPEN;
@@ -443,7 +468,8 @@ int CWaveOut::GetChannelPosition(int nChannel, DWORD* pPosition) {
         if (m_hWaveOut && waveOutGetPosition(m_hWaveOut, &time, sizeof time) == MMSYSERR_NOERROR &&
             time.wType == TIME_SAMPLES)
             queued = std::int64_t(m_dwWritten) * m_dwBufferFrames - std::int64_t(time.u.sample);
-        position = std::clamp<std::int64_t>(std::int64_t(channel.dwPosition) - std::max<std::int64_t>(queued, 0), 0, last);
+        position = std::clamp<std::int64_t>(
+            std::int64_t(channel.dwPosition) - std::max<std::int64_t>(queued, 0), 0, last);
     }
     if (pPosition)
         *pPosition = DWORD(position);

@@ -20,7 +20,9 @@ const char kMsgNotFound[] = "Fail to create CWaveSound object,file not found -  
 // Open mode: read, others may read.
 constexpr DWORD kWaveOpenMode = FILEMODE_READ | FILEMODE_SHAREREAD;
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t U16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 std::uint32_t U32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
@@ -36,7 +38,9 @@ bool ReadExact(CFile* file, DWORD position, void* buffer, DWORD count) {
 
 CWaveSound::CWaveSound() = default;
 
-CWaveSound::~CWaveSound() { Reset(); }
+CWaveSound::~CWaveSound() {
+    Reset();
+}
 
 void CWaveSound::Reset() {
     FreeBuffer();
@@ -196,7 +200,9 @@ DWORD CWaveSound::GetLength() const {
     return m_dwDataLength / BytesPerFrameOf(m_nFormat);
 }
 
-bool CWaveSound::IsWhole() const { return m_bWhole; }
+bool CWaveSound::IsWhole() const {
+    return m_bWhole;
+}
 
 void CWaveSound::Refill() {
     if (!m_bLoaded && !m_pBuffer)

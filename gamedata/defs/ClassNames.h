@@ -6,9 +6,9 @@
 #include "compat/WinTypes.h"
 #include "engine/core/QuorApi.h"
 
-constexpr int kClassSlots = 513;      // ids 0-512
-constexpr int kClassNameSize = 32;    // a name of at most 31 characters and its NUL
-constexpr int kBuiltInClasses = 144;  // ids 0-143
+constexpr int kClassSlots = 513;     // ids 0-512
+constexpr int kClassNameSize = 32;   // a name of at most 31 characters and its NUL
+constexpr int kBuiltInClasses = 144; // ids 0-143
 constexpr int kClassGroups = 6;
 
 // The table as it lies in memory and in saved games: the name slots, followed

@@ -21,11 +21,11 @@ struct TOperator {
 // Table order matters: of equally long matches the later entry wins, so a
 // plain '+' or '-' reads as the binary operator.
 const TOperator kOperators[] = {
-    {kOpOpen, "(", 0},      {kOpClose, ")", 0},      {kOpNot, "!", 9},          {kOpComplement, "~", 9},
-    {kOpNegate, "-", 8},    {kOpPlus, "+", 8},       {kOpMul, "*", 7},          {kOpDiv, "/", 7},
-    {kOpMod, "%", 7},       {kOpAdd, "+", 6},        {kOpSub, "-", 6},          {kOpLess, "<", 5},
-    {kOpLessEqual, "<=", 5}, {kOpGreater, ">", 5},   {kOpGreaterEqual, ">=", 5}, {kOpEqual, "==", 5},
-    {kOpNotEqual, "!=", 5}, {kOpBitAnd, "&", 4},     {kOpBitOr, "|", 3},        {kOpAnd, "&&", 2},
+    {kOpOpen, "(", 0},       {kOpClose, ")", 0},   {kOpNot, "!", 9},           {kOpComplement, "~", 9},
+    {kOpNegate, "-", 8},     {kOpPlus, "+", 8},    {kOpMul, "*", 7},           {kOpDiv, "/", 7},
+    {kOpMod, "%", 7},        {kOpAdd, "+", 6},     {kOpSub, "-", 6},           {kOpLess, "<", 5},
+    {kOpLessEqual, "<=", 5}, {kOpGreater, ">", 5}, {kOpGreaterEqual, ">=", 5}, {kOpEqual, "==", 5},
+    {kOpNotEqual, "!=", 5},  {kOpBitAnd, "&", 4},  {kOpBitOr, "|", 3},         {kOpAnd, "&&", 2},
     {kOpOr, "||", 1},
 };
 
@@ -53,9 +53,15 @@ const TOperator* MatchOperator(const char* p, std::size_t* length) {
     return best;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct TVariable {
     char name[kEquationNameSize];
@@ -85,9 +91,11 @@ void FreeCode(TEquation& equation) {
     equation.stepCount = 0;
 }
 
-}  // namespace
+} // namespace
 
-std::int32_t& GetQuestCounter() { return g_state.questCounter; }
+std::int32_t& GetQuestCounter() {
+    return g_state.questCounter;
+}
 
 int CompileEquation(const char* text, TEquation* out) {
     std::vector<TEquationStep> code;
@@ -205,7 +213,7 @@ int AddEquation(const char* name, const char* text) {
 namespace {
 // LoadEquations reports -1 through the error value as this constant's address.
 const char kEquationFailure[] = "-1";
-}  // namespace
+} // namespace
 
 const TError kEquationLoadFailed = kEquationFailure;
 
@@ -221,7 +229,7 @@ TError LoadEquations() {
         for (tagKey* k = ini->GetFirstKey(s); k; k = ini->GetNextKey(k)) {
             const char* name = ini->GetKeyName(k);
             if (!name || !*name)
-                continue;  // a comment line
+                continue; // a comment line
             const char* value = ini->GetKeyValue(k);
             std::string text(value ? value : "", 0, kMaxEquationText);
             if (AddEquation(name, text.c_str()) != 0) {
@@ -269,11 +277,14 @@ int BindEquationVariable(const char* name, std::int32_t* cell) {
     return 0;
 }
 
-int GetEquationCount() { return int(g_state.equations.size()); }
+int GetEquationCount() {
+    return int(g_state.equations.size());
+}
 
 const TEquation* GetEquation(int index) {
-    return index >= 0 && std::size_t(index) < g_state.equations.size() ? &g_state.equations[std::size_t(index)]
-                                                                       : nullptr;
+    return index >= 0 && std::size_t(index) < g_state.equations.size()
+               ? &g_state.equations[std::size_t(index)]
+               : nullptr;
 }
 
 const TEquation* FindEquation(const char* name) {
@@ -330,7 +341,7 @@ std::int32_t Apply(std::int32_t kind, std::int32_t a, std::int32_t b) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int EvaluateEquation(const TEquation* equation, std::int32_t* value) {
     if (!equation || equation->stepCount <= 0 || !equation->code)

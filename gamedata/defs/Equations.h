@@ -15,17 +15,34 @@ constexpr int kEquationNameSize = 32;
 constexpr int kMaxEquationText = 511;
 
 enum EEquationStep : std::int32_t {
-    kStepNumber = 1,    // value: the number
-    kStepVariable = 2,  // value: index into the variable table
-    kStepOperator = 3,  // value: operator kind
+    kStepNumber = 1,   // value: the number
+    kStepVariable = 2, // value: index into the variable table
+    kStepOperator = 3, // value: operator kind
 };
 
 // Operator kinds, as the evaluator dispatches on them. 13 is not used.
 enum EEquationOp : std::int32_t {
-    kOpOpen = 1, kOpClose = 2, kOpNot = 3, kOpComplement = 4, kOpNegate = 5, kOpPlus = 6,
-    kOpMul = 7, kOpDiv = 8, kOpMod = 9, kOpAdd = 10, kOpSub = 11, kOpLess = 12,
-    kOpLessEqual = 14, kOpGreater = 15, kOpGreaterEqual = 16, kOpEqual = 17, kOpNotEqual = 18,
-    kOpBitAnd = 19, kOpBitOr = 20, kOpAnd = 21, kOpOr = 22,
+    kOpOpen = 1,
+    kOpClose = 2,
+    kOpNot = 3,
+    kOpComplement = 4,
+    kOpNegate = 5,
+    kOpPlus = 6,
+    kOpMul = 7,
+    kOpDiv = 8,
+    kOpMod = 9,
+    kOpAdd = 10,
+    kOpSub = 11,
+    kOpLess = 12,
+    kOpLessEqual = 14,
+    kOpGreater = 15,
+    kOpGreaterEqual = 16,
+    kOpEqual = 17,
+    kOpNotEqual = 18,
+    kOpBitAnd = 19,
+    kOpBitOr = 20,
+    kOpAnd = 21,
+    kOpOr = 22,
 };
 
 struct TEquationStep {

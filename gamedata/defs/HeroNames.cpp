@@ -18,9 +18,11 @@ struct THeroName {
 
 std::vector<THeroName> g_heroNames;
 
-}  // namespace
+} // namespace
 
-int GetHeroNameCount() { return int(g_heroNames.size()); }
+int GetHeroNameCount() {
+    return int(g_heroNames.size());
+}
 
 int InitHeroNames() {
     g_heroNames.clear();
@@ -30,7 +32,8 @@ int InitHeroNames() {
     const struct {
         const char* section;
         WORD mask;
-    } races[] = {{"euro", kHeroRaceEuro}, {"asia", kHeroRaceAsia}, {"arab", kHeroRaceArab}, {"comm", kHeroRaceAny}};
+    } races[] = {
+        {"euro", kHeroRaceEuro}, {"asia", kHeroRaceAsia}, {"arab", kHeroRaceArab}, {"comm", kHeroRaceAny}};
     for (const auto& race : races) {
         for (tagKey* k = ini->GetFirstKey(race.section); k; k = ini->GetNextKey(k)) {
             const char* name = ini->GetKeyName(k);
@@ -64,4 +67,6 @@ void FreeHeroName(const char* name) {
     }
 }
 
-void DoneHeroNames() { g_heroNames.clear(); }
+void DoneHeroNames() {
+    g_heroNames.clear();
+}

@@ -19,16 +19,19 @@ struct TIconState {
 };
 TIconState g_icons;
 
-}  // namespace
+} // namespace
 
-int GetIconDefCount() { return g_icons.count; }
+int GetIconDefCount() {
+    return g_icons.count;
+}
 
 int LoadIconDefs() {
     FreeIconDefs();
     std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\icons.ini", nullptr));
     if (!ini)
         return 0;
-    for (tagSection* s = ini->GetFirstSection(); s && g_icons.count < kMaxIconDefs; s = ini->GetNextSection(s)) {
+    for (tagSection* s = ini->GetFirstSection(); s && g_icons.count < kMaxIconDefs;
+         s = ini->GetNextSection(s)) {
         const char* section = ini->GetSectionName(s);
         tagIconDef& icon = g_icons.defs[g_icons.count];
         icon = tagIconDef{};

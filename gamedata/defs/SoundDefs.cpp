@@ -27,15 +27,19 @@ struct TSoundState {
 };
 TSoundState g_sounds;
 
-void CopyName(char (&out)[32], const char* name) { std::snprintf(out, sizeof out, "%s", name); }
+void CopyName(char (&out)[32], const char* name) {
+    std::snprintf(out, sizeof out, "%s", name);
+}
 
 void SetPath(tagSoundVariant& variant, const std::string& path) {
     std::snprintf(variant.path, sizeof variant.path, "%s", path.c_str());
 }
 
-}  // namespace
+} // namespace
 
-int GetSoundDefCount() { return g_sounds.count; }
+int GetSoundDefCount() {
+    return g_sounds.count;
+}
 
 int LoadSoundDefs() {
     FreeSoundDefs();

@@ -15,7 +15,7 @@ constexpr WORD kDefaultSoundRange = 1000;
 struct tagSoundVariant {
     WORD rangeStart;
     WORD rangeEnd;
-    char path[kSoundPathSize];  // SOUND\ + file name
+    char path[kSoundPathSize]; // SOUND\ + file name
 };
 static_assert(sizeof(tagSoundVariant) == 68);
 

@@ -18,12 +18,15 @@ struct TStringState {
 };
 TStringState g_strings;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The key of piece `index`: the key itself for 0, else key + decimal index.
 // False when the name does not fit the key buffer.
 bool ComposeKey(char (&out)[kStringKeySize], const char* key, unsigned index) {
-    int n = index ? std::snprintf(out, sizeof out, "%s%u", key, index) : std::snprintf(out, sizeof out, "%s", key);
+    int n = index ? std::snprintf(out, sizeof out, "%s%u", key, index)
+                  : std::snprintf(out, sizeof out, "%s", key);
     return n >= 0 && n < int(sizeof out);
 }
 
@@ -55,9 +58,11 @@ void StoreValue(CHashIni& table, const char* section, const char* key, const cha
     }
 }
 
-}  // namespace
+} // namespace
 
-CHashIni* GetStringTable() { return g_strings.table; }
+CHashIni* GetStringTable() {
+    return g_strings.table;
+}
 
 int ShowLibraryMessage(const char* text, const char* caption, UINT flags) {
     return MessageBox(nullptr, text, caption ? caption : "QUOR", flags);
@@ -75,7 +80,7 @@ int LoadStringFile(const char* name, TError* error) {
         for (tagKey* k = file->GetFirstKey(s); k; k = file->GetNextKey(k)) {
             const char* key = file->GetKeyName(k);
             if (!key || !*key)
-                continue;  // a comment line
+                continue; // a comment line
             const char* text = file->GetKeyValue(k);
             std::snprintf(value, sizeof value, "%s", text ? text : "");
             StoreValue(*g_strings.table, section, key, value);

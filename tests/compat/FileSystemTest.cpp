@@ -106,9 +106,11 @@ TEST(FileSystemTest, OpenReadWriteSeekTruncate) {
 TEST(FileSystemTest, ErrorsAreMappedToSystemNumbers) {
     CTempFolder tmp;
     tmp.MakeDir("Dir");
-    EXPECT_EQ(FsOpenFile((tmp.Dir() + "none.txt").c_str(), true, false, FS_OPEN_EXISTING, 0), FS_INVALID_FILE);
+    EXPECT_EQ(FsOpenFile((tmp.Dir() + "none.txt").c_str(), true, false, FS_OPEN_EXISTING, 0),
+              FS_INVALID_FILE);
     EXPECT_EQ(FsGetLastError(), FSERR_FILE_NOT_FOUND);
-    EXPECT_EQ(FsOpenFile((tmp.Dir() + "nodir/none.txt").c_str(), true, false, FS_OPEN_EXISTING, 0), FS_INVALID_FILE);
+    EXPECT_EQ(FsOpenFile((tmp.Dir() + "nodir/none.txt").c_str(), true, false, FS_OPEN_EXISTING, 0),
+              FS_INVALID_FILE);
     EXPECT_EQ(FsGetLastError(), FSERR_PATH_NOT_FOUND);
     // A directory is not a file.
     EXPECT_EQ(FsOpenFile((tmp.Dir() + "DIR").c_str(), true, false, FS_OPEN_EXISTING, 0), FS_INVALID_FILE);
@@ -180,4 +182,4 @@ TEST(FileSystemTest, AttributesFullPathAndDirectories) {
     EXPECT_TRUE(FsSetOpenFileLimit(64));
 }
 
-}  // namespace
+} // namespace

@@ -22,4 +22,4 @@ TEST(MessageBoxTest, BackendCanBeReplacedAndRestored) {
     EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OKCANCEL), IDOK);
 }
 
-}  // namespace
+} // namespace

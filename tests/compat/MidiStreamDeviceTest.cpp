@@ -43,8 +43,8 @@ struct Events {
 HMIDISTRM Open(Returned* r) {
     HMIDISTRM h = nullptr;
     UINT device = MIDI_MAPPER;
-    EXPECT_EQ(midiStreamOpen(&h, &device, 1, reinterpret_cast<DWORD_PTR>(&Record), reinterpret_cast<DWORD_PTR>(r),
-                             CALLBACK_FUNCTION),
+    EXPECT_EQ(midiStreamOpen(&h, &device, 1, reinterpret_cast<DWORD_PTR>(&Record),
+                             reinterpret_cast<DWORD_PTR>(r), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     return h;
 }
@@ -57,9 +57,11 @@ TEST(MidiStreamNull, PlaysBuffersByItsClock) {
     HMIDISTRM h = Open(&r);
     ASSERT_NE(h, nullptr);
     MIDIPROPTIMEDIV div{sizeof div, 100};
-    ASSERT_EQ(midiStreamProperty(h, reinterpret_cast<BYTE*>(&div), MIDIPROP_SET | MIDIPROP_TIMEDIV), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiStreamProperty(h, reinterpret_cast<BYTE*>(&div), MIDIPROP_SET | MIDIPROP_TIMEDIV),
+              MMSYSERR_NOERROR);
     div.dwTimeDiv = 0;
-    ASSERT_EQ(midiStreamProperty(h, reinterpret_cast<BYTE*>(&div), MIDIPROP_GET | MIDIPROP_TIMEDIV), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiStreamProperty(h, reinterpret_cast<BYTE*>(&div), MIDIPROP_GET | MIDIPROP_TIMEDIV),
+              MMSYSERR_NOERROR);
     EXPECT_EQ(div.dwTimeDiv, 100u);
 
     // 100 ticks per quarter at 500,000 us: 5 ms per tick; the tempo doubles after the second note.

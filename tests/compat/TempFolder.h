@@ -35,7 +35,9 @@ public:
         std::ofstream out(p, std::ios::binary);
         out << bytes;
     }
-    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(m_path / relative); }
+    void MakeDir(const std::string& relative) const {
+        std::filesystem::create_directories(m_path / relative);
+    }
     std::string Read(const std::string& relative) const {
         std::ifstream in(m_path / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -48,7 +48,9 @@ std::string PaletteBmp() {
     return s + pal + std::string(4, '\0');
 }
 
-DWORD AsDword(tagRGB c) { return DWORD(c.blue) | DWORD(c.green) << 8 | DWORD(c.red) << 16; }
+DWORD AsDword(tagRGB c) {
+    return DWORD(c.blue) | DWORD(c.green) << 8 | DWORD(c.red) << 16;
+}
 
 class ColorsTest : public ::testing::Test {
 protected:
@@ -75,8 +77,8 @@ TEST_F(ColorsTest, PlayerColoursComeFromTheMasterPalette) {
     EXPECT_EQ(AsDword(QuorGetRGB(39)), 0xFF8000u);
     EXPECT_EQ(AsDword(QuorGetRGB(40)), 0u);
     EXPECT_EQ(QuorGetColor(99), QuorGetColor(15));
-    EXPECT_EQ(QuorGetColor(11), 0xFFFFu);  // white in 5-6-5
-    EXPECT_EQ(QuorGetColor(12), 0xF800u);  // red in 5-6-5
+    EXPECT_EQ(QuorGetColor(11), 0xFFFFu); // white in 5-6-5
+    EXPECT_EQ(QuorGetColor(12), 0xF800u); // red in 5-6-5
 
     const TGameDataServices& services = GetGameDataServices();
     ASSERT_NE(services.getColorMap, nullptr);
@@ -94,7 +96,7 @@ TEST_F(ColorsTest, PlayerColoursComeFromTheMasterPalette) {
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map[17], 17);
         EXPECT_EQ(map[239], 239);
-        EXPECT_EQ(map[240], 16 * n + 96);  // player 1: 112-127, player 8: 224-239
+        EXPECT_EQ(map[240], 16 * n + 96); // player 1: 112-127, player 8: 224-239
         EXPECT_EQ(map[255], 16 * n + 111);
     }
 
@@ -103,7 +105,7 @@ TEST_F(ColorsTest, PlayerColoursComeFromTheMasterPalette) {
     EXPECT_EQ(GetColorEntryRGB(117), 0x00FF00u);
     EXPECT_EQ(GetColorEntryDevice(117), 0x07E0u);
     EXPECT_EQ(QuorGetColor(117), QuorGetColor(15));
-    SetColorEntry(119, 0x123456);  // beyond the table: ignored
+    SetColorEntry(119, 0x123456); // beyond the table: ignored
     EXPECT_EQ(GetColorEntryRGB(119), GetColorEntryRGB(15));
 }
 
@@ -113,7 +115,7 @@ TEST_F(ColorsTest, MissingPaletteIsAMissingDataFile) {
     SetMissingFileHandler([](const char*) {});
     EXPECT_EQ(QuorInitColors(), 1);
     SetMissingFileHandler(nullptr);
-    EXPECT_EQ(AsDword(QuorGetPlayerRGB(1)), 0xFF0000u);  // the default stays
+    EXPECT_EQ(AsDword(QuorGetPlayerRGB(1)), 0xFF0000u); // the default stays
 }
 
-}  // namespace
+} // namespace

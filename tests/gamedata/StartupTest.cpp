@@ -121,4 +121,4 @@ TEST_F(StartupTest, PacksMountAfterTheRootsAndAreSearchedFirst) {
     EXPECT_EQ(ReadAll("DATA\\shared.txt"), "p");
 }
 
-}  // namespace
+} // namespace

@@ -21,4 +21,4 @@ TEST(VersionsTest, Numbers) {
     EXPECT_EQ(CheckCampaignFileVersion(nullptr), 1u);
 }
 
-}  // namespace
+} // namespace

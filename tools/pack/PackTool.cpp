@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
         if (blockSize == 0 || blockSize > LZSS_MAXBLOCKSIZE || codeType > 0xFFFF) {
             return Fail("block size must be 1 to 16777216 and the code type one of 0xA1-0xC5");
         }
-        return Wrap(argv[2], argv[3], static_cast<std::uint32_t>(blockSize), static_cast<std::uint16_t>(codeType));
+        return Wrap(argv[2], argv[3], static_cast<std::uint32_t>(blockSize),
+                    static_cast<std::uint16_t>(codeType));
     }
     if (command == "unwrap" && argc == 4) {
         return Unwrap(argv[2], argv[3]);

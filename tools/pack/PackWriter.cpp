@@ -26,8 +26,8 @@ bool LessBytes(const std::string& a, const std::string& b) {
     });
 }
 
-const char kMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ', 'P', 'a', 'c', 'k',
-                         'F', 'i', 'l', 'e', '\n', 0x1A, 0};
+const char kMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ',  'P',  'a',
+                         'c', 'k', 'F', 'i', 'l', 'e', '\n', 0x1A, 0};
 
 } // namespace
 
@@ -134,7 +134,8 @@ bool BuildLzssStream(const Bytes& data, std::uint32_t blockSize, std::uint16_t c
         }
         SetU32(stream, tableAt + 4ull * b, static_cast<std::uint32_t>(stream->size()));
         const std::uint64_t start = static_cast<std::uint64_t>(b) * blockSize;
-        const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize, total - start));
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize, total - start));
         const std::uint8_t* src = data.data() + start;
         std::uint32_t size = static_cast<std::uint32_t>(packed.size());
         TError err = LzssCompress(src, length, packed.data(), &size, codeType);

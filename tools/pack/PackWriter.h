@@ -12,7 +12,7 @@ namespace packwriter {
 using Bytes = std::vector<std::uint8_t>;
 
 struct TMember {
-    std::string name;  // any case, '/' or '\' between components
+    std::string name; // any case, '/' or '\' between components
     Bytes data;
 };
 
@@ -24,7 +24,8 @@ std::string NormaliseName(const std::string& name);
 // when `storeCount` is false), the directory, then the members' data in
 // directory order. Fails (false, with a message) on an empty, too long (over
 // 127 characters) or duplicate name, or an archive past 4 GB.
-bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string* error, bool storeCount = true);
+bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string* error,
+                      bool storeCount = true);
 
 // Wraps `data` in an "LZSS" stream of `blockSize`-byte blocks compressed with
 // `codeType`; a block that does not shrink is stored raw.

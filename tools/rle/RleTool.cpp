@@ -64,12 +64,13 @@ bool ReadBmp(const std::vector<std::uint8_t>& b, TRleWriterImage* image, std::st
         const std::int32_t fileRow = rawHeight < 0 ? y : height - 1 - y;
         const std::size_t row = offset + std::size_t(fileRow) * stride;
         for (std::int32_t x = 0; x < width; ++x)
-            image->pixels[std::size_t(y) * width + x] = std::int32_t(Get(b, row + std::size_t(x) * bytes, bytes));
+            image->pixels[std::size_t(y) * width + x] =
+                std::int32_t(Get(b, row + std::size_t(x) * bytes, bytes));
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

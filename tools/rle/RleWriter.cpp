@@ -39,7 +39,7 @@ bool Valid(const TRleWriterImage& image) {
            image.pixels.size() == std::size_t(image.width) * std::size_t(image.height);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> EncodeRleRuns(const TRleWriterImage& image) {
     std::vector<std::uint8_t> out;

@@ -12,13 +12,13 @@
 // shadow kind (7) only opacity counts.
 struct TRleWriterImage {
     int width = 0;
-    int height = 0;  // all frames together
+    int height = 0; // all frames together
     int kind = 1;
     int columns = 1;
     int rows = 1;
     std::uint32_t extra = 0;
-    std::vector<std::uint32_t> palette;  // entries blue | green << 8 | red << 16
-    std::vector<std::int32_t> pixels;    // width x height, row by row
+    std::vector<std::uint32_t> palette; // entries blue | green << 8 | red << 16
+    std::vector<std::int32_t> pixels;   // width x height, row by row
 };
 
 // The run data: one 32-bit offset per row, then the rows. Gaps and runs longer

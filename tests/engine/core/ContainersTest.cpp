@@ -83,7 +83,9 @@ TEST(ItemListTest, RemoveGetAtAndCursor) {
 }
 
 int g_freed;
-void CountFree(void*) { ++g_freed; }
+void CountFree(void*) {
+    ++g_freed;
+}
 
 TEST(ItemListTest, FreeCallbackTakesRemovedItems) {
     g_freed = 0;
@@ -95,11 +97,11 @@ TEST(ItemListTest, FreeCallbackTakesRemovedItems) {
         for (TItem& it : items)
             list.Add(&it);
         TItem probe{2, 99};
-        EXPECT_EQ(list.RemoveItem(&probe), nullptr);  // found by key, freed
+        EXPECT_EQ(list.RemoveItem(&probe), nullptr); // found by key, freed
         EXPECT_EQ(g_freed, 1);
         EXPECT_EQ(list.GetCount(), 2u);
     }
-    EXPECT_EQ(g_freed, 3);  // the destructor frees the rest
+    EXPECT_EQ(g_freed, 3); // the destructor frees the rest
 }
 
 TEST(ItemListTest, NameCompareIgnoresCase) {
@@ -120,7 +122,7 @@ TEST(PtrStackTest, LastInFirstOut) {
     EXPECT_EQ(stack.Pop(), &b);
     EXPECT_EQ(stack.Pop(), &a);
     EXPECT_EQ(stack.Pop(), nullptr);
-    stack.Push(&a);  // left for the destructor
+    stack.Push(&a); // left for the destructor
 }
 
 struct TEntry {
@@ -141,7 +143,9 @@ int CompareName(const void* key, const void* stored) {
 }
 
 int g_entriesFreed;
-void FreeEntry(void*, void*) { ++g_entriesFreed; }
+void FreeEntry(void*, void*) {
+    ++g_entriesFreed;
+}
 
 TEST(HashTableTest, InsertFindRemoveDelete) {
     g_entriesFreed = 0;
@@ -154,7 +158,7 @@ TEST(HashTableTest, InsertFindRemoveDelete) {
     EXPECT_EQ(table.GetCount(), 3u);
 
     void** link = nullptr;
-    EXPECT_EQ(table.Find("peon", &link), &second);  // the one inserted last
+    EXPECT_EQ(table.Find("peon", &link), &second); // the one inserted last
     EXPECT_EQ(*link, &second);
     EXPECT_EQ(table.Find("knight"), nullptr);
     EXPECT_GT(table.GetProbes(), 0u);
@@ -212,4 +216,4 @@ TEST(HashTableTest, RebaseTurnsOffsetsIntoAddresses) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,9 @@
 namespace {
 
 std::string g_reported;
-void Report(const char* name) { g_reported = name; }
+void Report(const char* name) {
+    g_reported = name;
+}
 
 TEST(FatalErrorTest, MissingFileThrowsUnlessAHandlerReturns) {
     try {
@@ -26,4 +28,4 @@ TEST(FatalErrorTest, MissingFileThrowsUnlessAHandlerReturns) {
     EXPECT_STREQ(CFatalError(kErrorCreatingGame).GetText(), "Error creating game");
 }
 
-}  // namespace
+} // namespace

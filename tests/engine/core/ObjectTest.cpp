@@ -72,4 +72,4 @@ TEST(ObjectTest, DebugPrintfReusesOneBuffer) {
     EXPECT_STREQ(first, "42");
 }
 
-}  // namespace
+} // namespace

@@ -69,10 +69,10 @@ TEST_F(HandleTest, NumbersAreReusedAndTheTableShrinks) {
     EXPECT_EQ(b, 2u);
     EXPECT_EQ(c, 3u);
     EXPECT_EQ(FreeHandle(b), 1);
-    EXPECT_EQ(FreeHandle(b), 0);  // already free
+    EXPECT_EQ(FreeHandle(b), 0); // already free
     EXPECT_EQ(LockHandle(b), nullptr);
-    EXPECT_EQ(AllocHandle(4), b);  // the freed middle number comes back
-    EXPECT_EQ(FreeHandle(c), 1);   // the last entry: the table shrinks
+    EXPECT_EQ(AllocHandle(4), b); // the freed middle number comes back
+    EXPECT_EQ(FreeHandle(c), 1);  // the last entry: the table shrinks
     EXPECT_EQ(GetHandleTableCount(), 2u);
     m_handles = {a, b};
 }
@@ -101,7 +101,7 @@ TEST_F(HandleTest, LockCountsAndRealloc) {
     UnlockHandle(h);
     EXPECT_EQ(GetHandleLockCount(h), 0);
     EXPECT_EQ(GetHandleAddress(h), nullptr);
-    UnlockHandle(h);  // never below 0
+    UnlockHandle(h); // never below 0
     EXPECT_EQ(GetHandleLockCount(h), 0);
 
     EXPECT_EQ(ReallocHandle(h, 0), 0);
@@ -147,8 +147,9 @@ TEST_F(HandleTest, DiscardCallbackReplacesThePool) {
     THandleBlock block = GetHandleEntry(h)->block;
     EXPECT_EQ(FreeHandle(h), 1);
     GetHandlePool().Free(block);
-    EXPECT_EQ((std::vector<int>{kHandleOpLock, kHandleOpLock, kHandleOpUnlock, kHandleOpResize, kHandleOpFree}),
-              g_log.ops);
+    EXPECT_EQ(
+        (std::vector<int>{kHandleOpLock, kHandleOpLock, kHandleOpUnlock, kHandleOpResize, kHandleOpFree}),
+        g_log.ops);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,9 @@ protected:
         cache.Release(item);
         return item;
     }
-    TestItem* New(const char* name, WORD type, DWORD size) { return new TestItem(destroyed, name, type, size); }
+    TestItem* New(const char* name, WORD type, DWORD size) {
+        return new TestItem(destroyed, name, type, size);
+    }
 
     std::vector<std::string> destroyed;
 };
@@ -51,7 +53,7 @@ TEST_F(ResourceCacheTest, TypeLimitEvictsTheOldestUnusedItemsOfThatType) {
     ASSERT_EQ(cache.SetLimit(100, 5), nullptr);
     AddUnused(cache, "a60", 5, 60);
     AddUnused(cache, "b30", 5, 30);
-    AddUnused(cache, "other", 6, 500);  // another type is never touched by the type limit
+    AddUnused(cache, "other", 6, 500); // another type is never touched by the type limit
     TestItem* c = New("c30", 5, 30);
     EXPECT_EQ(cache.Add(c), nullptr);
     EXPECT_EQ(destroyed, Names{"a60"});
@@ -63,7 +65,7 @@ TEST_F(ResourceCacheTest, TypeLimitEvictsTheOldestUnusedItemsOfThatType) {
 
 TEST_F(ResourceCacheTest, GeneralLimitEvictsOnlyTheOldestItemPerAdd) {
     CResourceCache cache(1000);
-    AddUnused(cache, "empty", 4, 0);  // size 0 before the oldest sized item: goes too
+    AddUnused(cache, "empty", 4, 0); // size 0 before the oldest sized item: goes too
     AddUnused(cache, "one", 1, 40);
     AddUnused(cache, "two", 2, 40);
     AddUnused(cache, "three", 3, 40);
@@ -74,7 +76,7 @@ TEST_F(ResourceCacheTest, GeneralLimitEvictsOnlyTheOldestItemPerAdd) {
     EXPECT_EQ(cache.Add(four), ERR_CMAN_EXCEEDGENERALLIMIT);
     EXPECT_EQ(destroyed, (Names{"empty", "one"}));
     EXPECT_EQ(cache.GetSize(0), 120u);
-    EXPECT_EQ(cache.Take(4, nullptr, "four"), four);  // kept despite the error
+    EXPECT_EQ(cache.Take(4, nullptr, "four"), four); // kept despite the error
     EXPECT_EQ(four->GetUseCount(), 2);
     cache.Release(four);
 
@@ -122,10 +124,10 @@ TEST_F(ResourceCacheTest, TakeMovesTheItemToTheMostRecentlyUsedEnd) {
     EXPECT_EQ(cache.Take(1, nullptr, "a"), a);
     EXPECT_EQ(a->GetUseCount(), 1);
     cache.Release(a);
-    EXPECT_EQ(cache.Take(2, nullptr, "a"), nullptr);  // wrong type
+    EXPECT_EQ(cache.Take(2, nullptr, "a"), nullptr); // wrong type
     EXPECT_EQ(cache.Take(1, nullptr, "zzz"), nullptr);
 
-    EXPECT_EQ(cache.Purge(15, 0), nullptr);  // the two oldest: b, then c
+    EXPECT_EQ(cache.Purge(15, 0), nullptr); // the two oldest: b, then c
     EXPECT_EQ(destroyed, (Names{"b", "c"}));
     EXPECT_EQ(cache.Take(1, nullptr, "a"), a);
     cache.Release(a);
@@ -138,9 +140,9 @@ TEST_F(ResourceCacheTest, TakeAndReleaseLowersTheCountInPlace) {
     AddUnused(cache, "b", 1, 10);
     cache.TakeAndRelease(1, nullptr, "a");
     EXPECT_EQ(a->GetUseCount(), 0);
-    cache.Release(a);  // an extra release stays at 0
+    cache.Release(a); // an extra release stays at 0
     EXPECT_EQ(a->GetUseCount(), 0);
-    cache.Purge(1, 0);  // "a" stayed the oldest
+    cache.Purge(1, 0); // "a" stayed the oldest
     EXPECT_EQ(destroyed, Names{"a"});
 }
 
@@ -167,7 +169,7 @@ TEST_F(ResourceCacheTest, RemoveDestroysOnlyUnusedItemsAndKeepsTheSums) {
 
 TEST_F(ResourceCacheTest, LimitsSizesAndRecount) {
     CResourceCache cache(1000);
-    ASSERT_EQ(cache.SetLimit(50, 0), nullptr);  // new type records start with 50
+    ASSERT_EQ(cache.SetLimit(50, 0), nullptr); // new type records start with 50
     TestItem* big = New("big", 7, 60);
     EXPECT_EQ(cache.Add(big), ERR_CMAN_EXCEEDTYPELIMIT);
     EXPECT_EQ(cache.GetSize(7), 60u);
@@ -207,9 +209,9 @@ TEST_F(ResourceCacheTest, PurgeStopsOnceEnoughBytesAreFree) {
     AddUnused(cache, "z", 1, 30);
     AddUnused(cache, "w", 1, 30);
 
-    cache.Purge(50, 0);  // x (30 < 50), then y reaches the 20 left
+    cache.Purge(50, 0); // x (30 < 50), then y reaches the 20 left
     EXPECT_EQ(destroyed, (Names{"x", "y"}));
-    cache.Purge(1, 2);  // only the held item is left of type 2
+    cache.Purge(1, 2); // only the held item is left of type 2
     EXPECT_EQ(destroyed.size(), 2u);
     cache.PurgeType(1);
     EXPECT_EQ(destroyed, (Names{"x", "y", "z", "w"}));
@@ -266,4 +268,4 @@ TEST_F(ResourceCacheTest, ItemAnswersTheRootClassAndReports) {
     cache.Release(a);
 }
 
-}  // namespace
+} // namespace

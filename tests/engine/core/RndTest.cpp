@@ -17,11 +17,9 @@ TEST(RndTest, RCRndStatesFollowTheSixteenBitRecurrence) {
         std::vector<WORD> states;
     };
     const Case cases[] = {
-        {3, 7, 0, {7, 28, 91, 280, 847}},
-        {3, 7, 0xFFFF, {4, 19}},          // 3 * 65535 + 7 wraps to 4
-        {3, 7, 0x10005, {22, 73}},        // only the low 16 bits of a seed are the state
-        {0x41C6, 0x3039, 0x1234, {30833}},
-        {1, 0, 500, {500, 500}},
+        {3, 7, 0, {7, 28, 91, 280, 847}},  {3, 7, 0xFFFF, {4, 19}}, // 3 * 65535 + 7 wraps to 4
+        {3, 7, 0x10005, {22, 73}}, // only the low 16 bits of a seed are the state
+        {0x41C6, 0x3039, 0x1234, {30833}}, {1, 0, 500, {500, 500}},
     };
     for (const Case& c : cases) {
         CRCRnd rnd(c.multiplier, c.increment);
@@ -59,11 +57,11 @@ TEST(RndTest, RCRndGetScalesAndRoundsToTheNearestStep) {
     const Case cases[] = {
         {0, 2, 0, 0},
         {0, 2, 16383, 0},
-        {0, 2, 16384, 1},  // remainder 32768 > 32767 rounds up
-        {0, 2, 49151, 1},  // remainder 32767 does not
+        {0, 2, 16384, 1}, // remainder 32768 > 32767 rounds up
+        {0, 2, 49151, 1}, // remainder 32767 does not
         {0, 2, 49152, 2},
         {0, 2, 65535, 2},
-        {2, 0, 49152, 2},  // ends exchanged
+        {2, 0, 49152, 2}, // ends exchanged
         {-50, 50, 0, -50},
         {-50, 50, 65535, 50},
         {INT_MIN, INT_MAX, 0, INT_MIN},
@@ -88,7 +86,7 @@ TEST(RndTest, RCRndSequenceOfMixedRanges) {
     EXPECT_EQ(rnd.Get(10000, 0), 4);
     EXPECT_EQ(rnd.Get(-50, 50), -50);
     EXPECT_EQ(rnd.Get(1, 6), 1);
-    EXPECT_EQ(rnd.Get(3, 3), 3);  // equal ends do not advance the state
+    EXPECT_EQ(rnd.Get(3, 3), 3); // equal ends do not advance the state
     EXPECT_EQ(rnd.GetSeed(), 280u);
 }
 
@@ -97,7 +95,7 @@ TEST(RndTest, SeedFromBytesTakesTheFirstLittleEndianWord) {
     CRCRnd rnd;
     rnd.SetSeed(bytes, sizeof bytes);
     EXPECT_EQ(rnd.GetSeed(), 0x80001234u);
-    rnd.SetSeed(bytes, 2);  // a short block is padded with zeros, never overread
+    rnd.SetSeed(bytes, 2); // a short block is padded with zeros, never overread
     EXPECT_EQ(rnd.GetSeed(), 0x1234u);
     rnd.SetSeed(nullptr, 4);
     EXPECT_EQ(rnd.GetSeed(), 0u);
@@ -108,7 +106,7 @@ TEST(RndTest, SeedFromBytesTakesTheFirstLittleEndianWord) {
 
     CParityRnd parity;
     parity.SetSeed(666u);
-    parity.SetSeed(bytes, sizeof bytes);  // seeded by number only
+    parity.SetSeed(bytes, sizeof bytes); // seeded by number only
     EXPECT_EQ(parity.GetSeed(), 666u);
 }
 
@@ -144,7 +142,7 @@ TEST(RndTest, ParityRndGetRules) {
     rnd.SetSeed(666u);
     EXPECT_EQ(rnd.Get(5, 5), 5);
     EXPECT_EQ(rnd.Get(10, 3), 10);
-    EXPECT_EQ(rnd.GetSeed(), 666u);  // neither advanced the sequence
+    EXPECT_EQ(rnd.GetSeed(), 666u); // neither advanced the sequence
 
     for (LONG expected : {30, 78, 18, 58, 2, 86, 90, 34})
         EXPECT_EQ(rnd.Get(0, 99), expected);
@@ -204,7 +202,7 @@ TEST(RndTest, StdRndStaysInRangeAndRepeatsWithTheSameSeed) {
     EXPECT_TRUE(sawHigh);
     for (int i = 0; i < 200; ++i) {
         const LONG v = rnd.Get(INT_MIN, INT_MAX);
-        (void)v;  // any value is in range; the sanitizers check the arithmetic
+        (void)v; // any value is in range; the sanitizers check the arithmetic
     }
 
     rnd.Reset();
@@ -216,4 +214,4 @@ TEST(RndTest, StdRndStaysInRangeAndRepeatsWithTheSameSeed) {
     EXPECT_EQ(base.Get(4, 4), 4);
 }
 
-}  // namespace
+} // namespace

@@ -21,9 +21,8 @@ TEST(StringUtilTest, Comparisons) {
         const char* b;
         int exact, noCase;
     } cases[] = {
-        {"abc", "abc", 0, 0},   {"ABC", "abc", -1, 0},  {"abd", "abc", 1, 1},
-        {"ab", "abc", -1, -1},  {"\xE9", "a", -1, -1},  {"[", "a", -1, -1},
-        {"Zed", "apple", -1, 1},
+        {"abc", "abc", 0, 0},  {"ABC", "abc", -1, 0}, {"abd", "abc", 1, 1},    {"ab", "abc", -1, -1},
+        {"\xE9", "a", -1, -1}, {"[", "a", -1, -1},    {"Zed", "apple", -1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StrCompare(c.a, c.b), c.exact) << c.a << " " << c.b;
@@ -46,7 +45,7 @@ TEST(StringUtilTest, EditingRoutines) {
     EXPECT_EQ(StrFindLastChar(path, '/'), nullptr);
 
     unsigned char run[8] = {1, 2, 0, 0, 0, 0, 0, 0};
-    MemCopy(run + 2, run, 6);  // forward copy repeats the pattern
+    MemCopy(run + 2, run, 6); // forward copy repeats the pattern
     EXPECT_EQ(std::memcmp(run, "\x01\x02\x01\x02\x01\x02\x01\x02", 8), 0);
     char m[] = "abcdef";
     MemMove(m + 1, m, 5);
@@ -66,9 +65,10 @@ TEST(StringUtilTest, Arithmetic) {
     struct Case {
         std::int16_t level;
         WORD gain;
-    } cases[] = {{-7225, 0}, {-7224, 1}, {-2000, 409}, {0, 4096}, {2000, 40960}, {2408, 65517}, {2409, 0xFFFF}};
+    } cases[] = {{-7225, 0},    {-7224, 1},    {-2000, 409},  {0, 4096},
+                 {2000, 40960}, {2408, 65517}, {2409, 0xFFFF}};
     for (const Case& c : cases)
         EXPECT_EQ(DecibelToGain(c.level), c.gain) << c.level;
 }
 
-}  // namespace
+} // namespace

@@ -69,7 +69,8 @@ std::string PackBytes() {
 std::string Wrap(const std::string& data, DWORD blockSize) {
     Bytes stream;
     std::string error;
-    EXPECT_TRUE(packwriter::BuildLzssStream(Bytes(data.begin(), data.end()), blockSize, 0xB4, &stream, &error));
+    EXPECT_TRUE(
+        packwriter::BuildLzssStream(Bytes(data.begin(), data.end()), blockSize, 0xB4, &stream, &error));
     return std::string(stream.begin(), stream.end());
 }
 
@@ -114,7 +115,7 @@ TEST_F(ArchiveMountTest, PackArchivesPlainAndCompressed) {
 
 TEST_F(ArchiveMountTest, DamagedArchivesFailTheMount) {
     std::string bad = PackBytes();
-    bad[36] = 0x7F;  // directory size past the end
+    bad[36] = 0x7F; // directory size past the end
     tmp.Write("bad.wdt", bad);
     tmp.Write("badlzss.wdt", "LZSS\x10\0\0\0\0\0\0\0\xC5\0");
     tmp.Write("short.wdt", "HP");
@@ -136,7 +137,8 @@ TEST_F(ArchiveMountTest, NewBlockFilesAreCreatedFlushedAndReopened) {
         roots.emplace(r.pszName);
     }
     service->FindClose(&r);
-    EXPECT_EQ(roots, (std::set<std::string>{"DATA", "MAPS", "IMAGES", "SOUND", "MUSIC", "LOCAL", "USER", "AI"}));
+    EXPECT_EQ(roots,
+              (std::set<std::string>{"DATA", "MAPS", "IMAGES", "SOUND", "MUSIC", "LOCAL", "USER", "AI"}));
 
     ASSERT_EQ(WriteFile("DATA\\map.ini", "[MAP]"), nullptr);
     ASSERT_EQ(VfsMakeDir("MAPS\\", "Sub"), nullptr);

@@ -39,8 +39,8 @@ TEST(BFHP, NewFileAndFirstHandle) {
     ASSERT_GE(d.size(), 32u);
     EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "HPFS");
     EXPECT_EQ(d[4] | d[5] << 8, 512);
-    EXPECT_EQ(d[8], 2);   // next never-used block
-    EXPECT_EQ(d[24], 8);  // head size
+    EXPECT_EQ(d[8], 2);  // next never-used block
+    EXPECT_EQ(d[24], 8); // head size
 
     // Bad block sizes and no file.
     CBFHP other;
@@ -57,7 +57,7 @@ TEST(BFHP, TreeDepthFollowsTheSize) {
     const THandleBlock h = pool.Alloc(504);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(pool.GetDepth(h), 0);
-    EXPECT_EQ(pool.GetNextBlock(), 3u);  // head and one data block
+    EXPECT_EQ(pool.GetNextBlock(), 3u); // head and one data block
     ASSERT_EQ(pool.Realloc(h, 126 * 512), h);
     EXPECT_EQ(pool.GetDepth(h), 0);
     ASSERT_EQ(pool.Realloc(h, 126 * 512 + 1), h);
@@ -73,8 +73,8 @@ TEST(BFHP, FreedBlocksGoBackToTheEndOrTheFreeList) {
     CArchiveTestFile* file = new CArchiveTestFile;
     CBFHP pool;
     ASSERT_EQ(pool.Create(file, 512, BFHP_NOLIMIT), nullptr);
-    const THandleBlock a = pool.Alloc(512);  // blocks 1, 2
-    const THandleBlock b = pool.Alloc(512);  // blocks 3, 4
+    const THandleBlock a = pool.Alloc(512); // blocks 1, 2
+    const THandleBlock b = pool.Alloc(512); // blocks 3, 4
     ASSERT_EQ(a, 1u);
     ASSERT_EQ(b, 3u);
     Bytes data = Pattern(512, 1);
@@ -99,7 +99,7 @@ TEST(BFHP, FreedBlocksGoBackToTheEndOrTheFreeList) {
 
 TEST(BFHP, FullFileRefusesToGrow) {
     CBFHP pool;
-    ASSERT_EQ(pool.Create(new CArchiveTestFile, 64, 6), nullptr);  // block 0 is the header
+    ASSERT_EQ(pool.Create(new CArchiveTestFile, 64, 6), nullptr); // block 0 is the header
     const THandleBlock h = pool.Alloc(0);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(pool.Realloc(h, 4 * 64), h);
@@ -195,7 +195,7 @@ TEST(BFHP, LockedHandlesAreCachedAndWrittenBack) {
     EXPECT_EQ(pool.HandleOf(p), h);
     EXPECT_EQ(Bytes(p, p + 1000), d);
     BYTE x[4] = {1, 2, 3, 4};
-    EXPECT_EQ(pool.WriteLocked(h, x, 998, 4), nullptr);  // stops at the end
+    EXPECT_EQ(pool.WriteLocked(h, x, 998, 4), nullptr); // stops at the end
     EXPECT_EQ(pool.WriteLocked(h, x, 1000, 4), ERR_POOL_OVERMAXSIZE);
     EXPECT_EQ(pool.ReadLocked(h + 1, x, 0, 4), ERR_NOTLOCKED);
     pool.Unlock(h, false);

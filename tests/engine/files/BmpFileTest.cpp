@@ -96,8 +96,8 @@ TEST(BmpFileTest, RoundTripIsByteExactInEveryDepthAndRowOrder) {
     struct Case {
         int width, height, kind, direction, entries;
     } cases[] = {
-        {5, 3, PIXEL_KIND_8, -1, 256}, {5, 3, PIXEL_KIND_8, 1, 16},   {3, 4, PIXEL_KIND_555, -1, 0},
-        {3, 4, PIXEL_KIND_555, 1, 0},  {7, 2, PIXEL_KIND_24, -1, 0},  {7, 2, PIXEL_KIND_24, 1, 0},
+        {5, 3, PIXEL_KIND_8, -1, 256}, {5, 3, PIXEL_KIND_8, 1, 16},  {3, 4, PIXEL_KIND_555, -1, 0},
+        {3, 4, PIXEL_KIND_555, 1, 0},  {7, 2, PIXEL_KIND_24, -1, 0}, {7, 2, PIXEL_KIND_24, 1, 0},
         {1, 1, PIXEL_KIND_8, 1, 0},
     };
     for (const Case& c : cases) {
@@ -140,7 +140,7 @@ TEST(BmpFileTest, PixelsOf256ColourFileStartAt1078) {
 // first one of the second stored row.
 TEST(BmpFileTest, ReadsAHandMadeBottomUpFile) {
     std::vector<BYTE> d(54 + 16, 0);
-    d[0] = 'M';  // "MB" is read like "BM"
+    d[0] = 'M'; // "MB" is read like "BM"
     d[1] = 'B';
     PutU32At(d, 2, DWORD(d.size()));
     PutU32At(d, 10, 54);
@@ -151,7 +151,7 @@ TEST(BmpFileTest, ReadsAHandMadeBottomUpFile) {
     d[28] = 24;
     const BYTE rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
     std::copy(rows, rows + 16, d.begin() + 54);
-    d.insert(d.begin(), 5, BYTE(0xEE));  // the bitmap starts 5 bytes into the file
+    d.insert(d.begin(), 5, BYTE(0xEE)); // the bitmap starts 5 bytes into the file
     VectorFile f(d);
     f.pos = 5;
     TError err = nullptr;
@@ -167,7 +167,7 @@ TEST(BmpFileTest, ReadsAHandMadeBottomUpFile) {
 TEST(BmpFileTest, HeaderOnlyGivesSizeAndKindWithoutPixelsOrPalette) {
     auto bmp = MakeBitmap(6, 5, PIXEL_KIND_8, -1, 4);
     std::vector<BYTE> bytes = Written(bmp.get());
-    bytes.resize(54 + 16);  // no pixels at all
+    bytes.resize(54 + 16); // no pixels at all
     VectorFile f(bytes);
     TError err = ERR_UNKNOWN;
     std::unique_ptr<CBitmap> head(ReadBmp(&f, &err, TRUE));
@@ -177,7 +177,7 @@ TEST(BmpFileTest, HeaderOnlyGivesSizeAndKindWithoutPixelsOrPalette) {
     EXPECT_EQ(head->GetKind(), PIXEL_KIND_8);
     EXPECT_EQ(head->GetPalette(), nullptr);
     VectorFile again(bytes);
-    EXPECT_EQ(ReadBmp(&again, &err, FALSE), nullptr);  // the pixels are missing
+    EXPECT_EQ(ReadBmp(&again, &err, FALSE), nullptr); // the pixels are missing
     EXPECT_EQ(err, ERR_BMP_BADFILEFORMAT);
 }
 
@@ -189,7 +189,8 @@ TEST(BmpFileTest, WriteErrorsAndConversion) {
     EXPECT_EQ(WriteBmp(&f, nullptr, FALSE), ERR_BADPARAMS);
     EXPECT_EQ(WriteBmp(&f, bmp.get(), TRUE), nullptr);
     EXPECT_EQ(bmp->GetKind(), PIXEL_KIND_565);
-    EXPECT_EQ(f.data[f.data.size() - bmp->GetSize()] | f.data[f.data.size() - bmp->GetSize() + 1] << 8, 0xFFDF);
+    EXPECT_EQ(f.data[f.data.size() - bmp->GetSize()] | f.data[f.data.size() - bmp->GetSize() + 1] << 8,
+              0xFFDF);
     CBitmap empty;
     VectorFile g;
     EXPECT_EQ(WriteBmp(&g, &empty, FALSE), ERR_LOCKFAIL);
@@ -205,14 +206,15 @@ TEST(BmpFileTest, CorruptHeadersAreRefused) {
     struct Case {
         const char* what;
         void (*damage)(std::vector<BYTE>&);
-        TError want;  // null: any error
+        TError want; // null: any error
     } cases[] = {
         {"empty file", [](std::vector<BYTE>& d) { d.clear(); }, ERR_FILE_EOF},
         {"short file header", [](std::vector<BYTE>& d) { d.resize(10); }, ERR_FILE_EOF},
         {"short info header", [](std::vector<BYTE>& d) { d.resize(30); }, ERR_FILE_EOF},
         {"bad magic", [](std::vector<BYTE>& d) { d[0] = 'P'; }, ERR_BMP_BADFILEFORMAT},
         {"core header", [](std::vector<BYTE>& d) { PutU32At(d, 14, 12); }, ERR_BMP_BADFILEFORMAT},
-        {"huge info header", [](std::vector<BYTE>& d) { PutU32At(d, 14, 0xFFFFFFF0); }, ERR_BMP_BADFILEFORMAT},
+        {"huge info header", [](std::vector<BYTE>& d) { PutU32At(d, 14, 0xFFFFFFF0); },
+         ERR_BMP_BADFILEFORMAT},
         {"info header past the pixels", [](std::vector<BYTE>& d) { PutU32At(d, 14, 200); },
          ERR_BMP_BADFILEFORMAT},
         {"run-length", [](std::vector<BYTE>& d) { PutU32At(d, 30, 1); }, ERR_BMP_BADFILEFORMAT},
@@ -226,7 +228,11 @@ TEST(BmpFileTest, CorruptHeadersAreRefused) {
         {"lowest height", [](std::vector<BYTE>& d) { PutU32At(d, 22, 0x80000000); }, ERR_BMP_BADFILEFORMAT},
         {"huge height", [](std::vector<BYTE>& d) { PutU32At(d, 22, 100000); }, ERR_BMP_BADFILEFORMAT},
         {"taller than the data", [](std::vector<BYTE>& d) { PutU32At(d, 22, 3000); }, ERR_BMP_BADFILEFORMAT},
-        {"row wider than a stride", [](std::vector<BYTE>& d) { PutU32At(d, 18, 32767); d[28] = 24; },
+        {"row wider than a stride",
+         [](std::vector<BYTE>& d) {
+             PutU32At(d, 18, 32767);
+             d[28] = 24;
+         },
          ERR_BADPARAMS},
         {"pixel offset inside the headers", [](std::vector<BYTE>& d) { PutU32At(d, 10, 20); },
          ERR_BMP_BADFILEFORMAT},
@@ -276,7 +282,8 @@ std::map<std::string, std::vector<BYTE>>& Store() {
 
 class StoredFile : public VectorFile {
 public:
-    StoredFile(std::string path, std::vector<BYTE> bytes) : VectorFile(std::move(bytes)), m_path(std::move(path)) {}
+    StoredFile(std::string path, std::vector<BYTE> bytes)
+        : VectorFile(std::move(bytes)), m_path(std::move(path)) {}
     ~StoredFile() override { Store()[m_path] = data; }
 
 private:
@@ -331,4 +338,4 @@ TEST(BmpFileTest, ByPathOnDisk) {
     DoneRootTable();
 }
 
-}  // namespace
+} // namespace

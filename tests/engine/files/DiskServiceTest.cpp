@@ -235,4 +235,4 @@ TEST(DiskServiceTest, DriveTableHasOneRootHoldingTheDirectories) {
     EXPECT_EQ(GetDriveCount(), 0);
 }
 
-}  // namespace
+} // namespace

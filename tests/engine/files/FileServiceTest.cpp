@@ -25,4 +25,4 @@ TEST(FileServiceTest, BaseServiceImplementsNothing) {
     EXPECT_EQ(err, nullptr);
 }
 
-}  // namespace
+} // namespace

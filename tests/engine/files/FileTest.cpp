@@ -57,4 +57,4 @@ TEST(FileTest, OwnedInnerFileDiesWithItsOuterFile) {
     EXPECT_EQ(destroyed, 1);
 }
 
-}  // namespace
+} // namespace

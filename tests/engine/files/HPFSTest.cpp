@@ -87,7 +87,7 @@ TEST(HPFS, NestedFoldersSurviveReopening) {
         ASSERT_EQ(WriteFile(*fs, "\\data\\UNITS\\deep\\x.bin", std::string(5000, 'x')), nullptr);
         ASSERT_EQ(WriteFile(*fs, "data/units/a.txt", "A"), nullptr);
         EXPECT_EQ(WriteFile(*fs, "NOPE\\a.txt", "A"), ERR_NOTFOUND);
-        EXPECT_EQ(WriteFile(*fs, "DATA\\units.txt\\a", "A"), ERR_UNKNOWN);  // not a folder
+        EXPECT_EQ(WriteFile(*fs, "DATA\\units.txt\\a", "A"), ERR_UNKNOWN); // not a folder
         EXPECT_EQ(ReadFile(*fs, "DATA\\UNITS.TXT"), "PEASANT=1");
         EXPECT_EQ(List(*fs, ""), (std::set<std::string>{"d:DATA", "d:MAPS"}));
         EXPECT_EQ(List(*fs, "DATA\\"), (std::set<std::string>{"d:UNITS", "f:units.txt"}));
@@ -112,8 +112,8 @@ TEST(HPFS, DeleteRenameAndRemoveDir) {
     ASSERT_EQ(WriteFile(*fs, "A\\B\\F.TXT", "hello"), nullptr);
     ASSERT_EQ(WriteFile(*fs, "A\\G.TXT", "world"), nullptr);
 
-    EXPECT_EQ(fs->RemoveDir("A", "B"), ERR_UNKNOWN);  // not empty
-    EXPECT_EQ(fs->Delete("A\\B"), ERR_UNKNOWN);       // a folder
+    EXPECT_EQ(fs->RemoveDir("A", "B"), ERR_UNKNOWN); // not empty
+    EXPECT_EQ(fs->Delete("A\\B"), ERR_UNKNOWN);      // a folder
     EXPECT_EQ(fs->Rename("A\\B\\F.TXT", "A\\H.TXT"), nullptr);
     EXPECT_EQ(ReadFile(*fs, "A\\H.TXT"), "hello");
     EXPECT_EQ(fs->Exists("A\\B\\F.TXT"), 0);
@@ -185,7 +185,7 @@ TEST(HPFS, FileStreamSemantics) {
     ASSERT_EQ(f->Write(text.data(), 1000, &done), nullptr);
     EXPECT_EQ(f->GetSize(), 1000u);
     char buf[16];
-    EXPECT_EQ(f->Read(buf, 1, &done), nullptr);  // at the end
+    EXPECT_EQ(f->Read(buf, 1, &done), nullptr); // at the end
     EXPECT_EQ(done, 0u);
     ASSERT_EQ(f->Seek(-4, FILESEEK_END), nullptr);
     EXPECT_EQ(f->Read(buf, 10, nullptr), ERR_UNKNOWN);

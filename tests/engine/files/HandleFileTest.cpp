@@ -39,4 +39,4 @@ TEST(HandleFileTest, WindowReadsItsRangeOfTheParent) {
     EXPECT_EQ(std::string(buf, 4), "TAIL");
 }
 
-}  // namespace
+} // namespace

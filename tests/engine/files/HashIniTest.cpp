@@ -48,24 +48,24 @@ TEST(HashIniTest, HashFoldsCaseAndTakesCharactersAsSigned) {
     // AB: A = 0x4142, S = 0x41 + 0x4142.
     EXPECT_EQ(HashIniName("ab"), 0x41u + 0x4142u + (0x4142u << 8) + (0x4142u << 16) + (0x4142u << 24));
     // A byte above 127 is negative.
-    EXPECT_EQ(HashIniName("\xE9"), 0xFFFFFFE9u + (0xFFFFFFE9u << 8) + (0xFFFFFFE9u << 16) + (0xFFFFFFE9u << 24));
+    EXPECT_EQ(HashIniName("\xE9"),
+              0xFFFFFFE9u + (0xFFFFFFE9u << 8) + (0xFFFFFFE9u << 16) + (0xFFFFFFE9u << 24));
 }
 
 TEST(HashIniTest, LinesSplitIntoNameValueAndComment) {
     CHashIni ini;
-    LoadText(ini,
-             "; dropped before the first section\r\n"
-             "[Units] ; the units\r\n"
-             "Peon = 5 ; worker\r\n"
-             "\tName\t=\t Big Knight \t\r\n"
-             "; a comment line\r\n"
-             "\r\n"
-             "Flag\n"
-             "Eq=a=b;c;d\n"
-             "=orphan value\n"
-             "[Empty]\n"
-             "[Last]\n"
-             "Key=last line without end");
+    LoadText(ini, "; dropped before the first section\r\n"
+                  "[Units] ; the units\r\n"
+                  "Peon = 5 ; worker\r\n"
+                  "\tName\t=\t Big Knight \t\r\n"
+                  "; a comment line\r\n"
+                  "\r\n"
+                  "Flag\n"
+                  "Eq=a=b;c;d\n"
+                  "=orphan value\n"
+                  "[Empty]\n"
+                  "[Last]\n"
+                  "Key=last line without end");
     tagSection* units = ini.GetSection("units");
     ASSERT_NE(units, nullptr);
     EXPECT_STREQ(ini.GetSectionName(units), "Units");
@@ -86,31 +86,29 @@ TEST(HashIniTest, LinesSplitIntoNameValueAndComment) {
     EXPECT_NE(ini.GetSection("Empty"), nullptr);
     EXPECT_EQ(ini.GetFirstKey("Empty"), nullptr);
     EXPECT_STREQ(ini.Get("last", "key"), "last line without end");
-    EXPECT_EQ(Saved(ini),
-              "[Units] ; the units\r\n"
-              "Peon=5 ; worker\r\n"
-              "Name=Big Knight\r\n"
-              "; a comment line\r\n"
-              "Flag=\r\n"
-              "Eq=a=b ;c;d\r\n"
-              "\r\n"
-              "[Empty]\r\n"
-              "\r\n"
-              "[Last]\r\n"
-              "Key=last line without end\r\n"
-              "\r\n");
+    EXPECT_EQ(Saved(ini), "[Units] ; the units\r\n"
+                          "Peon=5 ; worker\r\n"
+                          "Name=Big Knight\r\n"
+                          "; a comment line\r\n"
+                          "Flag=\r\n"
+                          "Eq=a=b ;c;d\r\n"
+                          "\r\n"
+                          "[Empty]\r\n"
+                          "\r\n"
+                          "[Last]\r\n"
+                          "Key=last line without end\r\n"
+                          "\r\n");
 }
 
 TEST(HashIniTest, SavedFileLoadsBackEqual) {
-    const std::string text =
-        "[Units] ; the units\r\n"
-        "Peon=5 ; worker\r\n"
-        ";only a comment\r\n"
-        "Knight=7\r\n"
-        "\r\n"
-        "[Units]\r\n"
-        "Peon=6\r\n"
-        "\r\n";
+    const std::string text = "[Units] ; the units\r\n"
+                             "Peon=5 ; worker\r\n"
+                             ";only a comment\r\n"
+                             "Knight=7\r\n"
+                             "\r\n"
+                             "[Units]\r\n"
+                             "Peon=6\r\n"
+                             "\r\n";
     CHashIni ini;
     LoadText(ini, text);
     EXPECT_EQ(Saved(ini), text);
@@ -163,11 +161,20 @@ TEST(HashIniTest, NumbersAreDecimalOrHexWithASign) {
         std::int32_t value;
         TError err;
     } cases[] = {
-        {"31", 31, nullptr},           {"0x1F", 31, nullptr},          {"0x1f", 31, nullptr},
-        {"-12", -12, nullptr},         {"+12", 12, nullptr},           {"  42\t", 42, nullptr},
-        {"", 0, nullptr},              {"12a", 12, ERR_INVALIDFORMAT}, {"-0x10", -16, nullptr},
-        {"0X1F", 0, ERR_INVALIDFORMAT}, {"1 2", 1, ERR_INVALIDFORMAT}, {"0xfg", 15, ERR_INVALIDFORMAT},
-        {"4294967295", -1, nullptr},   {"-", 0, nullptr},
+        {"31", 31, nullptr},
+        {"0x1F", 31, nullptr},
+        {"0x1f", 31, nullptr},
+        {"-12", -12, nullptr},
+        {"+12", 12, nullptr},
+        {"  42\t", 42, nullptr},
+        {"", 0, nullptr},
+        {"12a", 12, ERR_INVALIDFORMAT},
+        {"-0x10", -16, nullptr},
+        {"0X1F", 0, ERR_INVALIDFORMAT},
+        {"1 2", 1, ERR_INVALIDFORMAT},
+        {"0xfg", 15, ERR_INVALIDFORMAT},
+        {"4294967295", -1, nullptr},
+        {"-", 0, nullptr},
     };
     for (const auto& c : cases) {
         ini.Set("N", "v", c.text);
@@ -257,7 +264,8 @@ TEST(HashIniTest, FileErrorsAreReported) {
 }
 
 TEST(HashIniTest, AnyBytesLoadAndSaveToAStableShape) {
-    const char alphabet[] = {'[', ']', '=', ';', '\r', '\n', ' ', '\t', 'a', 'B', '0', 'x', '\0', '\xFF', '-'};
+    const char alphabet[] = {'[', ']', '=', ';', '\r', '\n',   ' ', '\t',
+                             'a', 'B', '0', 'x', '\0', '\xFF', '-'};
     std::mt19937 random(1234);
     for (int round = 0; round < 300; ++round) {
         std::string bytes(random() % 300, ' ');
@@ -291,4 +299,4 @@ TEST(HashIniTest, DerivedClassesParseTheirOwnLines) {
     EXPECT_STREQ(ini.Get("S", "key"), "value");
 }
 
-}  // namespace
+} // namespace

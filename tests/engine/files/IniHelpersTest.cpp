@@ -19,15 +19,9 @@ TEST(IniHelpersTest, ParseIntListReadsCommaSeparatedItems) {
         int result;
         std::vector<std::int32_t> values;
     } cases[] = {
-        {"255,255,255", 3, 3, {255, 255, 255}},
-        {"", 3, 1, {0, 0, 0}},
-        {",,5", 3, 3, {0, 0, 5}},
-        {"  7, -8,+9", 3, 3, {7, -8, 9}},
-        {"1,2,3,4", 3, 3, {1, 2, 3}},
-        {"1,2,", 4, 2, {1, 2, 0, 0}},
-        {"1,2,  ", 4, 2, {1, 2, 0, 0}},
-        {"12x,3", 2, 2, {12, 3}},
-        {"4", 1, 1, {4}},
+        {"255,255,255", 3, 3, {255, 255, 255}}, {"", 3, 1, {0, 0, 0}},        {",,5", 3, 3, {0, 0, 5}},
+        {"  7, -8,+9", 3, 3, {7, -8, 9}},       {"1,2,3,4", 3, 3, {1, 2, 3}}, {"1,2,", 4, 2, {1, 2, 0, 0}},
+        {"1,2,  ", 4, 2, {1, 2, 0, 0}},         {"12x,3", 2, 2, {12, 3}},     {"4", 1, 1, {4}},
     };
     for (const auto& c : cases) {
         std::vector<std::int32_t> values(c.n, 77);
@@ -97,4 +91,4 @@ TEST_F(IniFileTest, SaveWritesTheFileByteExactAndLoadReadsItBack) {
     EXPECT_EQ(back.Save((tmp.Dir() + "no\\dir\\x.ini").c_str()), ERR_FILE_PATHNOTFOUND);
 }
 
-}  // namespace
+} // namespace

@@ -113,7 +113,12 @@ TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"magic", [&] { Bytes b = good; b[2] = 'Z'; return b; }()},
+        {"magic",
+         [&] {
+             Bytes b = good;
+             b[2] = 'Z';
+             return b;
+         }()},
         {"block size 0", set32(good, 8, 0)},
         {"block size huge", set32(good, 8, 0xFFFFFFFF)},
         {"total needs more table than the file holds", set32(good, 4, 0xFFFFFFF0)},
@@ -221,14 +226,14 @@ TEST(LzssFile, RandomReadsAndWritesRoundTrip) {
         CLzssFile again(inner, true);
         ASSERT_TRUE(again.IsOpen());
         EXPECT_EQ(ReadAll(again), model) << c.blockSize;
-        EXPECT_EQ(inner->Data().size(), 14 + 4ull * again.GetBlockCount() +
-                                            [&] {
-                                                std::size_t s = 0;
-                                                for (DWORD i = 0; i < again.GetBlockCount(); ++i) {
-                                                    s += again.GetStoredLength(i);
-                                                }
-                                                return s;
-                                            }());
+        EXPECT_EQ(
+            inner->Data().size(), 14 + 4ull * again.GetBlockCount() + [&] {
+                std::size_t s = 0;
+                for (DWORD i = 0; i < again.GetBlockCount(); ++i) {
+                    s += again.GetStoredLength(i);
+                }
+                return s;
+            }());
     }
 }
 

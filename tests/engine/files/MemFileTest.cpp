@@ -163,4 +163,4 @@ TEST(MemFileTest, WriteBackFlushesTheDirtyRangeToTheInnerFile) {
     EXPECT_EQ(Contents(inner), "01AB45C7");
 }
 
-}  // namespace
+} // namespace

@@ -168,4 +168,4 @@ TEST(MultiFileServiceTest, SearchesOfOneServiceRunSideBySide) {
     EXPECT_EQ(outer.pService, nullptr);
 }
 
-}  // namespace
+} // namespace

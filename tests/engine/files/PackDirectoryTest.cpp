@@ -14,8 +14,8 @@ namespace {
 using packwriter::Bytes;
 
 DWORD U32(const Bytes& b, std::size_t at) {
-    return static_cast<DWORD>(b[at]) | static_cast<DWORD>(b[at + 1]) << 8 | static_cast<DWORD>(b[at + 2]) << 16 |
-           static_cast<DWORD>(b[at + 3]) << 24;
+    return static_cast<DWORD>(b[at]) | static_cast<DWORD>(b[at + 1]) << 8 |
+           static_cast<DWORD>(b[at + 2]) << 16 | static_cast<DWORD>(b[at + 3]) << 24;
 }
 
 // A directory over the directory bytes of an archive made by the writer.
@@ -31,8 +31,9 @@ std::unique_ptr<CPackDirectory> MakeDirectory(const std::vector<std::string>& na
     const DWORD count = U32(archive, 32);
     const DWORD size = U32(archive, 36);
     DWORD walked = 0;
-    EXPECT_EQ(CPackDirectory::Validate(archive.data() + 40, size, static_cast<DWORD>(archive.size()), &walked),
-              nullptr);
+    EXPECT_EQ(
+        CPackDirectory::Validate(archive.data() + 40, size, static_cast<DWORD>(archive.size()), &walked),
+        nullptr);
     HMEM h = AllocHandle(size == 0 ? 1 : size);
     std::memcpy(LockHandle(h), archive.data() + 40, size);
     UnlockHandle(h);
@@ -137,7 +138,8 @@ TEST(PackDirectory, LookupsAgreeWithAndWithoutSamples) {
                 EXPECT_STREQ(fa, sorted[static_cast<std::size_t>(i) + 1].c_str());
             }
             // Near misses: one character more, one changed, the name cut short.
-            for (std::string miss : {n + "X", n.substr(0, n.size() - 1), n.substr(0, n.size() - 1) + "\x01"}) {
+            for (std::string miss :
+                 {n + "X", n.substr(0, n.size() - 1), n.substr(0, n.size() - 1) + "\x01"}) {
                 EXPECT_EQ(sampled->FindExact(miss.c_str(), a), plain->FindExact(miss.c_str(), b)) << miss;
                 DWORD ma = 0;
                 DWORD mb = 0;
@@ -151,7 +153,8 @@ TEST(PackDirectory, LookupsAgreeWithAndWithoutSamples) {
             }
         }
         // Prefixes that name folders.
-        for (const char* prefix : {"DATA\\", "DATA\\SET0", "DATA\\SET12\\", "DATA\\SET99", "A", "Z", "DATA\\SET05\\FILE"}) {
+        for (const char* prefix :
+             {"DATA\\", "DATA\\SET0", "DATA\\SET12\\", "DATA\\SET99", "A", "Z", "DATA\\SET05\\FILE"}) {
             char fa[256];
             char fb[256];
             DWORD ma = 0;
@@ -209,7 +212,8 @@ TEST(PackDirectory, ValidationRejectsDamagedDirectories) {
         if (cut == 12) {
             continue;
         }
-        EXPECT_EQ(CPackDirectory::Validate(good.data(), static_cast<DWORD>(cut), 0, &count), ERR_INVALIDFORMAT)
+        EXPECT_EQ(CPackDirectory::Validate(good.data(), static_cast<DWORD>(cut), 0, &count),
+                  ERR_INVALIDFORMAT)
             << cut;
     }
 }

@@ -63,14 +63,16 @@ std::vector<std::string> List(CPackFS& pack, const char* dir) {
 }
 
 TEST(PackFS, OpensMembersByAnyCase) {
-    auto pack = OpenPack(Archive({{"data\\units.txt", "PEASANT"}, {"DATA/AI/ai.ini", "[AI]"}, {"README", ""}}));
+    auto pack =
+        OpenPack(Archive({{"data\\units.txt", "PEASANT"}, {"DATA/AI/ai.ini", "[AI]"}, {"README", ""}}));
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(ReadMember(*pack, "data\\units.txt"), "PEASANT");
     EXPECT_EQ(ReadMember(*pack, "DATA\\UNITS.TXT"), "PEASANT");
     EXPECT_EQ(ReadMember(*pack, "\\Data/Ai/AI.INI"), "[AI]");
     EXPECT_EQ(ReadMember(*pack, "readme"), "");
     EXPECT_EQ(ReadMember(*pack, "DATA\\UNITS"), std::string("<") + ERR_FILE_FILENOTFOUND + ">");
-    EXPECT_EQ(ReadMember(*pack, std::string(300, 'A').c_str()), std::string("<") + ERR_FILE_FILENOTFOUND + ">");
+    EXPECT_EQ(ReadMember(*pack, std::string(300, 'A').c_str()),
+              std::string("<") + ERR_FILE_FILENOTFOUND + ">");
     TError err = nullptr;
     EXPECT_EQ(pack->Open("DATA\\UNITS.TXT", FILEMODE_RW_SHAREREAD, &err), nullptr);
     EXPECT_EQ(err, ERR_FILE_ACCESSDENIED);
@@ -85,8 +87,8 @@ TEST(PackFS, OpensMembersByAnyCase) {
     struct Case {
         const char* path;
         int exists;
-    } cases[] = {{"DATA\\UNITS.TXT", 1}, {"data", 1},       {"DATA\\", 1}, {"DATA\\AI", 1},
-                 {"DAT", 0},             {"DATA\\UNIT", 0}, {"", 0},       {"ZZZ", 0}};
+    } cases[] = {{"DATA\\UNITS.TXT", 1}, {"data", 1}, {"DATA\\", 1}, {"DATA\\AI", 1}, {"DAT", 0},
+                 {"DATA\\UNIT", 0},      {"", 0},     {"ZZZ", 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(pack->Exists(c.path), c.exists) << c.path;
     }
@@ -123,7 +125,7 @@ TEST(PackFS, LargeArchives) {
             ASSERT_NE(pack, nullptr);
             EXPECT_EQ(pack->GetDirectory()->GetCount(), static_cast<DWORD>(entries));
             EXPECT_EQ(pack->GetDirectory()->GetSampleCount(), static_cast<DWORD>(entries / 100));
-            for (int i = 0; i < entries; i += entries > 1000 ? 13 : 1) {
+            for (int i = 0; i<entries; i += entries> 1000 ? 13 : 1) {
                 EXPECT_EQ(ReadMember(*pack, files[static_cast<std::size_t>(i)].first.c_str()),
                           files[static_cast<std::size_t>(i)].second);
             }
@@ -169,7 +171,8 @@ TEST(PackFS, DamagedArchivesAreRefused) {
     }
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         TError err = nullptr;
-        EXPECT_EQ(OpenPack(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), &err), nullptr)
+        EXPECT_EQ(OpenPack(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), &err),
+                  nullptr)
             << cut;
         EXPECT_NE(err, nullptr);
     }

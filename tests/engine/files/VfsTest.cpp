@@ -63,11 +63,8 @@ TEST(RootTableTest, LongestPrefixWinsAndTheRestGoesToItsService) {
         CRecordingService* service;
         const char* rest;
     } cases[] = {
-        {"data\\units.txt", data, "\\units.txt"},
-        {"DATAX\\a", data, "X\\a"},
-        {"Doc\\x", d, "oc\\x"},
-        {"MAPS\\m.wmp", disk, "MAPS\\m.wmp"},
-        {"DAT", d, "AT"},
+        {"data\\units.txt", data, "\\units.txt"}, {"DATAX\\a", data, "X\\a"}, {"Doc\\x", d, "oc\\x"},
+        {"MAPS\\m.wmp", disk, "MAPS\\m.wmp"},     {"DAT", d, "AT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VfsExists(c.path), 1) << c.path;
@@ -77,7 +74,7 @@ TEST(RootTableTest, LongestPrefixWinsAndTheRestGoesToItsService) {
     DWORD limit = 65535;
     EXPECT_EQ(FindRoot("Data\\x", &start, &limit), data);
     EXPECT_EQ(limit, 4u);
-    EXPECT_EQ(start, 2u);  // "", "D", "DATA"
+    EXPECT_EQ(start, 2u); // "", "D", "DATA"
     // A limit shorter than a prefix ends the scan there.
     start = 0;
     limit = 1;
@@ -123,7 +120,7 @@ TEST(RootTableTest, EntryPointsWithoutARoot) {
     EXPECT_EQ(VfsQuery("x", FILEQUERY_FULLPATH, nullptr), ERR_FILE);
     EXPECT_EQ(VfsControl("x", 1, 2), ERR_FILE);
     EXPECT_EQ(VfsExists(nullptr), 0);
-    EXPECT_EQ(InitBuiltinRoots(), ERR_FILE);  // no disk root
+    EXPECT_EQ(InitBuiltinRoots(), ERR_FILE); // no disk root
     DoneRootTable();
 }
 
@@ -195,8 +192,8 @@ TEST_F(VfsTest, SourcesAreSearchedByPriorityThenLatestMountFirst) {
     DWORD map = MountPackFile(Dir("Map").c_str(), MOUNT_MAPFILE, 0);
     EXPECT_EQ(map, 3u);
     EXPECT_EQ(ReadFile("DATA\\Units.ini"), "map units");
-    EXPECT_EQ(Search("DATA"), (std::vector<std::string>{"Units.ini", "Program.txt", "Units.ini", "Extra.txt",
-                                                       "units.INI"}));
+    EXPECT_EQ(Search("DATA"),
+              (std::vector<std::string>{"Units.ini", "Program.txt", "Units.ini", "Extra.txt", "units.INI"}));
     SetFirstSourceOnly(1);
     EXPECT_EQ(VfsExists("DATA\\Program.txt"), 0);
     EXPECT_EQ(Search("DATA"), (std::vector<std::string>{"Units.ini"}));
@@ -278,4 +275,4 @@ TEST_F(VfsTest, CreateDirectoryPathMakesOneLevelAndAcceptsAnExistingOne) {
     EXPECT_EQ(IsDirectoryPath(""), 0);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ TEST(BitmapTest, StrideAndSizeByKind) {
     struct Case {
         int width, kind, direction, stride, bpp;
     } cases[] = {
-        {3, PIXEL_KIND_8, 1, 4, 8},    {3, PIXEL_KIND_24, 1, 12, 24},  {3, PIXEL_KIND_555, 1, 8, 16},
+        {3, PIXEL_KIND_8, 1, 4, 8},      {3, PIXEL_KIND_24, 1, 12, 24}, {3, PIXEL_KIND_555, 1, 8, 16},
         {3, PIXEL_KIND_565, -1, -8, 16}, {3, PIXEL_KIND_32, 1, 12, 32}, {4, PIXEL_KIND_8, -1, -4, 8},
     };
     for (const Case& c : cases) {
@@ -39,7 +39,7 @@ TEST(BitmapTest, CreateRefusesBadKindsAndSizesAndKeepsThePalette) {
     for (int kind : {0, 2, 7, -1}) {
         EXPECT_EQ(bmp.Create(4, 4, kind, new CPalette, 1, 0), ERR_GRAPHICS_BMPBADTYPE);
         EXPECT_EQ(bmp.GetBitsHandle(), 0u);
-        EXPECT_NE(bmp.GetPalette(), nullptr);  // owned, freed by the next Create
+        EXPECT_NE(bmp.GetPalette(), nullptr); // owned, freed by the next Create
     }
     // A 32-bit row of 8192 pixels needs 32768 bytes: its stride does not fit.
     EXPECT_EQ(bmp.Create(8192, 1, PIXEL_KIND_32, nullptr, 1, 0), ERR_BADPARAMS);
@@ -55,19 +55,21 @@ TEST(BitmapTest, PixelsInEveryDepthAndRowOrder) {
         for (int kind : {PIXEL_KIND_8, PIXEL_KIND_555, PIXEL_KIND_24, PIXEL_KIND_32}) {
             CBitmap bmp;
             ASSERT_EQ(bmp.Create(5, 3, kind, nullptr, direction, 0), nullptr);
-            DWORD mask = kind == PIXEL_KIND_8 ? 0xFF : kind == PIXEL_KIND_555 ? 0xFFFF
-                                                   : kind == PIXEL_KIND_24  ? 0xFFFFFF
-                                                                            : 0x7FFFFFFF;
+            DWORD mask = kind == PIXEL_KIND_8     ? 0xFF
+                         : kind == PIXEL_KIND_555 ? 0xFFFF
+                         : kind == PIXEL_KIND_24  ? 0xFFFFFF
+                                                  : 0x7FFFFFFF;
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 5; ++x)
                     bmp.PutPixel(x, y, DWORD(0x12345678 + x * 0x101 + y * 0x10001));
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 5; ++x)
-                    EXPECT_EQ(bmp.GetPixel(x, y), std::int32_t((0x12345678 + x * 0x101 + y * 0x10001) & mask));
+                    EXPECT_EQ(bmp.GetPixel(x, y),
+                              std::int32_t((0x12345678 + x * 0x101 + y * 0x10001) & mask));
             EXPECT_EQ(bmp.GetPixel(5, 0), -1);
             EXPECT_EQ(bmp.GetPixel(0, 3), -1);
             EXPECT_EQ(bmp.GetPixel(-1, 0), -1);
-            bmp.PutPixel(-1, 0, 0);  // ignored
+            bmp.PutPixel(-1, 0, 0); // ignored
         }
     }
 }
@@ -94,11 +96,11 @@ TEST(BitmapTest, SetDirectionFlipsRowsOnce) {
             std::copy(lock.Get(), lock.Get() + bmp.GetSize(), before.begin());
         }
         bmp.SetDirection(-1);
-        bmp.SetDirection(-1);  // already agrees: nothing
+        bmp.SetDirection(-1); // already agrees: nothing
         bmp.SetDirection(0);
         EXPECT_EQ(bmp.GetStride(), -4);
         for (int y = 0; y < height; ++y)
-            EXPECT_EQ(bmp.GetPixel(0, y), y + 1);  // the picture is the same
+            EXPECT_EQ(bmp.GetPixel(0, y), y + 1); // the picture is the same
         CHandleLock lock(bmp.GetBitsHandle());
         for (int y = 0; y < height; ++y)
             EXPECT_EQ(lock.Get()[y * 4], before[std::size_t(height - 1 - y) * 4]);
@@ -143,4 +145,4 @@ TEST(BitmapTest, CopyConstructorCopiesPixelsPaletteAndOrder) {
         EXPECT_EQ(copy.GetPixel(i % 3, i / 3), i);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ TEST_F(GraphicsTablesTest, BlendMapsByLevel) {
             ASSERT_EQ(full[s * 32 + d], s);
             ASSERT_EQ(none[s * 32 + d], d);
         }
-    EXPECT_EQ(BlendMapA(100), full);  // made once
+    EXPECT_EQ(BlendMapA(100), full); // made once
     EXPECT_EQ(BlendMapA(30)[20 * 32 + 10], (30 * 20 + 70 * 10) / 100);
     EXPECT_EQ(BlendMapB(40)[12 * 32 + 5], 5 + 26 * 12 * 40 / 3100);
     EXPECT_EQ(BlendMapB(100)[31 * 32 + 0], 31);
@@ -56,7 +56,8 @@ TEST_F(GraphicsTablesTest, LuminanceRampsSineAndLightCurve) {
     EXPECT_EQ(red[0], 0);
     EXPECT_EQ(red[127], RgbTo16(0xFF0000, true));
     EXPECT_EQ(red[255], RgbTo16(0xFFFDFD, true));
-    EXPECT_EQ(Ramp(0)[64], RgbTo16((64 * 0x28 / 127) << 16 | (64 * 0x5A / 127) << 8 | (64 * 0xDC / 127), true));
+    EXPECT_EQ(Ramp(0)[64],
+              RgbTo16((64 * 0x28 / 127) << 16 | (64 * 0x5A / 127) << 8 | (64 * 0xDC / 127), true));
     EXPECT_EQ(Ramp(13), nullptr);
 
     const std::int32_t* sine = GetSineTable();
@@ -86,8 +87,8 @@ TEST_F(GraphicsTablesTest, LuminanceRampsSineAndLightCurve) {
 }
 
 // Runs one converter over a row of 16-bit pixels.
-std::vector<WORD> Convert(TRowConverter convert, const std::vector<BYTE>& src, int srcBytes, std::vector<WORD> dst,
-                          DWORD key, const BYTE* remap, CPalette* palette = nullptr) {
+std::vector<WORD> Convert(TRowConverter convert, const std::vector<BYTE>& src, int srcBytes,
+                          std::vector<WORD> dst, DWORD key, const BYTE* remap, CPalette* palette = nullptr) {
     const int width = int(dst.size());
     std::vector<BYTE> out(dst.size() * 2);
     for (std::size_t i = 0; i < dst.size(); ++i) {
@@ -114,7 +115,8 @@ std::vector<BYTE> Words(std::initializer_list<WORD> words) {
 TEST_F(GraphicsTablesTest, EffectConverters) {
     const int c33 = 3 * 8 + 3, c66 = 6 * 8 + 6, c43 = 4 * 8 + 3, c16 = 1 * 8 + 6;
     // Translucent, skipping the key.
-    auto t = Convert(GetTranslucentConverters()[c33], Words({0x7C00, 0x03E0}), 2, {0x001F, 0x1111}, 0x03E0, nullptr);
+    auto t = Convert(GetTranslucentConverters()[c33], Words({0x7C00, 0x03E0}), 2, {0x001F, 0x1111}, 0x03E0,
+                     nullptr);
     EXPECT_EQ(t[0], 0x3C0F);
     EXPECT_EQ(t[1], 0x1111);
     // Blend at level 100 takes the source.
@@ -136,7 +138,7 @@ TEST_F(GraphicsTablesTest, EffectConverters) {
     for (int op = 0; op <= 5; ++op) {
         cells.push_back(BYTE(op));
         cells.push_back(0x00);
-        cells.push_back(0x7C);  // red 0x7C00
+        cells.push_back(0x7C); // red 0x7C00
     }
     auto o = Convert(GetOverlayConverters()[c43], cells, 3, {0x001F, 0x001F, 0x001F, 0x001F, 0x001F, 0x001F},
                      COLOR_KEY_NONE, nullptr);
@@ -149,7 +151,8 @@ TEST_F(GraphicsTablesTest, EffectConverters) {
     EXPECT_EQ(o[5], 0x001F);
     // Light: the source byte is the level.
     const BYTE* curve = GetLightCurve();
-    auto l = Convert(GetLightConverters()[c16], {BYTE(31), BYTE(0)}, 1, {0x8410, 0x8410}, COLOR_KEY_NONE, nullptr);
+    auto l =
+        Convert(GetLightConverters()[c16], {BYTE(31), BYTE(0)}, 1, {0x8410, 0x8410}, COLOR_KEY_NONE, nullptr);
     EXPECT_EQ(l[0], WORD(curve[31 * 32 + 16] << 11 | curve[31 * 32 + 16] << 6 | curve[31 * 32 + 16]));
     EXPECT_EQ(l[1], WORD(curve[16] << 11 | curve[16] << 6 | curve[16]));
     // Recolour of an 8-bit source goes through its palette first.
@@ -165,4 +168,4 @@ TEST_F(GraphicsTablesTest, EffectConverters) {
     EXPECT_EQ(GetBlendConverters()[1 * 8 + 3], nullptr);
 }
 
-}  // namespace
+} // namespace

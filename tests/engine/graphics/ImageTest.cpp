@@ -61,7 +61,7 @@ TEST_F(ImageTest, RleFramesByColumnAndRow) {
     image->SetFrame(1, 2);
     EXPECT_EQ(image->GetFrameColumn(), 1);
     EXPECT_EQ(image->GetFrameRow(), 2);
-    image->SetFrameColumn(3);  // 3 mod 2
+    image->SetFrameColumn(3); // 3 mod 2
     EXPECT_EQ(image->GetFrameColumn(), 1);
     image->SetFrameRow(-1);
     EXPECT_EQ(image->GetFrameRow(), 2);
@@ -136,7 +136,7 @@ TEST_F(ImageTest, BitmapImageFramesAndRowOrder) {
         EXPECT_EQ(bmp->GetStride() > 0, topDown);
         EXPECT_EQ(image->GetWidth(), 4);
         EXPECT_EQ(image->GetHeight(), 3);
-        EXPECT_EQ(image->GetParam(IMAGE_PARAM_KIND), PIXEL_KIND_565);  // screen kind 6
+        EXPECT_EQ(image->GetParam(IMAGE_PARAM_KIND), PIXEL_KIND_565); // screen kind 6
         EXPECT_EQ(image->GetParam(IMAGE_PARAM_KEY), 1984);
         image->SetFrame(5, 0);
         EXPECT_EQ(image->GetFrameColumn(), 1);
@@ -190,7 +190,7 @@ TEST_F(ImageTest, MissingFileGivesTheBlankImage) {
 
 TEST_F(ImageTest, CorruptRleFileIsRefused) {
     std::vector<std::uint8_t> bytes = BuildRleFile(RowPicture(PIXEL_KIND_565, 8, 8, 1, 1));
-    bytes[4] = 0;  // no columns
+    bytes[4] = 0; // no columns
     world.files["IMAGES\\bad.rle"] = bytes;
     CImage* image = GetImage("IMAGES\\bad.rle", nullptr);
     ASSERT_EQ(world.missing.size(), 1u);
@@ -241,7 +241,7 @@ TEST_F(ImageTest, RleDrawModesPickTablesAndMaps) {
         CMemoryDC dc(&dst);
         image->Draw(&dc, 0, 0, 4, 1, 0, 0);
     }
-    EXPECT_EQ(dst.GetPixel(0, 0), RgbTo16(0xFEFEFE, true));  // index 1 -> 254
+    EXPECT_EQ(dst.GetPixel(0, 0), RgbTo16(0xFEFEFE, true)); // index 1 -> 254
     EXPECT_EQ(dst.GetPixel(2, 0), 0x1234);
     EXPECT_EQ(dst.GetPixel(3, 0), RgbTo16(0xFCFCFC, true));
     EXPECT_EQ(image->GetParam(IMAGE_PARAM_INDEX), reinterpret_cast<std::intptr_t>(image->GetColorMap()));
@@ -311,7 +311,7 @@ TEST_F(ImageTest, BitmapDrawModesPickConverters) {
         image->Draw(&dc, 0, 0, 4, 4, 0, 0);
     }
     const DWORD v = 2 * 100 + 3, v565 = ((v >> 5) << 6) | (v & 0x1F);
-    EXPECT_EQ(DWORD(dst.GetPixel(3, 2)), v565 & ~0x20u);  // level 100 takes the source, green on its top bits
+    EXPECT_EQ(DWORD(dst.GetPixel(3, 2)), v565 & ~0x20u); // level 100 takes the source, green on its top bits
 
     // SetParam 2 sets the colour key of the definition.
     image->SetParam(IMAGE_PARAM_KEY, 1984);
@@ -394,4 +394,4 @@ TEST_F(ImageTest, BaseDefaults) {
     EXPECT_EQ(LoadDrawDefImage(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

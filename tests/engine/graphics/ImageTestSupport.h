@@ -46,7 +46,9 @@ inline CFile* ImageTestOpen(const char* path, DWORD, TError* error) {
     return new CBytesTestFile(it->second);
 }
 
-inline int ImageTestExists(const char* path) { return ImageTestWorld()->files.count(path) ? 1 : 0; }
+inline int ImageTestExists(const char* path) {
+    return ImageTestWorld()->files.count(path) ? 1 : 0;
+}
 
 inline tagDrawDef* ImageTestAddDef(const char* imagePath) {
     auto def = std::make_unique<tagDrawDef>();

@@ -78,7 +78,7 @@ DWORD Expected(int srcKind, int dstKind, DWORD v, const CPalette* srcPal, const 
         break;
     }
     case PIXEL_KIND_555:
-        if (dstKind == PIXEL_KIND_565)  // green's low bit repeated
+        if (dstKind == PIXEL_KIND_565) // green's low bit repeated
             return ((v >> 10 & 31) << 11) | ((v >> 5 & 31) << 6) | ((v >> 5 & 1) << 5) | (v & 31);
         b = (v & 31) << 3, g = (v >> 5 & 31) << 3, r = (v >> 10 & 31) << 3;
         break;
@@ -145,7 +145,7 @@ TEST(MemoryDCTest, OriginAndClipRect) {
     EXPECT_EQ(o.x, 2);
     EXPECT_EQ(o.y, 3);
     TRect want = {-5, 1, 20, 2};
-    dc.SetClipRect(&want);  // surface (-3, 4)..(22, 5), cut to the bounds
+    dc.SetClipRect(&want); // surface (-3, 4)..(22, 5), cut to the bounds
     TRect got;
     dc.GetClipRect(&got);
     EXPECT_EQ(got.left, -2);
@@ -159,8 +159,8 @@ TEST(MemoryDCTest, OriginAndClipRect) {
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(bmp.GetPixel(x, y), (y == 4 || y == 5) ? 9 : bmp.GetPixel(x, y)) << x << "," << y;
     bmp.PutPixel(0, 0, 77);
-    EXPECT_EQ(dc.GetPixel(-2, -3), 77);  // outside the clip, inside the bounds: read
-    dc.PutPixel(-2, -3, 1);              // but not written
+    EXPECT_EQ(dc.GetPixel(-2, -3), 77); // outside the clip, inside the bounds: read
+    dc.PutPixel(-2, -3, 1);             // but not written
     EXPECT_EQ(bmp.GetPixel(0, 0), 77);
     EXPECT_EQ(dc.GetPixel(-3, -3), -1);
     EXPECT_EQ(dc.GetPixel(8, 0), -1);
@@ -183,7 +183,7 @@ TEST(MemoryDCTest, FillRectIsInclusiveAndClipped) {
 }
 
 TEST(MemoryDCTest, ColorAndPixelPerKind) {
-    const BYTE color[3] = {0x40, 0x80, 0xFF};  // blue, green, red
+    const BYTE color[3] = {0x40, 0x80, 0xFF}; // blue, green, red
     struct Case {
         int kind;
         DWORD pixel;
@@ -218,7 +218,7 @@ TEST(MemoryDCTest, ColorAndPixelPerKind) {
     BYTE back[3] = {1, 1, 1};
     dc.PixelToColor(1, back);
     EXPECT_EQ(back[2], 250);
-    dc.PixelToColor(3, back);  // past the end: black
+    dc.PixelToColor(3, back); // past the end: black
     EXPECT_EQ(back[0] | back[1] | back[2], 0);
 }
 
@@ -239,17 +239,19 @@ TEST(MemoryDCTest, ClippedBlitsThroughEveryConverter) {
             for (int direction : {1, -1}) {
                 CBitmap src;
                 CBitmap dst;
-                ASSERT_EQ(src.Create(9, 7, sk, sk == PIXEL_KIND_8 ? MakePalette(40, 1) : nullptr, direction, 0),
-                          nullptr);
-                ASSERT_EQ(dst.Create(12, 10, dk, dk == PIXEL_KIND_8 ? MakePalette(64, 2) : nullptr, -direction, 0),
-                          nullptr);
+                ASSERT_EQ(
+                    src.Create(9, 7, sk, sk == PIXEL_KIND_8 ? MakePalette(40, 1) : nullptr, direction, 0),
+                    nullptr);
+                ASSERT_EQ(
+                    dst.Create(12, 10, dk, dk == PIXEL_KIND_8 ? MakePalette(64, 2) : nullptr, -direction, 0),
+                    nullptr);
                 FillSource(src, sk);
                 const DWORD key = DWORD(src.GetPixel(4, 3));
                 CMemoryDC dc(&dst);
                 TRect full = {0, 0, 11, 9};
                 dc.FillRect(&full, kBackground);
                 dc.MoveOrigin(1, -1);
-                TRect clip = {0, 1, 8, 7};  // surface (1, 0)..(9, 6)
+                TRect clip = {0, 1, 8, 7}; // surface (1, 0)..(9, 6)
                 dc.SetClipRect(&clip);
                 // Source (-2, -1): the picture moves 2 right and 1 down and loses as much.
                 const int x = -1, y = 0, sx = -2, sy = -1;
@@ -259,16 +261,16 @@ TEST(MemoryDCTest, ClippedBlitsThroughEveryConverter) {
                         // Surface pixel -> source pixel.
                         int px = X - (x + 1) + sx;
                         int py = Y - (y - 1) + sy;
-                        bool inside = X >= 1 && X <= 9 && Y >= 0 && Y <= 6 && px >= 0 && py >= 0 && px < 9 &&
-                                      py < 7;
+                        bool inside =
+                            X >= 1 && X <= 9 && Y >= 0 && Y <= 6 && px >= 0 && py >= 0 && px < 9 && py < 7;
                         DWORD want = kBackground;
                         if (converts && inside) {
                             DWORD v = DWORD(src.GetPixel(px, py));
                             if (v != key)
                                 want = Expected(sk, dk, v, src.GetPalette(), dst.GetPalette(), nullptr);
                         }
-                        ASSERT_EQ(DWORD(dst.GetPixel(X, Y)), want)
-                            << "kinds " << sk << "->" << dk << " dir " << direction << " at " << X << "," << Y;
+                        ASSERT_EQ(DWORD(dst.GetPixel(X, Y)), want) << "kinds " << sk << "->" << dk << " dir "
+                                                                   << direction << " at " << X << "," << Y;
                     }
                 }
             }
@@ -314,7 +316,7 @@ TEST(MemoryDCTest, RemapGivenAndBuiltFromPalettes) {
     BYTE remap[256];
     for (int i = 0; i < 256; ++i)
         remap[i] = BYTE(255 - i);
-    dc.Blit(&src, 0, 1, 3, 1, 0, 0, 1, remap);  // key 1 is compared before the remap
+    dc.Blit(&src, 0, 1, 3, 1, 0, 0, 1, remap); // key 1 is compared before the remap
     EXPECT_EQ(dst.GetPixel(0, 1), 255);
     EXPECT_NE(dst.GetPixel(1, 1), 254);
     EXPECT_EQ(dst.GetPixel(2, 1), 253);
@@ -353,7 +355,7 @@ TEST(MemoryDCTest, ConverterEdgeValues) {
     EXPECT_EQ(run(3, 6, 0x7FDF, 2, 2, 0), 0xFF9Fu);
     EXPECT_EQ(run(6, 3, 0xFFFF, 2, 2, 0), 0x7FFFu);
     EXPECT_EQ(run(3, 5, 0x7FFF, 2, 4, 0), 0xF8F8F8u);
-    EXPECT_EQ(run(4, 5, 0x123456, 3, 4, 0xFFFFFFFF), 0x00123456u);  // 0x00RRGGBB
+    EXPECT_EQ(run(4, 5, 0x123456, 3, 4, 0xFFFFFFFF), 0x00123456u); // 0x00RRGGBB
     EXPECT_EQ(FindRowConverter(table, 5, 5), nullptr);
     EXPECT_EQ(FindRowConverter(table, 6, 1), nullptr);
     EXPECT_EQ(FindRowConverter(table, 9, 1), nullptr);
@@ -404,7 +406,7 @@ TEST(MemoryDCTest, LinesAndPatterns) {
         Canvas c(8, 3);
         CMemoryDC dc(&c.bmp);
         dc.DrawLine(0, 1, 7, 1, 1, 0xAAAA);
-        dc.DrawLine(3, 0, 3, 0, 1, 0);  // one point: the pattern is not used
+        dc.DrawLine(3, 0, 3, 0, 1, 0); // one point: the pattern is not used
         EXPECT_EQ(Picture(c.bmp, 1), "...#....\n#.#.#.#.\n........\n");
     }
     {
@@ -500,7 +502,7 @@ TEST(MemoryDCTest, SpriteAndTiles) {
         dc.DrawSprite(&s, &at);
         EXPECT_EQ(c.bmp.GetPixel(1, 1), 10);
         EXPECT_EQ(c.bmp.GetPixel(4, 3), 21);
-        EXPECT_EQ(c.bmp.GetPixel(2, 2), 0);  // the key
+        EXPECT_EQ(c.bmp.GetPixel(2, 2), 0); // the key
     }
     {
         Canvas c(12, 9);
@@ -509,11 +511,11 @@ TEST(MemoryDCTest, SpriteAndTiles) {
         TRect clip = {0, 0, 9, 7};
         dc.SetClipRect(&clip);
         TPoint tl = {1, 1}, br = {8, 6};
-        TRect src = {1, 0, 3, 1};  // a 3 x 2 tile
+        TRect src = {1, 0, 3, 1}; // a 3 x 2 tile
         dc.TileBlit(&tl, &br, &tile, &src, COLOR_KEY_NONE, nullptr, -1, 3);
         TRect after;
         dc.GetClipRect(&after);
-        EXPECT_EQ(after.right, 9);  // restored
+        EXPECT_EQ(after.right, 9); // restored
         // Grid anchored at surface (2 - 1, 1 - 3).
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 12; ++x) {
@@ -577,4 +579,4 @@ TEST(MemoryDCTest, RectCenterAndMessageBox) {
     EXPECT_NE(GetHeadlessMessageBoxLog().find("Out of colours"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -118,7 +118,7 @@ TEST(PaletteTest, RangeSearchBoundsAndErrors) {
     DWORD index = 77;
     std::int16_t best = CPalette::kSearchBound;
     TPalNearestQuery q = {color, 0, 1000, &index, &best};
-    EXPECT_EQ(pal.FindNearestInRange(&q), nullptr);  // last clamped to the end
+    EXPECT_EQ(pal.FindNearestInRange(&q), nullptr); // last clamped to the end
     EXPECT_EQ(index, 2u);
     q.first = 3;
     EXPECT_EQ(pal.FindNearestInRange(&q), ERR_INDEXOUTOFRANGE);
@@ -161,7 +161,9 @@ TEST(PaletteTest, Level255FallsIntoTheLastCellAndSlot) {
 // of a cell's candidate bound and palettes whose every entry is one colour.
 TEST(PaletteTest, InverseTableAndCellListsMatchAFullSearch) {
     std::vector<std::vector<DWORD>> palettes = {
-        RandomEntries(7, 256), RandomEntries(99, 20), std::vector<DWORD>(256, Rgb(10, 10, 10)),
+        RandomEntries(7, 256),
+        RandomEntries(99, 20),
+        std::vector<DWORD>(256, Rgb(10, 10, 10)),
         // The first entry ties the centre entry at sample 24 of cell 0.
         {Rgb(36, 0, 0), Rgb(12, 12, 12)},
         {Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 255, 0)}};
@@ -179,7 +181,8 @@ TEST(PaletteTest, InverseTableAndCellListsMatchAFullSearch) {
             for (int r5 = 0; r5 < 32; ++r5) {
                 for (int g5 = 0; g5 < 32; ++g5) {
                     for (int b5 = 0; b5 < 32; ++b5) {
-                        ASSERT_EQ(lock.Get()[r5 * 1024 + g5 * 32 + b5], BruteNearest(e, r5 * 8, g5 * 8, b5 * 8))
+                        ASSERT_EQ(lock.Get()[r5 * 1024 + g5 * 32 + b5],
+                                  BruteNearest(e, r5 * 8, g5 * 8, b5 * 8))
                             << "palette " << p << " lists " << withLists << " at " << r5 << "," << g5 << ","
                             << b5;
                     }
@@ -207,7 +210,7 @@ TEST(PaletteTest, PixelTables) {
     ASSERT_EQ(pal.Build555Table(), nullptr);
     ASSERT_EQ(pal.Build565Table(), nullptr);
     DWORD h555 = pal.Get555TableHandle();
-    ASSERT_EQ(pal.Build555Table(), nullptr);  // kept when present
+    ASSERT_EQ(pal.Build555Table(), nullptr); // kept when present
     EXPECT_EQ(pal.Get555TableHandle(), h555);
     CHandleLock t555(pal.Get555TableHandle());
     CHandleLock t565(pal.Get565TableHandle());
@@ -219,4 +222,4 @@ TEST(PaletteTest, PixelTables) {
     EXPECT_EQ(at(t555.Get(), 2), 0);
 }
 
-}  // namespace
+} // namespace

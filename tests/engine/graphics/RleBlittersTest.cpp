@@ -63,7 +63,9 @@ void LoadRuns(RleData* data, const TRleWriterImage& image) {
 
 // Fills a destination bitmap with a pattern of its kind.
 void FillPattern(CBitmap* bmp) {
-    const DWORD mask = bmp->GetKind() == PIXEL_KIND_555 ? 0x7FFF : bmp->GetKind() == PIXEL_KIND_8 ? 0xFF : 0xFFFF;
+    const DWORD mask = bmp->GetKind() == PIXEL_KIND_555 ? 0x7FFF
+                       : bmp->GetKind() == PIXEL_KIND_8 ? 0xFF
+                                                        : 0xFFFF;
     for (int y = 0; y < bmp->GetHeight(); ++y)
         for (int x = 0; x < bmp->GetWidth(); ++x)
             bmp->PutPixel(x, y, DWORD(x * 2311 + y * 977 + 5) & mask);
@@ -77,9 +79,9 @@ struct TDrawCase {
 // clip rectangle (2, 1)-(40, 33) relative to it: inside, cut at every edge,
 // negative source positions, a source cut inside an opaque run.
 const TDrawCase kCases[] = {
-    {4, 3, 100, 100, 0, 0},    {-10, 5, 100, 100, 0, 0},  {5, -7, 100, 100, 0, 0},  {20, 15, 100, 100, 0, 0},
-    {30, 25, 100, 100, 0, 0},  {6, 4, 9, 7, 5, 6},        {6, 4, 9, 7, -3, -2},     {0, 0, 12, 30, 11, 1},
-    {-1, -1, 3, 3, 27, 13},    {2, 2, 0, 5, 0, 0},        {2, 2, 5, -1, 0, 0},      {10, 10, 40, 40, 29, 17},
+    {4, 3, 100, 100, 0, 0},   {-10, 5, 100, 100, 0, 0}, {5, -7, 100, 100, 0, 0}, {20, 15, 100, 100, 0, 0},
+    {30, 25, 100, 100, 0, 0}, {6, 4, 9, 7, 5, 6},       {6, 4, 9, 7, -3, -2},    {0, 0, 12, 30, 11, 1},
+    {-1, -1, 3, 3, 27, 13},   {2, 2, 0, 5, 0, 0},       {2, 2, 5, -1, 0, 0},     {10, 10, 40, 40, 29, 17},
 };
 
 // Draws the picture through the context and checks every destination pixel
@@ -190,8 +192,9 @@ TEST_F(RleBlittersTest, TranslucentAndTranslucentViaTable) {
                   [](DWORD s, DWORD d) { return ((s & 0x7BDF) + (d & 0x7BDF)) >> 1; });
         CheckDraw(PIXEL_KIND_565, PIXEL_KIND_565, t, nullptr,
                   [](DWORD s, DWORD d) { return ((s & 0xF7DE) + (d & 0xF7DE)) >> 1; });
-        CheckDraw(PIXEL_KIND_8, PIXEL_KIND_565, t, nullptr,
-                  [&](DWORD s, DWORD d) { return ((Color16(image, s, true) & 0xF7DEu) + (d & 0xF7DE)) >> 1; });
+        CheckDraw(PIXEL_KIND_8, PIXEL_KIND_565, t, nullptr, [&](DWORD s, DWORD d) {
+            return ((Color16(image, s, true) & 0xF7DEu) + (d & 0xF7DE)) >> 1;
+        });
     }
     WORD colors[256];
     for (int i = 0; i < 256; ++i)
@@ -246,16 +249,18 @@ TEST_F(RleBlittersTest, BlendMapPerChannel) {
     ASSERT_NE(map, nullptr);
     TRleEffectMap effect = {nullptr, map};
     auto channel = [map](DWORD s, DWORD d) { return DWORD(map[s * 32 + d]); };
-    CheckDraw(PIXEL_KIND_8, PIXEL_KIND_555, GetRleTable(RLE_TABLE_LIGHTMAPPED), &effect, [&](DWORD s, DWORD d) {
-        const DWORD c = Color16(image, s, false);
-        return channel(c >> 10 & 31, d >> 10 & 31) << 10 | channel(c >> 5 & 31, d >> 5 & 31) << 5 |
-               channel(c & 31, d & 31);
-    });
-    CheckDraw(PIXEL_KIND_8, PIXEL_KIND_565, GetRleTable(RLE_TABLE_LIGHTMAPPED), &effect, [&](DWORD s, DWORD d) {
-        const DWORD c = Color16(image, s, true);
-        return channel(c >> 11 & 31, d >> 11 & 31) << 11 | channel(c >> 6 & 31, d >> 6 & 31) << 6 |
-               channel(c & 31, d & 31);
-    });
+    CheckDraw(PIXEL_KIND_8, PIXEL_KIND_555, GetRleTable(RLE_TABLE_LIGHTMAPPED), &effect,
+              [&](DWORD s, DWORD d) {
+                  const DWORD c = Color16(image, s, false);
+                  return channel(c >> 10 & 31, d >> 10 & 31) << 10 | channel(c >> 5 & 31, d >> 5 & 31) << 5 |
+                         channel(c & 31, d & 31);
+              });
+    CheckDraw(PIXEL_KIND_8, PIXEL_KIND_565, GetRleTable(RLE_TABLE_LIGHTMAPPED), &effect,
+              [&](DWORD s, DWORD d) {
+                  const DWORD c = Color16(image, s, true);
+                  return channel(c >> 11 & 31, d >> 11 & 31) << 11 | channel(c >> 6 & 31, d >> 6 & 31) << 6 |
+                         channel(c & 31, d & 31);
+              });
 }
 
 TEST_F(RleBlittersTest, RecolorThroughLuminanceAndRamp) {
@@ -290,4 +295,4 @@ TEST_F(RleBlittersTest, AlternativeTablesFollowTheFlag) {
     EXPECT_EQ(GetRleTable(RLE_TABLE_COUNT), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -78,7 +78,7 @@ TEST(RleDataTest, ShadowKindHasNoPayload) {
 
 TEST(RleDataTest, CorruptFilesAreRefused) {
     const std::vector<std::uint8_t> good = BuildRleFile(SmallPicture(PIXEL_KIND_555));
-    const std::size_t data = 16 + 22;  // no palette
+    const std::size_t data = 16 + 22; // no palette
     struct TCase {
         const char* name;
         std::function<void(std::vector<std::uint8_t>&)> spoil;
@@ -96,7 +96,8 @@ TEST(RleDataTest, CorruptFilesAreRefused) {
         {"row offset past the data", [data](auto& b) { Put32(b, data + 4, 0x7FFFFFF0); }},
         {"row offset inside the table", [data](auto& b) { Put32(b, data + 4, 0); }},
         {"runs past the data", [data](auto& b) { b[data + b[data] + 1] = 200; }},
-        {"row ends short", [data](auto& b) {
+        {"row ends short",
+         [data](auto& b) {
              // The last row ends at the data's end: cut its last run short.
              b.resize(b.size() - 2);
              Put32(b, 26, std::uint32_t(b.size() - data));
@@ -137,4 +138,4 @@ TEST(RleDataTest, Convert555To565WalksPastTheRowTable) {
     }
 }
 
-}  // namespace
+} // namespace

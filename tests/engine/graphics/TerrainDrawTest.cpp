@@ -29,7 +29,7 @@ TEST(TerrainDrawTest, FillHalfDarkWithinTheBitmap) {
         {
             CMemoryDC dc(&bmp);
             dc.MoveOrigin(1, 1);
-            FillHalfDark(&dc, 2, 1, 100, 100);  // cut at the right and bottom edges
+            FillHalfDark(&dc, 2, 1, 100, 100); // cut at the right and bottom edges
         }
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x) {
@@ -60,7 +60,9 @@ TEST(TerrainDrawTest, EdgeAndCliffTakeThePicturesAtTheKeys) {
             DWORD expected = DWORD(dst.GetPixel(x, y));
             if (x >= 1 && y >= 1 && x < 8 && y < 8) {
                 const DWORD m = DWORD(mask.GetPixel(x, y));
-                expected = m == key1 ? DWORD(b.GetPixel(x - 1, y - 1)) : m == key2 ? DWORD(c.GetPixel(x, y)) : m;
+                expected = m == key1   ? DWORD(b.GetPixel(x - 1, y - 1))
+                           : m == key2 ? DWORD(c.GetPixel(x, y))
+                                       : m;
             } else {
                 expected = (9000 + DWORD(y * 16 + x)) & 0xFFFF;
             }
@@ -89,17 +91,17 @@ TEST(TerrainDrawTest, MoveBlockOverlapping) {
     for (int direction : {1, -1}) {
         CBitmap bmp;
         Fill(&bmp, 8, 8, PIXEL_KIND_565, 0, direction);
-        MoveBlock(&bmp, 0, 0, 1, 2, 5, 5);  // down and right over itself
+        MoveBlock(&bmp, 0, 0, 1, 2, 5, 5); // down and right over itself
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
                 ASSERT_EQ(bmp.GetPixel(x + 1, y + 2), y * 16 + x) << x << "," << y;
         CBitmap up;
         Fill(&up, 8, 8, PIXEL_KIND_565, 0, direction);
-        MoveBlock(&up, 2, 3, 0, 0, 6, 5);  // up and left
+        MoveBlock(&up, 2, 3, 0, 0, 6, 5); // up and left
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x)
                 ASSERT_EQ(up.GetPixel(x, y), (y + 3) * 16 + x + 2) << x << "," << y;
-        MoveBlock(&up, 0, 0, 6, 6, 10, 10);  // cut at the bitmap
+        MoveBlock(&up, 0, 0, 6, 6, 10, 10); // cut at the bitmap
         EXPECT_EQ(up.GetPixel(7, 7), up.GetPixel(1, 1));
     }
 }
@@ -110,8 +112,8 @@ TEST(TerrainDrawTest, TileCodeClasses) {
     EXPECT_EQ(ClassifyTileCode(WORD(0x400 | code(0, 0)), water), 0);
     EXPECT_EQ(ClassifyTileCode(code(1, 1), water), 2);
     EXPECT_EQ(ClassifyTileCode(code(3, 3), water), 1);
-    EXPECT_EQ(ClassifyTileCode(code(0, 4), water), 3);  // a water, b land
-    EXPECT_EQ(ClassifyTileCode(code(4, 0), water), 1);  // a land, b water
+    EXPECT_EQ(ClassifyTileCode(code(0, 4), water), 3); // a water, b land
+    EXPECT_EQ(ClassifyTileCode(code(4, 0), water), 1); // a land, b water
     EXPECT_EQ(ClassifyTileCode(code(0, 1), water), 2);
 }
 
@@ -140,8 +142,8 @@ TEST_F(TerrainServicesTest, ExpandTileCodesInPlace) {
     g_vertices[4] = 0;
 
     std::vector<BYTE> buffer(6 * 8, 0xCC);
-    const WORD codes[6] = {WORD(0x400), WORD(1 << 7 | 1 << 4), WORD(3 << 7 | 3 << 4), WORD(4 << 4), WORD(4 << 7),
-                           0xFFFF};
+    const WORD codes[6] = {WORD(0x400),  WORD(1 << 7 | 1 << 4), WORD(3 << 7 | 3 << 4),
+                           WORD(4 << 4), WORD(4 << 7),          0xFFFF};
     for (int i = 0; i < 6; ++i) {
         buffer[i * 2] = BYTE(codes[i]);
         buffer[i * 2 + 1] = BYTE(codes[i] >> 8);
@@ -149,8 +151,8 @@ TEST_F(TerrainServicesTest, ExpandTileCodesInPlace) {
     ASSERT_EQ(ExpandTileCodes(buffer.data(), 3, 2, 0, 1), 1);
     const int classes[6] = {0, 2, 1, 3, 1, 0};
     for (int i = 0; i < 6; ++i) {
-        const DWORD low = DWORD(buffer[i * 8]) | DWORD(buffer[i * 8 + 1]) << 8 | DWORD(buffer[i * 8 + 2]) << 16 |
-                          DWORD(buffer[i * 8 + 3]) << 24;
+        const DWORD low = DWORD(buffer[i * 8]) | DWORD(buffer[i * 8 + 1]) << 8 |
+                          DWORD(buffer[i * 8 + 2]) << 16 | DWORD(buffer[i * 8 + 3]) << 24;
         EXPECT_EQ(low, DWORD(codes[i]) | DWORD(classes[i]) << 17) << i;
         for (int k = 4; k < 8; ++k)
             EXPECT_EQ(buffer[i * 8 + k], 0) << i;
@@ -158,7 +160,7 @@ TEST_F(TerrainServicesTest, ExpandTileCodesInPlace) {
     EXPECT_EQ(g_vertices[0], (0xFFFFFFFFu & (0x1FFu | 0xFFF00000u) & ~0x500000u) | 0x200u | 0xA00000u);
     EXPECT_EQ(g_vertices[4], 0x1FFu | 0x200u | 0xA00000u);
     ASSERT_EQ(ExpandTileCodes(buffer.data(), 1, 1, 1, 0), 1);
-    EXPECT_EQ(g_vertices[4], 0x1FFu | 0xA00000u);  // no fill keeps bits 0-8; flag 1 leaves bit 9 clear
+    EXPECT_EQ(g_vertices[4], 0x1FFu | 0xA00000u); // no fill keeps bits 0-8; flag 1 leaves bit 9 clear
     EXPECT_EQ(ExpandTileCodes(nullptr, 3, 2, 0, 0), 0);
 }
 
@@ -209,8 +211,8 @@ TEST_F(TerrainServicesTest, LightMapShadeAndPrelitTiles) {
     const BYTE* shade = GetTerrainShade();
     ASSERT_NE(shade, nullptr);
     for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(shade[i], 7) << i;  // S = 251, T = 844
-    EXPECT_EQ(GetTerrainLightMap(), nullptr);  // kept only for setting 2
+        EXPECT_EQ(shade[i], 7) << i;          // S = 251, T = 844
+    EXPECT_EQ(GetTerrainLightMap(), nullptr); // kept only for setting 2
     // Level 0 brightens: the light map repeats over the whole tile.
     const BYTE* curve = GetLightCurve();
     const DWORD v = before;
@@ -246,4 +248,4 @@ TEST_F(TerrainServicesTest, LightMapShadeAndPrelitTiles) {
     g_tiles[3][3] = {};
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,9 @@ public:
         return nullptr;
     }
     TError Seek(LONG offset, int origin) override {
-        const LONG base = origin == FILESEEK_BEGIN ? 0 : origin == FILESEEK_CURRENT ? LONG(m_pos) : LONG(m_bytes.size());
+        const LONG base = origin == FILESEEK_BEGIN     ? 0
+                          : origin == FILESEEK_CURRENT ? LONG(m_pos)
+                                                       : LONG(m_bytes.size());
         const LONG to = base + offset;
         if (to < 0 || to > LONG(m_bytes.size()))
             return ERR_FILE_SEEKFAIL;

@@ -29,7 +29,8 @@ struct Track {
     }
     Track& Note(std::uint32_t delta, std::uint8_t key) { return Delta(delta).Raw({0x90, key, 100}); }
     Track& Tempo(std::uint32_t delta, std::uint32_t tempo) {
-        return Delta(delta).Raw({0xFF, 0x51, 3, std::uint8_t(tempo >> 16), std::uint8_t(tempo >> 8), std::uint8_t(tempo)});
+        return Delta(delta).Raw(
+            {0xFF, 0x51, 3, std::uint8_t(tempo >> 16), std::uint8_t(tempo >> 8), std::uint8_t(tempo)});
     }
     Track& End(std::uint32_t delta = 0) { return Delta(delta).Raw({0xFF, 0x2F, 0}); }
 };
@@ -38,8 +39,8 @@ void PutBig32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     v.insert(v.end(), {std::uint8_t(x >> 24), std::uint8_t(x >> 16), std::uint8_t(x >> 8), std::uint8_t(x)});
 }
 
-std::vector<std::uint8_t> MakeSmf(std::uint16_t format, std::uint16_t division, const std::vector<Track>& tracks,
-                                  std::uint32_t headerLength = 6) {
+std::vector<std::uint8_t> MakeSmf(std::uint16_t format, std::uint16_t division,
+                                  const std::vector<Track>& tracks, std::uint32_t headerLength = 6) {
     std::vector<std::uint8_t> v = {'M', 'T', 'h', 'd'};
     PutBig32(v, headerLength);
     v.insert(v.end(), {std::uint8_t(format >> 8), std::uint8_t(format), std::uint8_t(tracks.size() >> 8),
@@ -58,7 +59,9 @@ struct Ended {
     std::vector<int> events;
 };
 
-void RecordMidi(CMidiStream*, int event, DWORD_PTR user) { reinterpret_cast<Ended*>(user)->events.push_back(event); }
+void RecordMidi(CMidiStream*, int event, DWORD_PTR user) {
+    reinterpret_cast<Ended*>(user)->events.push_back(event);
+}
 
 struct MidiTest : ::testing::Test {
     Ended ended;
@@ -126,9 +129,9 @@ TEST_F(MidiTest, RefusedFiles) {
 TEST_F(MidiTest, TempoMap) {
     {
         // Format 1: tempo changes in the first track, notes in the second.
-        auto smf = MakeSmf(1, 480,
-                           {Track().Tempo(0, 600000).Tempo(960, 300000).End(480),
-                            Track().Note(0, 60).Note(1440, 62).End()});
+        auto smf = MakeSmf(
+            1, 480,
+            {Track().Tempo(0, 600000).Tempo(960, 300000).End(480), Track().Note(0, 60).Note(1440, 62).End()});
         auto player = Player(smf);
         ASSERT_EQ(player->GetStatus(), MIDI_STATUS_READY);
         const CMidiSong& song = player->GetSong();

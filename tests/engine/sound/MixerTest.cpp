@@ -79,10 +79,14 @@ struct Reference {
         const std::int32_t c = At(i + 1, o);
         const std::int32_t m = (a + c) >> 1;
         switch (j % 4) {
-        case 0: return a;
-        case 1: return (a + m) >> 1;
-        case 2: return m;
-        default: return (c + m) >> 1;
+        case 0:
+            return a;
+        case 1:
+            return (a + m) >> 1;
+        case 2:
+            return m;
+        default:
+            return (c + m) >> 1;
         }
     }
 };
@@ -97,7 +101,8 @@ struct TableSet {
         BuildVolumeTable8(t8.data() + VOLUME_TABLE8_ENTRIES, right);
     }
     const void* For(TSampleFormat src) const {
-        return Is16BitFormat(src) ? static_cast<const void*>(t16.data()) : static_cast<const void*>(t8.data());
+        return Is16BitFormat(src) ? static_cast<const void*>(t16.data())
+                                  : static_cast<const void*>(t8.data());
     }
 };
 
@@ -134,11 +139,12 @@ TEST(Mixer, EveryRoutineMatchesReference) {
                                     TMixRoutine routine = kind == 0 ? add : kind == 1 ? store : direct;
                                     ASSERT_EQ(routine, GetConverter(kind, ConverterIndex(out, src)));
                                     // Enough source for 4 frames per output frame plus the one read ahead.
-                                    const auto source = NoiseSource((4 * n + 2) * BytesPerFrameOf(src), n * 7 + kind);
+                                    const auto source =
+                                        NoiseSource((4 * n + 2) * BytesPerFrameOf(src), n * 7 + kind);
                                     Reference ref{out, src, kind, tables.For(src), source};
                                     const int outCh = outStereo ? 2 : 1;
-                                    SCOPED_TRACE(testing::Message() << "src " << src << " out " << out << " kind "
-                                                                    << kind << " n " << n);
+                                    SCOPED_TRACE(testing::Message() << "src " << src << " out " << out
+                                                                    << " kind " << kind << " n " << n);
                                     if (kind != MIXKIND_DIRECT) {
                                         std::vector<std::int32_t> dest(n * outCh + 1, 1000);
                                         void* end = routine(dest.data(), source.data(), ref.table, n);
@@ -146,7 +152,8 @@ TEST(Mixer, EveryRoutineMatchesReference) {
                                         for (int j = 0; j < n; ++j)
                                             for (int o = 0; o < outCh; ++o) {
                                                 const std::int32_t v = ref.Value(j, o, n);
-                                                ASSERT_EQ(dest[j * outCh + o], kind == MIXKIND_ADD ? 1000 + v : v)
+                                                ASSERT_EQ(dest[j * outCh + o],
+                                                          kind == MIXKIND_ADD ? 1000 + v : v)
                                                     << "frame " << j << " ch " << o;
                                             }
                                         ASSERT_EQ(dest[n * outCh], 1000);

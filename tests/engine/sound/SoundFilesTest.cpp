@@ -68,8 +68,8 @@ TEST_F(SoundFilesTest, WaveSoundOpensByName) {
 
 TEST_F(SoundFilesTest, MidiPlayerOpensByName) {
     // One track: a note, then the end of the track.
-    const std::vector<std::uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                           'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 100, 0, 0xFF, 0x2F, 0};
+    const std::vector<std::uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0,    0,  0,   1, 0,    96,   'M',
+                                           'T', 'r', 'k', 0,   0, 0, 8, 0, 0x90, 60, 100, 0, 0xFF, 0x2F, 0};
     g_files["MUSIC\\song.mid"] = smf;
     CMidiStream player("MUSIC\\song.mid", nullptr, 0, 0);
     EXPECT_EQ(player.GetStatus(), MIDI_STATUS_READY);

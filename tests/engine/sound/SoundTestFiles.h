@@ -27,7 +27,9 @@ public:
         return n < count ? ERR_FILE_EOF : nullptr;
     }
     TError Seek(LONG offset, int origin) override {
-        std::int64_t base = origin == FILESEEK_BEGIN ? 0 : origin == FILESEEK_CURRENT ? m_pos : m_bytes.size();
+        std::int64_t base = origin == FILESEEK_BEGIN     ? 0
+                            : origin == FILESEEK_CURRENT ? m_pos
+                                                         : m_bytes.size();
         const std::int64_t to = base + offset;
         if (to < 0)
             return ERR_FILE_SEEKFAIL;
@@ -53,7 +55,9 @@ inline void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     PutU16(v, x & 0xFFFF);
     PutU16(v, x >> 16);
 }
-inline void PutTag(std::vector<std::uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+inline void PutTag(std::vector<std::uint8_t>& v, const char* tag) {
+    v.insert(v.end(), tag, tag + 4);
+}
 
 struct TWaveDesc {
     std::uint32_t rate = 22050;
@@ -61,7 +65,7 @@ struct TWaveDesc {
     std::uint16_t bits = 16;
     std::uint32_t fmtLength = 16;
     std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> before; // chunks placed between fmt and data
+    std::vector<std::uint8_t> before;            // chunks placed between fmt and data
     std::uint32_t dataLengthField = 0xFFFFFFFFu; // the length written in the data chunk, when set
 };
 

@@ -245,9 +245,11 @@ TEST_F(WaveOutTest, StopKeepsThePositionAndResetRewinds) {
     out.Start(0);
     NullWaveOutComplete(h);
     EXPECT_EQ(Samples(NullWaveOutPeek(h, 1))[2], 1 << 4);
-    EXPECT_EQ(events,
-              (std::vector<Event>{{SOUND_EVENT_START, 0}, {SOUND_EVENT_STOP, 0}, {SOUND_EVENT_START, 0},
-                                  {SOUND_EVENT_STOP, 0}, {SOUND_EVENT_START, 0}}));
+    EXPECT_EQ(events, (std::vector<Event>{{SOUND_EVENT_START, 0},
+                                          {SOUND_EVENT_STOP, 0},
+                                          {SOUND_EVENT_START, 0},
+                                          {SOUND_EVENT_STOP, 0},
+                                          {SOUND_EVENT_START, 0}}));
     EXPECT_EQ(out.Detach(0), SOUND_OK);
     EXPECT_EQ(out.GetChannelSound(0), nullptr);
     EXPECT_EQ(out.GetPlayingCount(), 0);

@@ -10,8 +10,8 @@
 namespace {
 
 // Loads a generated file into `sound`; the sound owns the file.
-int LoadBytes(CWaveSound& sound, const std::vector<std::uint8_t>& bytes, DWORD buffer = 0xA0000, int whole = 1,
-              DWORD start = 0, DWORD length = WAVE_WHOLE_LENGTH) {
+int LoadBytes(CWaveSound& sound, const std::vector<std::uint8_t>& bytes, DWORD buffer = 0xA0000,
+              int whole = 1, DWORD start = 0, DWORD length = WAVE_WHOLE_LENGTH) {
     return sound.LoadFromFile(new CBytesFile(bytes), true, buffer, whole, start, length);
 }
 
@@ -44,8 +44,8 @@ TEST(WaveSound, AcceptedFormats) {
         std::uint16_t channels, bits;
         TSampleFormat format;
     } cases[] = {
-        {11025, 1, 8, 0},  {10000, 1, 8, 0},   {12000, 2, 8, 1},   {22050, 1, 16, 6}, {21000, 2, 16, 7},
-        {23000, 1, 8, 4},  {44100, 2, 16, 11}, {43000, 1, 16, 10}, {45000, 2, 8, 9},
+        {11025, 1, 8, 0}, {10000, 1, 8, 0},   {12000, 2, 8, 1},   {22050, 1, 16, 6}, {21000, 2, 16, 7},
+        {23000, 1, 8, 4}, {44100, 2, 16, 11}, {43000, 1, 16, 10}, {45000, 2, 8, 9},
     };
     for (const Case& c : cases) {
         TWaveDesc desc;
@@ -106,7 +106,8 @@ TEST(WaveSound, RefusedFiles) {
         {"truncated header", truncated, "Fail to read from file\n"},
         {"empty file", {}, "Fail to read from file\n"},
         {"data past the end", dataCut, "Invalid header!\n"},
-        {"data length field huge", wave([](TWaveDesc& s) { s.dataLengthField = 0xFFFFFF00u; }), "Invalid header!\n"},
+        {"data length field huge", wave([](TWaveDesc& s) { s.dataLengthField = 0xFFFFFF00u; }),
+         "Invalid header!\n"},
         {"chunk past the end", hugeChunk, "File operation failed!\n"},
         {"no data chunk", noData, "File operation failed!\n"},
         {"empty data", wave([](TWaveDesc& s) { s.data.clear(); }), "Invalid file offset!\n"},
@@ -176,7 +177,8 @@ TEST(WaveSound, WholeRenderConvertsRateAndLoops) {
     int produced = 0;
     auto out = RenderStore(sound, 11, 0, 8, &produced);
     ASSERT_EQ(produced, 8);
-    const std::vector<std::int32_t> want = {0, 0, 80, 80, 160, 160, 240, 240, 320, 320, 400, 400, 480, 480, 560, 560};
+    const std::vector<std::int32_t> want = {0,   0,   80,  80,  160, 160, 240, 240,
+                                            320, 320, 400, 400, 480, 480, 560, 560};
     EXPECT_EQ(out, want);
     // Into 11,025 Hz: the mean of two source frames.
     out = RenderStore(sound, 2, 0, 5, &produced);

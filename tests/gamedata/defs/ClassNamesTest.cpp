@@ -16,7 +16,7 @@ TEST_F(ClassNamesTest, LookupByNameAndId) {
     EXPECT_EQ(GetClass("Peon"), 1);
     EXPECT_EQ(GetClass("FAKEGATE"), 143);
     EXPECT_EQ(GetClass("not used 1"), 86);
-    EXPECT_EQ(GetClass("none"), 0);  // the search starts at id 1
+    EXPECT_EQ(GetClass("none"), 0); // the search starts at id 1
     EXPECT_EQ(GetClass("unicorn"), 0);
     EXPECT_EQ(GetClass(static_cast<const char*>(nullptr)), 0);
     EXPECT_STREQ(GetClass(WORD(44)), "castle");
@@ -28,8 +28,8 @@ TEST_F(ClassNamesTest, EncodeGroups) {
     struct Case {
         WORD id;
         DWORD stored;
-    } cases[] = {{0, 65536}, {1, 131072}, {2, 131073}, {3, 196608}, {38, 196643},
-                 {39, 262144}, {43, 262148}, {44, 327680}, {73, 327709}, {74, 393216}, {143, 393285}};
+    } cases[] = {{0, 65536},   {1, 131072},  {2, 131073},  {3, 196608},  {38, 196643}, {39, 262144},
+                 {43, 262148}, {44, 327680}, {73, 327709}, {74, 393216}, {143, 393285}};
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeClass(c.id), c.stored) << c.id;
         EXPECT_EQ(DecodeClass(c.stored), c.id) << c.id;
@@ -38,7 +38,7 @@ TEST_F(ClassNamesTest, EncodeGroups) {
         EXPECT_EQ(DecodeClass(EncodeClass(WORD(id))), id);
     EXPECT_EQ(DecodeClass(0), 0);
     EXPECT_EQ(DecodeClass(65535), 0);
-    EXPECT_EQ(DecodeClass(7u << 16), 0);  // no such group
+    EXPECT_EQ(DecodeClass(7u << 16), 0); // no such group
 }
 
 TEST_F(ClassNamesTest, AddedNamesTakeTheNextSlots) {
@@ -46,8 +46,8 @@ TEST_F(ClassNamesTest, AddedNamesTakeTheNextSlots) {
     EXPECT_EQ(id, 144);
     EXPECT_EQ(GetClass("WYVERN"), 144);
     EXPECT_EQ(EncodeClass(id) >> 16, 6u);
-    EXPECT_EQ(AddClass("wyvern"), 145);  // no search for an existing entry
-    EXPECT_EQ(AddClass(std::string(32, 'x').c_str()), 0);  // does not fit a slot
+    EXPECT_EQ(AddClass("wyvern"), 145);                   // no search for an existing entry
+    EXPECT_EQ(AddClass(std::string(32, 'x').c_str()), 0); // does not fit a slot
 
     // Fill the table: the last slot stays free as the terminator.
     WORD last = 0;
@@ -62,4 +62,4 @@ TEST_F(ClassNamesTest, AddedNamesTakeTheNextSlots) {
     EXPECT_EQ(GetClass("extra0"), 146);
 }
 
-}  // namespace
+} // namespace

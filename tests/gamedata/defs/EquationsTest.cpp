@@ -40,11 +40,11 @@ TEST_F(EquationsTest, CompilesToPostfixWithRightGrouping) {
     } cases[] = {
         {"2*(3+4)", "2 3 4 #10 #7"},
         {"-x", "v0 #5"},
-        {"10-4-3", "10 4 3 #11 #11"},  // equal precedence groups from the right
+        {"10-4-3", "10 4 3 #11 #11"}, // equal precedence groups from the right
         {"2+3*4", "2 3 4 #7 #10"},
         {"a <= b && c != 1", "v0 v1 #14 v2 1 #18 #21"},
         {"3 - -2", "3 2 #5 #11"},
-        {"12abc+1", "12 1 #10"},  // a number keeps its leading digits
+        {"12abc+1", "12 1 #10"}, // a number keeps its leading digits
         {"!x || ~y", "v0 #3 v1 #4 #22"},
         {"(a)*b", "v0 v1 #7 #2 #1"},
         {"4)", "error"},
@@ -80,8 +80,8 @@ TEST_F(EquationsTest, EvaluatesWithTheDesignedGrouping) {
         const char* name;
         int result;
         std::int32_t value;
-    } cases[] = {{"cost", 0, 250},  {"sub", 0, 9},  {"div", 0, -3},   {"mod", 0, -1},     {"zero", 0, 0},
-                 {"logic", 0, 0},   {"bits", 0, 7}, {"not", 0, 1},    {"single", -1, 42}, {"paren", 0, 500}};
+    } cases[] = {{"cost", 0, 250}, {"sub", 0, 9},  {"div", 0, -3}, {"mod", 0, -1},     {"zero", 0, 0},
+                 {"logic", 0, 0},  {"bits", 0, 7}, {"not", 0, 1},  {"single", -1, 42}, {"paren", 0, 500}};
     for (const Case& c : cases) {
         std::int32_t v = -999;
         EXPECT_EQ(EvaluateEquation(FindEquation(c.name), &v), c.result) << c.name;
@@ -93,7 +93,7 @@ TEST_F(EquationsTest, LookupAndFailures) {
     ASSERT_EQ(AddEquation("Cost", "x + 1"), 0);
     EXPECT_EQ(FindEquation(""), nullptr);
     EXPECT_EQ(FindEquation(nullptr), nullptr);
-    EXPECT_EQ(FindEquation("cost"), nullptr);  // names are case-sensitive
+    EXPECT_EQ(FindEquation("cost"), nullptr); // names are case-sensitive
     ASSERT_NE(FindEquation("Cost"), nullptr);
 
     // An unbound variable stops the evaluation; the cell keeps the last push.
@@ -120,7 +120,7 @@ TEST_F(EquationsTest, LookupAndFailures) {
     EXPECT_EQ(AddEquation("more", "another"), -1);
 }
 
-}  // namespace
+} // namespace
 
 #include "engine/core/FatalError.h"
 #include "tests/gamedata/ProgramFolder.h"
@@ -130,8 +130,8 @@ namespace {
 TEST_F(EquationsTest, LoadsTheFileOnceInSectionAndKeyOrder) {
     CProgramFolder folder;
     folder.Write("quor.ini", "[ROOTS]\r\n");
-    folder.Write("DATA/Equations.ini",
-                 "[costs]\r\n; comment\r\nfarm=50 + 10*level\r\nquests=QuestCount*2\r\n[other]\r\nbig=(1+2)*(3+4)-5\r\n");
+    folder.Write("DATA/Equations.ini", "[costs]\r\n; comment\r\nfarm=50 + "
+                                       "10*level\r\nquests=QuestCount*2\r\n[other]\r\nbig=(1+2)*(3+4)-5\r\n");
     ASSERT_EQ(folder.Start(), nullptr);
     ASSERT_EQ(LoadEquations(), nullptr);
     ASSERT_EQ(GetEquationCount(), 3);
@@ -143,7 +143,7 @@ TEST_F(EquationsTest, LoadsTheFileOnceInSectionAndKeyOrder) {
     EXPECT_EQ(v, 8);
     EXPECT_EQ(EvaluateEquation(FindEquation("big"), &v), 0);
     EXPECT_EQ(v, 16);
-    EXPECT_EQ(LoadEquations(), kEquationLoadFailed);  // no second load without a restart
+    EXPECT_EQ(LoadEquations(), kEquationLoadFailed); // no second load without a restart
     FreeEquations();
     EXPECT_EQ(LoadEquations(), kEquationLoadFailed);
 }
@@ -170,4 +170,4 @@ TEST_F(EquationsTest, MissingFile) {
     SetMissingFileHandler(nullptr);
 }
 
-}  // namespace
+} // namespace

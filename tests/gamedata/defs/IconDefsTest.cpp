@@ -26,7 +26,7 @@ TEST_F(IconDefsTest, IconsLoadTheirPicturesAndAreFoundByName) {
     tmp.WriteBytes("IMAGES/icons/gold.bmp", Bitmap24(4, 2));
     tmp.Write("DATA/icons.ini", "[gold]\nimage = IMAGES\\icons\\gold.bmp\nindex = 3\n[wood]\nindex = -2\n");
     ASSERT_EQ(LoadDrawDefs(), 0);
-    SetDefLinks(nullptr);  // the library's own icon table
+    SetDefLinks(nullptr); // the library's own icon table
     ASSERT_EQ(GetDefLinks().loadIconDefs(), 0);
     ASSERT_EQ(GetIconDefCount(), 2);
     tagIconDef* gold = FindIconDef("GOLD");
@@ -47,7 +47,7 @@ TEST_F(IconDefsTest, IconsLoadTheirPicturesAndAreFoundByName) {
     EXPECT_EQ(FindIconDef(def.get(), 1), gold);
     EXPECT_EQ(FindIconDef(static_cast<const TObjectDef*>(nullptr), 1), nullptr);
     EXPECT_EQ(FindIconDef(WORD(0), 1), nullptr);
-    EXPECT_EQ(FindIconDef(WORD(1), 1), nullptr);  // no definitions loaded
+    EXPECT_EQ(FindIconDef(WORD(1), 1), nullptr); // no definitions loaded
 
     FreeIconDefs();
     EXPECT_EQ(GetIconDefCount(), 0);
@@ -69,4 +69,4 @@ TEST_F(IconDefsTest, TableIsBounded) {
     EXPECT_EQ(GetIconDefCount(), kMaxIconDefs);
 }
 
-}  // namespace
+} // namespace

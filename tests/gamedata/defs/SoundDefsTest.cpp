@@ -13,9 +13,10 @@ class SmallTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder.Write("quor.ini", "[ROOTS]\r\n");
-        folder.Write("DATA/sounds.ini",
-                     "[attack]\r\nhit1.wav=10\r\nhit2.wav=0\r\nhit3.wav=30\r\n[empty]\r\n[single]\r\nbell.wav\r\n"
-                     "[priority]\r\nattack=7\r\nsingle=2\r\n");
+        folder.Write(
+            "DATA/sounds.ini",
+            "[attack]\r\nhit1.wav=10\r\nhit2.wav=0\r\nhit3.wav=30\r\n[empty]\r\n[single]\r\nbell.wav\r\n"
+            "[priority]\r\nattack=7\r\nsingle=2\r\n");
         folder.Write("SOUND/known.wav", "RIFF");
         folder.Write("DATA/heroes.ini", "[euro]\r\nArthur=\r\n[arab]\r\nSaladin=\r\n[comm]\r\nNoname=\r\n");
         ASSERT_EQ(folder.Start(), nullptr);
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(SmallTablesTest, SoundVariantsAndPriorities) {
     ASSERT_EQ(LoadSoundDefs(), 0);
-    EXPECT_EQ(GetSoundDefCount(), 2);  // a section without keys defines nothing
+    EXPECT_EQ(GetSoundDefCount(), 2); // a section without keys defines nothing
     tagSoundDef* attack = FindSoundDef("ATTACK");
     ASSERT_NE(attack, nullptr);
     ASSERT_EQ(attack->variantCount, 3);
@@ -42,7 +43,7 @@ TEST_F(SmallTablesTest, SoundVariantsAndPriorities) {
         EXPECT_EQ(attack->variants[i].rangeEnd, expected[i].end);
         EXPECT_STREQ(attack->variants[i].path, expected[i].path);
     }
-    EXPECT_EQ(FindSoundDef("single")->variants[0].rangeEnd, 0);  // missing weight counts 0
+    EXPECT_EQ(FindSoundDef("single")->variants[0].rangeEnd, 0); // missing weight counts 0
     EXPECT_EQ(FindSoundPriority("attack"), 7);
     EXPECT_EQ(FindSoundPriority("Single"), 2);
     EXPECT_EQ(FindSoundPriority("other"), 0);
@@ -65,8 +66,8 @@ TEST_F(SmallTablesTest, SoundVariantsAndPriorities) {
 TEST_F(SmallTablesTest, HeroNamesAreHandedOutOnce) {
     ASSERT_EQ(InitHeroNames(), 0);
     EXPECT_EQ(GetHeroNameCount(), 3);
-    EXPECT_STREQ(GetHeroName(2), "Saladin");  // arab: bit 1 << 2
-    EXPECT_STREQ(GetHeroName(2), "Noname");   // comm suits every race
+    EXPECT_STREQ(GetHeroName(2), "Saladin"); // arab: bit 1 << 2
+    EXPECT_STREQ(GetHeroName(2), "Noname");  // comm suits every race
     EXPECT_STREQ(GetHeroName(2), "Hero");
     EXPECT_STREQ(GetHeroName(1), "Arthur");
     EXPECT_STREQ(GetHeroName(0), "Hero");
@@ -83,4 +84,4 @@ TEST_F(SmallTablesTest, HeroListIsBounded) {
     EXPECT_EQ(GetHeroNameCount(), kMaxHeroNames);
 }
 
-}  // namespace
+} // namespace

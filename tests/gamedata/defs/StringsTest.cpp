@@ -30,8 +30,8 @@ TEST_F(StringsTest, PiecesAndOverrides) {
         const char* key;
         WORD index;
         const char* text;
-    } cases[] = {{"pair", 0, "first"}, {"pair", 1, "second"}, {"three", 0, "a"}, {"three", 1, "b"},
-                 {"three", 2, "c"},    {"tail", 0, "x"},      {"tail", 1, ""},   {"K", 0, "plain"},
+    } cases[] = {{"pair", 0, "first"}, {"pair", 1, "second"},  {"three", 0, "a"},   {"three", 1, "b"},
+                 {"three", 2, "c"},    {"tail", 0, "x"},       {"tail", 1, ""},     {"K", 0, "plain"},
                  {"K0", 0, "zero"},    {"old", 0, "from two"}, {"QUIT", 0, "Quit"}, {"none", 3, ""}};
     ASSERT_EQ(QuorLoadStrings(), 0);
     for (const Case& c : cases)
@@ -53,7 +53,7 @@ TEST_F(StringsTest, MissingFiles) {
     ASSERT_EQ(folder.Start(), nullptr);
     EXPECT_EQ(QuorLoadStrings(), 1);
     EXPECT_NE(GetHeadlessMessageBoxLog().find("QUOR: Cannot load file: STRINGS2.INI"), std::string::npos);
-    EXPECT_STREQ(QuorGetString("a", "b", 0), "c");  // the first file stays loaded
+    EXPECT_STREQ(QuorGetString("a", "b", 0), "c"); // the first file stays loaded
     QuorFreeStrings();
 
     TError err = nullptr;
@@ -62,4 +62,4 @@ TEST_F(StringsTest, MissingFiles) {
     EXPECT_THROW(LoadStringFile("LOCAL\\nothing.ini", nullptr), CFatalError);
 }
 
-}  // namespace
+} // namespace

@@ -13,13 +13,13 @@ TEST(DiplomacyTest, DefaultsAndStoredForm) {
     d.relation[0][1] = 0x12345678;
     BYTE stored[TDiplomacy::kStoredSize];
     d.Write(stored);
-    EXPECT_EQ(stored[4], 0x78);  // row 0, column 1, little-endian
+    EXPECT_EQ(stored[4], 0x78); // row 0, column 1, little-endian
     EXPECT_EQ(stored[7], 0x12);
     EXPECT_EQ(stored[8], 0x10);
 
     TDiplomacy back;
     EXPECT_FALSE(back.Read(stored, TDiplomacy::kStoredSize - 1));
-    EXPECT_EQ(back.relation[0][1], 0x10u);  // untouched by a short read
+    EXPECT_EQ(back.relation[0][1], 0x10u); // untouched by a short read
     ASSERT_TRUE(back.Read(stored, sizeof stored));
     EXPECT_EQ(back.relation[0][1], 0x12345678u);
 
@@ -28,4 +28,4 @@ TEST(DiplomacyTest, DefaultsAndStoredForm) {
     EXPECT_EQ(copy.relation[0][1], 0x12345678u);
 }
 
-}  // namespace
+} // namespace
