@@ -1,0 +1,70 @@
+#include "engine/core/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+TEST(ByteOrderTest, LoadsAndStoresAreLittleEndianAtAnyAlignment) {
+    std::uint8_t buf[11] = {};
+    StoreLE16(buf + 1, 0xBEEF);
+    StoreLE32(buf + 3, 0x12345678u);
+    EXPECT_EQ(buf[1], 0xEF);
+    EXPECT_EQ(buf[2], 0xBE);
+    EXPECT_EQ(buf[3], 0x78);
+    EXPECT_EQ(buf[6], 0x12);
+    EXPECT_EQ(LoadLE16(buf + 1), 0xBEEF);
+    EXPECT_EQ(LoadLE32(buf + 3), 0x12345678u);
+    StoreLE64(buf + 3, 0x0102030405060708ull);
+    EXPECT_EQ(LoadLE64(buf + 3), 0x0102030405060708ull);
+    EXPECT_EQ(buf[3], 0x08);
+}
+
+TEST(ByteOrderTest, ReaderFailsAtTheEndAndStaysFailed) {
+    const std::uint8_t data[] = {1, 0, 2, 0, 0, 0, 0xFF};
+    ByteReader r(data, sizeof data);
+    EXPECT_EQ(r.U16(), 1);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.Remaining(), 1u);
+    EXPECT_EQ(r.U16(), 0); // one byte left: fails without reading it
+    EXPECT_TRUE(r.Failed());
+    EXPECT_EQ(r.U8(), 0); // stays failed
+    EXPECT_EQ(r.Remaining(), 0u);
+    std::uint8_t out[2] = {9, 9};
+    EXPECT_FALSE(r.Bytes(out, 1));
+    EXPECT_EQ(out[0], 9);
+}
+
+TEST(ByteOrderTest, ReaderSignedFieldsSubRecordsAndFixedStrings) {
+    const std::uint8_t data[] = {0xFE, 0xFF, 'a', 'b', 0, 'z', 'x', 'y', 'z', 'w', 7};
+    ByteReader r(data, sizeof data);
+    EXPECT_EQ(r.I16(), -2);
+    EXPECT_EQ(r.FixedString(4), "ab");
+    EXPECT_EQ(r.FixedString(4), "xyzw"); // no terminator inside the field
+    ByteReader sub = r.Sub(1);
+    EXPECT_EQ(sub.U8(), 7);
+    EXPECT_TRUE(sub.AtEnd());
+    EXPECT_TRUE(r.AtEnd());
+    ByteReader bad = r.Sub(1);
+    EXPECT_TRUE(bad.Failed());
+    EXPECT_TRUE(r.Failed());
+}
+
+TEST(ByteOrderTest, WritersRoundTripAndFixedWriterRefusesOverflow) {
+    ByteWriter w;
+    w.U8(1);
+    w.I16(-3);
+    w.U32(0xA0B0C0D0u);
+    w.FixedString("hello", 4);
+    w.PatchU16(1, 0x0102);
+    ASSERT_EQ(w.Size(), 11u);
+    ByteReader r(w.Bytes().data(), w.Size());
+    EXPECT_EQ(r.U8(), 1);
+    EXPECT_EQ(r.U16(), 0x0102);
+    EXPECT_EQ(r.U32(), 0xA0B0C0D0u);
+    EXPECT_EQ(r.FixedString(4), "hel");
+
+    std::uint8_t block[5] = {};
+    FixedByteWriter f(block, sizeof block);
+    EXPECT_TRUE(f.U32(0x01020304u));
+    EXPECT_FALSE(f.U16(7));
+    EXPECT_FALSE(f.Ok());
+    EXPECT_EQ(block[4], 0);
+}
