@@ -1,5 +1,7 @@
 #include "compat/FileSystem.h"
 
+#include "compat/DataPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -23,21 +25,13 @@ void SetError(DWORD error) {
     t_lastError = error;
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-char FoldChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Case-insensitive order, bytes as unsigned, then the exact bytes: a stable
 // order of listings on every machine.
 bool NameLess(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(FoldChar(a[i]));
-        unsigned char cb = static_cast<unsigned char>(FoldChar(b[i]));
+        unsigned char ca = static_cast<unsigned char>(FoldCase(a[i]));
+        unsigned char cb = static_cast<unsigned char>(FoldCase(b[i]));
         if (ca != cb)
             return ca < cb;
     }
@@ -112,7 +106,7 @@ bool Fail(const std::string& hostPath, DWORD exists = FSERR_FILE_EXISTS) {
 std::string Folded(const std::string& name) {
     std::string folded(name);
     for (char& c : folded)
-        c = FoldChar(c);
+        c = FoldCase(c);
     return folded;
 }
 
@@ -231,7 +225,7 @@ bool WildcardMatch(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern && FoldChar(*pattern) == FoldChar(*name))) {
+        } else if (*pattern == '?' || (*pattern && FoldCase(*pattern) == FoldCase(*name))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -280,7 +274,7 @@ std::string FsResolvePath(const char* path) {
         p += 2;
         absolute = true;
     }
-    if (IsSeparator(*p))
+    if (IsPathSeparator(*p))
         absolute = true;
     std::vector<std::string> parts;
     auto build = [&]() {
@@ -293,12 +287,12 @@ std::string FsResolvePath(const char* path) {
         return host;
     };
     while (*p) {
-        while (IsSeparator(*p))
+        while (IsPathSeparator(*p))
             ++p;
         if (!*p)
             break;
         const char* end = p;
-        while (*end && !IsSeparator(*end))
+        while (*end && !IsPathSeparator(*end))
             ++end;
         std::string component(p, end);
         p = end;
@@ -520,7 +514,7 @@ bool FsMoveFile(const char* oldPath, const char* newPath) {
         // the new spelling.
         const char* name = newPath;
         for (const char* c = newPath; *c; ++c)
-            if (IsSeparator(*c))
+            if (IsPathSeparator(*c))
                 name = c + 1;
         std::string spelled = Join(from == "/" ? from : ParentOf(from), name);
         if (!*name || spelled == from)
@@ -587,7 +581,7 @@ TFsFind FsFindOpen(const char* pattern) {
     // Split into directory and name pattern at the last separator.
     const char* last = nullptr;
     for (const char* c = pattern; *c; ++c)
-        if (IsSeparator(*c))
+        if (IsPathSeparator(*c))
             last = c;
     std::string dirPart = last ? std::string(pattern, last + 1) : std::string();
     std::string namePart = last ? std::string(last + 1) : std::string(pattern);

@@ -1,5 +1,6 @@
 #include "gamedata/ExportedFiles.h"
 
+#include "compat/DataPath.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-char Fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (Fold(*a) != Fold(*b))
-            return false;
-    return *a == *b;
-}
 
 // The folder to search: a last component holding a wildcard is left out.
 std::string SearchFolder(const char* folder) {

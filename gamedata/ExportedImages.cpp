@@ -1,5 +1,6 @@
 #include "gamedata/ExportedImages.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/files/BmpFile.h"
 #include "engine/graphics/Bitmap.h"
@@ -16,16 +17,6 @@
 #include <memory>
 
 namespace {
-
-void PutU16(BYTE* out, WORD v) {
-    out[0] = static_cast<BYTE>(v);
-    out[1] = static_cast<BYTE>(v >> 8);
-}
-
-void PutU32(BYTE* out, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 // The pixel kind of a kind number or a bit count; 0 for neither.
 int KindOfType(int type) {
@@ -55,28 +46,28 @@ void FillInfo(TImg* img) {
     CBitmap* bitmap = img->pBitmap;
     std::memset(img->info, 0, sizeof img->info);
     BYTE* h = img->info;
-    PutU32(h, kImgHeaderSize);
-    PutU32(h + 4, DWORD(bitmap->GetWidth()));
+    StoreLE32(h, kImgHeaderSize);
+    StoreLE32(h + 4, DWORD(bitmap->GetWidth()));
     std::int32_t height = bitmap->GetHeight();
     // Row 0 first in memory is a top-down bitmap.
     if (bitmap->GetStride() > 0)
         height = -height;
-    PutU32(h + 8, DWORD(height));
-    PutU16(h + 12, 1);
-    PutU16(h + 14, WORD(bitmap->GetBitsPerPixel()));
+    StoreLE32(h + 8, DWORD(height));
+    StoreLE16(h + 12, 1);
+    StoreLE16(h + 14, WORD(bitmap->GetBitsPerPixel()));
     BYTE* table = h + kImgHeaderSize;
     if (bitmap->GetKind() == PIXEL_KIND_565) {
-        PutU32(h + 16, 3);
-        PutU32(table, 0xF800);
-        PutU32(table + 4, 0x07E0);
-        PutU32(table + 8, 0x001F);
+        StoreLE32(h + 16, 3);
+        StoreLE32(table, 0xF800);
+        StoreLE32(table + 4, 0x07E0);
+        StoreLE32(table + 8, 0x001F);
     }
     if (CPalette* palette = bitmap->GetPalette()) {
         DWORD count = std::min<DWORD>(palette->GetCount(), (kImgInfoSize - kImgHeaderSize) / 4);
         for (DWORD i = 0; i < count; ++i) {
             DWORD entry = 0;
             if (!palette->GetEntry(i, &entry))
-                PutU32(table + 4 * i, entry);
+                StoreLE32(table + 4 * i, entry);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "gamedata/Startup.h"
 
+#include "compat/DataPath.h"
 #include "compat/MessageBox.h"
 #include "engine/core/ItemList.h"
 #include "engine/core/StringUtil.h"
@@ -39,18 +40,14 @@ void FreeRootString(void* item) {
     std::free(item);
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 // A path is taken as written when it starts at a root ("\", "/" or ".") or
 // names a drive ("C:"); anything else lies below the program directory.
 bool IsRelative(const std::string& path) {
     if (path.empty())
         return true;
-    if (IsSeparator(path[0]) || path[0] == '.')
+    if (IsPathSeparator(path[0]) || path[0] == '.')
         return false;
-    return !(path.size() > 1 && (IsSeparator(path[1]) || path[1] == ':'));
+    return !(path.size() > 1 && (IsPathSeparator(path[1]) || path[1] == ':'));
 }
 
 void AddRootString(CItemList& roots, char kind, const std::string& path) {
@@ -66,19 +63,14 @@ void AddRootString(CItemList& roots, char kind, const std::string& path) {
 const char* LastComponent(const char* path) {
     const char* last = path;
     for (const char* p = path; *p; ++p) {
-        if (IsSeparator(*p))
+        if (IsPathSeparator(*p))
             last = p + 1;
     }
     return last;
 }
 
 bool ContainsPackExtension(const char* name) {
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower.find(".wdt") != std::string::npos;
+    return ContainsNoCase(name, ".wdt");
 }
 
 } // namespace
@@ -94,7 +86,7 @@ void ScanPackDirectory(const char* directory, CItemList& roots) {
     if (!directory || !*directory)
         return;
     std::string dir = directory;
-    if (!IsSeparator(dir.back()))
+    if (!IsPathSeparator(dir.back()))
         dir += '\\';
     TFindRecord record;
     for (TError err = VfsFindFirst(&record, dir.c_str()); !err; err = VfsFindNext(&record)) {
@@ -142,7 +134,7 @@ TError InitVirtualFileSystem() {
     ScanPackDirectory(g_startup.alternativeDataDirectory.c_str(), *roots);
     if (const char* packs = ini->Get("DEFAULTS", "PACKSDIR")) {
         std::string dir(packs, std::min(std::strlen(packs), kPacksDirLimit));
-        if (!dir.empty() && !IsSeparator(dir.back()))
+        if (!dir.empty() && !IsPathSeparator(dir.back()))
             dir += '\\';
         g_startup.packsDirectory = dir;
         ScanPackDirectory(dir.c_str(), *roots);

@@ -25,6 +25,11 @@ inline std::uint64_t LoadLE64(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);
     return static_cast<std::uint64_t>(LoadLE32(b)) | (static_cast<std::uint64_t>(LoadLE32(b + 4)) << 32);
 }
+inline std::uint32_t LoadLE24(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16);
+}
 inline void StoreLE16(void* p, std::uint16_t v) {
     auto* b = static_cast<std::uint8_t*>(p);
     b[0] = static_cast<std::uint8_t>(v);
@@ -41,6 +46,64 @@ inline void StoreLE64(void* p, std::uint64_t v) {
     auto* b = static_cast<std::uint8_t*>(p);
     StoreLE32(b, static_cast<std::uint32_t>(v));
     StoreLE32(b + 4, static_cast<std::uint32_t>(v >> 32));
+}
+inline void StoreLE24(void* p, std::uint32_t v) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    b[0] = static_cast<std::uint8_t>(v);
+    b[1] = static_cast<std::uint8_t>(v >> 8);
+    b[2] = static_cast<std::uint8_t>(v >> 16);
+}
+
+// Big-endian loads, for the formats that store their numbers high byte first
+// (standard MIDI files, whose tempo is a 24-bit number).
+inline std::uint16_t LoadBE16(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+}
+inline std::uint32_t LoadBE24(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return (static_cast<std::uint32_t>(b[0]) << 16) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           static_cast<std::uint32_t>(b[2]);
+}
+inline std::uint32_t LoadBE32(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+}
+
+// A value of `bytes` bytes, 1 to 4 (a pixel of any depth). Other widths load
+// 0 and store nothing.
+inline std::uint32_t LoadLEBytes(const void* p, int bytes) {
+    switch (bytes) {
+    case 1:
+        return *static_cast<const std::uint8_t*>(p);
+    case 2:
+        return LoadLE16(p);
+    case 3:
+        return LoadLE24(p);
+    case 4:
+        return LoadLE32(p);
+    default:
+        return 0;
+    }
+}
+inline void StoreLEBytes(void* p, int bytes, std::uint32_t v) {
+    switch (bytes) {
+    case 1:
+        *static_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(v);
+        break;
+    case 2:
+        StoreLE16(p, static_cast<std::uint16_t>(v));
+        break;
+    case 3:
+        StoreLE24(p, v);
+        break;
+    case 4:
+        StoreLE32(p, v);
+        break;
+    default:
+        break;
+    }
 }
 
 // A read cursor over a block of bytes. A read that would pass the end fails:

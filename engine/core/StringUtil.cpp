@@ -1,5 +1,7 @@
 #include "engine/core/StringUtil.h"
 
+#include "compat/DataPath.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -71,8 +73,7 @@ int Sign(int d) {
 }
 
 signed char FoldAZ(char c) {
-    auto s = static_cast<signed char>(c);
-    return (s >= 'A' && s <= 'Z') ? static_cast<signed char>(s + ('a' - 'A')) : s;
+    return static_cast<signed char>(FoldCase(c));
 }
 
 } // namespace

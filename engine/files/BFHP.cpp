@@ -1,23 +1,12 @@
 #include "engine/files/BFHP.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/Vfs.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
 
 // Entry e of a head block (after its 8-byte head) or of an index block.
 BYTE* HeadEntry(BYTE* head, DWORD e) {
@@ -76,13 +65,13 @@ TError CBFHP::AllocBuffers() {
 TError CBFHP::WriteHeader() {
     BYTE header[BFHP_HEADERSIZE];
     std::memcpy(header, "HPFS", 4);
-    PutU32(header + 4, m_blockSize);
-    PutU32(header + 8, m_next);
-    PutU32(header + 12, m_max);
-    PutU32(header + 16, m_freeCount);
-    PutU32(header + 20, m_freeBlock);
-    PutU32(header + 24, 8);
-    PutU32(header + 28, m_user);
+    StoreLE32(header + 4, m_blockSize);
+    StoreLE32(header + 8, m_next);
+    StoreLE32(header + 12, m_max);
+    StoreLE32(header + 16, m_freeCount);
+    StoreLE32(header + 20, m_freeBlock);
+    StoreLE32(header + 24, 8);
+    StoreLE32(header + 28, m_user);
     DWORD done = 0;
     TError err = m_pFile->WriteAt(header, 0, BFHP_HEADERSIZE, &done);
     if (err == nullptr && done != BFHP_HEADERSIZE) {
@@ -149,12 +138,12 @@ TError CBFHP::Open(CFile* file) {
     if (done != BFHP_HEADERSIZE || std::memcmp(header, "HPFS", 4) != 0) {
         return ERR_INVALIDFORMAT;
     }
-    const DWORD blockSize = GetU32(header + 4);
-    const DWORD next = GetU32(header + 8);
-    const DWORD max = GetU32(header + 12);
-    const DWORD freeCount = GetU32(header + 16);
-    const DWORD freeBlock = GetU32(header + 20);
-    const DWORD headSize = GetU32(header + 24);
+    const DWORD blockSize = LoadLE32(header + 4);
+    const DWORD next = LoadLE32(header + 8);
+    const DWORD max = LoadLE32(header + 12);
+    const DWORD freeCount = LoadLE32(header + 16);
+    const DWORD freeBlock = LoadLE32(header + 20);
+    const DWORD headSize = LoadLE32(header + 24);
     if (blockSize % 4 != 0 || blockSize < BFHP_MINBLOCKSIZE || blockSize > BFHP_MAXBLOCKSIZE ||
         headSize != 8) {
         return ERR_INVALIDFORMAT;
@@ -171,7 +160,7 @@ TError CBFHP::Open(CFile* file) {
     m_max = max;
     m_freeCount = freeCount;
     m_freeBlock = freeBlock;
-    m_user = GetU32(header + 28);
+    m_user = LoadLE32(header + 28);
     m_bHeaderDirty = false;
     err = AllocBuffers();
     if (err != nullptr) {
@@ -302,8 +291,8 @@ TError CBFHP::LoadHead(THandleBlock handle, DWORD* size, int* depth) {
         return err;
     }
     BYTE* head = m_buffers[kHeadSlot].data;
-    *size = GetU32(head);
-    *depth = head[4] | head[5] << 8;
+    *size = LoadLE32(head);
+    *depth = LoadLE16(head + 4);
     if (*depth > BFHP_MAXDEPTH || BlocksForSize(*size, m_blockSize) > Capacity(*depth)) {
         return ERR_INVALIDFORMAT;
     }
@@ -323,10 +312,10 @@ DWORD CBFHP::AllocBlock() {
         if (pos == 0) {
             // The free-list block itself is handed out; the previous one becomes current.
             block = m_freeBlock;
-            m_freeBlock = GetU32(IndexEntry(list, 0));
+            m_freeBlock = LoadLE32(IndexEntry(list, 0));
         } else {
-            block = GetU32(IndexEntry(list, pos));
-            PutU32(IndexEntry(list, pos), 0);
+            block = LoadLE32(IndexEntry(list, pos));
+            StoreLE32(IndexEntry(list, pos), 0);
             m_buffers[kFreeSlot].dirty = true;
         }
         if (!IsValidBlock(block)) {
@@ -375,14 +364,14 @@ TError CBFHP::FreeBlock(DWORD block) {
         if (err != nullptr) {
             return err;
         }
-        PutU32(IndexEntry(m_buffers[kFreeSlot].data, 0), m_freeCount > 0 ? m_freeBlock : 0);
+        StoreLE32(IndexEntry(m_buffers[kFreeSlot].data, 0), m_freeCount > 0 ? m_freeBlock : 0);
         m_freeBlock = block;
     } else {
         TError err = UseBuffer(kFreeSlot, m_freeBlock, true);
         if (err != nullptr) {
             return err;
         }
-        PutU32(IndexEntry(m_buffers[kFreeSlot].data, pos), block);
+        StoreLE32(IndexEntry(m_buffers[kFreeSlot].data, pos), block);
     }
     m_buffers[kFreeSlot].dirty = true;
     ++m_freeCount;
@@ -392,7 +381,7 @@ TError CBFHP::FreeBlock(DWORD block) {
 TError CBFHP::LocateBlock(DWORD index, int depth, DWORD* block) {
     const DWORD perBlock = m_blockSize / 4;
     std::uint64_t span = Capacity(depth) / ((m_blockSize - 8) / 4);
-    DWORD b = GetU32(HeadEntry(m_buffers[kHeadSlot].data, static_cast<DWORD>(index / span)));
+    DWORD b = LoadLE32(HeadEntry(m_buffers[kHeadSlot].data, static_cast<DWORD>(index / span)));
     for (int level = 1; level <= depth; ++level) {
         if (!IsValidBlock(b)) {
             return ERR_INVALIDFORMAT;
@@ -402,7 +391,7 @@ TError CBFHP::LocateBlock(DWORD index, int depth, DWORD* block) {
             return err;
         }
         span /= perBlock;
-        b = GetU32(
+        b = LoadLE32(
             IndexEntry(m_buffers[kHeadSlot + level].data, static_cast<DWORD>((index / span) % perBlock)));
     }
     if (!IsValidBlock(b)) {
@@ -432,24 +421,23 @@ TError CBFHP::AppendBlock(DWORD index, int* depth) {
         std::memcpy(m_buffers[kHeadSlot + 1].data, HeadEntry(head, 0),
                     4 * static_cast<std::size_t>(headEntries));
         std::memset(HeadEntry(head, 0), 0, 4 * static_cast<std::size_t>(headEntries));
-        PutU32(HeadEntry(head, 0), top);
+        StoreLE32(HeadEntry(head, 0), top);
         ++*depth;
-        head[4] = static_cast<BYTE>(*depth);
-        head[5] = 0;
+        StoreLE16(head + 4, static_cast<WORD>(*depth));
         m_buffers[kHeadSlot].dirty = true;
     }
     std::uint64_t span = Capacity(*depth) / headEntries;
     BYTE* entry = HeadEntry(head, static_cast<DWORD>(index / span));
     int slot = kHeadSlot;
     for (int level = 1; level <= *depth; ++level) {
-        DWORD b = GetU32(entry);
+        DWORD b = LoadLE32(entry);
         TError err = nullptr;
         if (b == 0) {
             b = AllocBlock();
             if (b == 0) {
                 return m_lastError;
             }
-            PutU32(entry, b);
+            StoreLE32(entry, b);
             m_buffers[slot].dirty = true;
             err = UseBuffer(kHeadSlot + level, b, false);
         } else if (!IsValidBlock(b)) {
@@ -468,7 +456,7 @@ TError CBFHP::AppendBlock(DWORD index, int* depth) {
     if (data == 0) {
         return m_lastError;
     }
-    PutU32(entry, data);
+    StoreLE32(entry, data);
     m_buffers[slot].dirty = true;
     return nullptr;
 }
@@ -481,7 +469,7 @@ TError CBFHP::RemoveBlock(DWORD index, int depth) {
     DWORD blocks[BFHP_MAXDEPTH + 1];
     entryIndex[0] = static_cast<DWORD>(index / span);
     blocks[0] = 0;
-    DWORD b = GetU32(HeadEntry(m_buffers[kHeadSlot].data, entryIndex[0]));
+    DWORD b = LoadLE32(HeadEntry(m_buffers[kHeadSlot].data, entryIndex[0]));
     for (int level = 1; level <= depth; ++level) {
         if (!IsValidBlock(b)) {
             return ERR_INVALIDFORMAT;
@@ -493,13 +481,13 @@ TError CBFHP::RemoveBlock(DWORD index, int depth) {
         blocks[level] = b;
         span /= perBlock;
         entryIndex[level] = static_cast<DWORD>((index / span) % perBlock);
-        b = GetU32(IndexEntry(m_buffers[kHeadSlot + level].data, entryIndex[level]));
+        b = LoadLE32(IndexEntry(m_buffers[kHeadSlot + level].data, entryIndex[level]));
     }
     // The data block, then every index block whose first entry went with it.
     for (int level = depth; level >= 0; --level) {
         BYTE* entry = level == 0 ? HeadEntry(m_buffers[kHeadSlot].data, entryIndex[0])
                                  : IndexEntry(m_buffers[kHeadSlot + level].data, entryIndex[level]);
-        PutU32(entry, 0);
+        StoreLE32(entry, 0);
         m_buffers[kHeadSlot + level].dirty = true;
         TError err = FreeBlock(b);
         if (err != nullptr) {
@@ -572,10 +560,9 @@ THandleBlock CBFHP::Realloc(THandleBlock handle, std::size_t size) {
         return 0;
     }
     BYTE* head = m_buffers[kHeadSlot].data;
-    PutU32(head, static_cast<DWORD>(size));
+    StoreLE32(head, static_cast<DWORD>(size));
     if (newBlocks == 0) {
-        head[4] = 0;
-        head[5] = 0;
+        StoreLE16(head + 4, 0);
     }
     m_buffers[kHeadSlot].dirty = true;
     m_lastError = nullptr;

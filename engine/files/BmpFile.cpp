@@ -1,5 +1,6 @@
 #include "engine/files/BmpFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
@@ -17,26 +18,6 @@ namespace {
 constexpr DWORD kMaxInfoHeaderSize = 1024;
 // A colour table beyond 256 entries cannot be reached by 8-bit pixels.
 constexpr DWORD kMaxPaletteEntries = 256;
-
-DWORD U32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-WORD U16(const BYTE* p) {
-    return WORD(p[0] | p[1] << 8);
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-}
-
-void PutU16(BYTE* p, WORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
 
 // Reads exactly `count` bytes; a short read is EOF.
 TError ReadAll(CFile* file, void* buffer, DWORD count) {
@@ -110,23 +91,23 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
         return Fail(error, err, nullptr, nullptr);
     if (!((fileHeader[0] == 'B' && fileHeader[1] == 'M') || (fileHeader[0] == 'M' && fileHeader[1] == 'B')))
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
-    const DWORD pixelOffset = U32(fileHeader + 10);
+    const DWORD pixelOffset = LoadLE32(fileHeader + 10);
 
     BYTE info[BMP_INFOHEADER_SIZE];
     err = ReadAll(file, info, 4);
     if (err)
         return Fail(error, err, nullptr, nullptr);
-    const DWORD infoSize = U32(info);
+    const DWORD infoSize = LoadLE32(info);
     if (infoSize < BMP_INFOHEADER_SIZE || infoSize > kMaxInfoHeaderSize)
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
     err = ReadAll(file, info + 4, BMP_INFOHEADER_SIZE - 4);
     if (err)
         return Fail(error, err, nullptr, nullptr);
 
-    const std::int32_t width = std::int32_t(U32(info + 4));
-    const std::int32_t height = std::int32_t(U32(info + 8));
-    const int bitCount = U16(info + 14);
-    const DWORD compression = U32(info + 16);
+    const std::int32_t width = std::int32_t(LoadLE32(info + 4));
+    const std::int32_t height = std::int32_t(LoadLE32(info + 8));
+    const int bitCount = LoadLE16(info + 14);
+    const DWORD compression = LoadLE32(info + 16);
     // Only plain rows are read: run-length and bit-field files would be misread.
     if (compression != 0)
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
@@ -196,17 +177,17 @@ TError WriteBmp(CFile* file, CBitmap* bitmap, BOOL convert) {
     BYTE header[BMP_FILEHEADER_SIZE + BMP_INFOHEADER_SIZE] = {};
     header[0] = 'B';
     header[1] = 'M';
-    PutU32(header + 2, pixelOffset + size);
-    PutU32(header + 10, pixelOffset);
+    StoreLE32(header + 2, pixelOffset + size);
+    StoreLE32(header + 10, pixelOffset);
     BYTE* info = header + BMP_FILEHEADER_SIZE;
-    PutU32(info, BMP_INFOHEADER_SIZE);
-    PutU32(info + 4, DWORD(bitmap->GetWidth()));
+    StoreLE32(info, BMP_INFOHEADER_SIZE);
+    StoreLE32(info + 4, DWORD(bitmap->GetWidth()));
     // Positive when the last row comes first.
-    PutU32(info + 8, DWORD(bitmap->GetStride() < 0 ? bitmap->GetHeight() : -bitmap->GetHeight()));
-    PutU16(info + 12, 1);
-    PutU16(info + 14, WORD(bitmap->GetBitsPerPixel()));
-    PutU32(info + 32, entries);
-    PutU32(info + 36, entries);
+    StoreLE32(info + 8, DWORD(bitmap->GetStride() < 0 ? bitmap->GetHeight() : -bitmap->GetHeight()));
+    StoreLE16(info + 12, 1);
+    StoreLE16(info + 14, WORD(bitmap->GetBitsPerPixel()));
+    StoreLE32(info + 32, entries);
+    StoreLE32(info + 36, entries);
     TError err = WriteAll(file, header, sizeof header);
     if (err)
         return err;

@@ -1,5 +1,7 @@
 #include "engine/files/HPFS.h"
 
+#include "compat/DataPath.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/BFHP.h"
 #include "engine/files/HPFile.h"
@@ -10,19 +12,6 @@
 namespace {
 
 constexpr DWORD kEntryHead = 8;
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-
-WORD GetU16(const BYTE* p) {
-    return static_cast<WORD>(p[0] | p[1] << 8);
-}
 
 // One search of a directory: its bytes, the next entry and the current name.
 struct THPFSSearch {
@@ -42,8 +31,8 @@ TError NextEntry(TFindRecord* record) {
         return ERR_INVALIDFORMAT;
     }
     const BYTE* e = b.data() + search->pos;
-    const WORD flags = GetU16(e + 4);
-    const DWORD length = GetU16(e + 6);
+    const WORD flags = LoadLE16(e + 4);
+    const DWORD length = LoadLE16(e + 6);
     if (b.size() - search->pos - kEntryHead < length) {
         return ERR_INVALIDFORMAT;
     }
@@ -172,14 +161,14 @@ TError CHPFS::FindInDirectory(DWORD directory, const char* name, std::size_t len
             return ERR_INVALIDFORMAT;
         }
         const BYTE* e = bytes.data() + pos;
-        const DWORD nameLength = GetU16(e + 6);
+        const DWORD nameLength = LoadLE16(e + 6);
         if (bytes.size() - pos - kEntryHead < nameLength) {
             return ERR_INVALIDFORMAT;
         }
         if (nameLength == length &&
             StrCompareNoCaseN(reinterpret_cast<const char*>(e + kEntryHead), name, length) == 0) {
-            entry->handle = GetU32(e);
-            entry->flags = GetU16(e + 4);
+            entry->handle = LoadLE32(e);
+            entry->flags = LoadLE16(e + 4);
             entry->offset = static_cast<DWORD>(pos);
             entry->length = kEntryHead + nameLength;
             *found = true;
@@ -195,14 +184,15 @@ TError CHPFS::Resolve(const char* path, TResolved* result) {
         return ERR_BADPARAMS;
     }
     const char* p = path;
-    if (IsSeparator(*p)) {
+    if (IsPathSeparator(*p)) {
         ++p;
     }
     DWORD directory = m_root;
     std::string directoryPath;
     if (m_cacheHandle != 0) {
         const std::size_t n = m_cachePath.size();
-        if (std::strlen(p) > n && StrCompareNoCaseN(p, m_cachePath.c_str(), n) == 0 && IsSeparator(p[n])) {
+        if (std::strlen(p) > n && StrCompareNoCaseN(p, m_cachePath.c_str(), n) == 0 &&
+            IsPathSeparator(p[n])) {
             directory = m_cacheHandle;
             directoryPath = m_cachePath;
             p += n + 1;
@@ -210,7 +200,7 @@ TError CHPFS::Resolve(const char* path, TResolved* result) {
     }
     for (;;) {
         const char* end = p;
-        while (*end != 0 && !IsSeparator(*end)) {
+        while (*end != 0 && !IsPathSeparator(*end)) {
             ++end;
         }
         const std::size_t length = static_cast<std::size_t>(end - p);
@@ -251,11 +241,11 @@ TError CHPFS::ResolveDirectory(const char* path, DWORD* handle) {
         return ERR_BADPARAMS;
     }
     std::string trimmed(path);
-    while (!trimmed.empty() && IsSeparator(trimmed.back())) {
+    while (!trimmed.empty() && IsPathSeparator(trimmed.back())) {
         trimmed.pop_back();
     }
     std::size_t start = 0;
-    while (start < trimmed.size() && IsSeparator(trimmed[start])) {
+    while (start < trimmed.size() && IsPathSeparator(trimmed[start])) {
         ++start;
     }
     if (start == trimmed.size()) {
@@ -283,13 +273,9 @@ TError CHPFS::AddEntry(DWORD directory, DWORD handle, WORD flags, const std::str
         return m_pPool->GetLastError();
     }
     std::vector<BYTE> entry(kEntryHead + name.size());
-    for (int i = 0; i < 4; ++i) {
-        entry[i] = static_cast<BYTE>(handle >> (8 * i));
-    }
-    entry[4] = static_cast<BYTE>(flags);
-    entry[5] = static_cast<BYTE>(flags >> 8);
-    entry[6] = static_cast<BYTE>(name.size());
-    entry[7] = static_cast<BYTE>(name.size() >> 8);
+    StoreLE32(entry.data(), handle);
+    StoreLE16(entry.data() + 4, flags);
+    StoreLE16(entry.data() + 6, static_cast<WORD>(name.size()));
     std::memcpy(entry.data() + kEntryHead, name.data(), name.size());
     ReleaseCache();
     if (m_pPool->Realloc(directory, size + entry.size()) == 0) {

@@ -1,5 +1,6 @@
 #include "engine/files/LzssFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/Lzss.h"
 
 #include <cstring>
@@ -8,18 +9,6 @@
 namespace {
 
 constexpr DWORD kMoveBuffer = 32768;
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
 
 // Reads exactly `count` bytes at `position` of `file`.
 TError ReadExact(CFile* file, void* buffer, DWORD position, DWORD count) {
@@ -69,9 +58,9 @@ CLzssFile::CLzssFile(CFile* inner, bool ownsInner) {
     if (done != LZSS_HEADERSIZE || std::memcmp(header, "LZSS", 4) != 0) {
         return;
     }
-    m_dwTotal = GetU32(header + 4);
-    m_dwBlockSize = GetU32(header + 8);
-    m_wCodeType = static_cast<WORD>(header[12] | header[13] << 8);
+    m_dwTotal = LoadLE32(header + 4);
+    m_dwBlockSize = LoadLE32(header + 8);
+    m_wCodeType = LoadLE16(header + 12);
     if (m_dwBlockSize == 0 || m_dwBlockSize > LZSS_MAXBLOCKSIZE) {
         return;
     }
@@ -103,7 +92,7 @@ CLzssFile::CLzssFile(CFile* inner, bool ownsInner) {
         return;
     }
     for (DWORD i = 0; i < count; ++i) {
-        m_offsets[i] = GetU32(table.data() + 4ull * i);
+        m_offsets[i] = LoadLE32(table.data() + 4ull * i);
     }
     m_offsets[count] = fileSize;
     // Offsets must rise from the end of the table to the end of the file.
@@ -319,12 +308,11 @@ TError CLzssFile::Flush() {
             return ERR_FILE_NOTENOUGHMEM;
         }
         std::memcpy(head.data(), "LZSS", 4);
-        PutU32(head.data() + 4, m_dwTotal);
-        PutU32(head.data() + 8, m_dwBlockSize);
-        head[12] = static_cast<BYTE>(m_wCodeType);
-        head[13] = static_cast<BYTE>(m_wCodeType >> 8);
+        StoreLE32(head.data() + 4, m_dwTotal);
+        StoreLE32(head.data() + 8, m_dwBlockSize);
+        StoreLE16(head.data() + 12, m_wCodeType);
         for (DWORD i = 0; i < n; ++i) {
-            PutU32(head.data() + LZSS_HEADERSIZE + 4ull * i, m_offsets[i]);
+            StoreLE32(head.data() + LZSS_HEADERSIZE + 4ull * i, m_offsets[i]);
         }
         err = WriteExact(inner, head.data(), 0, static_cast<DWORD>(head.size()));
         if (err != nullptr) {

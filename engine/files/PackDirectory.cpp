@@ -1,15 +1,11 @@
 #include "engine/files/PackDirectory.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/StringUtil.h"
 
 #include <cstring>
 
 namespace {
-
-DWORD ReadU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
 
 // Leading characters that a and b share, over at most n.
 DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD n) {
@@ -58,8 +54,8 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
             return ERR_INVALIDFORMAT;
         }
         if (archiveSize != 0) {
-            const std::uint64_t offset = ReadU32(directory + pos + 2 + (l - p));
-            const std::uint64_t length = ReadU32(directory + pos + 2 + (l - p) + 4);
+            const std::uint64_t offset = LoadLE32(directory + pos + 2 + (l - p));
+            const std::uint64_t length = LoadLE32(directory + pos + 2 + (l - p) + 4);
             if (offset + length > archiveSize) {
                 return ERR_INVALIDFORMAT;
             }

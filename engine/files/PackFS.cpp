@@ -1,5 +1,6 @@
 #include "engine/files/PackFS.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/HandleFile.h"
 
@@ -10,11 +11,6 @@ namespace {
 
 const char kPackMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ',  'P',  'a',
                              'c', 'k', 'F', 'i', 'l', 'e', '\n', 0x1A, 0};
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
 
 // One listing: the folder prefix, the current full entry name and the name
 // reported for it.
@@ -63,8 +59,8 @@ TError CPackFS::Open(CFile* archive) {
     if (std::memcmp(header, kPackMagic, sizeof kPackMagic) != 0) {
         return ERR_UNKNOWN;
     }
-    const DWORD count = GetU32(header + 32);
-    const DWORD size = GetU32(header + 36);
+    const DWORD count = LoadLE32(header + 32);
+    const DWORD size = LoadLE32(header + 36);
     const DWORD archiveSize = archive->GetSize();
     if (size > archiveSize || archiveSize - size < PACK_HEADERSIZE) {
         return ERR_INVALIDFORMAT;
@@ -134,7 +130,7 @@ CFile* CPackFS::Open(const char* path, DWORD mode, TError* error) {
     if ((mode & FILEMODE_WRITE) != 0) {
         err = ERR_FILE_ACCESSDENIED;
     } else if (m_pDirectory != nullptr && MakeKey(path, key) && m_pDirectory->FindExact(key, payload)) {
-        file = new (std::nothrow) CHandleFile(m_pArchive, GetU32(payload), GetU32(payload + 4));
+        file = new (std::nothrow) CHandleFile(m_pArchive, LoadLE32(payload), LoadLE32(payload + 4));
         err = file != nullptr ? nullptr : ERR_ALLOCFAIL;
     }
     if (error != nullptr) {
@@ -172,7 +168,7 @@ DWORD CPackFS::GetFileSize(const char* path, TError* error) {
         if (error != nullptr) {
             *error = nullptr;
         }
-        return GetU32(payload + 4);
+        return LoadLE32(payload + 4);
     }
     if (error != nullptr) {
         *error = ERR_FILE_FILENOTFOUND;

@@ -1,5 +1,6 @@
 #include "engine/files/Vfs.h"
 
+#include "compat/DataPath.h"
 #include "compat/FileSystem.h"
 #include "engine/core/ItemList.h"
 #include "engine/core/StringUtil.h"
@@ -56,18 +57,10 @@ struct TSource {
     bool writable;
 };
 
-char Fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 // The first `n` characters of a and b are equal ignoring case.
 bool PrefixEqual(const char* prefix, const char* path, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (!path[i] || Fold(prefix[i]) != Fold(path[i]))
+        if (!path[i] || FoldCase(prefix[i]) != FoldCase(path[i]))
             return false;
     }
     return true;
@@ -246,16 +239,16 @@ TSource* FindSource(DWORD key) {
 bool SamePath(const std::string& a, const std::string& b) {
     std::size_t la = a.size();
     std::size_t lb = b.size();
-    if (la > 0 && IsSeparator(a[la - 1]))
+    if (la > 0 && IsPathSeparator(a[la - 1]))
         --la;
-    if (lb > 0 && IsSeparator(b[lb - 1]))
+    if (lb > 0 && IsPathSeparator(b[lb - 1]))
         --lb;
     if (la != lb)
         return false;
     for (std::size_t i = 0; i < la; ++i) {
-        if (IsSeparator(a[i]) && IsSeparator(b[i]))
+        if (IsPathSeparator(a[i]) && IsPathSeparator(b[i]))
             continue;
-        if (Fold(a[i]) != Fold(b[i]))
+        if (FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     }
     return true;
@@ -284,7 +277,7 @@ void RemoveSource(TSource* source) {
 CFile* OpenArchiveFile(const char* path) {
     const std::string& dir = State().programDir;
     std::string inProgram = dir;
-    if (!inProgram.empty() && !IsSeparator(inProgram.back()))
+    if (!inProgram.empty() && !IsPathSeparator(inProgram.back()))
         inProgram += '\\';
     inProgram += path;
     const struct {
@@ -493,7 +486,7 @@ TError InitBuiltinRoots() {
         return ERR_FILE;
     BuildDriveTable();
     s.programDir = GetDirectoryRecord(DIRREC_PROGRAM)->path;
-    if (!s.programDir.empty() && !IsSeparator(s.programDir.back()))
+    if (!s.programDir.empty() && !IsPathSeparator(s.programDir.back()))
         s.programDir += '\\';
     // Roots of an earlier start are replaced, not registered twice.
     for (int r = 1; r < ROOT_COUNT; ++r) {
@@ -542,7 +535,7 @@ DWORD MountPackFile(const char* path, WORD kind, WORD create) {
     if (IsDirectoryPath(work.c_str())) {
         if (!s.defaultSource)
             return 0;
-        if (!IsSeparator(work.back()))
+        if (!IsPathSeparator(work.back()))
             work += '\\';
         if (create && CreateDirectoryPath(work.c_str()))
             return 0;
@@ -627,7 +620,7 @@ TError CreateDirectoryPath(const char* path) {
     if (!path)
         return ERR_BADPARAMS;
     std::string work(path);
-    if (!work.empty() && IsSeparator(work.back()))
+    if (!work.empty() && IsPathSeparator(work.back()))
         work.pop_back();
     std::size_t split = work.find_last_of("\\/");
     std::string directory = split == std::string::npos ? std::string() : work.substr(0, split + 1);

@@ -1,5 +1,6 @@
 #include "engine/graphics/Bitmap.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
@@ -25,23 +26,11 @@ int BitsPerPixelOfKind(int kind) {
 }
 
 DWORD ReadPixelAt(const BYTE* p, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-    case 1:
-        return p[0];
-    case 2:
-        return DWORD(p[0]) | DWORD(p[1]) << 8;
-    case 3:
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
-    case 4:
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-    default:
-        return 0;
-    }
+    return LoadLEBytes(p, bytesPerPixel);
 }
 
 void WritePixelAt(BYTE* p, int bytesPerPixel, DWORD value) {
-    for (int i = 0; i < bytesPerPixel && i < 4; ++i)
-        p[i] = BYTE(value >> (8 * i));
+    StoreLEBytes(p, bytesPerPixel, value);
 }
 
 CBitmap::CBitmap() = default;
@@ -141,10 +130,8 @@ TError CBitmap::Convert555To565() {
         return ERR_LOCKFAIL;
     BYTE* p = lock.Get();
     for (std::int32_t i = 0; i + 1 < m_nSize; i += 2) {
-        WORD v = WORD(p[i] | p[i + 1] << 8);
-        v = WORD(((v >> 5) << 6) | (v & 0x1F));
-        p[i] = BYTE(v);
-        p[i + 1] = BYTE(v >> 8);
+        const WORD v = LoadLE16(p + i);
+        StoreLE16(p + i, WORD(((v >> 5) << 6) | (v & 0x1F)));
     }
     m_nKind = PIXEL_KIND_565;
     return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/graphics/EffectConverters.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/GraphicsTables.h"
@@ -12,14 +13,6 @@
 
 namespace {
 
-inline WORD Load16(const BYTE* p) {
-    return WORD(p[0] | p[1] << 8);
-}
-inline void Store16(BYTE* p, WORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-
 // Runs `op(source value, destination address, column, row)` over every source
 // pixel of `SrcBytes` bytes that is not the key; destinations are 16-bit.
 template <int SrcBytes, typename Op>
@@ -31,11 +24,7 @@ void Each(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width,
     for (int y = 0; y < height; ++y, pSrc += srcStride, pDst += dstStride) {
         for (int x = 0; x < width; ++x) {
             const BYTE* s = pSrc + x * SrcBytes;
-            DWORD v = s[0];
-            if (SrcBytes > 1)
-                v |= DWORD(s[1]) << 8;
-            if (SrcBytes > 2)
-                v |= DWORD(s[2]) << 16;
+            const DWORD v = LoadLEBytes(s, SrcBytes);
             if (keyed && v == k)
                 continue;
             op(v, pDst + x * 2, x, y);
@@ -53,7 +42,7 @@ TError Blend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int wid
     if (!pRemap)
         return nullptr;
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key, [pRemap](DWORD v, BYTE* d, int, int) {
-        Store16(d, Is565 ? BlendPixel565(v, Load16(d), pRemap) : BlendPixel555(v, Load16(d), pRemap));
+        StoreLE16(d, Is565 ? BlendPixel565(v, LoadLE16(d), pRemap) : BlendPixel555(v, LoadLE16(d), pRemap));
     });
     return nullptr;
 }
@@ -67,7 +56,8 @@ TError MaskedBlend(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, i
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key, [mask](DWORD v, BYTE* d, int x, int y) {
         if (mask->pMask[std::ptrdiff_t(y) * mask->maskStride + x] == 0)
             return;
-        Store16(d, Is565 ? BlendPixel565(v, Load16(d), mask->pMap) : BlendPixel555(v, Load16(d), mask->pMap));
+        StoreLE16(d, Is565 ? BlendPixel565(v, LoadLE16(d), mask->pMap)
+                           : BlendPixel555(v, LoadLE16(d), mask->pMap));
     });
     return nullptr;
 }
@@ -77,7 +67,7 @@ TError Translucent(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, i
                    DWORD key, const BYTE*, CPalette*, CPalette*) {
     const DWORD m = HalfMask(Is565);
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key,
-            [m](DWORD v, BYTE* d, int, int) { Store16(d, WORD(((v & m) + (Load16(d) & m)) >> 1)); });
+            [m](DWORD v, BYTE* d, int, int) { StoreLE16(d, WORD(((v & m) + (LoadLE16(d) & m)) >> 1)); });
     return nullptr;
 }
 
@@ -90,7 +80,7 @@ TError MaskedTranslucent(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStr
     const DWORD m = HalfMask(Is565);
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key, [mask, m](DWORD v, BYTE* d, int x, int y) {
         if (mask->pMask[std::ptrdiff_t(y) * mask->maskStride + x] != 0)
-            Store16(d, WORD(((v & m) + (Load16(d) & m)) >> 1));
+            StoreLE16(d, WORD(((v & m) + (LoadLE16(d) & m)) >> 1));
     });
     return nullptr;
 }
@@ -105,20 +95,20 @@ TError Overlay(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int w
     Each<3>(pSrc, pDst, srcStride, dstStride, width, height, key, [](DWORD v, BYTE* d, int, int) {
         const DWORD op = v & 0xFF;
         const DWORD color = (v >> 8) & 0xFFFF;
-        const DWORD dest = Load16(d);
+        const DWORD dest = LoadLE16(d);
         const DWORD half = Half555(color) + Half555(dest);
         switch (op) {
         case 1:
-            Store16(d, WORD(Half555(color) + Half555(half)));
+            StoreLE16(d, WORD(Half555(color) + Half555(half)));
             break;
         case 2:
-            Store16(d, WORD(half));
+            StoreLE16(d, WORD(half));
             break;
         case 3:
-            Store16(d, WORD(Half555(dest) + Half555(half)));
+            StoreLE16(d, WORD(Half555(dest) + Half555(half)));
             break;
         case 4:
-            Store16(d, WORD(color));
+            StoreLE16(d, WORD(color));
             break;
         default:
             break;
@@ -128,25 +118,25 @@ TError Overlay(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int w
 }
 
 // The ramp entry of a 16-bit colour's luminance.
-inline WORD RampOf(const WORD* ramp, const BYTE* lum, DWORD lumLimit, DWORD v) {
-    return ramp[lum[v <= lumLimit ? v : lumLimit]];
+inline WORD RampOf(const BYTE* ramp, const BYTE* lum, DWORD lumLimit, DWORD v) {
+    return LoadLE16(ramp + 2 * std::size_t(lum[v <= lumLimit ? v : lumLimit]));
 }
 
 TError Recolor16(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
                  const BYTE* pRemap, CPalette*, CPalette*) {
-    const auto* ramp = reinterpret_cast<const WORD*>(pRemap);
+    const BYTE* ramp = pRemap;
     DWORD lumSize = 0;
     const BYTE* lum = GetLuminanceMap(&lumSize);
     if (!ramp || !lum)
         return nullptr;
     Each<2>(pSrc, pDst, srcStride, dstStride, width, height, key,
-            [=](DWORD v, BYTE* d, int, int) { Store16(d, RampOf(ramp, lum, lumSize - 1, v)); });
+            [=](DWORD v, BYTE* d, int, int) { StoreLE16(d, RampOf(ramp, lum, lumSize - 1, v)); });
     return nullptr;
 }
 
 TError Recolor8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int width, int height, DWORD key,
                 const BYTE* pRemap, CPalette* pSrcPalette, CPalette*) {
-    const auto* ramp = reinterpret_cast<const WORD*>(pRemap);
+    const BYTE* ramp = pRemap;
     DWORD lumSize = 0;
     const BYTE* lum = GetLuminanceMap(&lumSize);
     if (!ramp || !lum || !pSrcPalette)
@@ -162,10 +152,10 @@ TError Recolor8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int 
             return ERR_LOCKFAIL;
         const DWORD count = pSrcPalette->GetCount() < 256 ? pSrcPalette->GetCount() : 256;
         for (DWORD i = 0; i < count; ++i)
-            colors[i] = Load16(table.Get() + i * 2);
+            colors[i] = LoadLE16(table.Get() + i * 2);
     }
     Each<1>(pSrc, pDst, srcStride, dstStride, width, height, key,
-            [&](DWORD v, BYTE* d, int, int) { Store16(d, RampOf(ramp, lum, lumSize - 1, colors[v])); });
+            [&](DWORD v, BYTE* d, int, int) { StoreLE16(d, RampOf(ramp, lum, lumSize - 1, colors[v])); });
     return nullptr;
 }
 
@@ -175,11 +165,11 @@ TError Light(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int wid
     const BYTE* curve = GetLightCurve();
     Each<1>(pSrc, pDst, srcStride, dstStride, width, height, key, [curve](DWORD level, BYTE* d, int, int) {
         const BYTE* row = curve + (level < 32 ? level : 31) * 32;
-        const DWORD v = Load16(d);
+        const DWORD v = LoadLE16(d);
         if (Is565)
-            Store16(d, WORD(row[(v >> 11) & 31] << 11 | row[(v >> 6) & 31] << 6 | row[v & 31]));
+            StoreLE16(d, WORD(row[(v >> 11) & 31] << 11 | row[(v >> 6) & 31] << 6 | row[v & 31]));
         else
-            Store16(d, WORD(row[(v >> 10) & 31] << 10 | row[(v >> 5) & 31] << 5 | row[v & 31]));
+            StoreLE16(d, WORD(row[(v >> 10) & 31] << 10 | row[(v >> 5) & 31] << 5 | row[v & 31]));
     });
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "engine/graphics/MemoryDC.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
@@ -78,9 +79,7 @@ void CMemoryDC::PixelToColor(DWORD pixel, BYTE* c) const {
         DWORD entry = 0;
         if (!m_pBitmap->GetPalette() || m_pBitmap->GetPalette()->GetEntry(pixel, &entry) != nullptr)
             entry = 0;
-        c[0] = BYTE(entry);
-        c[1] = BYTE(entry >> 8);
-        c[2] = BYTE(entry >> 16);
+        StoreLE24(c, entry);
         break;
     }
     case PIXEL_KIND_555:
@@ -95,9 +94,7 @@ void CMemoryDC::PixelToColor(DWORD pixel, BYTE* c) const {
         break;
     case PIXEL_KIND_24:
     case PIXEL_KIND_32:
-        c[0] = BYTE(pixel);
-        c[1] = BYTE(pixel >> 8);
-        c[2] = BYTE(pixel >> 16);
+        StoreLE24(c, pixel);
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "engine/graphics/Palette.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/HandleLock.h"
 
@@ -45,17 +46,6 @@ bool SearchRun(const BYTE* pRecords, DWORD count, const BYTE* pColor, std::int16
     }
     *pBest = static_cast<std::int16_t>(best);
     return found;
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-}
-
-DWORD GetU32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
 // Smallest and largest distance of level v to the span lo..hi of one channel.
@@ -173,7 +163,7 @@ TError CPalette::GetEntry(DWORD index, DWORD* pEntry) const {
     CHandleLock lock(m_hEntries);
     if (!lock.Get())
         return ERR_LOCKFAIL;
-    *pEntry = GetU32(lock.Get() + std::size_t(index) * 4);
+    *pEntry = LoadLE32(lock.Get() + std::size_t(index) * 4);
     return nullptr;
 }
 
@@ -185,7 +175,7 @@ TError CPalette::SetEntry(DWORD index, const DWORD* pEntry) {
     CHandleLock lock(m_hEntries);
     if (!lock.Get())
         return ERR_LOCKFAIL;
-    PutU32(lock.Get() + std::size_t(index) * 4, *pEntry);
+    StoreLE32(lock.Get() + std::size_t(index) * 4, *pEntry);
     return nullptr;
 }
 
@@ -214,8 +204,8 @@ TError CPalette::FindNearest(const BYTE* pColor, DWORD* pIndex) const {
         CHandleLock lists(m_hCellLists);
         if (lists.Get()) {
             DWORD cell = PaletteCellOf(pColor);
-            DWORD start = GetU32(lists.Get() + cell * 4);
-            DWORD end = GetU32(lists.Get() + (cell + 1) * 4);
+            DWORD start = LoadLE32(lists.Get() + cell * 4);
+            DWORD end = LoadLE32(lists.Get() + (cell + 1) * 4);
             const BYTE* pList = lists.Get() + start;
             if (SearchRun(pList, (end - start) / 4, pColor, &best, &pos))
                 *pIndex = pList[pos * 4 + 3];
@@ -262,7 +252,7 @@ TError CPalette::BuildCellLists() {
             FreeHandle(handle);
             return ERR_ALLOCFAIL;
         }
-        PutU32(table.Get() + cell * 4, used);
+        StoreLE32(table.Get() + cell * 4, used);
         std::memcpy(table.Get() + used, list.data(), std::size_t(n) * 4);
         used += n * 4;
     }
@@ -272,7 +262,7 @@ TError CPalette::BuildCellLists() {
             FreeHandle(handle);
             return ERR_ALLOCFAIL;
         }
-        PutU32(table.Get() + kCellCount * 4, used);
+        StoreLE32(table.Get() + kCellCount * 4, used);
     }
     ReallocHandle(handle, used); // shrinking keeps the block when it fails
     m_hCellLists = handle;
@@ -306,8 +296,8 @@ TError CPalette::BuildInverseTable() {
                 DWORD n = 0;
                 if (lists.Get()) {
                     DWORD cell = DWORD(red / 32) * 64 + DWORD(green / 32) * 8 + DWORD(blue / 32);
-                    DWORD start = GetU32(lists.Get() + cell * 4);
-                    n = (GetU32(lists.Get() + (cell + 1) * 4) - start) / 4;
+                    DWORD start = LoadLE32(lists.Get() + cell * 4);
+                    n = (LoadLE32(lists.Get() + (cell + 1) * 4) - start) / 4;
                     pCand = lists.Get() + start;
                 } else {
                     n = CellCandidates(entries.Get(), count, red, green, blue, scratch.data());
@@ -356,8 +346,7 @@ TError CPalette::BuildPixelTable(DWORD* pHandle, int greenBits) {
         const BYTE* e = entries.Get() + i * 4;
         WORD v = greenBits == 5 ? WORD((e[2] >> 3) << 10 | (e[1] >> 3) << 5 | (e[0] >> 3))
                                 : WORD((e[2] >> 3) << 11 | (e[1] >> 2) << 5 | (e[0] >> 3));
-        table.Get()[i * 2] = BYTE(v);
-        table.Get()[i * 2 + 1] = BYTE(v >> 8);
+        StoreLE16(table.Get() + i * 2, v);
     }
     *pHandle = handle;
     return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/graphics/RleBlitters.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/GraphicsTables.h"
@@ -16,20 +17,6 @@ constexpr DWORD kHalfMask555 = 0x7BDF;
 constexpr DWORD kHalfMask565 = 0xF7DE;
 constexpr DWORD kDarkMask555 = 0x3DEF;
 constexpr DWORD kDarkMask565 = 0x7BEF;
-
-inline WORD Load16(const BYTE* p) {
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(BYTE* p, WORD v) {
-    std::memcpy(p, &v, 2);
-}
-inline DWORD Load32(const BYTE* p) {
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // The clipped row walk shared by every blitter. For each row it passes over
 // the runs left of `srcX` without touching their pixels, then hands each
@@ -59,7 +46,7 @@ void WalkRows(const RleData* data, CBitmap* dst, int x, int y, int srcX, int src
         const int row = srcRow + r;
         if (row < 0 || row >= data->height)
             break;
-        std::size_t at = Load32(runs + std::size_t(row) * 4);
+        std::size_t at = LoadLE32(runs + std::size_t(row) * 4);
         int position = 0;
         while (at + 2 <= size) {
             const int skip = runs[at];
@@ -146,7 +133,7 @@ void ColorTable(const RleData* data, CBitmap* dst, int x, int y, int srcX, int s
         return;
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [&colors](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i)
-            Store16(d + 2 * i, colors[s[i]]);
+            StoreLE16(d + 2 * i, colors[s[i]]);
     });
 }
 
@@ -164,7 +151,7 @@ void TranslucentViaTable(const RleData* data, CBitmap* dst, int x, int y, int sr
     const DWORD m = HalfMask(dst->GetKind());
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [&colors, m](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i)
-            Store16(d + 2 * i, WORD(((colors[s[i]] & m) + (Load16(d + 2 * i) & m)) >> 1));
+            StoreLE16(d + 2 * i, WORD(((colors[s[i]] & m) + (LoadLE16(d + 2 * i) & m)) >> 1));
     });
 }
 
@@ -173,7 +160,7 @@ void Translucent(const RleData* data, CBitmap* dst, int x, int y, int srcX, int 
     const DWORD m = HalfMask(dst->GetKind());
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [m](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i)
-            Store16(d + 2 * i, WORD(((Load16(s + 2 * i) & m) + (Load16(d + 2 * i) & m)) >> 1));
+            StoreLE16(d + 2 * i, WORD(((LoadLE16(s + 2 * i) & m) + (LoadLE16(d + 2 * i) & m)) >> 1));
     });
 }
 
@@ -183,7 +170,7 @@ void Darken(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcRo
     const DWORD mask = DarkMask(dst->GetKind());
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [mask](BYTE* d, const BYTE*, int n) {
         for (int i = 0; i < n; ++i)
-            Store16(d + 2 * i, WORD((Load16(d + 2 * i) >> 1) & mask));
+            StoreLE16(d + 2 * i, WORD((LoadLE16(d + 2 * i) >> 1) & mask));
     });
 }
 
@@ -199,12 +186,12 @@ void BlendMap(const RleData* data, CBitmap* dst, int x, int y, int srcX, int src
     if (dst->GetKind() == PIXEL_KIND_555) {
         WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [&colors, map](BYTE* d, const BYTE* s, int n) {
             for (int i = 0; i < n; ++i)
-                Store16(d + 2 * i, BlendPixel555(colors[s[i]], Load16(d + 2 * i), map));
+                StoreLE16(d + 2 * i, BlendPixel555(colors[s[i]], LoadLE16(d + 2 * i), map));
         });
     } else {
         WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [&colors, map](BYTE* d, const BYTE* s, int n) {
             for (int i = 0; i < n; ++i)
-                Store16(d + 2 * i, BlendPixel565(colors[s[i]], Load16(d + 2 * i), map));
+                StoreLE16(d + 2 * i, BlendPixel565(colors[s[i]], LoadLE16(d + 2 * i), map));
         });
     }
 }
@@ -219,8 +206,8 @@ void Recolor(const RleData* data, CBitmap* dst, int x, int y, int srcX, int srcR
     const DWORD limit = lumSize - 1;
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [ramp, lum, limit](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i) {
-            const DWORD v = Load16(s + 2 * i);
-            Store16(d + 2 * i, ramp[lum[v <= limit ? v : limit]]);
+            const DWORD v = LoadLE16(s + 2 * i);
+            StoreLE16(d + 2 * i, ramp[lum[v <= limit ? v : limit]]);
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "engine/graphics/RleData.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
 #include "engine/graphics/Bitmap.h"
@@ -11,13 +12,6 @@
 #include <cstring>
 
 namespace {
-
-DWORD ReadU32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-std::int16_t ReadI16(const BYTE* p) {
-    return std::int16_t(WORD(p[0] | p[1] << 8));
-}
 
 // Reads exactly `count` bytes; a short read is the end of the file.
 TError ReadExact(CFile* file, void* buffer, DWORD count) {
@@ -44,7 +38,7 @@ TError CheckRleRuns(const BYTE* runs, DWORD size, int width, int height, int pay
     if (table > size)
         return ERR_FILE_BADFILEFORMAT;
     for (int row = 0; row < height; ++row) {
-        std::uint64_t at = ReadU32(runs + std::size_t(row) * 4);
+        std::uint64_t at = LoadLE32(runs + std::size_t(row) * 4);
         if (at < table || at >= size)
             return ERR_FILE_BADFILEFORMAT;
         // Every run header is read while the position is left of the right
@@ -119,12 +113,13 @@ TError RleData::Read(CFile* file, TRleFileHeader* pHeader) {
     TRleFileHeader header;
     header.columns = lead[4];
     header.rows = lead[8];
-    header.width = ReadI16(h + 4);
-    header.height = ReadI16(h + 6);
-    header.kind = ReadI16(h + 8);
-    header.dataSize = ReadU32(h + 10);
-    header.paletteEntries = ReadU32(h + 14);
-    header.extra = ReadU32(h + 18);
+    ByteReader fields(h + 4, kRleHeaderSize - 4);
+    header.width = fields.I16();
+    header.height = fields.I16();
+    header.kind = fields.I16();
+    header.dataSize = fields.U32();
+    header.paletteEntries = fields.U32();
+    header.extra = fields.U32();
     if (pHeader)
         *pHeader = header;
 
@@ -151,7 +146,7 @@ TError RleData::Read(CFile* file, TRleFileHeader* pHeader) {
         if (!err)
             err = palette->SetSize(header.paletteEntries);
         for (DWORD i = 0; !err && i < header.paletteEntries; ++i) {
-            DWORD entry = ReadU32(entries + i * 4);
+            DWORD entry = LoadLE32(entries + i * 4);
             err = palette->SetEntry(i, &entry);
         }
         if (err) {
@@ -200,7 +195,7 @@ TError RleData::Convert555To565() {
     if (!runs)
         return ERR_LOCKFAIL;
     for (int row = 0; row < height; ++row) {
-        std::uint64_t at = ReadU32(runs + std::size_t(row) * 4);
+        std::uint64_t at = LoadLE32(runs + std::size_t(row) * 4);
         int position = 0;
         while (position < width && at + 2 <= size) {
             const int skip = runs[at];
@@ -210,10 +205,8 @@ TError RleData::Convert555To565() {
             if (position >= width)
                 break;
             for (int i = 0; i < count && at + 2 <= size; ++i, at += 2) {
-                const WORD v = WORD(runs[at] | runs[at + 1] << 8);
-                const WORD w = WORD((v >> 5) << 6 | (v & 0x1F));
-                runs[at] = BYTE(w);
-                runs[at + 1] = BYTE(w >> 8);
+                const WORD v = LoadLE16(runs + at);
+                StoreLE16(runs + at, WORD((v >> 5) << 6 | (v & 0x1F)));
             }
             position += count;
         }

@@ -1,5 +1,6 @@
 #include "engine/graphics/RleImage.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
@@ -86,8 +87,7 @@ bool CRleImage::FillColors(const BYTE* remap) {
     const DWORD count = std::min<DWORD>(palette->GetCount(), 256);
     for (DWORD i = 0; i < 256; ++i) {
         const DWORD from = remap ? remap[i] : i;
-        m_pColorBuffer->colors[i] =
-            from < count ? WORD(table.Get()[from * 2] | table.Get()[from * 2 + 1] << 8) : WORD(0);
+        m_pColorBuffer->colors[i] = from < count ? LoadLE16(table.Get() + from * 2) : WORD(0);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/graphics/RowConverters.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
@@ -8,29 +9,6 @@
 #include <cstring>
 
 namespace {
-
-inline DWORD Load(const BYTE* p, int bytes) {
-    switch (bytes) {
-    case 1:
-        return p[0];
-    case 2:
-        return DWORD(p[0]) | DWORD(p[1]) << 8;
-    case 3:
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
-    default:
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-    }
-}
-
-inline void Store(BYTE* p, int bytes, DWORD v) {
-    p[0] = BYTE(v);
-    if (bytes > 1)
-        p[1] = BYTE(v >> 8);
-    if (bytes > 2)
-        p[2] = BYTE(v >> 16);
-    if (bytes > 3)
-        p[3] = BYTE(v >> 24);
-}
 
 // Runs `convert(value, destination address)` over every source pixel that is
 // not the colour key.
@@ -44,7 +22,7 @@ void EachPixel(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int w
         const BYTE* s = pSrc;
         BYTE* d = pDst;
         for (int x = 0; x < width; ++x, s += SrcBytes, d += DstBytes) {
-            DWORD v = Load(s, SrcBytes);
+            DWORD v = LoadLEBytes(s, SrcBytes);
             if (keyed && v == k)
                 continue;
             convert(v, d);
@@ -62,7 +40,7 @@ TError Copy(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, int widt
         return nullptr;
     }
     EachPixel<Bytes, Bytes>(pSrc, pDst, srcStride, dstStride, width, height, key,
-                            [](DWORD v, BYTE* d) { Store(d, Bytes, v); });
+                            [](DWORD v, BYTE* d) { StoreLEBytes(d, Bytes, v); });
     return nullptr;
 }
 
@@ -113,7 +91,7 @@ TError ConvertFrom8(const BYTE* pSrc, BYTE* pDst, int srcStride, int dstStride, 
     if (err)
         return err;
     const BYTE* remap = pRemap == RemapFromPalettes() ? nullptr : pRemap;
-    auto put = [&](DWORD v, BYTE* d) { Store(d, dstBytes, values[remap ? remap[v] : v]); };
+    auto put = [&](DWORD v, BYTE* d) { StoreLEBytes(d, dstBytes, values[remap ? remap[v] : v]); };
     switch (dstBytes) {
     case 2:
         EachPixel<1, 2>(pSrc, pDst, srcStride, dstStride, width, height, key, put);
@@ -137,7 +115,7 @@ TError LookupPixelTable(CPalette* pPalette, DWORD* pValues, bool is565) {
         return ERR_LOCKFAIL;
     DWORD count = std::min<DWORD>(pPalette->GetCount(), 256);
     for (DWORD i = 0; i < count; ++i)
-        pValues[i] = DWORD(table.Get()[i * 2]) | DWORD(table.Get()[i * 2 + 1]) << 8;
+        pValues[i] = LoadLE16(table.Get() + i * 2);
     return nullptr;
 }
 
@@ -210,7 +188,7 @@ template <int SrcBytes, int DstBytes, DWORD (*Formula)(DWORD)>
 TError ConvertByFormula(const BYTE* s, BYTE* d, int ss, int ds, int w, int h, DWORD key, const BYTE*,
                         CPalette*, CPalette*) {
     EachPixel<SrcBytes, DstBytes>(s, d, ss, ds, w, h, key,
-                                  [](DWORD v, BYTE* p) { Store(p, DstBytes, Formula(v)); });
+                                  [](DWORD v, BYTE* p) { StoreLEBytes(p, DstBytes, Formula(v)); });
     return nullptr;
 }
 

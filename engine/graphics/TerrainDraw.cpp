@@ -1,5 +1,6 @@
 #include "engine/graphics/TerrainDraw.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/DC.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-inline WORD Load16(const BYTE* p) {
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(BYTE* p, WORD v) {
-    std::memcpy(p, &v, 2);
-}
 
 bool Is16Bit(const CBitmap* bmp) {
     return bmp && bmp->GetBitsHandle() && bmp->GetBytesPerPixel() == 2;
@@ -90,7 +82,7 @@ void FillHalfDark(CDC* dc, int x, int y, int width, int height) {
     for (int r = 0; r < height; ++r) {
         BYTE* p = lock.Get() + bmp->RowOffset(part.y + r) + std::ptrdiff_t(part.x) * 2;
         for (int i = 0; i < width; ++i, p += 2)
-            Store16(p, WORD((Load16(p) >> 1) & mask));
+            StoreLE16(p, WORD((LoadLE16(p) >> 1) & mask));
     }
 }
 
@@ -112,8 +104,8 @@ void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int m
         const BYTE* pb = b.Get() + imageB->RowOffset(parts[2].y + r) + std::ptrdiff_t(parts[2].x) * 2;
         const BYTE* pc = c.Get() + imageC->RowOffset(parts[3].y + r) + std::ptrdiff_t(parts[3].x) * 2;
         for (int i = 0; i < width; ++i) {
-            const WORD v = Load16(pm + 2 * i);
-            Store16(pd + 2 * i, v == key1 ? Load16(pb + 2 * i) : v == key2 ? Load16(pc + 2 * i) : v);
+            const WORD v = LoadLE16(pm + 2 * i);
+            StoreLE16(pd + 2 * i, v == key1 ? LoadLE16(pb + 2 * i) : v == key2 ? LoadLE16(pc + 2 * i) : v);
         }
     }
 }
@@ -133,8 +125,8 @@ void DrawTerrainCliff(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int 
         const BYTE* pm = m.Get() + mask->RowOffset(parts[1].y + r) + std::ptrdiff_t(parts[1].x) * 2;
         const BYTE* pb = b.Get() + imageB->RowOffset(parts[2].y + r) + std::ptrdiff_t(parts[2].x) * 2;
         for (int i = 0; i < width; ++i) {
-            const WORD v = Load16(pm + 2 * i);
-            Store16(pd + 2 * i, v == key ? Load16(pb + 2 * i) : v);
+            const WORD v = LoadLE16(pm + 2 * i);
+            StoreLE16(pd + 2 * i, v == key ? LoadLE16(pb + 2 * i) : v);
         }
     }
 }
@@ -190,11 +182,11 @@ void ApplyLight(CBitmap* bitmap, int x, int y, int width, int height, int lightX
         for (int i = 0; i < width; ++i, p += 2) {
             const int lx = ((lightX + i) % lw + lw) % lw;
             const BYTE* row = curve + std::min<int>(levels[lx], 31) * 32;
-            const DWORD v = Load16(p);
+            const DWORD v = LoadLE16(p);
             if (is565)
-                Store16(p, WORD(row[(v >> 11) & 31] << 11 | row[(v >> 6) & 31] << 6 | row[v & 31]));
+                StoreLE16(p, WORD(row[(v >> 11) & 31] << 11 | row[(v >> 6) & 31] << 6 | row[v & 31]));
             else
-                Store16(p, WORD(row[(v >> 10) & 31] << 10 | row[(v >> 5) & 31] << 5 | row[v & 31]));
+                StoreLE16(p, WORD(row[(v >> 10) & 31] << 10 | row[(v >> 5) & 31] << 5 | row[v & 31]));
         }
     }
 }
@@ -324,13 +316,11 @@ int ExpandTileCodes(void* tiles, int width, int height, int flag, int fill) {
     const std::size_t count = std::size_t(width) * std::size_t(height);
     // From the last to the first: a record never overwrites a code still to come.
     for (std::size_t n = count; n-- > 0;) {
-        const WORD code = WORD(bytes[n * 2] | bytes[n * 2 + 1] << 8);
+        const WORD code = LoadLE16(bytes + n * 2);
         const DWORD low = DWORD(code) | DWORD(ClassifyTileCode(code, water)) << 17;
         BYTE* rec = bytes + n * 8;
-        for (int i = 0; i < 4; ++i) {
-            rec[i] = BYTE(low >> (8 * i));
-            rec[4 + i] = 0;
-        }
+        StoreLE32(rec, low);
+        StoreLE32(rec + 4, 0);
     }
     int mapSize = 0;
     DWORD* flags = services.getVertexFlags ? services.getVertexFlags(&mapSize) : nullptr;

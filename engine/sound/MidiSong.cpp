@@ -1,17 +1,12 @@
 #include "engine/sound/MidiSong.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr DWORD kDefaultTempo = 500000; // microseconds per quarter note
-
-std::uint32_t BigU32(const BYTE* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-std::uint16_t BigU16(const BYTE* p) {
-    return std::uint16_t((p[0] << 8) | p[1]);
-}
 
 } // namespace
 
@@ -22,14 +17,14 @@ bool CMidiSong::Parse(const BYTE* pData, DWORD dwSize) {
     m_dwLengthTicks = 0;
     if (!pData || dwSize < 8 || std::memcmp(pData, "MThd", 4) != 0)
         return false;
-    const std::uint32_t headerLength = BigU32(pData + 4);
+    const std::uint32_t headerLength = LoadBE32(pData + 4);
     if (headerLength < 6 || headerLength > dwSize - 8)
         return false;
     m_image.assign(pData, pData + dwSize);
     const BYTE* image = m_image.data();
-    m_wFormat = BigU16(image + 8);
-    m_wTrackCount = BigU16(image + 10);
-    m_wDivision = BigU16(image + 12);
+    m_wFormat = LoadBE16(image + 8);
+    m_wTrackCount = LoadBE16(image + 10);
+    m_wDivision = LoadBE16(image + 12);
     if (m_wDivision == 0)
         return false;
 
@@ -37,7 +32,7 @@ bool CMidiSong::Parse(const BYTE* pData, DWORD dwSize) {
     for (int i = 0; i < m_wTrackCount; ++i) {
         if (pos + 8 > dwSize || std::memcmp(image + pos, "MTrk", 4) != 0)
             return false;
-        const std::uint32_t length = BigU32(image + pos + 4);
+        const std::uint32_t length = LoadBE32(image + pos + 4);
         pos += 8;
         if (length > dwSize - pos)
             return false;
@@ -149,7 +144,7 @@ bool CMidiSong::ReadEvent(int nTrack, TMidiSongEvent* pEvent) {
             if (length != 3)
                 return false;
             pEvent->kind = MIDIEVENT_TEMPO;
-            pEvent->dwShort = (DWORD(data[0]) << 16) | (DWORD(data[1]) << 8) | data[2];
+            pEvent->dwShort = LoadBE24(data);
         } else {
             pEvent->kind = MIDIEVENT_META;
         }

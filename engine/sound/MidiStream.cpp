@@ -1,5 +1,6 @@
 #include "engine/sound/MidiStream.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/Vfs.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ constexpr int kBusy = 276;
 
 // The time span of events one buffer holds, in quarter notes.
 constexpr DWORD kBufferQuarters = 2;
-
-void PutDword(BYTE* p, DWORD value) {
-    std::memcpy(p, &value, 4);
-}
 
 } // namespace
 
@@ -216,9 +213,9 @@ bool CMidiStream::FillBuffer(int nBuffer) {
             const DWORD event = m_pending.kind == MIDIEVENT_TEMPO
                                     ? (DWORD(MEVT_TEMPO) << 24) | (m_pending.dwShort & 0xFFFFFF)
                                     : (DWORD(MEVT_SHORTMSG) << 24) | m_pending.dwShort;
-            PutDword(buffer + pos, delta);
-            PutDword(buffer + pos + 4, 0);
-            PutDword(buffer + pos + 8, event);
+            StoreLE32(buffer + pos, delta);
+            StoreLE32(buffer + pos + 4, 0);
+            StoreLE32(buffer + pos + 8, event);
             pos += MIDIEVENT_BYTES;
             m_dwRunningTick = m_pending.dwTick;
             m_bPending = false;
@@ -232,9 +229,9 @@ bool CMidiStream::FillBuffer(int nBuffer) {
             break;
         const DWORD room = (MIDI_BUFFER_BYTES - pos - MIDIEVENT_BYTES) & ~3u;
         const DWORD chunk = std::min(left, room);
-        PutDword(buffer + pos, delta);
-        PutDword(buffer + pos + 4, 0);
-        PutDword(buffer + pos + 8, MEVT_F_LONG | (DWORD(MEVT_LONGMSG) << 24) | chunk);
+        StoreLE32(buffer + pos, delta);
+        StoreLE32(buffer + pos + 4, 0);
+        StoreLE32(buffer + pos + 8, MEVT_F_LONG | (DWORD(MEVT_LONGMSG) << 24) | chunk);
         BYTE* data = buffer + pos + MIDIEVENT_BYTES;
         for (DWORD i = 0; i < chunk; ++i) {
             const DWORD at = m_dwPendingDone + i;

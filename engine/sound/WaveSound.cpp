@@ -1,5 +1,6 @@
 #include "engine/sound/WaveSound.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Object.h"
 #include "engine/files/Vfs.h"
 
@@ -19,14 +20,6 @@ const char kMsgNotFound[] = "Fail to create CWaveSound object,file not found -  
 
 // Open mode: read, others may read.
 constexpr DWORD kWaveOpenMode = FILEMODE_READ | FILEMODE_SHAREREAD;
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
 
 // Reads exactly `count` bytes at `position`.
 bool ReadExact(CFile* file, DWORD position, void* buffer, DWORD count) {
@@ -104,7 +97,7 @@ bool CWaveSound::Parse(DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD 
         return Fail(kMsgBadWave);
 
     TSampleFormat format = 0;
-    const std::uint32_t rate = U32(head + 24);
+    const std::uint32_t rate = LoadLE32(head + 24);
     if (rate >= 10000 && rate <= 12000)
         format |= 0;
     else if (rate >= 21000 && rate <= 23000)
@@ -113,12 +106,12 @@ bool CWaveSound::Parse(DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD 
         format |= 8;
     else
         return Fail(kMsgBadFormat);
-    const std::uint16_t bits = U16(head + 34);
+    const std::uint16_t bits = LoadLE16(head + 34);
     if (bits == 16)
         format |= SAMPLEFORMAT_16BIT;
     else if (bits != 8)
         return Fail(kMsgBadFormat);
-    const std::uint16_t channels = U16(head + 22);
+    const std::uint16_t channels = LoadLE16(head + 22);
     if (channels == 2)
         format |= SAMPLEFORMAT_STEREO;
     else if (channels != 1)
@@ -129,7 +122,7 @@ bool CWaveSound::Parse(DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD 
     // Chunks after the fmt chunk, walked by absolute position against the
     // file's size so that no length read from the file can run past its end.
     const std::uint64_t fileSize = m_pFile->GetSize();
-    const std::uint32_t fmtLength = U32(head + 16);
+    const std::uint32_t fmtLength = LoadLE32(head + 16);
     if (fmtLength < 16)
         return Fail(kMsgBadWave);
     std::uint64_t pos = 20 + std::uint64_t(fmtLength);
@@ -139,7 +132,7 @@ bool CWaveSound::Parse(DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD 
         if (pos + 8 > fileSize || !ReadExact(m_pFile, DWORD(pos), chunk, sizeof chunk))
             return Fail(kMsgFileOp);
         pos += 8;
-        const std::uint32_t length = U32(chunk + 4);
+        const std::uint32_t length = LoadLE32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             if (fileSize < pos + length)
                 return Fail(kMsgInvalidHeader);

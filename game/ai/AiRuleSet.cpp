@@ -1,5 +1,7 @@
 #include "game/ai/AiRuleSet.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <cstring>
 #include <vector>
 
@@ -36,11 +38,13 @@ public:
     }
     bool U8(BYTE v) { return Bytes(&v, 1); }
     bool U16(WORD v) {
-        BYTE b[2] = {BYTE(v), BYTE(v >> 8)};
+        BYTE b[2];
+        StoreLE16(b, v);
         return Bytes(b, 2);
     }
     bool U32(DWORD v) {
-        BYTE b[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+        BYTE b[4];
+        StoreLE32(b, v);
         return Bytes(b, 4);
     }
     bool Ok() const { return m_ok; }
@@ -50,52 +54,13 @@ private:
     bool m_ok = true;
 };
 
-// ---- Bounded little-endian reading ----
-
-class CLoadReader {
-public:
-    CLoadReader(const BYTE* pos, const BYTE* end) : m_pos(pos), m_end(end) {}
-
-    std::size_t Remaining() const { return std::size_t(m_end - m_pos); }
-    bool Bytes(void* out, std::size_t n) {
-        if (!m_ok || Remaining() < n) {
-            m_ok = false;
-            return false;
-        }
-        if (n)
-            std::memcpy(out, m_pos, n);
-        m_pos += n;
-        return true;
-    }
-    BYTE U8() {
-        BYTE b = 0;
-        Bytes(&b, 1);
-        return b;
-    }
-    WORD U16() {
-        BYTE b[2] = {};
-        Bytes(b, 2);
-        return WORD(b[0] | (b[1] << 8));
-    }
-    DWORD U32() {
-        BYTE b[4] = {};
-        Bytes(b, 4);
-        return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    }
-    // True when `count` records of `size` bytes can still be read.
-    bool Fits(DWORD count, DWORD size) {
-        if (m_ok && std::uint64_t(count) * size > Remaining())
-            m_ok = false;
-        return m_ok;
-    }
-    bool Ok() const { return m_ok; }
-    const BYTE* Pos() const { return m_pos; }
-
-private:
-    const BYTE* m_pos;
-    const BYTE* m_end;
-    bool m_ok = true;
-};
+// True when `count` records of `size` bytes can still be read; otherwise the
+// reader fails.
+bool Fits(ByteReader& r, DWORD count, DWORD size) {
+    if (std::uint64_t(count) * size > r.Remaining())
+        r.Fail();
+    return r.Ok();
+}
 
 // True when `bytes` bytes hold exactly `count` zero-terminated names.
 bool NamesWellFormed(const CAiArray<char>& names, DWORD count) {
@@ -427,7 +392,7 @@ TError AiRuleSet::Save(TAiSaveBuffer* buffer) const {
 TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     if (!cursor || !cursor->pos || cursor->end < cursor->pos)
         return ERR_BADPARAMS;
-    CLoadReader r(cursor->pos, cursor->end);
+    ByteReader r(cursor->pos, std::size_t(cursor->end - cursor->pos));
     AiRuleSet loaded;
 
     const DWORD tag = r.U32();
@@ -436,11 +401,11 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
         return ERR_INVALIDFORMAT;
     if (ruleCount == 0) {
         Swap(loaded);
-        cursor->pos = r.Pos();
+        cursor->pos = r.Cursor();
         return nullptr;
     }
 
-    if (!r.Fits(ruleCount, kAiRuleBytes))
+    if (!Fits(r, ruleCount, kAiRuleBytes))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_rules.Resize(ruleCount))
         return ERR_ALLOCFAIL;
@@ -459,7 +424,7 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     }
 
     const DWORD conditionCount = r.U32();
-    if (!r.Fits(conditionCount, kAiConditionBytes))
+    if (!Fits(r, conditionCount, kAiConditionBytes))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_conditions.Resize(conditionCount))
         return ERR_ALLOCFAIL;
@@ -471,21 +436,21 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     }
 
     const DWORD triggerCount = r.U8();
-    if (!r.Fits(triggerCount, 1))
+    if (!Fits(r, triggerCount, 1))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_triggerStates.Resize(triggerCount))
         return ERR_ALLOCFAIL;
     r.Bytes(loaded.m_triggerStates.Data(), triggerCount);
 
     const DWORD listLength = r.U32();
-    if (!r.Fits(listLength, 4))
+    if (!Fits(r, listLength, 4))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_list.Resize(listLength))
         return ERR_ALLOCFAIL;
     for (DWORD i = 0; i < listLength; ++i)
         loaded.m_list[i] = r.U32();
 
-    if (!r.Fits(ruleCount, 8))
+    if (!Fits(r, ruleCount, 8))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_ruleWatch.ResizeExact(ruleCount) || !loaded.m_triggerWatch.ResizeExact(ruleCount))
         return ERR_ALLOCFAIL;
@@ -504,7 +469,7 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     loaded.m_groupDepth = r.U32();
 
     const DWORD linkCount = r.U32();
-    if (!r.Fits(linkCount, kAiLinkBytes))
+    if (!Fits(r, linkCount, kAiLinkBytes))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_links.Resize(linkCount))
         return ERR_ALLOCFAIL;
@@ -526,14 +491,14 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     for (const NamePart& part : names) {
         *part.count = r.U32();
         const DWORD bytes = r.U32();
-        if (!r.Fits(bytes, 1))
+        if (!Fits(r, bytes, 1))
             return ERR_INVALIDFORMAT;
         if (!part.bytes->Resize(bytes))
             return ERR_ALLOCFAIL;
         r.Bytes(part.bytes->Data(), bytes);
     }
     const DWORD textBytes = r.U32();
-    if (!r.Fits(textBytes, 1))
+    if (!Fits(r, textBytes, 1))
         return ERR_INVALIDFORMAT;
     if (!loaded.m_texts.Resize(textBytes))
         return ERR_ALLOCFAIL;
@@ -542,7 +507,7 @@ TError AiRuleSet::Load(TAiLoadCursor* cursor) {
     if (!r.Ok() || !loaded.IsConsistent())
         return ERR_INVALIDFORMAT;
     Swap(loaded);
-    cursor->pos = r.Pos();
+    cursor->pos = r.Cursor();
     return nullptr;
 }
 

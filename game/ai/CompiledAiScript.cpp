@@ -1,5 +1,6 @@
 #include "game/ai/CompiledAiScript.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/files/Lzss.h"
 #include "game/ai/AiRuleSet.h"
@@ -14,17 +15,6 @@ namespace {
 // One packed bit never gives more than one byte: a match of 1 + 12 + 4 bits
 // copies at most 17 bytes.
 constexpr std::uint64_t kMaxUnpackedPerPackedByte = 8;
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-}
-
-DWORD GetU32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
 
 } // namespace
 
@@ -67,7 +57,7 @@ TError CompileAiScript(const char* name, BYTE** container, DWORD* length) {
         FreeMemory(serialised.data);
         return ERR_ALLOCFAIL;
     }
-    PutU32(out, serialised.size);
+    StoreLE32(out, serialised.size);
     ReadTimer(&stamp);
     error = LzssCompress(serialised.data, serialised.size, out + 4, &capacity, kAiScriptPackMethod);
     FreeMemory(serialised.data);
@@ -86,7 +76,7 @@ TError LoadCompiledAiScript(AiRuleSet* ruleSet, const BYTE* container, DWORD len
         return ERR_BADPARAMS;
     if (length < 4)
         return ERR_INVALIDFORMAT;
-    const DWORD unpacked = GetU32(container);
+    const DWORD unpacked = LoadLE32(container);
     // The serialised form is at least the tag and the rule count, and the
     // packed bytes cannot stand for more than the packer can express.
     if (unpacked < 8 || unpacked > std::uint64_t(length - 4) * kMaxUnpackedPerPackedByte)

@@ -1,5 +1,6 @@
 #include "gamedata/defs/DrawDefs.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/File.h"
 #include "engine/files/HashIni.h"
@@ -236,11 +237,6 @@ std::string FootprintPath(const char* imagePath) {
     return path;
 }
 
-std::uint32_t ReadU32(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 int TileCount(int size, int offset) {
     const int within = ((offset % 32) + 32) % 32;
     const int n = (size - within + 1) / 32;
@@ -400,7 +396,7 @@ void LoadDrawDefFootprint(tagDrawDef* def) {
         DefsDebugText("Bad footprint file: %s\n", path.c_str());
         return;
     }
-    const bool hasMask = ReadU32(data.data()) != 0 || ReadU32(data.data() + 4) != 0;
+    const bool hasMask = LoadLE32(data.data()) != 0 || LoadLE32(data.data() + 4) != 0;
     const BYTE* mask = nullptr;
     if (hasMask) {
         if (data.size() - pos < maskSize) {
@@ -414,8 +410,7 @@ void LoadDrawDefFootprint(tagDrawDef* def) {
         DefsDebugText("Bad footprint file: %s\n", path.c_str());
         return;
     }
-    const std::size_t points = static_cast<std::size_t>(data[pos]) | static_cast<std::size_t>(data[pos + 1])
-                                                                         << 8;
+    const std::size_t points = LoadLE16(data.data() + pos);
     if (data.size() - pos - 2 < points * 8) {
         DefsDebugText("Bad footprint file: %s\n", path.c_str());
         return;
@@ -445,7 +440,7 @@ void LoadDrawDefFootprint(tagDrawDef* def) {
 int GetDrawDefPointCount(const tagDrawDef* def) {
     if (!def || !def->pPoints)
         return 0;
-    return def->pPoints[0] | def->pPoints[1] << 8;
+    return LoadLE16(def->pPoints);
 }
 
 const BYTE* GetDrawDefPoint(const tagDrawDef* def, int index) {

@@ -1,6 +1,7 @@
 // Loading the object definitions: the class files of DATA\objects\, the
 // tab-separated tables, the research files and the tech trees.
 #include "engine/core/StringUtil.h"
+#include "compat/DataPath.h"
 #include "engine/files/FileService.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
@@ -372,8 +373,7 @@ bool ParseObjectFile(const CHashIni* ini, int block) {
         return true;
     CopyText(type, typeText, sizeof(type) - 1);
     for (char* c = type; *c; ++c)
-        if (*c >= 'A' && *c <= 'Z')
-            *c = static_cast<char>(*c - 'A' + 'a');
+        *c = FoldCase(*c);
     const std::string t = type;
     if (t.find("unit") != std::string::npos)
         def->flags |= OBJDEF_UNIT;

@@ -1,5 +1,6 @@
 #include "gamedata/defs/TerrainSets.h"
 
+#include "compat/DataPath.h"
 #include "engine/core/Pools.h"
 #include "engine/core/StringUtil.h"
 #include "engine/graphics/Bitmap.h"
@@ -49,8 +50,7 @@ const TTerrainSetInfo* SetInfo(int set) {
 std::string Lower(const char* text) {
     std::string s = text ? text : "";
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = FoldCase(c);
     return s;
 }
 

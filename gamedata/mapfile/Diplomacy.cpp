@@ -1,5 +1,7 @@
 #include "gamedata/mapfile/Diplomacy.h"
 
+#include "engine/core/ByteOrder.h"
+
 TDiplomacy::TDiplomacy() {
     for (int row = 0; row < kPlayers; ++row) {
         for (int col = 0; col < kPlayers; ++col)
@@ -10,9 +12,8 @@ TDiplomacy::TDiplomacy() {
 void TDiplomacy::Write(BYTE* out) const {
     for (int row = 0; row < kPlayers; ++row) {
         for (int col = 0; col < kPlayers; ++col) {
-            DWORD v = relation[row][col];
-            for (int b = 0; b < 4; ++b)
-                *out++ = BYTE(v >> (8 * b));
+            StoreLE32(out, relation[row][col]);
+            out += 4;
         }
     }
 }
@@ -22,7 +23,7 @@ bool TDiplomacy::Read(const BYTE* in, std::size_t size) {
         return false;
     for (int row = 0; row < kPlayers; ++row) {
         for (int col = 0; col < kPlayers; ++col) {
-            relation[row][col] = DWORD(in[0]) | DWORD(in[1]) << 8 | DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
+            relation[row][col] = LoadLE32(in);
             in += 4;
         }
     }

@@ -1,5 +1,6 @@
 #include "gamedata/mapfile/MapFile.h"
 
+#include "compat/DataPath.h"
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
 #include "engine/files/FileService.h"
@@ -44,29 +45,6 @@ const char* const kSectionNames[kMapSectionCount] = {
     "startlocations",
     "techinfo",
 };
-
-char Fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
-}
-
-bool ContainsNoCase(const char* text, const char* part) {
-    std::string t(text);
-    std::string p(part);
-    for (char& c : t)
-        c = Fold(c);
-    for (char& c : p)
-        c = Fold(c);
-    return t.find(p) != std::string::npos;
-}
 
 tagMapHandle* NewHeader() {
     auto* map = new tagMapHandle;

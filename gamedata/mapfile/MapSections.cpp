@@ -1,4 +1,5 @@
 // The section access functions of map files and their record streams.
+#include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -12,24 +13,6 @@ namespace {
 // The section length a reader asks for: 0xFFFFFFFF stands for `stated`.
 constexpr DWORD kStatedLength = 0xFFFFFFFF;
 constexpr DWORD kObjectHeadSize = 9;
-
-void PutU16(BYTE* out, WORD v) {
-    out[0] = static_cast<BYTE>(v);
-    out[1] = static_cast<BYTE>(v >> 8);
-}
-
-void PutU32(BYTE* out, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-WORD GetU16(const BYTE* in) {
-    return static_cast<WORD>(in[0] | (in[1] << 8));
-}
-
-DWORD GetU32(const BYTE* in) {
-    return DWORD(in[0]) | (DWORD(in[1]) << 8) | (DWORD(in[2]) << 16) | (DWORD(in[3]) << 24);
-}
 
 // The open section, when there is one.
 CFile* Section() {
@@ -108,8 +91,8 @@ TError WriteScriptRecord(tagMapHandle* map, const tagActionEeventData& record) {
         return ERR_BADPARAMS;
     BYTE head[kScriptRecordHeadSize];
     std::memcpy(head, record.name, 32);
-    PutU16(head + 32, record.kind);
-    PutU16(head + 34, record.length);
+    StoreLE16(head + 32, record.kind);
+    StoreLE16(head + 34, record.length);
     TError err = WriteAll(head, sizeof head);
     if (!err)
         err = WriteAll(record.data, record.length);
@@ -131,8 +114,8 @@ TError ReadScriptRecord(tagMapHandle* map, tagActionEeventData& record, DWORD ca
     if (err)
         return err;
     std::memcpy(record.name, head, 32);
-    record.kind = GetU16(head + 32);
-    record.length = GetU16(head + 34);
+    record.kind = LoadLE16(head + 32);
+    record.length = LoadLE16(head + 34);
     if (record.length == 0)
         return nullptr;
     if (!record.data)
@@ -153,8 +136,8 @@ TError ReadObjectHead(tagTObjectInfo& info) {
         return err;
     }
     info.flag = head[0];
-    info.storedClass = GetU32(head + 1);
-    info.length = GetU32(head + 5);
+    info.storedClass = LoadLE32(head + 1);
+    info.length = LoadLE32(head + 5);
     info.moreRecords = 1;
     return nullptr;
 }
@@ -307,8 +290,8 @@ TError ReadSLocation(tagMapHandle* map, tagStartLocationData* locations, DWORD c
     if (err)
         return err;
     for (DWORD i = 0; i < count; ++i) {
-        locations[i].x = static_cast<std::int16_t>(GetU16(stored + 4 * i));
-        locations[i].y = static_cast<std::int16_t>(GetU16(stored + 4 * i + 2));
+        locations[i].x = static_cast<std::int16_t>(LoadLE16(stored + 4 * i));
+        locations[i].y = static_cast<std::int16_t>(LoadLE16(stored + 4 * i + 2));
     }
     return nullptr;
 }
@@ -320,8 +303,8 @@ TError WriteObject(tagMapHandle* map, BYTE flag, WORD classId, DWORD length, con
         return ERR_BADPARAMS;
     BYTE head[kObjectHeadSize];
     head[0] = flag;
-    PutU32(head + 1, EncodeClass(classId));
-    PutU32(head + 5, length);
+    StoreLE32(head + 1, EncodeClass(classId));
+    StoreLE32(head + 5, length);
     TError err = WriteAll(head, sizeof head);
     if (!err)
         err = WriteAll(data, length);
@@ -414,12 +397,12 @@ TError WriteIcon(tagMapHandle* map, const tagWriteIcon& icon) {
     DWORD b = icon.description ? DWORD(std::strlen(icon.description)) : 0;
     BYTE length[4];
     TError err = WriteAll(icon.fields, kIconFieldsSize);
-    PutU32(length, a);
+    StoreLE32(length, a);
     if (!err)
         err = WriteAll(length, 4);
     if (!err)
         err = WriteAll(icon.text, a);
-    PutU32(length, b);
+    StoreLE32(length, b);
     if (!err)
         err = WriteAll(length, 4);
     if (!err)
@@ -442,7 +425,7 @@ TError ReadNextIcon(tagMapHandle* map, tagReadIcon& icon) {
         err = ReadAll(length, 4);
     if (err)
         return err;
-    DWORD a = GetU32(length);
+    DWORD a = LoadLE32(length);
     if (a >= kIconTextSize || a > Remaining() || Remaining() - a < 4)
         return Keep(ERR_FILE_BADFILEFORMAT);
     err = ReadAll(icon.text, a);
@@ -452,7 +435,7 @@ TError ReadNextIcon(tagMapHandle* map, tagReadIcon& icon) {
     err = ReadAll(length, 4);
     if (err)
         return err;
-    icon.descriptionLength = GetU32(length);
+    icon.descriptionLength = LoadLE32(length);
     if (icon.descriptionLength > Remaining())
         return Keep(ERR_FILE_BADFILEFORMAT);
     return nullptr;

@@ -8,6 +8,20 @@
 
 constexpr int kRandomMapPlayers = 8;
 
+// The sizes a random map can have, smallest first; every table of the
+// generator that depends on the map size is indexed in this order.
+constexpr int kRandomMapSizeCount = 7;
+constexpr WORD kRandomMapSizes[kRandomMapSizeCount] = {64, 96, 128, 192, 256, 384, 512};
+
+// The index of `size` in kRandomMapSizes, or -1 for any other size.
+constexpr int RandomMapSizeIndex(int size) {
+    for (int i = 0; i < kRandomMapSizeCount; ++i) {
+        if (kRandomMapSizes[i] == size)
+            return i;
+    }
+    return -1;
+}
+
 // In-memory record passed between the editor and the library; it is never
 // stored, so its fields are plain members in record order.
 struct tagNewMapSettings {

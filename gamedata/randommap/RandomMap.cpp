@@ -1,23 +1,10 @@
 #include "gamedata/randommap/RandomMap.h"
 
+#include "engine/core/ByteOrder.h"
 #include "gamedata/randommap/RandomMapBuilder.h"
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-void PutU32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
-
-void PutI16(BYTE* p, int v) {
-    p[0] = BYTE(v & 0xFF);
-    p[1] = BYTE((v >> 8) & 0xFF);
-}
-
-} // namespace
 
 TError BuildRandomMap(tagNewMapSettings& settings, const CRandomMapSource& source, CRnd& rnd,
                       TRandomMap& map) {
@@ -39,10 +26,10 @@ void MakeRandomKingdomInfo(const TRandomMap& map, const tagNewMapSettings& setti
         r[67] = BYTE(k + 1);
         if (active) {
             for (int i = 0; i < 4; ++i)
-                PutU32(r + 68 + 4 * i, start[std::size_t(i)]);
+                StoreLE32(r + 68 + 4 * i, start[std::size_t(i)]);
         }
-        PutI16(r + 84, -1);
-        PutI16(r + 86, -1);
+        StoreLE16(r + 84, 0xFFFF);
+        StoreLE16(r + 86, 0xFFFF);
         r[88] = 1;
         r[121] = 3;
     }
@@ -54,8 +41,8 @@ void MakeRandomKingdomInfo(const TRandomMap& map, const tagNewMapSettings& setti
         BYTE* r = out.data() + k * kKingdomRecordSize;
         r[88] = settings.race[slot];
         if (std::size_t(slot) < map.castleX.size() && map.castleX[std::size_t(slot)] >= 0) {
-            PutI16(r + 84, map.castleX[std::size_t(slot)]);
-            PutI16(r + 86, map.castleY[std::size_t(slot)]);
+            StoreLE16(r + 84, WORD(map.castleX[std::size_t(slot)]));
+            StoreLE16(r + 86, WORD(map.castleY[std::size_t(slot)]));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "gamedata/randommap/RandomMapFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Rnd.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -57,8 +58,7 @@ TError WriteOne(tagMapHandle* map, const TRandomMapObject& o) {
         BYTE bytes[sizeof(rec)];
         std::memcpy(bytes, &rec, sizeof(rec));
         const std::size_t at = 96 + 2 * std::size_t(std::clamp(o.values[0], 0, 4));
-        bytes[at] = BYTE(o.values[1] & 0xFF);
-        bytes[at + 1] = BYTE((o.values[1] >> 8) & 0xFF);
+        StoreLE16(bytes + at, WORD(o.values[1]));
         return WriteObject(map, 0, o.classId, DWORD(sizeof(bytes)), bytes);
     }
     case RMREC_RUIN:
@@ -146,12 +146,7 @@ tagMapHandle* CreateRandomMap(tagNewMapSettings* settings, tagRndMS& work) {
     work.mapSize = settings->mapSize;
     work.style = settings->style;
     work.rows = source.RandomTerrainRows();
-    static const WORD kSizes[7] = {64, 96, 128, 192, 256, 384, 512};
-    work.treeRow = 0;
-    for (int i = 0; i < 7; ++i) {
-        if (kSizes[i] == settings->mapSize)
-            work.treeRow = i;
-    }
+    work.treeRow = std::max(0, RandomMapSizeIndex(settings->mapSize));
     CParityRnd rnd;
     tagMapHandle* map = CreateRandomMap(settings, rnd, source);
     work.seed = settings->seed;

@@ -2,6 +2,7 @@
 // terrain kinds, shapes of the players, overlays, tile codes, cliffs, trees.
 #include "gamedata/randommap/RandomMapBuilder.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Rnd.h"
 #include "engine/graphics/TerrainDraw.h"
 #include "gamedata/randommap/FractalHeights.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kMapSizes[7] = {64, 96, 128, 192, 256, 384, 512};
 // Map type -> threshold, high bound, R, D of the first random terrain row.
 constexpr int kStyleTable[6][4] = {
     {0, 0, 0, 0}, {190, 0, 5, 2}, {160, 0, 3, 2}, {130, 0, 1, 1}, {120, 0, 3, 1}, {0, 0, 1, 1},
@@ -31,11 +31,7 @@ CRandomMapBuilder::CRandomMapBuilder(tagNewMapSettings& settings, const CRandomM
 
 TError CRandomMapBuilder::Run() {
     m_n = m_settings.mapSize;
-    m_sizeIndex = -1;
-    for (int i = 0; i < 7; ++i) {
-        if (kMapSizes[i] == m_n)
-            m_sizeIndex = i;
-    }
+    m_sizeIndex = RandomMapSizeIndex(m_n);
     if (m_sizeIndex < 0 || m_settings.playerCount > kRandomMapPlayers)
         return ERR_BADPARAMS;
     m_map = TRandomMap();
@@ -92,14 +88,12 @@ TError CRandomMapBuilder::Run() {
     // The working grid: every tile code expanded to its 8-byte record.
     std::vector<BYTE> records(std::size_t(m_n) * std::size_t(m_n) * 8);
     for (std::size_t i = 0; i < m_map.tiles.size(); ++i) {
-        records[i * 2] = BYTE(m_map.tiles[i] & 0xFF);
-        records[i * 2 + 1] = BYTE(m_map.tiles[i] >> 8);
+        StoreLE16(&records[i * 2], m_map.tiles[i]);
     }
     ExpandTileCodes(records.data(), m_n, m_n, 0, 0);
     m_work.assign(m_map.tiles.size(), 0);
     for (std::size_t i = 0; i < m_work.size(); ++i) {
-        const BYTE* r = &records[i * 8];
-        m_work[i] = DWORD(r[0]) | DWORD(r[1]) << 8 | DWORD(r[2]) << 16 | DWORD(r[3]) << 24;
+        m_work[i] = LoadLE32(&records[i * 8]);
     }
 
     // A single player plays a map without players.

@@ -1,5 +1,6 @@
 #include "gamedata/Colors.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/graphics/GameDataServices.h"
 #include "engine/graphics/GraphicsSettings.h"
@@ -11,41 +12,33 @@
 
 namespace {
 
-void Put32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s += char(v >> (8 * i));
-}
-void Put16(std::string& s, std::uint16_t v) {
-    s += char(v);
-    s += char(v >> 8);
-}
-
 // An 8-bit 4 x 1 bitmap whose palette entry i is 0x00iiii + marks at the
 // last colour of each player band.
 std::string PaletteBmp() {
-    std::string pal;
+    ByteWriter w;
+    w.Raw("BM", 2);
+    w.U32(14 + 40 + 1024 + 4);
+    w.U32(0);
+    w.U32(14 + 40 + 1024);
+    w.U32(40);
+    w.U32(4);
+    w.U32(1);
+    w.U16(1);
+    w.U16(8);
+    w.U32(0);
+    w.U32(4);
+    w.U32(0);
+    w.U32(0);
+    w.U32(256);
+    w.U32(0);
     for (int i = 0; i < 256; ++i) {
         std::uint32_t rgb = std::uint32_t(i) << 16 | std::uint32_t(i) << 8 | std::uint32_t(i);
         if (i >= 127 && i <= 239 && (i - 127) % 16 == 0)
             rgb = 0x010000u * std::uint32_t((i - 127) / 16 + 1) | 0x0000AB;
-        Put32(pal, rgb);
+        w.U32(rgb);
     }
-    std::string s = "BM";
-    Put32(s, 14 + 40 + 1024 + 4);
-    Put32(s, 0);
-    Put32(s, 14 + 40 + 1024);
-    Put32(s, 40);
-    Put32(s, 4);
-    Put32(s, 1);
-    Put16(s, 1);
-    Put16(s, 8);
-    Put32(s, 0);
-    Put32(s, 4);
-    Put32(s, 0);
-    Put32(s, 0);
-    Put32(s, 256);
-    Put32(s, 0);
-    return s + pal + std::string(4, '\0');
+    w.Zeros(4);
+    return std::string(w.Bytes().begin(), w.Bytes().end());
 }
 
 DWORD AsDword(tagRGB c) {

@@ -1,5 +1,6 @@
 #include "gamedata/ExportedImages.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Palette.h"
 #include "gamedata/ExportedQuorImages.h"
@@ -11,14 +12,8 @@
 
 namespace {
 
-DWORD U32At(const void* base, std::size_t offset) {
-    const BYTE* p = static_cast<const BYTE*>(base) + offset;
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-WORD U16At(const void* base, std::size_t offset) {
-    const BYTE* p = static_cast<const BYTE*>(base) + offset;
-    return WORD(p[0] | p[1] << 8);
+const BYTE* At(const void* base, std::size_t offset) {
+    return static_cast<const BYTE*>(base) + offset;
 }
 
 // Fills every pixel of a bitmap handle with one value.
@@ -34,12 +29,12 @@ TEST(ExportedImagesTest, ImageRecordsCarryTheirHeader) {
     EXPECT_EQ(ZykImgWidth(img), 5);
     EXPECT_EQ(ZykImgHeight(img), -3); // row 0 first: a top-down image
     const void* info = ZykImgInfo(img);
-    EXPECT_EQ(U32At(info, 0), 40u);
-    EXPECT_EQ(U32At(info, 4), 5u);
-    EXPECT_EQ(std::int32_t(U32At(info, 8)), -3);
-    EXPECT_EQ(U16At(info, 12), 1);
-    EXPECT_EQ(U16At(info, 14), 16);
-    EXPECT_EQ(U32At(info, 16), 0u);
+    EXPECT_EQ(LoadLE32(At(info, 0)), 40u);
+    EXPECT_EQ(LoadLE32(At(info, 4)), 5u);
+    EXPECT_EQ(std::int32_t(LoadLE32(At(info, 8))), -3);
+    EXPECT_EQ(LoadLE16(At(info, 12)), 1);
+    EXPECT_EQ(LoadLE16(At(info, 14)), 16);
+    EXPECT_EQ(LoadLE32(At(info, 16)), 0u);
     EXPECT_EQ(ZykImgPalette(img), nullptr);
     ASSERT_NE(ZykImgBits(img), nullptr);
     ZykPutPixel(img, 2, 1, 0x1234);
@@ -48,7 +43,7 @@ TEST(ExportedImagesTest, ImageRecordsCarryTheirHeader) {
     // The bits are the pixel rows: row 1, pixel 2 of a top-down image.
     const BYTE* bits = static_cast<const BYTE*>(ZykImgBits(img));
     int stride = img->pBitmap->GetStride();
-    EXPECT_EQ(U16At(bits, std::size_t(stride) + 4), 0x1234);
+    EXPECT_EQ(LoadLE16(At(bits, std::size_t(stride) + 4)), 0x1234);
 
     TImg* copy = ZykCreateImgFromImg(img);
     ASSERT_NE(copy, nullptr);
@@ -59,8 +54,8 @@ TEST(ExportedImagesTest, ImageRecordsCarryTheirHeader) {
 
     TImg* wide = ZykCreateImg(2, 2, 6, nullptr);
     ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(U32At(ZykImgInfo(wide), 16), 3u);
-    EXPECT_EQ(U32At(ZykImgInfo(wide), 40), 0xF800u);
+    EXPECT_EQ(LoadLE32(At(ZykImgInfo(wide), 16)), 3u);
+    EXPECT_EQ(LoadLE32(At(ZykImgInfo(wide), 40)), 0xF800u);
     ZykDestroyImg(wide);
     EXPECT_EQ(ZykCreateImg(2, 2, 7, nullptr), nullptr);
     EXPECT_EQ(ZykCreateImg(0, 2, 3, nullptr), nullptr);
@@ -76,8 +71,8 @@ TEST(ExportedImagesTest, PalettedImagesShowTheirColourTable) {
     TImg* img = ZykCreateImg(4, 4, 8, &palette);
     ASSERT_NE(img, nullptr);
     ASSERT_NE(ZykImgPalette(img), nullptr);
-    EXPECT_EQ(U32At(ZykImgPalette(img), 12), 0x00102030u * 4);
-    EXPECT_EQ(U16At(ZykImgInfo(img), 14), 8);
+    EXPECT_EQ(LoadLE32(At(ZykImgPalette(img), 12)), 0x00102030u * 4);
+    EXPECT_EQ(LoadLE16(At(ZykImgInfo(img), 14)), 8);
     ZykDestroyImg(img);
 }
 

@@ -2,6 +2,7 @@
 
 #include "compat/MidiStreamDevice.h"
 #include "compat/WaveOutDevice.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/sound/SoundManager.h"
 #include "tests/gamedata/ProgramFolder.h"
 
@@ -11,33 +12,25 @@
 
 namespace {
 
-void Put16(std::string& s, unsigned v) {
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& s, unsigned v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
 // A PCM wave file of `frames` silent frames.
 std::string Wave(unsigned rate, unsigned channels, unsigned bits, unsigned frames) {
     unsigned align = channels * bits / 8;
-    std::string data(std::size_t(frames) * align, '\0');
-    std::string s = "RIFF";
-    Put32(s, 36 + unsigned(data.size()));
-    s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);
-    Put16(s, channels);
-    Put32(s, rate);
-    Put32(s, rate * align);
-    Put16(s, align);
-    Put16(s, bits);
-    s += "data";
-    Put32(s, unsigned(data.size()));
-    return s + data;
+    const unsigned data = frames * align;
+    ByteWriter w;
+    w.Raw("RIFF", 4);
+    w.U32(36 + data);
+    w.Raw("WAVEfmt ", 8);
+    w.U32(16);
+    w.U16(1);
+    w.U16(std::uint16_t(channels));
+    w.U32(rate);
+    w.U32(rate * align);
+    w.U16(std::uint16_t(align));
+    w.U16(std::uint16_t(bits));
+    w.Raw("data", 4);
+    w.U32(data);
+    w.Zeros(data);
+    return std::string(w.Bytes().begin(), w.Bytes().end());
 }
 
 // A format-0 MIDI file with one note.

@@ -48,17 +48,3 @@ bool CContentTree::WriteText(const std::string& dataPath, const std::string& tex
     }
     return WriteBytes(dataPath, bytes);
 }
-
-void PutU8(std::vector<std::uint8_t>& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-void PutU16(std::vector<std::uint8_t>& out, unsigned value) {
-    PutU8(out, value);
-    PutU8(out, value >> 8);
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}

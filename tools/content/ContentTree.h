@@ -29,7 +29,3 @@ private:
     bool m_ok = true;
     std::string m_error;
 };
-
-void PutU8(std::vector<std::uint8_t>& out, unsigned value);
-void PutU16(std::vector<std::uint8_t>& out, unsigned value);
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value);

@@ -1,5 +1,6 @@
 #include "tools/content/ImageFiles.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tools/content/ContentTree.h"
 #include "tools/rle/RleWriter.h"
 
@@ -51,22 +52,22 @@ std::vector<TContentRGB> MakePalette() {
 void PutBmpHeader(std::vector<std::uint8_t>& b, int width, int height, int bits, std::uint32_t paletteEntries,
                   std::uint32_t imageBytes) {
     const std::uint32_t offset = 54 + paletteEntries * 4;
-    b.push_back('B');
-    b.push_back('M');
-    PutU32(b, offset + imageBytes);
-    PutU32(b, 0);
-    PutU32(b, offset);
-    PutU32(b, 40);
-    PutU32(b, std::uint32_t(width));
-    PutU32(b, std::uint32_t(height));
-    PutU16(b, 1);
-    PutU16(b, unsigned(bits));
-    PutU32(b, 0);
-    PutU32(b, imageBytes);
-    PutU32(b, 2835);
-    PutU32(b, 2835);
-    PutU32(b, paletteEntries);
-    PutU32(b, 0);
+    ByteWriter out(b);
+    out.Raw("BM", 2);
+    out.U32(offset + imageBytes);
+    out.U32(0);
+    out.U32(offset);
+    out.U32(40);
+    out.U32(std::uint32_t(width));
+    out.U32(std::uint32_t(height));
+    out.U16(1);
+    out.U16(unsigned(bits));
+    out.U32(0);
+    out.U32(imageBytes);
+    out.U32(2835);
+    out.U32(2835);
+    out.U32(paletteEntries);
+    out.U32(0);
 }
 
 } // namespace
@@ -88,18 +89,19 @@ std::vector<std::uint8_t> Bmp8(const CCanvas& canvas) {
     const int w = canvas.Width(), h = canvas.Height();
     const std::uint32_t rowBytes = (std::uint32_t(w) + 3) & ~3u;
     std::vector<std::uint8_t> b;
+    ByteWriter out(b);
     PutBmpHeader(b, w, h, 8, 256, rowBytes * std::uint32_t(h));
     for (const TContentRGB& c : ContentPalette()) {
-        PutU8(b, c.b);
-        PutU8(b, c.g);
-        PutU8(b, c.r);
-        PutU8(b, 0);
+        out.U8(c.b);
+        out.U8(c.g);
+        out.U8(c.r);
+        out.U8(0);
     }
     for (int y = h - 1; y >= 0; --y) {
         for (int x = 0; x < w; ++x)
-            PutU8(b, unsigned(std::max(canvas.At(x, y), 0)));
+            out.U8(unsigned(std::max(canvas.At(x, y), 0)));
         for (std::uint32_t pad = std::uint32_t(w); pad < rowBytes; ++pad)
-            PutU8(b, 0);
+            out.U8(0);
     }
     return b;
 }
@@ -107,16 +109,17 @@ std::vector<std::uint8_t> Bmp8(const CCanvas& canvas) {
 std::vector<std::uint8_t> Bmp24(int width, int height, const std::vector<TContentRGB>& pixels) {
     const std::uint32_t rowBytes = (std::uint32_t(width) * 3 + 3) & ~3u;
     std::vector<std::uint8_t> b;
+    ByteWriter out(b);
     PutBmpHeader(b, width, height, 24, 0, rowBytes * std::uint32_t(height));
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const TContentRGB& c = pixels[std::size_t(y) * width + x];
-            PutU8(b, c.b);
-            PutU8(b, c.g);
-            PutU8(b, c.r);
+            out.U8(c.b);
+            out.U8(c.g);
+            out.U8(c.r);
         }
         for (std::uint32_t pad = std::uint32_t(width) * 3; pad < rowBytes; ++pad)
-            PutU8(b, 0);
+            out.U8(0);
     }
     return b;
 }
@@ -124,12 +127,13 @@ std::vector<std::uint8_t> Bmp24(int width, int height, const std::vector<TConten
 std::vector<std::uint8_t> Bmp16(int width, int height, const std::vector<std::uint16_t>& pixels) {
     const std::uint32_t rowBytes = (std::uint32_t(width) * 2 + 3) & ~3u;
     std::vector<std::uint8_t> b;
+    ByteWriter out(b);
     PutBmpHeader(b, width, height, 16, 0, rowBytes * std::uint32_t(height));
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x)
-            PutU16(b, pixels[std::size_t(y) * width + x]);
+            out.U16(pixels[std::size_t(y) * width + x]);
         for (std::uint32_t pad = std::uint32_t(width) * 2; pad < rowBytes; ++pad)
-            PutU8(b, 0);
+            out.U8(0);
     }
     return b;
 }

@@ -3,6 +3,7 @@
 // (four players, 96 x 96, rivers with bridges) and "Wild Meadow" (a random
 // map of four players from the library's generator), listed in MAPS\maps.ini.
 #include "tools/content/ClassCatalog.h"
+#include "engine/core/ByteOrder.h"
 #include "tools/content/ContentGenerator.h"
 
 #include "engine/core/FatalError.h"
@@ -200,9 +201,10 @@ CMapLayout FourFords() {
 
 TError WriteStartLocations(tagMapHandle* h, const CMapLayout& map) {
     std::vector<std::uint8_t> bytes;
+    ByteWriter w(bytes);
     for (const auto& [x, y] : map.starts) {
-        PutU16(bytes, unsigned(x));
-        PutU16(bytes, unsigned(y));
+        w.U16(std::uint16_t(x));
+        w.U16(std::uint16_t(y));
     }
     if (TError err = OpenTmpFile(h, "startlocations", 1))
         return err;

@@ -1,6 +1,8 @@
 // SOUND\*.wav, synthesised, and DATA\sounds.ini naming them.
 #include "tools/content/ContentGenerator.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,30 +42,25 @@ std::vector<std::int16_t> Synthesize(const TTone& t, std::uint32_t seed) {
     return out;
 }
 
-// A four-letter chunk tag.
-void PutTag(std::vector<std::uint8_t>& b, const char (&tag)[5]) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(std::uint8_t(tag[i]));
-}
-
 std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
     std::vector<std::uint8_t> b;
+    ByteWriter w(b);
     const std::uint32_t data = std::uint32_t(samples.size() * 2);
-    PutTag(b, "RIFF");
-    PutU32(b, 36 + data);
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    PutU32(b, 16);
-    PutU16(b, 1); // PCM
-    PutU16(b, 1); // mono
-    PutU32(b, kRate);
-    PutU32(b, kRate * 2); // bytes per second
-    PutU16(b, 2);         // block align
-    PutU16(b, 16);
-    PutTag(b, "data");
-    PutU32(b, data);
+    w.Raw("RIFF", 4);
+    w.U32(36 + data);
+    w.Raw("WAVE", 4);
+    w.Raw("fmt ", 4);
+    w.U32(16);
+    w.U16(1); // PCM
+    w.U16(1); // mono
+    w.U32(kRate);
+    w.U32(kRate * 2); // bytes per second
+    w.U16(2);         // block align
+    w.U16(16);
+    w.Raw("data", 4);
+    w.U32(data);
     for (std::int16_t s : samples)
-        PutU16(b, std::uint16_t(s));
+        w.U16(std::uint16_t(s));
     return b;
 }
 

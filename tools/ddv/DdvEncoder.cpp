@@ -1,5 +1,6 @@
 #include "tools/ddv/DdvEncoder.h"
 
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvFormat.h"
 #include "game/platform/video/DdvTables.h"
 
@@ -33,8 +34,7 @@ public:
 
 private:
     void Flush() {
-        m_Bytes.push_back(static_cast<std::uint8_t>(m_nWord));
-        m_Bytes.push_back(static_cast<std::uint8_t>(m_nWord >> 8));
+        ByteWriter(m_Bytes).U16(static_cast<std::uint16_t>(m_nWord));
         m_nWord = 0;
         m_nCount = 0;
     }
@@ -61,11 +61,6 @@ private:
     std::vector<std::uint8_t> m_Bytes;
     int m_nCount = 0;
 };
-
-void PutLE32(std::vector<std::uint8_t>& out, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // ---- Coefficient codes ----
 
@@ -288,9 +283,9 @@ CDdvEncoder::TFrame CDdvEncoder::CodeFrame(const std::vector<TBlockLevels>& want
     w.Put(kDdvCodeEndOfBlock, kDdvCodeEndOfBlockLength);
     w.Put(kDdvEndOfFrame, 11);
     const std::vector<std::uint8_t> bits = w.Finish();
-    frame.video.push_back(static_cast<std::uint8_t>(scale));
-    frame.video.push_back(static_cast<std::uint8_t>(scale >> 8));
-    frame.video.insert(frame.video.end(), bits.begin(), bits.end());
+    ByteWriter video(frame.video);
+    video.U16(static_cast<std::uint16_t>(scale));
+    video.Raw(bits.data(), bits.size());
     return frame;
 }
 
@@ -453,46 +448,47 @@ std::vector<std::uint8_t> CDdvEncoder::Finish() const {
         maxAudio = std::max(maxAudio, static_cast<DWORD>(p.size()));
 
     std::vector<std::uint8_t> out;
-    PutLE32(out, kDdvMagic);
-    PutLE32(out, kDdvVersion);
-    PutLE32(out, (video ? kDdvFlagVideo : 0) | (audio ? kDdvFlagAudio : 0));
-    PutLE32(out, m_Settings.frameRate);
-    PutLE32(out, frames);
+    ByteWriter w(out);
+    w.U32(kDdvMagic);
+    w.U32(kDdvVersion);
+    w.U32((video ? kDdvFlagVideo : 0) | (audio ? kDdvFlagAudio : 0));
+    w.U32(m_Settings.frameRate);
+    w.U32(frames);
     if (video) {
-        PutLE32(out, 0);
-        PutLE32(out, static_cast<DWORD>(m_Settings.width));
-        PutLE32(out, static_cast<DWORD>(m_Settings.height));
-        PutLE32(out, maxVideo);
-        PutLE32(out, capacity);
-        PutLE32(out, m_Settings.keyInterval);
+        w.U32(0);
+        w.U32(static_cast<DWORD>(m_Settings.width));
+        w.U32(static_cast<DWORD>(m_Settings.height));
+        w.U32(maxVideo);
+        w.U32(capacity);
+        w.U32(m_Settings.keyInterval);
     }
     if (audio) {
-        PutLE32(out, (m_Settings.channels == 2 ? kDdvAudioStereo : 0) |
-                         (m_Settings.bitsPerSample == 16 ? kDdvAudioSixteenBit : 0));
-        PutLE32(out, m_Settings.sampleRate);
-        PutLE32(out, maxAudio);
-        PutLE32(out, m_dwSamplesPerPart);
-        PutLE32(out, preload);
+        w.U32((m_Settings.channels == 2 ? kDdvAudioStereo : 0) |
+              (m_Settings.bitsPerSample == 16 ? kDdvAudioSixteenBit : 0));
+        w.U32(m_Settings.sampleRate);
+        w.U32(maxAudio);
+        w.U32(m_dwSamplesPerPart);
+        w.U32(preload);
     }
 
     auto frameAudio = [&](DWORD i) -> const std::vector<std::uint8_t>* {
         return audio && i + preload < frames ? &parts[i + preload] : nullptr;
     };
     for (DWORD i = 0; i < preload; ++i)
-        PutLE32(out, static_cast<DWORD>(parts[i].size()));
+        w.U32(static_cast<DWORD>(parts[i].size()));
     for (DWORD i = 0; i < frames; ++i) {
         const std::vector<std::uint8_t>* a = frameAudio(i);
-        PutLE32(out, static_cast<DWORD>(m_Frames[i].video.size() + (a ? a->size() : 0)));
+        w.U32(static_cast<DWORD>(m_Frames[i].video.size() + (a ? a->size() : 0)));
     }
     for (DWORD i = 0; i < preload; ++i)
-        out.insert(out.end(), parts[i].begin(), parts[i].end());
+        w.Raw(parts[i].data(), parts[i].size());
     for (DWORD i = 0; i < frames; ++i) {
         const std::vector<std::uint8_t>& v = m_Frames[i].video;
         if (video && audio)
-            PutLE32(out, static_cast<DWORD>(v.size()));
-        out.insert(out.end(), v.begin(), v.end());
+            w.U32(static_cast<DWORD>(v.size()));
+        w.Raw(v.data(), v.size());
         if (const std::vector<std::uint8_t>* a = frameAudio(i))
-            out.insert(out.end(), a->begin(), a->end());
+            w.Raw(a->data(), a->size());
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "tools/pack/PackWriter.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/Lzss.h"
 
 #include <algorithm>
@@ -7,18 +8,6 @@
 namespace packwriter {
 
 namespace {
-
-void PutU32(Bytes* out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
-
-void SetU32(Bytes* out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        (*out)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
 
 bool LessBytes(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -65,6 +54,7 @@ bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string*
         }
     }
     Bytes dir;
+    ByteWriter dirOut(dir);
     std::vector<std::size_t> payloadAt;
     const std::string* prev = nullptr;
     for (const TMember& m : members) {
@@ -74,12 +64,12 @@ bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string*
                 ++p;
             }
         }
-        dir.push_back(static_cast<std::uint8_t>(m.name.size()));
-        dir.push_back(static_cast<std::uint8_t>(p));
-        dir.insert(dir.end(), m.name.begin() + static_cast<std::ptrdiff_t>(p), m.name.end());
+        dirOut.U8(static_cast<std::uint8_t>(m.name.size()));
+        dirOut.U8(static_cast<std::uint8_t>(p));
+        dirOut.Raw(m.name.data() + p, m.name.size() - p);
         payloadAt.push_back(dir.size());
-        PutU32(&dir, 0);
-        PutU32(&dir, static_cast<std::uint32_t>(m.data.size()));
+        dirOut.U32(0);
+        dirOut.U32(static_cast<std::uint32_t>(m.data.size()));
         prev = &m.name;
     }
     std::uint64_t total = 40 + dir.size();
@@ -90,15 +80,17 @@ bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string*
         *error = "archive would exceed 4 GB";
         return false;
     }
-    archive->assign(kMagic, kMagic + 18);
-    archive->resize(32, 0);
-    PutU32(archive, storeCount ? static_cast<std::uint32_t>(members.size()) : 0);
-    PutU32(archive, static_cast<std::uint32_t>(dir.size()));
-    const std::size_t dirAt = archive->size();
-    archive->insert(archive->end(), dir.begin(), dir.end());
+    archive->clear();
+    ByteWriter out(*archive);
+    out.Raw(kMagic, 18);
+    out.Zeros(32 - 18);
+    out.U32(storeCount ? static_cast<std::uint32_t>(members.size()) : 0);
+    out.U32(static_cast<std::uint32_t>(dir.size()));
+    const std::size_t dirAt = out.Size();
+    out.Raw(dir.data(), dir.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        SetU32(archive, dirAt + payloadAt[i], static_cast<std::uint32_t>(archive->size()));
-        archive->insert(archive->end(), members[i].data.begin(), members[i].data.end());
+        out.PatchU32(dirAt + payloadAt[i], static_cast<std::uint32_t>(out.Size()));
+        out.Raw(members[i].data.data(), members[i].data.size());
     }
     return true;
 }
@@ -119,20 +111,21 @@ bool BuildLzssStream(const Bytes& data, std::uint32_t blockSize, std::uint16_t c
     }
     const std::uint32_t total = static_cast<std::uint32_t>(data.size());
     const std::uint32_t blocks = total == 0 ? 1 : (total - 1) / blockSize + 1;
-    *stream = Bytes{'L', 'Z', 'S', 'S'};
-    PutU32(stream, total);
-    PutU32(stream, blockSize);
-    stream->push_back(static_cast<std::uint8_t>(codeType));
-    stream->push_back(static_cast<std::uint8_t>(codeType >> 8));
-    const std::size_t tableAt = stream->size();
-    stream->resize(tableAt + 4ull * blocks, 0);
+    stream->clear();
+    ByteWriter out(*stream);
+    out.Raw("LZSS", 4);
+    out.U32(total);
+    out.U32(blockSize);
+    out.U16(codeType);
+    const std::size_t tableAt = out.Size();
+    out.Zeros(4ull * blocks);
     Bytes packed(static_cast<std::size_t>(blockSize) + blockSize / 8 + 2);
     for (std::uint32_t b = 0; b < blocks; ++b) {
         if (stream->size() > 0xFFFFFFFFull) {
             *error = "stream would exceed 4 GB";
             return false;
         }
-        SetU32(stream, tableAt + 4ull * b, static_cast<std::uint32_t>(stream->size()));
+        out.PatchU32(tableAt + 4ull * b, static_cast<std::uint32_t>(stream->size()));
         const std::uint64_t start = static_cast<std::uint64_t>(b) * blockSize;
         const std::uint32_t length =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize, total - start));
@@ -140,9 +133,9 @@ bool BuildLzssStream(const Bytes& data, std::uint32_t blockSize, std::uint16_t c
         std::uint32_t size = static_cast<std::uint32_t>(packed.size());
         TError err = LzssCompress(src, length, packed.data(), &size, codeType);
         if (err == nullptr && size < length) {
-            stream->insert(stream->end(), packed.begin(), packed.begin() + size);
+            out.Raw(packed.data(), size);
         } else {
-            stream->insert(stream->end(), src, src + length);
+            out.Raw(src, length);
         }
     }
     return true;

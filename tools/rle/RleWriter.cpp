@@ -1,5 +1,7 @@
 #include "tools/rle/RleWriter.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <cstdio>
 
 namespace {
@@ -20,16 +22,6 @@ int BytesPerPixel(int kind) {
     default:
         return -1;
     }
-}
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 bool Valid(const TRleWriterImage& image) {
@@ -83,23 +75,21 @@ std::vector<std::uint8_t> BuildRleFile(const TRleWriterImage& image) {
     std::vector<std::uint8_t> out;
     if (runs.empty())
         return out;
-    Put32(out, 0);
-    Put32(out, std::uint32_t(image.columns));
-    Put32(out, std::uint32_t(image.rows));
-    Put32(out, 0);
-    out.push_back('R');
-    out.push_back('L');
-    out.push_back('E');
-    out.push_back(0);
-    Put16(out, std::uint32_t(image.width));
-    Put16(out, std::uint32_t(image.height));
-    Put16(out, std::uint32_t(image.kind));
-    Put32(out, std::uint32_t(runs.size()));
-    Put32(out, std::uint32_t(image.palette.size()));
-    Put32(out, image.extra);
+    ByteWriter w(out);
+    w.U32(0);
+    w.U32(std::uint32_t(image.columns));
+    w.U32(std::uint32_t(image.rows));
+    w.U32(0);
+    w.Raw("RLE", 4);
+    w.U16(std::uint16_t(image.width));
+    w.U16(std::uint16_t(image.height));
+    w.U16(std::uint16_t(image.kind));
+    w.U32(std::uint32_t(runs.size()));
+    w.U32(std::uint32_t(image.palette.size()));
+    w.U32(image.extra);
     for (std::uint32_t entry : image.palette)
-        Put32(out, entry);
-    out.insert(out.end(), runs.begin(), runs.end());
+        w.U32(entry);
+    w.Raw(runs.data(), runs.size());
     return out;
 }
 

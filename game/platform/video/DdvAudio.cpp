@@ -1,6 +1,7 @@
 // Sound decoding of .ddv movies: per channel three raw samples, then a
 // third-order predictor with residuals in three escalating code widths,
 // optionally applied in a companded (logarithmic) domain.
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvCodec.h"
 #include "game/platform/video/DdvTables.h"
 
@@ -30,11 +31,12 @@ public:
 
 private:
     void LoadWord() {
+        // A last odd byte reads as a word with a zero high byte; past the end, zero.
         std::uint32_t word = 0;
-        if (m_dwPos < m_dwSize)
-            word = m_pData[m_dwPos];
         if (m_dwPos + 1 < m_dwSize)
-            word |= static_cast<std::uint32_t>(m_pData[m_dwPos + 1]) << 8;
+            word = LoadLE16(m_pData + m_dwPos);
+        else if (m_dwPos < m_dwSize)
+            word = m_pData[m_dwPos];
         m_dwPos += 2;
         m_qwBits |= static_cast<std::uint64_t>(word) << m_nCount;
         m_nCount += 16;
@@ -73,9 +75,7 @@ std::int32_t ReadResidual(CAudioBitReader& reader, int widthA, int widthB, int w
 
 inline void PutSample(BYTE* out, DWORD slot, int bits, std::int16_t s) {
     if (bits == 16) {
-        const std::uint16_t w = static_cast<std::uint16_t>(s);
-        out[slot * 2] = static_cast<BYTE>(w);
-        out[slot * 2 + 1] = static_cast<BYTE>(w >> 8);
+        StoreLE16(out + slot * 2, static_cast<std::uint16_t>(s));
     } else {
         out[slot] = static_cast<BYTE>(static_cast<std::uint16_t>(s));
     }

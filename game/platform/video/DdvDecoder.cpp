@@ -1,16 +1,12 @@
 // The .ddv container: header and chunk index, the double-buffered chunk
 // reader with one chunk of read-ahead, and the audio part bookkeeping.
 #include "game/platform/video/DdvDecoder.h"
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvCodec.h"
 
 #include <new>
 
 namespace {
-
-inline DWORD ReadLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
 
 bool HooksUsable(const tagDdvFileHooks& h) {
     return h.pfnClose && h.pfnStatus && h.pfnOpen && h.pfnRead;
@@ -40,14 +36,14 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     BYTE raw[kDdvVideoHeaderSize];
     if (!ReadBlock(d, raw, 4))
         return DDV_ERR_READ;
-    if (ReadLE32(raw) != kDdvMagic)
+    if (LoadLE32(raw) != kDdvMagic)
         return DDV_ERR_NOTDDV;
     if (!ReadBlock(d, raw, kDdvFileHeaderSize))
         return DDV_ERR_READ;
-    d->m_File.dwVersion = ReadLE32(raw);
-    d->m_File.dwFlags = ReadLE32(raw + 4);
-    d->m_File.dwFrameRate = ReadLE32(raw + 8);
-    d->m_File.dwFrameCount = ReadLE32(raw + 12);
+    d->m_File.dwVersion = LoadLE32(raw);
+    d->m_File.dwFlags = LoadLE32(raw + 4);
+    d->m_File.dwFrameRate = LoadLE32(raw + 8);
+    d->m_File.dwFrameCount = LoadLE32(raw + 12);
     if (d->m_File.dwVersion != kDdvVersion)
         return DDV_ERR_VERSION;
     const DWORD frames = d->m_File.dwFrameCount;
@@ -58,12 +54,12 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         if (!ReadBlock(d, raw, kDdvVideoHeaderSize))
             return DDV_ERR_READ;
         tagDdvVideoHeader& v = d->m_Video;
-        v.dwReserved = ReadLE32(raw);
-        v.dwWidth = ReadLE32(raw + 4);
-        v.dwHeight = ReadLE32(raw + 8);
-        v.dwMaxVideoSize = ReadLE32(raw + 12);
-        v.dwTokenCapacity = ReadLE32(raw + 16);
-        v.dwKeyInterval = ReadLE32(raw + 20);
+        v.dwReserved = LoadLE32(raw);
+        v.dwWidth = LoadLE32(raw + 4);
+        v.dwHeight = LoadLE32(raw + 8);
+        v.dwMaxVideoSize = LoadLE32(raw + 12);
+        v.dwTokenCapacity = LoadLE32(raw + 16);
+        v.dwKeyInterval = LoadLE32(raw + 20);
         if (v.dwWidth == 0 || v.dwHeight == 0 || v.dwWidth > kDdvMaxDimension ||
             v.dwHeight > kDdvMaxDimension || v.dwMaxVideoSize > kDdvMaxPartSize)
             return DDV_ERR_NOTDDV;
@@ -92,11 +88,11 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         if (!ReadBlock(d, raw, kDdvAudioHeaderSize))
             return DDV_ERR_READ;
         tagDdvAudioHeader& a = d->m_Audio;
-        a.dwFormat = ReadLE32(raw);
-        a.dwRate = ReadLE32(raw + 4);
-        a.dwMaxAudioSize = ReadLE32(raw + 8);
-        a.dwSamplesPerPart = ReadLE32(raw + 12);
-        a.dwPreloadCount = ReadLE32(raw + 16);
+        a.dwFormat = LoadLE32(raw);
+        a.dwRate = LoadLE32(raw + 4);
+        a.dwMaxAudioSize = LoadLE32(raw + 8);
+        a.dwSamplesPerPart = LoadLE32(raw + 12);
+        a.dwPreloadCount = LoadLE32(raw + 16);
         // A channel block always holds three raw samples.
         if (a.dwSamplesPerPart < 3 || a.dwSamplesPerPart > kDdvMaxSamplesPerPart ||
             a.dwMaxAudioSize > kDdvMaxPartSize || a.dwPreloadCount > kDdvMaxIndexEntries - frames)
@@ -127,7 +123,7 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     if (!ReadBlock(d, rawIndex.get(), d->m_dwIndexCount * 4))
         return DDV_ERR_READ;
     for (DWORD i = 0; i < d->m_dwIndexCount; ++i)
-        d->m_pIndex[i] = ReadLE32(rawIndex.get() + i * 4);
+        d->m_pIndex[i] = LoadLE32(rawIndex.get() + i * 4);
     return DDV_OK;
 }
 
@@ -142,7 +138,7 @@ void SelectHalf(CDdvDecoder* d, int which) {
     const BYTE* chunk = d->m_pChunkBuffer.get() + (which ? d->m_dwHalfSize : 0);
     const DWORD size = d->m_adwHalfChunk[which];
     if (d->m_bHasVideo && d->m_bHasAudio) {
-        const DWORD videoSize = ReadLE32(chunk); // checked when the chunk was read
+        const DWORD videoSize = LoadLE32(chunk); // checked when the chunk was read
         d->m_pVideoPart = chunk + 4;
         d->m_dwVideoPartSize = videoSize;
         d->m_pAudioPart = chunk + 4 + videoSize;
@@ -212,7 +208,7 @@ BOOL DdvReadChunk(CDdvDecoder* d) {
             return 0;
         }
         // The video part's size word must leave room for itself.
-        if (both && ReadLE32(target) > size - 4) {
+        if (both && LoadLE32(target) > size - 4) {
             d->m_bDamaged = true;
             return 0;
         }

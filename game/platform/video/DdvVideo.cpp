@@ -1,6 +1,7 @@
 // Picture decoding of .ddv movies: the coefficient bitstream, run/level tokens,
 // dequantisation with delta coding across a key-frame group, the integer
 // inverse DCT and the table-driven conversion to 16-bit pixels.
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvCodec.h"
 #include "game/platform/video/DdvDecoder.h"
 #include "game/platform/video/DdvTables.h"
@@ -358,15 +359,6 @@ inline int ClampIndex(std::int32_t i) {
     return std::clamp(i, -512, 511) + 512;
 }
 
-inline void Store16(BYTE* p, std::uint32_t v) {
-    const std::uint16_t w = static_cast<std::uint16_t>(v);
-    std::memcpy(p, &w, 2);
-}
-inline void Store32(BYTE* p, std::uint32_t v) {
-    const std::uint16_t w[2] = {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16)};
-    std::memcpy(p, w, 4);
-}
-
 // Writes the current macroblock at `base`, `visW` by `visH` luma pixels of it
 // (16 by 16 unless it lies on the picture's right or lower edge).
 void WriteMacroblock(BYTE* base, int visW, int visH) {
@@ -405,20 +397,20 @@ void WriteMacroblock(BYTE* base, int visW, int visH) {
                     const std::uint32_t w0 = o.red[ri][0] | o.green[gi][0] | o.blue[bi][0];
                     switch (mode) {
                     case 0:
-                        Store16(base + y * pitch + x * 2, w0);
+                        StoreLE16(base + y * pitch + x * 2, w0);
                         break;
                     case 1: {
                         const std::uint32_t w1 = o.red[ri][1] | o.green[gi][1] | o.blue[bi][1];
-                        Store32(base + 2 * y * pitch + x * 4, w0);
-                        Store32(base + (2 * y + 1) * pitch + x * 4, w1);
+                        StoreLE32(base + 2 * y * pitch + x * 4, w0);
+                        StoreLE32(base + (2 * y + 1) * pitch + x * 4, w1);
                         break;
                     }
                     case 2:
-                        Store32(base + y * pitch + x * 4, w0);
+                        StoreLE32(base + y * pitch + x * 4, w0);
                         break;
                     default:
-                        Store32(base + 2 * y * pitch + x * 4, w0);
-                        Store32(base + (2 * y + 1) * pitch + x * 4, w0);
+                        StoreLE32(base + 2 * y * pitch + x * 4, w0);
+                        StoreLE32(base + (2 * y + 1) * pitch + x * 4, w0);
                         break;
                     }
                 }
@@ -489,11 +481,12 @@ public:
 
     void Refill() {
         while (m_nCount <= 48) {
+            // A last odd byte reads as a word with a zero high byte; past the end, zero.
             std::uint32_t word = 0;
-            if (m_dwPos < m_dwSize)
-                word = m_pData[m_dwPos];
             if (m_dwPos + 1 < m_dwSize)
-                word |= static_cast<std::uint32_t>(m_pData[m_dwPos + 1]) << 8;
+                word = LoadLE16(m_pData + m_dwPos);
+            else if (m_dwPos < m_dwSize)
+                word = m_pData[m_dwPos];
             m_dwPos += 2;
             m_qwBits |= static_cast<std::uint64_t>(word) << (48 - m_nCount);
             m_nCount += 16;
@@ -531,7 +524,7 @@ std::int32_t DdvExpandTokens(CDdvDecoder* d, DWORD* tokenCount) {
     if (!d->m_pVideoPart || d->m_dwVideoPartSize < 2)
         return -1;
     const BYTE* part = d->m_pVideoPart;
-    const std::int32_t scale = part[0] | (part[1] << 8);
+    const std::int32_t scale = LoadLE16(part);
     CWordBitReader reader(part + 2, d->m_dwVideoPartSize - 2);
     const TCodeTables& tables = CodeTables();
     std::uint16_t* tokens = d->m_pTokens.get();

@@ -15,6 +15,30 @@ TEST(ByteOrderTest, LoadsAndStoresAreLittleEndianAtAnyAlignment) {
     StoreLE64(buf + 3, 0x0102030405060708ull);
     EXPECT_EQ(LoadLE64(buf + 3), 0x0102030405060708ull);
     EXPECT_EQ(buf[3], 0x08);
+    const std::uint8_t big[5] = {0, 0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(LoadBE16(big + 1), 0x1234);
+    EXPECT_EQ(LoadBE24(big + 1), 0x123456u);
+    EXPECT_EQ(LoadBE32(big + 1), 0x12345678u);
+}
+
+TEST(ByteOrderTest, PixelWidthsLoadAndStoreOnlyTheirBytes) {
+    std::uint8_t buf[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    StoreLE24(buf + 1, 0xFF123456u); // the top byte is dropped
+    EXPECT_EQ(buf[1], 0x56);
+    EXPECT_EQ(buf[3], 0x12);
+    EXPECT_EQ(buf[4], 0xAA);
+    EXPECT_EQ(LoadLE24(buf + 1), 0x123456u);
+    for (int bytes = 1; bytes <= 4; ++bytes) {
+        std::uint8_t px[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        StoreLEBytes(px, bytes, 0x44332211u);
+        EXPECT_EQ(px[bytes], 0xAA) << bytes;
+        const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+        EXPECT_EQ(LoadLEBytes(px, bytes), 0x44332211u & mask) << bytes;
+    }
+    std::uint8_t untouched[4] = {1, 2, 3, 4};
+    StoreLEBytes(untouched, 5, 0);
+    EXPECT_EQ(untouched[0], 1);
+    EXPECT_EQ(LoadLEBytes(untouched, 0), 0u);
 }
 
 TEST(ByteOrderTest, ReaderFailsAtTheEndAndStaysFailed) {

@@ -1,5 +1,6 @@
 #include "engine/files/BFHP.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tests/engine/files/ArchiveTestFile.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(BFHP, NewFileAndFirstHandle) {
     const Bytes& d = file->Data();
     ASSERT_GE(d.size(), 32u);
     EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "HPFS");
-    EXPECT_EQ(d[4] | d[5] << 8, 512);
+    EXPECT_EQ(LoadLE16(d.data() + 4), 512);
     EXPECT_EQ(d[8], 2);  // next never-used block
     EXPECT_EQ(d[24], 8); // head size
 

@@ -1,5 +1,6 @@
 #include "engine/files/BmpFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
@@ -56,15 +57,6 @@ public:
     DWORD pos = 0;
 };
 
-DWORD U32At(const std::vector<BYTE>& d, std::size_t at) {
-    return DWORD(d[at]) | DWORD(d[at + 1]) << 8 | DWORD(d[at + 2]) << 16 | DWORD(d[at + 3]) << 24;
-}
-
-void PutU32At(std::vector<BYTE>& d, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        d[at + i] = BYTE(v >> (8 * i));
-}
-
 std::unique_ptr<CBitmap> MakeBitmap(int width, int height, int kind, int direction, int paletteEntries) {
     CPalette* pal = nullptr;
     if (paletteEntries) {
@@ -106,11 +98,11 @@ TEST(BmpFileTest, RoundTripIsByteExactInEveryDepthAndRowOrder) {
         ASSERT_EQ(bytes.size(), 54u + 4u * c.entries + DWORD(bmp->GetSize()));
         EXPECT_EQ(bytes[0], 'B');
         EXPECT_EQ(bytes[1], 'M');
-        EXPECT_EQ(U32At(bytes, 2), bytes.size());
-        EXPECT_EQ(U32At(bytes, 10), 54u + 4u * c.entries);
-        EXPECT_EQ(U32At(bytes, 14), 40u);
-        EXPECT_EQ(std::int32_t(U32At(bytes, 22)), c.direction < 0 ? c.height : -c.height);
-        EXPECT_EQ(U32At(bytes, 46), DWORD(c.entries));
+        EXPECT_EQ(LoadLE32(bytes.data() + 2), bytes.size());
+        EXPECT_EQ(LoadLE32(bytes.data() + 10), 54u + 4u * c.entries);
+        EXPECT_EQ(LoadLE32(bytes.data() + 14), 40u);
+        EXPECT_EQ(std::int32_t(LoadLE32(bytes.data() + 22)), c.direction < 0 ? c.height : -c.height);
+        EXPECT_EQ(LoadLE32(bytes.data() + 46), DWORD(c.entries));
 
         VectorFile in(bytes);
         TError err = ERR_UNKNOWN;
@@ -132,7 +124,7 @@ TEST(BmpFileTest, RoundTripIsByteExactInEveryDepthAndRowOrder) {
 TEST(BmpFileTest, PixelsOf256ColourFileStartAt1078) {
     auto bmp = MakeBitmap(4, 4, PIXEL_KIND_8, -1, 256);
     std::vector<BYTE> bytes = Written(bmp.get());
-    EXPECT_EQ(U32At(bytes, 10), 1078u);
+    EXPECT_EQ(LoadLE32(bytes.data() + 10), 1078u);
     EXPECT_EQ(bytes[1078], BYTE(3));
 }
 
@@ -142,11 +134,11 @@ TEST(BmpFileTest, ReadsAHandMadeBottomUpFile) {
     std::vector<BYTE> d(54 + 16, 0);
     d[0] = 'M'; // "MB" is read like "BM"
     d[1] = 'B';
-    PutU32At(d, 2, DWORD(d.size()));
-    PutU32At(d, 10, 54);
-    PutU32At(d, 14, 40);
-    PutU32At(d, 18, 2);
-    PutU32At(d, 22, 2);
+    StoreLE32(d.data() + 2, DWORD(d.size()));
+    StoreLE32(d.data() + 10, 54);
+    StoreLE32(d.data() + 14, 40);
+    StoreLE32(d.data() + 18, 2);
+    StoreLE32(d.data() + 22, 2);
     d[26] = 1;
     d[28] = 24;
     const BYTE rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
@@ -189,8 +181,7 @@ TEST(BmpFileTest, WriteErrorsAndConversion) {
     EXPECT_EQ(WriteBmp(&f, nullptr, FALSE), ERR_BADPARAMS);
     EXPECT_EQ(WriteBmp(&f, bmp.get(), TRUE), nullptr);
     EXPECT_EQ(bmp->GetKind(), PIXEL_KIND_565);
-    EXPECT_EQ(f.data[f.data.size() - bmp->GetSize()] | f.data[f.data.size() - bmp->GetSize() + 1] << 8,
-              0xFFDF);
+    EXPECT_EQ(LoadLE16(f.data.data() + f.data.size() - bmp->GetSize()), 0xFFDF);
     CBitmap empty;
     VectorFile g;
     EXPECT_EQ(WriteBmp(&g, &empty, FALSE), ERR_LOCKFAIL);
@@ -212,31 +203,35 @@ TEST(BmpFileTest, CorruptHeadersAreRefused) {
         {"short file header", [](std::vector<BYTE>& d) { d.resize(10); }, ERR_FILE_EOF},
         {"short info header", [](std::vector<BYTE>& d) { d.resize(30); }, ERR_FILE_EOF},
         {"bad magic", [](std::vector<BYTE>& d) { d[0] = 'P'; }, ERR_BMP_BADFILEFORMAT},
-        {"core header", [](std::vector<BYTE>& d) { PutU32At(d, 14, 12); }, ERR_BMP_BADFILEFORMAT},
-        {"huge info header", [](std::vector<BYTE>& d) { PutU32At(d, 14, 0xFFFFFFF0); },
+        {"core header", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 14, 12); }, ERR_BMP_BADFILEFORMAT},
+        {"huge info header", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 14, 0xFFFFFFF0); },
          ERR_BMP_BADFILEFORMAT},
-        {"info header past the pixels", [](std::vector<BYTE>& d) { PutU32At(d, 14, 200); },
+        {"info header past the pixels", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 14, 200); },
          ERR_BMP_BADFILEFORMAT},
-        {"run-length", [](std::vector<BYTE>& d) { PutU32At(d, 30, 1); }, ERR_BMP_BADFILEFORMAT},
-        {"bit fields", [](std::vector<BYTE>& d) { PutU32At(d, 30, 3); }, ERR_BMP_BADFILEFORMAT},
+        {"run-length", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 30, 1); }, ERR_BMP_BADFILEFORMAT},
+        {"bit fields", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 30, 3); }, ERR_BMP_BADFILEFORMAT},
         {"1 bit", [](std::vector<BYTE>& d) { d[28] = 1; }, ERR_GRAPHICS_BMPBADTYPE},
         {"4 bits", [](std::vector<BYTE>& d) { d[28] = 4; }, ERR_GRAPHICS_BMPBADTYPE},
         {"32 bits", [](std::vector<BYTE>& d) { d[28] = 32; }, ERR_GRAPHICS_BMPBADTYPE},
-        {"zero width", [](std::vector<BYTE>& d) { PutU32At(d, 18, 0); }, ERR_BMP_BADFILEFORMAT},
-        {"negative width", [](std::vector<BYTE>& d) { PutU32At(d, 18, DWORD(-4)); }, ERR_BMP_BADFILEFORMAT},
-        {"zero height", [](std::vector<BYTE>& d) { PutU32At(d, 22, 0); }, ERR_BMP_BADFILEFORMAT},
-        {"lowest height", [](std::vector<BYTE>& d) { PutU32At(d, 22, 0x80000000); }, ERR_BMP_BADFILEFORMAT},
-        {"huge height", [](std::vector<BYTE>& d) { PutU32At(d, 22, 100000); }, ERR_BMP_BADFILEFORMAT},
-        {"taller than the data", [](std::vector<BYTE>& d) { PutU32At(d, 22, 3000); }, ERR_BMP_BADFILEFORMAT},
+        {"zero width", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 18, 0); }, ERR_BMP_BADFILEFORMAT},
+        {"negative width", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 18, DWORD(-4)); },
+         ERR_BMP_BADFILEFORMAT},
+        {"zero height", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 22, 0); }, ERR_BMP_BADFILEFORMAT},
+        {"lowest height", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 22, 0x80000000); },
+         ERR_BMP_BADFILEFORMAT},
+        {"huge height", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 22, 100000); },
+         ERR_BMP_BADFILEFORMAT},
+        {"taller than the data", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 22, 3000); },
+         ERR_BMP_BADFILEFORMAT},
         {"row wider than a stride",
          [](std::vector<BYTE>& d) {
-             PutU32At(d, 18, 32767);
+             StoreLE32(d.data() + 18, 32767);
              d[28] = 24;
          },
          ERR_BADPARAMS},
-        {"pixel offset inside the headers", [](std::vector<BYTE>& d) { PutU32At(d, 10, 20); },
+        {"pixel offset inside the headers", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 10, 20); },
          ERR_BMP_BADFILEFORMAT},
-        {"pixel offset past the end", [](std::vector<BYTE>& d) { PutU32At(d, 10, 0x7FFFFFFF); },
+        {"pixel offset past the end", [](std::vector<BYTE>& d) { StoreLE32(d.data() + 10, 0x7FFFFFFF); },
          ERR_BMP_BADFILEFORMAT},
         {"truncated pixels", [](std::vector<BYTE>& d) { d.pop_back(); }, ERR_BMP_BADFILEFORMAT},
         {"truncated colour table", [](std::vector<BYTE>& d) { d.resize(60); }, ERR_BMP_BADFILEFORMAT},
@@ -263,7 +258,7 @@ TEST(BmpFileTest, ColourTableIsCappedAt256Entries) {
     }
     std::vector<BYTE> d = Written(bmp.get());
     d.insert(d.begin() + 54, 300 * 4, BYTE(9));
-    PutU32At(d, 10, 54 + 1200);
+    StoreLE32(d.data() + 10, 54 + 1200);
     VectorFile f(d);
     TError err = nullptr;
     std::unique_ptr<CBitmap> back(ReadBmp(&f, &err, FALSE));

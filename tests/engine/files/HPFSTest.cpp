@@ -1,5 +1,6 @@
 #include "engine/files/HPFS.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/BFHP.h"
 #include "engine/files/HPFile.h"
 #include "tests/engine/files/ArchiveTestFile.h"
@@ -250,7 +251,7 @@ TEST(HPFS, DamagedDirectoriesGiveErrors) {
     // directory, and a handle that names no block.
     const std::size_t rootData = [&] {
         // The root's only data block follows its head in a fresh file.
-        const DWORD first = saved[root * 64 + 8] | saved[root * 64 + 9] << 8;
+        const DWORD first = LoadLE16(saved.data() + root * 64 + 8);
         return static_cast<std::size_t>(first) * 64;
     }();
     ASSERT_EQ(saved[rootData + 8], 'D');

@@ -1,5 +1,6 @@
 #include "engine/files/PackDirectory.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace {
 
 using packwriter::Bytes;
 
-DWORD U32(const Bytes& b, std::size_t at) {
-    return static_cast<DWORD>(b[at]) | static_cast<DWORD>(b[at + 1]) << 8 |
-           static_cast<DWORD>(b[at + 2]) << 16 | static_cast<DWORD>(b[at + 3]) << 24;
-}
-
 // A directory over the directory bytes of an archive made by the writer.
 std::unique_ptr<CPackDirectory> MakeDirectory(const std::vector<std::string>& names, WORD step,
                                               bool storeCount = true) {
@@ -28,8 +24,8 @@ std::unique_ptr<CPackDirectory> MakeDirectory(const std::vector<std::string>& na
     Bytes archive;
     std::string error;
     EXPECT_TRUE(packwriter::BuildPackArchive(members, &archive, &error, storeCount)) << error;
-    const DWORD count = U32(archive, 32);
-    const DWORD size = U32(archive, 36);
+    const DWORD count = LoadLE32(archive.data() + 32);
+    const DWORD size = LoadLE32(archive.data() + 36);
     DWORD walked = 0;
     EXPECT_EQ(
         CPackDirectory::Validate(archive.data() + 40, size, static_cast<DWORD>(archive.size()), &walked),

@@ -1,5 +1,6 @@
 #include "engine/graphics/GraphicsTables.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/EffectConverters.h"
 #include "engine/graphics/GraphicsSettings.h"
@@ -91,25 +92,21 @@ std::vector<WORD> Convert(TRowConverter convert, const std::vector<BYTE>& src, i
                           std::vector<WORD> dst, DWORD key, const BYTE* remap, CPalette* palette = nullptr) {
     const int width = int(dst.size());
     std::vector<BYTE> out(dst.size() * 2);
-    for (std::size_t i = 0; i < dst.size(); ++i) {
-        out[i * 2] = BYTE(dst[i]);
-        out[i * 2 + 1] = BYTE(dst[i] >> 8);
-    }
+    for (std::size_t i = 0; i < dst.size(); ++i)
+        StoreLE16(out.data() + i * 2, dst[i]);
     EXPECT_NE(convert, nullptr);
     if (convert)
         convert(src.data(), out.data(), width * srcBytes, width * 2, width, 1, key, remap, palette, nullptr);
     for (std::size_t i = 0; i < dst.size(); ++i)
-        dst[i] = WORD(out[i * 2] | out[i * 2 + 1] << 8);
+        dst[i] = LoadLE16(out.data() + i * 2);
     return dst;
 }
 
 std::vector<BYTE> Words(std::initializer_list<WORD> words) {
-    std::vector<BYTE> b;
-    for (WORD w : words) {
-        b.push_back(BYTE(w));
-        b.push_back(BYTE(w >> 8));
-    }
-    return b;
+    ByteWriter b;
+    for (WORD w : words)
+        b.U16(w);
+    return b.Bytes();
 }
 
 TEST_F(GraphicsTablesTest, EffectConverters) {

@@ -3,6 +3,7 @@
 // services, and a missing-file handler that records the names it gets.
 #pragma once
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/Vfs.h"
@@ -85,36 +86,26 @@ inline tagDrawDef* ImageTestUse(tagDrawDef* def, CImage* image) {
 
 // A bottom-up (or top-down when `topDown`) 16-bit 5-5-5 .bmp file.
 inline std::vector<std::uint8_t> Bmp555(int width, int height, bool topDown) {
-    std::vector<std::uint8_t> b;
-    auto put16 = [&b](std::uint32_t v) {
-        b.push_back(std::uint8_t(v));
-        b.push_back(std::uint8_t(v >> 8));
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
+    ByteWriter w;
     const int stride = (width * 2 + 3) & ~3;
-    b.push_back('B');
-    b.push_back('M');
-    put32(54 + stride * height);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(std::uint32_t(width));
-    put32(std::uint32_t(topDown ? -height : height));
-    put16(1);
-    put16(16);
+    w.Raw("BM", 2);
+    w.U32(54 + stride * height);
+    w.U32(0);
+    w.U32(54);
+    w.U32(40);
+    w.U32(std::uint32_t(width));
+    w.U32(std::uint32_t(topDown ? -height : height));
+    w.U16(1);
+    w.U16(16);
     for (int i = 0; i < 6; ++i)
-        put32(0);
+        w.U32(0);
     for (int r = 0; r < height; ++r) {
         const int y = topDown ? r : height - 1 - r;
         for (int x = 0; x < width; ++x)
-            put16(std::uint32_t(y * 100 + x));
-        for (int p = width * 2; p < stride; ++p)
-            b.push_back(0);
+            w.U16(std::uint16_t(y * 100 + x));
+        w.Zeros(std::size_t(stride - width * 2));
     }
-    return b;
+    return w.Bytes();
 }
 
 class CImageTestScope {

@@ -1,6 +1,7 @@
 #include "engine/graphics/MemoryDC.h"
 
 #include "compat/MessageBox.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Palette.h"
 
@@ -343,8 +344,10 @@ TEST(MemoryDCTest, ShortSourcePaletteIsNeverReadPastItsEnd) {
 TEST(MemoryDCTest, ConverterEdgeValues) {
     const TRowConverter* table = GetRowConverters();
     auto run = [&](int sk, int dk, DWORD v, int sb, int db, DWORD before) {
-        BYTE s[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-        BYTE d[4] = {BYTE(before), BYTE(before >> 8), BYTE(before >> 16), BYTE(before >> 24)};
+        BYTE s[4];
+        BYTE d[4];
+        StoreLE32(s, v);
+        StoreLE32(d, before);
         TRowConverter c = FindRowConverter(table, sk, dk);
         EXPECT_NE(c, nullptr);
         if (c)

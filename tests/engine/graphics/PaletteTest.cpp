@@ -1,5 +1,6 @@
 #include "engine/graphics/Palette.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/HandleLock.h"
 
@@ -214,7 +215,7 @@ TEST(PaletteTest, PixelTables) {
     EXPECT_EQ(pal.Get555TableHandle(), h555);
     CHandleLock t555(pal.Get555TableHandle());
     CHandleLock t565(pal.Get565TableHandle());
-    auto at = [](const BYTE* p, int i) { return WORD(p[i * 2] | p[i * 2 + 1] << 8); };
+    auto at = [](const BYTE* p, int i) { return LoadLE16(p + i * 2); };
     EXPECT_EQ(at(t555.Get(), 0), 0x7FFF);
     EXPECT_EQ(at(t565.Get(), 0), 0xFFFF);
     EXPECT_EQ(at(t555.Get(), 1), (3 << 10) | (1 << 5) | 1);

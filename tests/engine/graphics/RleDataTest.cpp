@@ -1,5 +1,6 @@
 #include "engine/graphics/RleData.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Palette.h"
 #include "engine/graphics/RleBlitters.h"
@@ -31,11 +32,6 @@ TRleWriterImage SmallPicture(int kind) {
 TError ReadBytes(const std::vector<std::uint8_t>& bytes, RleData* data, TRleFileHeader* header = nullptr) {
     CBytesTestFile file(bytes);
     return data->Read(&file, header);
-}
-
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = std::uint8_t(v >> (8 * i));
 }
 
 TEST(RleDataTest, ReadsHeaderPaletteAndRuns) {
@@ -85,22 +81,22 @@ TEST(RleDataTest, CorruptFilesAreRefused) {
     };
     const TCase cases[] = {
         {"magic", [](auto& b) { b[17] = 'X'; }},
-        {"no columns", [](auto& b) { Put32(b, 4, 0x100); }},
-        {"no rows", [](auto& b) { Put32(b, 8, 0x200); }},
+        {"no columns", [](auto& b) { StoreLE32(b.data() + 4, 0x100); }},
+        {"no rows", [](auto& b) { StoreLE32(b.data() + 8, 0x200); }},
         {"zero width", [](auto& b) { b[20] = b[21] = 0; }},
         {"negative height", [](auto& b) { b[23] = 0x80; }},
         {"unknown kind", [](auto& b) { b[24] = 2; }},
-        {"huge palette", [](auto& b) { Put32(b, 30, 257); }},
-        {"data smaller than the row table", [](auto& b) { Put32(b, 26, 8); }},
-        {"data size past the end", [](auto& b) { Put32(b, 26, std::uint32_t(b.size())); }},
-        {"row offset past the data", [data](auto& b) { Put32(b, data + 4, 0x7FFFFFF0); }},
-        {"row offset inside the table", [data](auto& b) { Put32(b, data + 4, 0); }},
+        {"huge palette", [](auto& b) { StoreLE32(b.data() + 30, 257); }},
+        {"data smaller than the row table", [](auto& b) { StoreLE32(b.data() + 26, 8); }},
+        {"data size past the end", [](auto& b) { StoreLE32(b.data() + 26, std::uint32_t(b.size())); }},
+        {"row offset past the data", [data](auto& b) { StoreLE32(b.data() + data + 4, 0x7FFFFFF0); }},
+        {"row offset inside the table", [data](auto& b) { StoreLE32(b.data() + data + 4, 0); }},
         {"runs past the data", [data](auto& b) { b[data + b[data] + 1] = 200; }},
         {"row ends short",
          [data](auto& b) {
              // The last row ends at the data's end: cut its last run short.
              b.resize(b.size() - 2);
-             Put32(b, 26, std::uint32_t(b.size() - data));
+             StoreLE32(b.data() + 26, std::uint32_t(b.size() - data));
          }},
         {"truncated header", [](auto& b) { b.resize(30); }},
         {"truncated data", [](auto& b) { b.resize(b.size() - 1); }},

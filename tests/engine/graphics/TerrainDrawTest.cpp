@@ -1,5 +1,6 @@
 #include "engine/graphics/TerrainDraw.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsTables.h"
@@ -144,15 +145,12 @@ TEST_F(TerrainServicesTest, ExpandTileCodesInPlace) {
     std::vector<BYTE> buffer(6 * 8, 0xCC);
     const WORD codes[6] = {WORD(0x400),  WORD(1 << 7 | 1 << 4), WORD(3 << 7 | 3 << 4),
                            WORD(4 << 4), WORD(4 << 7),          0xFFFF};
-    for (int i = 0; i < 6; ++i) {
-        buffer[i * 2] = BYTE(codes[i]);
-        buffer[i * 2 + 1] = BYTE(codes[i] >> 8);
-    }
+    for (int i = 0; i < 6; ++i)
+        StoreLE16(buffer.data() + i * 2, codes[i]);
     ASSERT_EQ(ExpandTileCodes(buffer.data(), 3, 2, 0, 1), 1);
     const int classes[6] = {0, 2, 1, 3, 1, 0};
     for (int i = 0; i < 6; ++i) {
-        const DWORD low = DWORD(buffer[i * 8]) | DWORD(buffer[i * 8 + 1]) << 8 |
-                          DWORD(buffer[i * 8 + 2]) << 16 | DWORD(buffer[i * 8 + 3]) << 24;
+        const DWORD low = LoadLE32(buffer.data() + i * 8);
         EXPECT_EQ(low, DWORD(codes[i]) | DWORD(classes[i]) << 17) << i;
         for (int k = 4; k < 8; ++k)
             EXPECT_EQ(buffer[i * 8 + k], 0) << i;
@@ -166,28 +164,23 @@ TEST_F(TerrainServicesTest, ExpandTileCodesInPlace) {
 
 // An 8-bit .bmp of `width` x `height` holding `level` everywhere.
 std::vector<std::uint8_t> LightBmp(int width, int height, BYTE level) {
-    std::vector<std::uint8_t> b;
-    auto put32 = [&b](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(std::uint8_t(v >> (8 * i)));
-    };
+    ByteWriter w;
     const int stride = (width + 3) & ~3;
-    b.push_back('B');
-    b.push_back('M');
-    put32(54 + 1024 + stride * height);
-    put32(0);
-    put32(54 + 1024);
-    put32(40);
-    put32(std::uint32_t(width));
-    put32(std::uint32_t(height));
-    put32(1 | 8 << 16);
+    w.Raw("BM", 2);
+    w.U32(54 + 1024 + stride * height);
+    w.U32(0);
+    w.U32(54 + 1024);
+    w.U32(40);
+    w.U32(std::uint32_t(width));
+    w.U32(std::uint32_t(height));
+    w.U32(1 | 8 << 16);
     for (int i = 0; i < 6; ++i)
-        put32(0);
+        w.U32(0);
     for (int i = 0; i < 256; ++i)
-        put32(std::uint32_t(i * 0x010101));
+        w.U32(std::uint32_t(i * 0x010101));
     for (int i = 0; i < stride * height; ++i)
-        b.push_back(level);
-    return b;
+        w.U8(level);
+    return w.Bytes();
 }
 
 TEST_F(TerrainServicesTest, LightMapShadeAndPrelitTiles) {

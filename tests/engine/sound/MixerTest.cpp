@@ -1,5 +1,7 @@
 #include "engine/sound/Mixer.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,9 +29,7 @@ struct Reference {
         const int perFrame = IsStereoFormat(src) ? 2 : 1;
         const int index = frame * perFrame + channel;
         if (Is16BitFormat(src)) {
-            std::int16_t v;
-            std::memcpy(&v, source.data() + index * 2, 2);
-            return v;
+            return std::int16_t(LoadLE16(source.data() + index * 2));
         }
         return source[index];
     }

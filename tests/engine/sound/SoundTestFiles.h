@@ -2,6 +2,7 @@
 // vector and a WAVE file writer.
 #pragma once
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 
 #include <algorithm>
@@ -47,16 +48,11 @@ private:
     int m_reads = 0;
 };
 
-inline void PutU16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.push_back(std::uint8_t(x));
-    v.push_back(std::uint8_t(x >> 8));
-}
-inline void PutU32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    PutU16(v, x & 0xFFFF);
-    PutU16(v, x >> 16);
-}
-inline void PutTag(std::vector<std::uint8_t>& v, const char* tag) {
-    v.insert(v.end(), tag, tag + 4);
+// A chunk head: the four-letter tag and the length of what follows.
+inline void PutChunkHead(std::vector<std::uint8_t>& v, const char* tag, std::uint32_t length) {
+    ByteWriter w(v);
+    w.Raw(tag, 4);
+    w.U32(length);
 }
 
 struct TWaveDesc {
@@ -70,35 +66,34 @@ struct TWaveDesc {
 };
 
 inline std::vector<std::uint8_t> MakeWave(const TWaveDesc& desc) {
-    std::vector<std::uint8_t> v;
-    PutTag(v, "RIFF");
-    PutU32(v, 0);
-    PutTag(v, "WAVE");
-    PutTag(v, "fmt ");
-    PutU32(v, desc.fmtLength);
-    PutU16(v, 1);
-    PutU16(v, desc.channels);
-    PutU32(v, desc.rate);
-    PutU32(v, desc.rate * desc.channels * desc.bits / 8);
-    PutU16(v, desc.channels * desc.bits / 8);
-    PutU16(v, desc.bits);
-    for (std::uint32_t i = 16; i < desc.fmtLength; ++i)
-        v.push_back(0);
-    v.insert(v.end(), desc.before.begin(), desc.before.end());
-    PutTag(v, "data");
-    PutU32(v, desc.dataLengthField != 0xFFFFFFFFu ? desc.dataLengthField : std::uint32_t(desc.data.size()));
-    v.insert(v.end(), desc.data.begin(), desc.data.end());
-    const std::uint32_t riff = std::uint32_t(v.size() - 8);
-    std::memcpy(v.data() + 4, &riff, 4);
-    return v;
+    ByteWriter w;
+    w.Raw("RIFF", 4);
+    w.U32(0);
+    w.Raw("WAVE", 4);
+    w.Raw("fmt ", 4);
+    w.U32(desc.fmtLength);
+    w.U16(1);
+    w.U16(desc.channels);
+    w.U32(desc.rate);
+    w.U32(desc.rate * desc.channels * desc.bits / 8);
+    w.U16(std::uint16_t(desc.channels * desc.bits / 8));
+    w.U16(desc.bits);
+    if (desc.fmtLength > 16)
+        w.Zeros(desc.fmtLength - 16);
+    w.Raw(desc.before.data(), desc.before.size());
+    w.Raw("data", 4);
+    w.U32(desc.dataLengthField != 0xFFFFFFFFu ? desc.dataLengthField : std::uint32_t(desc.data.size()));
+    w.Raw(desc.data.data(), desc.data.size());
+    w.PatchU32(4, std::uint32_t(w.Size() - 8));
+    return w.Bytes();
 }
 
 // 16-bit samples as little-endian bytes.
 inline std::vector<std::uint8_t> Samples16(const std::vector<std::int16_t>& samples) {
-    std::vector<std::uint8_t> v;
+    ByteWriter w;
     for (std::int16_t s : samples)
-        PutU16(v, std::uint16_t(s));
-    return v;
+        w.I16(s);
+    return w.Bytes();
 }
 
 // A ramp of `count` 16-bit samples: distinct values that survive the volume table's lost low bits.

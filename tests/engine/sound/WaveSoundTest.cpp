@@ -81,15 +81,12 @@ TEST(WaveSound, RefusedFiles) {
     std::vector<std::uint8_t> shortFmt = wave([](TWaveDesc& s) { s.fmtLength = 16; });
     shortFmt[16] = 12;
     // A chunk whose length runs past the end, and a file without a data chunk.
-    std::vector<std::uint8_t> hugeChunk = wave([](TWaveDesc& s) {
-        PutTag(s.before, "LIST");
-        PutU32(s.before, 0xFFFFFFF0u);
-    });
+    std::vector<std::uint8_t> hugeChunk =
+        wave([](TWaveDesc& s) { PutChunkHead(s.before, "LIST", 0xFFFFFFF0u); });
     std::vector<std::uint8_t> noData = wave([](TWaveDesc&) {});
     noData.resize(36);
-    PutTag(noData, "LIST");
-    PutU32(noData, 4);
-    PutU32(noData, 0);
+    PutChunkHead(noData, "LIST", 4);
+    noData.insert(noData.end(), 4, 0);
 
     struct Case {
         const char* what;
@@ -127,8 +124,7 @@ TEST(WaveSound, RefusedFiles) {
 TEST(WaveSound, ExtraChunksAndLongFmtAreSkipped) {
     TWaveDesc desc;
     desc.fmtLength = 18;
-    PutTag(desc.before, "LIST");
-    PutU32(desc.before, 6);
+    PutChunkHead(desc.before, "LIST", 6);
     desc.before.insert(desc.before.end(), {'a', 'b', 'c', 'd', 'e', 'f'});
     desc.data = Samples16({0x100, 0x200, 0x300});
     CWaveSound sound;
@@ -282,9 +278,8 @@ TEST(WaveSound, TruncatedAndDamagedFilesAreSafe) {
     TWaveDesc desc;
     desc.channels = 2;
     desc.fmtLength = 18;
-    PutTag(desc.before, "LIST");
-    PutU32(desc.before, 4);
-    PutU32(desc.before, 0x61626364);
+    PutChunkHead(desc.before, "LIST", 4);
+    desc.before.insert(desc.before.end(), {'d', 'c', 'b', 'a'});
     desc.data = Samples16(Ramp16(64));
     const auto good = MakeWave(desc);
     for (std::size_t cut = 0; cut < good.size(); ++cut) {

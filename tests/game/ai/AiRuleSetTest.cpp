@@ -1,5 +1,6 @@
 #include "game/ai/AiRuleSet.h"
 
+#include "engine/core/ByteOrder.h"
 #include "gamedata/defs/ClassNames.h"
 #include "tests/game/ai/AiTestScripts.h"
 
@@ -11,18 +12,6 @@
 using namespace aitest;
 
 namespace {
-
-DWORD U32At(const std::string& b, std::size_t at) {
-    return DWORD(BYTE(b[at])) | DWORD(BYTE(b[at + 1])) << 8 | DWORD(BYTE(b[at + 2])) << 16 |
-           DWORD(BYTE(b[at + 3])) << 24;
-}
-WORD U16At(const std::string& b, std::size_t at) {
-    return WORD(BYTE(b[at]) | BYTE(b[at + 1]) << 8);
-}
-void PutU32(std::string& b, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(BYTE(v >> (8 * i)));
-}
 
 TError LoadBytes(AiRuleSet* rs, const std::string& bytes, std::size_t* consumed = nullptr) {
     TAiLoadCursor cursor;
@@ -95,40 +84,40 @@ TEST_F(AiRuleSetTest, EmptyRuleSetIsEightBytes) {
 TEST_F(AiRuleSetTest, RecordsAreByteExact) {
     const Layout l = LayoutOf(compiled);
     ASSERT_EQ(bytes.size(), l.end);
-    EXPECT_EQ(U32At(bytes, 0), kAiRuleSetTag);
-    EXPECT_EQ(U32At(bytes, 4), compiled.GetRuleCount());
+    EXPECT_EQ(LoadLE32(bytes.data() + 0), kAiRuleSetTag);
+    EXPECT_EQ(LoadLE32(bytes.data() + 4), compiled.GetRuleCount());
     // Rule A: flags, conditions 0+2, HAVE 3 peons, no triggers, SAY at text 3 (after
     // the name of the forward reference GO).
     const std::size_t a = l.rules;
-    EXPECT_EQ(U32At(bytes, a + 0), DWORD(AIRULE_EXAMINE));
-    EXPECT_EQ(U32At(bytes, a + 4), 0u);
-    EXPECT_EQ(U32At(bytes, a + 8), 2u);
-    EXPECT_EQ(U16At(bytes, a + 12), 3u);
-    EXPECT_EQ(U16At(bytes, a + 14), 1u);
-    EXPECT_EQ(U32At(bytes, a + 20), 0u);
-    EXPECT_EQ(U32At(bytes, a + 32), 4u);
+    EXPECT_EQ(LoadLE32(bytes.data() + a + 0), DWORD(AIRULE_EXAMINE));
+    EXPECT_EQ(LoadLE32(bytes.data() + a + 4), 0u);
+    EXPECT_EQ(LoadLE32(bytes.data() + a + 8), 2u);
+    EXPECT_EQ(LoadLE16(bytes.data() + a + 12), 3u);
+    EXPECT_EQ(LoadLE16(bytes.data() + a + 14), 1u);
+    EXPECT_EQ(LoadLE32(bytes.data() + a + 20), 0u);
+    EXPECT_EQ(LoadLE32(bytes.data() + a + 32), 4u);
     // The group-open record names its close record in the FORGET start.
-    EXPECT_EQ(U32At(bytes, l.rules + 36 + 0), DWORD(AIRULE_GROUPOPEN));
-    EXPECT_EQ(U32At(bytes, l.rules + 36 + 24), 3u);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.rules + 36 + 0), DWORD(AIRULE_GROUPOPEN));
+    EXPECT_EQ(LoadLE32(bytes.data() + l.rules + 36 + 24), 3u);
     // Condition 0: type 3 (gold), argument 0, value 7, in 10 bytes.
-    EXPECT_EQ(U32At(bytes, l.conditions), compiled.GetConditionCount());
-    EXPECT_EQ(U16At(bytes, l.conditions + 4), 3u);
-    EXPECT_EQ(U32At(bytes, l.conditions + 6), 0u);
-    EXPECT_EQ(U32At(bytes, l.conditions + 10), 7u);
-    EXPECT_EQ(U16At(bytes, l.conditions + 14), 2u); // condition 1: trigger
+    EXPECT_EQ(LoadLE32(bytes.data() + l.conditions), compiled.GetConditionCount());
+    EXPECT_EQ(LoadLE16(bytes.data() + l.conditions + 4), 3u);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.conditions + 6), 0u);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.conditions + 10), 7u);
+    EXPECT_EQ(LoadLE16(bytes.data() + l.conditions + 14), 2u); // condition 1: trigger
     EXPECT_EQ(BYTE(bytes[l.triggers]), 1u);
     // Link record 0: the forward reference to trigger GO, 14 bytes.
-    ASSERT_EQ(U32At(bytes, l.links), 2u);
+    ASSERT_EQ(LoadLE32(bytes.data() + l.links), 2u);
     const TAiLink& link = compiled.GetLink(0);
-    EXPECT_EQ(U32At(bytes, l.links + 4), link.nameOffset);
-    EXPECT_EQ(U16At(bytes, l.links + 8), 2u);
-    EXPECT_EQ(U16At(bytes, l.links + 10), AILINK_CONDITION);
-    EXPECT_EQ(U16At(bytes, l.links + 12), AILINK_TRIGGERNAMES);
-    EXPECT_EQ(U32At(bytes, l.links + 14), 1u);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.links + 4), link.nameOffset);
+    EXPECT_EQ(LoadLE16(bytes.data() + l.links + 8), 2u);
+    EXPECT_EQ(LoadLE16(bytes.data() + l.links + 10), AILINK_CONDITION);
+    EXPECT_EQ(LoadLE16(bytes.data() + l.links + 12), AILINK_TRIGGERNAMES);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.links + 14), 1u);
     EXPECT_EQ(link.nameOffset, 0u);
-    EXPECT_EQ(U16At(bytes, l.links + 18 + 6), AILINK_CONDITION); // link 1: rule C
+    EXPECT_EQ(LoadLE16(bytes.data() + l.links + 18 + 6), AILINK_CONDITION); // link 1: rule C
     EXPECT_EQ(bytes.substr(l.texts, 11), std::string("\7\0\0\0GO\0X\0C\0", 11));
-    EXPECT_EQ(U32At(bytes, l.groupDepth), 0u);
+    EXPECT_EQ(LoadLE32(bytes.data() + l.groupDepth), 0u);
     EXPECT_EQ(bytes.substr(l.ruleNames + 8, compiled.GetRuleNameBytes()), std::string("A\0\0B\0\0C\0", 8));
     EXPECT_EQ(bytes.substr(l.triggerNames, 11), std::string("\1\0\0\0\3\0\0\0GO\0", 11));
 }
@@ -205,14 +194,13 @@ TEST_F(AiRuleSetTest, BadCountsAndIndicesAreRefused) {
         SCOPED_TRACE(c.what);
         std::string bad = bytes;
         if (std::string(c.what) == "HAVE class") {
-            bad[c.at + 2] = char(BYTE(600 & 0xFF));
-            bad[c.at + 3] = char(BYTE(600 >> 8));
+            StoreLE16(bad.data() + c.at + 2, 600);
         } else if (std::string(c.what) == "time turned resource" ||
                    std::string(c.what) == "link patch kind") {
             bad[c.at] = char(BYTE(c.value));
             bad[c.at + 1] = 0;
         } else {
-            PutU32(bad, c.at, c.value);
+            StoreLE32(bad.data() + c.at, c.value);
         }
         EXPECT_NE(LoadBytes(&target, bad), nullptr);
         EXPECT_EQ(Bytes(target), before);
@@ -223,14 +211,14 @@ TEST_F(AiRuleSetTest, WatchCyclesAndUnterminatedNamesAreRefused) {
     const Layout l = LayoutOf(compiled);
     AiRuleSet target;
     // A watch pair whose next pair lies at or after itself would loop.
-    const DWORD head = U32At(bytes, l.everyCycle);
+    const DWORD head = LoadLE32(bytes.data() + l.everyCycle);
     ASSERT_NE(head, kAiNone);
     std::string loop = bytes;
-    PutU32(loop, l.list + 4 + 4 * (head + 1), head);
+    StoreLE32(loop.data() + l.list + 4 + 4 * (head + 1), head);
     EXPECT_EQ(LoadBytes(&target, loop), ERR_INVALIDFORMAT);
     // A watch pair holding a rule index beyond the rules.
     std::string rule = bytes;
-    PutU32(rule, l.list + 4 + 4 * head, compiled.GetRuleCount());
+    StoreLE32(rule.data() + l.list + 4 + 4 * head, compiled.GetRuleCount());
     EXPECT_EQ(LoadBytes(&target, rule), ERR_INVALIDFORMAT);
     // The last text must end with its terminator.
     std::string text = bytes;

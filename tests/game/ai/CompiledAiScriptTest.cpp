@@ -1,5 +1,6 @@
 #include "game/ai/CompiledAiScript.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
 #include "game/platform/support/DebugLog.h"
 #include "gamedata/defs/ClassNames.h"
@@ -21,10 +22,6 @@ struct Container {
     std::vector<BYTE> Bytes() const { return std::vector<BYTE>(data, data + length); }
 };
 
-DWORD U32At(const std::vector<BYTE>& b) {
-    return DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
-}
-
 class CompiledAiScriptTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetClassNames(); }
@@ -45,7 +42,7 @@ TEST_F(CompiledAiScriptTest, CompilePackUnpackLoad) {
         ASSERT_NE(c.data, nullptr);
         const std::vector<BYTE> bytes = c.Bytes();
         // The length in front, then at most half of it packed.
-        EXPECT_EQ(U32At(bytes), serialised.size());
+        EXPECT_EQ(LoadLE32(bytes.data()), serialised.size());
         EXPECT_LE(c.length - 4, serialised.size() / 2);
         EXPECT_NE(log.GetText().find(std::string("Compiled ") + name + " for "), std::string::npos);
         EXPECT_NE(log.GetText().find("Compiled size: " + std::to_string(serialised.size()) + "\n"),
@@ -135,11 +132,11 @@ TEST_F(CompiledAiScriptTest, CorruptContainersAreRefused) {
         bad[at] ^= 0x5A;
         AiRuleSet probe;
         if (LoadCompiledAiScript(&probe, bad.data(), DWORD(bad.size())) == nullptr) {
-            EXPECT_EQ(Bytes(probe).size(), U32At(good)) << at;
+            EXPECT_EQ(Bytes(probe).size(), LoadLE32(good.data())) << at;
         }
     }
     EXPECT_EQ(LoadCompiledAiScript(&target, good.data(), DWORD(good.size())), nullptr);
-    EXPECT_EQ(Bytes(target).size(), U32At(good));
+    EXPECT_EQ(Bytes(target).size(), LoadLE32(good.data()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compat/MessageBox.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/Vfs.h"
@@ -95,34 +96,26 @@ private:
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_sections;
 };
 
-inline void PutU16(std::vector<unsigned char>& v, unsigned n) {
-    v.push_back(static_cast<unsigned char>(n & 255));
-    v.push_back(static_cast<unsigned char>((n >> 8) & 255));
-}
-
-inline void PutU32(std::vector<unsigned char>& v, unsigned n) {
-    PutU16(v, n & 0xFFFF);
-    PutU16(v, n >> 16);
-}
-
 // A 24-bit .bmp of the given size.
 inline std::vector<unsigned char> Bitmap24(int width, int height) {
     const unsigned rowBytes = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
-    std::vector<unsigned char> b{'B', 'M'};
-    PutU32(b, 54 + rowBytes * height);
-    PutU32(b, 0);
-    PutU32(b, 54);
-    PutU32(b, 40);
-    PutU32(b, width);
-    PutU32(b, height);
-    PutU16(b, 1);
-    PutU16(b, 24);
-    PutU32(b, 0);
-    PutU32(b, rowBytes * height);
-    PutU32(b, 2835);
-    PutU32(b, 2835);
-    PutU32(b, 0);
-    PutU32(b, 0);
+    std::vector<unsigned char> b;
+    ByteWriter w(b);
+    w.Raw("BM", 2);
+    w.U32(54 + rowBytes * height);
+    w.U32(0);
+    w.U32(54);
+    w.U32(40);
+    w.U32(width);
+    w.U32(height);
+    w.U16(1);
+    w.U16(24);
+    w.U32(0);
+    w.U32(rowBytes * height);
+    w.U32(2835);
+    w.U32(2835);
+    w.U32(0);
+    w.U32(0);
     b.insert(b.end(), static_cast<std::size_t>(rowBytes) * height, 0x40);
     return b;
 }

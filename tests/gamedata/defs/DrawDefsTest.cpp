@@ -1,5 +1,6 @@
 #include "DefsTestData.h"
 
+#include "engine/core/ByteOrder.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjMoves.h"
 #include "engine/graphics/Image.h"
@@ -204,40 +205,45 @@ TEST_F(DrawDefsTest, FootprintFilesAreReadWithTheirSizesChecked) {
          "[huge]\nimage = huge.rle\nobject = 0, 0, 640, 32\n");
     // 2 x 2 mask and two points.
     std::vector<unsigned char> big;
-    PutU32(big, 1);
-    PutU32(big, 1);
+    ByteWriter bigOut(big);
+    bigOut.U32(1);
+    bigOut.U32(1);
     big.insert(big.end(), {1, 2, 3, 4});
-    PutU16(big, 2);
+    bigOut.U16(2);
     for (int i = 0; i < 16; ++i)
         big.push_back(static_cast<unsigned char>(i));
     tmp.WriteBytes("IMAGES/big.dat", big);
     // A 1 x 1 mask: only one byte is taken, the rest of the mask stays zero.
     std::vector<unsigned char> small;
-    PutU32(small, 7);
-    PutU32(small, 0);
+    ByteWriter smallOut(small);
+    smallOut.U32(7);
+    smallOut.U32(0);
     small.push_back(9);
-    PutU16(small, 0);
+    smallOut.U16(0);
     tmp.WriteBytes("IMAGES/small.dat", small);
     // The point count promises more than the file holds.
     std::vector<unsigned char> shortFile;
-    PutU32(shortFile, 1);
-    PutU32(shortFile, 1);
+    ByteWriter shortFileOut(shortFile);
+    shortFileOut.U32(1);
+    shortFileOut.U32(1);
     shortFile.insert(shortFile.end(), {1, 1});
-    PutU16(shortFile, 50);
+    shortFileOut.U16(50);
     shortFile.insert(shortFile.end(), 8, 0);
     tmp.WriteBytes("IMAGES/short.dat", shortFile);
     // No mask follows two zero values.
     std::vector<unsigned char> noMask(8, 0);
-    PutU16(noMask, 1);
+    ByteWriter noMaskOut(noMask);
+    noMaskOut.U16(1);
     noMask.insert(noMask.end(), 8, 5);
     tmp.WriteBytes("IMAGES/nomask.dat", noMask);
     // A wide mask of 20 bytes is taken whole.
     std::vector<unsigned char> huge;
-    PutU32(huge, 1);
-    PutU32(huge, 1);
+    ByteWriter hugeOut(huge);
+    hugeOut.U32(1);
+    hugeOut.U32(1);
     for (int i = 0; i < 20; ++i)
         huge.push_back(static_cast<unsigned char>(i + 1));
-    PutU16(huge, 0);
+    hugeOut.U16(0);
     tmp.WriteBytes("IMAGES/huge.dat", huge);
 
     tagDrawDef* d = FindDrawDef("big");

@@ -1,5 +1,6 @@
 #include "gamedata/randommap/RandomMapFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Rnd.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -107,9 +108,9 @@ TEST_F(RandomMapFile, MemoryMapHoldsTheGeneratedMap) {
         const std::string& rec = back.records[i];
         ASSERT_GE(rec.size(), 56u);
         // The record's own length comes first.
-        EXPECT_EQ(std::size_t(BYTE(rec[0]) | BYTE(rec[1]) << 8), rec.size());
-        const int x = std::int16_t(BYTE(rec[8]) | BYTE(rec[9]) << 8);
-        const int y = std::int16_t(BYTE(rec[10]) | BYTE(rec[11]) << 8);
+        EXPECT_EQ(std::size_t(LoadLE16(rec.data())), rec.size());
+        const int x = std::int16_t(LoadLE16(rec.data() + 8));
+        const int y = std::int16_t(LoadLE16(rec.data() + 10));
         if (o.record == RMREC_ANIMATION) {
             EXPECT_EQ(x, o.x / 32);
             EXPECT_EQ(rec.size(), 116u);
@@ -119,12 +120,10 @@ TEST_F(RandomMapFile, MemoryMapHoldsTheGeneratedMap) {
         }
         if (o.record == RMREC_RESOURCE) {
             ASSERT_EQ(rec.size(), 72u);
-            const DWORD amount =
-                BYTE(rec[58]) | BYTE(rec[59]) << 8 | BYTE(rec[60]) << 16 | DWORD(BYTE(rec[61])) << 24;
-            EXPECT_EQ(amount, o.amount);
+            EXPECT_EQ(LoadLE32(rec.data() + 58), o.amount);
         } else if (o.record == RMREC_FISH) {
             ASSERT_EQ(rec.size(), 60u);
-            EXPECT_EQ(BYTE(rec[56]) | BYTE(rec[57]) << 8, 1000);
+            EXPECT_EQ(LoadLE16(rec.data() + 56), 1000);
         } else if (o.record == RMREC_RUIN) {
             ASSERT_EQ(rec.size(), 88u);
             EXPECT_EQ(std::string(rec.c_str() + 56), o.name);

@@ -1,5 +1,6 @@
 #include "gamedata/randommap/RandomMap.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/Rnd.h"
 #include "gamedata/randommap/MapSettings.h"
 #include "gamedata/randommap/PlayerAreas.h"
@@ -154,8 +155,8 @@ TEST_F(RandomMapGen, CastlesTowersAndResourcesFollowTheShapes) {
         EXPECT_LE(map.castleY[std::size_t(slot)] + 4, box.y + c0 + 12 - 1);
         // The castle's position is in the player's kingdom record.
         const BYTE* k = map.kingdomInfo.data() + (s.number[slot] - 1) * kKingdomRecordSize;
-        EXPECT_EQ(k[84] | k[85] << 8, map.castleX[std::size_t(slot)]);
-        EXPECT_EQ(k[86] | k[87] << 8, map.castleY[std::size_t(slot)]);
+        EXPECT_EQ(LoadLE16(k + 84), map.castleX[std::size_t(slot)]);
+        EXPECT_EQ(LoadLE16(k + 86), map.castleY[std::size_t(slot)]);
         EXPECT_EQ(k[88], s.race[slot]);
     }
     for (const TRandomMapObject* o : OfClass(map, 44))
@@ -198,8 +199,8 @@ TEST_F(RandomMapGen, CastlesTowersAndResourcesFollowTheShapes) {
         EXPECT_STREQ(reinterpret_cast<const char*>(r), name);
         EXPECT_EQ(r[64], k < 4 ? 1 : 0);
         EXPECT_EQ(r[66], k + 1);
-        EXPECT_EQ(r[68] | r[69] << 8, k < 4 ? 1000 : 0);
-        EXPECT_EQ(r[80] | r[81] << 8, k < 4 ? 400 : 0);
+        EXPECT_EQ(LoadLE16(r + 68), k < 4 ? 1000 : 0);
+        EXPECT_EQ(LoadLE16(r + 80), k < 4 ? 400 : 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // shape bitmaps written into a program folder.
 #pragma once
 
+#include "engine/core/ByteOrder.h"
 #include "gamedata/randommap/RandomMap.h"
 #include "gamedata/randommap/RandomMapSource.h"
 #include "tests/gamedata/ProgramFolder.h"
@@ -107,18 +108,13 @@ inline void WriteRandomMapTestFiles(CProgramFolder& folder) {
 
 // Every field of a generated map, as bytes, to compare two maps.
 inline std::string RandomMapTestBytes(const TRandomMap& map) {
-    std::string b;
-    auto put = [&](long long v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(char((v >> (8 * i)) & 0xFF));
-    };
+    ByteWriter w;
+    auto put = [&](long long v) { w.U32(std::uint32_t(v)); };
     put(map.mapSize);
     put(map.seed);
     put(map.playerCount);
-    for (WORD t : map.tiles) {
-        b.push_back(char(t & 0xFF));
-        b.push_back(char(t >> 8));
-    }
+    for (WORD t : map.tiles)
+        w.U16(t);
     for (const TRandomMapObject& o : map.objects) {
         put(o.record);
         put(o.classId);
@@ -128,12 +124,11 @@ inline std::string RandomMapTestBytes(const TRandomMap& map) {
         put(o.block);
         put(o.resourceKind);
         put(o.amount);
-        b += o.name;
-        b.push_back('\0');
+        w.Raw(o.name.c_str(), o.name.size() + 1);
         put(o.value);
         for (int v : o.values)
             put(v);
     }
-    b.append(reinterpret_cast<const char*>(map.kingdomInfo.data()), map.kingdomInfo.size());
-    return b;
+    w.Raw(map.kingdomInfo.data(), map.kingdomInfo.size());
+    return std::string(w.Bytes().begin(), w.Bytes().end());
 }

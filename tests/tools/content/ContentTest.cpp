@@ -1,6 +1,7 @@
 // The generated program folder, started as the library starts: file system,
 // strings, terrain sets, graphics, images, colours and every definition.
 #include "tools/content/ClassCatalog.h"
+#include "engine/core/ByteOrder.h"
 #include "tools/content/ContentGenerator.h"
 
 #include "compat/MessageBox.h"
@@ -240,8 +241,8 @@ TEST_F(ContentTest, TheRandomMapShapesMarkCastleAndTowerCells) {
             std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
             ASSERT_GT(b.size(), 54u);
-            auto u16 = [&](std::size_t at) { return unsigned(b[at]) | unsigned(b[at + 1]) << 8; };
-            auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+            auto u16 = [&](std::size_t at) { return unsigned(LoadLE16(b.data() + at)); };
+            auto u32 = [&](std::size_t at) { return unsigned(LoadLE32(b.data() + at)); };
             EXPECT_EQ(u32(18), unsigned(size));
             EXPECT_EQ(u16(28), 16u);
             const unsigned offset = u32(10);

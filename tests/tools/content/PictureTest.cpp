@@ -1,6 +1,7 @@
 // The procedural pictures: distinct outlines, sheets that match their
 // definitions, the palette layout and the contact sheet.
 #include "tools/content/ClassCatalog.h"
+#include "engine/core/ByteOrder.h"
 #include "tools/content/ContactSheet.h"
 #include "tools/content/ImageFiles.h"
 #include "tools/content/Painters.h"
@@ -11,11 +12,6 @@
 #include <string>
 
 namespace {
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
 
 TEST(ContentPictureTest, EveryUnitAndBuildingHasItsOwnLookInEveryCivilisation) {
     for (int race = 0; race < 3; ++race) {
@@ -61,12 +57,12 @@ TEST(ContentPictureTest, SheetsHoldTheirFramesAndEncodeWithTheirGrid) {
         }
         const std::vector<std::uint8_t> rle = SheetRle(p.sheet);
         ASSERT_GT(rle.size(), 38u + 1024u);
-        EXPECT_EQ(U32(rle, 4), std::uint32_t(p.sheet.columns));
-        EXPECT_EQ(U32(rle, 8), std::uint32_t(p.sheet.rows));
+        EXPECT_EQ(LoadLE32(rle.data() + 4), std::uint32_t(p.sheet.columns));
+        EXPECT_EQ(LoadLE32(rle.data() + 8), std::uint32_t(p.sheet.rows));
         EXPECT_EQ(std::string(rle.begin() + 16, rle.begin() + 19), "RLE");
-        EXPECT_EQ(rle[20] | rle[21] << 8, p.sheet.frameWidth);
-        EXPECT_EQ(rle[22] | rle[23] << 8, p.sheet.frameHeight * p.sheet.columns * p.sheet.rows);
-        EXPECT_EQ(U32(rle, 30), 256u);
+        EXPECT_EQ(LoadLE16(rle.data() + 20), p.sheet.frameWidth);
+        EXPECT_EQ(LoadLE16(rle.data() + 22), p.sheet.frameHeight * p.sheet.columns * p.sheet.rows);
+        EXPECT_EQ(LoadLE32(rle.data() + 30), 256u);
         EXPECT_EQ(p.name.rfind("r_peon", 0), 0u);
     }
     EXPECT_EQ(keys, (std::set<std::string>{"image", "image_attack", "image_die", "image_build", "image_chop",
@@ -99,7 +95,7 @@ TEST(ContentPictureTest, ThePaletteHasEightPlayerBandsAndThePictureBand) {
 
     const std::vector<std::uint8_t> bmp = Bmp8(CCanvas(3, 2));
     EXPECT_EQ(bmp[28], 8);
-    EXPECT_EQ(U32(bmp, 46), 256u);
+    EXPECT_EQ(LoadLE32(bmp.data() + 46), 256u);
     EXPECT_EQ(bmp.size(), 54u + 1024u + 4u * 2u);
 }
 
@@ -120,8 +116,8 @@ TEST(ContentPictureTest, TheContactSheetShowsEveryCivilisationInItsColour) {
         EXPECT_EQ(other, 0) << race;
     }
     const std::vector<std::uint8_t> bmp = ContactSheetBmp();
-    EXPECT_EQ(U32(bmp, 18), std::uint32_t(sheet.Width()));
-    EXPECT_EQ(U32(bmp, 22), std::uint32_t(sheet.Height()));
+    EXPECT_EQ(LoadLE32(bmp.data() + 18), std::uint32_t(sheet.Width()));
+    EXPECT_EQ(LoadLE32(bmp.data() + 22), std::uint32_t(sheet.Height()));
 }
 
 } // namespace

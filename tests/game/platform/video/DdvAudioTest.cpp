@@ -1,4 +1,5 @@
 #include "game/platform/video/DdvCodec.h"
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvDecoder.h"
 #include "tests/game/platform/video/DdvTestFiles.h"
 #include "tools/ddv/DdvEncoder.h"
@@ -48,7 +49,7 @@ std::vector<std::int16_t> Decode16(const std::vector<std::uint8_t>& part, int ch
         *ok = good;
     std::vector<std::int16_t> s(samples * channels);
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(out[2 * i] | (out[2 * i + 1] << 8));
+        s[i] = static_cast<std::int16_t>(LoadLE16(out.data() + 2 * i));
     return s;
 }
 
@@ -231,8 +232,7 @@ TEST_P(DdvAudioRoundTrip, EncodedSoundDecodesBack) {
         ASSERT_NE(buf, nullptr);
         const BYTE* b = static_cast<const BYTE*>(buf);
         for (DWORD i = 0; i < n * c.channels; ++i)
-            decoded.push_back(c.bits == 16 ? static_cast<std::int16_t>(b[2 * i] | (b[2 * i + 1] << 8))
-                                           : b[i]);
+            decoded.push_back(c.bits == 16 ? static_cast<std::int16_t>(LoadLE16(b + 2 * i)) : b[i]);
     };
     for (DWORD i = 0; i < c.preload; ++i) {
         ASSERT_TRUE(DdvReadPreloadChunk(d));

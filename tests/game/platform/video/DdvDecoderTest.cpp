@@ -1,4 +1,5 @@
 #include "game/platform/video/DdvDecoder.h"
+#include "engine/core/ByteOrder.h"
 #include "tests/game/platform/video/DdvTestFiles.h"
 #include "tools/ddv/DdvEncoder.h"
 #include "tools/ddv/DdvSamples.h"
@@ -36,11 +37,6 @@ std::vector<std::uint8_t> SampleMovie(DWORD preload = 2, int frames = 10) {
         enc.AddFrame(&p);
     }
     return enc.Finish();
-}
-
-void Poke32(std::vector<std::uint8_t>& bytes, std::size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Plays a movie to its end the way the player does, with every call the
@@ -132,23 +128,24 @@ TEST_F(DdvContainer, OpenErrors) {
     };
     const Case cases[] = {
         {"bad magic", [](auto& b) { b[0] = 'X'; }, DDV_ERR_NOTDDV},
-        {"version 2", [](auto& b) { Poke32(b, 4, 2); }, DDV_ERR_VERSION},
-        {"version 0", [](auto& b) { Poke32(b, 4, 0); }, DDV_ERR_VERSION},
+        {"version 2", [](auto& b) { StoreLE32(b.data() + 4, 2); }, DDV_ERR_VERSION},
+        {"version 0", [](auto& b) { StoreLE32(b.data() + 4, 0); }, DDV_ERR_VERSION},
         {"empty file", [](auto& b) { b.clear(); }, DDV_ERR_READ},
         {"cut in the magic", [](auto& b) { b.resize(3); }, DDV_ERR_READ},
         {"cut in the file header", [](auto& b) { b.resize(12); }, DDV_ERR_READ},
         {"cut in the video header", [](auto& b) { b.resize(30); }, DDV_ERR_READ},
         {"cut in the audio header", [](auto& b) { b.resize(50); }, DDV_ERR_READ},
         {"cut in the index", [](auto& b) { b.resize(70); }, DDV_ERR_READ},
-        {"index longer than the file", [](auto& b) { Poke32(b, 16, 100000); }, DDV_ERR_READ},
-        {"absurd frame count", [](auto& b) { Poke32(b, 16, 0xFFFFFFFF); }, DDV_ERR_NOTDDV},
-        {"absurd preload count", [](auto& b) { Poke32(b, 60, 0xFFFFFFF0); }, DDV_ERR_NOTDDV},
-        {"width 0", [](auto& b) { Poke32(b, 24, 0); }, DDV_ERR_NOTDDV},
-        {"height beyond any screen", [](auto& b) { Poke32(b, 28, 70000); }, DDV_ERR_NOTDDV},
-        {"huge video part", [](auto& b) { Poke32(b, 32, 0x7FFFFFFF); }, DDV_ERR_NOTDDV},
-        {"more tokens than blocks can hold", [](auto& b) { Poke32(b, 36, 24 * 65 + 1); }, DDV_ERR_NOTDDV},
-        {"two samples per part", [](auto& b) { Poke32(b, 56, 2); }, DDV_ERR_NOTDDV},
-        {"huge audio part", [](auto& b) { Poke32(b, 52, 0xFFFFFFFF); }, DDV_ERR_NOTDDV},
+        {"index longer than the file", [](auto& b) { StoreLE32(b.data() + 16, 100000); }, DDV_ERR_READ},
+        {"absurd frame count", [](auto& b) { StoreLE32(b.data() + 16, 0xFFFFFFFF); }, DDV_ERR_NOTDDV},
+        {"absurd preload count", [](auto& b) { StoreLE32(b.data() + 60, 0xFFFFFFF0); }, DDV_ERR_NOTDDV},
+        {"width 0", [](auto& b) { StoreLE32(b.data() + 24, 0); }, DDV_ERR_NOTDDV},
+        {"height beyond any screen", [](auto& b) { StoreLE32(b.data() + 28, 70000); }, DDV_ERR_NOTDDV},
+        {"huge video part", [](auto& b) { StoreLE32(b.data() + 32, 0x7FFFFFFF); }, DDV_ERR_NOTDDV},
+        {"more tokens than blocks can hold", [](auto& b) { StoreLE32(b.data() + 36, 24 * 65 + 1); },
+         DDV_ERR_NOTDDV},
+        {"two samples per part", [](auto& b) { StoreLE32(b.data() + 56, 2); }, DDV_ERR_NOTDDV},
+        {"huge audio part", [](auto& b) { StoreLE32(b.data() + 52, 0xFFFFFFFF); }, DDV_ERR_NOTDDV},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
@@ -261,14 +258,14 @@ TEST_F(DdvContainer, DamagedChunksEndPlayback) {
     };
     const Case cases[] = {
         {"unchanged", [](auto&) {}, 6},
-        {"chunk larger than the buffer half", [&](auto& b) { Poke32(b, index + 4 * 3, 0x00FFFFFF); }, 1},
-        {"chunk size near 4 GB", [&](auto& b) { Poke32(b, index + 4 * 2, 0xFFFFFFFE); }, 0},
+        {"chunk larger than the buffer half",
+         [&](auto& b) { StoreLE32(b.data() + index + 4 * 3, 0x00FFFFFF); }, 1},
+        {"chunk size near 4 GB", [&](auto& b) { StoreLE32(b.data() + index + 4 * 2, 0xFFFFFFFE); }, 0},
         {"video size word beyond its chunk",
          [&](auto& b) {
              // The first frame chunk follows the 7 index entries and the preload chunk.
-             const DWORD preloadSize =
-                 b[index] | (b[index + 1] << 8) | (b[index + 2] << 16) | (b[index + 3] << 24);
-             Poke32(b, index + 4 * 7 + preloadSize, 0x7FFFFFFF);
+             const DWORD preloadSize = LoadLE32(b.data() + index);
+             StoreLE32(b.data() + index + 4 * 7 + preloadSize, 0x7FFFFFFF);
          },
          0},
         {"file ends inside a chunk", [](auto& b) { b.erase(b.end() - 10, b.end()); }, 4},

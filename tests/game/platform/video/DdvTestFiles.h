@@ -2,6 +2,7 @@
 // registered by name; reads past the end fail.
 #pragma once
 
+#include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvDecoder.h"
 
 #include <cstring>
@@ -73,34 +74,30 @@ struct DdvFileBuilder {
     std::vector<DWORD> index;
     std::vector<std::uint8_t> chunks;
 
-    static void Put32(std::vector<std::uint8_t>& out, DWORD v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
     // Appends a chunk and its index entry (`entry` overrides the size stored).
     void AddChunk(const std::vector<std::uint8_t>& bytes) {
         index.push_back(static_cast<DWORD>(bytes.size()));
         chunks.insert(chunks.end(), bytes.begin(), bytes.end());
     }
     std::vector<std::uint8_t> Build() const {
-        std::vector<std::uint8_t> out;
-        Put32(out, 0x00564444);
-        Put32(out, version);
-        Put32(out, flags);
-        Put32(out, frameRate);
-        Put32(out, frameCount);
+        ByteWriter w;
+        w.U32(0x00564444);
+        w.U32(version);
+        w.U32(flags);
+        w.U32(frameRate);
+        w.U32(frameCount);
         if (flags & 1)
             for (DWORD v : {video.dwReserved, video.dwWidth, video.dwHeight, video.dwMaxVideoSize,
                             video.dwTokenCapacity, video.dwKeyInterval})
-                Put32(out, v);
+                w.U32(v);
         if (flags & 2)
             for (DWORD v : {audio.dwFormat, audio.dwRate, audio.dwMaxAudioSize, audio.dwSamplesPerPart,
                             audio.dwPreloadCount})
-                Put32(out, v);
+                w.U32(v);
         for (DWORD e : index)
-            Put32(out, e);
-        out.insert(out.end(), chunks.begin(), chunks.end());
-        return out;
+            w.U32(e);
+        w.Raw(chunks.data(), chunks.size());
+        return w.Bytes();
     }
 };
 
@@ -121,10 +118,10 @@ public:
             m_nWord <<= 16 - m_nCount;
             Flush();
         }
-        std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(scale),
-                                         static_cast<std::uint8_t>(scale >> 8)};
-        out.insert(out.end(), m_Bytes.begin(), m_Bytes.end());
-        return out;
+        ByteWriter w;
+        w.U16(scale);
+        w.Raw(m_Bytes.data(), m_Bytes.size());
+        return w.Bytes();
     }
     void Dc(int value, bool delta) {
         Put((static_cast<std::uint32_t>(value & 0x3FF) << 1) | (delta ? 1 : 0), 11);
@@ -134,8 +131,7 @@ public:
 
 private:
     void Flush() {
-        m_Bytes.push_back(static_cast<std::uint8_t>(m_nWord));
-        m_Bytes.push_back(static_cast<std::uint8_t>(m_nWord >> 8));
+        ByteWriter(m_Bytes).U16(static_cast<std::uint16_t>(m_nWord));
         m_nWord = 0;
         m_nCount = 0;
     }
