@@ -247,11 +247,16 @@ public:
     void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
     void I64(std::int64_t v) { U64(static_cast<std::uint64_t>(v)); }
+    // Grows the vector and copies in place: GCC 12's -O2 misreads a range
+    // insert of a few bytes as an overflow.
     void Raw(const void* p, std::size_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        m_out->insert(m_out->end(), b, b + n);
+        if (n == 0)
+            return;
+        const std::size_t at = m_out->size();
+        m_out->resize(at + n);
+        std::memcpy(m_out->data() + at, p, n);
     }
-    void Zeros(std::size_t n) { m_out->insert(m_out->end(), n, 0); }
+    void Zeros(std::size_t n) { m_out->resize(m_out->size() + n, 0); }
     // Writes text into a fixed field of n bytes: cut to n - 1 bytes so that the
     // field always holds its terminator, the rest zero-filled.
     void FixedString(std::string_view s, std::size_t n) {
