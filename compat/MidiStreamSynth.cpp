@@ -1,0 +1,177 @@
+// The MIDI stream over a software synthesizer: FluidSynth with a General MIDI
+// sound font, heard through SDL audio. SDL's audio thread plays the events
+// that fall due between blocks of rendered sound and passes finished buffers
+// to the stream's driver thread.
+#include "compat/MidiStreamBackend.h"
+
+#ifdef QUOR_HAVE_FLUIDSYNTH
+
+#include "compat/SdlAudioOut.h"
+
+#include <fluidsynth.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int kSynthRate = 44100;
+constexpr int kSynthBlock = 64; // frames rendered between two looks at the event queue
+
+const char* FindSoundFont() {
+    static const char* const kCandidates[] = {
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    };
+    for (const char* path : kCandidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            return path;
+    }
+    return nullptr;
+}
+
+void Dispatch(fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length) {
+    if (event & MEVT_F_LONG) {
+        if (MEVT_EVENTTYPE(event) == MEVT_LONGMSG && length >= 2 && data[0] == 0xF0) {
+            const int body = int(length) - (data[length - 1] == 0xF7 ? 2 : 1);
+            fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr,
+                              0);
+        }
+        return;
+    }
+    if (MEVT_EVENTTYPE(event) != MEVT_SHORTMSG)
+        return;
+    const int status = int(event & 0xFF);
+    const int channel = status & 0x0F;
+    const int d1 = int((event >> 8) & 0x7F);
+    const int d2 = int((event >> 16) & 0x7F);
+    switch (status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, d1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, channel, d1, d2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, d1, d2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, d1, d2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, d1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, d1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7));
+        break;
+    default:
+        break;
+    }
+}
+
+class CSynthMidiStream : public CMidiStreamBackend {
+public:
+    ~CSynthMidiStream() override { Stop(); }
+
+    bool Threaded() const override { return true; }
+
+    MMRESULT Open(HMIDISTRM__* dev) override {
+        const char* font = FindSoundFont();
+        if (!font)
+            return MMSYSERR_NODRIVER;
+        m_dev = dev;
+        m_settings = new_fluid_settings();
+        if (!m_settings)
+            return MMSYSERR_NOMEM;
+        fluid_settings_setnum(m_settings, "synth.sample-rate", kSynthRate);
+        m_synth = new_fluid_synth(m_settings);
+        if (!m_synth || fluid_synth_sfload(m_synth, font, 1) == FLUID_FAILED) {
+            Stop();
+            return MMSYSERR_NODRIVER;
+        }
+        const MMRESULT result = m_out.Open(kSynthRate, 2, 16, Fill, this);
+        if (result != MMSYSERR_NOERROR)
+            Stop();
+        return result;
+    }
+    void Start() override { m_out.Start(); }
+    void Stop() override {
+        m_out.Close();
+        if (m_synth)
+            delete_fluid_synth(m_synth);
+        if (m_settings)
+            delete_fluid_settings(m_settings);
+        m_synth = nullptr;
+        m_settings = nullptr;
+    }
+    void AllNotesOff() override {
+        if (m_synth)
+            fluid_synth_all_notes_off(m_synth, -1);
+    }
+    void SetVolume(DWORD volume) override {
+        if (!m_synth)
+            return;
+        const float left = float(volume & 0xFFFF) / 65535.0f;
+        const float right = float(volume >> 16) / 65535.0f;
+        fluid_synth_set_gain(m_synth, 0.4f * (left + right) / 2.0f);
+    }
+    void Rewind() override { m_samples = 0; }
+
+private:
+    // SDL's audio thread: plays the events that fall due and renders the synthesizer.
+    static void Fill(void* user, std::uint8_t* stream, int len) {
+        auto* self = static_cast<CSynthMidiStream*>(user);
+        HMIDISTRM__* dev = self->m_dev;
+        const int frames = len / 4;
+        std::vector<MIDIHDR*> finished;
+        std::lock_guard<std::mutex> guard(dev->lock);
+        for (int done = 0; done < frames;) {
+            const int block = std::min(kSynthBlock, frames - done);
+            if (dev->bRunning) {
+                dev->qwNow = self->m_samples * 1000000 / kSynthRate;
+                MidiStreamPlayDue(dev, finished,
+                                  [&](std::uint64_t, DWORD event, const BYTE* data, DWORD length) {
+                                      Dispatch(self->m_synth, event, data, length);
+                                  });
+                self->m_samples += std::uint64_t(block);
+            }
+            std::int16_t* out = reinterpret_cast<std::int16_t*>(stream) + done * 2;
+            fluid_synth_write_s16(self->m_synth, block, out, 0, 2, out, 1, 2);
+            done += block;
+        }
+        if (!finished.empty())
+            dev->PassToDriver(finished);
+    }
+
+    HMIDISTRM__* m_dev = nullptr;
+    fluid_settings_t* m_settings = nullptr;
+    fluid_synth_t* m_synth = nullptr;
+    std::uint64_t m_samples = 0; // samples rendered while running
+    CSdlAudioOut m_out;
+};
+
+} // namespace
+
+std::unique_ptr<CMidiStreamBackend> MakeSynthMidiStream() {
+    return std::make_unique<CSynthMidiStream>();
+}
+
+bool SynthMidiStreamAvailable() {
+    return FindSoundFont() != nullptr;
+}
+
+#else
+
+std::unique_ptr<CMidiStreamBackend> MakeSynthMidiStream() {
+    return nullptr;
+}
+
+bool SynthMidiStreamAvailable() {
+    return false;
+}
+
+#endif
