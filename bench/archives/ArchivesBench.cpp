@@ -39,9 +39,8 @@ const Bytes& Data() {
             } else {
                 const std::uint8_t colour = static_cast<std::uint8_t>(rng());
                 const std::size_t run = 4 + rng() % 60;
-                for (std::size_t i = 0; i < run; ++i) {
+                for (std::size_t i = 0; i < run; ++i)
                     d.push_back(rng() % 8 == 0 ? static_cast<std::uint8_t>(rng()) : colour);
-                }
             }
         }
         d.resize(kTotal);
@@ -162,9 +161,8 @@ void BM_FindExact(benchmark::State& state) {
     const WORD step = static_cast<WORD>(state.range(0));
     std::vector<packwriter::TMember> members;
     const std::vector<std::string> names = PackNames();
-    for (const std::string& n : names) {
+    for (const std::string& n : names)
         members.push_back({n, {}});
-    }
     Bytes archive;
     std::string error;
     packwriter::BuildPackArchive(members, &archive, &error);

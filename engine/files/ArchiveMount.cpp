@@ -12,21 +12,17 @@
 #include <new>
 
 CFileService* OpenArchiveSource(CFile* file, bool* blockFile) {
-    if (blockFile != nullptr) {
+    if (blockFile != nullptr)
         *blockFile = false;
-    }
-    if (file == nullptr) {
+    if (file == nullptr)
         return nullptr;
-    }
     char magic[4] = {};
     DWORD done = 0;
     TError err = file->Read(magic, 4, &done);
-    if (err == ERR_FILE_EOF) {
+    if (err == ERR_FILE_EOF)
         err = nullptr; // a short file is simply not an archive of either kind
-    }
-    if (err == nullptr) {
+    if (err == nullptr)
         err = file->Seek(0, FILESEEK_BEGIN);
-    }
     if (err != nullptr) {
         delete file;
         return nullptr;
@@ -50,9 +46,8 @@ CFileService* OpenArchiveSource(CFile* file, bool* blockFile) {
             delete service;
             return nullptr;
         }
-        if (blockFile != nullptr) {
+        if (blockFile != nullptr)
             *blockFile = true;
-        }
         return service;
     }
     delete pool;
@@ -70,9 +65,8 @@ CFileService* OpenArchiveSource(CFile* file, bool* blockFile) {
 
 CFileService* CreateArchiveSource(const char* path) {
     CBFHP* pool = new (std::nothrow) CBFHP;
-    if (pool == nullptr) {
+    if (pool == nullptr)
         return nullptr;
-    }
     TError err = nullptr;
     if (path != nullptr) {
         err = pool->Create(path, 512, BFHP_NOLIMIT);
@@ -80,9 +74,8 @@ CFileService* CreateArchiveSource(const char* path) {
         CMemFile* memory = new (std::nothrow) CMemFile(0, 0, MEMFILE_NOMAXSIZE, 1024, true);
         err =
             memory == nullptr || !memory->IsOpen() ? ERR_ALLOCFAIL : pool->Create(memory, 512, BFHP_NOLIMIT);
-        if (memory != nullptr && pool->GetFile() != memory) {
+        if (memory != nullptr && pool->GetFile() != memory)
             delete memory;
-        }
     }
     if (err != nullptr) {
         delete pool;
@@ -101,11 +94,9 @@ CFileService* CreateArchiveSource(const char* path) {
 }
 
 TError FlushArchiveSource(CFileService* service) {
-    if (service == nullptr) {
+    if (service == nullptr)
         return nullptr;
-    }
-    if (service->IsA(CLASSID_CHPFS) != nullptr) {
+    if (service->IsA(CLASSID_CHPFS) != nullptr)
         return static_cast<CHPFS*>(service)->Flush();
-    }
     return nullptr;
 }

@@ -3,20 +3,17 @@
 #include <cstring>
 
 CFileHandlePool::CFileHandlePool(CPoolBase* pool) : m_pPool(pool), m_bOwnsPool(pool == nullptr) {
-    if (m_pPool == nullptr) {
+    if (m_pPool == nullptr)
         m_pPool = new CPtrPool;
-    }
 }
 
 CFileHandlePool::~CFileHandlePool() {
     // A derived pool writes its dirty handles back in its own destructor, while
     // its Write still works.
-    while (!m_locked.empty()) {
+    while (!m_locked.empty())
         FreeNode(m_locked.size() - 1);
-    }
-    if (m_bOwnsPool) {
+    if (m_bOwnsPool)
         delete m_pPool;
-    }
 }
 
 TClassID CFileHandlePool::GetClassID() const {
@@ -28,11 +25,9 @@ void* CFileHandlePool::IsA(TClassID id) {
 }
 
 CFileHandlePool::TLockNode* CFileHandlePool::FindNode(THandleBlock handle) const {
-    for (const TLockNode& node : m_locked) {
-        if (node.handle == handle) {
+    for (const TLockNode& node : m_locked)
+        if (node.handle == handle)
             return const_cast<TLockNode*>(&node);
-        }
-    }
     return nullptr;
 }
 
@@ -48,9 +43,8 @@ void* CFileHandlePool::Lock(THandleBlock handle) {
         return node->data;
     }
     const std::size_t size = Size(handle);
-    if (size == 0 && GetLastError() != nullptr) {
+    if (size == 0 && GetLastError() != nullptr)
         return nullptr;
-    }
     // A few bytes more than the contents, so that an empty handle has an address too.
     BYTE* data = static_cast<BYTE*>(m_pPool->Alloc(size + 16));
     if (data == nullptr) {
@@ -73,9 +67,8 @@ void* CFileHandlePool::Lock(THandleBlock handle) {
 void CFileHandlePool::Unlock(THandleBlock handle, bool dirty) {
     for (std::size_t i = 0; i < m_locked.size(); ++i) {
         TLockNode& node = m_locked[i];
-        if (node.handle != handle) {
+        if (node.handle != handle)
             continue;
-        }
         node.dirty = node.dirty || dirty;
         if (node.lockCount > 1) {
             --node.lockCount;
@@ -100,11 +93,9 @@ void* CFileHandlePool::Find(THandleBlock handle) {
 }
 
 THandleBlock CFileHandlePool::HandleOf(void* address) {
-    for (const TLockNode& node : m_locked) {
-        if (node.data == address) {
+    for (const TLockNode& node : m_locked)
+        if (node.data == address)
             return node.handle;
-        }
-    }
     return 0;
 }
 
@@ -115,30 +106,24 @@ int CFileHandlePool::GetLockCount(THandleBlock handle) const {
 
 TError CFileHandlePool::ReadLocked(THandleBlock handle, void* destination, DWORD offset, DWORD count) {
     TLockNode* node = FindNode(handle);
-    if (node == nullptr) {
+    if (node == nullptr)
         return ERR_NOTLOCKED;
-    }
-    if (offset >= node->size) {
+    if (offset >= node->size)
         return ERR_POOL_OVERMAXSIZE;
-    }
-    if (count == 0xFFFFFFFF || count > node->size - offset) {
+    if (count == 0xFFFFFFFF || count > node->size - offset)
         count = node->size - offset;
-    }
     std::memcpy(destination, node->data + offset, count);
     return nullptr;
 }
 
 TError CFileHandlePool::WriteLocked(THandleBlock handle, const void* source, DWORD offset, DWORD count) {
     TLockNode* node = FindNode(handle);
-    if (node == nullptr) {
+    if (node == nullptr)
         return ERR_NOTLOCKED;
-    }
-    if (offset >= node->size) {
+    if (offset >= node->size)
         return ERR_POOL_OVERMAXSIZE;
-    }
-    if (count == 0xFFFFFFFF || count > node->size - offset) {
+    if (count == 0xFFFFFFFF || count > node->size - offset)
         count = node->size - offset;
-    }
     std::memcpy(node->data + offset, source, count);
     node->dirty = true;
     return nullptr;
@@ -149,11 +134,10 @@ TError CFileHandlePool::WriteBackLocked() {
     for (TLockNode& node : m_locked) {
         if (node.dirty && node.size != 0) {
             TError err = Write(node.handle, node.data, 0, node.size);
-            if (err == nullptr) {
+            if (err == nullptr)
                 node.dirty = false;
-            } else if (first == nullptr) {
+            else if (first == nullptr)
                 first = err;
-            }
         }
     }
     return first;

@@ -11,20 +11,20 @@ struct CMultiFileService::TSearch {
 };
 
 CMultiFileService::CMultiFileService(const char* name, CItemList* members, bool ownsList)
-    : m_name(name ? name : ""), m_pMembers(members), m_bOwnsList(ownsList) {
-    if (!m_pMembers) {
-        m_pMembers = new CItemList(false);
-        m_bOwnsList = true;
+    : m_name(name ? name : ""), m_members(members), m_ownsList(ownsList) {
+    if (!m_members) {
+        m_members = new CItemList(false);
+        m_ownsList = true;
     }
 }
 
 CMultiFileService::~CMultiFileService() {
-    if (m_bOwnsList)
-        delete m_pMembers;
+    if (m_ownsList)
+        delete m_members;
 }
 
 CFileService* CMultiFileService::GetFirstMember(void** position) {
-    CItemList::TNode* node = m_pMembers->GetHeadNode();
+    CItemList::TNode* node = m_members->GetHeadNode();
     *position = node;
     return node ? static_cast<CFileService*>(node->item) : nullptr;
 }

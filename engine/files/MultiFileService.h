@@ -45,7 +45,7 @@ public:
     virtual CFileService* GetNextMember(void** position);
 
     const char* GetName() const { return m_name.c_str(); }
-    CItemList* GetMemberList() const { return m_pMembers; }
+    CItemList* GetMemberList() const { return m_members; }
 
 private:
     struct TSearch;
@@ -58,6 +58,6 @@ private:
     void Attach(TFindRecord* record, TSearch* search);
 
     std::string m_name;
-    CItemList* m_pMembers;
-    bool m_bOwnsList;
+    CItemList* m_members;
+    bool m_ownsList;
 };

@@ -44,48 +44,39 @@ void CPackFS::Close() {
 TError CPackFS::Open(CFile* archive) {
     Close();
     m_pArchive = archive;
-    if (archive == nullptr) {
+    if (archive == nullptr)
         return ERR_BADPARAMS;
-    }
     BYTE header[PACK_HEADERSIZE];
     DWORD done = 0;
     TError err = archive->ReadAt(header, 0, PACK_HEADERSIZE, &done);
-    if (err == nullptr && done != PACK_HEADERSIZE) {
+    if (err == nullptr && done != PACK_HEADERSIZE)
         err = ERR_FILE_EOF;
-    }
-    if (err != nullptr) {
+    if (err != nullptr)
         return err;
-    }
-    if (std::memcmp(header, kPackMagic, sizeof kPackMagic) != 0) {
+    if (std::memcmp(header, kPackMagic, sizeof kPackMagic) != 0)
         return ERR_UNKNOWN;
-    }
     const DWORD count = LoadLE32(header + 32);
     const DWORD size = LoadLE32(header + 36);
     const DWORD archiveSize = archive->GetSize();
-    if (size > archiveSize || archiveSize - size < PACK_HEADERSIZE) {
+    if (size > archiveSize || archiveSize - size < PACK_HEADERSIZE)
         return ERR_INVALIDFORMAT;
-    }
     // An empty directory still gets a block, so that it has a handle.
     const HMEM handle = AllocHandle(size == 0 ? 1 : size);
-    if (handle == 0) {
+    if (handle == 0)
         return ERR_ALLOCFAIL;
-    }
     BYTE* dir = static_cast<BYTE*>(LockHandle(handle));
     if (dir == nullptr) {
         FreeHandle(handle);
         return ERR_LOCKFAIL;
     }
     err = size == 0 ? nullptr : archive->ReadAt(dir, PACK_HEADERSIZE, size, &done);
-    if (err == nullptr && size != 0 && done != size) {
+    if (err == nullptr && size != 0 && done != size)
         err = ERR_FILE_EOF;
-    }
     DWORD walked = 0;
-    if (err == nullptr) {
+    if (err == nullptr)
         err = CPackDirectory::Validate(dir, size, archiveSize, &walked);
-    }
-    if (err == nullptr && count != 0 && count != walked) {
+    if (err == nullptr && count != 0 && count != walked)
         err = ERR_INVALIDFORMAT;
-    }
     UnlockHandle(handle);
     if (err != nullptr) {
         FreeHandle(handle);
@@ -105,19 +96,15 @@ TError CPackFS::Open(CFile* archive) {
 }
 
 bool CPackFS::MakeKey(const char* path, char* key) {
-    if (path == nullptr) {
+    if (path == nullptr)
         return false;
-    }
-    if (*path == '\\' || *path == '/') {
+    if (*path == '\\' || *path == '/')
         ++path;
-    }
     const std::size_t n = StrLength(path);
-    if (n > PACK_MAXNAME) {
+    if (n > PACK_MAXNAME)
         return false;
-    }
-    for (std::size_t i = 0; i <= n; ++i) {
+    for (std::size_t i = 0; i <= n; ++i)
         key[i] = path[i] == '/' ? '\\' : path[i];
-    }
     StrUpper(key);
     return true;
 }
@@ -133,9 +120,8 @@ CFile* CPackFS::Open(const char* path, DWORD mode, TError* error) {
         file = new (std::nothrow) CHandleFile(m_pArchive, LoadLE32(payload), LoadLE32(payload + 4));
         err = file != nullptr ? nullptr : ERR_ALLOCFAIL;
     }
-    if (error != nullptr) {
+    if (error != nullptr)
         *error = err;
-    }
     return file;
 }
 
@@ -144,17 +130,14 @@ int CPackFS::Exists(const char* path) {
     char found[PACK_MAXNAME + 1];
     DWORD number = 0;
     if (m_pDirectory == nullptr || !MakeKey(path, key) || key[0] == 0 ||
-        !m_pDirectory->FindPrefix(key, found, &number)) {
+        !m_pDirectory->FindPrefix(key, found, &number))
         return 0;
-    }
     // The path names a member, or a folder whose members follow a backslash.
     const std::size_t n = StrLength(key);
-    if (found[n] == 0) {
+    if (found[n] == 0)
         return found[n - 1] != '\\' ? 1 : 0;
-    }
-    if (found[n] == '\\' || key[n - 1] == '\\') {
+    if (found[n] == '\\' || key[n - 1] == '\\')
         return 1;
-    }
     // A longer name: look for the folder itself, which sorts at "key\".
     key[n] = '\\';
     key[n + 1] = 0;
@@ -165,14 +148,12 @@ DWORD CPackFS::GetFileSize(const char* path, TError* error) {
     char key[PACK_MAXNAME + 1];
     BYTE payload[8];
     if (m_pDirectory != nullptr && MakeKey(path, key) && m_pDirectory->FindExact(key, payload)) {
-        if (error != nullptr) {
+        if (error != nullptr)
             *error = nullptr;
-        }
         return LoadLE32(payload + 4);
     }
-    if (error != nullptr) {
+    if (error != nullptr)
         *error = ERR_FILE_FILENOTFOUND;
-    }
     return 0;
 }
 
@@ -193,32 +174,25 @@ TError CPackFS::Report(TFindRecord* record) {
     // Pass over the other entries of the same sub-folder.
     const std::size_t folder = search->prefixLength + length + 1;
     char next[PACK_MAXNAME + 1];
-    while (m_pDirectory->NextName(search->current, next) &&
-           std::strncmp(next, search->current, folder) == 0) {
+    while (m_pDirectory->NextName(search->current, next) && std::strncmp(next, search->current, folder) == 0)
         std::memcpy(search->current, next, sizeof next);
-    }
     return nullptr;
 }
 
 TError CPackFS::FindFirst(TFindRecord* record, const char* directory) {
-    if (record == nullptr || directory == nullptr) {
+    if (record == nullptr || directory == nullptr)
         return ERR_BADPARAMS;
-    }
-    if (m_pDirectory == nullptr) {
+    if (m_pDirectory == nullptr)
         return ERR_NOTFOUND;
-    }
     TPackSearch* search = new (std::nothrow) TPackSearch;
-    if (search == nullptr) {
+    if (search == nullptr)
         return ERR_ALLOCFAIL;
-    }
     char prefix[PACK_MAXNAME + 2];
     std::size_t n = 0;
-    if (*directory == '\\' || *directory == '/') {
+    if (*directory == '\\' || *directory == '/')
         ++directory;
-    }
-    for (; directory[n] != 0 && n < PACK_MAXNAME; ++n) {
+    for (; directory[n] != 0 && n < PACK_MAXNAME; ++n)
         prefix[n] = directory[n] == '/' ? '\\' : directory[n];
-    }
     prefix[n] = 0;
     StrUpper(prefix);
     if (n != 0 && prefix[n - 1] != '\\') {
@@ -237,23 +211,20 @@ TError CPackFS::FindFirst(TFindRecord* record, const char* directory) {
 }
 
 TError CPackFS::FindNext(TFindRecord* record) {
-    if (record == nullptr || record->pData == nullptr) {
+    if (record == nullptr || record->pData == nullptr)
         return ERR_ALLOCFAIL;
-    }
     TPackSearch* search = static_cast<TPackSearch*>(record->pData);
     char next[PACK_MAXNAME + 1];
     if (!m_pDirectory->NextName(search->current, next) ||
-        std::strncmp(next, search->current, search->prefixLength) != 0) {
+        std::strncmp(next, search->current, search->prefixLength) != 0)
         return ERR_NOTFOUND;
-    }
     std::memcpy(search->current, next, sizeof next);
     return Report(record);
 }
 
 TError CPackFS::FindClose(TFindRecord* record) {
-    if (record == nullptr || record->pData == nullptr) {
+    if (record == nullptr || record->pData == nullptr)
         return ERR_BADPARAMS;
-    }
     delete static_cast<TPackSearch*>(record->pData);
     record->pData = nullptr;
     record->pszName = nullptr;

@@ -27,12 +27,12 @@ public:
     DWORD GetFileSize(const char* path, TError* error) override;
 
     const char* GetPrefix() const { return m_prefix.c_str(); }
-    CFileService* GetTarget() const { return m_pTarget; }
+    CFileService* GetTarget() const { return m_target; }
 
 private:
     // prefix + path; the text has no length limit of its own.
     std::string Prefixed(const char* path) const;
 
     std::string m_prefix;
-    CFileService* m_pTarget;
+    CFileService* m_target;
 };

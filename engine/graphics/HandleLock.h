@@ -8,17 +8,17 @@
 class CHandleLock {
 public:
     explicit CHandleLock(DWORD handle)
-        : m_handle(handle), m_pData(handle ? static_cast<BYTE*>(LockHandle(handle)) : nullptr) {}
+        : m_handle(handle), m_data(handle ? static_cast<BYTE*>(LockHandle(handle)) : nullptr) {}
     ~CHandleLock() {
-        if (m_pData)
+        if (m_data)
             UnlockHandle(m_handle);
     }
     CHandleLock(const CHandleLock&) = delete;
     CHandleLock& operator=(const CHandleLock&) = delete;
 
-    BYTE* Get() const { return m_pData; }
+    BYTE* Get() const { return m_data; }
 
 private:
     DWORD m_handle;
-    BYTE* m_pData;
+    BYTE* m_data;
 };

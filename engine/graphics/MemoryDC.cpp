@@ -10,18 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 
-CMemoryDC::CMemoryDC(CBitmap* pBitmap) : m_pBitmap(pBitmap), m_pBits(nullptr) {
-    if (m_pBitmap && m_pBitmap->GetBitsHandle())
-        m_pBits = static_cast<BYTE*>(LockHandle(m_pBitmap->GetBitsHandle()));
-    const int width = m_pBitmap ? m_pBitmap->GetWidth() : 0;
-    const int height = m_pBitmap ? m_pBitmap->GetHeight() : 0;
+CMemoryDC::CMemoryDC(CBitmap* pBitmap) : m_bitmap(pBitmap), m_bits(nullptr) {
+    if (m_bitmap && m_bitmap->GetBitsHandle())
+        m_bits = static_cast<BYTE*>(LockHandle(m_bitmap->GetBitsHandle()));
+    const int width = m_bitmap ? m_bitmap->GetWidth() : 0;
+    const int height = m_bitmap ? m_bitmap->GetHeight() : 0;
     m_bounds = {0, 0, std::int16_t(width - 1), std::int16_t(height - 1)};
     m_clip = m_bounds;
 }
 
 CMemoryDC::~CMemoryDC() {
-    if (m_pBits)
-        UnlockHandle(m_pBitmap->GetBitsHandle());
+    if (m_bits)
+        UnlockHandle(m_bitmap->GetBitsHandle());
 }
 
 TClassID CMemoryDC::GetClassID() const {
@@ -33,28 +33,28 @@ void* CMemoryDC::IsA(TClassID id) {
 }
 
 CBitmap* CMemoryDC::GetBitmap() const {
-    return m_pBitmap;
+    return m_bitmap;
 }
 
 BYTE* CMemoryDC::SurfaceAddress(int x, int y) const {
-    return m_pBits + m_pBitmap->RowOffset(y) + std::ptrdiff_t(x) * m_pBitmap->GetBytesPerPixel();
+    return m_bits + m_bitmap->RowOffset(y) + std::ptrdiff_t(x) * m_bitmap->GetBytesPerPixel();
 }
 
 void CMemoryDC::PlotClipped(int x, int y, DWORD value) {
-    if (x < m_clip.left || x > m_clip.right || y < m_clip.top || y > m_clip.bottom || !m_pBits)
+    if (x < m_clip.left || x > m_clip.right || y < m_clip.top || y > m_clip.bottom || !m_bits)
         return;
-    WritePixelAt(SurfaceAddress(x, y), m_pBitmap->GetBytesPerPixel(), value);
+    WritePixelAt(SurfaceAddress(x, y), m_bitmap->GetBytesPerPixel(), value);
 }
 
 void CMemoryDC::ColorToPixel(const BYTE* c, DWORD* pPixel) const {
     const DWORD blue = c[0];
     const DWORD green = c[1];
     const DWORD red = c[2];
-    switch (m_pBitmap ? m_pBitmap->GetKind() : 0) {
+    switch (m_bitmap ? m_bitmap->GetKind() : 0) {
     case PIXEL_KIND_8: {
         DWORD index = 0;
-        if (m_pBitmap->GetPalette())
-            m_pBitmap->GetPalette()->FindNearest(c, &index);
+        if (m_bitmap->GetPalette())
+            m_bitmap->GetPalette()->FindNearest(c, &index);
         *pPixel = index;
         break;
     }
@@ -74,10 +74,10 @@ void CMemoryDC::ColorToPixel(const BYTE* c, DWORD* pPixel) const {
 }
 
 void CMemoryDC::PixelToColor(DWORD pixel, BYTE* c) const {
-    switch (m_pBitmap ? m_pBitmap->GetKind() : 0) {
+    switch (m_bitmap ? m_bitmap->GetKind() : 0) {
     case PIXEL_KIND_8: {
         DWORD entry = 0;
-        if (!m_pBitmap->GetPalette() || m_pBitmap->GetPalette()->GetEntry(pixel, &entry) != nullptr)
+        if (!m_bitmap->GetPalette() || m_bitmap->GetPalette()->GetEntry(pixel, &entry) != nullptr)
             entry = 0;
         StoreLE24(c, entry);
         break;
@@ -104,9 +104,9 @@ void CMemoryDC::PixelToColor(DWORD pixel, BYTE* c) const {
 std::int32_t CMemoryDC::GetPixel(int x, int y) const {
     x += m_origin.x;
     y += m_origin.y;
-    if (x < m_bounds.left || x > m_bounds.right || y < m_bounds.top || y > m_bounds.bottom || !m_pBits)
+    if (x < m_bounds.left || x > m_bounds.right || y < m_bounds.top || y > m_bounds.bottom || !m_bits)
         return -1;
-    const int bytes = m_pBitmap->GetBytesPerPixel();
+    const int bytes = m_bitmap->GetBytesPerPixel();
     if (bytes < 1 || bytes > 4)
         return -1;
     return std::int32_t(ReadPixelAt(SurfaceAddress(x, y), bytes));
@@ -121,9 +121,9 @@ void CMemoryDC::FillRect(const TRect* r, DWORD value) {
     const int top = std::max(r->top + m_origin.y, int(m_clip.top));
     const int right = std::min(r->right + m_origin.x, int(m_clip.right));
     const int bottom = std::min(r->bottom + m_origin.y, int(m_clip.bottom));
-    if (left > right || top > bottom || !m_pBits)
+    if (left > right || top > bottom || !m_bits)
         return;
-    const int bytes = m_pBitmap->GetBytesPerPixel();
+    const int bytes = m_bitmap->GetBytesPerPixel();
     for (int y = top; y <= bottom; ++y) {
         BYTE* p = SurfaceAddress(left, y);
         for (int x = left; x <= right; ++x, p += bytes)
@@ -198,9 +198,9 @@ void CMemoryDC::DrawLine(int x1, int y1, int x2, int y2, DWORD color, WORD patte
 }
 
 void CMemoryDC::CopyRect(CBitmap* pSource, int x, int y, int width, int height, int srcX, int srcY) {
-    if (!pSource || !pSource->GetBitsHandle() || !m_pBits)
+    if (!pSource || !pSource->GetBitsHandle() || !m_bits)
         return;
-    if (pSource->GetBitsPerPixel() != m_pBitmap->GetBitsPerPixel())
+    if (pSource->GetBitsPerPixel() != m_bitmap->GetBitsPerPixel())
         return;
     TBlitArea a = {x, y, width, height, srcX, srcY};
     if (!ClipBlitArea(pSource, &a))
@@ -208,7 +208,7 @@ void CMemoryDC::CopyRect(CBitmap* pSource, int x, int y, int width, int height, 
     CHandleLock lock(pSource->GetBitsHandle());
     if (!lock.Get())
         return;
-    const int bytes = m_pBitmap->GetBytesPerPixel();
+    const int bytes = m_bitmap->GetBytesPerPixel();
     for (int row = 0; row < a.height; ++row) {
         const BYTE* s = lock.Get() + pSource->RowOffset(a.srcY + row) + std::ptrdiff_t(a.srcX) * bytes;
         std::memmove(SurfaceAddress(a.x, a.y + row), s, std::size_t(a.width) * bytes);
@@ -225,9 +225,9 @@ void CMemoryDC::BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x
     if (!pSource || !pSource->GetBitsHandle())
         return;
     TBlitArea a = {x, y, width, height, srcX, srcY};
-    if (!ClipBlitArea(pSource, &a) || !m_pBits)
+    if (!ClipBlitArea(pSource, &a) || !m_bits)
         return;
-    TRowConverter convert = FindRowConverter(pTable, pSource->GetKind(), m_pBitmap->GetKind());
+    TRowConverter convert = FindRowConverter(pTable, pSource->GetKind(), m_bitmap->GetKind());
     if (!convert)
         return;
     CHandleLock lock(pSource->GetBitsHandle());
@@ -235,6 +235,6 @@ void CMemoryDC::BlitConvert(CBitmap* pSource, const TRowConverter* pTable, int x
         return;
     const BYTE* s =
         lock.Get() + pSource->RowOffset(a.srcY) + std::ptrdiff_t(a.srcX) * pSource->GetBytesPerPixel();
-    convert(s, SurfaceAddress(a.x, a.y), pSource->GetStride(), m_pBitmap->GetStride(), a.width, a.height, key,
-            pRemap, pSource->GetPalette(), m_pBitmap->GetPalette());
+    convert(s, SurfaceAddress(a.x, a.y), pSource->GetStride(), m_bitmap->GetStride(), a.width, a.height, key,
+            pRemap, pSource->GetPalette(), m_bitmap->GetPalette());
 }

@@ -35,6 +35,6 @@ protected:
     // Writes one pixel in surface coordinates when it lies in the clip rectangle.
     void PlotClipped(int x, int y, DWORD value);
 
-    CBitmap* m_pBitmap;
-    BYTE* m_pBits;
+    CBitmap* m_bitmap;
+    BYTE* m_bits;
 };

@@ -41,24 +41,21 @@ public:
             std::memcpy(buffer, m_data.data() + m_pos, n);
         }
         m_pos += n;
-        if (done != nullptr) {
+        if (done != nullptr)
             *done = static_cast<DWORD>(n);
-        }
         return n == count ? nullptr : ERR_FILE_EOF;
     }
     TError Write(const void*, DWORD, DWORD* done) override {
-        if (done != nullptr) {
+        if (done != nullptr)
             *done = 0;
-        }
         return ERR_FILE_ACCESSDENIED;
     }
     TError Seek(LONG offset, int origin) override {
         const std::int64_t base = origin == FILESEEK_CURRENT ? static_cast<std::int64_t>(m_pos)
                                   : origin == FILESEEK_END   ? static_cast<std::int64_t>(m_data.size())
                                                              : 0;
-        if (base + offset < 0) {
+        if (base + offset < 0)
             return ERR_FILE_SEEKFAIL;
-        }
         m_pos = static_cast<std::size_t>(base + offset);
         return nullptr;
     }
@@ -72,9 +69,8 @@ private:
 
 bool ReadHostFile(const fs::path& path, Bytes* out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in)
         return false;
-    }
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -114,9 +110,8 @@ CFile* OpenSource(const char* path, std::string* error) {
 
 std::unique_ptr<CPackFS> OpenPack(const char* path, std::string* error) {
     CFile* file = OpenSource(path, error);
-    if (file == nullptr) {
+    if (file == nullptr)
         return nullptr;
-    }
     auto pack = std::make_unique<CPackFS>();
     TError err = pack->Open(file);
     if (err != nullptr) {
@@ -131,36 +126,30 @@ int Create(const char* archive, const char* folder) {
     std::error_code ec;
     const fs::path root(folder);
     for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec)) {
-        if (!it->is_regular_file()) {
+        if (!it->is_regular_file())
             continue;
-        }
         packwriter::TMember m;
         m.name = fs::relative(it->path(), root).generic_string();
-        if (!ReadHostFile(it->path(), &m.data)) {
+        if (!ReadHostFile(it->path(), &m.data))
             return Fail("cannot read " + it->path().string());
-        }
         members.push_back(std::move(m));
     }
-    if (ec) {
+    if (ec)
         return Fail("cannot list " + root.string() + ": " + ec.message());
-    }
     Bytes bytes;
     std::string error;
-    if (!packwriter::BuildPackArchive(std::move(members), &bytes, &error)) {
+    if (!packwriter::BuildPackArchive(std::move(members), &bytes, &error))
         return Fail(error);
-    }
-    if (!WriteHostFile(archive, bytes)) {
+    if (!WriteHostFile(archive, bytes))
         return Fail(std::string("cannot write ") + archive);
-    }
     return 0;
 }
 
 int List(const char* archive) {
     std::string error;
     auto pack = OpenPack(archive, &error);
-    if (pack == nullptr) {
+    if (pack == nullptr)
         return Fail(error);
-    }
     char name[PACK_MAXNAME + 1];
     bool more = pack->GetDirectory()->NextName(nullptr, name);
     while (more) {
@@ -175,51 +164,43 @@ int List(const char* archive) {
 int Extract(const char* archive, const char* member, const char* out) {
     std::string error;
     auto pack = OpenPack(archive, &error);
-    if (pack == nullptr) {
+    if (pack == nullptr)
         return Fail(error);
-    }
     TError err = nullptr;
     std::unique_ptr<CFile> file(pack->Open(member, FILEMODE_READONLY, &err));
-    if (file == nullptr) {
+    if (file == nullptr)
         return Fail(std::string("no member ") + member);
-    }
     Bytes data(file->GetSize());
     DWORD done = 0;
     err = file->Read(data.data(), static_cast<DWORD>(data.size()), &done);
-    if (err != nullptr || done != data.size()) {
+    if (err != nullptr || done != data.size())
         return Fail(std::string("cannot read member: ") + (err != nullptr ? err : "short"));
-    }
     return WriteHostFile(out, data) ? 0 : Fail(std::string("cannot write ") + out);
 }
 
 int Wrap(const char* in, const char* out, std::uint32_t blockSize, std::uint16_t codeType) {
     Bytes data;
-    if (!ReadHostFile(in, &data)) {
+    if (!ReadHostFile(in, &data))
         return Fail(std::string("cannot read ") + in);
-    }
     Bytes stream;
     std::string error;
-    if (!packwriter::BuildLzssStream(data, blockSize, codeType, &stream, &error)) {
+    if (!packwriter::BuildLzssStream(data, blockSize, codeType, &stream, &error))
         return Fail(error);
-    }
     return WriteHostFile(out, stream) ? 0 : Fail(std::string("cannot write ") + out);
 }
 
 int Unwrap(const char* in, const char* out) {
     std::string error;
     std::unique_ptr<CFile> file(OpenSource(in, &error));
-    if (file == nullptr) {
+    if (file == nullptr)
         return Fail(error);
-    }
-    if (file->GetClassID() != CLASSID_CLzssFile) {
+    if (file->GetClassID() != CLASSID_CLzssFile)
         return Fail(std::string(in) + " is not an LZSS stream");
-    }
     Bytes data(file->GetSize());
     DWORD done = 0;
     TError err = file->Read(data.data(), static_cast<DWORD>(data.size()), &done);
-    if (err != nullptr || done != data.size()) {
+    if (err != nullptr || done != data.size())
         return Fail(std::string("damaged stream: ") + (err != nullptr ? err : "short"));
-    }
     return WriteHostFile(out, data) ? 0 : Fail(std::string("cannot write ") + out);
 }
 
@@ -235,30 +216,24 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
+    if (argc < 3)
         return Usage();
-    }
     const std::string command = argv[1];
-    if (command == "create" && argc == 4) {
+    if (command == "create" && argc == 4)
         return Create(argv[2], argv[3]);
-    }
-    if (command == "list" && argc == 3) {
+    if (command == "list" && argc == 3)
         return List(argv[2]);
-    }
-    if (command == "extract" && argc == 5) {
+    if (command == "extract" && argc == 5)
         return Extract(argv[2], argv[3], argv[4]);
-    }
     if (command == "wrap" && argc >= 4 && argc <= 6) {
         const unsigned long blockSize = argc >= 5 ? std::strtoul(argv[4], nullptr, 0) : 4096;
         const unsigned long codeType = argc >= 6 ? std::strtoul(argv[5], nullptr, 0) : 0xC5;
-        if (blockSize == 0 || blockSize > LZSS_MAXBLOCKSIZE || codeType > 0xFFFF) {
+        if (blockSize == 0 || blockSize > LZSS_MAXBLOCKSIZE || codeType > 0xFFFF)
             return Fail("block size must be 1 to 16777216 and the code type one of 0xA1-0xC5");
-        }
         return Wrap(argv[2], argv[3], static_cast<std::uint32_t>(blockSize),
                     static_cast<std::uint16_t>(codeType));
     }
-    if (command == "unwrap" && argc == 4) {
+    if (command == "unwrap" && argc == 4)
         return Unwrap(argv[2], argv[3]);
-    }
     return Usage();
 }

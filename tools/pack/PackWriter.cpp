@@ -23,15 +23,12 @@ const char kMagic[18] = {'V', 'A', 'D', 'E', 'R', 'O', ' ',  'P',  'a',
 std::string NormaliseName(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c == '/') {
+        if (c == '/')
             c = '\\';
-        }
-        if (c >= 'a' && c <= 'z') {
+        if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c == '\\' && out.empty()) {
+        if (c == '\\' && out.empty())
             continue;
-        }
         out.push_back(c);
     }
     return out;
@@ -59,11 +56,9 @@ bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string*
     const std::string* prev = nullptr;
     for (const TMember& m : members) {
         std::size_t p = 0;
-        if (prev != nullptr) {
-            while (p < prev->size() && p < m.name.size() && (*prev)[p] == m.name[p]) {
+        if (prev != nullptr)
+            while (p < prev->size() && p < m.name.size() && (*prev)[p] == m.name[p])
                 ++p;
-            }
-        }
         dirOut.U8(static_cast<std::uint8_t>(m.name.size()));
         dirOut.U8(static_cast<std::uint8_t>(p));
         dirOut.Raw(m.name.data() + p, m.name.size() - p);
@@ -73,9 +68,8 @@ bool BuildPackArchive(std::vector<TMember> members, Bytes* archive, std::string*
         prev = &m.name;
     }
     std::uint64_t total = 40 + dir.size();
-    for (const TMember& m : members) {
+    for (const TMember& m : members)
         total += m.data.size();
-    }
     if (total > 0xFFFFFFFFull) {
         *error = "archive would exceed 4 GB";
         return false;
@@ -132,11 +126,10 @@ bool BuildLzssStream(const Bytes& data, std::uint32_t blockSize, std::uint16_t c
         const std::uint8_t* src = data.data() + start;
         std::uint32_t size = static_cast<std::uint32_t>(packed.size());
         TError err = LzssCompress(src, length, packed.data(), &size, codeType);
-        if (err == nullptr && size < length) {
+        if (err == nullptr && size < length)
             out.Raw(packed.data(), size);
-        } else {
+        else
             out.Raw(src, length);
-        }
     }
     return true;
 }

@@ -23,23 +23,20 @@ using packwriter::Bytes;
 std::string ReadFile(const char* path) {
     TError err = nullptr;
     std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_READONLY, &err));
-    if (!f) {
+    if (!f)
         return std::string("<") + (err ? err : "none") + ">";
-    }
     std::string s(f->GetSize(), '\0');
     DWORD done = 0;
-    if (!s.empty()) {
+    if (!s.empty())
         f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
-    }
     return s;
 }
 
 TError WriteFile(const char* path, const std::string& text) {
     TError err = nullptr;
     std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_CREATE_RW, &err));
-    if (!f) {
+    if (!f)
         return err != nullptr ? err : ERR_UNKNOWN;
-    }
     DWORD done = 0;
     return f->Write(text.data(), static_cast<DWORD>(text.size()), &done);
 }
@@ -47,9 +44,8 @@ TError WriteFile(const char* path, const std::string& text) {
 std::set<std::string> Search(const char* directory) {
     std::set<std::string> names;
     TFindRecord r;
-    for (TError err = VfsFindFirst(&r, directory); !err; err = VfsFindNext(&r)) {
+    for (TError err = VfsFindFirst(&r, directory); !err; err = VfsFindNext(&r))
         names.emplace(r.pszName);
-    }
     VfsFindClose(&r);
     return names;
 }
@@ -133,9 +129,8 @@ TEST_F(ArchiveMountTest, NewBlockFilesAreCreatedFlushedAndReopened) {
     // One folder per root of the map kind.
     TFindRecord r;
     std::set<std::string> roots;
-    for (TError err = service->FindFirst(&r, "\\"); !err; err = service->FindNext(&r)) {
+    for (TError err = service->FindFirst(&r, "\\"); !err; err = service->FindNext(&r))
         roots.emplace(r.pszName);
-    }
     service->FindClose(&r);
     EXPECT_EQ(roots,
               (std::set<std::string>{"DATA", "MAPS", "IMAGES", "SOUND", "MUSIC", "LOCAL", "USER", "AI"}));
@@ -218,17 +213,14 @@ TEST(ArchiveSource, DamagedArchivesOfEveryKind) {
         delete service;
         for (int round = 0; round < 150; ++round) {
             Bytes bad = good;
-            if (round % 3 == 0) {
+            if (round % 3 == 0)
                 bad.resize(rng() % bad.size());
-            } else {
-                for (int i = 0; i < 4; ++i) {
+            else
+                for (int i = 0; i < 4; ++i)
                     bad[rng() % bad.size()] = static_cast<BYTE>(rng());
-                }
-            }
             service = OpenArchiveSource(new CArchiveTestFile(bad), &block);
-            if (service == nullptr) {
+            if (service == nullptr)
                 continue;
-            }
             for (const char* path : {"DATA\\A.TXT", "DATA\\UNITS.INI", "IMAGES\\A.BMP"}) {
                 TError err = nullptr;
                 std::unique_ptr<CFile> f(service->Open(path, FILEMODE_READONLY, &err));

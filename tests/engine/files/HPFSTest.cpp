@@ -36,9 +36,8 @@ std::unique_ptr<CHPFS> OpenService(const Bytes& bytes) {
 TError WriteFile(CFileService& fs, const char* path, const std::string& text) {
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs.Open(path, FILEMODE_CREATE_RW, &err));
-    if (f == nullptr) {
+    if (f == nullptr)
         return err;
-    }
     DWORD done = 0;
     return f->Write(text.data(), static_cast<DWORD>(text.size()), &done);
 }
@@ -46,9 +45,8 @@ TError WriteFile(CFileService& fs, const char* path, const std::string& text) {
 std::string ReadFile(CFileService& fs, const char* path) {
     TError err = nullptr;
     std::unique_ptr<CFile> f(fs.Open(path, FILEMODE_READONLY, &err));
-    if (f == nullptr) {
+    if (f == nullptr)
         return std::string("<") + (err != nullptr ? err : "null") + ">";
-    }
     std::string s(f->GetSize(), '\0');
     DWORD done = 0;
     EXPECT_EQ(f->Read(s.data(), static_cast<DWORD>(s.size()), &done), nullptr);
@@ -64,9 +62,8 @@ std::set<std::string> List(CFileService& fs, const char* dir) {
         err = fs.FindNext(&rec);
     }
     EXPECT_EQ(err, ERR_FILE_NOMOREFILES);
-    if (rec.pData != nullptr) {
+    if (rec.pData != nullptr)
         fs.FindClose(&rec);
-    }
     return names;
 }
 
@@ -282,13 +279,11 @@ TEST(HPFS, DamagedDirectoriesGiveErrors) {
     std::mt19937 rng(8);
     for (int round = 0; round < 200; ++round) {
         Bytes bad = saved;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             bad[32 + rng() % (bad.size() - 32)] = static_cast<BYTE>(rng());
-        }
         auto fs = OpenService(bad);
-        if (fs == nullptr) {
+        if (fs == nullptr)
             continue;
-        }
         for (const char* path : {"DIR\\FILE.TXT", "TOP.TXT"}) {
             TError err = nullptr;
             std::unique_ptr<CFile> f(fs->Open(path, FILEMODE_READONLY, &err));

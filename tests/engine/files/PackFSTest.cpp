@@ -15,9 +15,8 @@ using packwriter::Bytes;
 
 Bytes Archive(const std::vector<std::pair<std::string, std::string>>& files, bool storeCount = true) {
     std::vector<packwriter::TMember> members;
-    for (const auto& [name, text] : files) {
+    for (const auto& [name, text] : files)
         members.push_back({name, Bytes(text.begin(), text.end())});
-    }
     Bytes bytes;
     std::string error;
     EXPECT_TRUE(packwriter::BuildPackArchive(members, &bytes, &error, storeCount)) << error;
@@ -27,18 +26,16 @@ Bytes Archive(const std::vector<std::pair<std::string, std::string>>& files, boo
 std::unique_ptr<CPackFS> OpenPack(const Bytes& bytes, TError* error = nullptr) {
     auto pack = std::make_unique<CPackFS>();
     TError err = pack->Open(new CArchiveTestFile(bytes));
-    if (error != nullptr) {
+    if (error != nullptr)
         *error = err;
-    }
     return err == nullptr ? std::move(pack) : nullptr;
 }
 
 std::string ReadMember(CPackFS& pack, const char* path) {
     TError err = nullptr;
     std::unique_ptr<CFile> f(pack.Open(path, FILEMODE_READONLY, &err));
-    if (f == nullptr) {
+    if (f == nullptr)
         return std::string("<") + (err != nullptr ? err : "null") + ">";
-    }
     std::string s(f->GetSize(), '\0');
     DWORD done = 0;
     if (!s.empty()) {
@@ -56,9 +53,8 @@ std::vector<std::string> List(CPackFS& pack, const char* dir) {
         err = pack.FindNext(&rec);
     }
     EXPECT_EQ(err, ERR_NOTFOUND);
-    if (rec.pData != nullptr) {
+    if (rec.pData != nullptr)
         pack.FindClose(&rec);
-    }
     return out;
 }
 
@@ -138,9 +134,8 @@ TEST(PackFS, DamagedArchivesAreRefused) {
     ASSERT_NE(OpenPack(good), nullptr);
     auto set32 = [&](std::size_t at, DWORD v) {
         Bytes b = good;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<BYTE>(v >> (8 * i));
-        }
         return b;
     };
     auto setByte = [&](std::size_t at, BYTE v) {
