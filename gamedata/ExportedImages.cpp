@@ -2,8 +2,8 @@
 
 #include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
-#include "engine/files/BmpFile.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/BmpFile.h"
 #include "engine/graphics/DC.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"

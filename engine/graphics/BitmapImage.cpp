@@ -1,9 +1,9 @@
 #include "engine/graphics/BitmapImage.h"
 
-#include "engine/files/BmpFile.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/BmpFile.h"
 #include "engine/graphics/DC.h"
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/EffectConverters.h"

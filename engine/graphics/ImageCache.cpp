@@ -1,11 +1,11 @@
 #include "engine/graphics/ImageCache.h"
 
 #include "engine/core/FatalError.h"
-#include "engine/files/BmpFile.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/BitmapImage.h"
+#include "engine/graphics/BmpFile.h"
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/GameDataServices.h"
 #include "engine/graphics/GraphicsSettings.h"

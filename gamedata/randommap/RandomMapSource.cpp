@@ -1,8 +1,8 @@
 #include "gamedata/randommap/RandomMapSource.h"
 
-#include "engine/files/BmpFile.h"
 #include "engine/files/HashIni.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/BmpFile.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "engine/files/BmpFile.h"
+#include "engine/graphics/BmpFile.h"
 
 #include "engine/core/ByteOrder.h"
 #include "engine/core/Pools.h"
