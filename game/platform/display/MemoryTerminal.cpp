@@ -73,6 +73,14 @@ void CMemoryTerminal::Quit() {
     m_bQuit = true;
 }
 
+void CMemoryTerminal::WindowUnlinked(COSWindow* window) {
+    CTerminal::WindowUnlinked(window);
+    if (m_pCapture == window)
+        m_pCapture = nullptr;
+    if (m_pFocus == window)
+        m_pFocus = nullptr;
+}
+
 COSWindow* CMemoryTerminal::CreateWindow() {
     return new CMemoryWindow(this);
 }

@@ -81,6 +81,9 @@ public:
     COSWindow* GetCapture() const { return m_pCapture; }
     int GetCursorShowCount() const { return m_nCursorShown; }
 
+protected:
+    void WindowUnlinked(COSWindow* window) override;
+
 private:
     std::vector<TMemoryDisplayMode> m_modes;
     WORD m_wCurrentMode = 0;

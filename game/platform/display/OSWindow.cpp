@@ -211,7 +211,7 @@ void COSWindow::Present(CDC* dc, const TRect* rects, int count) {
     }
 }
 
-void COSWindow::PresentBackBitmap(const TRect* rects, int count) {
+int COSWindow::GetPresentPieces(const TRect* rects, int count, TRect* pieces) const {
     int width = 0;
     int height = 0;
     GetBackBufferSize(&width, &height);
@@ -220,11 +220,6 @@ void COSWindow::PresentBackBitmap(const TRect* rects, int count) {
         rects = &whole;
         count = 1;
     }
-
-    // The asked rectangles cut to the window and, with a region held, to each
-    // rectangle of the region; then normalised so that no pixel is copied twice.
-    TRect pieces[RECT_LIST_CAPACITY];
-    int pieceCount = 0;
     TRect cut[RECT_LIST_CAPACITY];
     int cutCount = 0;
     for (int i = 0; i < count && cutCount < RECT_LIST_CAPACITY; ++i) {
@@ -232,20 +227,29 @@ void COSWindow::PresentBackBitmap(const TRect* rects, int count) {
         if (IntersectRect(&r, rects[i], whole))
             cut[cutCount++] = r;
     }
+    const TRect* shown = cut;
+    int shownCount = cutCount;
+    TRect inside[RECT_LIST_CAPACITY];
     if (m_bClipRegion) {
-        TRect inside[RECT_LIST_CAPACITY];
         int insideCount = 0;
         for (int i = 0; i < m_wClipCount; ++i)
             insideCount =
                 ClipRectList(cut, cutCount, m_pClipRegion[i], inside, insideCount, RECT_LIST_CAPACITY);
-        if (NormalizeRectList(inside, insideCount, pieces, RECT_LIST_CAPACITY, &pieceCount) != nullptr) {
-            std::copy(inside, inside + insideCount, pieces);
-            pieceCount = insideCount;
-        }
-    } else if (NormalizeRectList(cut, cutCount, pieces, RECT_LIST_CAPACITY, &pieceCount) != nullptr) {
-        std::copy(cut, cut + cutCount, pieces);
-        pieceCount = cutCount;
+        shown = inside;
+        shownCount = insideCount;
     }
+    int pieceCount = 0;
+    if (NormalizeRectList(shown, shownCount, pieces, RECT_LIST_CAPACITY, &pieceCount) != nullptr) {
+        // Too fragmented to normalise: shown as they are (some pixels twice).
+        std::copy(shown, shown + shownCount, pieces);
+        pieceCount = shownCount;
+    }
+    return pieceCount;
+}
+
+void COSWindow::PresentBackBitmap(const TRect* rects, int count) {
+    TRect pieces[RECT_LIST_CAPACITY];
+    const int pieceCount = GetPresentPieces(rects, count, pieces);
 
     CDC* screen = GetDC(FALSE);
     if (!screen)

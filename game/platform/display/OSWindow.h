@@ -121,6 +121,11 @@ public:
 protected:
     friend class CTerminal;
 
+    // The pixels a present of `rects` shows (null or a count of 0: the whole
+    // window): the rectangles cut to the window and to the clip region,
+    // normalised so that no pixel comes twice; at most RECT_LIST_CAPACITY
+    // (128) pieces, written to `pieces`. Returns their number.
+    int GetPresentPieces(const TRect* rects, int count, TRect* pieces) const;
     // Copies the pieces of the back bitmap named by `rects` onto the screen
     // context and presents it; used by the base Present.
     void PresentBackBitmap(const TRect* rects, int count);

@@ -86,9 +86,13 @@ void CTerminal::UnlinkWindow(COSWindow* window) {
         if (*link == window) {
             *link = window->m_pNext;
             window->m_pNext = nullptr;
-            break;
+            WindowUnlinked(window);
+            return;
         }
     }
+}
+
+void CTerminal::WindowUnlinked(COSWindow* window) {
     if (m_pActiveWindow == window)
         m_pActiveWindow = nullptr;
 }

@@ -136,6 +136,9 @@ protected:
     // Called by the window's constructor and destructor.
     void LinkWindow(COSWindow* window);
     void UnlinkWindow(COSWindow* window);
+    // A window has left the list (before it is deleted): a terminal forgets
+    // what it held of it (capture, focus). The base clears the active window.
+    virtual void WindowUnlinked(COSWindow* window);
 
     CMsgHeap* m_pEventSink;
     COSWindow* m_pWindows = nullptr; // newest first

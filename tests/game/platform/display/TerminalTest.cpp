@@ -284,8 +284,11 @@ TEST_F(TerminalTest, RemovingWindowsClearsTheActiveWindowAndCancelsTheirRecords)
     COSWindow* other = new COSWindow(&terminal);
     terminal.RemoveWindow(other);
     EXPECT_EQ(terminal.GetActiveWindow(), window);
+    terminal.SetCapture(window);
     terminal.RemoveWindow(window);
     EXPECT_EQ(terminal.GetActiveWindow(), nullptr);
+    EXPECT_EQ(terminal.GetFocus(), nullptr);
+    EXPECT_EQ(terminal.GetCapture(), nullptr);
     EXPECT_EQ(terminal.GetFirstWindow(), nullptr);
     EXPECT_EQ(SeenMessages(), (std::vector<DWORD>{TEV_DESTROYED, TEV_DESTROYED}));
     // A window not in the list is ignored.
