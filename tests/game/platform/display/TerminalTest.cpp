@@ -181,6 +181,20 @@ TEST_F(TerminalTest, PumpDeliversInputThenTheIdleTickThenAtMostAHundredDueMessag
     EXPECT_EQ(terminal.GetModifiers(), 0u);
 }
 
+TEST_F(TerminalTest, ModeChangeResizesFittingWindowsAndTheirBackBitmaps) {
+    ASSERT_EQ(window->SetBackBuffer(PIXEL_KIND_8), nullptr);
+    const WORD mode = FindMode(&terminal, 800, 600, PIXEL_KIND_565);
+    ASSERT_NE(mode, NO_DISPLAY_MODE);
+    ASSERT_TRUE(terminal.SetMode(mode));
+    EXPECT_EQ(terminal.GetCurrentMode(), mode);
+    EXPECT_TRUE(IsSameRect(window->GetWindowRect(), Rc(0, 0, 799, 599)));
+    EXPECT_EQ(window->GetBackBitmap()->GetWidth(), 800);
+    EXPECT_EQ(window->GetBackBitmap()->GetKind(), PIXEL_KIND_565);
+    EXPECT_EQ(SeenMessages(), (std::vector<DWORD>{TEV_RESIZED}));
+    EXPECT_FALSE(terminal.SetMode(0));
+    EXPECT_FALSE(terminal.SetMode(WORD(terminal.NextMode(0) + 1000)));
+}
+
 TEST_F(TerminalTest, QuitEndsOnePump) {
     terminal.Quit();
     EXPECT_EQ(terminal.Pump(), 0);
