@@ -84,9 +84,8 @@ public:
         return false;
     }
     bool Failed() const override { return m_reader.Failed(); }
-    void* GetSavedObject(std::uint32_t id, std::uint16_t* saveType) override {
-        return m_load.Restore(id, saveType);
-    }
+    std::uint16_t GetSavedType(std::uint32_t id) override { return m_load.TypeOf(id); }
+    void* GetSavedObject(std::uint32_t id) override { return m_load.Restore(id); }
     bool IsRemapping() const override { return m_load.m_remapping; }
 
 private:
@@ -139,9 +138,12 @@ std::size_t CTestSaveLoad::GetRestoredCount() const {
     return count;
 }
 
-void* CTestSaveLoad::Restore(std::uint32_t id, std::uint16_t* saveType) {
-    if (saveType)
-        *saveType = 0;
+std::uint16_t CTestSaveLoad::TypeOf(std::uint32_t id) const {
+    auto found = m_byId.find(id);
+    return found == m_byId.end() ? 0 : m_records[found->second].type;
+}
+
+void* CTestSaveLoad::Restore(std::uint32_t id) {
     auto found = m_byId.find(id);
     if (id == 0 || found == m_byId.end())
         return nullptr;
@@ -152,8 +154,6 @@ void* CTestSaveLoad::Restore(std::uint32_t id, std::uint16_t* saveType) {
     case EState::HandedOut:
         return nullptr;
     case EState::Restored:
-        if (saveType)
-            *saveType = record.type;
         return record.object;
     case EState::Fresh:
         break;
@@ -181,8 +181,6 @@ void* CTestSaveLoad::Restore(std::uint32_t id, std::uint16_t* saveType) {
         record.state = EState::Failed;
         return nullptr;
     }
-    if (saveType)
-        *saveType = record.type;
     return object;
 }
 

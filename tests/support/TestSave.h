@@ -100,7 +100,8 @@ private:
         EState state;
     };
 
-    void* Restore(std::uint32_t id, std::uint16_t* saveType);
+    void* Restore(std::uint32_t id);
+    std::uint16_t TypeOf(std::uint32_t id) const;
 
     std::vector<std::uint8_t> m_bytes;
     const std::uint8_t* m_data = nullptr;

@@ -2,6 +2,7 @@
 
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SaveTypes.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/ViewServices.h"
 
@@ -198,9 +199,8 @@ int LoadGameClock(CSaveReader& reader) {
         return kLoadFailed;
     CGameClock* restored = nullptr;
     if (id != 0) {
-        std::uint16_t type = 0;
-        void* object = reader.GetSavedObject(id, &type);
-        if (!object || type != kSaveTypeGameClock)
+        void* object = LoadSavedObject(reader, id, kSaveTypeGameClock);
+        if (!object)
             return kLoadFailed;
         restored = static_cast<CGameClock*>(static_cast<CTimedObject*>(object));
     }

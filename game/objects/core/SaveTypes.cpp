@@ -107,13 +107,17 @@ TSaveTypeOps MakeTimedSaveTypeOps(void* (*make)()) {
     return ops;
 }
 
+void* LoadSavedObject(CSaveReader& reader, std::uint32_t id, std::uint16_t saveType) {
+    if (id == 0 || reader.GetSavedType(id) != saveType)
+        return nullptr;
+    return reader.GetSavedObject(id);
+}
+
 bool LoadTimedObjectRef(CSaveReader& reader, std::uint32_t id, CTimedObject** object) {
     *object = nullptr;
-    std::uint16_t type = 0;
-    void* restored = reader.GetSavedObject(id, &type);
-    const TSaveTypeOps* ops = FindSaveType(type);
-    if (!restored || !ops || !ops->timed)
+    const TSaveTypeOps* ops = FindSaveType(reader.GetSavedType(id));
+    if (id == 0 || !ops || !ops->timed)
         return false;
-    *object = static_cast<CTimedObject*>(restored);
-    return true;
+    *object = static_cast<CTimedObject*>(reader.GetSavedObject(id));
+    return *object != nullptr;
 }

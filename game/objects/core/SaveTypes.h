@@ -36,6 +36,9 @@ const TSaveTypeOps* FindSaveType(std::uint16_t saveType);
 // False for a type of the object core or one at or above kSaveTypeLimit.
 bool RegisterSaveType(std::uint16_t saveType, const TSaveTypeOps* ops);
 
+// The object restored for an id whose chunk is of `saveType`; null for id 0,
+// an id of another type, or an object that cannot be restored.
+void* LoadSavedObject(CSaveReader& reader, std::uint32_t id, std::uint16_t saveType);
 // The timed object restored for a non-zero id. False, with *object null,
 // when the id names nothing that can be restored or something that is not a
 // timed object.

@@ -166,11 +166,15 @@ public:
     // has failed: every later read fails too.
     virtual bool ReadSaveField(void* destination, std::size_t length) = 0;
     virtual bool Failed() const = 0;
-    // The object restored for an id and its save type (0 when there is
-    // none): null for id 0, an unknown id, an object whose chunk cannot be
-    // restored, and a second request for a record that has a single owner.
-    // While the reader remaps, an object's chunk is restored on first use;
-    // otherwise only objects already restored are answered.
-    virtual void* GetSavedObject(std::uint32_t id, std::uint16_t* saveType) = 0;
+    // The save type of the chunk with that id, 0 for id 0 or an unknown id.
+    // Asked before GetSavedObject, so that a reference of the wrong type is
+    // refused without restoring anything.
+    virtual std::uint16_t GetSavedType(std::uint32_t id) = 0;
+    // The object restored for an id: null for id 0, an unknown id, an object
+    // whose chunk cannot be restored, and a second request for a record that
+    // has a single owner. While the reader remaps, an object's chunk is
+    // restored on first use; otherwise only objects already restored are
+    // answered.
+    virtual void* GetSavedObject(std::uint32_t id) = 0;
     virtual bool IsRemapping() const = 0;
 };

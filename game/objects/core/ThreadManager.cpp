@@ -342,9 +342,8 @@ std::uint32_t CThreadManager::Load(CSaveReader& reader) {
     bool ok = true;
     for (; taken < count; ++taken) {
         const std::uint32_t id = ReadSaveU32(reader);
-        std::uint16_t type = 0;
-        void* record = reader.Failed() ? nullptr : reader.GetSavedObject(id, &type);
-        if (!record || type != kSaveTypeThreadRecord) {
+        void* record = reader.Failed() ? nullptr : LoadSavedObject(reader, id, kSaveTypeThreadRecord);
+        if (!record) {
             ok = false;
             break;
         }
@@ -490,11 +489,9 @@ int LoadThreadManager(CSaveReader& reader) {
         return kLoadFailed;
     CThreadManager* restored = nullptr;
     if (id != 0) {
-        std::uint16_t type = 0;
-        void* object = reader.GetSavedObject(id, &type);
-        if (!object || type != kSaveTypeThreadManager)
+        restored = static_cast<CThreadManager*>(LoadSavedObject(reader, id, kSaveTypeThreadManager));
+        if (!restored)
             return kLoadFailed;
-        restored = static_cast<CThreadManager*>(object);
     }
     CThreadManager* current = g_threads.manager;
     g_threads.manager = restored;

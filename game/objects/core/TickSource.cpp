@@ -288,9 +288,8 @@ int LoadTickSources(CSaveReader& reader) {
             continue;
         const bool alignedTable = i < kTableSize;
         const std::uint32_t period = static_cast<std::uint32_t>(alignedTable ? i : i - kTableSize);
-        std::uint16_t type = 0;
-        void* object = reader.GetSavedObject(id, &type);
-        if (!object || type != kSaveTypeTickSource) {
+        void* object = LoadSavedObject(reader, id, kSaveTypeTickSource);
+        if (!object) {
             ok = false;
             break;
         }
