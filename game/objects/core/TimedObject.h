@@ -36,7 +36,7 @@ public:
     // subscribed to.
     virtual ~CTimedObject();
 
-    // Operations in the order of the design's table; the base versions do
+    // The operations every timed object has, in their fixed order; the base versions do
     // nothing and answer 0.
     virtual std::uint32_t Init(tagObjCreateData* createData); // 0 = success
     virtual void Done();
@@ -52,7 +52,7 @@ public:
     virtual std::uint32_t Load(CSaveReader& reader);
     virtual std::uint32_t Save(CSaveWriter& writer) const;
 
-    // Beyond the design's table: what the scheduler reports of the object.
+    // Not one of the fixed operations: what the scheduler reports of the object.
     virtual TTimedObjectReport GetThreadReport() const;
 
     std::uint16_t GetKind() const { return m_kind; }
