@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         TLayoutCase{"thirds shrinking", {1, 1, 1, 0, 0, 1}, {100, 100, 198, 199}, {87, 110, 103, 129}},
         // Weights that add up to 0 give no share: the control keeps its size
         // and its place relative to the dialog's top-left corner.
-        TLayoutCase{"zero sum", {0, 0, 0, 1, 0, -1}, {130, 120, 429, 319}, {150, 130, 199, 149}}));
+        TLayoutCase{"zero sum", {0, 0, 0, 1, 0, -1}, {130, 120, 429, 319}, {150, 130, 199, 149}}),
+    [](const ::testing::TestParamInfo<TLayoutCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    });
 
 TEST(ControlTest, InputItDoesNotTakeClimbsToTheParentWithTheMarker) {
     CTestDesktop screen(640, 480);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(PixelKinds, WindowPaintingTest,
                                            TKindCase{PIXEL_KIND_555, 0x7C00, 0x03E0, 0x001F},
                                            TKindCase{PIXEL_KIND_565, 0xF800, 0x07E0, 0x001F},
                                            TKindCase{PIXEL_KIND_24, 0xFF0000, 0x00FF00, 0x123456},
-                                           TKindCase{PIXEL_KIND_32, 0xFF0000, 0x00FF00, 0x123456}));
+                                           TKindCase{PIXEL_KIND_32, 0xFF0000, 0x00FF00, 0x123456}),
+                         [](const ::testing::TestParamInfo<TKindCase>& info) {
+                             return "Kind" + std::to_string(info.param.kind);
+                         });
 
 TEST(WindowTest, ConstructionWithoutRectangleIsEmptyAndNeverHit) {
     CTestDesktop screen(100, 100);
