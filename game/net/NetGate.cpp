@@ -107,8 +107,11 @@ TNetError CNetGate::Open(DWORD mask) {
 }
 
 TNetError CNetGate::Close() {
+    // Only a slot that is still this gate's: a service made again since the
+    // gate opened may have given the index to someone else.
     CNetService* service = GetNetService();
-    if (service && m_nSlot >= 0)
+    tagNetSlot* slot = service ? service->GetSlot(m_nSlot) : nullptr;
+    if (slot && slot->bReceiverType == NETRECEIVER_OBJECT && slot->pObject == this)
         service->Unregister(&m_nSlot);
     m_nSlot = -1;
     m_bClosed = 1;

@@ -98,7 +98,8 @@ public:
     // Stream gates only (else 3101 and nothing is queued). The buffer must
     // stay valid until its record is released (3019 / 3018), unless the queue
     // copies it into its pool. 3027 when memory is short; otherwise the result
-    // of moving the queue (0 also when it has to wait for the next event).
+    // of moving the queue (0 also when it has to wait for the next event, or
+    // NET_GATE_DELETED when a receiver deleted the gate meanwhile).
     virtual TNetError SendQueued(const void* data, DWORD length, DWORD timeout, CNetAddr* tag);
     virtual TNetError ReceiveQueued(void* buffer, DWORD length, DWORD timeout, CNetAddr* tag);
     // Stops the queue's timer and removes up to `count` entries from its head,

@@ -306,6 +306,20 @@ TEST_F(TCPGateTest, OpenAndCloseTakeAndFreeTheServiceSlot) {
     EXPECT_EQ(count, 1u);
 }
 
+TEST_F(TCPGateTest, AGateFreesOnlyASlotThatIsStillItsOwn) {
+    CTCPGate gate(NETGATE_DATAGRAM);
+    ASSERT_EQ(gate.Open(NETMASK_READ), 0);
+    std::int32_t slot = gate.GetSlot();
+    DestroyNetService();
+    m_service = CreateNetService(64);
+    ASSERT_NE(m_service, nullptr);
+    CEventLog other;
+    ASSERT_EQ(m_service->RegisterObject(&other, NETSLOT_SOCKET), slot);
+    gate.Close();
+    EXPECT_NE(m_service->GetSlot(slot), nullptr);
+    EXPECT_EQ(gate.GetSlot(), -1);
+}
+
 TEST(TCPGateNoServiceTest, OpeningWithoutTheServiceFails) {
     ASSERT_EQ(GetNetService(), nullptr);
     CTCPGate gate(NETGATE_DATAGRAM);
