@@ -23,7 +23,16 @@
 //   11 the session record arrived                              data = the record
 //   12 the host started the game
 //   13 a slot is connected but its player has not joined       value = slot
-// The owner may delete the shell from inside a notification.
+// A notification's data is valid during the call only. The owner may delete
+// the shell from inside a notification.
+//
+// Round trips: three probes are asked for each player that joins; on timer 3
+// of the datagram gate's service slot (every 200 ms) each player with probes
+// left gets one, a datagram of kind 11 with the send time from the network
+// service's millisecond clock, sent to the address in its record (whose port
+// is that player's discovery port). A probe of this player goes straight back
+// to its sender; an answer adds to the measured player's average, and a worse
+// average than this player's recorded worst is recorded and sent to everyone.
 //
 // Everything a peer sends is checked first. The host takes nothing but the
 // join request from a connection until its password was accepted, ignores

@@ -150,8 +150,9 @@ TEST_F(NGameShellTest, RelayedGameDataNeverGoesBackToItsSender) {
     EXPECT_EQ(NotesOf(bert, SHELL_GAMEDATA), (Notes{{SHELL_GAMEDATA, 1}}));
     EXPECT_EQ(CountNotes(anna, SHELL_GAMEDATA), 0u);
     for (const TShellNote& note : ShellNotes()) {
-        if (note.code == SHELL_GAMEDATA)
+        if (note.code == SHELL_GAMEDATA) {
             EXPECT_EQ(std::string(note.data.begin(), note.data.end()), std::string("hello", 6));
+        }
     }
 
     ASSERT_EQ(host->RelayGameData("from the host", 0), 0);
