@@ -58,10 +58,9 @@ tagIconDef* FindResourceIconDef(std::int16_t resource, const CWUnit* unit) {
     default:
         return nullptr;
     }
-    if (unit) {
-        const std::int32_t source = GetUnitFoodSource(unit);
-        std::int32_t sources[3] = {};
-        GetUnitDefFoodSources(unit, sources);
+    std::int32_t source = 0;
+    std::int32_t sources[3] = {};
+    if (unit && GetGameDataUnitServices().GetFoodSources(unit, &source, sources)) {
         if (source == sources[0] || source == sources[1])
             return FindIconDef("resmilk");
         if (source == sources[2])
@@ -88,7 +87,7 @@ namespace game {
 void CreateObjData(tagAnimCreateData& rec, std::int16_t pixelX, std::int16_t pixelY, const char* name,
                    std::int16_t a, DWORD b, WORD c, WORD number, DWORD d, BYTE e, BYTE f, BYTE g, BYTE h) {
     ::CreateObjData(rec, pixelX, pixelY, name, a, b, c, number, d, e, f, g, h);
-    const std::int16_t side = GetMapSize();
+    const std::int16_t side = GetGameDataObjectServices().GetMapSize();
     rec.x = ClampToMap(rec.x, side);
     rec.y = ClampToMap(rec.y, side);
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 void LogPrintf(const char* format, ...) {
-    TReportBuffer& report = GetReportBuffer();
+    TReportBuffer& report = GetGameDataSessionServices().GetReportBuffer();
     if (!report.cursor || !report.end || report.cursor >= report.end || !format)
         return;
     const std::size_t room = static_cast<std::size_t>(report.end - report.cursor);

@@ -8,7 +8,7 @@
 namespace {
 
 void ShowInGameMessageBox(const char* text) {
-    SystemMessageBox(text, nullptr, MB_OK);
+    GetGameDataSessionServices().SystemMessageBox(text, nullptr, MB_OK);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/HeroNames.h"
 #include "gamedata/defs/IconDefs.h"
-#include "tests/game/platform/gamedata/GameDataFakes.h"
 #include "tests/game/platform/gamedata/StarterContent.h"
 #include "tests/gamedata/ProgramFolder.h"
+#include "tests/support/FakeGameData.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ namespace {
 class DefLookupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGameDataFakes();
         ResetClassNames();
         folder.Write("quor.ini", "[ROOTS]\r\n");
     }
@@ -28,10 +27,11 @@ protected:
         DoneHeroNames();
         FreeBonusTable();
         ResetClassNames();
-        ResetGameDataFakes();
     }
 
     CProgramFolder folder;
+    CFakeGameDataObjects objects;
+    CFakeGameDataUnits units;
 };
 
 const char* IconName(const tagIconDef* icon) {
@@ -106,6 +106,10 @@ TEST_F(DefLookupsTest, AttackAndResourceIcons) {
         EXPECT_STREQ(IconName(FindResourceIconDef(r.index, unit)), r.icon)
             << r.index << (r.unit ? " with a unit" : "");
     }
+
+    // Without a unit model no unit tells its food sources: plain food.
+    SetGameDataUnitServices(nullptr);
+    EXPECT_STREQ(IconName(FindResourceIconDef(2, AsUnit(cow))), "resfood");
 }
 
 TEST_F(DefLookupsTest, TheStarterContentHoldsEveryIconTheGameAsksFor) {
@@ -188,7 +192,7 @@ TEST_F(DefLookupsTest, AnimationRecordsAreClampedToTheGameMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pixelX) + ", " + std::to_string(c.pixelY) + " on " +
                      std::to_string(c.side));
-        SetFakeMapSize(c.side);
+        objects.mapSize = c.side;
         tagAnimCreateData game{}, library{};
         game::CreateObjData(game, c.pixelX, c.pixelY, "explosion", 1, 2, 3, 4, 5, 6, 7, 8, 9);
         ::CreateObjData(library, c.pixelX, c.pixelY, "explosion", 1, 2, 3, 4, 5, 6, 7, 8, 9);
@@ -204,6 +208,13 @@ TEST_F(DefLookupsTest, AnimationRecordsAreClampedToTheGameMap) {
         library.y = tileY;
         EXPECT_EQ(std::memcmp(&game, &library, sizeof game), 0);
     }
+    // Without a game map every animation goes to tile (0, 0).
+    SetGameDataObjectServices(nullptr);
+    tagAnimCreateData rec{};
+    game::CreateObjData(rec, 320, 640, "smoke", 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const std::int16_t tileX = rec.x, tileY = rec.y;
+    EXPECT_EQ(tileX, 0);
+    EXPECT_EQ(tileY, 0);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Bitmap.h"
 #include "game/platform/gamedata/TerrainGraphics.h"
-#include "tests/game/platform/gamedata/GameDataFakes.h"
 #include "tests/game/platform/gamedata/StarterContent.h"
+#include "tests/support/FakeGameData.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +95,10 @@ std::vector<std::uint32_t> GeneratedMap(int side, std::uint32_t seed) {
 
 class MapPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetGameDataFakes();
-        SetMinimapColors(TestColors());
-    }
-    void TearDown() override {
-        ClearMinimapColors();
-        ResetGameDataFakes();
-    }
+    void SetUp() override { SetMinimapColors(TestColors()); }
+    void TearDown() override { ClearMinimapColors(); }
+
+    CFakeGameDataSession session;
 };
 
 TEST_F(MapPreviewTest, BlockAveragesFollowTheColourRules) {
@@ -227,7 +223,7 @@ TEST_F(MapPreviewTest, EveryStarterMapPreviewsWithItsTerrainColours) {
         EXPECT_EQ(CloseMapFile(map), 0);
     }
     EXPECT_EQ(maps, 3);
-    EXPECT_TRUE(FakeMessageBoxes().empty());
+    EXPECT_TRUE(session.messageBoxes.empty());
 }
 
 TEST_F(MapPreviewTest, AMapWhoseTilesDoNotFillItsSideGivesNoPreview) {

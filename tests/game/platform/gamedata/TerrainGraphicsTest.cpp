@@ -1,9 +1,9 @@
 #include "game/platform/gamedata/TerrainGraphics.h"
 
 #include "game/platform/gamedata/MapPreview.h"
-#include "tests/game/platform/gamedata/GameDataFakes.h"
 #include "tests/game/platform/gamedata/StarterContent.h"
 #include "tests/gamedata/ProgramFolder.h"
+#include "tests/support/FakeGameData.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@ namespace {
 class TerrainGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGameDataFakes();
         ClearMinimapColors();
         ClearHeadlessMessageBoxLog();
     }
@@ -20,8 +19,9 @@ protected:
         QuorFreeTerrain();
         QuorFreeStrings();
         ClearMinimapColors();
-        ResetGameDataFakes();
     }
+
+    CFakeGameDataSession session;
 };
 
 TEST_F(TerrainGraphicsTest, AMissingSetShowsOneGameMessageBoxAndReturnsOne) {
@@ -36,26 +36,39 @@ TEST_F(TerrainGraphicsTest, AMissingSetShowsOneGameMessageBoxAndReturnsOne) {
     SetMinimapColors(stale);
 
     EXPECT_EQ(LoadTerrainGraphics("swamp", 0xFFFF), 1);
-    ASSERT_EQ(FakeMessageBoxes().size(), 1u);
-    EXPECT_EQ(FakeMessageBoxes()[0].text, "The terrain set swamp is missing.");
-    EXPECT_TRUE(FakeMessageBoxes()[0].defaultCaption);
+    ASSERT_EQ(session.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.messageBoxes[0].text, "The terrain set swamp is missing.");
+    EXPECT_TRUE(session.messageBoxes[0].defaultCaption);
     // The library's own message box stays shut.
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
     EXPECT_EQ(GetLoadedTerrain(), nullptr);
     EXPECT_EQ(GetMinimapColors().tree, 0u);
 
     // The name is filled in as text, never read as a format.
-    FakeMessageBoxes().clear();
+    session.messageBoxes.clear();
     EXPECT_EQ(LoadTerrainGraphics("%s%n", 0), 1);
-    ASSERT_EQ(FakeMessageBoxes().size(), 1u);
-    EXPECT_EQ(FakeMessageBoxes()[0].text, "The terrain set %s%n is missing.");
+    ASSERT_EQ(session.messageBoxes.size(), 1u);
+    EXPECT_EQ(session.messageBoxes[0].text, "The terrain set %s%n is missing.");
+}
+
+TEST(TerrainGraphicsWithoutSessionTest, TheMessageGoesToThePlatformMessageBox) {
+    CProgramFolder folder;
+    folder.Write("quor.ini", "[ROOTS]\r\n");
+    folder.Write("LOCAL/strings.ini", "[err]\r\nnoterrain = No %s.\r\n");
+    folder.Write("LOCAL/strings2.ini", "[x]\r\n");
+    ASSERT_EQ(folder.Start(), nullptr);
+    ASSERT_EQ(QuorLoadStrings(), 0);
+    ClearHeadlessMessageBoxLog();
+    EXPECT_EQ(LoadTerrainGraphics("swamp", 0), 1);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "QUOR: No swamp.\n");
+    QuorFreeStrings();
 }
 
 TEST_F(TerrainGraphicsTest, AStarterSetLoadsWithItsMinimapColours) {
     CStarterContent content;
     ASSERT_TRUE(content.Start());
     ASSERT_EQ(LoadTerrainGraphics("meadow", 0xFFFF), 0);
-    EXPECT_TRUE(FakeMessageBoxes().empty());
+    EXPECT_TRUE(session.messageBoxes.empty());
     EXPECT_TRUE(CStarterContent::Missing().empty());
     const TLoadedTerrain* terrain = GetLoadedTerrain();
     ASSERT_NE(terrain, nullptr);
