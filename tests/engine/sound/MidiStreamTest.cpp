@@ -165,6 +165,48 @@ TEST_F(MidiTest, TempoMap) {
     }
 }
 
+// Song times round to the nearest millisecond at every tempo change, so that
+// the small errors of odd tempos do not add up over a song.
+TEST_F(MidiTest, TempoMapTimesRoundToNearest) {
+    Track conductor;
+    conductor.Tempo(0, 461538).Tempo(200, 612245).Tempo(237, 333333).Tempo(263, 517241).Tempo(299, 428571);
+    conductor.Tempo(112, 652173)
+        .End(189); // tempo entries at ticks 0, 200, 437, 700, 999 and 1111; end at 1300
+    auto player = Player(MakeSmf(1, 96, {conductor, Track().Note(0, 60).Note(1300, 60).End()}));
+    ASSERT_EQ(player->GetStatus(), MIDI_STATUS_READY);
+    const CMidiSong& song = player->GetSong();
+    const auto& map = song.GetTempoMap();
+    const std::vector<std::pair<DWORD, DWORD>> expected = {{0, 0},      {200, 962},  {437, 2473},
+                                                           {700, 3386}, {999, 4997}, {1111, 5497}};
+    ASSERT_EQ(map.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(map[i].dwTick, expected[i].first) << i;
+        EXPECT_EQ(map[i].dwMs, expected[i].second) << i;
+    }
+    EXPECT_EQ(song.GetLengthTicks(), 1300u);
+    // Truncating at each step would give 6777.
+    EXPECT_EQ(song.TicksToMs(song.GetLengthTicks()), 6781u);
+    // 213 ticks at 333,333 microseconds per quarter of 96 ticks are 739.58 ms.
+    EXPECT_EQ(song.TicksToMs(650), 2473u + 740u);
+    EXPECT_EQ(song.TicksToMs(437), 2473u);
+}
+
+TEST(MidiMulDiv, RoundsToNearest) {
+    struct Case {
+        DWORD a, b, c, result;
+    } cases[] = {
+        {1, 1, 2, 1},                               // a half rounds up
+        {1, 1, 3, 0},                               // a third rounds down
+        {2, 1, 3, 1},                               // two thirds round up
+        {213, 333333, 96000, 740},                  // 739.58
+        {960, 500000, 480000, 1000},                // exact
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0xFFFFFFFFu}, // too large for 32 bits
+        {5, 5, 0, 0xFFFFFFFFu},                     // no divisor
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MidiMulDiv(c.a, c.b, c.c), c.result) << c.a << " " << c.b << " " << c.c;
+}
+
 // Event times through the null device follow the tempo map; events of two
 // tracks at one tick come in track order; the end is reported once.
 TEST_F(MidiTest, EventTimesFollowTheTempoMap) {
