@@ -4,10 +4,12 @@
 #include "gamedata/randommap/MapSettings.h"
 #include "gamedata/randommap/PlayerAreas.h"
 #include "gamedata/randommap/RandomMapState.h"
+#include "tests/gamedata/randommap/PlainHeights.h"
 #include "tests/gamedata/randommap/RandomMapTestData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -370,4 +372,44 @@ TEST_F(RandomMapGen, MapTypesSetTheShareOfWater) {
     // Islands (threshold 190) hold more water than type 3 (130); type 5 cuts at 0.
     EXPECT_GT(water[1], water[3]);
     EXPECT_LT(water[5], 128u * 128u / 50);
+}
+
+namespace {
+
+// Water below 128 and grass above, rough as 3/2, and no shapes.
+class CCutOnlySource : public CRandomMapTestSource {
+public:
+    std::vector<TRandomTerrainRow> RandomTerrainRows() const override { return {{0, 1, 128, 0, 3, 2}}; }
+    bool LoadShape(const char*, TRandomMapShape&) const override { return false; }
+};
+
+} // namespace
+
+// The tiles of a 512 map without players, cut from heights computed by a plain
+// implementation of the height map: the corner of a cell takes water at or
+// below the threshold, and the four corners give the tile code.
+TEST_F(RandomMapGen, TilesFollowTheDescribedHeightsCellByCell) {
+    TOptions o;
+    o.cliffs = 0;
+    o.trees = 0;
+    tagNewMapSettings s = Settings(512, 0, 666, o);
+    const CCutOnlySource source;
+    CParityRnd rnd;
+    TRandomMap map;
+    ASSERT_EQ(BuildRandomMap(s, source, rnd, map), nullptr);
+    const CPlainHeights heights(512, 666, 3, 2, 0, 255);
+    const int n = 512;
+    auto corner = [&](int x, int y) {
+        return heights.At(std::min(x, n - 1), std::min(y, n - 1)) <= 128 ? 0 : 1;
+    };
+    const int pattern[16] = {15, 6, 10, 2, 12, 4, 8, 0, 13, 5, 9, 1, 11, 3, 7, 15};
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int a = corner(x, y), b = corner(x + 1, y), c = corner(x, y + 1), e = corner(x + 1, y + 1);
+            const int d = c != a ? c : (e == a ? b : e);
+            const int m = 8 + 4 * (a == b) + 2 * (a == e) + (a == c);
+            const int code = std::min(a, d) << 7 | std::max(a, d) << 4 | pattern[a >= d ? m : 15 - m];
+            ASSERT_EQ(map.tiles[std::size_t(y) * n + x], code) << "tile " << x << "," << y;
+        }
+    }
 }
