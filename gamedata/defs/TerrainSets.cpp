@@ -480,10 +480,13 @@ CImage* QuorGetTreesShadowsImage() {
     return t ? t->shadowsPicture : nullptr;
 }
 
-DWORD QuorGetTrnColor(int kind) {
-    if (!GetLoadedTerrain() || kind < 0 || kind >= kMaxTerrainKinds)
+// Entries 99 to 118 of the colour table: the terrain kinds from 0, the tree,
+// cliff, selection and unit selection colours at 16 to 19. Indices outside the
+// table answer 0 (black).
+DWORD QuorGetTrnColor(int index) {
+    if (index < 0 || kStandardColors + index >= kColorTableSize)
         return 0;
-    return GetColorEntryDevice(kStandardColors + kind);
+    return GetColorEntryDevice(kStandardColors + index);
 }
 
 const TLoadedTerrain* GetLoadedTerrain() {
@@ -554,11 +557,11 @@ int QuorGetTerrainVariantWidth(int i, int j) {
     return e ? e->variantTiles * 32 : 0;
 }
 
-DWORD QuorGetTrnRGB(int kind) {
-    const TLoadedTerrain* t = GetLoadedTerrain();
-    if (!t || kind < 0 || kind >= kMaxTerrainKinds)
-        return 0;
-    return t->miniRGB[kind];
+tagRGB QuorGetTrnRGB(int index) {
+    const DWORD rgb = index < 0 || kStandardColors + index >= kColorTableSize
+                          ? 0
+                          : GetColorEntryRGB(kStandardColors + index);
+    return tagRGB{BYTE(rgb & 0xFF), BYTE((rgb >> 8) & 0xFF), BYTE((rgb >> 16) & 0xFF), 0};
 }
 
 int QuorGetTreeCount() {

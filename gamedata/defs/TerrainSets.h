@@ -7,6 +7,7 @@
 #include "compat/WinTypes.h"
 #include "engine/core/QuorApi.h"
 #include "engine/graphics/GameDataServices.h"
+#include "gamedata/Colors.h"
 
 #include <cstdint>
 #include <string>
@@ -82,10 +83,12 @@ QUOR_API int QuorGetTerrainCols(int i, int j);
 QUOR_API int QuorGetTerrainCols(int i);
 QUOR_API int QuorGetTerrainVariants(int i, int j);
 QUOR_API int QuorGetTerrainVariantWidth(int i, int j);
-// The minimap colour of a kind: RGB (0x00RRGGBB) and device colour; 0 for an
-// unknown kind.
-QUOR_API DWORD QuorGetTrnRGB(int kind);
-QUOR_API DWORD QuorGetTrnColor(int kind);
+// Entry 99 + index of the colour table, as RGB and as device colour: the
+// minimap colours of the terrain kinds at 0-7, then the tree (16), cliff (17),
+// selection (18) and unit selection (19) colours of the loaded set; 0 for an
+// index outside the table.
+QUOR_API tagRGB QuorGetTrnRGB(int index);
+QUOR_API DWORD QuorGetTrnColor(int index);
 // Transition picture (i, j) and plain picture (i, i); null when not loaded.
 QUOR_API CBitmap* QuorGetTerrainBitmap(int i, int j);
 QUOR_API CBitmap* QuorGetTerrainBitmap(int i);

@@ -187,8 +187,25 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(t->randomTrees[2][0], 9);
     EXPECT_EQ(t->randomTrees[6][0], 9);
 
-    EXPECT_EQ(QuorGetTrnRGB(0), 0x000080u);
-    EXPECT_EQ(QuorGetTrnRGB(2), 0x0AC81Eu);
+    auto rgb = [](int index) {
+        const tagRGB c = QuorGetTrnRGB(index);
+        return DWORD(c.red) << 16 | DWORD(c.green) << 8 | c.blue | DWORD(c.zero) << 24;
+    };
+    EXPECT_EQ(rgb(0), 0x000080u);
+    EXPECT_EQ(rgb(2), 0x0AC81Eu);
+    // 16-19: tree, cliff, selection and unit selection, entries 115-118.
+    for (int index = 16; index <= 19; ++index) {
+        EXPECT_EQ(rgb(index), GetColorEntryRGB(kStandardColors + index)) << index;
+        EXPECT_EQ(QuorGetTrnColor(index), GetColorEntryDevice(kStandardColors + index)) << index;
+    }
+    EXPECT_EQ(rgb(16), 0x005A00u);
+    EXPECT_EQ(rgb(18), 0xFF0000u);
+    EXPECT_EQ(rgb(19), 0xFFFFFFu);
+    // Outside the table: black.
+    for (int index : {-1, 20, 1000}) {
+        EXPECT_EQ(rgb(index), 0u) << index;
+        EXPECT_EQ(QuorGetTrnColor(index), 0u) << index;
+    }
     EXPECT_EQ(t->treeRGB, 0x005A00u);
     EXPECT_EQ(t->selectionRGB, 0xFF0000u);
     EXPECT_EQ(t->unitSelectionRGB, 0xFFFFFFu);
