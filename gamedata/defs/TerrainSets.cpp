@@ -34,6 +34,7 @@ struct TTerrainSetInfo {
 struct TTerrainState {
     std::vector<TTerrainSetInfo> sets;
     std::unique_ptr<TLoadedTerrain> loaded;
+    int lighting = 1; // the host's lighting setting
 };
 
 TTerrainState& State() {
@@ -450,6 +451,24 @@ const char* TerrainSetName() {
     return t ? t->name : nullptr;
 }
 
+// The lighting of the terrain: the host's setting while a set is loaded, off
+// without one.
+int TerrainLighting() {
+    return GetLoadedTerrain() ? State().lighting : 0;
+}
+
+DWORD* VertexFlags(int* mapSize) {
+    TLoadedTerrain* t = State().loaded.get();
+    if (!t || t->vertexFlags.empty()) {
+        if (mapSize)
+            *mapSize = 0;
+        return nullptr;
+    }
+    if (mapSize)
+        *mapSize = t->vertexMapSize;
+    return t->vertexFlags.data();
+}
+
 } // namespace
 
 void ConnectTerrainServices() {
@@ -458,7 +477,30 @@ void ConnectTerrainServices() {
     services.getTerrainTile = &TerrainTile;
     services.getTerrainSetName = &TerrainSetName;
     services.getWaterTerrainCount = &QuorGetWaterTerrainCnt;
+    services.getLightingSetting = &TerrainLighting;
+    services.getVertexFlags = &VertexFlags;
     SetGameDataServices(&services);
+}
+
+void SetTerrainLighting(int setting) {
+    State().lighting = setting;
+}
+
+int GetTerrainLighting() {
+    return State().lighting;
+}
+
+void SetTerrainMapSize(int mapSize) {
+    TLoadedTerrain* t = State().loaded.get();
+    if (!t)
+        return;
+    if (mapSize <= 0) {
+        t->vertexFlags.clear();
+        t->vertexMapSize = 0;
+        return;
+    }
+    t->vertexFlags.assign(std::size_t(mapSize + 1) * std::size_t(mapSize + 1), 0);
+    t->vertexMapSize = mapSize;
 }
 
 CBitmap* QuorGetTerrainBitmap(int i, int j) {

@@ -135,9 +135,21 @@ struct TLoadedTerrain {
     DWORD unitSelectionRGB;
     // Ambient sounds: [day 0 / night 1][plains 0 / forest 1 / marine 2].
     std::vector<std::string> sounds[2][3];
+    // The vertex flag grid of the current map: (n + 1) x (n + 1) words for
+    // map size n, empty until a map size is set.
+    std::vector<DWORD> vertexFlags;
+    int vertexMapSize;
 };
 // The loaded set, or null.
 const TLoadedTerrain* GetLoadedTerrain();
-// Gives the terrain drawing the loaded set: its pictures, name and water count.
-// The other entries of the image code's game-data services stay as they are.
+// Gives the terrain drawing the loaded set: its pictures, name, water count,
+// lighting setting and vertex flag grid. The other entries of the image code's
+// game-data services stay as they are.
 void ConnectTerrainServices();
+// The lighting setting the host chose (0 off, 1 on, 2 map only; 1 until set),
+// which the terrain light follows while a set is loaded.
+void SetTerrainLighting(int setting);
+int GetTerrainLighting();
+// Makes the map size the current one: the loaded set gets a zeroed vertex flag
+// grid for it (none for a size of 0). Nothing without a loaded set.
+void SetTerrainMapSize(int mapSize);
