@@ -498,8 +498,8 @@ TEST_F(WaveOutTest, UnnamedSlotsAnswerAsTheirTable) {
         if (open)
             Open(out);
         CSoundManager& manager = out;
-        EXPECT_EQ(manager.LoadStaticSound(), SOUND_NOT_SUPPORTED) << open;
-        EXPECT_EQ(manager.UnloadStaticSound(), SOUND_NOT_SUPPORTED) << open;
+        EXPECT_EQ(manager.LoadStaticSound(nullptr), SOUND_NOT_SUPPORTED) << open;
+        EXPECT_EQ(manager.UnloadStaticSound(nullptr), SOUND_NOT_SUPPORTED) << open;
         EXPECT_EQ(manager.Reserved6(), SOUND_NOT_SUPPORTED) << open;
         EXPECT_EQ(manager.GetValue(), 0u);
         for (DWORD value : {DWORD(7), DWORD(0xFFFFFFFF), DWORD(0)}) {
