@@ -241,8 +241,9 @@ void CSDLTerminal::Route(const TDisplayEvent& event) {
         break;
     }
     CSDLWindow* target = FindWindow(event.windowId);
-    if (!target) {
-        // Input without a window of its own goes where it would have gone.
+    // Input without a window goes where it would have gone; events of windows
+    // that are not this terminal's are not its own.
+    if (!target && (event.windowId == 0 || !FindDisplayWindow(event.windowId))) {
         switch (event.kind) {
         case DISPLAY_EVENT_KEYDOWN:
         case DISPLAY_EVENT_KEYUP:
