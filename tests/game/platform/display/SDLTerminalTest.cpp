@@ -424,6 +424,31 @@ TEST(SDLTerminalTest, WindowedMouseMovesWaitWhileTheQueueIsHalfFull) {
     EXPECT_EQ(screen.window->GetMouseState(), 0);
 }
 
+TEST(SDLTerminalTest, OnlyTheActiveWindowOfTheWindowedTerminalGetsMouseInput) {
+    CScreen screen;
+    OPEN_OR_SKIP(screen, false, 640, 480, PIXEL_KIND_565);
+    auto* other = static_cast<CSDLWindow*>(screen.terminal->CreateWindow());
+    ASSERT_NE(other, nullptr);
+    screen.terminal->SetActiveWindow(other);
+    EXPECT_EQ(screen.terminal->GetFocus(), other);
+    g_seen.clear();
+    PostDisplayMouseButton(screen.Handle(), DISPLAY_BUTTON_LEFT, TRUE, 1, 3, 3);
+    PostDisplayMouseButton(other->GetHandle(), DISPLAY_BUTTON_LEFT, FALSE, 1, 4, 4);
+    screen.Pump();
+    EXPECT_EQ(Seen(), std::vector<DWORD>{TEV_LBUTTONUP});
+    EXPECT_EQ(screen.window->GetMouseState(), 0);
+    EXPECT_EQ(other->GetMouseState(), 1);
+    // Removing the active window clears it, and focus with it.
+    screen.terminal->RemoveWindow(other);
+    EXPECT_EQ(screen.terminal->GetActiveWindow(), nullptr);
+    EXPECT_EQ(screen.terminal->GetFocus(), nullptr);
+    // A content the size of the window needs no scrolling.
+    EXPECT_EQ(screen.window->SetScrollRange(640, 480), nullptr);
+    int x = 1, y = 1;
+    screen.window->GetScrollRange(&x, &y);
+    EXPECT_EQ(x + y, 0);
+}
+
 TEST(SDLTerminalTest, ActivationAndFocusEvents) {
     CScreen screen;
     OPEN_OR_SKIP(screen, false, 640, 480, PIXEL_KIND_565);
