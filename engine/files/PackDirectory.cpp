@@ -41,6 +41,7 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
     DWORD n = 0;
     DWORD pos = 0;
     DWORD prevLength = 0;
+    BYTE prev[PACK_MAXNAME + 1];
     if (size != 0 && directory == nullptr) {
         return ERR_INVALIDFORMAT;
     }
@@ -64,6 +65,19 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
                 return ERR_INVALIDFORMAT;
             }
         }
+        // Names ascend strictly, and P is exactly what an entry shares with the
+        // previous name: its first own character is greater than the previous
+        // name's character there. A duplicate name (which would make the next-name
+        // chain of a listing go round for ever) or names out of order would break
+        // every search. A name holds no zero byte, which no path could reach.
+        const BYTE* tail = directory + pos + 2;
+        if (n > 0 && (l == p || (p < prevLength && tail[0] <= prev[p]))) {
+            return ERR_INVALIDFORMAT;
+        }
+        if (std::memchr(tail, 0, l - p) != nullptr) {
+            return ERR_INVALIDFORMAT;
+        }
+        std::memcpy(prev + p, tail, l - p);
         prevLength = l;
         pos += entrySize;
         ++n;

@@ -20,7 +20,9 @@ class CPackDirectory {
 public:
     // Checks the structure of `size` directory bytes: every entry lies inside
     // the directory, 1 <= L, P <= L, P <= the previous entry's L (0 for the
-    // first), and the last entry ends exactly at the end. When `archiveSize` is
+    // first), the names ascend strictly with P exactly the characters shared
+    // with the previous name, no name holds a zero byte, and the last entry
+    // ends exactly at the end. When `archiveSize` is
     // not 0, every member must also lie inside the archive. `*count` receives
     // the number of entries. INVALIDFORMAT for a damaged directory.
     static TError Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count);
@@ -47,6 +49,8 @@ public:
     bool NextName(const char* name, char* nextName);
 
     DWORD GetCount() const { return m_dwCount; }
+    DWORD GetAllocatedSize() const { return m_dwAllocated; }
+    BYTE GetPayloadWordSize() const { return m_bPayloadWordSize; }
     DWORD GetSampleCount() const { return m_dwSampleCount; }
     WORD GetStep() const { return m_wStep; }
 

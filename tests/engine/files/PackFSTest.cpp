@@ -133,6 +133,17 @@ TEST(PackFS, LargeArchives) {
     }
 }
 
+// The 61 bytes of an archive whose directory holds the member A twice (L 1,
+// P 0, "A", then L 1, P 1): listing it would report A for ever.
+Bytes DuplicateMember() {
+    Bytes b = Archive({{"A", ""}});
+    b[32] = 2;  // entries
+    b[36] = 21; // directory bytes
+    const Bytes again = {1, 1, 40, 0, 0, 0, 0, 0, 0, 0};
+    b.insert(b.begin() + 51, again.begin(), again.end());
+    return b;
+}
+
 TEST(PackFS, DamagedArchivesAreRefused) {
     const Bytes good = Archive({{"A\\ONE", "1111"}, {"A\\TWO", "22"}, {"B", "333"}});
     ASSERT_NE(OpenPack(good), nullptr);
@@ -163,6 +174,7 @@ TEST(PackFS, DamagedArchivesAreRefused) {
         {"first entry with P", setByte(41, 1), ERR_INVALIDFORMAT},
         {"member offset past the end", set32(47, 100000), ERR_INVALIDFORMAT},
         {"member size past the end", set32(51, 0xFFFFFFFF), ERR_INVALIDFORMAT},
+        {"a member twice", DuplicateMember(), ERR_INVALIDFORMAT},
     };
     for (const Case& c : cases) {
         TError err = nullptr;

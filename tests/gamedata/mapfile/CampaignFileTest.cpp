@@ -1,6 +1,8 @@
 #include "gamedata/mapfile/CampaignFile.h"
 
+#include "engine/files/BFHP.h"
 #include "engine/files/File.h"
+#include "engine/files/HPFS.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
@@ -127,6 +129,48 @@ TEST_F(CampaignFileTest, NotAnArchiveMountsNothing) {
     DWORD key = MountPackFile(nullptr, MOUNT_CAMPAIGN, 1);
     EXPECT_EQ(key, probe);
     UnmountPackFile(key);
+}
+
+// A campaign file whose MAPS folder claims close to 4 GB (a head with an index
+// tree deep enough for that) mounts, but the folder's size is refused before
+// anything is allocated for it, and nothing inside it is found.
+TEST_F(CampaignFileTest, AFolderLargerThanTheFileIsRefused) {
+    std::string bytes = "HPFS";
+    auto put32 = [&bytes](DWORD v) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char(v >> (8 * i));
+    };
+    auto put16 = [&bytes](WORD v) {
+        bytes += char(v);
+        bytes += char(v >> 8);
+    };
+    for (DWORD v : {512u, 4u, 0xFFFFFFFFu, 0u, 0u, 8u, 1u})
+        put32(v); // block size, next block, no limit, no free blocks, head size, root 1
+    bytes.resize(512);
+    put32(12); // block 1: the root's head, 12 bytes in data block 3
+    put32(0);
+    put32(3);
+    bytes.resize(1024);
+    put32(0xFFFFFFF0); // block 2: the head of MAPS, depth 3
+    put16(3);
+    bytes.resize(1536);
+    put32(2); // block 3: the root's one entry, folder MAPS at handle 2
+    put16(1);
+    put16(4);
+    bytes += "MAPS";
+    folder.Write("huge.wcm", bytes);
+
+    _CampaignFile* campaign = OpenCampaignFile((folder.Dir() + "huge.wcm").c_str());
+    ASSERT_NE(campaign, nullptr);
+    auto* service = static_cast<CHPFS*>(GetPackFileService(campaign->mountId));
+    ASSERT_NE(service, nullptr);
+    ASSERT_NE(service->IsA(CLASSID_CHPFS), nullptr);
+    EXPECT_EQ(service->GetPool()->Size(2), 0u);
+    EXPECT_EQ(service->GetPool()->GetLastError(), ERR_INVALIDFORMAT);
+    EXPECT_EQ(VfsExists("MAPS\\maps.ini"), 0);
+    TError err = nullptr;
+    EXPECT_EQ(std::unique_ptr<CHashIni>(OpenIniFile("MAPS\\maps.ini", &err)), nullptr);
+    EXPECT_EQ(CloseCampaignFile(campaign), 0);
 }
 
 } // namespace
