@@ -9,8 +9,11 @@
 
 namespace {
 
-// Reads at most 16 MB of the stream: a tiny file may stand for 4 GB of zeros.
-constexpr std::size_t kReadLimit = 16u << 20;
+// Reads at most 4 MB of the stream: a tiny file may stand for 4 GB of zeros.
+constexpr std::size_t kReadLimit = 4u << 20;
+// Writes go to streams of the block sizes the tools make (up to 1 MB): each
+// write compresses a whole block again.
+constexpr DWORD kWriteBlockLimit = 1u << 20;
 
 void ReadAround(CLzssFile& stream) {
     const DWORD total = stream.GetSize();
@@ -35,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FuzzReadAll(&stream, 4096, kReadLimit);
         ReadAround(stream);
+        if (stream.GetBlockSize() > kWriteBlockLimit) {
+            return 0;
+        }
         const DWORD total = stream.GetSize();
         const BYTE bytes[5] = {1, 2, 3, 4, 5};
         DWORD done = 0;
