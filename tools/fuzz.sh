@@ -17,7 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ALL=(ini pack lzssblock lzssfile blockfile bmp rle wave midi mapfile campaign defs aiscript airuleset movie)
+ALL=(ini pack lzssblock lzssfile blockfile bmp rle wave midi mapfile campaign defs aiscript airuleset movie
+  netaddress)
 
 seconds=60
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then

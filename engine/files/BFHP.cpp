@@ -642,6 +642,14 @@ std::size_t CBFHP::Size(THandleBlock handle) {
         m_lastError = ERR_INVALIDFORMAT;
         return 0;
     }
+    // The tree reaches the last block the size needs (a few block reads): a
+    // file that stands for more than it holds (a compressed stream of zeros)
+    // fails here rather than after a caller allocated the size.
+    DWORD last = 0;
+    if (blocks != 0 && LocateBlock(static_cast<DWORD>(blocks - 1), depth, &last) != nullptr) {
+        m_lastError = ERR_INVALIDFORMAT;
+        return 0;
+    }
     return size;
 }
 

@@ -37,16 +37,22 @@ DWORD KeyLength(const char* s) {
 
 } // namespace
 
-TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count) {
-    DWORD n = 0;
-    DWORD pos = 0;
-    DWORD prevLength = 0;
-    BYTE prev[PACK_MAXNAME + 1];
+TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count,
+                                TCheck* resume) {
+    TCheck own;
+    TCheck& state = resume != nullptr ? *resume : own;
+    DWORD n = state.count;
+    DWORD pos = state.pos;
+    DWORD prevLength = state.prevLength;
+    BYTE* prev = state.prev;
     if (size != 0 && directory == nullptr) {
         return ERR_INVALIDFORMAT;
     }
     while (pos < size) {
         if (size - pos < 2) {
+            if (resume != nullptr) {
+                break; // the rest of the entry comes with the next bytes
+            }
             return ERR_INVALIDFORMAT;
         }
         const DWORD l = directory[pos];
@@ -56,6 +62,9 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
         }
         const DWORD entrySize = 2 + (l - p) + 8;
         if (entrySize > size - pos) {
+            if (resume != nullptr) {
+                break;
+            }
             return ERR_INVALIDFORMAT;
         }
         if (archiveSize != 0) {
@@ -82,6 +91,9 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
         pos += entrySize;
         ++n;
     }
+    state.pos = pos;
+    state.count = n;
+    state.prevLength = prevLength;
     if (count != nullptr) {
         *count = n;
     }

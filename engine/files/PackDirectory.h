@@ -25,7 +25,19 @@ public:
     // ends exactly at the end. When `archiveSize` is
     // not 0, every member must also lie inside the archive. `*count` receives
     // the number of entries. INVALIDFORMAT for a damaged directory.
-    static TError Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count);
+    //
+    // With `resume`, the directory is being read piece by piece: the check goes
+    // on from where `resume` stands, stops before an entry that is not whole yet
+    // and notes where it stopped; the directory is whole and sound when the
+    // last call leaves `resume->pos` at its size.
+    struct TCheck {
+        DWORD pos = 0;        // the entries before it are checked
+        DWORD count = 0;      // of them
+        DWORD prevLength = 0; // the last one's full name
+        BYTE prev[PACK_MAXNAME + 1] = {};
+    };
+    static TError Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count,
+                           TCheck* resume = nullptr);
 
     // Takes over `directory` (a moveable handle of `size` bytes, already
     // validated) when `ownsDirectory` is set. A `count` of 0 counts the entries

@@ -1,5 +1,8 @@
 #include "engine/files/PackFS.h"
 
+#include "engine/files/Lzss.h"
+#include "engine/files/LzssFile.h"
+
 #include "tests/engine/files/ArchiveTestFile.h"
 #include "tools/pack/PackWriter.h"
 
@@ -142,6 +145,62 @@ Bytes DuplicateMember() {
     const Bytes again = {1, 1, 40, 0, 0, 0, 0, 0, 0, 0};
     b.insert(b.begin() + 51, again.begin(), again.end());
     return b;
+}
+
+// An "LZSS" stream of about a kilobyte that stands for 3.75 GB: a pack header
+// (in its first block, the rest of which reads as zeros) announcing a
+// directory of 3.5 GB, then empty blocks.
+Bytes CompressedDirectoryBomb() {
+    Bytes header = Archive({{"A", ""}});
+    header.resize(PACK_HEADERSIZE);
+    const DWORD claimed = 0xE0000000;
+    for (int i = 0; i < 4; ++i) {
+        header[32 + i] = 0;
+        header[36 + i] = static_cast<BYTE>(claimed >> (8 * i));
+    }
+    Bytes packed(100);
+    std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
+    EXPECT_EQ(LzssCompress(header.data(), PACK_HEADERSIZE, packed.data(), &packedSize, 0xA1), nullptr);
+    const DWORD total = 0xF0000000;
+    const DWORD blockSize = LZSS_MAXBLOCKSIZE;
+    const DWORD blocks = (total - 1) / blockSize + 1;
+    const DWORD start = LZSS_HEADERSIZE + 4 * blocks;
+    Bytes stream = {'L', 'Z', 'S', 'S'};
+    auto put32 = [&stream](DWORD v) {
+        for (int i = 0; i < 4; ++i) {
+            stream.push_back(static_cast<BYTE>(v >> (8 * i)));
+        }
+    };
+    put32(total);
+    put32(blockSize);
+    stream.push_back(0xA1);
+    stream.push_back(0);
+    put32(start);
+    for (DWORD i = 1; i < blocks; ++i) {
+        put32(start + packedSize);
+    }
+    stream.insert(stream.end(), packed.begin(), packed.begin() + packedSize);
+    return stream;
+}
+
+// The directory is read and checked a piece at a time: the zeros after the
+// header are refused as soon as the first piece is read, long before 3.5 GB
+// would have been allocated and read.
+TEST(PackFS, ADirectoryIsCheckedBeforeItIsAllInMemory) {
+    CPackFS pack;
+    CLzssFile* stream = new CLzssFile(new CArchiveTestFile(CompressedDirectoryBomb()), true);
+    ASSERT_TRUE(stream->IsOpen());
+    EXPECT_EQ(pack.Open(stream), ERR_INVALIDFORMAT);
+    // A directory longer than one piece still opens whole.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 6000; ++i) {
+        many.emplace_back("FOLDER\\MEMBER" + std::to_string(100000 + i) + ".DATA", std::to_string(i));
+    }
+    auto big = OpenPack(Archive(many));
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(big->GetDirectory()->GetAllocatedSize(), 65536u);
+    EXPECT_EQ(big->GetDirectory()->GetCount(), 6000u);
+    EXPECT_EQ(ReadMember(*big, "folder\\member105999.data"), "5999");
 }
 
 TEST(PackFS, DamagedArchivesAreRefused) {
