@@ -1,5 +1,7 @@
 #include "engine/files/BFHP.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include "tests/engine/files/ArchiveTestFile.h"
 
 #include <gtest/gtest.h>
@@ -285,11 +287,11 @@ TEST(BFHP, DamagedHeadersAreRefused) {
 }
 
 Bytes Header(DWORD blockSize, DWORD next, DWORD user) {
-    Bytes b = {'H', 'P', 'F', 'S'};
+    Bytes b;
+    ByteWriter w(b);
+    w.Raw("HPFS", 4);
     for (DWORD v : {blockSize, next, 0xFFFFFFFFu, 0u, 0u, 8u, user}) {
-        for (int i = 0; i < 4; ++i) {
-            b.push_back(static_cast<BYTE>(v >> (8 * i)));
-        }
+        w.U32(v);
     }
     return b;
 }
@@ -300,9 +302,9 @@ Bytes Header(DWORD blockSize, DWORD next, DWORD user) {
 TEST(BFHP, SizesBeyondTheBlocksInUseAreRefused) {
     Bytes bytes = Header(512, 2, 1);
     bytes.resize(512);
-    for (BYTE b : {0xF0, 0xFF, 0xFF, 0xFF, 3}) {
-        bytes.push_back(b);
-    }
+    ByteWriter w(bytes);
+    w.U32(0xFFFFFFF0);
+    w.U8(3);
     ASSERT_EQ(bytes.size(), 517u);
     CBFHP pool;
     ASSERT_EQ(pool.Open(new CArchiveTestFile(bytes)), nullptr);
@@ -313,12 +315,24 @@ TEST(BFHP, SizesBeyondTheBlocksInUseAreRefused) {
     // A tree deeper than any size needs is damage too.
     Bytes deep = Header(512, 2, 1);
     deep.resize(512);
-    for (BYTE b : {0, 0, 0, 0, 4}) {
-        deep.push_back(b);
-    }
+    ByteWriter d(deep);
+    d.U32(0);
+    d.U8(4);
     CBFHP other;
     ASSERT_EQ(other.Open(new CArchiveTestFile(deep)), nullptr);
     EXPECT_EQ(other.GetDepth(1), -1);
+
+    // Enough blocks in the file, but a tree of zeros (what a compressed stream
+    // of zeros reads as) that does not reach the blocks its size needs.
+    Bytes zeros = Header(512, 40, 1);
+    zeros.resize(512);
+    ByteWriter z(zeros);
+    z.U32(10 * 512);
+    z.Zeros(39 * 512 + 1 - zeros.size());
+    CBFHP third;
+    ASSERT_EQ(third.Open(new CArchiveTestFile(zeros)), nullptr);
+    EXPECT_EQ(third.Size(1), 0u);
+    EXPECT_EQ(third.GetLastError(), ERR_INVALIDFORMAT);
 }
 
 // Blocks handed out but never written still lie inside the flushed file, so

@@ -1,5 +1,6 @@
 #include "engine/files/PackFS.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/Lzss.h"
 #include "engine/files/LzssFile.h"
 
@@ -153,11 +154,8 @@ Bytes DuplicateMember() {
 Bytes CompressedDirectoryBomb() {
     Bytes header = Archive({{"A", ""}});
     header.resize(PACK_HEADERSIZE);
-    const DWORD claimed = 0xE0000000;
-    for (int i = 0; i < 4; ++i) {
-        header[32 + i] = 0;
-        header[36 + i] = static_cast<BYTE>(claimed >> (8 * i));
-    }
+    StoreLE32(header.data() + 32, 0);          // entries: counted
+    StoreLE32(header.data() + 36, 0xE0000000); // directory bytes
     Bytes packed(100);
     std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
     EXPECT_EQ(LzssCompress(header.data(), PACK_HEADERSIZE, packed.data(), &packedSize, 0xA1), nullptr);
@@ -165,19 +163,15 @@ Bytes CompressedDirectoryBomb() {
     const DWORD blockSize = LZSS_MAXBLOCKSIZE;
     const DWORD blocks = (total - 1) / blockSize + 1;
     const DWORD start = LZSS_HEADERSIZE + 4 * blocks;
-    Bytes stream = {'L', 'Z', 'S', 'S'};
-    auto put32 = [&stream](DWORD v) {
-        for (int i = 0; i < 4; ++i) {
-            stream.push_back(static_cast<BYTE>(v >> (8 * i)));
-        }
-    };
-    put32(total);
-    put32(blockSize);
-    stream.push_back(0xA1);
-    stream.push_back(0);
-    put32(start);
+    Bytes stream;
+    ByteWriter w(stream);
+    w.Raw("LZSS", 4);
+    w.U32(total);
+    w.U32(blockSize);
+    w.U16(0xA1);
+    w.U32(start);
     for (DWORD i = 1; i < blocks; ++i) {
-        put32(start + packedSize);
+        w.U32(start + packedSize);
     }
     stream.insert(stream.end(), packed.begin(), packed.begin() + packedSize);
     return stream;

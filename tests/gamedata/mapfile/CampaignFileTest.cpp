@@ -1,5 +1,6 @@
 #include "gamedata/mapfile/CampaignFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/BFHP.h"
 #include "engine/files/File.h"
 #include "engine/files/HPFS.h"
@@ -135,29 +136,24 @@ TEST_F(CampaignFileTest, NotAnArchiveMountsNothing) {
 // tree deep enough for that) mounts, but the folder's size is refused before
 // anything is allocated for it, and nothing inside it is found.
 TEST_F(CampaignFileTest, AFolderLargerThanTheFileIsRefused) {
-    std::string bytes = "HPFS";
-    auto put32 = [&bytes](DWORD v) {
-        for (int i = 0; i < 4; ++i)
-            bytes += char(v >> (8 * i));
-    };
-    auto put16 = [&bytes](WORD v) {
-        bytes += char(v);
-        bytes += char(v >> 8);
-    };
+    std::vector<std::uint8_t> file;
+    ByteWriter w(file);
+    w.Raw("HPFS", 4);
     for (DWORD v : {512u, 4u, 0xFFFFFFFFu, 0u, 0u, 8u, 1u})
-        put32(v); // block size, next block, no limit, no free blocks, head size, root 1
-    bytes.resize(512);
-    put32(12); // block 1: the root's head, 12 bytes in data block 3
-    put32(0);
-    put32(3);
-    bytes.resize(1024);
-    put32(0xFFFFFFF0); // block 2: the head of MAPS, depth 3
-    put16(3);
-    bytes.resize(1536);
-    put32(2); // block 3: the root's one entry, folder MAPS at handle 2
-    put16(1);
-    put16(4);
-    bytes += "MAPS";
+        w.U32(v); // block size, next block, no limit, no free blocks, head size, root 1
+    w.Zeros(512 - w.Size());
+    w.U32(12); // block 1: the root's head, 12 bytes in data block 3
+    w.U32(0);
+    w.U32(3);
+    w.Zeros(1024 - w.Size());
+    w.U32(0xFFFFFFF0); // block 2: the head of MAPS, depth 3
+    w.U16(3);
+    w.Zeros(1536 - w.Size());
+    w.U32(2); // block 3: the root's one entry, folder MAPS at handle 2
+    w.U16(1);
+    w.U16(4);
+    w.Raw("MAPS", 4);
+    const std::string bytes(file.begin(), file.end());
     folder.Write("huge.wcm", bytes);
 
     _CampaignFile* campaign = OpenCampaignFile((folder.Dir() + "huge.wcm").c_str());
