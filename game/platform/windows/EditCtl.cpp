@@ -309,6 +309,9 @@ void CEditCtl::FollowCaret() {
     else if (m_nCaretX < scroll)
         scroll = std::max(0, scroll - ((scroll - m_nCaretX + step - 1) / step) * step);
 
+    // Never further than the wrap width reaches past the control.
+    scroll = std::clamp(scroll, 0, std::max(0, m_nWrapWidth - Width()));
+
     const bool vertical = first != m_nFirstLine;
     const bool horizontal = scroll != m_nHScroll;
     m_nFirstLine = std::int16_t(first);
