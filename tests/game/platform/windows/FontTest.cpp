@@ -8,13 +8,16 @@
 #include "engine/graphics/MemoryDC.h"
 #include "engine/graphics/Palette.h"
 #include "game/platform/windows/AAFont.h"
+#include "game/platform/windows/RenderCache.h"
 #include "tests/compat/TempFolder.h"
+#include "tests/support/FontFuzzEntry.h"
 #include "tests/support/TestFont.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,37 @@ TEST(FontFileTest, CorruptFontsAreRefusedAndLeaveTheFontEmpty) {
         font->DrawTextRemapped(&dc, 0, 0, "ABC", -1, table, 8);
         EXPECT_EQ(Pixels(*surface), Pixels(*Surface(PIXEL_KIND_8, 0))) << c.name;
     }
+}
+
+// The fuzz entry over the corrupt fonts and over many small random changes
+// of a good one, mostly in its header and the bitmap's headers: whatever
+// loads is measured and drawn in every pixel kind without reading or writing
+// outside a buffer.
+TEST(FontFileTest, ChangedFontsAreReadAndDrawnSafely) {
+    auto good = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+    const std::vector<std::uint8_t> bytes = SaveTestFont(*good);
+    RunFontReaderInput(bytes.data(), bytes.size());
+    for (const TCorruption& c : kCorruptions) {
+        std::vector<std::uint8_t> bad = bytes;
+        c.apply(bad);
+        RunFontReaderInput(bad.data(), bad.size());
+    }
+    std::mt19937 random(20240611);
+    const std::size_t headers = FONT_HEADER_SIZE + 54;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<std::uint8_t> changed = bytes;
+        const int changes = 1 + int(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = random() % 2   ? 32 + random() % 18
+                                   : random() % 3 ? random() % headers
+                                                  : random() % changed.size();
+            changed[at] = std::uint8_t(random());
+        }
+        if (random() % 8 == 0)
+            changed.resize(random() % changed.size());
+        RunFontReaderInput(changed.data(), changed.size());
+    }
+    DestroyRenderCache();
 }
 
 TEST(FontFileTest, ValidationAcceptsCellsThatFillTheBitmapExactly) {
