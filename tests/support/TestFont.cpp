@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-TTestFontSpec BlockFontSpec() {
-    TTestFontSpec spec;
+TTestFontDef BlockFontDef() {
+    TTestFontDef def;
     for (int c = 32; c < 127; ++c) {
         TTestGlyph glyph;
         glyph.code = BYTE(c);
@@ -18,9 +18,9 @@ TTestFontSpec BlockFontSpec() {
         } else {
             glyph.rows = {"......", "#####.", "#####.", "#####.", "#####.", "#####.", "#####.", "......"};
         }
-        spec.glyphs.push_back(glyph);
+        def.glyphs.push_back(glyph);
     }
-    return spec;
+    return def;
 }
 
 namespace {
@@ -41,13 +41,13 @@ BYTE PixelOf(char c, BYTE transparent) {
 
 } // namespace
 
-CBitmap* BuildTestGlyphBitmap(const TTestFontSpec& spec) {
+CBitmap* BuildTestGlyphBitmap(const TTestFontDef& def) {
     int width = 1;
-    for (const TTestGlyph& g : spec.glyphs)
+    for (const TTestGlyph& g : def.glyphs)
         width = std::max(width, GlyphWidth(g));
-    const int cells = int(spec.glyphs.size()) + 1;
+    const int cells = int(def.glyphs.size()) + 1;
     CPalette* palette = new CPalette;
-    std::vector<DWORD> entries = spec.palette;
+    std::vector<DWORD> entries = def.palette;
     if (entries.empty()) {
         for (DWORD i = 0; i < 16; ++i)
             entries.push_back((i * 16) | (255 - i * 16) << 8 | (i * 8 + 7) << 16);
@@ -56,37 +56,37 @@ CBitmap* BuildTestGlyphBitmap(const TTestFontSpec& spec) {
     for (DWORD i = 0; i < entries.size(); ++i)
         palette->SetEntry(i, &entries[i]);
     CBitmap* bitmap = new CBitmap;
-    bitmap->Create(width, cells * spec.height, PIXEL_KIND_8, palette, -1, 0);
+    bitmap->Create(width, cells * def.height, PIXEL_KIND_8, palette, -1, 0);
     for (int y = 0; y < bitmap->GetHeight(); ++y)
         for (int x = 0; x < width; ++x)
-            bitmap->PutPixel(x, y, spec.transparent);
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i) {
-        const TTestGlyph& g = spec.glyphs[i];
-        for (std::size_t row = 0; row < g.rows.size() && int(row) < spec.height; ++row)
+            bitmap->PutPixel(x, y, def.transparent);
+    for (std::size_t i = 0; i < def.glyphs.size(); ++i) {
+        const TTestGlyph& g = def.glyphs[i];
+        for (std::size_t row = 0; row < g.rows.size() && int(row) < def.height; ++row)
             for (std::size_t col = 0; col < g.rows[row].size(); ++col)
-                bitmap->PutPixel(int(col), int(i + 1) * spec.height + int(row),
-                                 PixelOf(g.rows[row][col], spec.transparent));
+                bitmap->PutPixel(int(col), int(i + 1) * def.height + int(row),
+                                 PixelOf(g.rows[row][col], def.transparent));
     }
     return bitmap;
 }
 
-void BuildTestFontHeader(const TTestFontSpec& spec, BYTE header[FONT_HEADER_SIZE]) {
+void BuildTestFontHeader(const TTestFontDef& def, BYTE header[FONT_HEADER_SIZE]) {
     std::memset(header, 0, FONT_HEADER_SIZE);
-    std::memcpy(header, spec.name.data(), std::min<std::size_t>(spec.name.size(), 32));
-    const int cells = int(spec.glyphs.size()) + 1;
-    StoreLE16(header + FONTHDR_HEIGHT, std::uint16_t(spec.height));
-    StoreLE16(header + FONTHDR_LINEGAP, std::uint16_t(spec.lineGap));
-    StoreLE16(header + FONTHDR_OVERLAP, std::uint16_t(spec.overlap));
+    std::memcpy(header, def.name.data(), std::min<std::size_t>(def.name.size(), 32));
+    const int cells = int(def.glyphs.size()) + 1;
+    StoreLE16(header + FONTHDR_HEIGHT, std::uint16_t(def.height));
+    StoreLE16(header + FONTHDR_LINEGAP, std::uint16_t(def.lineGap));
+    StoreLE16(header + FONTHDR_OVERLAP, std::uint16_t(def.overlap));
     StoreLE16(header + FONTHDR_CELLCOUNT, std::uint16_t(cells));
     for (int c = 0; c < 256; ++c) {
-        header[FONTHDR_WIDTHS + c] = BYTE(spec.overlap);
+        header[FONTHDR_WIDTHS + c] = BYTE(def.overlap);
         header[FONTHDR_CELLS + c] = BYTE(std::min(cells, 255));
     }
-    for (const auto& [code, width] : spec.otherWidths)
+    for (const auto& [code, width] : def.otherWidths)
         header[FONTHDR_WIDTHS + code] = BYTE(width);
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i) {
-        header[FONTHDR_WIDTHS + spec.glyphs[i].code] = BYTE(GlyphWidth(spec.glyphs[i]));
-        header[FONTHDR_CELLS + spec.glyphs[i].code] = BYTE(i + 1);
+    for (std::size_t i = 0; i < def.glyphs.size(); ++i) {
+        header[FONTHDR_WIDTHS + def.glyphs[i].code] = BYTE(GlyphWidth(def.glyphs[i]));
+        header[FONTHDR_CELLS + def.glyphs[i].code] = BYTE(i + 1);
     }
 }
 

@@ -1,14 +1,15 @@
 // Fonts made in code for tests.
 //
-//     CBMPFont* font = MakeTestFont<CBMPFont>(BlockFontSpec());
-//     CAAFont* aa = MakeTestFont<CAAFont>(spec);
+//     CBMPFont* font = MakeTestFont<CBMPFont>(BlockFontDef());
+//     CAAFont* aa = MakeTestFont<CAAFont>(def);
 //
-// A glyph is given as rows of characters: '.' is the transparent value of the
-// spec, '0' to '9' that pixel value, '#' the value 0. Cell 0 of the glyph
-// bitmap is left blank (so that its pixel (0, 0), the transparent value, is
-// the spec's), and the glyphs follow in the order given. Characters without a
-// glyph get the cell count as cell (no glyph) and the width the spec gives
-// them (the overlap by default, so that they measure 0).
+// A glyph is given as rows of characters: '.' is the definition's
+// transparent value, '0' to '9' that pixel value, '#' the value 0. Cell 0 of
+// the glyph bitmap is left blank (so that its pixel (0, 0), the transparent
+// value, is the definition's), and the glyphs follow in the order given.
+// Characters without a glyph get the cell count as cell (no glyph) and the
+// width the definition gives them (the overlap by default, so that they
+// measure 0).
 #pragma once
 
 #include "compat/WinTypes.h"
@@ -27,7 +28,7 @@ struct TTestGlyph {
     int width = -1;                // -1: the length of the first row
 };
 
-struct TTestFontSpec {
+struct TTestFontDef {
     int height = 8;
     int overlap = 0;
     int lineGap = 0;
@@ -45,16 +46,16 @@ struct TTestFontSpec {
 // Every printable character (32 to 126) a glyph 6 pixels wide and 8 high:
 // value 0 in columns 0-4 of rows 1-6, transparent (1) around; the space is
 // 4 wide and blank. Overlap 0, line gap 0.
-TTestFontSpec BlockFontSpec();
+TTestFontDef BlockFontDef();
 
-CBitmap* BuildTestGlyphBitmap(const TTestFontSpec& spec);
-void BuildTestFontHeader(const TTestFontSpec& spec, BYTE header[FONT_HEADER_SIZE]);
+CBitmap* BuildTestGlyphBitmap(const TTestFontDef& def);
+void BuildTestFontHeader(const TTestFontDef& def, BYTE header[FONT_HEADER_SIZE]);
 
-template <typename TFont> TFont* MakeTestFont(const TTestFontSpec& spec) {
+template <typename TFont> TFont* MakeTestFont(const TTestFontDef& def) {
     BYTE header[FONT_HEADER_SIZE];
-    BuildTestFontHeader(spec, header);
+    BuildTestFontHeader(def, header);
     TFont* font = new TFont;
-    font->Create(BuildTestGlyphBitmap(spec), header);
+    font->Create(BuildTestGlyphBitmap(def), header);
     return font;
 }
 

@@ -108,15 +108,22 @@ TFontImage RenderFont(const TFontStyle& style) {
         const std::vector<TSegment> segments = Segments(*p.glyph, style);
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < p.width; ++x) {
+                // Only the strokes that come near the pixel are looked at.
+                std::vector<TSegment> near;
+                for (const TSegment& s : segments) {
+                    if (std::min(s.x0, s.x1) - radius <= x + 1 && std::max(s.x0, s.x1) + radius >= x &&
+                        std::min(s.y0, s.y1) - radius <= y + 1 && std::max(s.y0, s.y1) + radius >= y)
+                        near.push_back(s);
+                }
                 std::uint8_t value = blank;
                 if (style.antialiased) {
                     int hits = 0;
                     for (int sy = 0; sy < kSamples; ++sy)
                         for (int sx = 0; sx < kSamples; ++sx)
-                            hits += Covered(segments, x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples,
-                                            radius);
+                            hits +=
+                                Covered(near, x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples, radius);
                     value = std::uint8_t((hits * 7 + kSamples * kSamples / 2) / (kSamples * kSamples));
-                } else if (Covered(segments, x + 0.5, y + 0.5, radius)) {
+                } else if (Covered(near, x + 0.5, y + 0.5, radius)) {
                     value = 0;
                 }
                 image.pixels[std::size_t(p.cell * image.height + y) * std::size_t(image.bitmapWidth) +

@@ -515,11 +515,14 @@ void CEditCtl::OnMouse(DWORD code, const TPoint* point) {
                 break;
             }
             // Past the last whole line the view moves down one line.
-            if ((m_dwStyle & ES_MULTILINE) &&
-                point->y >= m_rect.top + m_nTextTop + PageLines() * LineHeight() &&
-                m_nFirstLine + PageLines() < int(Lines().size())) {
-                ++m_nFirstLine;
-                ScrollToFirstLine();
+            if (m_dwStyle & ES_MULTILINE) {
+                const std::vector<TTextLine> lines = Lines();
+                if (point->y >= m_rect.top + m_nTextTop + PageLines() * LineHeight() &&
+                    m_nFirstLine + PageLines() < int(lines.size())) {
+                    ++m_nFirstLine;
+                    m_nFirstLineStart = int(lines[std::size_t(m_nFirstLine)].start - GetText());
+                    ScrollToFirstLine();
+                }
             }
             SetCaretFromPoint(point->x, point->y);
             Invalidate(nullptr, TRUE);

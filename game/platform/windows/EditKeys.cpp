@@ -1,8 +1,9 @@
 // CEditCtl: keys, typing, focus and the cut-and-paste buffer.
+#include "game/platform/windows/EditCtl.h"
+
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
-#include "game/platform/windows/EditCtl.h"
 
 #include <algorithm>
 #include <cstring>

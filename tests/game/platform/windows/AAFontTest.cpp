@@ -170,13 +170,13 @@ TEST(RenderCacheLifeTest, TheProcessCacheExistsFromCreateToDestroy) {
 
 // Height 2, overlap 1, every level in the glyphs, and levels above 7 that
 // count modulo 8 ('M': 8 is 0, 15 is 7, 12 is 4).
-TTestFontSpec LevelSpec() {
-    TTestFontSpec spec;
-    spec.height = 2;
-    spec.overlap = 1;
-    spec.transparent = 0;
-    spec.glyphs = {{'A', {"0123", "4567"}}, {'B', {"77", "71"}}, {'M', {"", ""}, 3}};
-    return spec;
+TTestFontDef LevelFontDef() {
+    TTestFontDef def;
+    def.height = 2;
+    def.overlap = 1;
+    def.transparent = 0;
+    def.glyphs = {{'A', {"0123", "4567"}}, {'B', {"77", "71"}}, {'M', {"", ""}, 3}};
+    return def;
 }
 
 class AAFontDrawTest : public ::testing::Test {
@@ -208,10 +208,10 @@ std::vector<int> ExpectedLevels(int width, int height) {
 }
 
 TEST_F(AAFontDrawTest, LevelsBlendTheTextColourIntoEveryPixelKind) {
-    const TTestFontSpec spec = LevelSpec();
+    const TTestFontDef def = LevelFontDef();
     BYTE header[FONT_HEADER_SIZE];
-    BuildTestFontHeader(spec, header);
-    CBitmap* glyphs = BuildTestGlyphBitmap(spec);
+    BuildTestFontHeader(def, header);
+    CBitmap* glyphs = BuildTestGlyphBitmap(def);
     // 'M' holds levels above 7.
     const int m[2][3] = {{8, 15, 12}, {9, 0, 7}};
     for (int r = 0; r < 2; ++r)
@@ -285,8 +285,8 @@ TEST_F(AAFontDrawTest, LevelsBlendTheTextColourIntoEveryPixelKind) {
 }
 
 TEST_F(AAFontDrawTest, TextIsCutToTheClipRectangle) {
-    const TTestFontSpec spec = LevelSpec();
-    std::unique_ptr<CAAFont> font(MakeTestFont<CAAFont>(spec));
+    const TTestFontDef def = LevelFontDef();
+    std::unique_ptr<CAAFont> font(MakeTestFont<CAAFont>(def));
     const DWORD white = MakeColorRGB(255, 255, 255);
     CBitmap surface;
     surface.Create(8, 4, PIXEL_KIND_32, nullptr, 1, 0);
@@ -317,7 +317,7 @@ TEST_F(AAFontDrawTest, TextIsCutToTheClipRectangle) {
 }
 
 TEST_F(AAFontDrawTest, ALineOutsideTheClipDrawsNothingAndLeavesTheSurfaceUnlocked) {
-    std::unique_ptr<CAAFont> font(MakeTestFont<CAAFont>(LevelSpec()));
+    std::unique_ptr<CAAFont> font(MakeTestFont<CAAFont>(LevelFontDef()));
     const DWORD colour = MakeColorRGB(1, 2, 3);
     CBitmap surface;
     surface.Create(8, 8, PIXEL_KIND_565, nullptr, 1, 0);

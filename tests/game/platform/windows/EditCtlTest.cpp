@@ -73,7 +73,7 @@ protected:
     }
 
     // The font outlives the desktop, which deletes the controls.
-    std::unique_ptr<CBMPFont> font{MakeTestFont<CBMPFont>(BlockFontSpec())};
+    std::unique_ptr<CBMPFont> font{MakeTestFont<CBMPFont>(BlockFontDef())};
     CTestDesktop screen{640, 480, PIXEL_KIND_565};
     CTestWindow* owner = nullptr;
 };
@@ -256,9 +256,9 @@ TEST_F(EditCtlTest, PastedTextIsNotFilteredButIsCutToTheMaximum) {
 }
 
 TEST_F(EditCtlTest, PasswordMeasuresWithTheAsteriskAndTakesNoClipboardKeys) {
-    TTestFontSpec spec = BlockFontSpec();
-    spec.glyphs['*' - 32].rows = {"...", "###", "###"}; // an asterisk 3 wide
-    font.reset(MakeTestFont<CBMPFont>(spec));
+    TTestFontDef def = BlockFontDef();
+    def.glyphs['*' - 32].rows = {"...", "###", "###"}; // an asterisk 3 wide
+    font.reset(MakeTestFont<CBMPFont>(def));
     CEditCtl* edit = Make(100, 100, 119, 119, ES_PASSWORD | TS_LEFT, ""); // 20 pixels: six asterisks
     Focus(edit);
     SetEditCutBuffer("pasted", 6);
@@ -475,6 +475,23 @@ TEST_F(MultiLineEditTest, EnterInsertsLineBreaksAndTheScrollBarFollowsTheLines) 
     EXPECT_EQ(edit->GetFirstLine(), 0);
     EXPECT_EQ(edit->GetCaretLine(), 5);
     EXPECT_EQ(edit->GetCaretY(), 40);
+}
+
+TEST_F(MultiLineEditTest, DraggingBelowTheLastWholeLineScrollsALineAtATime) {
+    edit->SetText("1\r2\r3\r4\r5\r6\r7");
+    screen.Pump();
+    screen.LeftDown(203, 104); // line 0
+    screen.MouseMove(210, 150);
+    screen.Pump();
+    EXPECT_EQ(edit->GetFirstLine(), 1);
+    EXPECT_EQ(bar->GetPos(), 1);
+    screen.MouseMove(210, 151);
+    screen.MouseMove(210, 152);
+    screen.Pump();
+    EXPECT_EQ(edit->GetFirstLine(), 2); // the last line is in view: no further
+    screen.LeftUp(210, 152);
+    screen.Pump();
+    EXPECT_EQ(Selection(edit), std::make_pair(0, 13));
 }
 
 TEST_F(MultiLineEditTest, LongLinesWrapAtSpacesAndTheCaretMovesOverTheWrap) {

@@ -28,12 +28,12 @@ namespace {
 
 // Overlap 2; 'a' 5 wide, 'b' 7, 'c' 2 (the overlap), 'd' 3; 'x' 4 without a glyph.
 std::unique_ptr<CBMPFont> MeasureFont() {
-    TTestFontSpec spec;
-    spec.height = 1;
-    spec.overlap = 2;
-    spec.glyphs = {{'a', {"#"}, 5}, {'b', {"#"}, 7}, {'c', {"#"}, 2}, {'d', {"#"}, 3}};
-    spec.otherWidths = {{'x', 4}};
-    return std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    TTestFontDef def;
+    def.height = 1;
+    def.overlap = 2;
+    def.glyphs = {{'a', {"#"}, 5}, {'b', {"#"}, 7}, {'c', {"#"}, 2}, {'d', {"#"}, 3}};
+    def.otherWidths = {{'x', 4}};
+    return std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
 }
 
 struct TWidthCase {
@@ -99,14 +99,14 @@ TEST(FontMeasureTest, TheBaseFontMeasuresNothingAndImplementsNoFileOperations) {
 
 // Height 3, overlap 1, transparent 9: 'A' 3 wide, 'B' 2 wide, 'Z' 5 wide
 // without a glyph (its cell is the cell count).
-TTestFontSpec PatternSpec() {
-    TTestFontSpec spec;
-    spec.height = 3;
-    spec.overlap = 1;
-    spec.transparent = 9;
-    spec.glyphs = {{'A', {"1.2", ".3.", "4.4"}}, {'B', {"55", "5."}}, {'C', {"0.0", "000", "0.0"}}};
-    spec.otherWidths = {{'Z', 5}};
-    return spec;
+TTestFontDef PatternFontDef() {
+    TTestFontDef def;
+    def.height = 3;
+    def.overlap = 1;
+    def.transparent = 9;
+    def.glyphs = {{'A', {"1.2", ".3.", "4.4"}}, {'B', {"55", "5."}}, {'C', {"0.0", "000", "0.0"}}};
+    def.otherWidths = {{'Z', 5}};
+    return def;
 }
 
 constexpr int kSurfaceW = 12;
@@ -114,16 +114,16 @@ constexpr int kSurfaceH = 6;
 
 // Where each glyph pixel of a text lands, as DrawText places it.
 template <typename Fn>
-void ForEachGlyphPixel(const TTestFontSpec& spec, const char* text, int x, int y, Fn fn) {
+void ForEachGlyphPixel(const TTestFontDef& def, const char* text, int x, int y, Fn fn) {
     for (const char* p = text; *p; ++p) {
-        for (const TTestGlyph& g : spec.glyphs) {
+        for (const TTestGlyph& g : def.glyphs) {
             if (g.code != BYTE(*p))
                 continue;
             for (std::size_t r = 0; r < g.rows.size(); ++r)
                 for (std::size_t c = 0; c < g.rows[r].size(); ++c)
                     if (g.rows[r][c] != '.')
                         fn(x + int(c), y + int(r), g.rows[r][c] == '#' ? 0 : g.rows[r][c] - '0');
-            x += int(g.rows[0].size()) - spec.overlap;
+            x += int(g.rows[0].size()) - def.overlap;
         }
     }
 }
@@ -202,8 +202,8 @@ DWORD ConvertEntry(const CBitmap& glyphs, int kind, int index) {
 const int kKinds[] = {PIXEL_KIND_8, PIXEL_KIND_555, PIXEL_KIND_24, PIXEL_KIND_32, PIXEL_KIND_565};
 
 TEST(FontDrawTest, DrawTextBlitsGlyphCellsInEveryPixelKind) {
-    const TTestFontSpec spec = PatternSpec();
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    const TTestFontDef def = PatternFontDef();
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
     for (int kind : kKinds) {
         auto surface = Surface(kind, Background(kind));
         {
@@ -212,7 +212,7 @@ TEST(FontDrawTest, DrawTextBlitsGlyphCellsInEveryPixelKind) {
             font->DrawText(&dc, 1, 2, "AZBC", -1, 0);
         }
         auto expected = Surface(kind, Background(kind));
-        ForEachGlyphPixel(spec, "AZBC", 1, 2, [&](int x, int y, int v) {
+        ForEachGlyphPixel(def, "AZBC", 1, 2, [&](int x, int y, int v) {
             expected->PutPixel(x, y, ConvertEntry(*font->GetBitmap(), kind, v));
         });
         EXPECT_EQ(Pixels(*surface), Pixels(*expected)) << "kind " << kind;
@@ -220,8 +220,8 @@ TEST(FontDrawTest, DrawTextBlitsGlyphCellsInEveryPixelKind) {
 }
 
 TEST(FontDrawTest, DrawTextRemappedTakesPixelValuesFromTheTableInEveryPixelKind) {
-    const TTestFontSpec spec = PatternSpec();
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    const TTestFontDef def = PatternFontDef();
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
     // With 5 entries the 'B' pixels (value 5) are beyond the table and stay.
     for (int count : {6, 5}) {
         for (int kind : kKinds) {
@@ -234,7 +234,7 @@ TEST(FontDrawTest, DrawTextRemappedTakesPixelValuesFromTheTableInEveryPixelKind)
                 font->DrawTextRemapped(&dc, 0, 1, "ABZC", -1, table.data(), count);
             }
             auto expected = Surface(kind, Background(kind));
-            ForEachGlyphPixel(spec, "ABZC", 0, 1, [&](int x, int y, int v) {
+            ForEachGlyphPixel(def, "ABZC", 0, 1, [&](int x, int y, int v) {
                 if (v < count)
                     expected->PutPixel(x, y, table[std::size_t(v)]);
             });
@@ -244,8 +244,8 @@ TEST(FontDrawTest, DrawTextRemappedTakesPixelValuesFromTheTableInEveryPixelKind)
 }
 
 TEST(FontDrawTest, RemappedTextFollowsTheOriginAndStaysInsideTheClip) {
-    const TTestFontSpec spec = PatternSpec();
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    const TTestFontDef def = PatternFontDef();
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
     const DWORD table[6] = {1, 2, 3, 4, 5, 6};
     auto surface = Surface(PIXEL_KIND_8, 0);
     {
@@ -256,7 +256,7 @@ TEST(FontDrawTest, RemappedTextFollowsTheOriginAndStaysInsideTheClip) {
         font->DrawTextRemapped(&dc, -2, 0, "CAB", -1, table, 6);
     }
     auto expected = Surface(PIXEL_KIND_8, 0);
-    ForEachGlyphPixel(spec, "CAB", 1, 1, [&](int x, int y, int v) {
+    ForEachGlyphPixel(def, "CAB", 1, 1, [&](int x, int y, int v) {
         if (x >= 2 && x <= 6 && y >= 1 && y <= 2)
             expected->PutPixel(x, y, table[v]);
     });
@@ -264,8 +264,8 @@ TEST(FontDrawTest, RemappedTextFollowsTheOriginAndStaysInsideTheClip) {
 }
 
 TEST(FontDrawTest, DrawTextColouredConvertsAtMost256Colours) {
-    const TTestFontSpec spec = PatternSpec();
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    const TTestFontDef def = PatternFontDef();
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
     std::vector<TColorRGB> colours(300, MakeColorRGB(0, 0, 0));
     colours[0] = MakeColorRGB(0xF8, 0x00, 0x08); // 'C' is all value 0
     auto surface = Surface(PIXEL_KIND_565, 0);
@@ -289,10 +289,10 @@ TEST(FontDrawTest, DrawTextColouredConvertsAtMost256Colours) {
 // Loading and saving
 
 TEST(FontFileTest, SavedFontLoadsBackWithEveryHeaderByte) {
-    TTestFontSpec spec = PatternSpec();
-    spec.lineGap = -2;
-    spec.name = "kept as it is";
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(spec));
+    TTestFontDef def = PatternFontDef();
+    def.lineGap = -2;
+    def.name = "kept as it is";
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(def));
     // Bytes the game does not read are written back unchanged.
     BYTE header[FONT_HEADER_SIZE];
     std::memcpy(header, font->GetHeader(), FONT_HEADER_SIZE);
@@ -319,7 +319,7 @@ TEST(FontFileTest, SavedFontLoadsBackWithEveryHeaderByte) {
 
 struct TCorruption {
     const char* name;
-    // Changes the good bytes of PatternSpec's font.
+    // Changes the good bytes of PatternFontDef's font.
     void (*apply)(std::vector<std::uint8_t>& bytes);
 };
 
@@ -349,7 +349,7 @@ const TCorruption kCorruptions[] = {
 };
 
 TEST(FontFileTest, CorruptFontsAreRefusedAndLeaveTheFontEmpty) {
-    auto good = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+    auto good = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternFontDef()));
     const std::vector<std::uint8_t> bytes = SaveTestFont(*good);
     {
         CBMPFont font;
@@ -359,7 +359,7 @@ TEST(FontFileTest, CorruptFontsAreRefusedAndLeaveTheFontEmpty) {
         std::vector<std::uint8_t> bad = bytes;
         c.apply(bad);
         // A font that held glyphs before loses them too.
-        auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+        auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternFontDef()));
         EXPECT_NE(LoadTestFont(*font, bad), nullptr) << c.name;
         EXPECT_EQ(font->GetBitmap(), nullptr) << c.name;
         EXPECT_EQ(font->GetTextWidth("AB", -1), 0) << c.name;
@@ -377,7 +377,7 @@ TEST(FontFileTest, CorruptFontsAreRefusedAndLeaveTheFontEmpty) {
 // loads is measured and drawn in every pixel kind without reading or writing
 // outside a buffer.
 TEST(FontFileTest, ChangedFontsAreReadAndDrawnSafely) {
-    auto good = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+    auto good = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternFontDef()));
     const std::vector<std::uint8_t> bytes = SaveTestFont(*good);
     RunFontReaderInput(bytes.data(), bytes.size());
     for (const TCorruption& c : kCorruptions) {
@@ -404,7 +404,7 @@ TEST(FontFileTest, ChangedFontsAreReadAndDrawnSafely) {
 }
 
 TEST(FontFileTest, ValidationAcceptsCellsThatFillTheBitmapExactly) {
-    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+    auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternFontDef()));
     BYTE header[FONT_HEADER_SIZE];
     std::memcpy(header, font->GetHeader(), FONT_HEADER_SIZE);
     EXPECT_EQ(ValidateFont(header, font->GetBitmap()), nullptr);
@@ -419,15 +419,15 @@ TEST(FontFileTest, ValidationAcceptsCellsThatFillTheBitmapExactly) {
 // A malformed font made in code (no validation) still never draws outside
 // its glyph bitmap.
 TEST(FontDrawTest, GlyphsReachingPastTheBitmapAreCutToIt) {
-    TTestFontSpec spec = PatternSpec();
+    TTestFontDef def = PatternFontDef();
     BYTE header[FONT_HEADER_SIZE];
-    BuildTestFontHeader(spec, header);
+    BuildTestFontHeader(def, header);
     header[FONTHDR_WIDTHS + 'C'] = 250;
     header[FONTHDR_CELLS + 'B'] = 3; // 'C''s cell
     StoreLE16(header + FONTHDR_CELLCOUNT, 100);
     header[FONTHDR_CELLS + 'Z'] = 60; // far past the bitmap
     CBMPFont font;
-    font.Create(BuildTestGlyphBitmap(spec), header);
+    font.Create(BuildTestGlyphBitmap(def), header);
     const DWORD table[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     auto surface = Surface(PIXEL_KIND_8, 0);
     CMemoryDC dc(surface.get());
@@ -443,7 +443,7 @@ TEST(FontDrawTest, GlyphsReachingPastTheBitmapAreCutToIt) {
 class LoadFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternSpec()));
+        auto font = std::unique_ptr<CBMPFont>(MakeTestFont<CBMPFont>(PatternFontDef()));
         const std::vector<std::uint8_t> bytes = SaveTestFont(*font);
         tmp.Write("Game/Local/Fonts/Test.fnt", std::string(bytes.begin(), bytes.end()));
         tmp.Write("Game/Local/Fonts/broken.fnt", std::string(bytes.begin(), bytes.begin() + 600));

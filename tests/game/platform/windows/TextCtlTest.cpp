@@ -20,7 +20,7 @@ struct TLayoutCase {
 
 // The block font: every character 6 pixels wide, the space 4.
 TEST(TextLayoutTest, LinesBreakAtSpacesAndLineBreaks) {
-    std::unique_ptr<CBMPFont> font(MakeTestFont<CBMPFont>(BlockFontSpec()));
+    std::unique_ptr<CBMPFont> font(MakeTestFont<CBMPFont>(BlockFontDef()));
     const TLayoutCase cases[] = {
         {"hello world", 66, "hello world", "", false},
         {"hello world", 50, "hello", "world", false}, // "hello wo" fits: back to the space
@@ -48,7 +48,7 @@ TEST(TextLayoutTest, LinesBreakAtSpacesAndLineBreaks) {
 class TextCtlTest : public ::testing::Test {
 protected:
     // The font outlives the desktop, which deletes the controls.
-    std::unique_ptr<CBMPFont> font{MakeTestFont<CBMPFont>(BlockFontSpec())};
+    std::unique_ptr<CBMPFont> font{MakeTestFont<CBMPFont>(BlockFontDef())};
     CTestDesktop screen{640, 480, PIXEL_KIND_565};
 
     static constexpr TColorRGB kWhite = MakeColorRGB(255, 255, 255);
