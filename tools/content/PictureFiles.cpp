@@ -56,6 +56,14 @@ void WritePictures(CContentTree& tree) {
         tree.WriteBytes(iconFile, Bmp8(PaintIcon(c)));
         icons += "[" + name + "]\nimage = " + iconFile + "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
+    // Icons the game looks up by name: attack kinds and carried resources.
+    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
+                             "resmilk", "resmeat"}) {
+        const std::string iconFile = std::string("IMAGES\\icons\\") + name + ".bmp";
+        tree.WriteBytes(iconFile, Bmp8(PaintNamedIcon(name)));
+        icons += std::string("[") + name + "]\nimage = " + iconFile +
+                 "\nindex = " + std::to_string(iconIndex++) + "\n";
+    }
     for (const TContentPicture& p : MakeNamedPictures())
         WritePicture(tree, p, images);
     tree.WriteText("DATA\\images.ini", images);

@@ -56,6 +56,7 @@ inline void PutChunkHead(std::vector<std::uint8_t>& v, const char* tag, std::uin
 }
 
 struct TWaveDesc {
+    std::uint16_t formatTag = 1; // 1 PCM
     std::uint32_t rate = 22050;
     std::uint16_t channels = 1;
     std::uint16_t bits = 16;
@@ -72,7 +73,7 @@ inline std::vector<std::uint8_t> MakeWave(const TWaveDesc& desc) {
     w.Raw("WAVE", 4);
     w.Raw("fmt ", 4);
     w.U32(desc.fmtLength);
-    w.U16(1);
+    w.U16(desc.formatTag);
     w.U16(desc.channels);
     w.U32(desc.rate);
     w.U32(desc.rate * desc.channels * desc.bits / 8);

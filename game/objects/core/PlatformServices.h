@@ -1,0 +1,23 @@
+// What the object core uses of the game-side engine layer beyond its landed
+// support kit (named pools, block pools, lists): the display's light tables.
+// The display installs its services when it opens; tests install a fake.
+// Without an installed display every service does nothing.
+#pragma once
+
+class CPlatformServices {
+public:
+    CPlatformServices() = default;
+    CPlatformServices(const CPlatformServices&) = delete;
+    CPlatformServices& operator=(const CPlatformServices&) = delete;
+    virtual ~CPlatformServices();
+
+    // Rebuilds the darkened colour tables that the display uses while the lit
+    // flag is set, from four colour factors and a strength. The display picks
+    // the builder of its mode (16-bit or other).
+    virtual void BuildLightTables(float red, float green, float blue, float fourth, float strength);
+};
+
+// The installed services (do-nothing defaults when none are installed).
+CPlatformServices& GetPlatformServices();
+// Installs `services` (not owned); null puts the defaults back.
+void SetPlatformServices(CPlatformServices* services);

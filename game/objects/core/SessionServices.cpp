@@ -1,0 +1,107 @@
+#include "game/objects/core/SessionServices.h"
+
+#include "compat/MessageBox.h"
+#include "engine/core/ByteOrder.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+const char kDefaultCaption[] = "QUOR";
+
+// The services answer for themselves when none are installed.
+struct TSessionServicesState {
+    CSessionServices defaults;
+    CSessionServices* installed = nullptr;
+    TGameSettings settings;
+    TVictoryCondition victory;
+};
+
+TSessionServicesState& State() {
+    static TSessionServicesState state;
+    return state;
+}
+
+} // namespace
+
+void StoreSyncThreadRecord(const TSyncThreadRecord& record, std::uint8_t* out) {
+    FixedByteWriter w(out, kSyncThreadRecordSize);
+    w.U16(record.messageId);
+    w.U32(record.time);
+    w.U16(record.programCmd);
+    w.U16(record.state);
+    w.U32(record.params);
+    w.U16(record.handle);
+    w.U16(record.kind);
+}
+
+CSessionServices::~CSessionServices() = default;
+
+std::uint32_t CSessionServices::GetGameTime() {
+    return 0;
+}
+
+void CSessionServices::SystemMessageBox(const char* text, const char* caption) {
+    MessageBox(nullptr, text ? text : "", caption ? caption : kDefaultCaption, MB_OK);
+}
+
+void CSessionServices::TraceSyncThread(const TSyncThreadRecord&) {}
+
+void CSessionServices::WriteSyncLog(const char*) {}
+
+void CSessionServices::CheckDefeatedPlayers() {}
+
+const TGameSettings& CSessionServices::GetGameSettings() {
+    return State().settings;
+}
+
+const TVictoryCondition& CSessionServices::GetVictoryCondition() {
+    return State().victory;
+}
+
+CSessionServices& GetSessionServices() {
+    TSessionServicesState& s = State();
+    return s.installed ? *s.installed : s.defaults;
+}
+
+void SetSessionServices(CSessionServices* services) {
+    State().installed = services;
+}
+
+std::uint32_t GetGameTime() {
+    return GetSessionServices().GetGameTime();
+}
+
+void SystemMessageBox(const char* text, const char* caption) {
+    GetSessionServices().SystemMessageBox(text, caption);
+}
+
+void TraceSyncThread(const TSyncThreadRecord& record) {
+    GetSessionServices().TraceSyncThread(record);
+}
+
+void SyncLogPrintf(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    GetSessionServices().WriteSyncLog(buffer);
+}
+
+void CheckDefeatedPlayers() {
+    GetSessionServices().CheckDefeatedPlayers();
+}
+
+const TGameSettings& GetGameSettings() {
+    return GetSessionServices().GetGameSettings();
+}
+
+const TVictoryCondition& GetVictoryCondition() {
+    return GetSessionServices().GetVictoryCondition();
+}
+
+CSaveWriter::~CSaveWriter() = default;
+
+CSaveReader::~CSaveReader() = default;

@@ -1,0 +1,21 @@
+// The game-side engine layer for object-core tests: the light tables asked of
+// the display are kept in memory. It installs itself for its lifetime.
+#pragma once
+
+#include "game/objects/core/PlatformServices.h"
+
+#include <vector>
+
+class CFakePlatform : public CPlatformServices {
+public:
+    struct TLightTables {
+        float red, green, blue, fourth, strength;
+    };
+
+    CFakePlatform();
+    ~CFakePlatform() override;
+
+    void BuildLightTables(float red, float green, float blue, float fourth, float strength) override;
+
+    std::vector<TLightTables> lightTables;
+};

@@ -1,0 +1,39 @@
+#include "tests/support/FakeSession.h"
+
+CFakeSession::CFakeSession() {
+    SetSessionServices(this);
+}
+
+CFakeSession::~CFakeSession() {
+    if (&GetSessionServices() == this)
+        SetSessionServices(nullptr);
+}
+
+std::uint32_t CFakeSession::GetGameTime() {
+    return m_gameTime;
+}
+
+void CFakeSession::SystemMessageBox(const char* text, const char*) {
+    messageBoxes.emplace_back(text ? text : "");
+}
+
+void CFakeSession::TraceSyncThread(const TSyncThreadRecord& record) {
+    if (tracing)
+        trace.push_back(record);
+}
+
+void CFakeSession::WriteSyncLog(const char* text) {
+    syncLog.emplace_back(text ? text : "");
+}
+
+void CFakeSession::CheckDefeatedPlayers() {
+    ++defeatChecks;
+}
+
+const TGameSettings& CFakeSession::GetGameSettings() {
+    return settings;
+}
+
+const TVictoryCondition& CFakeSession::GetVictoryCondition() {
+    return victory;
+}

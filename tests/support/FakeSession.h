@@ -1,0 +1,38 @@
+// A game session for object-core tests: a game time that the test sets,
+// message boxes, trace records and sync-log lines kept in memory, the game
+// settings and the victory condition as plain fields, and a count of the
+// defeat checks asked for. It installs itself for its lifetime.
+#pragma once
+
+#include "game/objects/core/SessionServices.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFakeSession : public CSessionServices {
+public:
+    CFakeSession();
+    ~CFakeSession() override;
+
+    void SetGameTime(std::uint32_t ms) { m_gameTime = ms; }
+
+    std::uint32_t GetGameTime() override;
+    void SystemMessageBox(const char* text, const char* caption) override;
+    void TraceSyncThread(const TSyncThreadRecord& record) override;
+    void WriteSyncLog(const char* text) override;
+    void CheckDefeatedPlayers() override;
+    const TGameSettings& GetGameSettings() override;
+    const TVictoryCondition& GetVictoryCondition() override;
+
+    TGameSettings settings;
+    TVictoryCondition victory;
+    bool tracing = true;
+    std::vector<std::string> messageBoxes; // the texts, in order
+    std::vector<TSyncThreadRecord> trace;
+    std::vector<std::string> syncLog;
+    int defeatChecks = 0;
+
+private:
+    std::uint32_t m_gameTime = 0;
+};
