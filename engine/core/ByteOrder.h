@@ -54,11 +54,17 @@ inline void StoreLE24(void* p, std::uint32_t v) {
     b[2] = static_cast<std::uint8_t>(v >> 16);
 }
 
-// Big-endian loads, for the formats that store their numbers high byte first
-// (standard MIDI files, whose tempo is a 24-bit number).
+// Big-endian loads and stores, for the formats that keep their numbers high
+// byte first (standard MIDI files, whose tempo is a 24-bit number; port
+// numbers in network addresses).
 inline std::uint16_t LoadBE16(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);
     return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+}
+inline void StoreBE16(void* p, std::uint16_t v) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    b[0] = static_cast<std::uint8_t>(v >> 8);
+    b[1] = static_cast<std::uint8_t>(v);
 }
 inline std::uint32_t LoadBE24(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);

@@ -1,5 +1,6 @@
 #include "game/net/NetFuzz.h"
 
+#include "engine/core/ByteOrder.h"
 #include "game/net/NetAddr.h"
 #include "game/net/NetError.h"
 #include "game/net/ServiceLink.h"
@@ -32,7 +33,7 @@ int FuzzNetAddress(const std::uint8_t* data, std::size_t size) {
     if (size < NET_ADDRESS_SIZE)
         return 0;
     CNetAddr* address = CreateNetAddr(data);
-    WORD family = static_cast<WORD>(data[0] | (data[1] << 8));
+    WORD family = LoadLE16(data);
     bool known = family == NET_FAMILY_INET || family == NET_FAMILY_IPX;
     if ((address != nullptr) != known)
         __builtin_trap();

@@ -27,9 +27,7 @@ void* CTCPAddr::IsA(TClassID id) {
 }
 
 void CTCPAddr::SetPort(WORD port) {
-    // Network byte order: the high byte first.
-    m_data[2] = static_cast<BYTE>(port >> 8);
-    m_data[3] = static_cast<BYTE>(port);
+    StoreBE16(m_data + 2, port); // network byte order
 }
 
 void CTCPAddr::SetBroadcast() {
@@ -55,7 +53,7 @@ void CTCPAddr::SetAny() {
 }
 
 WORD CTCPAddr::GetPort() const {
-    return static_cast<WORD>((m_data[2] << 8) | m_data[3]);
+    return LoadBE16(m_data + 2);
 }
 
 DWORD CTCPAddr::GetHost() const {

@@ -73,8 +73,7 @@ TError WriteOne(tagMapHandle* map, const TRandomMapObject& o) {
             std::strncpy(reinterpret_cast<char*>(bytes + size), o.name.c_str(), 31);
             size += 32;
         } else {
-            for (int i = 0; i < 4; ++i)
-                bytes[size + std::size_t(i)] = BYTE(o.amount >> (8 * i));
+            StoreLE32(bytes + size, o.amount);
             size += 4;
         }
         base.size = WORD(size);

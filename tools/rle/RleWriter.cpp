@@ -40,9 +40,7 @@ std::vector<std::uint8_t> EncodeRleRuns(const TRleWriterImage& image) {
     const int bytes = BytesPerPixel(image.kind);
     out.resize(std::size_t(image.height) * 4);
     for (int y = 0; y < image.height; ++y) {
-        const std::uint32_t offset = std::uint32_t(out.size());
-        for (int i = 0; i < 4; ++i)
-            out[std::size_t(y) * 4 + i] = std::uint8_t(offset >> (8 * i));
+        StoreLE32(out.data() + std::size_t(y) * 4, std::uint32_t(out.size()));
         const std::int32_t* row = image.pixels.data() + std::size_t(y) * image.width;
         int x = 0;
         bool endsOpaque = false;
@@ -62,9 +60,10 @@ std::vector<std::uint8_t> EncodeRleRuns(const TRleWriterImage& image) {
                 ++count;
             out.push_back(std::uint8_t(gap));
             out.push_back(std::uint8_t(count));
-            for (int i = 0; i < count; ++i)
-                for (int b = 0; b < bytes; ++b)
-                    out.push_back(std::uint8_t(std::uint32_t(row[x + i]) >> (8 * b)));
+            for (int i = 0; i < count; ++i) {
+                out.resize(out.size() + std::size_t(bytes));
+                StoreLEBytes(out.data() + out.size() - std::size_t(bytes), bytes, std::uint32_t(row[x + i]));
+            }
             x += count;
             endsOpaque = count > 0;
         }

@@ -1,5 +1,6 @@
 #include "game/platform/display/PixelTables.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsTables.h"
 #include "engine/graphics/HandleLock.h"
@@ -32,15 +33,6 @@ int Recolour(int level, int top, float weight, float bend, float scale) {
     const float curve = float((level - top) * level) * ((weight - 1.0f) * bend) + 1.0f;
     const int value = int(curve * float(level) * scale);
     return std::clamp(value, 0, top);
-}
-
-WORD Load16(const BYTE* p) {
-    return WORD(p[0] | p[1] << 8);
-}
-
-void Store16(BYTE* p, WORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
 }
 
 } // namespace
@@ -113,7 +105,7 @@ void RemapRect16(CBitmap* bitmap, const TRect* rect, const WORD* table) {
     for (int y = top; y <= bottom; ++y) {
         BYTE* p = lock.Get() + bitmap->RowOffset(y) + std::ptrdiff_t(left) * 2;
         for (int i = 0; i < width; ++i, p += 2)
-            Store16(p, table[Load16(p)]);
+            StoreLE16(p, table[LoadLE16(p)]);
     }
 }
 

@@ -17,6 +17,10 @@ TEST(ByteOrderTest, LoadsAndStoresAreLittleEndianAtAnyAlignment) {
     EXPECT_EQ(buf[3], 0x08);
     const std::uint8_t big[5] = {0, 0x12, 0x34, 0x56, 0x78};
     EXPECT_EQ(LoadBE16(big + 1), 0x1234);
+    std::uint8_t port[2];
+    StoreBE16(port, 0xABCD);
+    EXPECT_EQ(port[0], 0xAB);
+    EXPECT_EQ(LoadBE16(port), 0xABCD);
     EXPECT_EQ(LoadBE24(big + 1), 0x123456u);
     EXPECT_EQ(LoadBE32(big + 1), 0x12345678u);
 }

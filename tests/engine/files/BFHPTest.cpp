@@ -250,9 +250,7 @@ TEST(BFHP, DamagedHeadersAreRefused) {
     const Bytes good = GoodFile();
     auto set32 = [&](std::size_t at, DWORD v) {
         Bytes b = good;
-        for (int i = 0; i < 4; ++i) {
-            b[at + i] = static_cast<BYTE>(v >> (8 * i));
-        }
+        StoreLE32(b.data() + at, v);
         return b;
     };
     struct Case {

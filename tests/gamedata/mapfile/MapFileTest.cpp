@@ -1,5 +1,6 @@
 #include "gamedata/mapfile/MapFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
@@ -460,10 +461,10 @@ void PrintTo(const TCorruptCase& c, std::ostream* os) {
 
 class MapFileCorruptTest : public MapFileTest, public ::testing::WithParamInterface<TCorruptCase> {};
 
+// A 32-bit value as the four bytes a file stores.
 std::string U32(DWORD v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>(v >> (8 * i));
+    StoreLE32(s.data(), v);
     return s;
 }
 
