@@ -20,3 +20,8 @@ BOOL QueryPerformanceCounter(std::int64_t* counter);
 // Headless control for tests: makes the performance counter appear missing
 // (false) or present again (true, the default).
 void SetPerformanceCounterAvailable(bool available);
+// Headless control for tests: stops both clocks (true) at the next whole
+// millisecond, from where only AdvanceTestClock moves them; false lets them
+// follow the system's monotonic clock again (the default).
+void SetTestClock(bool manual);
+void AdvanceTestClock(std::uint64_t microseconds);

@@ -363,6 +363,11 @@ void CWaveOut::CloseDevice() {
     m_bClosing = false;
 }
 
+bool CWaveOut::IsClosing() const {
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_bClosing;
+}
+
 int CWaveOut::Close() {
     if (!m_hWaveOut)
         return SOUND_NOT_OPEN;

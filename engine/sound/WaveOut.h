@@ -61,6 +61,8 @@ public:
     DWORD GetWrittenCount() const { return m_dwWritten; }
     // A completed buffer was returned while the output was busy, closing or stopping.
     bool WasMissed() const { return m_bMissed; }
+    // A close has begun and not yet ended (it may be waiting for a mix pass).
+    bool IsClosing() const;
 
 private:
     static void CALLBACK_Done(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
@@ -92,7 +94,7 @@ private:
     // The output's lock (taken before the manager's), the mix state it guards,
     // and the wait for a running mix pass to end.
     mutable std::recursive_timed_mutex m_outputLock;
-    std::mutex m_stateLock;
+    mutable std::mutex m_stateLock;
     std::condition_variable m_mixDone;
     bool m_bMixing = false;
     bool m_bClosing = false;

@@ -1,5 +1,5 @@
 #include "compat/FileSystem.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

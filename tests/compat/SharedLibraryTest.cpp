@@ -1,6 +1,6 @@
 #include "compat/SharedLibrary.h"
 
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

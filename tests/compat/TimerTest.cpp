@@ -18,4 +18,19 @@ TEST(TimerClockTest, ClocksRunForwardAndTheCounterCanBeMissing) {
     SetPerformanceCounterAvailable(true);
 }
 
+TEST(TimerClockTest, TheTestClockMovesOnlyWhenMoved) {
+    SetTestClock(true);
+    const DWORD ticks = GetTickCount();
+    std::int64_t first = 0, second = 0;
+    QueryPerformanceCounter(&first);
+    QueryPerformanceCounter(&second);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first % 1000000, 0); // stopped on a whole millisecond
+    AdvanceTestClock(2500);
+    QueryPerformanceCounter(&second);
+    EXPECT_EQ(second - first, 2500000);
+    EXPECT_EQ(GetTickCount() - ticks, 2u);
+    SetTestClock(false);
+}
+
 } // namespace

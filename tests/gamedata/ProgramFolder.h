@@ -5,7 +5,7 @@
 
 #include "engine/files/DiskService.h"
 #include "gamedata/Startup.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <string>
 

@@ -6,6 +6,7 @@
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "tests/gamedata/ProgramFolder.h"
+#include "tests/support/VfsFile.h"
 #include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadAll(const char* path) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> file(VfsOpen(path, FILEMODE_READ, &err));
-    if (!file)
-        return "<missing>";
-    std::string out(256, '\0');
-    DWORD got = 0;
-    file->Read(out.data(), DWORD(out.size()), &got);
-    out.resize(got);
-    return out;
-}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -44,9 +33,9 @@ TEST_F(StartupTest, ProgramFolderFirstThenTheLastMountedRoot) {
     EXPECT_EQ(IsFileSystemReady(), 1);
     // Roots mount in name order (Alpha, then zeta); the one mounted last is
     // searched first, and the program folder before every root.
-    EXPECT_EQ(ReadAll("DATA\\a.txt"), "zeta");
-    EXPECT_EQ(ReadAll("data\\B.TXT"), "only alpha");
-    EXPECT_EQ(ReadAll("DATA\\c.txt"), "program");
+    EXPECT_EQ(ReadVfsFile("DATA\\a.txt"), "zeta");
+    EXPECT_EQ(ReadVfsFile("data\\B.TXT"), "only alpha");
+    EXPECT_EQ(ReadVfsFile("DATA\\c.txt"), "program");
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
     EXPECT_STREQ(GetPacksDirectory(), "");
 }
@@ -116,9 +105,9 @@ TEST_F(StartupTest, PacksMountAfterTheRootsAndAreSearchedFirst) {
     folder.Write("base/DATA/shared.txt", "root");
     ASSERT_EQ(folder.Start(), nullptr);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
-    EXPECT_EQ(ReadAll("DATA\\packed.txt"), "pack");
+    EXPECT_EQ(ReadVfsFile("DATA\\packed.txt"), "pack");
     // Mounted after the roots, the pack is searched first.
-    EXPECT_EQ(ReadAll("DATA\\shared.txt"), "p");
+    EXPECT_EQ(ReadVfsFile("DATA\\shared.txt"), "p");
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include "engine/files/PackFS.h"
 #include "engine/files/Vfs.h"
 #include "tests/engine/files/ArchiveTestFile.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VfsFile.h"
 #include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +20,6 @@
 namespace {
 
 using packwriter::Bytes;
-
-std::string ReadFile(const char* path) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_READONLY, &err));
-    if (!f)
-        return std::string("<") + (err ? err : "none") + ">";
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    if (!s.empty())
-        f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
-    return s;
-}
-
-TError WriteFile(const char* path, const std::string& text) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_CREATE_RW, &err));
-    if (!f)
-        return err != nullptr ? err : ERR_UNKNOWN;
-    DWORD done = 0;
-    return f->Write(text.data(), static_cast<DWORD>(text.size()), &done);
-}
 
 std::set<std::string> Search(const char* directory) {
     std::set<std::string> names;
@@ -96,17 +76,17 @@ TEST_F(ArchiveMountTest, PackArchivesPlainAndCompressed) {
     const DWORD plain = MountPackFile(Dir("data.wdt").c_str(), MOUNT_DATADIR, 0);
     ASSERT_NE(plain, 0u);
     EXPECT_NE(GetPackFileService(plain)->IsA(CLASSID_CPackFS), nullptr);
-    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "pack");
-    EXPECT_EQ(ReadFile("images\\A.BMP"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadVfsFile("DATA\\Units.ini"), "pack");
+    EXPECT_EQ(ReadVfsFile("images\\A.BMP"), std::string(3000, 'a'));
     EXPECT_EQ(Search("DATA"), (std::set<std::string>{"UNITS.INI", "SUB"}));
     EXPECT_EQ(VfsExists("DATA\\SUB\\DEEP.TXT"), 1);
     UnmountPackFile(plain);
-    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
+    EXPECT_EQ(ReadVfsFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
 
     const DWORD packed = MountPackFile(Dir("packed.wdt").c_str(), MOUNT_DATADIR, 0);
     ASSERT_NE(packed, 0u);
-    EXPECT_EQ(ReadFile("DATA\\SUB\\DEEP.TXT"), "d");
-    EXPECT_EQ(ReadFile("IMAGES\\A.BMP"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadVfsFile("DATA\\SUB\\DEEP.TXT"), "d");
+    EXPECT_EQ(ReadVfsFile("IMAGES\\A.BMP"), std::string(3000, 'a'));
 }
 
 TEST_F(ArchiveMountTest, DamagedArchivesFailTheMount) {
@@ -135,40 +115,40 @@ TEST_F(ArchiveMountTest, NewBlockFilesAreCreatedFlushedAndReopened) {
     EXPECT_EQ(roots,
               (std::set<std::string>{"DATA", "MAPS", "IMAGES", "SOUND", "MUSIC", "LOCAL", "USER", "AI"}));
 
-    ASSERT_EQ(WriteFile("DATA\\map.ini", "[MAP]"), nullptr);
+    ASSERT_EQ(WriteVfsFile("DATA\\map.ini", "[MAP]"), nullptr);
     ASSERT_EQ(VfsMakeDir("MAPS\\", "Sub"), nullptr);
-    ASSERT_EQ(WriteFile("MAPS\\Sub\\x.bin", std::string(2000, 'x')), nullptr);
-    EXPECT_EQ(ReadFile("DATA\\MAP.INI"), "[MAP]");
+    ASSERT_EQ(WriteVfsFile("MAPS\\Sub\\x.bin", std::string(2000, 'x')), nullptr);
+    EXPECT_EQ(ReadVfsFile("DATA\\MAP.INI"), "[MAP]");
     FlushPackFile(key);
     EXPECT_EQ(tmp.Read("new.wmp").substr(0, 4), "HPFS");
     UnmountPackFile(key);
 
     const DWORD again = MountPackFile(path.c_str(), MOUNT_MAPFILE, 0);
     ASSERT_NE(again, 0u);
-    EXPECT_EQ(ReadFile("DATA\\map.ini"), "[MAP]");
-    EXPECT_EQ(ReadFile("MAPS\\SUB\\X.BIN"), std::string(2000, 'x'));
+    EXPECT_EQ(ReadVfsFile("DATA\\map.ini"), "[MAP]");
+    EXPECT_EQ(ReadVfsFile("MAPS\\SUB\\X.BIN"), std::string(2000, 'x'));
     UnmountPackFile(again);
 
     // The same block file inside an "LZSS" stream mounts and stays writable.
     tmp.Write("wrapped.wmp", Wrap(tmp.Read("new.wmp"), 512));
     const DWORD wrapped = MountPackFile(Dir("wrapped.wmp").c_str(), MOUNT_MAPFILE, 0);
     ASSERT_NE(wrapped, 0u);
-    EXPECT_EQ(ReadFile("MAPS\\Sub\\x.bin"), std::string(2000, 'x'));
-    ASSERT_EQ(WriteFile("DATA\\more.txt", "more"), nullptr);
+    EXPECT_EQ(ReadVfsFile("MAPS\\Sub\\x.bin"), std::string(2000, 'x'));
+    ASSERT_EQ(WriteVfsFile("DATA\\more.txt", "more"), nullptr);
     UnmountPackFile(wrapped);
     EXPECT_EQ(tmp.Read("wrapped.wmp").substr(0, 4), "LZSS");
     ASSERT_NE(MountPackFile(Dir("wrapped.wmp").c_str(), MOUNT_MAPFILE, 0), 0u);
-    EXPECT_EQ(ReadFile("DATA\\more.txt"), "more");
+    EXPECT_EQ(ReadVfsFile("DATA\\more.txt"), "more");
 }
 
 TEST_F(ArchiveMountTest, BlockFilesInMemory) {
     const DWORD key = MountPackFile(nullptr, MOUNT_CAMPAIGN, 1);
     ASSERT_NE(key, 0u);
-    ASSERT_EQ(WriteFile("DATA\\c.txt", "campaign"), nullptr);
-    EXPECT_EQ(ReadFile("DATA\\C.TXT"), "campaign");
+    ASSERT_EQ(WriteVfsFile("DATA\\c.txt", "campaign"), nullptr);
+    EXPECT_EQ(ReadVfsFile("DATA\\C.TXT"), "campaign");
     FlushPackFile(key);
     UnmountPackFile(key);
-    EXPECT_EQ(ReadFile("DATA\\C.TXT"), "<PATHNOTFOUND>");
+    EXPECT_EQ(ReadVfsFile("DATA\\C.TXT"), "<PATHNOTFOUND>");
 }
 
 // Damaged archives of every kind go through the whole mount path: the file is

@@ -1,5 +1,6 @@
 #include "engine/files/DiskService.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VfsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(CFile* f) {
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    f->Seek(0, FILESEEK_BEGIN);
-    f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
-    s.resize(done);
-    return s;
-}
 
 TEST(DiskServiceTest, OpenModesCreateReplaceOrRequireTheFile) {
     CTempFolder tmp;
@@ -81,7 +73,7 @@ TEST(DiskServiceTest, FileReadsWritesSeeksAndTruncates) {
     EXPECT_EQ(f->Seek(5, FILESEEK_BEGIN), nullptr);
     EXPECT_EQ(f->Truncate(), nullptr);
     EXPECT_EQ(f->Flush(), nullptr);
-    EXPECT_EQ(ReadAll(f.get()), "01AB4");
+    EXPECT_EQ(ReadWholeFile(f.get()), "01AB4");
     std::uintptr_t handle = 0;
     EXPECT_EQ(f->GetProperty(FILEPROP_OSHANDLE, &handle), nullptr);
     EXPECT_GT(handle, 2u);
@@ -97,14 +89,14 @@ TEST(DiskServiceTest, BaseMoveDataAndReadAllocWorkThroughReadAtAndWriteAt) {
     ASSERT_TRUE(f);
     // Overlapping moves both ways, in chunks smaller than the range.
     EXPECT_EQ(f->MoveData(2, 0, 6, 3, nullptr), nullptr);
-    EXPECT_EQ(ReadAll(f.get()), "ababcdefij");
+    EXPECT_EQ(ReadWholeFile(f.get()), "ababcdefij");
     EXPECT_EQ(f->MoveData(0, 3, 100, 4, nullptr), nullptr);
-    EXPECT_EQ(ReadAll(f.get()), "bcdefijfij");
+    EXPECT_EQ(ReadWholeFile(f.get()), "bcdefijfij");
     // Past the end: nothing to move.
     EXPECT_EQ(f->MoveData(0, 10, 5, 4, nullptr), nullptr);
     char own[2];
     EXPECT_EQ(f->MoveData(8, 0, 4, sizeof own, own), nullptr);
-    EXPECT_EQ(ReadAll(f.get()), "bcdefijfbcde");
+    EXPECT_EQ(ReadWholeFile(f.get()), "bcdefijfbcde");
 
     void* p = nullptr;
     DWORD available = 0;

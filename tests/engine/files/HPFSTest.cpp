@@ -4,6 +4,7 @@
 #include "engine/files/BFHP.h"
 #include "engine/files/HPFile.h"
 #include "tests/engine/files/ArchiveTestFile.h"
+#include "tests/support/VfsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,6 @@ TError WriteFile(CFileService& fs, const char* path, const std::string& text) {
     return f->Write(text.data(), static_cast<DWORD>(text.size()), &done);
 }
 
-std::string ReadFile(CFileService& fs, const char* path) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> f(fs.Open(path, FILEMODE_READONLY, &err));
-    if (f == nullptr)
-        return std::string("<") + (err != nullptr ? err : "null") + ">";
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    EXPECT_EQ(f->Read(s.data(), static_cast<DWORD>(s.size()), &done), nullptr);
-    return s;
-}
-
 std::set<std::string> List(CFileService& fs, const char* dir) {
     std::set<std::string> names;
     TFindRecord rec;
@@ -86,7 +76,7 @@ TEST(HPFS, NestedFoldersSurviveReopening) {
         ASSERT_EQ(WriteFile(*fs, "data/units/a.txt", "A"), nullptr);
         EXPECT_EQ(WriteFile(*fs, "NOPE\\a.txt", "A"), ERR_NOTFOUND);
         EXPECT_EQ(WriteFile(*fs, "DATA\\units.txt\\a", "A"), ERR_UNKNOWN); // not a folder
-        EXPECT_EQ(ReadFile(*fs, "DATA\\UNITS.TXT"), "PEASANT=1");
+        EXPECT_EQ(ReadServiceFile(*fs, "DATA\\UNITS.TXT"), "PEASANT=1");
         EXPECT_EQ(List(*fs, ""), (std::set<std::string>{"d:DATA", "d:MAPS"}));
         EXPECT_EQ(List(*fs, "DATA\\"), (std::set<std::string>{"d:UNITS", "f:units.txt"}));
         ASSERT_EQ(fs->Flush(), nullptr);
@@ -94,8 +84,8 @@ TEST(HPFS, NestedFoldersSurviveReopening) {
     }
     auto fs = OpenService(saved);
     ASSERT_NE(fs, nullptr);
-    EXPECT_EQ(ReadFile(*fs, "data\\units\\deep\\X.BIN"), std::string(5000, 'x'));
-    EXPECT_EQ(ReadFile(*fs, "DATA\\UNITS\\A.TXT"), "A");
+    EXPECT_EQ(ReadServiceFile(*fs, "data\\units\\deep\\X.BIN"), std::string(5000, 'x'));
+    EXPECT_EQ(ReadServiceFile(*fs, "DATA\\UNITS\\A.TXT"), "A");
     EXPECT_EQ(List(*fs, "DATA\\UNITS"), (std::set<std::string>{"d:DEEP", "f:a.txt"}));
     TFindRecord rec;
     EXPECT_EQ(fs->FindFirst(&rec, "MAPS"), ERR_FILE_NOMOREFILES);
@@ -113,17 +103,17 @@ TEST(HPFS, DeleteRenameAndRemoveDir) {
     EXPECT_EQ(fs->RemoveDir("A", "B"), ERR_UNKNOWN); // not empty
     EXPECT_EQ(fs->Delete("A\\B"), ERR_UNKNOWN);      // a folder
     EXPECT_EQ(fs->Rename("A\\B\\F.TXT", "A\\H.TXT"), nullptr);
-    EXPECT_EQ(ReadFile(*fs, "A\\H.TXT"), "hello");
+    EXPECT_EQ(ReadServiceFile(*fs, "A\\H.TXT"), "hello");
     EXPECT_EQ(fs->Exists("A\\B\\F.TXT"), 0);
     // A target that exists or a missing folder: the old name stays.
     EXPECT_EQ(fs->Rename("A\\H.TXT", "A\\G.TXT"), ERR_UNKNOWN);
     EXPECT_EQ(fs->Rename("A\\H.TXT", "Z\\H.TXT"), ERR_UNKNOWN);
-    EXPECT_EQ(ReadFile(*fs, "A\\H.TXT"), "hello");
-    EXPECT_EQ(ReadFile(*fs, "A\\G.TXT"), "world");
+    EXPECT_EQ(ReadServiceFile(*fs, "A\\H.TXT"), "hello");
+    EXPECT_EQ(ReadServiceFile(*fs, "A\\G.TXT"), "world");
     // Folders move with their contents.
     ASSERT_EQ(WriteFile(*fs, "A\\B\\K.TXT", "k"), nullptr);
     EXPECT_EQ(fs->Rename("A\\B", "C"), nullptr);
-    EXPECT_EQ(ReadFile(*fs, "C\\K.TXT"), "k");
+    EXPECT_EQ(ReadServiceFile(*fs, "C\\K.TXT"), "k");
 
     const DWORD next = fs->GetPool()->GetNextBlock();
     const DWORD free = fs->GetPool()->GetFreeCount();
@@ -273,7 +263,7 @@ TEST(HPFS, DamagedDirectoriesGiveErrors) {
         TError err = nullptr;
         EXPECT_EQ(fs->Open("DIR\\FILE.TXT", FILEMODE_READONLY, &err), nullptr);
         EXPECT_NE(err, nullptr);
-        EXPECT_EQ(ReadFile(*fs, "TOP.TXT"), "top");
+        EXPECT_EQ(ReadServiceFile(*fs, "TOP.TXT"), "top");
     }
     // Random damage: errors, never a crash.
     std::mt19937 rng(8);

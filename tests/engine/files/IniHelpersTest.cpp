@@ -2,7 +2,7 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "engine/files/LzssFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tests/engine/files/ArchiveTestFile.h"
 #include "tools/pack/PackWriter.h"
 
@@ -104,9 +105,7 @@ TEST(LzssFile, DamagedHeadersLeaveTheStreamClosed) {
     Bytes good = MakeStream(SomeData(3000, 1, 10), 1024, 0xB4);
     ASSERT_TRUE(CLzssFile(new CArchiveTestFile(good), true).IsOpen());
     auto set32 = [](Bytes b, std::size_t at, DWORD v) {
-        for (int i = 0; i < 4; ++i) {
-            b[at + i] = static_cast<BYTE>(v >> (8 * i));
-        }
+        StoreLE32(b.data() + at, v);
         return b;
     };
     struct Case {

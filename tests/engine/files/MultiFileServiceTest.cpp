@@ -1,7 +1,8 @@
 #include "engine/files/DiskService.h"
 #include "engine/files/MultiFileService.h"
 #include "engine/files/PrefixService.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VfsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ struct TMerged {
     }
 };
 
-std::string ReadFile(CFile* f) {
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
-    return s;
-}
-
 std::vector<std::string> Search(CFileService* service, const char* directory, TError* end) {
     std::vector<std::string> names;
     TFindRecord r;
@@ -67,7 +61,7 @@ TEST(PrefixServiceTest, PutsThePrefixInFrontOfEveryPath) {
     EXPECT_EQ(data.GetClassID(), CLASSID_CFileService);
     std::unique_ptr<CFile> f(data.Open("\\Units.TXT", FILEMODE_READONLY, nullptr));
     ASSERT_TRUE(f);
-    EXPECT_EQ(ReadFile(f.get()), "units");
+    EXPECT_EQ(ReadWholeFile(f.get()), "units");
     f.reset();
     EXPECT_EQ(data.Exists("\\units.txt"), 1);
     EXPECT_EQ(data.Rename("\\units.txt", "\\moved.txt"), nullptr);
@@ -89,12 +83,12 @@ TEST(MultiFileServiceTest, OpensFromTheFirstMemberThatHasTheFile) {
     TMerged m;
     std::unique_ptr<CFile> f(m.multi->Open("Units.ini", FILEMODE_READONLY, nullptr));
     ASSERT_TRUE(f);
-    EXPECT_EQ(ReadFile(f.get()), "first units");
+    EXPECT_EQ(ReadWholeFile(f.get()), "first units");
     TError err = ERR_UNKNOWN;
     f.reset(m.multi->Open("ONLY.TXT", FILEMODE_READONLY, &err));
     ASSERT_TRUE(f);
     EXPECT_EQ(err, nullptr);
-    EXPECT_EQ(ReadFile(f.get()), "only second");
+    EXPECT_EQ(ReadWholeFile(f.get()), "only second");
     EXPECT_EQ(m.multi->Open("none.txt", FILEMODE_READONLY, &err), nullptr);
     EXPECT_EQ(err, ERR_FILE_FILENOTFOUND);
     EXPECT_EQ(m.multi->Exists("only.txt"), 1);

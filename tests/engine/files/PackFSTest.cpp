@@ -5,6 +5,7 @@
 #include "engine/files/LzssFile.h"
 
 #include "tests/engine/files/ArchiveTestFile.h"
+#include "tests/support/VfsFile.h"
 #include "tools/pack/PackWriter.h"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,6 @@ std::unique_ptr<CPackFS> OpenPack(const Bytes& bytes, TError* error = nullptr) {
     return err == nullptr ? std::move(pack) : nullptr;
 }
 
-std::string ReadMember(CPackFS& pack, const char* path) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> f(pack.Open(path, FILEMODE_READONLY, &err));
-    if (f == nullptr)
-        return std::string("<") + (err != nullptr ? err : "null") + ">";
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    if (!s.empty()) {
-        EXPECT_EQ(f->Read(s.data(), static_cast<DWORD>(s.size()), &done), nullptr);
-    }
-    return s;
-}
-
 std::vector<std::string> List(CPackFS& pack, const char* dir) {
     std::vector<std::string> out;
     TFindRecord rec;
@@ -66,12 +54,12 @@ TEST(PackFS, OpensMembersByAnyCase) {
     auto pack =
         OpenPack(Archive({{"data\\units.txt", "PEASANT"}, {"DATA/AI/ai.ini", "[AI]"}, {"README", ""}}));
     ASSERT_NE(pack, nullptr);
-    EXPECT_EQ(ReadMember(*pack, "data\\units.txt"), "PEASANT");
-    EXPECT_EQ(ReadMember(*pack, "DATA\\UNITS.TXT"), "PEASANT");
-    EXPECT_EQ(ReadMember(*pack, "\\Data/Ai/AI.INI"), "[AI]");
-    EXPECT_EQ(ReadMember(*pack, "readme"), "");
-    EXPECT_EQ(ReadMember(*pack, "DATA\\UNITS"), std::string("<") + ERR_FILE_FILENOTFOUND + ">");
-    EXPECT_EQ(ReadMember(*pack, std::string(300, 'A').c_str()),
+    EXPECT_EQ(ReadServiceFile(*pack, "data\\units.txt"), "PEASANT");
+    EXPECT_EQ(ReadServiceFile(*pack, "DATA\\UNITS.TXT"), "PEASANT");
+    EXPECT_EQ(ReadServiceFile(*pack, "\\Data/Ai/AI.INI"), "[AI]");
+    EXPECT_EQ(ReadServiceFile(*pack, "readme"), "");
+    EXPECT_EQ(ReadServiceFile(*pack, "DATA\\UNITS"), std::string("<") + ERR_FILE_FILENOTFOUND + ">");
+    EXPECT_EQ(ReadServiceFile(*pack, std::string(300, 'A').c_str()),
               std::string("<") + ERR_FILE_FILENOTFOUND + ">");
     TError err = nullptr;
     EXPECT_EQ(pack->Open("DATA\\UNITS.TXT", FILEMODE_RW_SHAREREAD, &err), nullptr);
@@ -126,7 +114,7 @@ TEST(PackFS, LargeArchives) {
             EXPECT_EQ(pack->GetDirectory()->GetCount(), static_cast<DWORD>(entries));
             EXPECT_EQ(pack->GetDirectory()->GetSampleCount(), static_cast<DWORD>(entries / 100));
             for (int i = 0; i<entries; i += entries> 1000 ? 13 : 1) {
-                EXPECT_EQ(ReadMember(*pack, files[static_cast<std::size_t>(i)].first.c_str()),
+                EXPECT_EQ(ReadServiceFile(*pack, files[static_cast<std::size_t>(i)].first.c_str()),
                           files[static_cast<std::size_t>(i)].second);
             }
         }
@@ -190,7 +178,7 @@ TEST(PackFS, ADirectoryIsCheckedBeforeItIsAllInMemory) {
     ASSERT_NE(big, nullptr);
     EXPECT_GT(big->GetDirectory()->GetAllocatedSize(), 65536u);
     EXPECT_EQ(big->GetDirectory()->GetCount(), 6000u);
-    EXPECT_EQ(ReadMember(*big, "folder\\member105999.data"), "5999");
+    EXPECT_EQ(ReadServiceFile(*big, "folder\\member105999.data"), "5999");
 }
 
 TEST(PackFS, DamagedArchivesAreRefused) {

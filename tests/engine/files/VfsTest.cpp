@@ -1,6 +1,7 @@
 #include "engine/files/DiskService.h"
 #include "engine/files/Vfs.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VfsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,6 @@ public:
     }
     std::string last;
 };
-
-std::string ReadFile(const char* path) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> f(VfsOpen(path, FILEMODE_READONLY, &err));
-    if (!f)
-        return std::string("<") + (err ? err : "none") + ">";
-    std::string s(f->GetSize(), '\0');
-    DWORD done = 0;
-    f->Read(s.data(), static_cast<DWORD>(s.size()), &done);
-    return s;
-}
 
 std::vector<std::string> Search(const char* directory) {
     std::vector<std::string> names;
@@ -173,25 +163,25 @@ TEST_F(VfsTest, StartUpRegistersTheDiskAndTheBuiltinRoots) {
     EXPECT_EQ(GetRootCount(), 13u);
     EXPECT_EQ(InitBuiltinRoots(), ERR_BADPARAMS);
     // Nothing mounted: the roots hold nothing yet.
-    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
+    EXPECT_EQ(ReadVfsFile("DATA\\Units.ini"), "<PATHNOTFOUND>");
     // The disk root serves every other path.
-    EXPECT_EQ(ReadFile((Dir("GAME/data/UNITS.INI")).c_str()), "program units");
+    EXPECT_EQ(ReadVfsFile((Dir("GAME/data/UNITS.INI")).c_str()), "program units");
 }
 
 TEST_F(VfsTest, SourcesAreSearchedByPriorityThenLatestMountFirst) {
     DWORD extra = MountPackFile(Dir("Extra").c_str(), MOUNT_DATADIR, 0);
     EXPECT_EQ(extra, 1u);
-    EXPECT_EQ(ReadFile("DATA\\units.ini"), "extra units");
+    EXPECT_EQ(ReadVfsFile("DATA\\units.ini"), "extra units");
     DWORD program = MountPackFile(GetProgramDirectory(), MOUNT_PROGRAM, 0);
     EXPECT_EQ(program, 2u);
-    EXPECT_EQ(ReadFile("data\\UNITS.ini"), "program units");
-    EXPECT_EQ(ReadFile("DATA/Extra.txt"), "extra only");
+    EXPECT_EQ(ReadVfsFile("data\\UNITS.ini"), "program units");
+    EXPECT_EQ(ReadVfsFile("DATA/Extra.txt"), "extra only");
     // SAVE belongs to the program's set only.
-    EXPECT_EQ(ReadFile("SAVE\\slot1.wsv"), "save");
+    EXPECT_EQ(ReadVfsFile("SAVE\\slot1.wsv"), "save");
     EXPECT_EQ(VfsExists("SAVE\\slot9.wsv"), 0);
     DWORD map = MountPackFile(Dir("Map").c_str(), MOUNT_MAPFILE, 0);
     EXPECT_EQ(map, 3u);
-    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "map units");
+    EXPECT_EQ(ReadVfsFile("DATA\\Units.ini"), "map units");
     EXPECT_EQ(Search("DATA"),
               (std::vector<std::string>{"Units.ini", "Program.txt", "Units.ini", "Extra.txt", "units.INI"}));
     SetFirstSourceOnly(1);
@@ -202,7 +192,7 @@ TEST_F(VfsTest, SourcesAreSearchedByPriorityThenLatestMountFirst) {
     EXPECT_EQ(GetPackFileService(map), GetPackFileService(program));
     UnmountPackFile(map);
     EXPECT_EQ(GetPackFileService(map), nullptr);
-    EXPECT_EQ(ReadFile("DATA\\Units.ini"), "program units");
+    EXPECT_EQ(ReadVfsFile("DATA\\Units.ini"), "program units");
     // Keys go on from the highest in use.
     EXPECT_EQ(MountPackFile(Dir("Map").c_str(), MOUNT_CAMPAIGN, 0), 3u);
     UnmountPackFile(0);
@@ -238,7 +228,7 @@ TEST_F(VfsTest, FailedMountsLeaveNothingBehind) {
 
 TEST_F(VfsTest, MountWithCreateOnADirectoryKeepsIt) {
     EXPECT_EQ(MountPackFile(Dir("Extra").c_str(), MOUNT_DATADIR, 1), 1u);
-    EXPECT_EQ(ReadFile("DATA\\Extra.txt"), "extra only");
+    EXPECT_EQ(ReadVfsFile("DATA\\Extra.txt"), "extra only");
 }
 
 TEST_F(VfsTest, WritesRenamesAndDirectoriesGoThroughTheMergedRoots) {

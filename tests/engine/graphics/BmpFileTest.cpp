@@ -6,7 +6,7 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

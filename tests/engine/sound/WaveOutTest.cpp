@@ -372,7 +372,9 @@ TEST_F(WaveOutTest, CloseWaitsForARunningMix) {
         out.Close();
         closed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the close has begun it waits for the held mix pass.
+    while (!out.IsClosing())
+        std::this_thread::yield();
     EXPECT_FALSE(closed.load());
     {
         std::lock_guard<std::mutex> guard(capture.lock);

@@ -6,7 +6,7 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptCompiler.h"
 #include "gamedata/defs/ClassNames.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,46 +27,30 @@
 #include <string>
 #include <vector>
 
+// A temporary folder with a "Game" folder in it; text files are written with
+// CR LF line ends unless asked otherwise.
 class CDefsTestFolder {
 public:
-    CDefsTestFolder() {
-        static std::atomic<unsigned> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("quor-defs-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path / "Game");
-    }
-    ~CDefsTestFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    CDefsTestFolder(const CDefsTestFolder&) = delete;
-    CDefsTestFolder& operator=(const CDefsTestFolder&) = delete;
+    CDefsTestFolder() { m_tmp.MakeDir("Game"); }
 
-    std::string Dir() const { return m_path.string() + "/"; }
+    std::string Dir() const { return m_tmp.Dir(); }
     // Writes a file below the folder; "\n" line ends become CR LF when `crlf`.
     void Write(const std::string& relative, const std::string& text, bool crlf = true) const {
-        std::filesystem::path p = m_path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary);
+        std::string bytes;
         for (char c : text) {
             if (c == '\n' && crlf)
-                out << '\r';
-            out << c;
+                bytes += '\r';
+            bytes += c;
         }
+        m_tmp.Write(relative, bytes);
     }
     void WriteBytes(const std::string& relative, const std::vector<unsigned char>& bytes) const {
-        std::filesystem::path p = m_path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        m_tmp.Write(relative, std::string(bytes.begin(), bytes.end()));
     }
-    void MakeDir(const std::string& relative) const {
-        std::filesystem::create_directories(m_path / relative);
-    }
+    void MakeDir(const std::string& relative) const { m_tmp.MakeDir(relative); }
 
 private:
-    std::filesystem::path m_path;
+    CTempFolder m_tmp;
 };
 
 // The string table of the tests: section -> ordered (key, value) pairs, written

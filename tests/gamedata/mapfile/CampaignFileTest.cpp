@@ -10,6 +10,7 @@
 #include "gamedata/Versions.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "tests/gamedata/ProgramFolder.h"
+#include "tests/support/VfsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,11 @@ namespace {
 bool CopyThroughVfs(const std::string& from, const std::string& to) {
     TError err = nullptr;
     std::unique_ptr<CFile> in(VfsOpen(from.c_str(), FILEMODE_READONLY, &err));
-    if (!in)
-        return false;
-    std::string bytes(in->GetSize(), '\0');
-    DWORD done = 0;
-    if (!bytes.empty() && in->Read(bytes.data(), DWORD(bytes.size()), &done))
-        return false;
-    std::unique_ptr<CFile> out(VfsOpen(to.c_str(), FILEMODE_CREATE_RW, &err));
-    if (!out)
-        return false;
-    return out->Write(bytes.data(), DWORD(bytes.size()), &done) == nullptr;
+    return in && WriteVfsFile(to.c_str(), ReadWholeFile(in.get())) == nullptr;
 }
 
 bool WriteText(const char* path, const std::string& text) {
-    TError err = nullptr;
-    std::unique_ptr<CFile> out(VfsOpen(path, FILEMODE_CREATE_RW, &err));
-    DWORD done = 0;
-    return out && out->Write(text.data(), DWORD(text.size()), &done) == nullptr;
+    return WriteVfsFile(path, text) == nullptr;
 }
 
 class CampaignFileTest : public ::testing::Test {

@@ -21,31 +21,6 @@
 
 namespace {
 
-struct TOptions {
-    BYTE style = 0;
-    BYTE plain = 0;
-    BYTE patches = 1;
-    BYTE rocks = 1;
-    BYTE cliffs = 1;
-    BYTE animals = 1;
-    BYTE trees = 1;
-    BYTE resources = 1;
-    BYTE items = 1;
-    BYTE towers = 1;
-    BYTE startResources = 1;
-    BYTE ruins = 0;
-    BYTE gateways = 1;
-};
-
-tagNewMapSettings Settings(int size, int players, DWORD seed, const TOptions& o = TOptions()) {
-    tagNewMapSettings s;
-    const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
-    CreateMapStruct(&s, WORD(size), BYTE(players), o.style, seed, o.plain, 1, o.patches, o.rocks, o.cliffs,
-                    o.animals, 0, o.trees, o.resources, o.items, o.towers, o.startResources, 0, o.ruins, 0, 0,
-                    0, races, nullptr, nullptr, o.gateways);
-    return s;
-}
-
 class RandomMapGen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,48 +50,43 @@ std::vector<const TRandomMapObject*> OfClass(const TRandomMap& map, WORD classId
     return out;
 }
 
-const char* const kChildVariable = "QUOR_RANDOMMAP_CHILD_OUT";
-
 } // namespace
 
 TEST_F(RandomMapGen, SameSettingsAndSeedGiveTheSameMapTwice) {
-    tagNewMapSettings a = Settings(128, 4, 4242);
-    tagNewMapSettings b = Settings(128, 4, 4242);
+    tagNewMapSettings a = RandomMapTestSettings(128, 4, 4242);
+    tagNewMapSettings b = RandomMapTestSettings(128, 4, 4242);
     const std::string first = RandomMapTestBytes(Build(a));
     EXPECT_EQ(first, RandomMapTestBytes(Build(b)));
-    tagNewMapSettings c = Settings(128, 4, 4243);
+    tagNewMapSettings c = RandomMapTestSettings(128, 4, 4243);
     EXPECT_NE(first, RandomMapTestBytes(Build(c)));
 }
 
-// Writes the map of fixed settings to the file named by the variable; does
-// nothing when it is not set (the test below starts this program with it).
-TEST_F(RandomMapGen, ChildProcessWritesItsMap) {
-    const char* out = std::getenv(kChildVariable);
-    if (!out)
-        return;
-    tagNewMapSettings s = Settings(192, 5, 90210);
-    std::ofstream(out, std::ios::binary) << RandomMapTestBytes(Build(s));
-}
-
+// A helper program (RandomMapChild.cpp) builds the same map in a process of
+// its own and writes its bytes.
 TEST_F(RandomMapGen, AnotherProcessMakesTheSameMap) {
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     const std::filesystem::path out = std::filesystem::path(m_folder.Dir()) / "child.map";
-    const std::string command = std::string(kChildVariable) + "='" + out.string() + "' '" + exe.string() +
-                                "' --gtest_filter=RandomMapGen.ChildProcessWritesItsMap > /dev/null 2>&1";
+    const std::string command = std::string("'") + QUOR_RANDOMMAP_CHILD + "' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(out, std::ios::binary);
     std::stringstream child;
     child << in.rdbuf();
-    tagNewMapSettings s = Settings(192, 5, 90210);
+    tagNewMapSettings s = RandomMapChildSettings();
     const std::string here = RandomMapTestBytes(Build(s));
     EXPECT_GT(here.size(), std::size_t(192 * 192 * 2));
     EXPECT_EQ(child.str(), here);
 }
 
+// Where the castles go depends on the size and the player count together, so
+// every pair is built; the decorations placed around them (patches, rocks,
+// cliffs, animals, trees, items) do not depend on the player count, so they are
+// built once per size, with every player, and left out of the other pairs.
 TEST_F(RandomMapGen, EveryMapSizeAndPlayerCountGenerates) {
+    TRandomMapTestOptions bare;
+    bare.patches = bare.rocks = bare.cliffs = bare.animals = bare.trees = bare.items = 0;
     for (int size : {64, 96, 128, 192, 256, 384, 512}) {
         for (int players = 0; players <= 8; ++players) {
-            tagNewMapSettings s = Settings(size, players, DWORD(size * 10 + players));
+            tagNewMapSettings s = RandomMapTestSettings(size, players, DWORD(size * 10 + players),
+                                                        players == 8 ? TRandomMapTestOptions() : bare);
             const TRandomMap map = Build(s);
             ASSERT_EQ(map.tiles.size(), std::size_t(size) * size);
             const int expected = players == 1 ? 0 : players;
@@ -130,7 +100,7 @@ TEST_F(RandomMapGen, EveryMapSizeAndPlayerCountGenerates) {
 }
 
 TEST_F(RandomMapGen, CastlesTowersAndResourcesFollowTheShapes) {
-    tagNewMapSettings s = Settings(256, 4, 1717);
+    tagNewMapSettings s = RandomMapTestSettings(256, 4, 1717);
     const TRandomMap map = Build(s);
     const int n = 256;
     std::vector<int> occupied(std::size_t(n) * n, 0);
@@ -208,10 +178,10 @@ TEST_F(RandomMapGen, CastlesTowersAndResourcesFollowTheShapes) {
 }
 
 TEST_F(RandomMapGen, RuinsLeaveOneGoldAndOneStonePerPlayer) {
-    TOptions o;
+    TRandomMapTestOptions o;
     o.ruins = 1;
     o.resources = 2;
-    tagNewMapSettings s = Settings(192, 3, 555, o);
+    tagNewMapSettings s = RandomMapTestSettings(192, 3, 555, o);
     const TRandomMap map = Build(s);
     EXPECT_EQ(OfClass(map, 76).size(), 3u);
     EXPECT_EQ(OfClass(map, 78).size(), 3u);
@@ -230,7 +200,7 @@ TEST_F(RandomMapGen, RuinsLeaveOneGoldAndOneStonePerPlayer) {
 }
 
 TEST_F(RandomMapGen, OnePlayerMeansAMapWithoutPlayers) {
-    tagNewMapSettings s = Settings(96, 1, 11);
+    tagNewMapSettings s = RandomMapTestSettings(96, 1, 11);
     const TRandomMap map = Build(s);
     EXPECT_EQ(s.playerCount, 0);
     EXPECT_TRUE(OfClass(map, 44).empty());
@@ -241,12 +211,12 @@ TEST_F(RandomMapGen, OnePlayerMeansAMapWithoutPlayers) {
 }
 
 TEST_F(RandomMapGen, ZeroSeedIsReplacedByTheSeedUsed) {
-    tagNewMapSettings s = Settings(64, 2, 1);
+    tagNewMapSettings s = RandomMapTestSettings(64, 2, 1);
     s.seed = 0;
     const TRandomMap map = Build(s);
     EXPECT_NE(s.seed, 0u);
     EXPECT_EQ(map.seed, s.seed);
-    tagNewMapSettings again = Settings(64, 2, s.seed);
+    tagNewMapSettings again = RandomMapTestSettings(64, 2, s.seed);
     EXPECT_EQ(RandomMapTestBytes(Build(again)), RandomMapTestBytes(map));
     // CreateMapStruct gives fresh seeds of its own.
     tagNewMapSettings* a = CreateMapStruct(nullptr, 64, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -265,10 +235,10 @@ TEST_F(RandomMapGen, ZeroSeedIsReplacedByTheSeedUsed) {
 }
 
 TEST_F(RandomMapGen, PlainMapHasOneKindAndNoPlayersBuildings) {
-    TOptions o;
+    TRandomMapTestOptions o;
     o.plain = 1;
     o.trees = 0;
-    tagNewMapSettings s = Settings(64, 2, 3, o);
+    tagNewMapSettings s = RandomMapTestSettings(64, 2, 3, o);
     const TRandomMap map = Build(s);
     for (WORD t : map.tiles)
         EXPECT_EQ(t, 144);
@@ -278,7 +248,7 @@ TEST_F(RandomMapGen, PlainMapHasOneKindAndNoPlayersBuildings) {
 }
 
 TEST_F(RandomMapGen, TilesTreesCliffsAndObjectsAreConsistent) {
-    tagNewMapSettings s = Settings(256, 2, 8080);
+    tagNewMapSettings s = RandomMapTestSettings(256, 2, 8080);
     const TRandomMap map = Build(s);
     const int n = 256;
     int trees = 0;
@@ -337,30 +307,30 @@ TEST_F(RandomMapGen, TilesTreesCliffsAndObjectsAreConsistent) {
 
 TEST_F(RandomMapGen, HardestSettingsEnd) {
     // The largest map with every player and option, and a crowded small one.
-    tagNewMapSettings big = Settings(512, 8, 0xC0FFEE);
+    tagNewMapSettings big = RandomMapTestSettings(512, 8, 0xC0FFEE);
     EXPECT_EQ(Build(big).playerCount, 8);
-    TOptions o;
+    TRandomMapTestOptions o;
     o.resources = 2;
     o.style = 1;
-    tagNewMapSettings crowded = Settings(64, 8, 77, o);
+    tagNewMapSettings crowded = RandomMapTestSettings(64, 8, 77, o);
     EXPECT_EQ(Build(crowded).playerCount, 8);
 }
 
 TEST_F(RandomMapGen, BadSettingsAreRefused) {
     CParityRnd rnd;
     TRandomMap map;
-    tagNewMapSettings s = Settings(100, 2, 1);
+    tagNewMapSettings s = RandomMapTestSettings(100, 2, 1);
     EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), ERR_BADPARAMS);
-    s = Settings(64, 9, 1);
+    s = RandomMapTestSettings(64, 9, 1);
     EXPECT_EQ(BuildRandomMap(s, m_source, rnd, map), ERR_BADPARAMS);
 }
 
 TEST_F(RandomMapGen, MapTypesSetTheShareOfWater) {
     std::uint32_t water[6] = {};
     for (int style : {1, 2, 3, 5}) {
-        TOptions o;
+        TRandomMapTestOptions o;
         o.style = BYTE(style);
-        tagNewMapSettings s = Settings(128, 2, 999, o);
+        tagNewMapSettings s = RandomMapTestSettings(128, 2, 999, o);
         const TRandomMap map = Build(s);
         water[style] = map.cornersA;
         EXPECT_EQ(map.cornersA + map.cornersB, 128u * 128u);
@@ -391,10 +361,10 @@ public:
 // implementation of the height map: the corner of a cell takes water at or
 // below the threshold, and the four corners give the tile code.
 TEST_F(RandomMapGen, TilesFollowTheDescribedHeightsCellByCell) {
-    TOptions o;
+    TRandomMapTestOptions o;
     o.cliffs = 0;
     o.trees = 0;
-    tagNewMapSettings s = Settings(512, 0, 666, o);
+    tagNewMapSettings s = RandomMapTestSettings(512, 0, 666, o);
     const CCutOnlySource source;
     CParityRnd rnd;
     TRandomMap map;
@@ -420,7 +390,7 @@ TEST_F(RandomMapGen, TilesFollowTheDescribedHeightsCellByCell) {
 // order of placement.
 TEST_F(RandomMapGen, PlacementsAreWrittenToTheDebugLog) {
     ClearDefsDebugLog();
-    tagNewMapSettings s = Settings(192, 3, 808);
+    tagNewMapSettings s = RandomMapTestSettings(192, 3, 808);
     const TRandomMap map = Build(s);
     std::string expected;
     int castles = 0;
@@ -441,7 +411,7 @@ TEST_F(RandomMapGen, PlacementsAreWrittenToTheDebugLog) {
 // A race of 0 is drawn when the settings are made; the generator itself draws
 // none, so a record that still holds 0 gives the same map as one of race 1.
 TEST_F(RandomMapGen, TheGeneratorDrawsNoRace) {
-    tagNewMapSettings zero = Settings(128, 4, 2024);
+    tagNewMapSettings zero = RandomMapTestSettings(128, 4, 2024);
     tagNewMapSettings one = zero;
     for (int slot = 0; slot < 4; ++slot) {
         zero.race[slot] = 0;
@@ -471,7 +441,7 @@ TEST_F(RandomMapGen, TheGeneratorDrawsNoRace) {
 TEST_F(RandomMapGen, TowersNeverOverlap) {
     for (int size : {64, 128}) {
         for (DWORD seed = 1; seed <= 16; ++seed) {
-            tagNewMapSettings s = Settings(size, 2, seed);
+            tagNewMapSettings s = RandomMapTestSettings(size, 2, seed);
             const TRandomMap map = Build(s);
             std::map<std::pair<int, int>, int> cells;
             for (const TRandomMapObject* o : OfClass(map, 40)) {
@@ -498,9 +468,9 @@ public:
 
 // A weight of 0 makes the range of the tree draw empty: no tree grows.
 TEST_F(RandomMapGen, TreesOfWeightZeroNeverGrow) {
-    TOptions o;
+    TRandomMapTestOptions o;
     o.cliffs = 0;
-    tagNewMapSettings s = Settings(128, 0, 99, o);
+    tagNewMapSettings s = RandomMapTestSettings(128, 0, 99, o);
     const CHeavyTreeSource source;
     CParityRnd rnd;
     TRandomMap map;

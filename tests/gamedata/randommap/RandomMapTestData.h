@@ -49,10 +49,7 @@ inline std::string RandomMapTestBmp(int width, int height, const std::vector<uns
     const int stride = (width * 2 + 3) & ~3;
     const unsigned size = 54u + unsigned(stride * height);
     std::string b(size, '\0');
-    auto put = [&](int at, unsigned v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b[std::size_t(at + i)] = char((v >> (8 * i)) & 0xFF);
-    };
+    auto put = [&](int at, unsigned v, int bytes) { StoreLEBytes(b.data() + at, bytes, v); };
     b[0] = 'B';
     b[1] = 'M';
     put(2, size, 4);
@@ -104,6 +101,39 @@ inline void WriteRandomMapTestFiles(CProgramFolder& folder) {
     folder.Write("DATA/Res.ini", "[Low]\r\ngold=500\r\nstone=400\r\nfood=300\r\nwood=200\r\n"
                                  "[Medium]\r\ngold=1000\r\nstone=800\r\nfood=600\r\nwood=400\r\n"
                                  "[High]\r\ngold=2000\r\nstone=1600\r\nfood=1200\r\nwood=800\r\n");
+}
+
+// The generator options the random-map tests vary; the defaults turn every
+// feature on.
+struct TRandomMapTestOptions {
+    BYTE style = 0;
+    BYTE plain = 0;
+    BYTE patches = 1;
+    BYTE rocks = 1;
+    BYTE cliffs = 1;
+    BYTE animals = 1;
+    BYTE trees = 1;
+    BYTE resources = 1;
+    BYTE items = 1;
+    BYTE towers = 1;
+    BYTE startResources = 1;
+    BYTE ruins = 0;
+    BYTE gateways = 1;
+};
+
+inline tagNewMapSettings RandomMapTestSettings(int size, int players, DWORD seed,
+                                               const TRandomMapTestOptions& o = TRandomMapTestOptions()) {
+    tagNewMapSettings s;
+    const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
+    CreateMapStruct(&s, WORD(size), BYTE(players), o.style, seed, o.plain, 1, o.patches, o.rocks, o.cliffs,
+                    o.animals, 0, o.trees, o.resources, o.items, o.towers, o.startResources, 0, o.ruins, 0, 0,
+                    0, races, nullptr, nullptr, o.gateways);
+    return s;
+}
+
+// The settings of the map that a second process builds to compare with.
+inline tagNewMapSettings RandomMapChildSettings() {
+    return RandomMapTestSettings(192, 5, 90210);
 }
 
 // Every field of a generated map, as bytes, to compare two maps.

@@ -1,12 +1,11 @@
 // The generated program folder, started as the library starts: file system,
 // strings, terrain sets, graphics, images, colours and every definition.
-#include "tools/content/ClassCatalog.h"
-#include "engine/core/ByteOrder.h"
-#include "tools/content/ContentGenerator.h"
-
 #include "compat/MessageBox.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/files/DiskService.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
 #include "engine/graphics/GraphicsTables.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
@@ -26,9 +25,10 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/MapFile.h"
-#include "engine/files/HashIni.h"
-#include "engine/files/IniHelpers.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/StarterContent.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -41,65 +41,15 @@
 
 namespace {
 
-std::vector<std::string>& MissingFiles() {
-    static std::vector<std::string> files;
-    return files;
-}
-
-// One generated tree for the whole suite: writing it takes a while.
+// The tree the build wrote, started as the library starts.
 class ContentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = std::make_unique<CTempFolder>();
-        TContentOptions options;
-        options.root = s_folder->Dir() + "game";
-        options.aiScripts = std::string(QUOR_SOURCE_DIR) + "/tools/content/ai";
-        s_error = GenerateContent(options);
-    }
-    static void TearDownTestSuite() { s_folder.reset(); }
+    void StartLibrary() { ASSERT_TRUE(m_content.Start()); }
+    static std::string HostPath(const std::string& relative) { return CStarterContent::Path(relative); }
+    static std::vector<std::string>& MissingFiles() { return CStarterContent::Missing(); }
 
-    void SetUp() override {
-        ASSERT_EQ(s_error, "");
-        SetProgramDirectoryOverride((s_folder->Dir() + "game/").c_str());
-        MissingFiles().clear();
-        SetMissingFileHandler([](const char* name) { MissingFiles().emplace_back(name); });
-        ResetClassNames();
-        ClearDefsDebugLog();
-        ClearHeadlessMessageBoxLog();
-    }
-    void TearDown() override {
-        QuorFreeTerrain();
-        FreeData();
-        QuorFreeTerrainSets();
-        QuorFreeAIScriptInfo();
-        QuorFreeStrings();
-        QuorDoneColors();
-        DoneImages();
-        DoneGraphics();
-        QuorDoneFileSystem();
-        SetMissingFileHandler(nullptr);
-        ResetClassNames();
-        SetProgramDirectoryOverride(nullptr);
-    }
-
-    // The map editor's start-up order, up to the definitions.
-    void StartLibrary() {
-        ASSERT_EQ(QuorInitFileSystem(), nullptr);
-        ASSERT_EQ(QuorLoadStrings(), 0);
-        QuorLoadTerrainSets();
-        ASSERT_EQ(InitGraphics(), nullptr);
-        ASSERT_EQ(InitImages(), nullptr);
-        ASSERT_EQ(QuorInitColors(), 1);
-    }
-
-    std::string HostPath(const std::string& relative) const { return s_folder->Dir() + "game/" + relative; }
-
-    static std::unique_ptr<CTempFolder> s_folder;
-    static std::string s_error;
+    CStarterContent m_content;
 };
-
-std::unique_ptr<CTempFolder> ContentTest::s_folder;
-std::string ContentTest::s_error;
 
 TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     StartLibrary();
@@ -334,26 +284,25 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
     ResetMapFileState();
 }
 
+// The tree written here matches, byte for byte, the one the build wrote in
+// another process.
 TEST(ContentDeterminismTest, TheSameFilesComeOutEveryTime) {
     CTempFolder folder;
-    const std::string dirs[2] = {folder.Dir() + "a", folder.Dir() + "b"};
-    for (const std::string& dir : dirs) {
-        CContentTree tree(dir);
-        WriteObjectData(tree);
-        WriteSounds(tree);
-        WriteTerrain(tree);
-        ASSERT_TRUE(tree.Ok()) << tree.FirstError();
-    }
+    CContentTree tree(folder.Dir() + "tree");
+    WriteObjectData(tree);
+    WriteSounds(tree);
+    WriteTerrain(tree);
+    ASSERT_TRUE(tree.Ok()) << tree.FirstError();
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dirs[0])) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Dir() + "tree")) {
         if (!entry.is_regular_file())
             continue;
-        const std::string relative = std::filesystem::relative(entry.path(), dirs[0]).string();
-        auto read = [](const std::string& path) {
-            std::ifstream in(path, std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        };
-        EXPECT_EQ(read(entry.path().string()), read(dirs[1] + "/" + relative)) << relative;
+        const std::string relative = std::filesystem::relative(entry.path(), folder.Dir() + "tree").string();
+        EXPECT_EQ(read(entry.path()), read(CStarterContent::Path(relative))) << relative;
         ++files;
     }
     EXPECT_GT(files, 150);

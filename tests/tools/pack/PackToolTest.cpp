@@ -1,6 +1,6 @@
 // quorpack as a user runs it: an archive made from a folder, and members
 // extracted from it again.
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

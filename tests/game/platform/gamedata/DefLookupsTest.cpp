@@ -4,7 +4,7 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/HeroNames.h"
 #include "gamedata/defs/IconDefs.h"
-#include "tests/game/platform/gamedata/StarterContent.h"
+#include "tests/support/StarterContent.h"
 #include "tests/gamedata/ProgramFolder.h"
 #include "tests/support/FakeGameData.h"
 

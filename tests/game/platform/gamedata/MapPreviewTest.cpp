@@ -6,7 +6,7 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Bitmap.h"
 #include "game/platform/gamedata/TerrainGraphics.h"
-#include "tests/game/platform/gamedata/StarterContent.h"
+#include "tests/support/StarterContent.h"
 #include "tests/support/FakeGameData.h"
 
 #include <gtest/gtest.h>

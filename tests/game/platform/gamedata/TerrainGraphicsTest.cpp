@@ -1,7 +1,7 @@
 #include "game/platform/gamedata/TerrainGraphics.h"
 
 #include "game/platform/gamedata/MapPreview.h"
-#include "tests/game/platform/gamedata/StarterContent.h"
+#include "tests/support/StarterContent.h"
 #include "tests/gamedata/ProgramFolder.h"
 #include "tests/support/FakeGameData.h"
 

@@ -4,36 +4,44 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
-TEST(TimerTest, MeasuresMicrosecondsOnThePerformanceCounter) {
+// The clocks stand still unless the test moves them.
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetTestClock(true); }
+    void TearDown() override {
+        SetTestClock(false);
+        SetPerformanceCounterAvailable(true);
+        InitTimer();
+    }
+};
+
+TEST_F(TimerTest, MeasuresMicrosecondsOnThePerformanceCounter) {
     SetPerformanceCounterAvailable(true);
     InitTimer();
     std::uint64_t stamp = 0;
     ReadTimer(&stamp);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    std::uint32_t elapsed = ElapsedMicroseconds(stamp);
-    EXPECT_GE(elapsed, 3000u);
-    EXPECT_LT(elapsed, 10u * 1000 * 1000);
+    EXPECT_EQ(ElapsedMicroseconds(stamp), 0u);
+    AdvanceTestClock(3250);
+    EXPECT_EQ(ElapsedMicroseconds(stamp), 3250u);
+    AdvanceTestClock(1);
+    EXPECT_EQ(ElapsedMicroseconds(stamp), 3251u);
 }
 
-TEST(TimerTest, WithoutAPerformanceCounterMeasuresWholeMilliseconds) {
+TEST_F(TimerTest, WithoutAPerformanceCounterMeasuresWholeMilliseconds) {
     SetPerformanceCounterAvailable(false);
     InitTimer();
     std::uint64_t stamp = ~0ull;
     ReadTimer(&stamp);
     EXPECT_EQ(stamp >> 32, 0u); // the tick count in the low 32 bits
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    std::uint32_t elapsed = ElapsedMicroseconds(stamp);
-    EXPECT_EQ(elapsed % 1000, 0u);
-    EXPECT_GE(elapsed, 2000u);
-    SetPerformanceCounterAvailable(true);
-    InitTimer();
+    AdvanceTestClock(3999);
+    EXPECT_EQ(ElapsedMicroseconds(stamp), 3000u); // the part millisecond is not counted
+    AdvanceTestClock(1);
+    EXPECT_EQ(ElapsedMicroseconds(stamp), 4000u);
 }
 
-TEST(TimerTest, AStampFromTheFutureWrapsInsteadOfFailing) {
+TEST_F(TimerTest, AStampFromTheFutureWrapsInsteadOfFailing) {
     SetPerformanceCounterAvailable(true);
     InitTimer();
     std::uint64_t stamp = 0;

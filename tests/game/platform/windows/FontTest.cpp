@@ -9,7 +9,7 @@
 #include "engine/graphics/Palette.h"
 #include "game/platform/windows/AAFont.h"
 #include "game/platform/windows/RenderCache.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/FontFuzzEntry.h"
 #include "tests/support/TestFont.h"
 

@@ -5,7 +5,7 @@
 #include "engine/graphics/MemoryDC.h"
 #include "game/platform/windows/AAFont.h"
 #include "game/platform/windows/RenderCache.h"
-#include "tests/game/platform/gamedata/StarterContent.h"
+#include "tests/support/StarterContent.h"
 
 #include <gtest/gtest.h>
 

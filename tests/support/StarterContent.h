@@ -1,6 +1,7 @@
 // The starter content that the build writes, started as the game starts the
 // library on it: file system, strings, terrain sets, graphics, images and
-// colours. The tree is shared by every test and only read.
+// colours. The tree is written once per build and shared by every test that
+// reads it (QUOR_STARTER_CONTENT_DIR names it); tests only read it.
 #pragma once
 
 #include "compat/MessageBox.h"
@@ -10,8 +11,10 @@
 #include "engine/graphics/ImageCache.h"
 #include "gamedata/Colors.h"
 #include "gamedata/Startup.h"
+#include "gamedata/defs/AIScripts.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -30,11 +33,13 @@ public:
         ResetClassNames();
         ResetMapFileState();
         ClearHeadlessMessageBoxLog();
+        ClearDefsDebugLog();
     }
     ~CStarterContent() {
         QuorFreeTerrain();
         FreeData();
         QuorFreeTerrainSets();
+        QuorFreeAIScriptInfo();
         QuorFreeStrings();
         QuorDoneColors();
         DoneImages();

@@ -1,21 +1,29 @@
 // A fresh temporary folder for one test, removed with everything in it when
-// the test ends. Tests run in parallel, so each gets a unique name.
+// the test ends. Tests run in parallel processes, so each folder gets a name
+// no other process can pick, and is made only when it did not exist.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 class CTempFolder {
 public:
     CTempFolder() {
         static std::atomic<unsigned> counter{0};
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("quor-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
+        static const unsigned long long process =
+            std::random_device{}() * 0x100000000ull + std::random_device{}();
+        for (;;) {
+            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+            m_path = std::filesystem::temp_directory_path() /
+                     ("quor-test-" + std::to_string(process) + "-" + std::to_string(stamp) + "-" +
+                      std::to_string(counter++));
+            if (std::filesystem::create_directories(m_path))
+                break;
+        }
     }
     ~CTempFolder() {
         std::error_code ec;
