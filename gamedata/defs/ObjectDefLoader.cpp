@@ -206,14 +206,14 @@ void ApplyTableRow(const std::vector<std::string>& f, int race, bool buildings) 
             ParseCost(column(1).c_str(), part.cost);
         part.buildTime = LeadingNumber(column(2).c_str()) * 1000;
         part.fogRange = static_cast<BYTE>(LeadingNumber(column(3).c_str()));
-        part.tableValue2 = static_cast<std::int16_t>(LeadingNumber(column(5).c_str()));
+        part.health = static_cast<std::int16_t>(LeadingNumber(column(5).c_str()));
         if (buildings) {
             def->resistance[0] = static_cast<std::int16_t>(LeadingNumber(column(4).c_str()));
             ApplyResistancePair(def, part, column(6));
         } else {
-            part.tableValue1 = static_cast<BYTE>(LeadingNumber(column(4).c_str()));
-            part.tableValue3 = static_cast<std::int16_t>(LeadingNumber(column(6).c_str()));
-            part.tableValue4 = static_cast<std::int16_t>(LeadingNumber(column(7).c_str()));
+            part.range = static_cast<BYTE>(LeadingNumber(column(4).c_str()));
+            part.attack = static_cast<std::int16_t>(LeadingNumber(column(6).c_str()));
+            part.defence = static_cast<std::int16_t>(LeadingNumber(column(7).c_str()));
         }
     }
 }

@@ -276,12 +276,12 @@ DWORD ComputeObjectDefsChecksum() {
             sum += def->accept ? 1 : 0;
             for (const tagRaceDef& race : def->race) {
                 sum += race.fogRange;
-                sum += race.tableValue1;
+                sum += race.range;
                 sum += race.minAttackRange;
                 sum += race.forbidden;
-                sum += U16(race.tableValue2);
-                sum += U16(race.tableValue3);
-                sum += U16(race.tableValue4);
+                sum += U16(race.health);
+                sum += U16(race.attack);
+                sum += U16(race.defence);
                 sum += U16(race.maxManna);
                 sum += U16(race.holderCapacity);
                 sum += U16(race.popCount);

@@ -99,11 +99,11 @@ struct tagRaceDef {
     tagIconDef* icons[2]; // current and base
     tagOrderDef* order;
     BYTE fogRange;
-    BYTE tableValue1;
+    BYTE range; // table value 1: the attack range (units table)
     BYTE minAttackRange;
-    std::int16_t tableValue2;
-    std::int16_t tableValue3;
-    std::int16_t tableValue4;
+    std::int16_t health;  // table value 2: hit points
+    std::int16_t attack;  // table value 3 (units table)
+    std::int16_t defence; // table value 4 (units table)
     std::int16_t maxManna;
     std::int32_t cost[kResourceKinds];
     std::int32_t buildTime; // ms

@@ -51,15 +51,15 @@ void CreateObjData(tagObjCreateData& rec, std::int16_t x, std::int16_t y, WORD c
     rec.number = number;
     rec.health = 50;
     rec.maxHealth = 50;
-    rec.value22 = 1;
-    rec.value24 = 0;
+    rec.attack = 1;
+    rec.defence = 0;
     rec.fogRange = 5;
     if (const tagRaceDef* part =
             GetRaceDef(static_cast<const TObjectDef*>(FindObjectDef(classId, owner)), race)) {
-        rec.health = part->tableValue2;
-        rec.maxHealth = part->tableValue2;
-        rec.value22 = part->tableValue3;
-        rec.value24 = part->tableValue4;
+        rec.health = part->health;
+        rec.maxHealth = part->health;
+        rec.attack = part->attack;
+        rec.defence = part->defence;
         rec.fogRange = part->fogRange;
     }
 }
@@ -104,28 +104,28 @@ void CreateObjData(tagItemAddCreateData& rec, std::int16_t x, std::int16_t y, co
     std::memset(static_cast<void*>(&rec), 0, sizeof rec);
     Item(rec, x, y, name, number);
     rec.size = WORD(sizeof rec);
-    rec.value = 0;
+    rec.bonusFlags = 0;
 }
 
-void CreateObjData(tagItemSoulCreateData& rec, std::int16_t x, std::int16_t y, const char* name, WORD value,
+void CreateObjData(tagItemSoulCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
+                   WORD unitHandle, WORD number) {
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    Item(rec, x, y, name, number);
+    rec.size = WORD(sizeof rec);
+    rec.unitHandle = unitHandle;
+}
+
+void CreateObjData(tagItemMagicCreateData& rec, std::int16_t x, std::int16_t y, const char* name, BYTE spell,
                    WORD number) {
     std::memset(static_cast<void*>(&rec), 0, sizeof rec);
     Item(rec, x, y, name, number);
     rec.size = WORD(sizeof rec);
-    rec.value = value;
-}
-
-void CreateObjData(tagItemMagicCreateData& rec, std::int16_t x, std::int16_t y, const char* name, BYTE kind,
-                   WORD number) {
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-    Item(rec, x, y, name, number);
-    rec.size = WORD(sizeof rec);
-    rec.kind = kind;
-    rec.value97 = 0;
-    rec.value98 = 0;
-    rec.value99 = 1;
-    rec.value100 = 30;
-    rec.value102 = 1;
+    rec.spell = spell;
+    rec.spellArgument = 0;
+    rec.hasRecharge = 0;
+    rec.hasCharges = 1;
+    rec.recharge = 30;
+    rec.charges = 1;
 }
 
 void CreateObjData(tagItemScrollCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
@@ -133,8 +133,8 @@ void CreateObjData(tagItemScrollCreateData& rec, std::int16_t x, std::int16_t y,
     std::memset(static_cast<void*>(&rec), 0, sizeof rec);
     Item(rec, x, y, name, number);
     rec.size = WORD(sizeof rec);
-    rec.value1312 = 10000;
-    rec.value1316 = 0;
+    rec.selector = 10000;
+    rec.parameter = 0;
 }
 
 void CreateObjData(tagResItemCreateData& rec, std::int16_t x, std::int16_t y, BYTE index, WORD amount,
@@ -146,17 +146,18 @@ void CreateObjData(tagResItemCreateData& rec, std::int16_t x, std::int16_t y, BY
 }
 
 void CreateObjData(tagAnimCreateData& rec, std::int16_t pixelX, std::int16_t pixelY, const char* name,
-                   std::int16_t a, DWORD b, WORD c, WORD number, DWORD d, BYTE e, BYTE f, BYTE g, BYTE h) {
+                   std::int16_t framesPerSecond, DWORD loops, WORD depth, WORD number, DWORD linger,
+                   BYTE destroyAtEnd, BYTE axis, BYTE drawMode, BYTE drawLevel) {
     Base(rec, std::int16_t(pixelX / 32), std::int16_t(pixelY / 32), kClassAnimation, 0, 0, number);
     CopyName(rec.name, sizeof rec.name, name);
-    rec.a = a;
-    rec.b = b;
-    rec.c = c;
-    rec.d = d;
-    rec.e = e;
-    rec.f = f;
+    rec.framesPerSecond = framesPerSecond;
+    rec.loops = loops;
+    rec.depth = depth;
+    rec.linger = linger;
+    rec.destroyAtEnd = destroyAtEnd;
+    rec.axis = axis;
     rec.pixelX = pixelX;
     rec.pixelY = pixelY;
-    rec.g = g;
-    rec.h = h;
+    rec.drawMode = drawMode;
+    rec.drawLevel = drawLevel;
 }

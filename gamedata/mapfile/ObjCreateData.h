@@ -28,20 +28,22 @@ struct QUOR_API tagObjCreateData {
     WORD number;            // 14: the last argument of every variant
     BYTE frameColumn;       // 16
     BYTE frameRow;          // 17
-    std::int16_t health;    // 18: table value 2 of the race part
+    std::int16_t health;    // 18: the race part's health (table value 2)
     std::int16_t maxHealth; // 20
-    std::int16_t value22;   // 22: table value 3
-    std::int16_t value24;   // 24: table value 4
+    std::int16_t attack;    // 22: the race part's attack (table value 3)
+    std::int16_t defence;   // 24: the race part's defence (table value 4)
     std::int16_t fogRange;  // 26
-    BYTE reserved28[8];     // 28
-    BYTE reserved36[20];    // 36
+    WORD level;             // 28: experience level (units)
+    BYTE reserved30[6];     // 30 (a building keeps a u32 value at 32)
+    WORD manna;             // 36
+    BYTE reserved38[18];    // 38
 };
 
 struct QUOR_API tagResCreateData : tagObjCreateData {
     WORD kind;    // 56
     DWORD amount; // 58
-    BYTE valueA;  // 62: also stored at 17
-    BYTE valueB;  // 63
+    BYTE valueA;  // 62: value A, also stored at 17
+    BYTE valueB;  // 63: value B
     BYTE reserved64[8];
 };
 
@@ -63,33 +65,35 @@ struct QUOR_API tagItemCreateData : tagObjCreateData {
     char name[kItemNameSize]; // 56: image name, zero-terminated
 };
 
+// Bonus items: the bonuses stand in the base record's health (power), attack
+// (low byte hand, high byte bow), defence, level and manna words.
 struct QUOR_API tagItemAddCreateData : tagItemCreateData {
-    WORD value; // 96
+    WORD bonusFlags; // 96: which bonuses are given (1 attack, 2 defence, 4 power, 8 level, 16 manna)
     BYTE reserved98[8];
 };
 
 struct QUOR_API tagItemSoulCreateData : tagItemCreateData {
-    WORD value; // 96
+    WORD unitHandle; // 96: the unit whose soul the item holds
     BYTE reserved98[8];
 };
 
 struct QUOR_API tagItemMagicCreateData : tagItemCreateData {
-    BYTE kind;             // 96
-    BYTE value97;          // 97
-    BYTE value98;          // 98
-    BYTE value99;          // 99
-    std::int16_t value100; // 100
-    WORD value102;         // 102
+    BYTE spell;            // 96
+    BYTE spellArgument;    // 97
+    BYTE hasRecharge;      // 98
+    BYTE hasCharges;       // 99
+    std::int16_t recharge; // 100: the manna the item recharges to
+    WORD charges;          // 102
     BYTE reserved104[8];
 };
 
 struct QUOR_API tagItemScrollCreateData : tagItemCreateData {
-    char text[1024];        // 96
-    char text1120[64];      // 1120
-    char text1184[64];      // 1184
-    char text1248[64];      // 1248
-    std::int32_t value1312; // 1312
-    WORD value1316;         // 1316
+    char text[1024];       // 96: the text the scroll shows
+    char picture[64];      // 1120: picture file
+    char caption1[64];     // 1184
+    char caption2[64];     // 1248
+    std::int32_t selector; // 1312: sound or picture selector, -1 for none
+    WORD parameter;        // 1316
 };
 
 struct QUOR_API tagResItemCreateData : tagObjCreateData {
@@ -100,23 +104,24 @@ struct QUOR_API tagResItemCreateData : tagObjCreateData {
 };
 
 struct QUOR_API tagAnimCreateData : tagObjCreateData {
-    char name[kAnimNameSize]; // 56
-    std::int16_t a;           // 88
-    DWORD b;                  // 90
-    WORD c;                   // 94
-    DWORD d;                  // 96
-    BYTE e;                   // 100
-    BYTE f;                   // 101
-    std::int16_t pixelX;      // 102
-    std::int16_t pixelY;      // 104
-    BYTE g;                   // 106
-    BYTE h;                   // 107
+    char name[kAnimNameSize];     // 56: draw definition
+    std::int16_t framesPerSecond; // 88: 0 or 10 take the draw definition's rate
+    DWORD loops;                  // 90: cycles to play, 0xFFFFFFFF for ever
+    WORD depth;                   // 94
+    DWORD linger;                 // 96: milliseconds to stay after the last cycle
+    BYTE destroyAtEnd;            // 100
+    BYTE axis;                    // 101: which frame index steps, 0 or 1
+    std::int16_t pixelX;          // 102
+    std::int16_t pixelY;          // 104
+    BYTE drawMode;                // 106
+    BYTE drawLevel;               // 107
     BYTE reserved108[8];
 };
 #pragma pack(pop)
 
 static_assert(sizeof(tagObjCreateData) == 56);
-static_assert(offsetof(tagObjCreateData, health) == 18 && offsetof(tagObjCreateData, reserved36) == 36);
+static_assert(offsetof(tagObjCreateData, health) == 18 && offsetof(tagObjCreateData, level) == 28 &&
+              offsetof(tagObjCreateData, manna) == 36);
 static_assert(sizeof(tagResCreateData) == 72);
 static_assert(sizeof(tagWallCreateData) == 58 && sizeof(tagGateCreateData) == 58 &&
               sizeof(tagBridgeCreateData) == 58);
@@ -128,9 +133,9 @@ static_assert(sizeof(tagResItemCreateData) == 100);
 static_assert(sizeof(tagAnimCreateData) == 116);
 // The offsets of the derived records are checked byte by byte by their tests.
 
-// Base record: the values of table value 2 (twice), 3 and 4 and the fog range
-// come from the race part of the class's definition in block `owner`; without
-// a definition 50, 50, 1, 0 and 5.
+// Base record: health (twice), attack, defence and the fog range come from the
+// race part of the class's definition in block `owner`; without a definition
+// 50, 50, 1, 0 and 5.
 QUOR_API void CreateObjData(tagObjCreateData& rec, std::int16_t x, std::int16_t y, WORD classId, BYTE race,
                             BYTE owner, WORD number);
 // res_gold for kind 0, res_stone for kind 1, class 0 otherwise.
@@ -148,9 +153,9 @@ QUOR_API void CreateObjData(tagItemCreateData& rec, std::int16_t x, std::int16_t
 QUOR_API void CreateObjData(tagItemAddCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
                             WORD number);
 QUOR_API void CreateObjData(tagItemSoulCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
-                            WORD value, WORD number);
+                            WORD unitHandle, WORD number);
 QUOR_API void CreateObjData(tagItemMagicCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
-                            BYTE kind, WORD number);
+                            BYTE spell, WORD number);
 QUOR_API void CreateObjData(tagItemScrollCreateData& rec, std::int16_t x, std::int16_t y, const char* name,
                             WORD number);
 // An index above 3 leaves the name empty.
@@ -158,5 +163,6 @@ QUOR_API void CreateObjData(tagResItemCreateData& rec, std::int16_t x, std::int1
                             WORD amount, WORD number);
 // Placed at a pixel: the tile is the pixel position / 32 (signed division).
 QUOR_API void CreateObjData(tagAnimCreateData& rec, std::int16_t pixelX, std::int16_t pixelY,
-                            const char* name, std::int16_t a, DWORD b, WORD c, WORD number, DWORD d, BYTE e,
-                            BYTE f, BYTE g, BYTE h);
+                            const char* name, std::int16_t framesPerSecond, DWORD loops, WORD depth,
+                            WORD number, DWORD linger, BYTE destroyAtEnd, BYTE axis, BYTE drawMode,
+                            BYTE drawLevel);

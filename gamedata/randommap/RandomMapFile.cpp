@@ -42,14 +42,14 @@ TError WriteOne(tagMapHandle* map, const TRandomMapObject& o) {
     case RMREC_ITEM_MAGIC: {
         tagItemMagicCreateData rec;
         CreateObjData(rec, x, y, o.name.c_str(), BYTE(o.values[0]), 0);
-        rec.value97 = BYTE(o.values[1]);
-        rec.value98 = BYTE(o.values[2]);
+        rec.spellArgument = BYTE(o.values[1]);
+        rec.hasRecharge = BYTE(o.values[2]);
         return Write(map, o.classId, rec);
     }
     case RMREC_ITEM_WEAPON: {
         tagItemAddCreateData rec;
         CreateObjData(rec, x, y, o.name.c_str(), 0);
-        rec.value = WORD(o.values[0]);
+        rec.bonusFlags = WORD(o.values[0]);
         return Write(map, o.classId, rec);
     }
     case RMREC_ITEM_POTION: {

@@ -85,8 +85,10 @@ TBonusCell* GetBonusCell(std::int16_t row, std::int16_t column) {
 namespace game {
 
 void CreateObjData(tagAnimCreateData& rec, std::int16_t pixelX, std::int16_t pixelY, const char* name,
-                   std::int16_t a, DWORD b, WORD c, WORD number, DWORD d, BYTE e, BYTE f, BYTE g, BYTE h) {
-    ::CreateObjData(rec, pixelX, pixelY, name, a, b, c, number, d, e, f, g, h);
+                   std::int16_t framesPerSecond, DWORD loops, WORD depth, WORD number, DWORD linger,
+                   BYTE destroyAtEnd, BYTE axis, BYTE drawMode, BYTE drawLevel) {
+    ::CreateObjData(rec, pixelX, pixelY, name, framesPerSecond, loops, depth, number, linger, destroyAtEnd,
+                    axis, drawMode, drawLevel);
     const std::int16_t side = GetGameDataObjectServices().GetMapSize();
     rec.x = ClampToMap(rec.x, side);
     rec.y = ClampToMap(rec.y, side);

@@ -42,6 +42,7 @@ namespace game {
 // rounded toward zero), with the tile x and y then each clamped to 0 .. map
 // side - 1 of the current game map.
 void CreateObjData(tagAnimCreateData& rec, std::int16_t pixelX, std::int16_t pixelY, const char* name,
-                   std::int16_t a, DWORD b, WORD c, WORD number, DWORD d, BYTE e, BYTE f, BYTE g, BYTE h);
+                   std::int16_t framesPerSecond, DWORD loops, WORD depth, WORD number, DWORD linger,
+                   BYTE destroyAtEnd, BYTE axis, BYTE drawMode, BYTE drawLevel);
 
 } // namespace game

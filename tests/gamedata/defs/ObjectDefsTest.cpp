@@ -187,13 +187,13 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     EXPECT_EQ(Costs(euro), (std::vector<int>{30, 0, 20, 0, 0}));
     EXPECT_EQ(euro->buildTime, 12000);
     EXPECT_EQ(euro->fogRange, 7);
-    EXPECT_EQ(euro->tableValue1, 3);
-    EXPECT_EQ(euro->tableValue2, 4);
-    EXPECT_EQ(euro->tableValue3, 5);
-    EXPECT_EQ(euro->tableValue4, 6);
+    EXPECT_EQ(euro->range, 3);
+    EXPECT_EQ(euro->health, 4);
+    EXPECT_EQ(euro->attack, 5);
+    EXPECT_EQ(euro->defence, 6);
     EXPECT_EQ(Costs(arab), (std::vector<int>{40, 0, 0, 0, 0}));
     EXPECT_EQ(arab->buildTime, 10000);
-    EXPECT_EQ(arab->tableValue4, 4);
+    EXPECT_EQ(arab->defence, 4);
     // An empty cost column keeps the class file's cost.
     EXPECT_EQ(asia->buildTime, 15000);
 
@@ -202,7 +202,7 @@ TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     for (int race = 1; race <= 3; ++race) {
         EXPECT_EQ(Costs(GetRaceDef(castle, race)), (std::vector<int>{500, 200, 0, 0, 0}));
         EXPECT_EQ(GetRaceDef(castle, race)->buildTime, 60000);
-        EXPECT_EQ(GetRaceDef(castle, race)->tableValue2, 11);
+        EXPECT_EQ(GetRaceDef(castle, race)->health, 11);
     }
     EXPECT_EQ(castle->resistance[0], 25);
     EXPECT_EQ(castle->resistance[1], 9);

@@ -39,9 +39,9 @@ protected:
         TObjectDef& def = table[2 * kObjDefsPerBlock];
         def.classId = 5;
         tagRaceDef& arab = def.race[1];
-        arab.tableValue2 = 300;
-        arab.tableValue3 = 7;
-        arab.tableValue4 = -2;
+        arab.health = 300;
+        arab.attack = 7;
+        arab.defence = -2;
         arab.fogRange = 9;
     }
     void TearDown() override {
