@@ -19,6 +19,10 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(static_cast<std::uint64_t>(MonotonicNanoseconds() / 1000000));
 }
 
+std::uint64_t GetTickCount64() {
+    return static_cast<std::uint64_t>(MonotonicNanoseconds() / 1000000);
+}
+
 BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     bool available = g_counterAvailable.load();
     if (frequency)

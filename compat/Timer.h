@@ -8,6 +8,8 @@
 
 // Milliseconds since an arbitrary start; wraps after about 49.7 days.
 DWORD GetTickCount();
+// Milliseconds since the same start, without the wrap.
+std::uint64_t GetTickCount64();
 
 // Counts per second of the performance counter; FALSE (and 0) when the machine
 // has none.

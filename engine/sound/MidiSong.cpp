@@ -203,9 +203,7 @@ bool CMidiSong::BuildTempoMap() {
         DWORD ms = 0;
         if (!m_tempoMap.empty()) {
             const TMidiTempo& last = m_tempoMap.back();
-            // MulDiv on 64 bits: no tick distance of a file can overflow it.
-            ms = last.dwMs + DWORD(std::uint64_t(event.dwTick - last.dwTick) * last.dwTempo /
-                                   (std::uint64_t(m_wDivision) * 1000));
+            ms = last.dwMs + MidiMulDiv(event.dwTick - last.dwTick, last.dwTempo, DWORD(m_wDivision) * 1000);
         }
         m_tempoMap.push_back({event.dwTick, ms, event.dwShort});
     }
@@ -221,7 +219,13 @@ DWORD CMidiSong::TicksToMs(DWORD dwTick) const {
     for (const TMidiTempo& t : m_tempoMap)
         if (t.dwTick <= dwTick)
             entry = &t;
-    const std::uint64_t ms =
-        std::uint64_t(dwTick - entry->dwTick) * entry->dwTempo / (std::uint64_t(m_wDivision) * 1000);
-    return entry->dwMs + DWORD(ms);
+    return entry->dwMs + MidiMulDiv(dwTick - entry->dwTick, entry->dwTempo, DWORD(m_wDivision) * 1000);
+}
+
+DWORD MidiMulDiv(DWORD a, DWORD b, DWORD c) {
+    if (c == 0)
+        return 0xFFFFFFFFu;
+    // The product of two 32-bit numbers fits 64 bits, and so does adding half of c.
+    const std::uint64_t q = (std::uint64_t(a) * b + c / 2) / c;
+    return q > 0xFFFFFFFFu ? 0xFFFFFFFFu : DWORD(q);
 }

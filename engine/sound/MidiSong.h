@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+// a x b / c with a 64-bit product, rounded to the nearest whole number (a half
+// rounds up); 0xFFFFFFFF when c is 0 or the result does not fit 32 bits. Song
+// times are computed with it, so that errors do not add up over tempo changes.
+DWORD MidiMulDiv(DWORD a, DWORD b, DWORD c);
+
 // One entry of the tempo map: from `dwTick` on the song plays at `dwTempo`
 // microseconds per quarter note; `dwMs` is the time of `dwTick`.
 struct TMidiTempo {
@@ -67,7 +72,8 @@ public:
     // tick in the event's dwTick.
     EMidiNext NextEvent(DWORD dwLimitTick, TMidiSongEvent* pEvent);
 
-    // Milliseconds from the start of the song to `dwTick`, by the tempo map.
+    // Milliseconds from the start of the song to `dwTick`, by the tempo map,
+    // rounded to the nearest millisecond.
     DWORD TicksToMs(DWORD dwTick) const;
 
     WORD GetFormat() const { return m_wFormat; }

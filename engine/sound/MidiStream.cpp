@@ -43,6 +43,8 @@ CMidiStream::CMidiStream(CFile* pFile, TMidiNotify pfnNotify, DWORD_PTR dwUser, 
     Setup(pfnNotify, dwUser, nMask);
 }
 
+CMidiStream::CMidiStream(int nStatus) : m_nStatus(nStatus) {}
+
 void CMidiStream::Setup(TMidiNotify pfnNotify, DWORD_PTR dwUser, int nMask) {
     ChooseDevice();
     SetCallback(pfnNotify, dwUser, nMask);
@@ -55,15 +57,6 @@ CMidiStream::~CMidiStream() {
 }
 
 int CMidiStream::Load(CFile* pFile) {
-    try {
-        for (int i = 0; i < MIDI_BUFFER_COUNT; ++i)
-            m_buffers[i].assign(MIDI_BUFFER_BYTES, 0);
-    } catch (const std::bad_alloc&) {
-        return m_nStatus = MIDI_STATUS_NOMEMORY;
-    }
-    m_freeList.clear();
-    for (int i = MIDI_BUFFER_COUNT - 1; i >= 0; --i)
-        m_freeList.push_back(i);
     const DWORD size = pFile->GetSize();
     std::vector<BYTE> image;
     try {
@@ -74,8 +67,25 @@ int CMidiStream::Load(CFile* pFile) {
     DWORD done = 0;
     if (pFile->ReadAt(image.data(), 0, size, &done) != nullptr || done != size)
         return m_nStatus = MIDI_STATUS_READFAIL;
-    if (!m_song.Parse(image.data(), size))
-        return m_nStatus = MIDI_STATUS_BADFILE;
+    return LoadImage(image.data(), size);
+}
+
+int CMidiStream::LoadImage(const BYTE* pData, DWORD dwSize) {
+    try {
+        for (int i = 0; i < MIDI_BUFFER_COUNT; ++i)
+            m_buffers[i].assign(MIDI_BUFFER_BYTES, 0);
+    } catch (const std::bad_alloc&) {
+        return m_nStatus = MIDI_STATUS_NOMEMORY;
+    }
+    m_freeList.clear();
+    for (int i = MIDI_BUFFER_COUNT - 1; i >= 0; --i)
+        m_freeList.push_back(i);
+    try {
+        if (!m_song.Parse(pData, dwSize))
+            return m_nStatus = MIDI_STATUS_BADFILE;
+    } catch (const std::bad_alloc&) {
+        return m_nStatus = MIDI_STATUS_NOMEMORY;
+    }
     return m_nStatus = MIDI_STATUS_READY;
 }
 

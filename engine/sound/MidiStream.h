@@ -90,8 +90,17 @@ public:
     // Buffers queued on the stream and not yet returned.
     int GetOutstanding() const;
 
-private:
+protected:
+    // A player with the given status that has read nothing and chosen no
+    // device yet; a derived player loads and sets itself up.
+    explicit CMidiStream(int nStatus);
+    // Takes a whole file image (copied): allocates the stream buffers and
+    // parses it; the status tells the outcome.
+    int LoadImage(const BYTE* pData, DWORD dwSize);
+    // Chooses the device and sets the callback.
     void Setup(TMidiNotify pfnNotify, DWORD_PTR dwUser, int nMask);
+
+private:
     void ChooseDevice();
     int OpenStream();
     void CloseStream();
@@ -104,6 +113,8 @@ private:
                               DWORD_PTR dwParam2);
     void OnDone(MIDIHDR* pHeader);
 
+protected:
+    // The player's state, which derived players read and change under m_lock.
     int m_nStatus = MIDI_STATUS_READY;
     int m_nDevice = -1;
     int m_nChosenDevice = -1;

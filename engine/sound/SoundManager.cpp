@@ -49,10 +49,10 @@ bool CSoundManager::Supports(int) const {
 bool CSoundManager::IsDeviceOpen() const {
     return false;
 }
-int CSoundManager::LoadStaticSound() {
+int CSoundManager::LoadStaticSound(CWaveData*) {
     return SOUND_NOT_SUPPORTED;
 }
-int CSoundManager::UnloadStaticSound() {
+int CSoundManager::UnloadStaticSound(CWaveData*) {
     return SOUND_NOT_SUPPORTED;
 }
 

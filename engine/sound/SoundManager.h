@@ -91,8 +91,9 @@ public:
     virtual TSampleFormat ChooseFormat() const;
     virtual bool Supports(int nFormat) const;
     virtual bool IsDeviceOpen() const;
-    virtual int LoadStaticSound();
-    virtual int UnloadStaticSound();
+    // Copies of sounds kept in device memory; no device of the engine has any.
+    virtual int LoadStaticSound(CWaveData* pSound);
+    virtual int UnloadStaticSound(CWaveData* pSound);
     // Without a callback the mask is 0.
     virtual void SetNotify(TSoundNotify pfnNotify, void* pArgument, int nMask);
     virtual void SetValue(DWORD dwValue);

@@ -17,6 +17,9 @@ const char kMsgBadOffset[] = "Invalid file offset!\n";
 const char kMsgIoError[] = "I/O error!\n";
 const char kMsgNotFound[] = "Fail to create CWaveSound object,file not found -  %s\n";
 
+// Format tag of plain PCM samples.
+constexpr std::uint16_t kWaveFormatPcm = 1;
+
 // Open mode: read, others may read.
 constexpr DWORD kWaveOpenMode = FILEMODE_READ | FILEMODE_SHAREREAD;
 
@@ -103,6 +106,10 @@ bool CWaveSound::Parse(DWORD dwBufferSize, int bLoadWhole, DWORD dwStart, DWORD 
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0)
         return Fail(kMsgBadWave);
 
+    // Only plain PCM samples play; encoded ones (a-law, mu-law, ADPCM, float
+    // and the rest) would be taken for PCM bytes and heard as noise.
+    if (U16(head + 20) != kWaveFormatPcm)
+        return Fail(kMsgBadFormat);
     TSampleFormat format = 0;
     const std::uint32_t rate = U32(head + 24);
     if (rate >= 10000 && rate <= 12000)

@@ -10,18 +10,16 @@
 
 namespace {
 
-struct THeroName {
-    std::string name;
-    WORD raceMask;
-    bool used;
-};
-
 std::vector<THeroName> g_heroNames;
 
 } // namespace
 
 int GetHeroNameCount() {
     return int(g_heroNames.size());
+}
+
+THeroName* GetHeroNameRecord(int index) {
+    return index >= 0 && std::size_t(index) < g_heroNames.size() ? &g_heroNames[std::size_t(index)] : nullptr;
 }
 
 int InitHeroNames() {

@@ -4,6 +4,8 @@
 #include "compat/WinTypes.h"
 #include "engine/core/QuorApi.h"
 
+#include <string>
+
 constexpr int kMaxHeroNames = 100;
 
 // Race masks: bit 1 << race; comm names suit every race.
@@ -22,4 +24,13 @@ QUOR_API const char* GetHeroName(int race);
 QUOR_API void FreeHeroName(const char* name);
 QUOR_API void DoneHeroNames();
 
+// One name of the list: the races it suits and whether it is handed out.
+struct THeroName {
+    std::string name;
+    WORD raceMask;
+    bool used;
+};
+
 int GetHeroNameCount();
+// Record `index` of the list (0 .. count - 1), or null.
+THeroName* GetHeroNameRecord(int index);

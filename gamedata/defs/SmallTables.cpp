@@ -31,8 +31,14 @@ TTauntTable& Taunts() {
     return table;
 }
 
+struct TBonusMarks {
+    BYTE percent[kBonusMarkSlots];
+};
+
 struct TBonusState {
-    std::vector<TBonusEntry> entries; // kClassSlots x kBonusTargets, when loaded
+    // kClassSlots x kBonusTargets each, when loaded.
+    std::vector<TBonusCell> cells;
+    std::vector<TBonusMarks> marks;
 };
 
 TBonusState& Bonus() {
@@ -104,15 +110,17 @@ void StoreBonus(const TBonusItem& attacker, const TBonusItem& target, std::int16
         DefsDebugText("Bonus for classes %u and %u lies outside the table\n", attacker.id, target.id);
         return;
     }
-    TBonusEntry& e = Bonus().entries[static_cast<std::size_t>(attacker.id) * kBonusTargets + target.id];
+    const std::size_t index = static_cast<std::size_t>(attacker.id) * kBonusTargets + target.id;
+    TBonusCell& cell = Bonus().cells[index];
+    TBonusMarks& marks = Bonus().marks[index];
     for (int i = 0; i < 3; ++i) {
         if (attacker.race >= 0 && attacker.race != i)
             continue;
         for (int j = 0; j < 3; ++j) {
             if (target.race >= 0 && target.race != j)
                 continue;
-            e.value[i * 3 + j] = value;
-            e.percent[i * 3 + j] = percent;
+            cell.value[i * 3 + j] = value;
+            marks.percent[i * 3 + j] = percent;
         }
     }
 }
@@ -176,7 +184,8 @@ int GetTauntDefCount() {
 
 int LoadBonusTable() {
     TBonusState& state = Bonus();
-    state.entries.assign(static_cast<std::size_t>(kClassSlots) * kBonusTargets, TBonusEntry{});
+    state.cells.assign(static_cast<std::size_t>(kClassSlots) * kBonusTargets, TBonusCell{});
+    state.marks.assign(static_cast<std::size_t>(kClassSlots) * kBonusTargets, TBonusMarks{});
     std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\bonus.ini", nullptr));
     if (!ini)
         return 0;
@@ -205,8 +214,10 @@ int LoadBonusTable() {
 }
 
 void FreeBonusTable() {
-    Bonus().entries.clear();
-    Bonus().entries.shrink_to_fit();
+    Bonus().cells.clear();
+    Bonus().cells.shrink_to_fit();
+    Bonus().marks.clear();
+    Bonus().marks.shrink_to_fit();
 }
 
 bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std::int16_t& value,
@@ -214,11 +225,18 @@ bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std:
     value = 0;
     percent = 0;
     const TBonusState& state = Bonus();
-    if (state.entries.empty() || attacker >= kClassSlots || target >= kBonusTargets)
+    if (state.cells.empty() || attacker >= kClassSlots || target >= kBonusTargets)
         return false;
-    const TBonusEntry& e = state.entries[static_cast<std::size_t>(attacker) * kBonusTargets + target];
+    const std::size_t index = static_cast<std::size_t>(attacker) * kBonusTargets + target;
     const int slot = RaceSlot(attackerRace) * 3 + RaceSlot(targetRace);
-    value = e.value[slot];
-    percent = e.percent[slot];
+    value = state.cells[index].value[slot];
+    percent = state.marks[index].percent[slot];
     return true;
+}
+
+TBonusCell* GetBonusCells(int* rows) {
+    TBonusState& state = Bonus();
+    if (rows)
+        *rows = state.cells.empty() ? 0 : kClassSlots;
+    return state.cells.empty() ? nullptr : state.cells.data();
 }

@@ -48,10 +48,13 @@ constexpr int kBonusTargets = 73; // target class ids 0-72
 constexpr int kBonusValueSlots = 14;
 constexpr int kBonusMarkSlots = 28;
 
-struct TBonusEntry {
+// The values of one (attacker, target) pair, slot attacker race x 3 + target
+// race. The cells lie in one array, kBonusTargets to a row of attacker ids;
+// the percent marks are kept beside it in the same order.
+struct TBonusCell {
     std::int16_t value[kBonusValueSlots];
-    BYTE percent[kBonusMarkSlots];
 };
+static_assert(sizeof(TBonusCell) == 28);
 
 // Reads DATA\bonus.ini into a cleared table (a missing file is reported as
 // missing). Returns 0.
@@ -62,3 +65,6 @@ void FreeBonusTable();
 // the ids lie outside the table.
 QUOR_API bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std::int16_t& value,
                        BYTE& percent);
+// The first cell of the table (row 0, column 0) and the number of rows; null
+// and 0 while no table is loaded.
+TBonusCell* GetBonusCells(int* rows);

@@ -325,6 +325,10 @@ int QuozIsStartTerrain(int set, const char* name) {
 // ---- The loaded set ----
 
 int QuorLoadTerrain(const char* setName, DWORD mask) {
+    return LoadTerrainSet(setName, mask, nullptr);
+}
+
+int LoadTerrainSet(const char* setName, DWORD mask, TTerrainMessageHandler showMessage) {
     QuorFreeTerrain();
     ConnectTerrainServices();
     if (!setName)
@@ -333,7 +337,8 @@ int QuorLoadTerrain(const char* setName, DWORD mask) {
     TError error = nullptr;
     std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
     if (!ini) {
-        ShowDefsMessage(FillName(DefString("err", "noterrain"), setName).c_str());
+        const std::string text = FillName(DefString("err", "noterrain"), setName);
+        (showMessage ? showMessage : ShowDefsMessage)(text.c_str());
         return 1;
     }
     auto t = std::make_unique<TLoadedTerrain>();

@@ -67,6 +67,10 @@ struct TRandomTerrainSet {
 // open (after a message). `mask` bit n asks for the pictures of kind n, bit
 // 0x8000 for the tree pictures.
 QUOR_API int QuorLoadTerrain(const char* setName, DWORD mask);
+// The same loader with another way of showing the message of a missing ini
+// file: `showMessage` gets the finished text (null: the library's message box).
+using TTerrainMessageHandler = void (*)(const char* text);
+int LoadTerrainSet(const char* setName, DWORD mask, TTerrainMessageHandler showMessage);
 QUOR_API void QuorFreeTerrain();
 
 QUOR_API int QuorGetTerrainCnt();

@@ -801,6 +801,31 @@ CCanvas PaintNamedFrame(const std::string& name, int w, int h, int frame) {
 
 } // namespace
 
+CCanvas PaintNamedIcon(const std::string& name) {
+    CCanvas icon(32, 32);
+    icon.FillRect(0, 0, 31, 31, Shade(RAMP_GREY, 4));
+    icon.FillRect(1, 1, 30, 30, Shade(RAMP_GREY, 7));
+    if (name.find("hand") != std::string::npos) { // a fist
+        icon.ShadedEllipse(16, 17, 8, 7, RAMP_SKIN, 10);
+        for (int x = 11; x <= 20; x += 3)
+            icon.Line(x, 11, x, 15, Shade(RAMP_SKIN, 6), 1);
+    } else if (name.find("bow") != std::string::npos) { // a bow and its string
+        for (int i = 0; i < 20; ++i)
+            icon.Set(10 + (i - 10) * (i - 10) / 10, 6 + i, Shade(RAMP_BROWN, 8));
+        icon.Line(10, 6, 10, 25, Shade(RAMP_GREY, 12), 1);
+    } else {
+        const int ramp = name.find("gold") != std::string::npos    ? RAMP_SAND
+                         : name.find("stone") != std::string::npos ? RAMP_GREY
+                         : name.find("wood") != std::string::npos  ? RAMP_BROWN
+                         : name.find("milk") != std::string::npos  ? RAMP_BLUE
+                         : name.find("meat") != std::string::npos  ? RAMP_RED
+                                                                   : RAMP_GREEN;
+        icon.ShadedEllipse(16, 16, 10, 8, ramp, 11);
+    }
+    icon.Outline(kOutline);
+    return icon;
+}
+
 std::vector<TContentPicture> MakeNamedPictures() {
     std::vector<TContentPicture> pictures;
     auto still = [&](const std::string& name, int w, int h, int rows) {

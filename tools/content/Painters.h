@@ -37,3 +37,5 @@ CCanvas PaintPreview(const TContentClass& cls, int race);
 std::vector<TContentPicture> MakeNamedPictures();
 // A 32 x 32 icon of a class.
 CCanvas PaintIcon(const TContentClass& cls);
+// A 32 x 32 icon the game looks up by name (attack kinds, carried resources).
+CCanvas PaintNamedIcon(const std::string& name);

@@ -56,23 +56,14 @@ void WritePictures(CContentTree& tree) {
         tree.WriteBytes(iconFile, Bmp8(PaintIcon(c)));
         icons += "[" + name + "]\nimage = " + iconFile + "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
-    // The icons of the information panel's value lines: a framed square of
-    // its own colour each.
-    const struct {
-        const char* name;
-        int ramp;
-    } panelIcons[] = {{"resistanceicon", RAMP_GREY}, {"defenceicon", RAMP_BLUE},
-                      {"attackicon_hand", RAMP_RED}, {"attackicon_bow", RAMP_BROWN},
-                      {"powericon", RAMP_SAND},      {"mannaicon", RAMP_BLUE},
-                      {"levelicon", RAMP_GREEN},     {"buildicon", RAMP_BROWN},
-                      {"holdicon", RAMP_SKIN},       {"debit", RAMP_SAND}};
-    for (const auto& icon : panelIcons) {
-        CCanvas canvas(16, 16);
-        canvas.FillRect(0, 0, 15, 15, Shade(RAMP_GREY, 2));
-        canvas.ShadedRect(2, 2, 13, 13, icon.ramp, 6);
-        const std::string iconFile = std::string("IMAGES\\icons\\") + icon.name + ".bmp";
-        tree.WriteBytes(iconFile, Bmp8(canvas));
-        icons += std::string("[") + icon.name + "]\nimage = " + iconFile +
+    // Icons the game looks up by name: attack kinds, carried resources and the
+    // value lines of the information panel.
+    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
+                             "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
+                             "levelicon", "buildicon", "holdicon", "debit"}) {
+        const std::string iconFile = std::string("IMAGES\\icons\\") + name + ".bmp";
+        tree.WriteBytes(iconFile, Bmp8(PaintNamedIcon(name)));
+        icons += std::string("[") + name + "]\nimage = " + iconFile +
                  "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
     for (const TContentPicture& p : MakeNamedPictures())

@@ -1,13 +1,21 @@
 #include "game/objects/world/GameMap.h"
 
 #include "game/objects/object/VisualObject.h"
+#include "game/platform/gamedata/ObjectCoreServices.h"
 
 #include <new>
 #include <vector>
 
 namespace {
 
+// What the platform layer's game-data code asks of the map.
+class CGameMapDataServices final : public CGameDataObjectServices {
+public:
+    std::int16_t GetMapSize() override { return ::GetMapSize(); }
+};
+
 struct TGameMapModule {
+    CGameMapDataServices dataServices;
     std::int16_t size = 0;
     int blocksPerRow = 0;
     std::vector<TMapCell> cells;
@@ -45,6 +53,7 @@ int CreateGameMap(std::int16_t size) {
     }
     g_map.size = size;
     g_map.blocksPerRow = perRow;
+    SetGameDataObjectServices(&g_map.dataServices);
     return 0;
 }
 
@@ -66,6 +75,8 @@ void DestroyGameMap() {
     g_map.blocks.shrink_to_fit();
     g_map.size = 0;
     g_map.blocksPerRow = 0;
+    if (&GetGameDataObjectServices() == &g_map.dataServices)
+        SetGameDataObjectServices(nullptr);
 }
 
 std::int16_t GetMapSize() {

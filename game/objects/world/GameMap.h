@@ -8,7 +8,8 @@
 // the free-run count and other bits of the path finder and the land analysis.
 //
 // The session makes the map when it loads a scenario (CreateGameMap) and
-// takes it away when the game is destroyed, after the objects.
+// takes it away when the game is destroyed, after the objects. While a map
+// exists it answers the platform layer's question for the map's side.
 #pragma once
 
 #include <cstddef>

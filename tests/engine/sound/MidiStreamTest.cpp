@@ -1,5 +1,6 @@
 #include "engine/sound/MidiStream.h"
 
+#include "tests/engine/sound/MidiTestFiles.h"
 #include "tests/engine/sound/SoundTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -7,53 +8,6 @@
 #include <vector>
 
 namespace {
-
-// A track of a Standard MIDI File being written.
-struct Track {
-    std::vector<std::uint8_t> bytes;
-    Track& Delta(std::uint32_t delta) {
-        std::uint8_t groups[5];
-        int n = 0;
-        do {
-            groups[n++] = std::uint8_t(delta & 0x7F);
-            delta >>= 7;
-        } while (delta);
-        while (n > 1)
-            bytes.push_back(std::uint8_t(groups[--n] | 0x80));
-        bytes.push_back(groups[0]);
-        return *this;
-    }
-    Track& Raw(std::initializer_list<std::uint8_t> b) {
-        bytes.insert(bytes.end(), b);
-        return *this;
-    }
-    Track& Note(std::uint32_t delta, std::uint8_t key) { return Delta(delta).Raw({0x90, key, 100}); }
-    Track& Tempo(std::uint32_t delta, std::uint32_t tempo) {
-        return Delta(delta).Raw(
-            {0xFF, 0x51, 3, std::uint8_t(tempo >> 16), std::uint8_t(tempo >> 8), std::uint8_t(tempo)});
-    }
-    Track& End(std::uint32_t delta = 0) { return Delta(delta).Raw({0xFF, 0x2F, 0}); }
-};
-
-void PutBig32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.insert(v.end(), {std::uint8_t(x >> 24), std::uint8_t(x >> 16), std::uint8_t(x >> 8), std::uint8_t(x)});
-}
-
-std::vector<std::uint8_t> MakeSmf(std::uint16_t format, std::uint16_t division,
-                                  const std::vector<Track>& tracks, std::uint32_t headerLength = 6) {
-    std::vector<std::uint8_t> v = {'M', 'T', 'h', 'd'};
-    PutBig32(v, headerLength);
-    v.insert(v.end(), {std::uint8_t(format >> 8), std::uint8_t(format), std::uint8_t(tracks.size() >> 8),
-                       std::uint8_t(tracks.size()), std::uint8_t(division >> 8), std::uint8_t(division)});
-    for (std::uint32_t i = 6; i < headerLength; ++i)
-        v.push_back(0);
-    for (const Track& t : tracks) {
-        v.insert(v.end(), {'M', 'T', 'r', 'k'});
-        PutBig32(v, std::uint32_t(t.bytes.size()));
-        v.insert(v.end(), t.bytes.begin(), t.bytes.end());
-    }
-    return v;
-}
 
 struct Ended {
     std::vector<int> events;
@@ -78,7 +32,7 @@ struct MidiTest : ::testing::Test {
 } // namespace
 
 TEST_F(MidiTest, RefusedFiles) {
-    const std::vector<Track> good = {Track().Note(0, 60).End(10)};
+    const std::vector<SmfTrack> good = {SmfTrack().Note(0, 60).End(10)};
     auto shortHeader = MakeSmf(0, 96, good, 5);
     auto longTrack = MakeSmf(0, 96, good);
     longTrack.resize(longTrack.size() - 2);
@@ -105,15 +59,15 @@ TEST_F(MidiTest, RefusedFiles) {
              v[11] = 2;
              return v;
          }() : std::vector<std::uint8_t>{}},
-        {"data byte without a status", MakeSmf(0, 96, {Track().Delta(0).Raw({0x40, 0x40}).End()})},
-        {"track without its end", MakeSmf(0, 96, {Track().Note(0, 60)})},
-        {"tempo of length 2", MakeSmf(0, 96, {Track().Delta(0).Raw({0xFF, 0x51, 2, 1, 2}).End()})},
-        {"meta longer than the track", MakeSmf(0, 96, {Track().Delta(0).Raw({0xFF, 0x01, 100, 1, 2})})},
-        {"sysex longer than the track", MakeSmf(0, 96, {Track().Delta(0).Raw({0xF0, 100, 1, 2})})},
-        {"delta of five bytes", MakeSmf(0, 96, {Track().Raw({0x81, 0x81, 0x81, 0x81, 0x01}).Raw({0x90, 1, 1}).End()})},
-        {"truncated delta", MakeSmf(0, 96, {Track().Raw({0x81})})},
-        {"system common status", MakeSmf(0, 96, {Track().Delta(0).Raw({0xF3, 1}).End()})},
-        {"status as data byte", MakeSmf(0, 96, {Track().Delta(0).Raw({0x90, 0x90, 1}).End()})},
+        {"data byte without a status", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0x40, 0x40}).End()})},
+        {"track without its end", MakeSmf(0, 96, {SmfTrack().Note(0, 60)})},
+        {"tempo of length 2", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0xFF, 0x51, 2, 1, 2}).End()})},
+        {"meta longer than the track", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0xFF, 0x01, 100, 1, 2})})},
+        {"sysex longer than the track", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0xF0, 100, 1, 2})})},
+        {"delta of five bytes", MakeSmf(0, 96, {SmfTrack().Raw({0x81, 0x81, 0x81, 0x81, 0x01}).Raw({0x90, 1, 1}).End()})},
+        {"truncated delta", MakeSmf(0, 96, {SmfTrack().Raw({0x81})})},
+        {"system common status", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0xF3, 1}).End()})},
+        {"status as data byte", MakeSmf(0, 96, {SmfTrack().Delta(0).Raw({0x90, 0x90, 1}).End()})},
     };
     for (const Case& c : cases) {
         auto player = Player(c.bytes);
@@ -129,9 +83,9 @@ TEST_F(MidiTest, RefusedFiles) {
 TEST_F(MidiTest, TempoMap) {
     {
         // Format 1: tempo changes in the first track, notes in the second.
-        auto smf = MakeSmf(
-            1, 480,
-            {Track().Tempo(0, 600000).Tempo(960, 300000).End(480), Track().Note(0, 60).Note(1440, 62).End()});
+        auto smf = MakeSmf(1, 480,
+                           {SmfTrack().Tempo(0, 600000).Tempo(960, 300000).End(480),
+                            SmfTrack().Note(0, 60).Note(1440, 62).End()});
         auto player = Player(smf);
         ASSERT_EQ(player->GetStatus(), MIDI_STATUS_READY);
         const CMidiSong& song = player->GetSong();
@@ -149,7 +103,7 @@ TEST_F(MidiTest, TempoMap) {
     }
     {
         // A first tempo event after tick 0 gets the default tempo in front.
-        auto player = Player(MakeSmf(0, 96, {Track().Note(0, 60).Tempo(96, 250000).End(96)}));
+        auto player = Player(MakeSmf(0, 96, {SmfTrack().Note(0, 60).Tempo(96, 250000).End(96)}));
         const auto& map = player->GetSong().GetTempoMap();
         ASSERT_EQ(map.size(), 2u);
         EXPECT_EQ(map[0].dwTick, 0u);
@@ -157,7 +111,7 @@ TEST_F(MidiTest, TempoMap) {
         EXPECT_EQ(map[1].dwMs, 500u);
     }
     {
-        auto player = Player(MakeSmf(0, 96, {Track().Note(0, 60).End(96)}));
+        auto player = Player(MakeSmf(0, 96, {SmfTrack().Note(0, 60).End(96)}));
         const auto& map = player->GetSong().GetTempoMap();
         ASSERT_EQ(map.size(), 1u);
         EXPECT_EQ(map[0].dwTempo, 500000u);
@@ -165,12 +119,54 @@ TEST_F(MidiTest, TempoMap) {
     }
 }
 
+// Song times round to the nearest millisecond at every tempo change, so that
+// the small errors of odd tempos do not add up over a song.
+TEST_F(MidiTest, TempoMapTimesRoundToNearest) {
+    SmfTrack conductor;
+    conductor.Tempo(0, 461538).Tempo(200, 612245).Tempo(237, 333333).Tempo(263, 517241).Tempo(299, 428571);
+    conductor.Tempo(112, 652173)
+        .End(189); // tempo entries at ticks 0, 200, 437, 700, 999 and 1111; end at 1300
+    auto player = Player(MakeSmf(1, 96, {conductor, SmfTrack().Note(0, 60).Note(1300, 60).End()}));
+    ASSERT_EQ(player->GetStatus(), MIDI_STATUS_READY);
+    const CMidiSong& song = player->GetSong();
+    const auto& map = song.GetTempoMap();
+    const std::vector<std::pair<DWORD, DWORD>> expected = {{0, 0},      {200, 962},  {437, 2473},
+                                                           {700, 3386}, {999, 4997}, {1111, 5497}};
+    ASSERT_EQ(map.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(map[i].dwTick, expected[i].first) << i;
+        EXPECT_EQ(map[i].dwMs, expected[i].second) << i;
+    }
+    EXPECT_EQ(song.GetLengthTicks(), 1300u);
+    // Truncating at each step would give 6777.
+    EXPECT_EQ(song.TicksToMs(song.GetLengthTicks()), 6781u);
+    // 213 ticks at 333,333 microseconds per quarter of 96 ticks are 739.58 ms.
+    EXPECT_EQ(song.TicksToMs(650), 2473u + 740u);
+    EXPECT_EQ(song.TicksToMs(437), 2473u);
+}
+
+TEST(MidiMulDiv, RoundsToNearest) {
+    struct Case {
+        DWORD a, b, c, result;
+    } cases[] = {
+        {1, 1, 2, 1},                               // a half rounds up
+        {1, 1, 3, 0},                               // a third rounds down
+        {2, 1, 3, 1},                               // two thirds round up
+        {213, 333333, 96000, 740},                  // 739.58
+        {960, 500000, 480000, 1000},                // exact
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0xFFFFFFFFu}, // too large for 32 bits
+        {5, 5, 0, 0xFFFFFFFFu},                     // no divisor
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MidiMulDiv(c.a, c.b, c.c), c.result) << c.a << " " << c.b << " " << c.c;
+}
+
 // Event times through the null device follow the tempo map; events of two
 // tracks at one tick come in track order; the end is reported once.
 TEST_F(MidiTest, EventTimesFollowTheTempoMap) {
-    Track conductor;
+    SmfTrack conductor;
     conductor.Tempo(0, 500000).Tempo(960, 250000).Tempo(960, 1000000).End(960); // at ticks 0, 960 and 1920
-    Track notes;
+    SmfTrack notes;
     std::vector<std::uint32_t> ticks;
     for (std::uint32_t t = 0; t <= 2880; t += 240) {
         notes.Note(t == 0 ? 0 : 240, std::uint8_t(t / 240));
@@ -178,7 +174,7 @@ TEST_F(MidiTest, EventTimesFollowTheTempoMap) {
     }
     notes.End();
     // The second track's note at tick 960 comes before the third track's.
-    auto smf = MakeSmf(1, 480, {conductor, Track().Note(960, 99).End(), notes});
+    auto smf = MakeSmf(1, 480, {conductor, SmfTrack().Note(960, 99).End(), notes});
     auto player = Player(smf);
     ASSERT_EQ(player->GetStatus(), MIDI_STATUS_READY);
     ASSERT_EQ(player->SetDevice(-1), 0);
@@ -236,7 +232,7 @@ TEST_F(MidiTest, EventTimesFollowTheTempoMap) {
 }
 
 TEST_F(MidiTest, LongSongsRefillBuffersAndSplitSysex) {
-    Track track;
+    SmfTrack track;
     std::vector<std::uint8_t> sysex;
     for (int i = 0; i < 3000; ++i)
         sysex.push_back(std::uint8_t(i % 128));
@@ -277,7 +273,7 @@ TEST_F(MidiTest, LongSongsRefillBuffersAndSplitSysex) {
 }
 
 TEST_F(MidiTest, StopReturnsEveryBuffer) {
-    Track track;
+    SmfTrack track;
     for (int i = 0; i < 200; ++i)
         track.Note(96, std::uint8_t(i % 128));
     track.End();
@@ -308,7 +304,7 @@ TEST_F(MidiTest, StopReturnsEveryBuffer) {
 }
 
 TEST_F(MidiTest, DeviceChoice) {
-    auto player = Player(MakeSmf(0, 96, {Track().Note(0, 60).End(96)}));
+    auto player = Player(MakeSmf(0, 96, {SmfTrack().Note(0, 60).End(96)}));
     EXPECT_EQ(player->GetChosenDevice(), -1); // the mapper answers
     EXPECT_EQ(player->GetDeviceCount(), 1);
     ASSERT_EQ(player->GetDeviceList().size(), 2u);
@@ -324,9 +320,9 @@ TEST_F(MidiTest, DeviceChoice) {
 // Every cut of a good file, and files with bytes changed, are refused or play
 // to their end without reading past what they hold.
 TEST_F(MidiTest, TruncatedAndDamagedFilesAreSafe) {
-    Track a;
+    SmfTrack a;
     a.Tempo(0, 400000).Note(10, 60).Delta(5).Raw({0x3C, 0}).Delta(3).Raw({0xF0, 3, 1, 2, 0xF7}).End(4);
-    Track b;
+    SmfTrack b;
     b.Delta(0).Raw({0xC0, 5}).Note(7, 64).Delta(0).Raw({0xFF, 0x03, 2, 'h', 'i'}).End(1);
     const auto good = MakeSmf(1, 24, {a, b});
     auto playAll = [&](const std::vector<std::uint8_t>& bytes) {

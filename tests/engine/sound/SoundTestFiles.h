@@ -60,6 +60,7 @@ inline void PutTag(std::vector<std::uint8_t>& v, const char* tag) {
 }
 
 struct TWaveDesc {
+    std::uint16_t formatTag = 1; // 1 PCM
     std::uint32_t rate = 22050;
     std::uint16_t channels = 1;
     std::uint16_t bits = 16;
@@ -76,7 +77,7 @@ inline std::vector<std::uint8_t> MakeWave(const TWaveDesc& desc) {
     PutTag(v, "WAVE");
     PutTag(v, "fmt ");
     PutU32(v, desc.fmtLength);
-    PutU16(v, 1);
+    PutU16(v, desc.formatTag);
     PutU16(v, desc.channels);
     PutU32(v, desc.rate);
     PutU32(v, desc.rate * desc.channels * desc.bits / 8);

@@ -124,6 +124,48 @@ TEST(WaveSound, RefusedFiles) {
     }
 }
 
+// Files as common tools write them for each encoding: only PCM plays; every
+// other encoding is refused before its bytes could be taken for PCM samples.
+TEST(WaveSound, OnlyPcmEncodingIsAccepted) {
+    struct Case {
+        const char* what;
+        std::uint16_t tag;
+        std::uint16_t bits;
+        std::uint32_t fmtLength;
+    } cases[] = {
+        {"PCM", 1, 16, 16},
+        {"PCM 8-bit", 1, 8, 16},
+        {"Microsoft ADPCM", 2, 4, 50},
+        {"IEEE float", 3, 32, 18},
+        {"A-law", 6, 8, 18},
+        {"mu-law", 7, 8, 18},
+        {"IMA ADPCM", 0x11, 4, 20},
+        {"GSM 6.10", 0x31, 0, 20},
+        {"MPEG layer 3", 0x55, 0, 30},
+        {"extensible", 0xFFFE, 16, 40},
+        {"unknown 0", 0, 16, 16},
+    };
+    for (const Case& c : cases) {
+        TWaveDesc desc;
+        desc.formatTag = c.tag;
+        desc.bits = c.bits;
+        desc.fmtLength = c.fmtLength;
+        desc.data.assign(200, 0x55);
+        CWaveSound sound;
+        const int loaded = LoadBytes(sound, MakeWave(desc));
+        if (c.tag == 1) {
+            EXPECT_EQ(loaded, 1) << c.what;
+            EXPECT_EQ(sound.GetLength(), c.bits == 16 ? 100u : 200u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(loaded, 0) << c.what;
+        EXPECT_FALSE(sound.IsLoaded()) << c.what;
+        ASSERT_NE(sound.GetLoadError(), nullptr) << c.what;
+        EXPECT_STREQ(sound.GetLoadError(), "Bad file format!\n") << c.what;
+        EXPECT_EQ(sound.GetLength(), 0u) << c.what;
+    }
+}
+
 TEST(WaveSound, ExtraChunksAndLongFmtAreSkipped) {
     TWaveDesc desc;
     desc.fmtLength = 18;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,89 @@ TEST_F(EquationsTest, EvaluatesWithTheDesignedGrouping) {
         EXPECT_EQ(EvaluateEquation(FindEquation(c.name), &v), c.result) << c.name;
         EXPECT_EQ(v, c.value) << c.name;
     }
+}
+
+// Postfix items as the evaluator sees them, one operator code at a time: every
+// code from 3 to 22, the codes it ignores, and the cases without a defined
+// arithmetic result.
+TEST_F(EquationsTest, EvaluatesEveryOperatorCode) {
+    struct Item {
+        std::int32_t type;
+        std::int32_t value;
+    };
+    constexpr std::int32_t N = kStepNumber, O = kStepOperator;
+    constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        int result;
+        std::int32_t value;
+    } cases[] = {
+        {"grouping: 2 + 3 * 4", {{N, 2}, {N, 3}, {N, 4}, {O, kOpMul}, {O, kOpAdd}}, 0, 14},
+        {"grouping: (2 + 3) * 4", {{N, 2}, {N, 3}, {O, kOpAdd}, {N, 4}, {O, kOpMul}}, 0, 20},
+        {"3 ! of 0", {{N, 0}, {O, 3}}, 0, 1},
+        {"3 ! of 5", {{N, 5}, {O, 3}}, 0, 0},
+        {"4 ~", {{N, 5}, {O, 4}}, 0, -6},
+        {"5 unary -", {{N, 7}, {O, 5}}, 0, -7},
+        {"5 unary - wraps", {{N, kMin}, {O, 5}}, 0, kMin},
+        {"6 unary +", {{N, -7}, {O, 6}}, 0, -7},
+        {"7 *", {{N, 6}, {N, -7}, {O, 7}}, 0, -42},
+        {"7 * wraps", {{N, 65536}, {N, 65537}, {O, 7}}, 0, 65536},
+        {"8 / truncates toward zero", {{N, -7}, {N, 2}, {O, 8}}, 0, -3},
+        {"8 / by a negative", {{N, 7}, {N, -2}, {O, 8}}, 0, -3},
+        {"8 / by zero gives 0", {{N, 9}, {N, 0}, {O, 8}}, 0, 0},
+        {"8 / of the most negative by -1", {{N, kMin}, {N, -1}, {O, 8}}, 0, kMin},
+        {"9 % takes the sign of a", {{N, -7}, {N, 2}, {O, 9}}, 0, -1},
+        {"9 % by a negative", {{N, 7}, {N, -2}, {O, 9}}, 0, 1},
+        {"9 % by zero gives 0", {{N, 9}, {N, 0}, {O, 9}}, 0, 0},
+        {"9 % of the most negative by -1", {{N, kMin}, {N, -1}, {O, 9}}, 0, 0},
+        {"10 + wraps", {{N, kMax}, {N, 1}, {O, 10}}, 0, kMin},
+        {"11 - is a minus b", {{N, 3}, {N, 5}, {O, 11}}, 0, -2},
+        {"11 - wraps", {{N, kMin}, {N, 1}, {O, 11}}, 0, kMax},
+        {"12 < is signed", {{N, -1}, {N, 1}, {O, 12}}, 0, 1},
+        {"12 < false", {{N, 2}, {N, 1}, {O, 12}}, 0, 0},
+        {"14 <=", {{N, 2}, {N, 2}, {O, 14}}, 0, 1},
+        {"15 >", {{N, 3}, {N, 4}, {O, 15}}, 0, 0},
+        {"16 >=", {{N, 4}, {N, 5}, {O, 16}}, 0, 0},
+        {"16 >= equal", {{N, 5}, {N, 5}, {O, 16}}, 0, 1},
+        {"17 ==", {{N, 4}, {N, 4}, {O, 17}}, 0, 1},
+        {"18 !=", {{N, 4}, {N, 4}, {O, 18}}, 0, 0},
+        {"19 &", {{N, 6}, {N, 3}, {O, 19}}, 0, 2},
+        {"20 |", {{N, 5}, {N, 2}, {O, 20}}, 0, 7},
+        {"21 && of 1 < 2 and 3 > 4", {{N, 1}, {N, 2}, {O, 12}, {N, 3}, {N, 4}, {O, 15}, {O, 21}}, 0, 0},
+        {"21 && of two non-zero values", {{N, 2}, {N, -3}, {O, 21}}, 0, 1},
+        {"22 ||", {{N, 0}, {N, 5}, {O, 22}}, 0, 1},
+        {"22 || of zeros", {{N, 0}, {N, 0}, {O, 22}}, 0, 0},
+        // Ignored codes change nothing, but still count as an operator at the end.
+        {"code 13 is ignored", {{N, 5}, {O, 13}}, 0, 5},
+        {"codes outside 3 to 22 are ignored", {{N, 5}, {O, 2}, {O, 23}, {O, -1}}, 0, 5},
+        {"an item of another kind is skipped", {{N, 5}, {9, 1}}, -1, 5},
+        {"a single number writes its value and reports -1", {{N, 42}}, -1, 42},
+        {"a number after the last operator", {{N, 1}, {N, 2}, {O, 10}, {N, 8}}, -1, 8},
+        {"an operator without operands", {{O, 10}}, -1, -999},
+        {"an operator with one operand too few", {{N, 5}, {O, 10}}, -1, 5},
+        {"a unary operator on an empty stack", {{O, 5}}, -1, -999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TEquationStep> code;
+        for (const Item& item : c.items)
+            code.push_back({item.value, item.type});
+        TEquation formula{};
+        formula.stepCount = std::int32_t(code.size());
+        formula.code = code.data();
+        std::int32_t value = -999;
+        EXPECT_EQ(EvaluateEquation(&formula, &value), c.result);
+        EXPECT_EQ(value, c.value);
+    }
+    // A formula of no items leaves the cell alone; a null cell is allowed.
+    TEquation empty{};
+    std::int32_t value = 77;
+    EXPECT_EQ(EvaluateEquation(&empty, &value), -1);
+    EXPECT_EQ(value, 77);
+    TEquationStep two[] = {{2, kStepNumber}, {3, kStepNumber}, {kOpMul, kStepOperator}};
+    TEquation product{"product", 3, two};
+    EXPECT_EQ(EvaluateEquation(&product, nullptr), 0);
 }
 
 TEST_F(EquationsTest, LookupAndFailures) {

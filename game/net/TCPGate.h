@@ -1,0 +1,26 @@
+// CTCPGate: the TCP/IP gate, over UDP (datagram gates) and TCP (stream gates)
+// with the options broadcast, address reuse and keep-alive. Sends carry no
+// flags.
+#pragma once
+
+#include "game/net/SocketGate.h"
+
+extern const char* const CLASSID_CTCPGate;
+
+class CTCPGate : public CSocketGate {
+public:
+    explicit CTCPGate(DWORD type, TNetBufferQueue* receiveQueue = nullptr,
+                      TNetBufferQueue* sendQueue = nullptr);
+    // Wraps an accepted connection (a usable stream gate).
+    explicit CTCPGate(TAcceptedSocket accepted);
+
+    TClassID GetClassID() const override;
+    void* IsA(TClassID id) override;
+
+protected:
+    CSocketGate* WrapAccepted(winsock::SOCKET accepted) override;
+    CNetAddr* CreateAddress() override;
+};
+
+// Whether a TCP/IP datagram gate can be made here.
+BOOL IsTCPAvailable();

@@ -1,0 +1,13 @@
+// The game's terrain set loading: the library's loader, with the message of a
+// missing set shown in the game's own message box, and the minimap colours of
+// the set kept for the map pictures.
+#pragma once
+
+#include "compat/WinTypes.h"
+
+// Loads the terrain set `name` with the pictures that `flags` asks for (as the
+// library's QuorLoadTerrain). 0, the draw definitions' error, or 1 when the
+// set's ini file does not open: then the "noterrain" text of section "err",
+// filled with the name, is shown in the game's message box with its default
+// caption. The minimap colours become the set's, or black without a set.
+int LoadTerrainGraphics(const char* name, DWORD flags);

@@ -1,0 +1,188 @@
+// The socket layer's own rules, on loopback sockets with ports the system
+// picks. The network service's tests cover the event edges through the gates.
+#include "compat/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace winsock;
+
+constexpr UINT kMessage = 0x0400;
+
+SOCKADDR Loopback(WORD port) {
+    SOCKADDR address{};
+    address.data[0] = AF_INET;
+    address.data[2] = static_cast<std::uint8_t>(port >> 8);
+    address.data[3] = static_cast<std::uint8_t>(port);
+    address.data[4] = 127;
+    address.data[7] = 1;
+    return address;
+}
+
+WORD PortOf(SOCKET s) {
+    SOCKADDR address{};
+    int length = sizeof(address);
+    if (getsockname(s, &address, &length) != 0)
+        return 0;
+    return static_cast<WORD>((address.data[2] << 8) | address.data[3]);
+}
+
+class SocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(1, 1)), 0); }
+    void TearDown() override {
+        for (SOCKET s : m_sockets)
+            closesocket(s);
+        while (GetSocketMessage(nullptr)) {
+        }
+        WSACleanup();
+    }
+
+    SOCKET Track(SOCKET s) {
+        if (s != INVALID_SOCKET)
+            m_sockets.push_back(s);
+        return s;
+    }
+
+    // A connected pair: a blocking client and the accepted server socket.
+    void Pair(SOCKET* client, SOCKET* server) {
+        SOCKET listener = Track(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        SOCKADDR any = Loopback(0);
+        ASSERT_EQ(bind(listener, &any, sizeof(any)), 0);
+        ASSERT_EQ(listen(listener, 5), 0);
+        *client = Track(socket(AF_INET, SOCK_STREAM, 0));
+        SOCKADDR target = Loopback(PortOf(listener));
+        ASSERT_EQ(connect(*client, &target, sizeof(target)), 0);
+        *server = Track(accept(listener, nullptr, nullptr));
+        ASSERT_NE(*server, INVALID_SOCKET);
+    }
+
+    // Waits (briefly, a bounded number of times) for the next message.
+    bool Next(SOCKETMSG* msg) {
+        for (int i = 0; i < 250; ++i) {
+            if (GetSocketMessage(msg))
+                return true;
+            PollSocketMessages(20);
+        }
+        return false;
+    }
+    // Collects what arrives within a few short waits.
+    std::vector<DWORD> Drain() {
+        std::vector<DWORD> events;
+        for (int i = 0; i < 3; ++i) {
+            PollSocketMessages(5);
+            SOCKETMSG msg;
+            while (GetSocketMessage(&msg))
+                events.push_back(msg.select);
+        }
+        return events;
+    }
+
+    std::vector<SOCKET> m_sockets;
+};
+
+TEST(SocketStartTest, TheLayerStartsForVersionOnePointOneAndCanBeSwitchedOff) {
+    EXPECT_EQ(socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+    EXPECT_EQ(WSAStartup(MAKEWORD(1, 0)), WSAVERNOTSUPPORTED);
+    SetSocketsAvailable(false);
+    EXPECT_EQ(WSAStartup(MAKEWORD(1, 1)), WSASYSNOTREADY);
+    SetSocketsAvailable(true);
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2)), 0);
+    EXPECT_EQ(socket(AF_IPX, SOCK_DGRAM, NSPROTO_IPX), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+    EXPECT_EQ(socket(AF_INET, SOCK_DGRAM, IPPROTO_TCP), INVALID_SOCKET);
+    EXPECT_EQ(closesocket(12345), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(WSACleanup(), 0);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+}
+
+TEST_F(SocketTest, TheCloseComesOnceAndOnlyAfterTheDataIsRead) {
+    SOCKET client, server;
+    Pair(&client, &server);
+    ASSERT_EQ(WSAAsyncSelect(server, kMessage, FD_READ | FD_CLOSE), 0);
+    ASSERT_EQ(send(client, "x", 1, 0), 1);
+    closesocket(client);
+    m_sockets.erase(m_sockets.begin() + 1);
+    SOCKETMSG msg{};
+    ASSERT_TRUE(Next(&msg));
+    EXPECT_EQ(msg.message, kMessage);
+    EXPECT_EQ(msg.socket, server);
+    EXPECT_EQ(msg.select, WSAMAKESELECTREPLY(FD_READ, 0));
+    EXPECT_TRUE(Drain().empty());
+
+    char buffer[4];
+    ASSERT_EQ(recv(server, buffer, sizeof(buffer), 0), 1);
+    ASSERT_TRUE(Next(&msg));
+    EXPECT_EQ(msg.select, WSAMAKESELECTREPLY(FD_CLOSE, 0));
+    EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), 0);
+    EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(SocketTest, ASelectedSocketStaysNonBlockingUntilTheSelectionEnds) {
+    SOCKET client, server;
+    Pair(&client, &server);
+    ASSERT_EQ(WSAAsyncSelect(server, kMessage, FD_READ), 0);
+    char buffer[4];
+    EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    std::uint32_t blocking = 0;
+    EXPECT_EQ(ioctlsocket(server, FIONBIO, &blocking), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    ASSERT_EQ(WSAAsyncSelect(server, 0, 0), 0);
+    EXPECT_EQ(ioctlsocket(server, FIONBIO, &blocking), 0);
+    ASSERT_EQ(send(client, "ab", 2, 0), 2);
+    EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), 2);
+}
+
+TEST_F(SocketTest, MessagesOfASocketGoWhenItsSelectionChangesOrItCloses) {
+    SOCKET a = Track(socket(AF_INET, SOCK_DGRAM, 0));
+    SOCKET b = Track(socket(AF_INET, SOCK_DGRAM, 0));
+    ASSERT_EQ(WSAAsyncSelect(a, kMessage, FD_WRITE), 0);
+    ASSERT_EQ(WSAAsyncSelect(b, kMessage + 1, FD_WRITE), 0);
+    ASSERT_EQ(PollSocketMessages(0), 2);
+    ASSERT_EQ(WSAAsyncSelect(a, kMessage, FD_READ), 0);
+    PurgeSocketMessages(kMessage + 1);
+    EXPECT_FALSE(GetSocketMessage(nullptr));
+}
+
+TEST_F(SocketTest, AStreamReceiveLeavesTheAddressAlone) {
+    SOCKET client, server;
+    Pair(&client, &server);
+    ASSERT_EQ(send(client, "q", 1, 0), 1);
+    SOCKADDR from = Loopback(99);
+    int length = sizeof(from);
+    char buffer[2];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof(buffer), 0, &from, &length), 1);
+    SOCKADDR unchanged = Loopback(99);
+    EXPECT_EQ(std::memcmp(from.data, unchanged.data, 16), 0);
+}
+
+std::atomic<bool> g_releaseLookup{false};
+
+int SlowLookup(const char*, std::uint32_t* address) {
+    while (!g_releaseLookup.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    *address = 1;
+    return 0;
+}
+
+TEST_F(SocketTest, ALookupThatTakesTooLongCountsAsTryAgain) {
+    g_releaseLookup = false;
+    SetHostLookupHooks(SlowLookup, nullptr);
+    std::uint32_t address = 0;
+    EXPECT_EQ(GetHostByName("slow", 10, &address), WSATRY_AGAIN);
+    EXPECT_EQ(address, 0u);
+    g_releaseLookup = true;
+    SetHostLookupHooks(nullptr, nullptr);
+}
+
+} // namespace
