@@ -30,8 +30,8 @@ TKingdomModule g_kingdoms;
 
 void CopyName(char* field, std::size_t size, const char* text) {
     std::memset(field, 0, size);
-    if (text)
-        std::memcpy(field, text, strnlen(text, size - 1));
+    for (std::size_t i = 0; text && i + 1 < size && text[i]; ++i)
+        field[i] = text[i];
 }
 
 bool IsKingdomIndex(std::uint32_t index) {

@@ -44,10 +44,8 @@ namespace {
 
 void StoreText(std::uint8_t* field, std::size_t size, const char* text) {
     std::memset(field, 0, size);
-    if (!text)
-        return;
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(field, text, length);
+    for (std::size_t i = 0; text && i + 1 < size && text[i]; ++i)
+        field[i] = static_cast<std::uint8_t>(text[i]);
 }
 
 const char* LineText(const std::uint8_t* field) {

@@ -296,5 +296,5 @@ bool CWVisualObject::IsDamaged() const {
 // ---- The sound object ----
 
 CWSoundObject::CWSoundObject() {
-    SetFlags(kObjSoundObject);
+    SetFlags(kObjUnseen);
 }

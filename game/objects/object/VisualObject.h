@@ -50,7 +50,7 @@ using TObjectHandle = std::uint16_t;
 enum EObjectFlags : std::uint32_t {
     kObjSelected = 0x1,            // setting or clearing it repaints the marks
     kObjDying = 0x2,               // set first by Done; status bars no longer drawn
-    kObjSoundObject = 0x4,         // set by the sound object's constructor
+    kObjUnseen = 0x4,              // neither drawn nor repainted (inside another object, a sound object)
     kObjSelectable = 0x8,          // IsSelectable requires it
     kObjUnit = 0x10,               // in its kingdom's unit list and population
     kObjBuilding = 0x20,           // in its kingdom's building list
@@ -368,7 +368,7 @@ private:
     bool m_beingDestroyed = false;
 };
 
-// Kind 131: a plain object with flag kObjSoundObject.
+// Kind 131: a plain object that is never drawn.
 class CWSoundObject : public CWVisualObject {
 public:
     CWSoundObject();

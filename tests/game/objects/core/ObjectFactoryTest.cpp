@@ -87,10 +87,10 @@ TEST_F(ObjectFactoryTest, EveryKindIsMadeByItsSubsystemOrNotAtAll) {
 TEST_F(ObjectFactoryTest, TheSoundObjectCarriesItsOwnFlag) {
     CWVisualObject* sound = Create(kKindSoundObject, 3, 3, 0);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->GetFlags() & (kObjSoundObject | kObjVisibleToAll), kObjSoundObject | kObjVisibleToAll);
+    EXPECT_EQ(sound->GetFlags() & (kObjUnseen | kObjVisibleToAll), kObjUnseen | kObjVisibleToAll);
     CWVisualObject* plain = Create(kKindVisualObject, 3, 3, 0);
     ASSERT_NE(plain, nullptr);
-    EXPECT_FALSE(plain->GetFlags() & kObjSoundObject);
+    EXPECT_FALSE(plain->GetFlags() & kObjUnseen);
 }
 
 TEST_F(ObjectFactoryTest, ACreatedObjectStandsInTheWorldAndLeavesItWhenDestroyed) {
