@@ -19,7 +19,16 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "[chooseai]\ndefault = Default computer player\n"
          "[general]\nok = OK\nclose = Close\n"
          "[viewmsg]\npause = Game paused\nsell_item = Sell for %d gold\n"
-         "poplimit1 = You need more houses for more people.\npoplimit2 = Your realm cannot grow any larger.\n"
+         // poplimit1: the population maximum is below the housing; poplimit2:
+         // the housing is what holds the population back.
+         "poplimit1 = Your realm cannot grow any larger.\npoplimit2 = You need more houses for more people.\n"
+         // The shortage message and the resource names it takes, whose keys
+         // are the words for gold, stone, food and wood in code page 1251.
+         "notres = Not enough %s.\n"
+         "\xC7\xEE\xEB\xEE\xF2\xEE = gold\n"
+         "\xCA\xE0\xEC\xE5\xED\xFC = stone\n"
+         "\xC5\xE4\xE0 = food\n"
+         "\xC4\xE5\xF0\xE5\xE2\xEE = wood\n"
          "[load]\nload = Load\nt_load = Load a saved game\n"
          "[save]\nsave = Save\n"
          "[q]\nquit = Do you really want to quit?\nquit_title = Quit\n"
