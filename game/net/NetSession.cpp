@@ -63,6 +63,7 @@ void TNetSession::InitCommon(DWORD tickLength) {
     m_wAcknowledged = 0;
     m_wLaggingMask = 0;
     m_dwWaitCounter = 5;
+    m_bAdvancing = false;
     m_dwWorstInterval = 0;
     m_dwSecondWorstInterval = 0;
     m_dwIntervalCount = 0;
@@ -314,9 +315,12 @@ void TNetSession::TryAdvance() {
 
 void TNetSession::Advance() {
     DWORD now = m_pGame->GetClock();
+    m_bAdvancing = true;
     if (!m_bPaused && OthersPresent()) {
-        if (m_wLaggingMask)
-            ReportLaggers();
+        // The tick is complete: every player it waited for has answered, and
+        // none of them is dropped here (a machine that drops a player whose
+        // commands of this tick it holds would run apart from the others).
+        m_wLaggingMask = 0;
         StopTimer(NETSESSION_TICK_TIMER);
         m_dwWaitCounter = 420;
         m_bWaiting = 0;
@@ -366,6 +370,7 @@ void TNetSession::Advance() {
     m_bExecuted = 0;
     m_bDue = 0;
     m_bCatchUp = 0;
+    m_bAdvancing = false;
     m_pGame->ExecuteCommand(m_dwCurrentTick, now);
 }
 
@@ -383,8 +388,12 @@ void TNetSession::CheckTick() {
 }
 
 void TNetSession::ReportLaggers() {
-    WORD mask =
-        static_cast<WORD>((m_wLaggingMask | MissingPlayers()) & m_wPresentMask & ~(1u << m_wLocalPlayer));
+    // Only the players the tick still waits for: every machine waits for the
+    // same missing datagrams (they fetch a silent player's last datagrams
+    // from each other), so every machine drops the same players at the same
+    // tick.
+    WORD mask = static_cast<WORD>(MissingPlayers() & m_wPresentMask & ~(1u << m_wLocalPlayer));
+    m_wLaggingMask = 0;
     m_dwWaitCounter = 420;
     if (mask)
         m_pGame->DropPlayers(mask);
@@ -448,7 +457,8 @@ void TNetSession::RemovePlayer(WORD player) {
     m_pGame->CheckDefeatedPlayers();
     // The removed player no longer holds up the control queue.
     CheckControlHead();
-    if (m_bWaiting)
+    // The tick may have waited only for this player.
+    if (m_bWaiting && !m_bAdvancing)
         TryAdvance();
 }
 
@@ -572,24 +582,29 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size) {
         OnControl(data, used, player);
         return true;
     }
-    OnData(data, used, player, tick);
-    return true;
+    return OnData(data, used, player, tick);
 }
 
-void TNetSession::OnData(const BYTE* data, DWORD size, WORD player, DWORD tick) {
+bool TNetSession::OnData(const BYTE* data, DWORD size, WORD player, DWORD tick) {
     TTickQueue* queue = nullptr;
     if (tick == m_dwCurrentTick + 1)
         queue = m_pNext.get();
     else if (tick == m_dwCurrentTick + 2)
         queue = m_pAfterNext.get();
-    if (!queue)
-        return;
+    if (!queue) {
+        // Another tick: dropped, but a sound datagram all the same.
+        DWORD count = LoadLE16(data + 2);
+        return count != 0 && count <= NETSESSION_MAX_TICK_DATAGRAMS && LoadLE16(data) < count;
+    }
     ETickStore r = queue->Store(player, LoadLE16(data), LoadLE16(data + 2), data, size);
+    if (r == ETickStore::Refused)
+        return false;
     if (r != ETickStore::Completed)
-        return;
+        return true;
     queue->SetCompleteCount(queue->GetCompleteCount() + 1);
     if (queue == m_pNext.get() && m_bWaiting)
         TryAdvance();
+    return true;
 }
 
 void TNetSession::AnswerFrom(const TTickQueue& queue, WORD requester, WORD player, DWORD tick,
@@ -669,7 +684,11 @@ void TNetSession::OnTickTimer() {
         return;
     WORD missing = MissingPlayers();
     if (!m_bPaused && m_dwWaitCounter > 0 && --m_dwWaitCounter == 0) {
+        DWORD tick = m_dwCurrentTick;
+        m_bWaiting = 1;
         ReportLaggers();
+        if (m_dwCurrentTick != tick)
+            return; // the drop let the tick advance, which restarted the timer
     } else {
         m_bWaiting = 1;
         if (m_dwWaitCounter == 370 && missing)

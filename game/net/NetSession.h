@@ -156,7 +156,7 @@ private:
     void InsertCommand(WORD player, DWORD tick, std::vector<BYTE> packet);
     void SendResendRequests(WORD mask);
     void OnTickTimer();
-    void OnData(const BYTE* data, DWORD size, WORD player, DWORD tick);
+    bool OnData(const BYTE* data, DWORD size, WORD player, DWORD tick);
     void OnResend(const BYTE* data, DWORD size, WORD requester, WORD player, DWORD tick);
     void AnswerFrom(const TTickQueue& queue, WORD requester, WORD player, DWORD tick, const BYTE* indices,
                     WORD count);
@@ -207,4 +207,5 @@ private:
     DWORD m_dwFirstMeasuredTick;
 
     INetSessionGame* m_pGame;
+    bool m_bAdvancing; // inside Advance: removals do not advance again
 };
