@@ -817,7 +817,7 @@ int TNetSession::Load(ByteReader& in) {
           gameTime = in.U32(), speed = in.U32(), pendingSpeed = in.U32();
     WORD present = in.U16();
     DWORD count = in.U32();
-    if (!in.Ok() || slots == 0 || slots > NETSESSION_MAX_SLOTS)
+    if (!in.Ok() || slots == 0 || slots > NETSESSION_MAX_SLOTS || (present >> slots) != 0)
         return 2;
     // Each command takes at least 10 bytes: a count beyond what is left is a
     // lie and allocates nothing.
@@ -852,7 +852,7 @@ int TNetSession::Load(ByteReader& in) {
     m_dwGameTime = gameTime;
     m_dwSpeed = speed;
     m_dwPendingSpeed = pendingSpeed;
-    m_wPresentMask = static_cast<WORD>(present & ((1u << slots) - 1));
+    m_wPresentMask = present;
     m_wPresentCount = 0;
     for (WORD p = 0; p < slots; ++p)
         if (m_wPresentMask & (1u << p))

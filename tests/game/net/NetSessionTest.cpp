@@ -4,11 +4,13 @@
 #include "SessionHarness.h"
 
 #include "engine/core/ByteOrder.h"
+#include "game/net/NetFuzz.h"
 #include "game/net/NetSession.h"
 #include "game/net/TickQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace nettest;
@@ -568,4 +570,46 @@ TEST_F(CSinglePlayer, NtevRoundTripsAndRejectsBadChunks) {
     loaded.Save(w4);
     EXPECT_EQ(finally, after);
     (void)expect;
+}
+
+// --- the fuzz entries on mutated samples ---
+
+TEST(NetSessionFuzz, TheEntriesHoldOnMutatedSamples) {
+    // A chunk with commands, and a stream of sound datagrams of players 1
+    // and 2 for the first ticks, then mutated at random.
+    std::vector<BYTE> chunk;
+    {
+        CSessionHarness h(1, 200, 1);
+        TNetSession& s = *h.sessions[0];
+        for (DWORD i = 0; i < 5; ++i) {
+            auto c = MakeCommand(static_cast<WORD>(4 + i * 3), i);
+            s.ScheduleCommand(c.data(), 3 + i / 2, 0);
+        }
+        ByteWriter w(chunk);
+        s.Save(w);
+    }
+    std::vector<BYTE> stream;
+    for (DWORD t = 1; t < 8; ++t)
+        for (WORD p : {WORD{1}, WORD{2}}) {
+            auto c = MakeCommand(static_cast<WORD>(6 + t), t);
+            auto d = Header(0, 1, static_cast<WORD>(c.size()), p, t, 0x1234);
+            d.insert(d.end(), c.begin(), c.end());
+            stream.push_back(static_cast<BYTE>(d.size()));
+            stream.push_back(0);
+            stream.insert(stream.end(), d.begin(), d.end());
+        }
+    EXPECT_EQ(FuzzSessionChunk(chunk.data(), chunk.size()), 0);
+    EXPECT_EQ(FuzzSessionDatagrams(stream.data(), stream.size()), 0);
+    std::mt19937 random(77);
+    for (int round = 0; round < 3000; ++round) {
+        auto c = chunk;
+        auto d = stream;
+        for (int k = 0; k < 3; ++k) {
+            c[random() % c.size()] = static_cast<BYTE>(random());
+            d[random() % d.size()] = static_cast<BYTE>(random());
+        }
+        c.resize(random() % (c.size() + 1));
+        EXPECT_EQ(FuzzSessionChunk(c.data(), c.size()), 0);
+        EXPECT_EQ(FuzzSessionDatagrams(d.data(), d.size()), 0);
+    }
 }
