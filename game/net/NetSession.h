@@ -123,6 +123,7 @@ public:
     bool IsPaused() const { return m_bPaused != 0; }
     bool IsStarted() const { return m_bStarted != 0; }
     bool IsWaiting() const { return m_bWaiting != 0; }
+    CNetGate* GetGate() const { return m_pGate; }
     std::size_t GetCommandCount() const { return m_commands.size(); }
     const std::deque<tagSessionCommand>& GetCommands() const { return m_commands; }
     std::size_t GetControlQueueLength() const { return m_control.size(); }
