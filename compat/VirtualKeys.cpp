@@ -55,3 +55,36 @@ UINT MapVirtualKey(UINT code, UINT mapType) {
         return 0;
     }
 }
+
+BYTE ControlCharacterOfKey(int virtualKey, bool ctrl) {
+    if (ctrl) {
+        if (virtualKey >= 'A' && virtualKey <= 'Z')
+            return BYTE(virtualKey - 'A' + 1);
+        switch (virtualKey) {
+        case VK_OEM_4:
+            return 27;
+        case VK_OEM_5:
+            return 28;
+        case VK_OEM_6:
+            return 29;
+        case VK_BACK:
+            return 127;
+        case VK_RETURN:
+            return 10;
+        default:
+            return 0;
+        }
+    }
+    switch (virtualKey) {
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return 9;
+    case VK_RETURN:
+        return 13;
+    case VK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}

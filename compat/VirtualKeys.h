@@ -68,6 +68,7 @@ constexpr int VK_OEM_4 = 0xDB;      // [{
 constexpr int VK_OEM_5 = 0xDC;      // \|
 constexpr int VK_OEM_6 = 0xDD;      // ]}
 constexpr int VK_OEM_7 = 0xDE;      // '"
+constexpr int VK_OEM_102 = 0xE2;    // the extra key beside left Shift on some keyboards
 
 // Number of virtual key codes; every code is below it.
 constexpr int VK_COUNT = 256;
@@ -78,3 +79,9 @@ constexpr UINT MAPVK_VK_TO_CHAR = 2;
 // keyboard layout (letters upper-case), 0 for keys that type nothing. Other
 // map types answer 0.
 UINT MapVirtualKey(UINT code, UINT mapType);
+
+// The control character that a key typed with the Control key held (`ctrl`)
+// or alone gives besides its key events, as the system sends it: Backspace 8,
+// Tab 9, Enter 13, Escape 27 alone; with Control a letter gives 1 to 26,
+// [ 27, \ 28, ] 29, Backspace 127 and Enter 10. 0 for any other key.
+BYTE ControlCharacterOfKey(int virtualKey, bool ctrl);

@@ -1,6 +1,7 @@
 #include "engine/graphics/Bitmap.h"
 
 #include "engine/core/Pools.h"
+#include "engine/graphics/DC.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
 
@@ -185,6 +186,10 @@ void CBitmap::PutPixel(int x, int y, DWORD value) {
     if (!lock.Get())
         return;
     WritePixelAt(lock.Get() + RowOffset(y) + std::ptrdiff_t(x) * bytes, bytes, value);
+}
+
+void CBitmap::GetRect(TRect* rect) const {
+    *rect = {0, 0, std::int16_t(m_nWidth - 1), std::int16_t(m_nHeight - 1)};
 }
 
 void CBitmap::SetPalette(CPalette* palette) {

@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 
 class CPalette;
+struct TRect;
 
 // Pixel kinds; the numbers are stored and passed by callers.
 enum : std::int16_t {
@@ -54,6 +55,8 @@ public:
     std::int32_t GetPixel(int x, int y) const;
     // Nothing happens outside the bitmap.
     void PutPixel(int x, int y, DWORD value);
+    // The whole bitmap: (0, 0, width - 1, height - 1).
+    void GetRect(TRect* rect) const;
 
     DWORD GetBitsHandle() const { return m_hBits; }
     int GetWidth() const { return m_nWidth; }
