@@ -415,6 +415,8 @@ int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen)
     } else {
         value = *static_cast<const std::uint8_t*>(optval);
     }
+    if (optname == SO_SNDTIMEO || optname == SO_RCVTIMEO)
+        return ReturnResult(host::SetOption(st->fd, optname, value));
     return ReturnResult(host::SetOption(st->fd, optname, value != 0 ? 1 : 0));
 }
 

@@ -44,11 +44,15 @@ constexpr int IPPROTO_UDP = 17;
 constexpr int NSPROTO_IPX = 1000;
 constexpr int NSPROTO_SPXII = 1256;
 
-// Socket options (level SOL_SOCKET, an int value).
+// Socket options (level SOL_SOCKET, an int value: on or off, or for the
+// time limits of blocking sends (connects) and receives a DWORD of ms, 0 for
+// none; a blocking call that runs out of time fails with WSAEWOULDBLOCK).
 constexpr int SOL_SOCKET = 0xFFFF;
 constexpr int SO_REUSEADDR = 0x0004;
 constexpr int SO_KEEPALIVE = 0x0008;
 constexpr int SO_BROADCAST = 0x0020;
+constexpr int SO_SNDTIMEO = 0x1005;
+constexpr int SO_RCVTIMEO = 0x1006;
 
 // Send and receive flags.
 constexpr int MSG_PEEK = 0x2;

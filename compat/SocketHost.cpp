@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -40,6 +41,8 @@ constexpr int kWinsockUdp = 17;
 constexpr int kWinsockReuseAddr = 0x0004;
 constexpr int kWinsockKeepAlive = 0x0008;
 constexpr int kWinsockBroadcast = 0x0020;
+constexpr int kWinsockSendTimeout = 0x1005;
+constexpr int kWinsockReceiveTimeout = 0x1006;
 constexpr int kWinsockMsgPeek = 0x2;
 constexpr int kWinsockMsgDontRoute = 0x4;
 
@@ -228,6 +231,14 @@ int Receive(int fd, void* buffer, int length, int flags, bool datagram, std::uin
 }
 
 int SetOption(int fd, int option, int value) {
+    if (option == kWinsockSendTimeout || option == kWinsockReceiveTimeout) {
+        std::uint32_t ms = static_cast<std::uint32_t>(value);
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(ms / 1000);
+        limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+        int hostOption = option == kWinsockSendTimeout ? SO_SNDTIMEO : SO_RCVTIMEO;
+        return ::setsockopt(fd, SOL_SOCKET, hostOption, &limit, sizeof(limit)) == 0 ? 0 : LastError();
+    }
     int hostOption;
     switch (option) {
     case kWinsockReuseAddr:

@@ -25,7 +25,8 @@ int Send(int fd, const void* data, int length, int flags, const std::uint8_t* to
 // `from` (16 bytes) may be null. For a datagram socket a datagram longer than
 // the buffer gives WSAEMSGSIZE (its start is in the buffer).
 int Receive(int fd, void* buffer, int length, int flags, bool datagram, std::uint8_t* from, int* received);
-// SO_REUSEADDR, SO_KEEPALIVE or SO_BROADCAST of level SOL_SOCKET.
+// SO_REUSEADDR, SO_KEEPALIVE or SO_BROADCAST of level SOL_SOCKET (on or off),
+// or SO_SNDTIMEO / SO_RCVTIMEO (ms, 0 for no limit).
 int SetOption(int fd, int option, int value);
 int GetName(int fd, bool peer, std::uint8_t* address);
 int BytesWaiting(int fd, std::uint32_t* bytes);

@@ -1,5 +1,7 @@
 // LzssDecompress and LzssCompress beside zlib's inflate and deflate on the
 // same data, block by block, and FindExact over a 10,000-entry pack directory.
+// Compression is measured on four kinds of data: game-like content (0), picture
+// gradients (1), runs (2) and random bytes (3).
 #include "engine/core/Pools.h"
 #include "engine/files/Lzss.h"
 #include "engine/files/PackDirectory.h"
@@ -48,6 +50,54 @@ const Bytes& Data() {
         return d;
     }();
     return data;
+}
+
+// Rows of a shaded picture: ramps of every slope, the case that once turned the
+// coder's search tree into a list.
+Bytes Gradients() {
+    Bytes d;
+    for (std::size_t y = 0; d.size() < kTotal; ++y) {
+        for (std::size_t x = 0; x < 256; ++x) {
+            d.push_back(static_cast<std::uint8_t>(x * (1 + y % 4) / 4 + y));
+        }
+    }
+    d.resize(kTotal);
+    return d;
+}
+
+Bytes Runs() {
+    std::mt19937 rng(77);
+    Bytes d;
+    while (d.size() < kTotal) {
+        d.insert(d.end(), 1 + rng() % 2000, static_cast<std::uint8_t>(rng() % 4));
+    }
+    d.resize(kTotal);
+    return d;
+}
+
+Bytes Noise() {
+    std::mt19937 rng(78);
+    Bytes d(kTotal);
+    for (auto& b : d) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    return d;
+}
+
+const Bytes& DataOfKind(std::int64_t kind) {
+    static const Bytes gradients = Gradients();
+    static const Bytes runs = Runs();
+    static const Bytes noise = Noise();
+    switch (kind) {
+    case 1:
+        return gradients;
+    case 2:
+        return runs;
+    case 3:
+        return noise;
+    default:
+        return Data();
+    }
 }
 
 struct TBlocks {
@@ -120,7 +170,7 @@ void BM_ZlibInflate(benchmark::State& state) {
 BENCHMARK(BM_ZlibInflate);
 
 void BM_LzssCompress(benchmark::State& state) {
-    const Bytes& d = Data();
+    const Bytes& d = DataOfKind(state.range(0));
     Bytes out(kBlock + kBlock / 8 + 2);
     for (auto _ : state) {
         for (std::size_t at = 0; at < d.size(); at += kBlock) {
@@ -131,10 +181,10 @@ void BM_LzssCompress(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTotal);
 }
-BENCHMARK(BM_LzssCompress);
+BENCHMARK(BM_LzssCompress)->DenseRange(0, 3);
 
 void BM_ZlibDeflate(benchmark::State& state) {
-    const Bytes& d = Data();
+    const Bytes& d = DataOfKind(state.range(0));
     Bytes out(compressBound(kBlock));
     for (auto _ : state) {
         for (std::size_t at = 0; at < d.size(); at += kBlock) {
@@ -145,7 +195,7 @@ void BM_ZlibDeflate(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTotal);
 }
-BENCHMARK(BM_ZlibDeflate);
+BENCHMARK(BM_ZlibDeflate)->DenseRange(0, 3);
 
 std::vector<std::string> PackNames() {
     std::vector<std::string> names;

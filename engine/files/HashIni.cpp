@@ -573,6 +573,11 @@ TError CHashIni::Load(CFile* file) {
         const char* name = line.pszName;
         std::size_t len = std::strlen(name);
         if (len >= 2 && name[0] == '[' && name[len - 1] == ']') {
+            // The search for the first header ends with the input: a file
+            // whose first header is its last line, without a line end, loads
+            // empty.
+            if (!section && !more)
+                break;
             std::string inner(name + 1, len - 2);
             section = AddSection(inner.c_str(), nullptr, line.pszComment);
             if (!section)

@@ -1,7 +1,12 @@
 #include "engine/files/Lzss.h"
 
+#include "engine/core/ByteOrder.h"
+#include "engine/files/KeyRanks.h"
+
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -12,13 +17,9 @@ constexpr std::int32_t kNil = -1;
 inline std::uint32_t EqualPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t k) {
     std::uint32_t n = 0;
     while (n + 8 <= k) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        const std::uint64_t diff = x ^ y;
+        const std::uint64_t diff = LoadLE64(a + n) ^ LoadLE64(b + n);
         if (diff != 0) {
-            // The lowest differing byte in memory order (little-endian loads).
+            // The lowest differing byte in memory order.
             return n + static_cast<std::uint32_t>(__builtin_ctzll(diff) / 8);
         }
         n += 8;
@@ -47,40 +48,140 @@ public:
     CBitWriter(std::uint8_t* dest, std::uint32_t size) : m_dest(dest), m_size(size) {}
 
     bool Put(std::uint32_t value, int count) {
-        while (count > 0) {
-            if (m_bit == 8) {
-                ++m_byte;
-                m_bit = 0;
-            }
+        m_acc = (m_acc << count) | value;
+        m_bits += count;
+        while (m_bits >= 8) {
             if (m_byte >= m_size) {
                 return false;
             }
-            const int room = 8 - m_bit;
-            const int take = count < room ? count : room;
-            const std::uint32_t bits = (value >> (count - take)) & ((1u << take) - 1u);
-            m_dest[m_byte] = static_cast<std::uint8_t>(m_dest[m_byte] | (bits << (room - take)));
-            m_bit += take;
-            count -= take;
+            m_bits -= 8;
+            m_dest[m_byte++] = static_cast<std::uint8_t>(m_acc >> m_bits);
         }
-        return true;
+        return m_bits == 0 || m_byte < m_size;
     }
 
-    // Bytes that hold at least one token bit.
-    std::uint32_t Length() const { return m_bit == 0 ? m_byte : m_byte + 1; }
+    // Writes the last, partly filled byte; the bytes that hold at least one
+    // token bit.
+    std::uint32_t Finish() {
+        if (m_bits > 0) {
+            m_dest[m_byte] = static_cast<std::uint8_t>(m_acc << (8 - m_bits));
+            return m_byte + 1;
+        }
+        return m_byte;
+    }
 
 private:
     std::uint8_t* m_dest;
     std::uint32_t m_size;
     std::uint32_t m_byte = 0;
-    int m_bit = 0;
+    std::uint64_t m_acc = 0;
+    int m_bits = 0;
 };
 
-struct TNode {
-    std::int32_t parent;
-    std::int32_t left;
-    std::int32_t right;
-    std::uint32_t pos;
-    bool inTree;
+// A set of small integers with the next larger and next smaller member in a few
+// word operations: one bit per value, and above it levels of one bit per
+// non-empty word of the level below, up to a single word.
+class CRankSet {
+public:
+    bool Init(std::uint32_t count) {
+        std::uint32_t bits = count == 0 ? 1 : count;
+        std::size_t total = 0;
+        std::size_t sizes[kMaxLevels];
+        for (;;) {
+            const std::uint32_t words = (bits + 63) / 64;
+            sizes[m_levels++] = words;
+            total += words;
+            if (words == 1) {
+                break;
+            }
+            bits = words;
+        }
+        m_words.reset(new (std::nothrow) std::uint64_t[total]());
+        if (m_words == nullptr) {
+            return false;
+        }
+        std::uint64_t* at = m_words.get();
+        for (int l = 0; l < m_levels; ++l) {
+            m_level[l] = at;
+            at += sizes[l];
+        }
+        return true;
+    }
+
+    bool Contains(std::uint32_t v) const { return ((m_level[0][v >> 6] >> (v & 63)) & 1) != 0; }
+    void Prefetch(std::uint32_t v) const { __builtin_prefetch(m_level[0] + (v >> 6)); }
+
+    void Insert(std::uint32_t v) {
+        for (int l = 0; l < m_levels; ++l) {
+            std::uint64_t& word = m_level[l][v >> 6];
+            const bool wasEmpty = word == 0;
+            word |= std::uint64_t{1} << (v & 63);
+            if (!wasEmpty) {
+                return;
+            }
+            v >>= 6;
+        }
+    }
+
+    void Erase(std::uint32_t v) {
+        for (int l = 0; l < m_levels; ++l) {
+            std::uint64_t& word = m_level[l][v >> 6];
+            word &= ~(std::uint64_t{1} << (v & 63));
+            if (word != 0) {
+                return;
+            }
+            v >>= 6;
+        }
+    }
+
+    // The smallest member above v, or -1.
+    std::int64_t Next(std::uint32_t v) const {
+        const std::uint64_t above = m_level[0][v >> 6] & (~std::uint64_t{1} << (v & 63));
+        if (above != 0) {
+            return (v & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(above));
+        }
+        std::uint32_t at = v >> 6;
+        for (int l = 1; l < m_levels; ++l) {
+            const std::uint64_t bits = m_level[l][at >> 6] & (~std::uint64_t{1} << (at & 63));
+            if (bits != 0) {
+                std::uint32_t found = (at & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(bits));
+                for (int d = l; d > 0; --d) {
+                    found = (found << 6) | static_cast<std::uint32_t>(__builtin_ctzll(m_level[d - 1][found]));
+                }
+                return found;
+            }
+            at >>= 6;
+        }
+        return -1;
+    }
+
+    // The largest member below v, or -1.
+    std::int64_t Prev(std::uint32_t v) const {
+        const std::uint64_t below = m_level[0][v >> 6] & ((std::uint64_t{1} << (v & 63)) - 1);
+        if (below != 0) {
+            return (v & ~63u) | static_cast<std::uint32_t>(63 - __builtin_clzll(below));
+        }
+        std::uint32_t at = v >> 6;
+        for (int l = 1; l < m_levels; ++l) {
+            const std::uint64_t bits = m_level[l][at >> 6] & ((std::uint64_t{1} << (at & 63)) - 1);
+            if (bits != 0) {
+                std::uint32_t found = (at & ~63u) | static_cast<std::uint32_t>(63 - __builtin_clzll(bits));
+                for (int d = l; d > 0; --d) {
+                    found = (found << 6) |
+                            static_cast<std::uint32_t>(63 - __builtin_clzll(m_level[d - 1][found]));
+                }
+                return found;
+            }
+            at >>= 6;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int kMaxLevels = 6; // 64^6 values
+    std::unique_ptr<std::uint64_t[]> m_words;
+    std::uint64_t* m_level[kMaxLevels] = {};
+    int m_levels = 0;
 };
 
 // Where a search for one position ended.
@@ -88,34 +189,235 @@ struct TSearch {
     std::int32_t match = kNil; // node whose whole key equals the position's key
     std::int32_t place = kNil; // node below which the position belongs (no full match)
     bool placeLeft = false;
-    std::int32_t lower = kNil;
-    std::uint32_t lowerCount = 0;
+    std::int32_t lower = kNil; // neighbours in key order
     std::int32_t upper = kNil;
+    std::uint32_t lowerCount = 0; // their equal leading bytes (when asked for)
     std::uint32_t upperCount = 0;
 };
 
 // The binary search tree over the most recent positions, kept in a ring of
 // 2^W - 1 nodes so that the oldest position is dropped when a new one enters.
+//
+// The keys of the block are ranked first: every position whose key is whole
+// (the longest match length of bytes from it) gets the rank of its key among
+// the block's keys. While the tree holds only whole keys it is a binary search
+// tree over distinct ranks (a new equal key replaces the old one), so the walk
+// from the root would pass the key's predecessor (where it last goes right) and
+// successor (where it last goes left) among the ranks present, and end at the
+// deeper of the two. A set of the ranks present gives those two at once. The
+// nodes are linked exactly as the walk links them, so that the walk can take
+// over for the block's last positions, whose keys are cut short by its end (and
+// for the whole block when the ranks cannot be had).
 class CMatchTree {
+    using TLink = std::int16_t;
+    struct TLinks {
+        TLink left;
+        TLink right;
+        TLink parent;
+    };
+
 public:
     // `used` nodes of the ring are ever reached: min(ring size, input length).
-    CMatchTree(const std::uint8_t* data, TNode* nodes, std::int32_t ringSize, std::int32_t used)
-        : m_data(data), m_nodes(nodes), m_ring(ringSize) {
-        for (std::int32_t i = 0; i < used; ++i) {
-            m_nodes[i] = TNode{kNil, kNil, kNil, 0, false};
-        }
-        m_nodes[0].pos = 0;
-        m_nodes[0].inTree = true;
-        m_root = 0;
+    bool Init(const std::uint8_t* data, std::uint32_t length, std::uint32_t longest, std::int32_t ringSize,
+              std::int32_t used) {
+        m_data = data;
+        m_ring = ringSize;
         m_next = ringSize > 1 ? 1 : 0;
+        const std::size_t n = static_cast<std::size_t>(used);
+        m_links.reset(new (std::nothrow) TLinks[n]);
+        m_values.reset(new (std::nothrow) std::uint32_t[2 * n]);
+        if (m_links == nullptr || m_values == nullptr) {
+            return false;
+        }
+        m_node = m_links.get();
+        m_pos = m_values.get();
+        m_rank = m_pos + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            m_node[i] = TLinks{kNil, kNil, kOut};
+            m_pos[i] = 0;
+        }
+        m_node[0].parent = kNil;
+        m_root = 0;
+        m_whole = BuildRanks(length, longest) ? length - longest + 1 : 0;
+        if (m_whole > 0) {
+            m_rank[0] = m_rankOf[0];
+            m_present.Insert(m_rank[0]);
+            m_nodeOf[m_rank[0]] = 0;
+        }
+        return true;
     }
 
-    TSearch Search(std::uint32_t p, std::uint32_t k) const {
+    std::uint32_t Pos(std::int32_t node) const { return m_pos[node]; }
+
+    // Searches position p with key length k; the equal leading bytes of the
+    // neighbours are counted when `counts` is set.
+    [[gnu::always_inline]] TSearch Search(std::uint32_t p, std::uint32_t k, bool counts) const {
+        if (p < m_whole) {
+            // The rank a few positions on is known already: fetch its part of
+            // the set and of the node table early, where its neighbours most
+            // likely lie.
+            if (p + kAhead < m_whole) {
+                const std::uint32_t r = m_rankOf[p + kAhead];
+                m_present.Prefetch(r);
+                __builtin_prefetch(m_nodeOf.get() + r);
+            }
+            return SearchByRank(p, k, counts);
+        }
+        return SearchByWalk(p, k);
+    }
+
+    // Enters position p (searched as `s` with key length k) with the next node
+    // of the ring.
+    void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
+        if (p >= m_whole) {
+            // From here on keys are cut short and the tree holds such keys
+            // too: the walk alone.
+            m_whole = 0;
+        }
+        const std::int32_t n = m_next;
+        m_next = m_next + 1 == m_ring ? 0 : m_next + 1;
+        const std::int32_t ended = s.match != kNil ? s.match : s.place;
+        if (n == ended) {
+            // The oldest node is where the new key belongs: it only takes the
+            // new position.
+            if (m_whole != 0 && s.match == kNil) {
+                m_present.Erase(m_rank[n]);
+                Present(n, p);
+            }
+            m_pos[n] = p;
+            return;
+        }
+        if (m_node[n].parent != kOut) {
+            Remove(n);
+        }
+        m_pos[n] = p;
+        if (s.match != kNil) {
+            TakePlace(s.match, n);
+            if (m_whole != 0) {
+                m_rank[n] = m_rank[s.match];
+                m_nodeOf[m_rank[n]] = n;
+            }
+            return;
+        }
+        if (s.place == kNil) {
+            m_root = n;
+            m_node[n].parent = kNil;
+            if (m_whole != 0) {
+                Present(n, p);
+            }
+            return;
+        }
+        std::int32_t parent = s.place;
+        bool left = s.placeLeft;
+        std::int32_t below = left ? m_node[parent].left : m_node[parent].right;
+        if (below != kNil && m_whole != 0) {
+            // The removal moved a node into the place. A new key goes into the
+            // one free link between its predecessor and successor: the left
+            // link of the successor when that is free, else the predecessor's
+            // right link.
+            const std::uint32_t r = m_rankOf[p];
+            const std::int64_t hi = m_present.Next(r);
+            if (hi >= 0 && m_node[m_nodeOf[hi]].left == kNil) {
+                parent = m_nodeOf[hi];
+                left = true;
+            } else {
+                parent = m_nodeOf[m_present.Prev(r)];
+                left = false;
+            }
+            below = kNil;
+        }
+        // The removal may have moved a node into the place: go on down from it.
+        while (below != kNil) {
+            parent = below;
+            const std::uint8_t* key = m_data + p;
+            const std::uint8_t* other = m_data + m_pos[parent];
+            const std::uint32_t i = EqualPrefix(key, other, k);
+            left = i < k && key[i] < other[i];
+            below = left ? m_node[parent].left : m_node[parent].right;
+        }
+        m_node[n].parent = parent;
+        if (left) {
+            m_node[parent].left = n;
+        } else {
+            m_node[parent].right = n;
+        }
+        if (m_whole != 0) {
+            Present(n, p);
+        }
+    }
+
+private:
+    static constexpr std::int32_t kOut = -2; // parent of a node outside the tree
+    static constexpr std::uint32_t kAhead = 8;
+
+    bool BuildRanks(std::uint32_t length, std::uint32_t longest) {
+        if (length < longest) {
+            return false;
+        }
+        const std::uint32_t whole = length - longest + 1;
+        m_rankOf.reset(new (std::nothrow) std::uint32_t[whole]);
+        if (m_rankOf == nullptr) {
+            return false;
+        }
+        const std::int64_t ranks = RankKeys(m_data, length, longest, m_rankOf.get());
+        if (ranks <= 0) {
+            return false;
+        }
+        m_nodeOf.reset(new (std::nothrow) TLink[static_cast<std::size_t>(ranks)]);
+        return m_nodeOf != nullptr && m_present.Init(static_cast<std::uint32_t>(ranks));
+    }
+
+    // Node n holds position p, whose rank becomes present with n as its node.
+    void Present(std::int32_t n, std::uint32_t p) {
+        const std::uint32_t r = m_rankOf[p];
+        m_rank[n] = r;
+        m_present.Insert(r);
+        m_nodeOf[r] = n;
+    }
+
+    [[gnu::always_inline]] TSearch SearchByRank(std::uint32_t p, std::uint32_t k, bool counts) const {
+        TSearch s;
+        const std::uint32_t r = m_rankOf[p];
+        if (m_present.Contains(r)) {
+            s.match = m_nodeOf[r];
+            return s;
+        }
+        const std::int64_t hi = m_present.Next(r);
+        if (hi >= 0) {
+            s.upper = m_nodeOf[hi];
+            if (m_node[s.upper].left == kNil) {
+                s.place = s.upper;
+                s.placeLeft = true;
+                if (!counts) {
+                    return s;
+                }
+            }
+        }
+        const std::int64_t lo = m_present.Prev(r);
+        if (lo >= 0) {
+            s.lower = m_nodeOf[lo];
+        }
+        if (s.place == kNil) {
+            s.place = s.lower;
+        }
+        if (counts) {
+            const std::uint8_t* key = m_data + p;
+            if (s.upper != kNil) {
+                s.upperCount = EqualPrefix(key, m_data + m_pos[s.upper], k);
+            }
+            if (s.lower != kNil) {
+                s.lowerCount = EqualPrefix(key, m_data + m_pos[s.lower], k);
+            }
+        }
+        return s;
+    }
+
+    TSearch SearchByWalk(std::uint32_t p, std::uint32_t k) const {
         TSearch s;
         std::int32_t x = m_root;
         const std::uint8_t* key = m_data + p;
         while (x != kNil) {
-            const std::uint8_t* other = m_data + m_nodes[x].pos;
+            const std::uint8_t* other = m_data + m_pos[x];
             const std::uint32_t n = EqualPrefix(key, other, k);
             if (n == k) {
                 s.match = x;
@@ -124,133 +426,115 @@ public:
             if (key[n] < other[n]) {
                 s.upper = x;
                 s.upperCount = n;
-                if (m_nodes[x].left == kNil) {
+                if (m_node[x].left == kNil) {
                     s.place = x;
                     s.placeLeft = true;
                     return s;
                 }
-                x = m_nodes[x].left;
+                x = m_node[x].left;
             } else {
                 s.lower = x;
                 s.lowerCount = n;
-                if (m_nodes[x].right == kNil) {
+                if (m_node[x].right == kNil) {
                     s.place = x;
                     s.placeLeft = false;
                     return s;
                 }
-                x = m_nodes[x].right;
+                x = m_node[x].right;
             }
         }
         return s;
     }
 
-    // Enters position p (searched as `s` with key length k) with the next node
-    // of the ring.
-    void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
-        const std::int32_t n = m_next;
-        m_next = m_next + 1 == m_ring ? 0 : m_next + 1;
-        const std::int32_t ended = s.match != kNil ? s.match : s.place;
-        if (n == ended) {
-            m_nodes[n].pos = p;
-            return;
-        }
-        if (m_nodes[n].inTree) {
-            Remove(n);
-        }
-        m_nodes[n].pos = p;
-        m_nodes[n].inTree = true;
-        if (s.match != kNil) {
-            TakePlace(s.match, n);
-            return;
-        }
-        if (s.place == kNil) {
-            m_root = n;
-            m_nodes[n].parent = kNil;
-            return;
-        }
-        std::int32_t parent = s.place;
-        bool left = s.placeLeft;
-        std::int32_t below = left ? m_nodes[parent].left : m_nodes[parent].right;
-        // The removal may have moved a node into the place: go on down from it.
-        while (below != kNil) {
-            parent = below;
-            const std::uint8_t* key = m_data + p;
-            const std::uint8_t* other = m_data + m_nodes[parent].pos;
-            const std::uint32_t i = EqualPrefix(key, other, k);
-            left = i < k && key[i] < other[i];
-            below = left ? m_nodes[parent].left : m_nodes[parent].right;
-        }
-        m_nodes[n].parent = parent;
-        if (left) {
-            m_nodes[parent].left = n;
-        } else {
-            m_nodes[parent].right = n;
-        }
-    }
-
-private:
     void ReplaceChild(std::int32_t parent, std::int32_t old, std::int32_t repl) {
         if (parent == kNil) {
             m_root = repl;
-        } else if (m_nodes[parent].left == old) {
-            m_nodes[parent].left = repl;
+        } else if (m_node[parent].left == old) {
+            m_node[parent].left = repl;
         } else {
-            m_nodes[parent].right = repl;
+            m_node[parent].right = repl;
         }
         if (repl != kNil) {
-            m_nodes[repl].parent = parent;
+            m_node[repl].parent = parent;
         }
     }
 
-    void Remove(std::int32_t n) {
-        TNode& node = m_nodes[n];
-        if (node.left == kNil) {
-            ReplaceChild(node.parent, n, node.right);
-        } else if (node.right == kNil) {
-            ReplaceChild(node.parent, n, node.left);
-        } else {
-            std::int32_t pred = node.left;
-            while (m_nodes[pred].right != kNil) {
-                pred = m_nodes[pred].right;
-            }
-            if (pred != node.left) {
-                const std::int32_t predParent = m_nodes[pred].parent;
-                m_nodes[predParent].right = m_nodes[pred].left;
-                if (m_nodes[pred].left != kNil) {
-                    m_nodes[m_nodes[pred].left].parent = predParent;
-                }
-                m_nodes[pred].left = node.left;
-                m_nodes[node.left].parent = pred;
-            }
-            m_nodes[pred].right = node.right;
-            m_nodes[node.right].parent = pred;
-            ReplaceChild(node.parent, n, pred);
+    // The rightmost node of n's left subtree, which is not empty: n's
+    // predecessor in key order.
+    std::int32_t Predecessor(std::int32_t n) const {
+        if (m_whole != 0) {
+            return m_nodeOf[m_present.Prev(m_rank[n])];
         }
-        node.parent = node.left = node.right = kNil;
-        node.inTree = false;
+        std::int32_t pred = m_node[n].left;
+        while (m_node[pred].right != kNil) {
+            pred = m_node[pred].right;
+        }
+        return pred;
+    }
+
+    void Remove(std::int32_t n) {
+        const std::int32_t left = m_node[n].left;
+        const std::int32_t right = m_node[n].right;
+        if (left == kNil) {
+            ReplaceChild(m_node[n].parent, n, right);
+        } else if (right == kNil) {
+            ReplaceChild(m_node[n].parent, n, left);
+        } else {
+            const std::int32_t pred = Predecessor(n);
+            if (pred != left) {
+                const std::int32_t predParent = m_node[pred].parent;
+                const std::int32_t predLeft = m_node[pred].left;
+                m_node[predParent].right = predLeft;
+                if (predLeft != kNil) {
+                    m_node[predLeft].parent = predParent;
+                }
+                m_node[pred].left = left;
+                m_node[left].parent = pred;
+            }
+            m_node[pred].right = right;
+            m_node[right].parent = pred;
+            ReplaceChild(m_node[n].parent, n, pred);
+        }
+        m_node[n].left = m_node[n].right = kNil;
+        m_node[n].parent = kOut;
+        if (m_whole != 0) {
+            m_present.Erase(m_rank[n]);
+        }
     }
 
     // Node n takes the place of node old, which leaves the tree.
     void TakePlace(std::int32_t old, std::int32_t n) {
-        TNode& o = m_nodes[old];
-        m_nodes[n].left = o.left;
-        m_nodes[n].right = o.right;
-        if (o.left != kNil) {
-            m_nodes[o.left].parent = n;
+        const std::int32_t left = m_node[old].left;
+        const std::int32_t right = m_node[old].right;
+        m_node[n].left = left;
+        m_node[n].right = right;
+        if (left != kNil) {
+            m_node[left].parent = n;
         }
-        if (o.right != kNil) {
-            m_nodes[o.right].parent = n;
+        if (right != kNil) {
+            m_node[right].parent = n;
         }
-        ReplaceChild(o.parent, old, n);
-        o.parent = o.left = o.right = kNil;
-        o.inTree = false;
+        ReplaceChild(m_node[old].parent, old, n);
+        m_node[old].left = m_node[old].right = kNil;
+        m_node[old].parent = kOut;
     }
 
-    const std::uint8_t* m_data;
-    TNode* m_nodes;
-    std::int32_t m_ring;
+    const std::uint8_t* m_data = nullptr;
+    // Node numbers are below 4095, so links take 16 bits: the tree's working
+    // set stays small.
+    std::unique_ptr<TLinks[]> m_links;
+    std::unique_ptr<std::uint32_t[]> m_values;
+    TLinks* m_node = nullptr;
+    std::uint32_t* m_pos = nullptr;
+    std::uint32_t* m_rank = nullptr; // of each node's position, while ranks are used
+    std::int32_t m_ring = 0;
     std::int32_t m_root = kNil;
     std::int32_t m_next = 0;
+
+    std::uint32_t m_whole = 0; // positions below this are searched by rank
+    std::unique_ptr<std::uint32_t[]> m_rankOf;
+    std::unique_ptr<TLink[]> m_nodeOf; // by rank, while present
+    CRankSet m_present;
 };
 
 } // namespace
@@ -288,22 +572,19 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
     // only its first nodes.
     const std::int32_t used =
         length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length) : ringSize;
-    TNode* nodes = new (std::nothrow) TNode[used];
-    if (nodes == nullptr) {
+    CMatchTree tree;
+    if (!tree.Init(src, length, longest, ringSize, used)) {
         return ERR_FILE_NOTENOUGHMEM;
     }
     CBitWriter out(dest, *size);
-    CMatchTree tree(src, nodes, ringSize, used);
-    TError err = nullptr;
-
     if (!out.Put(0x100u | src[0], 9)) {
-        err = ERR_BUFFERTOOSMALL;
+        return ERR_BUFFERTOOSMALL;
     }
     std::uint32_t p = 1;
-    while (err == nullptr && p < length) {
+    while (p < length) {
         const std::uint32_t left = length - p;
         const std::uint32_t k = left < longest ? left : longest;
-        const TSearch s = tree.Search(p, k);
+        const TSearch s = tree.Search(p, k, true);
         std::uint32_t matchLen = 0;
         std::int32_t matchNode = kNil;
         if (s.match != kNil) {
@@ -319,31 +600,27 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
         std::uint32_t covered = 1;
         bool ok = true;
         if (matchLen >= 2 && matchNode != kNil) {
-            const std::uint32_t distance = p - nodes[matchNode].pos;
+            const std::uint32_t distance = p - tree.Pos(matchNode);
             const std::uint32_t field = window - distance;
-            ok = out.Put(0u, 1) && out.Put(field, w) && out.Put(matchLen - 2, l);
+            ok = out.Put((field << l) | (matchLen - 2), 1 + w + l);
             covered = matchLen;
         } else {
             ok = out.Put(0x100u | src[p], 9);
         }
         if (!ok) {
-            err = ERR_BUFFERTOOSMALL;
-            break;
+            return ERR_BUFFERTOOSMALL;
         }
         tree.Enter(p, k, s);
         for (std::uint32_t i = 1; i < covered; ++i) {
             const std::uint32_t q = p + i;
             const std::uint32_t rest = length - q;
             const std::uint32_t kq = rest < longest ? rest : longest;
-            tree.Enter(q, kq, tree.Search(q, kq));
+            tree.Enter(q, kq, tree.Search(q, kq, false));
         }
         p += covered;
     }
-    delete[] nodes;
-    if (err == nullptr) {
-        *size = out.Length();
-    }
-    return err;
+    *size = out.Finish();
+    return nullptr;
 }
 
 TError LzssDecompress(const void* source, std::uint32_t length, void* destination, std::uint32_t* size,

@@ -83,8 +83,11 @@ void BuildLuminance(bool use565) {
             g8 = ((v >> 5) & 31) << 3;
             b8 = (v & 31) << 3;
         }
-        // 0.29 red + 0.6 green + 0.11 blue, in exact integer hundredths.
-        g_tables.luminance[v] = BYTE((29 * r8 + 60 * g8 + 11 * b8) / 100);
+        // 0.29 red + 0.6 green + 0.11 blue in double precision, truncated:
+        // sums that come out a hair below a whole number (8, 8, 8 gives
+        // 7.999...) keep the lower value. The build's strict floating-point
+        // settings make it the same on every machine.
+        g_tables.luminance[v] = BYTE(0.29 * double(r8) + 0.6 * double(g8) + 0.11 * double(b8));
     }
 }
 

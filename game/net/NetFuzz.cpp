@@ -2,10 +2,13 @@
 
 #include "game/net/NetAddr.h"
 #include "game/net/NetError.h"
+#include "game/net/ServiceLink.h"
+#include "game/net/ShellMessages.h"
 #include "game/net/TCPAddr.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 int FuzzDottedQuad(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -37,6 +40,91 @@ int FuzzNetAddress(const std::uint8_t* data, std::size_t size) {
         if (address->GetFamily() != family || std::memcmp(address->GetData(), data, NET_ADDRESS_SIZE) != 0)
             __builtin_trap();
         delete address;
+    }
+    return 0;
+}
+
+namespace {
+
+// The properties of a session record that a reader took.
+void CheckTakenSessionRecord(const CSessionRecord& record) {
+    if (record.GetSlotCount() < 1 || record.GetSlotCount() > NET_MAX_SLOTS ||
+        record.GetJoinedCount() > record.GetSlotCount() || record.Data()[SESSION_NAME_SIZE - 1] != 0)
+        __builtin_trap();
+    for (std::size_t i = record.Size(); i < SESSION_RECORD_MAX; ++i)
+        if (record.Data()[i] != 0)
+            __builtin_trap();
+}
+
+bool IsUntouched(const CSessionRecord& record) {
+    for (std::size_t i = 0; i < SESSION_RECORD_MAX; ++i)
+        if (record.Data()[i] != 0xA5)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int FuzzSessionRecord(const std::uint8_t* data, std::size_t size) {
+    CSessionRecord record;
+    std::memset(record.Data(), 0xA5, SESSION_RECORD_MAX);
+    if (ReadSessionRecord(data, size, &record)) {
+        if (record.Size() > size)
+            __builtin_trap();
+        CheckTakenSessionRecord(record);
+        if (std::memcmp(record.Data() + SESSION_NAME_SIZE, data + SESSION_NAME_SIZE,
+                        record.Size() - SESSION_NAME_SIZE) != 0)
+            __builtin_trap();
+    } else if (!IsUntouched(record)) {
+        __builtin_trap();
+    }
+    std::size_t known = 0;
+    std::memset(record.Data(), 0xA5, SESSION_RECORD_MAX);
+    std::size_t cut = size < 256 ? size : 256;
+    if (ReadCutSessionRecord(data, cut, &record, &known)) {
+        if (known > cut || known > record.Size())
+            __builtin_trap();
+        CheckTakenSessionRecord(record);
+    } else if (!IsUntouched(record)) {
+        __builtin_trap();
+    }
+    return 0;
+}
+
+int FuzzPlayerRecord(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const std::size_t recordSize = PLAYER_RECORD_HEAD + data[0];
+    std::vector<BYTE> out(recordSize, 0xA5);
+    if (ReadPlayerRecord(data + 1, size - 1, recordSize, out.data())) {
+        if (size - 1 != recordSize || !IsKnownAddressFamily(GetPlayerAddressFamily(out.data())) ||
+            out[PLAYER_NAME_SIZE - 1] != 0 ||
+            std::memcmp(out.data() + PLAYER_NAME_SIZE, data + 1 + PLAYER_NAME_SIZE,
+                        recordSize - PLAYER_NAME_SIZE) != 0)
+            __builtin_trap();
+    } else {
+        for (BYTE b : out)
+            if (b != 0xA5)
+                __builtin_trap();
+    }
+    return 0;
+}
+
+int FuzzLobbyList(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const std::size_t count = data[0];
+    std::size_t offset = 1;
+    for (std::size_t index = 0; index < count && size - offset >= LOBBY_RECORD_SIZE; ++index) {
+        CSessionRecord record;
+        DWORD host = 0;
+        std::size_t known = 0;
+        if (ReadLobbyRecord(data + offset, LOBBY_RECORD_SIZE, &record, &host, &known)) {
+            CheckTakenSessionRecord(record);
+            if (known > LOBBY_SESSION_BYTES)
+                __builtin_trap();
+        }
+        offset += LOBBY_RECORD_SIZE;
     }
     return 0;
 }

@@ -12,3 +12,16 @@ int FuzzDottedQuad(const std::uint8_t* data, std::size_t size);
 // Addresses built from a received 16-byte socket address: only families 2 and
 // 6 give an address, holding exactly the bytes given.
 int FuzzNetAddress(const std::uint8_t* data, std::size_t size);
+// The session record reader: a record taken has 1 to 8 slots, no more joined
+// players than slots, a terminated name, its own size within the input and
+// zeros after its end; a record refused leaves the destination alone. The cut
+// reader holds the same for the first 256 bytes.
+int FuzzSessionRecord(const std::uint8_t* data, std::size_t size);
+// The player record reader (records of 40 to 295 bytes, the size taken from
+// the first byte): a record taken has a known address family, a terminated
+// name and the input's bytes otherwise; one refused leaves the destination
+// alone.
+int FuzzPlayerRecord(const std::uint8_t* data, std::size_t size);
+// A lobby service's list answer: a u8 count and 260-byte records, each read
+// as the link reads it.
+int FuzzLobbyList(const std::uint8_t* data, std::size_t size);

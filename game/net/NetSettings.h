@@ -1,19 +1,31 @@
-// The ports of the network game, read from section NET of the configuration
-// file by the game's configuration reader.
+// The network settings, read from section NET of the configuration file by the
+// game's configuration reader: the three ports of a network game and the
+// address of the local lobby service.
 #pragma once
 
 #include "compat/WinTypes.h"
 
+#include <cstddef>
+
 constexpr WORD NET_DEFAULT_PORT1 = 40444; // discovery: queries, answers, round-trip probes
 constexpr WORD NET_DEFAULT_PORT2 = 40445; // the host's stream port
 constexpr WORD NET_DEFAULT_PORT3 = 4446;  // the session's datagrams
+constexpr WORD NET_DEFAULT_BETAPORT = 45002;
+constexpr char NET_DEFAULT_BETAIP[] = "127.0.0.1";
+// Room for the lobby service's address text (a dotted quad or a host name)
+// and its terminator.
+constexpr std::size_t NET_BETAIP_SIZE = 64;
 
 struct tagNetSettings {
     WORD wPort1;
     WORD wPort2;
     WORD wPort3;
+    char szBetaIP[NET_BETAIP_SIZE]; // BETAIP: the lobby service's address
+    WORD wBetaPort;                 // BETAPORT: its port
 };
 
 tagNetSettings& GetNetSettings();
 // Back to the defaults.
 void ResetNetSettings();
+// Sets BETAIP, cut to fit with its terminator.
+void SetBetaIP(const char* text);

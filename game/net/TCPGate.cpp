@@ -38,3 +38,12 @@ BOOL IsTCPAvailable() {
     CTCPGate gate(NETGATE_DATAGRAM);
     return gate.IsUsable();
 }
+
+WORD GetBoundPort(CNetGate* gate) {
+    CNetAddr* address = nullptr;
+    if (!gate || gate->GetLocalAddress(&address) != 0 || !address)
+        return 0;
+    WORD port = address->IsA(CLASSID_CTCPAddr) ? static_cast<CTCPAddr*>(address)->GetPort() : 0;
+    delete address;
+    return port;
+}

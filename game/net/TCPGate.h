@@ -24,3 +24,6 @@ protected:
 
 // Whether a TCP/IP datagram gate can be made here.
 BOOL IsTCPAvailable();
+// The TCP/IP port a gate is bound to; 0 when it is not bound or not a TCP/IP
+// gate.
+WORD GetBoundPort(CNetGate* gate);

@@ -1,6 +1,7 @@
 #include "gamedata/defs/ClassNames.h"
 
 #include "engine/core/StringUtil.h"
+#include "gamedata/defs/NameIndex.h"
 
 #include <cstring>
 
@@ -165,25 +166,32 @@ TClassTable MakeBuiltInTable() {
 }
 
 TClassTable g_classTable = MakeBuiltInTable();
+// The names by id, for GetClass.
+CNameIndex g_classesByName;
 
 } // namespace
 
 TClassTable& GetClassTable() {
+    // The caller may change any name.
+    g_classesByName.Reset();
     return g_classTable;
 }
 
 void ResetClassNames() {
     g_classTable = MakeBuiltInTable();
+    g_classesByName.Reset();
 }
 
 WORD GetClass(const char* name) {
     if (!name)
         return 0;
-    for (int id = 1; id < kClassSlots && g_classTable.names[id][0]; ++id) {
-        if (StrCompareNoCase(g_classTable.names[id], name) == 0)
-            return WORD(id);
-    }
-    return 0;
+    // Entry e of the index is id e + 1; the names run up to the first empty
+    // slot. Names are only ever appended, apart from the resets above.
+    int count = g_classesByName.Indexed();
+    while (count + 1 < kClassSlots && g_classTable.names[count + 1][0])
+        ++count;
+    const int e = g_classesByName.Find(name, count, [](int i) { return g_classTable.names[i + 1]; });
+    return e < 0 ? 0 : WORD(e + 1);
 }
 
 const char* GetClass(WORD id) {

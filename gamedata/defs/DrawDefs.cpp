@@ -7,6 +7,7 @@
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/IniRead.h"
+#include "gamedata/defs/NameIndex.h"
 #include "gamedata/defs/ObjMoves.h"
 #include "gamedata/defs/TerrainSets.h"
 
@@ -33,6 +34,7 @@ struct TDataGrid {
 struct TDrawDefState {
     DWORD nameCounter = 0;
     std::map<const tagDrawDef*, TDataGrid> dataGrid;
+    CNameIndex byName;
 };
 
 TDrawDefState& State() {
@@ -309,6 +311,7 @@ int LoadTerrainDrawDefs(const char* terrainSet) {
     for (int i = kept; i < g_wDrawDefCount; ++i)
         slots[i] = nullptr;
     g_wDrawDefCount = static_cast<WORD>(kept);
+    State().byName.Reset();
     if (!terrainSet)
         return 0;
     const std::string files[2] = {"IMAGES\\terrain\\common.images.ini",
@@ -327,10 +330,8 @@ int LoadTerrainDrawDefs(const char* terrainSet) {
 tagDrawDef* FindDrawDef(const char* name) {
     if (!name || !*name || !g_pDrawDef)
         return nullptr;
-    for (int i = 0; i < g_wDrawDefCount; ++i)
-        if (StrCompareNoCase(g_pDrawDef[i]->name, name) == 0)
-            return g_pDrawDef[i];
-    return nullptr;
+    const int i = State().byName.Find(name, g_wDrawDefCount, [](int e) { return g_pDrawDef[e]->name; });
+    return i < 0 ? nullptr : g_pDrawDef[i];
 }
 
 tagDrawDef* FindDrawDefByImage(const char* imagePath) {
@@ -477,6 +478,7 @@ void FreeDrawDefs() {
     g_wDrawDefCount = 0;
     State().dataGrid.clear();
     State().nameCounter = 0;
+    State().byName.Reset();
 }
 
 std::uint32_t GetDrawDefChecksum(const tagDrawDef* def) {

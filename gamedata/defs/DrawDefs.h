@@ -39,8 +39,11 @@ void ParseDrawDefFile(CHashIni* ini);
 
 // A zeroed definition named by a running counter ("%08d"), with the image
 // path, the "default" object moves and frame count -1; null when the table is full.
+// A caller that renames it does so before the next lookup by name, which
+// indexes the new definitions.
 QUOR_API tagDrawDef* AddDrawDef(const char* imagePath);
 // Case-insensitive, first match in table order; null for a null or empty name.
+// Looked up through an index of the names.
 QUOR_API tagDrawDef* FindDrawDef(const char* name);
 QUOR_API tagDrawDef* FindDrawDefByImage(const char* imagePath);
 

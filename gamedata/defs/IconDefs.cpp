@@ -5,6 +5,7 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
+#include "gamedata/defs/NameIndex.h"
 #include "gamedata/defs/ObjectDefs.h"
 
 #include <cstdio>
@@ -18,6 +19,8 @@ struct TIconState {
     int count = 0;
 };
 TIconState g_icons;
+// The definitions by name; reset whenever the table is emptied.
+CNameIndex g_iconsByName;
 
 } // namespace
 
@@ -55,16 +58,14 @@ void FreeIconDefs() {
         g_icons.defs[i] = tagIconDef{};
     }
     g_icons.count = 0;
+    g_iconsByName.Reset();
 }
 
 tagIconDef* FindIconDef(const char* name) {
     if (!name)
         return nullptr;
-    for (int i = 0; i < g_icons.count; ++i) {
-        if (StrCompareNoCase(g_icons.defs[i].name, name) == 0)
-            return &g_icons.defs[i];
-    }
-    return nullptr;
+    const int i = g_iconsByName.Find(name, g_icons.count, [](int e) { return g_icons.defs[e].name; });
+    return i < 0 ? nullptr : &g_icons.defs[i];
 }
 
 tagIconDef* FindIconDef(const TObjectDef* def, int race) {

@@ -6,6 +6,7 @@
 #include "gamedata/defs/DefLinks.h"
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/IniRead.h"
+#include "gamedata/defs/NameIndex.h"
 #include "gamedata/defs/OrderDefs.h"
 
 #include <cstdlib>
@@ -18,6 +19,12 @@ struct TMenuTable {
     tagMenuDef records[kMaxMenuDefs];
     int count;
 };
+
+// The menus by name; reset whenever the table is emptied.
+CNameIndex& ByName() {
+    static CNameIndex index;
+    return index;
+}
 
 TMenuTable& Table() {
     static std::unique_ptr<TMenuTable> table = [] {
@@ -78,10 +85,8 @@ tagMenuDef* FindMenuDef(const char* name) {
     if (!name || !*name)
         return nullptr;
     TMenuTable& t = Table();
-    for (int i = 0; i < t.count; ++i)
-        if (StrCompareNoCase(t.records[i].name, name) == 0)
-            return &t.records[i];
-    return nullptr;
+    const int i = ByName().Find(name, t.count, [&t](int e) { return t.records[e].name; });
+    return i < 0 ? nullptr : &t.records[i];
 }
 
 tagMenuDef* FindMenuDef(const tagOrderDef* order) {
@@ -151,6 +156,7 @@ void FreeMenuDefs() {
         FreeMenuEntries(t.records[i].first);
     std::memset(t.records, 0, sizeof(t.records));
     t.count = 0;
+    ByName().Reset();
 }
 
 int GetMenuDefCount() {

@@ -1,6 +1,7 @@
 #include "gamedata/defs/ObjMoves.h"
 
 #include "engine/core/StringUtil.h"
+#include "gamedata/defs/NameIndex.h"
 
 #include <cstring>
 #include <memory>
@@ -11,6 +12,12 @@ struct TObjMovesTable {
     tagObjMoves records[kMaxObjMoves];
     int count;
 };
+
+// The records by name; reset whenever the table is emptied.
+CNameIndex& ByName() {
+    static CNameIndex index;
+    return index;
+}
 
 TObjMovesTable& Table() {
     static std::unique_ptr<TObjMovesTable> table = [] {
@@ -36,16 +43,15 @@ tagObjMoves* FindObjMove(const char* name) {
     if (!name || !*name)
         return nullptr;
     TObjMovesTable& t = Table();
-    for (int i = 0; i < t.count; ++i)
-        if (StrCompareNoCase(t.records[i].name, name) == 0)
-            return &t.records[i];
-    return nullptr;
+    const int i = ByName().Find(name, t.count, [&t](int e) { return t.records[e].name; });
+    return i < 0 ? nullptr : &t.records[i];
 }
 
 void FreeObjMoves() {
     TObjMovesTable& t = Table();
     std::memset(t.records, 0, sizeof(t.records));
     t.count = 0;
+    ByName().Reset();
 }
 
 int GetObjMovesCount() {

@@ -7,6 +7,7 @@
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/IniRead.h"
 #include "gamedata/defs/MenuDefs.h"
+#include "gamedata/defs/NameIndex.h"
 
 #include <cstring>
 #include <memory>
@@ -19,6 +20,12 @@ struct TOrderTable {
     int count;
     DWORD nextId;
 };
+
+// The orders by name; reset whenever the table is emptied.
+CNameIndex& ByName() {
+    static CNameIndex index;
+    return index;
+}
 
 TOrderTable& Table() {
     static std::unique_ptr<TOrderTable> table = [] {
@@ -91,16 +98,15 @@ void FreeOrderDefs() {
     std::memset(t.records, 0, sizeof(t.records));
     t.count = 0;
     t.nextId = 1;
+    ByName().Reset();
 }
 
 tagOrderDef* FindOrderDef(const char* name) {
     if (!name || !*name)
         return nullptr;
     TOrderTable& t = Table();
-    for (int i = 0; i < t.count; ++i)
-        if (StrCompareNoCase(t.records[i].name, name) == 0)
-            return &t.records[i];
-    return nullptr;
+    const int i = ByName().Find(name, t.count, [&t](int e) { return t.records[e].name; });
+    return i < 0 ? nullptr : &t.records[i];
 }
 
 tagOrderDef* FindOrderDef(DWORD id) {

@@ -133,8 +133,10 @@ void LoadResourceData(TResourceData* data) {
     TError error = nullptr;
     std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\Res.ini", &error));
     if (!ini) {
-        if (error == ERR_FILE_FILENOTFOUND || error == ERR_FILE_PATHNOTFOUND)
-            RaiseMissingFileError("DATA\\Res.ini");
+        // A file that is not there reports its error value: the record stays
+        // as it is. Only an open that fails without saying why is reported.
+        if (!error)
+            RaiseMissingFileError("ResourcesFill.ini");
         return;
     }
     CHashIni* i = ini.get();

@@ -27,9 +27,8 @@ struct TResourceData {
     std::int32_t potionManna;
 };
 
-// Reads DATA\Res.ini into `data`; keys that are missing leave their values.
-// A missing file is reported as missing; a file that exists but does not
-// read leaves the record unchanged.
+// Reads DATA\Res.ini into `data`; keys that are missing leave their values,
+// and so does a missing file, without an error.
 QUOR_API void LoadResourceData(TResourceData* data);
 
 // ---- Taunts ----

@@ -4,6 +4,7 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
+#include "gamedata/defs/NameIndex.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@ struct TSoundState {
     int priorityCount = 0;
 };
 TSoundState g_sounds;
+// The definitions by name; reset whenever the table is emptied.
+CNameIndex g_soundsByName;
 
 void CopyName(char (&out)[32], const char* name) {
     std::snprintf(out, sizeof out, "%s", name);
@@ -97,15 +100,15 @@ void FreeSoundDefs() {
         g_sounds.defs[i] = tagSoundDef{};
     }
     g_sounds.count = 0;
+    g_soundsByName.Reset();
 }
 
 tagSoundDef* FindSoundDef(const char* name) {
     if (!name || !*name)
         return nullptr;
-    for (int i = 0; i < g_sounds.count; ++i) {
-        if (StrCompareNoCase(g_sounds.defs[i].name, name) == 0)
-            return &g_sounds.defs[i];
-    }
+    const int found = g_soundsByName.Find(name, g_sounds.count, [](int e) { return g_sounds.defs[e].name; });
+    if (found >= 0)
+        return &g_sounds.defs[found];
     if (g_sounds.count >= kMaxSoundDefs)
         return nullptr;
     auto* variant = static_cast<tagSoundVariant*>(std::calloc(1, sizeof(tagSoundVariant)));

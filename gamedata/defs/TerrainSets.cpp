@@ -34,6 +34,7 @@ struct TTerrainSetInfo {
 struct TTerrainState {
     std::vector<TTerrainSetInfo> sets;
     std::unique_ptr<TLoadedTerrain> loaded;
+    int lighting = 1; // the host's lighting setting
 };
 
 TTerrainState& State() {
@@ -455,6 +456,24 @@ const char* TerrainSetName() {
     return t ? t->name : nullptr;
 }
 
+// The lighting of the terrain: the host's setting while a set is loaded, off
+// without one.
+int TerrainLighting() {
+    return GetLoadedTerrain() ? State().lighting : 0;
+}
+
+DWORD* VertexFlags(int* mapSize) {
+    TLoadedTerrain* t = State().loaded.get();
+    if (!t || t->vertexFlags.empty()) {
+        if (mapSize)
+            *mapSize = 0;
+        return nullptr;
+    }
+    if (mapSize)
+        *mapSize = t->vertexMapSize;
+    return t->vertexFlags.data();
+}
+
 } // namespace
 
 void ConnectTerrainServices() {
@@ -463,7 +482,30 @@ void ConnectTerrainServices() {
     services.getTerrainTile = &TerrainTile;
     services.getTerrainSetName = &TerrainSetName;
     services.getWaterTerrainCount = &QuorGetWaterTerrainCnt;
+    services.getLightingSetting = &TerrainLighting;
+    services.getVertexFlags = &VertexFlags;
     SetGameDataServices(&services);
+}
+
+void SetTerrainLighting(int setting) {
+    State().lighting = setting;
+}
+
+int GetTerrainLighting() {
+    return State().lighting;
+}
+
+void SetTerrainMapSize(int mapSize) {
+    TLoadedTerrain* t = State().loaded.get();
+    if (!t)
+        return;
+    if (mapSize <= 0) {
+        t->vertexFlags.clear();
+        t->vertexMapSize = 0;
+        return;
+    }
+    t->vertexFlags.assign(std::size_t(mapSize + 1) * std::size_t(mapSize + 1), 0);
+    t->vertexMapSize = mapSize;
 }
 
 CBitmap* QuorGetTerrainBitmap(int i, int j) {
@@ -485,10 +527,13 @@ CImage* QuorGetTreesShadowsImage() {
     return t ? t->shadowsPicture : nullptr;
 }
 
-DWORD QuorGetTrnColor(int kind) {
-    if (!GetLoadedTerrain() || kind < 0 || kind >= kMaxTerrainKinds)
+// Entries 99 to 118 of the colour table: the terrain kinds from 0, the tree,
+// cliff, selection and unit selection colours at 16 to 19. Indices outside the
+// table answer 0 (black).
+DWORD QuorGetTrnColor(int index) {
+    if (index < 0 || kStandardColors + index >= kColorTableSize)
         return 0;
-    return GetColorEntryDevice(kStandardColors + kind);
+    return GetColorEntryDevice(kStandardColors + index);
 }
 
 const TLoadedTerrain* GetLoadedTerrain() {
@@ -559,11 +604,11 @@ int QuorGetTerrainVariantWidth(int i, int j) {
     return e ? e->variantTiles * 32 : 0;
 }
 
-DWORD QuorGetTrnRGB(int kind) {
-    const TLoadedTerrain* t = GetLoadedTerrain();
-    if (!t || kind < 0 || kind >= kMaxTerrainKinds)
-        return 0;
-    return t->miniRGB[kind];
+tagRGB QuorGetTrnRGB(int index) {
+    const DWORD rgb = index < 0 || kStandardColors + index >= kColorTableSize
+                          ? 0
+                          : GetColorEntryRGB(kStandardColors + index);
+    return tagRGB{BYTE(rgb & 0xFF), BYTE((rgb >> 8) & 0xFF), BYTE((rgb >> 16) & 0xFF), 0};
 }
 
 int QuorGetTreeCount() {

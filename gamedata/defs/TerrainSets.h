@@ -7,6 +7,7 @@
 #include "compat/WinTypes.h"
 #include "engine/core/QuorApi.h"
 #include "engine/graphics/GameDataServices.h"
+#include "gamedata/Colors.h"
 
 #include <cstdint>
 #include <string>
@@ -86,10 +87,12 @@ QUOR_API int QuorGetTerrainCols(int i, int j);
 QUOR_API int QuorGetTerrainCols(int i);
 QUOR_API int QuorGetTerrainVariants(int i, int j);
 QUOR_API int QuorGetTerrainVariantWidth(int i, int j);
-// The minimap colour of a kind: RGB (0x00RRGGBB) and device colour; 0 for an
-// unknown kind.
-QUOR_API DWORD QuorGetTrnRGB(int kind);
-QUOR_API DWORD QuorGetTrnColor(int kind);
+// Entry 99 + index of the colour table, as RGB and as device colour: the
+// minimap colours of the terrain kinds at 0-7, then the tree (16), cliff (17),
+// selection (18) and unit selection (19) colours of the loaded set; 0 for an
+// index outside the table.
+QUOR_API tagRGB QuorGetTrnRGB(int index);
+QUOR_API DWORD QuorGetTrnColor(int index);
 // Transition picture (i, j) and plain picture (i, i); null when not loaded.
 QUOR_API CBitmap* QuorGetTerrainBitmap(int i, int j);
 QUOR_API CBitmap* QuorGetTerrainBitmap(int i);
@@ -136,9 +139,21 @@ struct TLoadedTerrain {
     DWORD unitSelectionRGB;
     // Ambient sounds: [day 0 / night 1][plains 0 / forest 1 / marine 2].
     std::vector<std::string> sounds[2][3];
+    // The vertex flag grid of the current map: (n + 1) x (n + 1) words for
+    // map size n, empty until a map size is set.
+    std::vector<DWORD> vertexFlags;
+    int vertexMapSize;
 };
 // The loaded set, or null.
 const TLoadedTerrain* GetLoadedTerrain();
-// Gives the terrain drawing the loaded set: its pictures, name and water count.
-// The other entries of the image code's game-data services stay as they are.
+// Gives the terrain drawing the loaded set: its pictures, name, water count,
+// lighting setting and vertex flag grid. The other entries of the image code's
+// game-data services stay as they are.
 void ConnectTerrainServices();
+// The lighting setting the host chose (0 off, 1 on, 2 map only; 1 until set),
+// which the terrain light follows while a set is loaded.
+void SetTerrainLighting(int setting);
+int GetTerrainLighting();
+// Makes the map size the current one: the loaded set gets a zeroed vertex flag
+// grid for it (none for a size of 0). Nothing without a loaded set.
+void SetTerrainMapSize(int mapSize);

@@ -52,13 +52,22 @@ private:
     void Subdivide(int x0, int y0, int x1, int y1) {
         const int w = x1 - x0;
         const int h = y1 - y0;
-        // Spans of one cell (or none) have no inner cells left.
-        if (w <= 1 && h <= 1)
+        if (w == 1 && h == 1)
+            return;
+        // A span without width has nothing to divide (the square never makes
+        // one, but it would divide itself without end).
+        if (w <= 0)
             return;
         if (w == 1) {
+            // Both draws are made; a span of height 0 has no row below its
+            // top, so nothing is written outside it.
             const int a = 2 * m_r / m_d;
-            Set(x0, y0 + 1, Displace((Value(x0, y0) + Value(x0, y1)) / 2, a));
-            Set(x1, y0 + 1, Displace((Value(x1, y0) + Value(x1, y1)) / 2, a));
+            const WORD left = Displace((Value(x0, y0) + Value(x0, y1)) / 2, a);
+            const WORD right = Displace((Value(x1, y0) + Value(x1, y1)) / 2, a);
+            if (y0 + 1 <= y1) {
+                Set(x0, y0 + 1, left);
+                Set(x1, y0 + 1, right);
+            }
             return;
         }
         const int xm = x0 + w / 2;

@@ -78,6 +78,8 @@ private:
     bool TileHasWater(int x, int y) const;
     void MarkOccupied(int x, int y, int width, int height, DWORD mark);
     const TRandomMapDrawDef* FindDrawDef(const char* name) const;
+    // A placement line, kept with the map and written to the debug log.
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const TRandomMapObjectDef* FindObjectDef(WORD classId) const;
     // Candidates (shape coordinates, row by row) where a box lies wholly on
     // the shape's castle cells (castle) or tower cells (otherwise).

@@ -1,6 +1,7 @@
 #include "gamedata/randommap/RandomMapFile.h"
 
 #include "engine/core/Rnd.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "gamedata/randommap/LibraryMapSource.h"
@@ -126,6 +127,9 @@ TError WriteRandomMap(tagMapHandle* map, const TRandomMap& generated, int header
 tagMapHandle* CreateRandomMap(tagNewMapSettings* settings, CRnd& rnd, const CRandomMapSource& source) {
     if (!settings)
         return nullptr;
+    // The map size becomes the current one: the loaded terrain set keeps the
+    // vertex flags of a map of that size, which the tile expansion resets.
+    SetTerrainMapSize(settings->mapSize);
     const int headerPlayers = settings->playerCount;
     tagMapHandle* map = CreateMemoryMapFile("RandomMap");
     if (!map)

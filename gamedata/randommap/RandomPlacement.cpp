@@ -4,10 +4,12 @@
 #include "gamedata/randommap/RandomMapBuilder.h"
 
 #include "engine/core/Rnd.h"
+#include "engine/core/StringUtil.h"
+#include "gamedata/defs/DefsDebug.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
-#include "engine/core/StringUtil.h"
 
 namespace {
 
@@ -66,6 +68,16 @@ int Pick(CRnd& rnd, std::size_t count) {
 }
 
 } // namespace
+
+void CRandomMapBuilder::Note(const char* format, ...) {
+    char line[96];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    m_map.debug.push_back(line);
+    DefsDebugText("%s", line);
+}
 
 TRandomMapObject CRandomMapBuilder::Base(WORD classId, int x, int y, BYTE race, BYTE block) const {
     TRandomMapObject object{};
@@ -172,9 +184,7 @@ void CRandomMapBuilder::PlaceCastle(int slot) {
     m_map.castleX[std::size_t(slot)] = x;
     m_map.castleY[std::size_t(slot)] = y;
     AddObject(Base(kClassCastle, x, y, m_settings.race[slot], m_settings.number[slot]));
-    char line[64];
-    std::snprintf(line, sizeof(line), "Castle - x: %lu, y: %lu\n", (unsigned long)x, (unsigned long)y);
-    m_map.debug.push_back(line);
+    Note("Castle - x: %lu, y: %lu\n", (unsigned long)x, (unsigned long)y);
 }
 
 void CRandomMapBuilder::PlaceTowers(int slot) {
@@ -216,16 +226,28 @@ void CRandomMapBuilder::PlaceTowers(int slot) {
         const TCell c = list[std::size_t(Pick(m_rnd, list.size()))];
         const int cx = c.x + 1;
         const int cy = c.y + 1;
+        // Candidates of the other sides are kept, so one of them may later
+        // stand on a tower of this pass: such a tower is not written, but it
+        // counts and changes the cells and lists as any other, so that the
+        // draws stay the same.
+        bool free = true;
         for (int j = cy; j < cy + h; ++j) {
-            for (int i = cx; i < cx + w; ++i)
+            for (int i = cx; i < cx + w; ++i) {
+                free = free && !(Work(shape.x + i, shape.y + j) & kWorkOccupied);
                 shape.tower[std::size_t(j) * shape.width + i] = 0;
+            }
         }
-        // Every candidate whose box now meets the tower goes, on all sides.
-        for (std::vector<TCell>& s : sides)
-            DropInvalid(shape, s, bw, bh, false);
+        // The candidates of this side whose box meets the tower go.
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const TCell& o) {
+                                      return o.x < cx + w && o.x + bw > cx && o.y < cy + h && o.y + bh > cy;
+                                  }),
+                   list.end());
         MarkOccupied(shape.x + cx, shape.y + cy, w, h, kWorkOccupied);
-        AddObject(
-            Base(kClassTower, shape.x + cx, shape.y + cy, m_settings.race[slot], m_settings.number[slot]));
+        if (free) {
+            AddObject(Base(kClassTower, shape.x + cx, shape.y + cy, m_settings.race[slot],
+                           m_settings.number[slot]));
+        }
         ++placed;
     }
 }
@@ -259,10 +281,7 @@ void CRandomMapBuilder::PlaceResourceNear(int slot, int kind) {
     object.resourceKind = kind;
     object.amount = level.near / 100 * 100;
     m_resources[kind][std::size_t(slot)].push_back(object);
-    char line[64];
-    std::snprintf(line, sizeof(line), "Res %s - x: %lu, y: %lu\n", kind == 0 ? "Gold" : "Stone",
-                  (unsigned long)x, (unsigned long)y);
-    m_map.debug.push_back(line);
+    Note("Res %s - x: %lu, y: %lu\n", kind == 0 ? "Gold" : "Stone", (unsigned long)x, (unsigned long)y);
 }
 
 void CRandomMapBuilder::PlaceResourceFar(int slot, int kind) {
@@ -282,8 +301,10 @@ void CRandomMapBuilder::PlaceResourceFar(int slot, int kind) {
         for (int draw = 0; draw < kFarDraws && !found; ++draw) {
             x = m_rnd.Get(area.x0, area.x1 - w - 1);
             y = m_rnd.Get(area.y0, area.y1 - h - 1);
-            if (shape.present && x >= shape.x - w && x <= shape.x + shape.width && y >= shape.y - h &&
-                y <= shape.y + shape.height)
+            // From w columns left of the shape's box to its right edge, and
+            // from h rows above it to its lower edge.
+            if (shape.present && x >= shape.x - w && x <= shape.x + shape.width - 1 && y >= shape.y - h &&
+                y <= shape.y + shape.height - 1)
                 continue;
             found = true;
             for (int j = y; j < y + h && found; ++j) {
@@ -303,10 +324,7 @@ void CRandomMapBuilder::PlaceResourceFar(int slot, int kind) {
         object.resourceKind = kind;
         object.amount = DWORD(m_rnd.Get(level.farLo, level.farHi)) / 100 * 100;
         m_resources[kind][std::size_t(slot)].push_back(object);
-        char line[64];
-        std::snprintf(line, sizeof(line), "Res %s - x: %lu, y: %lu\n", kind == 0 ? "Gold" : "Stone",
-                      (unsigned long)x, (unsigned long)y);
-        m_map.debug.push_back(line);
+        Note("Res %s - x: %lu, y: %lu\n", kind == 0 ? "Gold" : "Stone", (unsigned long)x, (unsigned long)y);
     }
 }
 

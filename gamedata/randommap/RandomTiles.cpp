@@ -108,10 +108,6 @@ TError CRandomMapBuilder::Run() {
     const int players = m_settings.playerCount;
     m_map.castleX.assign(kRandomMapPlayers, -1);
     m_map.castleY.assign(kRandomMapPlayers, -1);
-    for (int slot = 0; slot < players; ++slot) {
-        if (m_settings.race[slot] < 1 || m_settings.race[slot] > 3)
-            m_settings.race[slot] = BYTE(m_rnd.Get(1, 3));
-    }
     m_resources[0].assign(std::size_t(players), {});
     m_resources[1].assign(std::size_t(players), {});
 
@@ -358,8 +354,9 @@ void CRandomMapBuilder::MakeTrees() {
             const int value = map[std::size_t(y) * m_n + x];
             int weight;
             if (value >= t[0] && value <= t[1]) {
+                // A divisor of 0 counts as 1.
                 const int divisor = value > t[7] ? t[6] : t[5];
-                weight = divisor > 0 ? 100 / divisor : 100;
+                weight = 100 / (divisor != 0 ? divisor : 1);
             } else {
                 if (m_rnd.Get(0, 10000) > t[4])
                     continue;
@@ -367,10 +364,11 @@ void CRandomMapBuilder::MakeTrees() {
             }
             const int kindA = (code >> 7) & 7;
             const int kindB = (code >> 4) & 7;
+            // With no tree kind allowed, or a weight of 0, the range is empty
+            // and the draw gives 0 without advancing the generator. The g-th
+            // kind counts from 1: 0 and anything above k give no tree.
             const int k = int(std::max(allowed[std::size_t(kindA)], allowed[std::size_t(kindB)]));
-            if (k == 0)
-                continue;
-            const int g = m_rnd.Get(0, k * std::max(weight, 1));
+            const int g = m_rnd.Get(0, k * weight);
             if (g > k || g == 0)
                 continue;
             code = WORD((code & 0x7FF) | PickTree(kindA, kindB, g) << 11);

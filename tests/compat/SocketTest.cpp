@@ -166,6 +166,20 @@ TEST_F(SocketTest, AStreamReceiveLeavesTheAddressAlone) {
     EXPECT_EQ(std::memcmp(from.data, unchanged.data, 16), 0);
 }
 
+TEST_F(SocketTest, ABlockingReceiveWithATimeLimitGivesUpAsWouldBlock) {
+    SOCKET client = INVALID_SOCKET, server = INVALID_SOCKET;
+    Pair(&client, &server);
+    int limit = 20; // ms
+    ASSERT_EQ(setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)), 0);
+    ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)), 0);
+    char buffer[4];
+    EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    // What does come is read as before.
+    ASSERT_EQ(send(client, "ab", 2, 0), 2);
+    EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), 2);
+}
+
 std::atomic<bool> g_releaseLookup{false};
 
 int SlowLookup(const char*, std::uint32_t* address) {

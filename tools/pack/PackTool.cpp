@@ -184,10 +184,13 @@ int Extract(const char* archive, const char* member, const char* out) {
         return Fail(std::string("no member ") + member);
     }
     Bytes data(file->GetSize());
-    DWORD done = 0;
-    err = file->Read(data.data(), static_cast<DWORD>(data.size()), &done);
-    if (err != nullptr || done != data.size()) {
-        return Fail(std::string("cannot read member: ") + (err != nullptr ? err : "short"));
+    // An empty member has nothing to read and extracts to an empty file.
+    if (!data.empty()) {
+        DWORD done = 0;
+        err = file->Read(data.data(), static_cast<DWORD>(data.size()), &done);
+        if (err != nullptr || done != data.size()) {
+            return Fail(std::string("cannot read member: ") + (err != nullptr ? err : "short"));
+        }
     }
     return WriteHostFile(out, data) ? 0 : Fail(std::string("cannot write ") + out);
 }

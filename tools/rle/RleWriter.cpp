@@ -53,6 +53,7 @@ std::vector<std::uint8_t> EncodeRleRuns(const TRleWriterImage& image) {
             out[std::size_t(y) * 4 + i] = std::uint8_t(offset >> (8 * i));
         const std::int32_t* row = image.pixels.data() + std::size_t(y) * image.width;
         int x = 0;
+        bool endsOpaque = false;
         while (x < image.width) {
             int gap = 0;
             while (x + gap < image.width && row[x + gap] < 0)
@@ -73,6 +74,13 @@ std::vector<std::uint8_t> EncodeRleRuns(const TRleWriterImage& image) {
                 for (int b = 0; b < bytes; ++b)
                     out.push_back(std::uint8_t(std::uint32_t(row[x + i]) >> (8 * b)));
             x += count;
+            endsOpaque = count > 0;
+        }
+        // Readers take the header after every run: a row that ends on opaque
+        // pixels ends with an empty one.
+        if (endsOpaque) {
+            out.push_back(0);
+            out.push_back(0);
         }
     }
     return out;

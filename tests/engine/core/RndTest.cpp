@@ -125,6 +125,41 @@ TEST(RndTest, ParityRndSequenceFromSeed666) {
     }
 }
 
+// The register stepped one bit at a time, as the generator is defined.
+DWORD ParityStepByBit(DWORD seed) {
+    DWORD x = seed + 1;
+    for (int i = 0; i < 32; ++i) {
+        x <<= 1;
+        x |= ((x >> 31) ^ (x >> 30)) & 1;
+    }
+    return x;
+}
+
+TEST(RndTest, ParityRndMatchesTheBitByBitRegister) {
+    // Chained outputs from many seeds, and seeds with every single bit, every
+    // pair of neighbouring bits and the extremes.
+    std::vector<DWORD> seeds = {0, 1, 2, 3, 666, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (int b = 0; b < 32; ++b) {
+        seeds.push_back(DWORD{1} << b);
+        seeds.push_back(DWORD{3} << b);
+        seeds.push_back(~(DWORD{1} << b));
+    }
+    DWORD mix = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        mix = mix * 1664525u + 1013904223u;
+        seeds.push_back(mix);
+    }
+    for (DWORD seed : seeds) {
+        CParityRnd rnd;
+        rnd.SetSeed(seed);
+        DWORD expected = seed;
+        for (int step = 0; step < 50; ++step) {
+            expected = ParityStepByBit(expected);
+            ASSERT_EQ(rnd.Random(), expected) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
 TEST(RndTest, ParityRndWrapsAtThirtyTwoBits) {
     struct Case {
         DWORD seed, next;

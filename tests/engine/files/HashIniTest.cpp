@@ -127,9 +127,26 @@ TEST(HashIniTest, NothingLoadsWithoutASectionHeader) {
     EXPECT_EQ(Saved(ini), "");
     LoadText(ini, "");
     EXPECT_EQ(ini.GetFirstSection(), nullptr);
-    // A header on the last line, without a line end, still counts.
+    // The first header on the last line, without a line end, ends the search
+    // with the input: the ini is empty. With a line end, or after an earlier
+    // header, it counts.
+    struct TCase {
+        const char* text;
+        const char* section;
+        bool found;
+    };
+    const TCase cases[] = {
+        {"[Only]", "only", false},           {"; note\r\n[Only]", "only", false},
+        {"[Only]\r\n", "only", true},        {"[First]\r\n[Second]", "second", true},
+        {"[First]\r\nkey=1", "first", true},
+    };
+    for (const TCase& c : cases) {
+        LoadText(ini, c.text);
+        EXPECT_EQ(ini.GetSection(c.section) != nullptr, c.found) << c.text;
+    }
     LoadText(ini, "[Only]");
-    EXPECT_NE(ini.GetSection("only"), nullptr);
+    EXPECT_EQ(ini.GetFirstSection(), nullptr);
+    EXPECT_EQ(Saved(ini), "");
 }
 
 TEST(HashIniTest, LongLinesAreReadWhole) {

@@ -1,9 +1,16 @@
 #include "engine/files/Lzss.h"
 
+#include "engine/core/ByteOrder.h"
+#include "tests/engine/files/LzssReference.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -266,6 +273,198 @@ TEST(Lzss, OutputMatchesTheReferenceEncoder) {
             EXPECT_EQ(Compress(in, type), ReferenceCompress(in, type >> 4, type & 15))
                 << "type " << type << " alphabet " << alphabet;
         }
+    }
+}
+
+// Inputs of the kinds the archives hold, each about `n` bytes.
+std::vector<std::pair<const char*, Bytes>> ArchiveLikeInputs(std::size_t n) {
+    std::mt19937 rng(99);
+    std::vector<std::pair<const char*, Bytes>> inputs;
+
+    Bytes text;
+    const char* keys[] = {"class", "image", "cost", "fog_range", "sound_select", "displayname"};
+    while (text.size() < n) {
+        char line[80];
+        const int len = std::snprintf(line, sizeof line, "%s=%u,%ug ; item %u\r\n", keys[rng() % 6],
+                                      static_cast<unsigned>(rng() % 300), static_cast<unsigned>(rng() % 9),
+                                      static_cast<unsigned>(rng() % 50));
+        text.insert(text.end(), line, line + len);
+    }
+    inputs.emplace_back("text", text);
+
+    // An 8-bit picture: gradients, flat shapes and some noise.
+    Bytes picture;
+    for (std::size_t y = 0; picture.size() < n; ++y) {
+        for (std::size_t x = 0; x < 96; ++x) {
+            std::uint8_t v = static_cast<std::uint8_t>((x + y) / 2);
+            if (x > 30 && x < 60 && y % 40 < 20) {
+                v = 17;
+            }
+            if (rng() % 23 == 0) {
+                v = static_cast<std::uint8_t>(rng());
+            }
+            picture.push_back(v);
+        }
+    }
+    inputs.emplace_back("picture", picture);
+
+    // A 16-bit 5-5-5 picture with smooth shading.
+    Bytes shaded;
+    for (std::size_t i = 0; shaded.size() < n; ++i) {
+        const unsigned x = static_cast<unsigned>(i % 64);
+        const unsigned y = static_cast<unsigned>(i / 64);
+        const std::uint16_t pixel = static_cast<std::uint16_t>(((x / 2) << 10) | (((y / 3) & 31) << 5) | 12);
+        shaded.resize(shaded.size() + 2);
+        StoreLE16(shaded.data() + shaded.size() - 2, pixel);
+    }
+    inputs.emplace_back("shaded", shaded);
+
+    // A 16-bit sound: two tones and a little noise.
+    Bytes sound;
+    for (std::size_t i = 0; sound.size() < n; ++i) {
+        const double t = static_cast<double>(i);
+        const int sample = static_cast<int>(9000 * std::sin(t * 0.031) + 3000 * std::sin(t * 0.17)) +
+                           static_cast<int>(rng() % 64) - 32;
+        sound.resize(sound.size() + 2);
+        StoreLE16(sound.data() + sound.size() - 2, static_cast<std::uint16_t>(sample));
+    }
+    inputs.emplace_back("sound", sound);
+
+    // A tile map: patches of plain tiles with transition codes at their edges.
+    Bytes map;
+    for (std::size_t i = 0; map.size() < n; ++i) {
+        const unsigned x = static_cast<unsigned>(i % 128);
+        const unsigned y = static_cast<unsigned>(i / 128);
+        const unsigned kind = ((x / 16 + y / 11) % 3);
+        std::uint16_t code = static_cast<std::uint16_t>(kind * 144);
+        if (x % 16 == 0) {
+            code = static_cast<std::uint16_t>((kind << 7) | (((kind + 1) % 3) << 4) | (y % 16));
+        }
+        if (rng() % 31 == 0) {
+            code = static_cast<std::uint16_t>(code | ((1 + rng() % 3) << 11));
+        }
+        map.resize(map.size() + 2);
+        StoreLE16(map.data() + map.size() - 2, code);
+    }
+    inputs.emplace_back("map", map);
+
+    Bytes noise(n);
+    for (auto& b : noise) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    inputs.emplace_back("random", noise);
+
+    Bytes runs;
+    while (runs.size() < n) {
+        runs.insert(runs.end(), 1 + rng() % 300, static_cast<std::uint8_t>(rng() % 3));
+    }
+    inputs.emplace_back("runs", runs);
+    inputs.emplace_back("zeros", Bytes(n, 0));
+
+    Bytes ramps;
+    for (std::size_t i = 0; ramps.size() < n; ++i) {
+        ramps.push_back(static_cast<std::uint8_t>(i));
+    }
+    inputs.emplace_back("ramp", ramps);
+    Bytes slow;
+    for (std::size_t i = 0; slow.size() < n; ++i) {
+        slow.push_back(static_cast<std::uint8_t>(255 - i / 3));
+    }
+    inputs.emplace_back("slow ramp", slow);
+    Bytes wide;
+    for (std::size_t i = 0; wide.size() < n; ++i) {
+        wide.resize(wide.size() + 2);
+        StoreLE16(wide.data() + wide.size() - 2, static_cast<std::uint16_t>(i * 7));
+    }
+    inputs.emplace_back("16-bit ramp", wide);
+    inputs.emplace_back("structured", StructuredData(n, 8));
+    for (auto& input : inputs) {
+        input.second.resize(n);
+    }
+    return inputs;
+}
+
+Bytes CompressByWalk(const Bytes& in, std::uint16_t type, TError* err) {
+    Bytes out(in.size() + in.size() / 8 + 2);
+    std::uint32_t size = static_cast<std::uint32_t>(out.size());
+    *err = lzssref::LzssCompressByWalk(in.data(), static_cast<std::uint32_t>(in.size()), out.data(), &size,
+                                       type);
+    out.resize(*err == nullptr ? size : 0);
+    return out;
+}
+
+const std::vector<std::pair<const char*, Bytes>>& SmallInputs() {
+    static const auto inputs = ArchiveLikeInputs(8192);
+    return inputs;
+}
+
+// The ranked search must give the walking coder's output byte for byte: every
+// kind of data, every code type, blocks from a few bytes (keys cut short
+// throughout) to more than the window (the ring reuses its nodes).
+class LzssKinds : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LzssKinds, OutputMatchesTheWalkingCoder) {
+    const std::uint32_t blockSizes[] = {7, 33, 34, 1000, 4096, 8192};
+    const auto& [name, data] = SmallInputs()[GetParam()];
+    std::size_t turn = GetParam();
+    for (std::uint16_t type : kAllTypes) {
+        // Two block sizes per type, taken in turn from the list.
+        for (int pick = 0; pick < 2; ++pick) {
+            const std::uint32_t block = blockSizes[turn++ % std::size(blockSizes)];
+            for (std::size_t at = 0; at < data.size(); at += block) {
+                const std::size_t len = std::min<std::size_t>(block, data.size() - at);
+                const Bytes in(data.begin() + static_cast<std::ptrdiff_t>(at),
+                               data.begin() + static_cast<std::ptrdiff_t>(at + len));
+                TError err = nullptr;
+                TError refErr = nullptr;
+                const Bytes fast = Compress(in, type, &err);
+                const Bytes walk = CompressByWalk(in, type, &refErr);
+                ASSERT_EQ(err, refErr);
+                ASSERT_EQ(fast, walk) << name << " type " << type << " block " << block << " at " << at;
+            }
+        }
+    }
+    // Every length up to a few keys, where the ranks start and end.
+    for (std::uint16_t type : kAllTypes) {
+        for (std::size_t len = 1; len <= 70; ++len) {
+            const Bytes in(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(len));
+            TError err = nullptr;
+            ASSERT_EQ(Compress(in, type), CompressByWalk(in, type, &err)) << name << " length " << len;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lzss, LzssKinds, ::testing::Range<std::size_t>(0, 12),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = SmallInputs()[info.param].first;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+// Blocks many times the window: the oldest nodes leave the tree over and over.
+TEST(Lzss, LongBlocksMatchTheWalkingCoder) {
+    for (const auto& [name, data] : ArchiveLikeInputs(40000)) {
+        for (std::uint16_t type : {0xA1, 0xB3, 0xC5}) {
+            TError err = nullptr;
+            ASSERT_EQ(Compress(data, type), CompressByWalk(data, type, &err)) << name << " type " << type;
+        }
+    }
+}
+
+// A destination too small fails the same way as before.
+TEST(Lzss, ShortDestinationsFailAsTheWalkingCoder) {
+    const Bytes in = StructuredData(3000, 5);
+    for (std::uint32_t room : {1u, 2u, 100u, 1000u}) {
+        Bytes a(room);
+        Bytes b(room);
+        std::uint32_t sa = room;
+        std::uint32_t sb = room;
+        EXPECT_EQ(LzssCompress(in.data(), 3000, a.data(), &sa, 0xB4),
+                  lzssref::LzssCompressByWalk(in.data(), 3000, b.data(), &sb, 0xB4));
     }
 }
 

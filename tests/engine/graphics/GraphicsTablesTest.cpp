@@ -48,8 +48,23 @@ TEST_F(GraphicsTablesTest, LuminanceRampsSineAndLightCurve) {
     DWORD size = 0;
     const BYTE* lum = GetLuminanceMap(&size);
     ASSERT_EQ(size, 65536u);
-    EXPECT_EQ(lum[0xFFFF], (29 * 248 + 60 * 252 + 11 * 248) / 100);
-    EXPECT_EQ(lum[0xF800], 29 * 248 / 100);
+    // 0.29 red + 0.6 green + 0.11 blue in double precision, truncated: at
+    // the rounding edges a sum that is whole in exact arithmetic comes out a
+    // hair below it and keeps the lower value.
+    struct TCase {
+        DWORD pixel;
+        BYTE expected;
+    };
+    const TCase cases565[] = {
+        {0xFFFF, 250},              // 71.92 + 151.2 + 27.28
+        {0xF800, 71},               // red 248 alone
+        {0x0000, 0},   {0x0841, 7}, // 8, 8, 8: 8 exactly, 7.999... in doubles
+        {0x0305, 61},               // 0, 96, 40: 62 exactly
+        {0x060A, 123},              // 0, 192, 80: 124 exactly
+        {0x0720, 136},              // 0, 228, 0: 136.8
+    };
+    for (const TCase& c : cases565)
+        EXPECT_EQ(lum[c.pixel], c.expected) << std::hex << c.pixel;
 
     const WORD* red = Ramp(1);
     ASSERT_NE(red, nullptr);
@@ -82,8 +97,10 @@ TEST_F(GraphicsTablesTest, LuminanceRampsSineAndLightCurve) {
     InitGraphics();
     EXPECT_EQ(GetKeyGreen(), 0x03E0);
     EXPECT_EQ(GetKeyMagenta(), 0x7C1F);
-    GetLuminanceMap(&size);
+    lum = GetLuminanceMap(&size);
     EXPECT_EQ(size, 32768u);
+    EXPECT_EQ(lum[0x0185], 61);  // 0, 96, 40 in 5-5-5
+    EXPECT_EQ(lum[0x7FFF], 247); // 248 exactly
 }
 
 // Runs one converter over a row of 16-bit pixels.

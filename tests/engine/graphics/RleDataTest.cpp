@@ -98,8 +98,9 @@ TEST(RleDataTest, CorruptFilesAreRefused) {
         {"runs past the data", [data](auto& b) { b[data + b[data] + 1] = 200; }},
         {"row ends short",
          [data](auto& b) {
-             // The last row ends at the data's end: cut its last run short.
-             b.resize(b.size() - 2);
+             // The last row ends at the data's end: cut its closing header
+             // and its last run short.
+             b.resize(b.size() - 4);
              Put32(b, 26, std::uint32_t(b.size() - data));
          }},
         {"truncated header", [](auto& b) { b.resize(30); }},
@@ -139,3 +140,76 @@ TEST(RleDataTest, Convert555To565WalksPastTheRowTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The row walk of the blitters over whole rows, written plainly: after each
+// run the next run header is read, and every byte read must lie in the data.
+// Gives the pixels (-1 transparent) of 8-bit run data.
+bool WalkWholeRows(const std::vector<std::uint8_t>& runs, int width, int height, std::vector<int>* pixels) {
+    pixels->assign(std::size_t(width) * height, -1);
+    for (int y = 0; y < height; ++y) {
+        std::size_t at = std::size_t(runs[std::size_t(y) * 4]) | std::size_t(runs[std::size_t(y) * 4 + 1])
+                                                                     << 8;
+        auto next = [&](int* value) {
+            if (at >= runs.size())
+                return false;
+            *value = runs[at++];
+            return true;
+        };
+        int skip = 0;
+        int count = 0;
+        if (!next(&skip) || !next(&count))
+            return false;
+        int position = skip;
+        while (position <= width - 1) {
+            for (int i = 0; i < count && position + i < width; ++i) {
+                int value = 0;
+                if (!next(&value))
+                    return false;
+                (*pixels)[std::size_t(y) * width + std::size_t(position + i)] = value;
+            }
+            const int previous = count;
+            if (!next(&skip) || !next(&count))
+                return false;
+            position += previous + skip;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Rows that end on opaque pixels end with an empty run header, so the walk's
+// last read of each row stays inside the data, the last row's too.
+TEST(RleDataTest, EveryRowEndsWithARunHeader) {
+    struct TCase {
+        const char* name;
+        int width;
+        std::function<int(int x, int y)> pixel;
+    };
+    const TCase cases[] = {
+        {"opaque", 7, [](int x, int) { return x + 1; }},
+        {"transparent end", 7, [](int x, int) { return x < 4 ? x + 1 : -1; }},
+        {"transparent start", 7, [](int x, int) { return x < 3 ? -1 : x; }},
+        {"mixed", 9, [](int x, int y) { return (x + y) % 3 == 0 ? -1 : x * 10 + y; }},
+        {"long runs", 600, [](int x, int y) { return y == 1 ? -1 : (x > 300 ? x % 200 + 1 : -1); }},
+        {"all transparent", 5, [](int, int) { return -1; }},
+    };
+    for (const TCase& c : cases) {
+        TRleWriterImage image;
+        image.kind = PIXEL_KIND_8;
+        image.width = c.width;
+        image.height = 3;
+        image.columns = 1;
+        image.rows = 1;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.pixels.push_back(c.pixel(x, y));
+        const std::vector<std::uint8_t> runs = EncodeRleRuns(image);
+        std::vector<int> pixels;
+        ASSERT_TRUE(WalkWholeRows(runs, c.width, 3, &pixels)) << c.name << ": read past the data";
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], image.pixels[i]) << c.name << " pixel " << i;
+    }
+}

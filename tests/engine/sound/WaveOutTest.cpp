@@ -489,3 +489,27 @@ TEST(WaveOutSdlTest, CloseFromTheEndNotification) {
     EXPECT_TRUE(closed);
     EXPECT_FALSE(out.IsDeviceOpen());
 }
+
+// The unnamed slots of the player: slots 6, 14 and 15 are not supported, open
+// or not; slot 17 keeps the one value it is given.
+TEST_F(WaveOutTest, UnnamedSlotsAnswerAsTheirTable) {
+    for (bool open : {false, true}) {
+        CWaveOut out;
+        if (open)
+            Open(out);
+        CSoundManager& manager = out;
+        EXPECT_EQ(manager.LoadStaticSound(nullptr), SOUND_NOT_SUPPORTED) << open;
+        EXPECT_EQ(manager.UnloadStaticSound(nullptr), SOUND_NOT_SUPPORTED) << open;
+        EXPECT_EQ(manager.Reserved6(), SOUND_NOT_SUPPORTED) << open;
+        EXPECT_EQ(manager.GetValue(), 0u);
+        for (DWORD value : {DWORD(7), DWORD(0xFFFFFFFF), DWORD(0)}) {
+            manager.SetValue(value);
+            EXPECT_EQ(manager.GetValue(), value);
+        }
+        // The value changes nothing else.
+        if (open) {
+            EXPECT_TRUE(out.IsOpen());
+            EXPECT_EQ(out.GetChannelCount(), 4);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "gamedata/defs/OrderDefs.h"
 #include "gamedata/defs/SmallTables.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,12 +208,12 @@ TEST_F(DataLoaderTest, ResourceAmountsComeFromResIni) {
     EXPECT_EQ(data.potionExp, 10);
     EXPECT_EQ(data.potionManna, 5); // missing keys keep the caller's values
 
-    // A missing file is reported under its own name and leaves the record.
+    // A missing file leaves the record as it is and raises no error.
     std::filesystem::remove(tmp.Dir() + "DATA/Res.ini");
-    data.low[0] = 1;
+    const TResourceData before = data;
     LoadResourceData(&data);
-    EXPECT_EQ(data.low[0], 1);
-    EXPECT_EQ(MissingFiles(), std::vector<std::string>{"DATA\\Res.ini"});
+    EXPECT_EQ(std::memcmp(&data, &before, sizeof data), 0);
+    EXPECT_TRUE(MissingFiles().empty());
 }
 
 TEST_F(DataLoaderTest, BonusesApplyByClassGroupAndRace) {

@@ -5,6 +5,8 @@
 #include "gamedata/defs/TerrainTiles.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/GraphicsTables.h"
+#include "engine/graphics/TerrainDraw.h"
 #include "gamedata/Colors.h"
 
 #include <string>
@@ -187,8 +189,25 @@ TEST_F(TerrainSetsTest, LoadingASetReadsItsTablesTreesColoursAndSounds) {
     EXPECT_EQ(t->randomTrees[2][0], 9);
     EXPECT_EQ(t->randomTrees[6][0], 9);
 
-    EXPECT_EQ(QuorGetTrnRGB(0), 0x000080u);
-    EXPECT_EQ(QuorGetTrnRGB(2), 0x0AC81Eu);
+    auto rgb = [](int index) {
+        const tagRGB c = QuorGetTrnRGB(index);
+        return DWORD(c.red) << 16 | DWORD(c.green) << 8 | c.blue | DWORD(c.zero) << 24;
+    };
+    EXPECT_EQ(rgb(0), 0x000080u);
+    EXPECT_EQ(rgb(2), 0x0AC81Eu);
+    // 16-19: tree, cliff, selection and unit selection, entries 115-118.
+    for (int index = 16; index <= 19; ++index) {
+        EXPECT_EQ(rgb(index), GetColorEntryRGB(kStandardColors + index)) << index;
+        EXPECT_EQ(QuorGetTrnColor(index), GetColorEntryDevice(kStandardColors + index)) << index;
+    }
+    EXPECT_EQ(rgb(16), 0x005A00u);
+    EXPECT_EQ(rgb(18), 0xFF0000u);
+    EXPECT_EQ(rgb(19), 0xFFFFFFu);
+    // Outside the table: black.
+    for (int index : {-1, 20, 1000}) {
+        EXPECT_EQ(rgb(index), 0u) << index;
+        EXPECT_EQ(QuorGetTrnColor(index), 0u) << index;
+    }
     EXPECT_EQ(t->treeRGB, 0x005A00u);
     EXPECT_EQ(t->selectionRGB, 0xFF0000u);
     EXPECT_EQ(t->unitSelectionRGB, 0xFFFFFFu);
@@ -245,3 +264,88 @@ TEST_F(TerrainSetsTest, CountsBeyondEightKindsAreCut) {
 }
 
 } // namespace
+
+namespace {
+
+// A .bmp of one value everywhere: 8-bit with a grey palette, or 16-bit 5-5-5.
+std::vector<unsigned char> FlatBitmap(int width, int height, int bits, unsigned value) {
+    const unsigned bytes = unsigned(bits / 8);
+    const unsigned rowBytes = (unsigned(width) * bytes + 3) & ~3u;
+    const unsigned palette = bits == 8 ? 1024 : 0;
+    std::vector<unsigned char> b{'B', 'M'};
+    PutU32(b, 54 + palette + rowBytes * unsigned(height));
+    PutU32(b, 0);
+    PutU32(b, 54 + palette);
+    PutU32(b, 40);
+    PutU32(b, unsigned(width));
+    PutU32(b, unsigned(height));
+    PutU16(b, 1);
+    PutU16(b, unsigned(bits));
+    PutU32(b, 0);
+    PutU32(b, rowBytes * unsigned(height));
+    PutU32(b, 2835);
+    PutU32(b, 2835);
+    PutU32(b, bits == 8 ? 256 : 0);
+    PutU32(b, 0);
+    for (unsigned i = 0; i < palette / 4; ++i)
+        PutU32(b, i * 0x010101u);
+    for (int y = 0; y < height; ++y) {
+        std::vector<unsigned char> row(rowBytes, 0);
+        for (int x = 0; x < width; ++x) {
+            row[std::size_t(x) * bytes] = static_cast<unsigned char>(value & 0xFF);
+            if (bytes == 2)
+                row[std::size_t(x) * 2 + 1] = static_cast<unsigned char>(value >> 8);
+        }
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    return b;
+}
+
+} // namespace
+
+// The loaded set gives the terrain light its lighting setting, tiles and light
+// map, and the tile expansion its vertex flag grid.
+TEST_F(TerrainSetsTest, TheLoadedSetLightsItsTerrainAndKeepsTheVertexFlags) {
+    ASSERT_EQ(InitGraphics(), nullptr); // the light curve
+    WriteSummer();
+    tmp.WriteBytes("IMAGES/terrain/summer/00.bmp", FlatBitmap(32, 32, 16, 0x4210));
+    tmp.WriteBytes("IMAGES/terrain/summer/22.bmp", FlatBitmap(32, 32, 16, 0x4210));
+    tmp.WriteBytes("IMAGES/terrain/summer/light.bmp", FlatBitmap(4, 4, 8, 0));
+    ASSERT_EQ(QuorLoadTerrain("summer", 0x7), 0);
+    CBitmap* water = QuorGetTerrainBitmap(0, 0);
+    CBitmap* tile = QuorGetTerrainBitmap(2, 2);
+    ASSERT_NE(water, nullptr);
+    ASSERT_NE(tile, nullptr);
+    const std::int32_t before = tile->GetPixel(5, 5);
+
+    EXPECT_EQ(GetTerrainLighting(), 1);
+    ASSERT_EQ(LoadTerrainLight(false), nullptr);
+    EXPECT_EQ(GetTerrainLightWidth(), 4);
+    EXPECT_EQ(GetTerrainLightHeight(), 4);
+    const BYTE* shade = GetTerrainShade();
+    ASSERT_NE(shade, nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(shade[i], 7) << i; // a light map of 0 everywhere
+    // The plain land tile was lit (level 0 brightens); water tiles are not.
+    EXPECT_NE(tile->GetPixel(5, 5), before);
+    EXPECT_EQ(water->GetPixel(5, 5), before);
+
+    // Setting 0 frees the light again; so does a set that is not loaded.
+    SetTerrainLighting(0);
+    ASSERT_EQ(LoadTerrainLight(false), nullptr);
+    EXPECT_EQ(GetTerrainShade(), nullptr);
+    SetTerrainLighting(1);
+
+    // The vertex flags of a map of the current size: reset by the expansion.
+    SetTerrainMapSize(2);
+    const TLoadedTerrain* t = GetLoadedTerrain();
+    ASSERT_EQ(t->vertexFlags.size(), 9u);
+    std::vector<unsigned char> tiles(4 * 8, 0);
+    ASSERT_EQ(ExpandTileCodes(tiles.data(), 2, 2, 0, 1), 1);
+    for (DWORD v : t->vertexFlags)
+        EXPECT_EQ(v, 0x1FFu | 0x200u | (1u << 21) | (1u << 23));
+    QuorFreeTerrain();
+    EXPECT_EQ(LoadTerrainLight(false), nullptr);
+    EXPECT_EQ(GetTerrainShade(), nullptr);
+    DoneGraphics();
+}

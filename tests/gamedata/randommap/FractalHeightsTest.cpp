@@ -1,6 +1,7 @@
 #include "gamedata/randommap/FractalHeights.h"
 
 #include "engine/core/Rnd.h"
+#include "tests/gamedata/randommap/PlainHeights.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,25 @@ TEST(FractalHeights, ZeroDenominatorOrNullOutputDoesNothing) {
     GenerateFractalHeightMap(4, out.data(), rnd, 1, 0, 0, 255);
     EXPECT_EQ(out, std::vector<BYTE>(16, 3));
     GenerateFractalHeightMap(4, nullptr, rnd, 1, 1, 0, 255);
+}
+
+TEST(FractalHeights, EveryCellIsTheDescribedOne) {
+    struct Case {
+        int n;
+        DWORD seed;
+        int r, d, lo, hi;
+    };
+    const Case cases[] = {{512, 666, 3, 2, 0, 255},   {512, 1, 5, 2, 0, 255}, {64, 9, 1, 1, 0, 255},
+                          {96, 31337, 3, 1, 20, 230}, {7, 5, 2, 1, 0, 255},   {2, 3, 3, 2, 0, 255}};
+    for (const Case& c : cases) {
+        const CPlainHeights plain(c.n, c.seed, c.r, c.d, c.lo, c.hi);
+        const std::vector<BYTE> heights = Heights(c.n, c.seed, c.r, c.d, c.lo, c.hi);
+        for (int y = 0; y < c.n; ++y) {
+            for (int x = 0; x < c.n; ++x)
+                ASSERT_EQ(heights[std::size_t(y) * c.n + x], plain.At(x, y))
+                    << "n " << c.n << " seed " << c.seed << " cell " << x << "," << y;
+        }
+    }
+    // Spans one cell wide and none high draw too, so this cell is 90.
+    EXPECT_EQ(Heights(512, 666, 3, 2, 0, 255)[4], 90);
 }

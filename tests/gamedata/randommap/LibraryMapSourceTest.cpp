@@ -112,4 +112,12 @@ TEST_F(LibraryMapSource, QuorCreateRandomMapWritesAMemoryMap) {
     }
     EXPECT_EQ(tiles[0], tiles[1]);
     EXPECT_NE(tiles[0], std::vector<WORD>(64 * 64, 0));
+    // The map's size became the current one: the loaded set holds its vertex
+    // flags, as the tile expansion left them (flag 0, no fill).
+    const TLoadedTerrain* t = GetLoadedTerrain();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->vertexMapSize, 64);
+    ASSERT_EQ(t->vertexFlags.size(), 65u * 65u);
+    for (DWORD v : t->vertexFlags)
+        ASSERT_EQ(v, 0x200u | (1u << 21) | (1u << 23));
 }

@@ -1,13 +1,16 @@
 #include "gamedata/randommap/RandomMap.h"
 
 #include "engine/core/Rnd.h"
+#include "gamedata/defs/DefsDebug.h"
 #include "gamedata/randommap/MapSettings.h"
 #include "gamedata/randommap/PlayerAreas.h"
 #include "gamedata/randommap/RandomMapState.h"
+#include "tests/gamedata/randommap/PlainHeights.h"
 #include "tests/gamedata/randommap/RandomMapTestData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -370,4 +373,137 @@ TEST_F(RandomMapGen, MapTypesSetTheShareOfWater) {
     // Islands (threshold 190) hold more water than type 3 (130); type 5 cuts at 0.
     EXPECT_GT(water[1], water[3]);
     EXPECT_LT(water[5], 128u * 128u / 50);
+}
+
+namespace {
+
+// Water below 128 and grass above, rough as 3/2, and no shapes.
+class CCutOnlySource : public CRandomMapTestSource {
+public:
+    std::vector<TRandomTerrainRow> RandomTerrainRows() const override { return {{0, 1, 128, 0, 3, 2}}; }
+    bool LoadShape(const char*, TRandomMapShape&) const override { return false; }
+};
+
+} // namespace
+
+// The tiles of a 512 map without players, cut from heights computed by a plain
+// implementation of the height map: the corner of a cell takes water at or
+// below the threshold, and the four corners give the tile code.
+TEST_F(RandomMapGen, TilesFollowTheDescribedHeightsCellByCell) {
+    TOptions o;
+    o.cliffs = 0;
+    o.trees = 0;
+    tagNewMapSettings s = Settings(512, 0, 666, o);
+    const CCutOnlySource source;
+    CParityRnd rnd;
+    TRandomMap map;
+    ASSERT_EQ(BuildRandomMap(s, source, rnd, map), nullptr);
+    const CPlainHeights heights(512, 666, 3, 2, 0, 255);
+    const int n = 512;
+    auto corner = [&](int x, int y) {
+        return heights.At(std::min(x, n - 1), std::min(y, n - 1)) <= 128 ? 0 : 1;
+    };
+    const int pattern[16] = {15, 6, 10, 2, 12, 4, 8, 0, 13, 5, 9, 1, 11, 3, 7, 15};
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int a = corner(x, y), b = corner(x + 1, y), c = corner(x, y + 1), e = corner(x + 1, y + 1);
+            const int d = c != a ? c : (e == a ? b : e);
+            const int m = 8 + 4 * (a == b) + 2 * (a == e) + (a == c);
+            const int code = std::min(a, d) << 7 | std::max(a, d) << 4 | pattern[a >= d ? m : 15 - m];
+            ASSERT_EQ(map.tiles[std::size_t(y) * n + x], code) << "tile " << x << "," << y;
+        }
+    }
+}
+
+// Every castle and gold or stone placement is named in the debug log, in the
+// order of placement.
+TEST_F(RandomMapGen, PlacementsAreWrittenToTheDebugLog) {
+    ClearDefsDebugLog();
+    tagNewMapSettings s = Settings(192, 3, 808);
+    const TRandomMap map = Build(s);
+    std::string expected;
+    int castles = 0;
+    for (const std::string& line : map.debug) {
+        expected += line;
+        castles += line.rfind("Castle - x: ", 0) == 0;
+    }
+    EXPECT_EQ(castles, 3);
+    EXPECT_NE(expected.find("Res Gold - x: "), std::string::npos);
+    EXPECT_NE(expected.find("Res Stone - x: "), std::string::npos);
+    EXPECT_EQ(GetDefsDebugLog(), expected);
+    const TRandomMapObject* castle = OfClass(map, 44).front();
+    char line[64];
+    std::snprintf(line, sizeof(line), "Castle - x: %d, y: %d\n", castle->x, castle->y);
+    EXPECT_NE(expected.find(line), std::string::npos);
+}
+
+// A race of 0 is drawn when the settings are made; the generator itself draws
+// none, so a record that still holds 0 gives the same map as one of race 1.
+TEST_F(RandomMapGen, TheGeneratorDrawsNoRace) {
+    tagNewMapSettings zero = Settings(128, 4, 2024);
+    tagNewMapSettings one = zero;
+    for (int slot = 0; slot < 4; ++slot) {
+        zero.race[slot] = 0;
+        one.race[slot] = 1;
+    }
+    const TRandomMap a = Build(zero);
+    const TRandomMap b = Build(one);
+    ASSERT_EQ(a.objects.size(), b.objects.size());
+    EXPECT_EQ(a.tiles, b.tiles);
+    for (std::size_t i = 0; i < a.objects.size(); ++i) {
+        EXPECT_EQ(a.objects[i].classId, b.objects[i].classId);
+        EXPECT_EQ(a.objects[i].x, b.objects[i].x);
+        EXPECT_EQ(a.objects[i].y, b.objects[i].y);
+    }
+    // CreateMapStruct draws 1-3 for every slot whose race is 0.
+    tagNewMapSettings drawn;
+    CreateMapStruct(&drawn, 128, 4, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
+                    nullptr, 0);
+    for (int slot = 0; slot < kRandomMapPlayers; ++slot) {
+        EXPECT_GE(drawn.race[slot], 1);
+        EXPECT_LE(drawn.race[slot], 3);
+    }
+}
+
+// Towers of one player never share a cell, over many seeds and sizes, even
+// where candidates of two sides of the shape overlap.
+TEST_F(RandomMapGen, TowersNeverOverlap) {
+    for (int size : {64, 128}) {
+        for (DWORD seed = 1; seed <= 16; ++seed) {
+            tagNewMapSettings s = Settings(size, 2, seed);
+            const TRandomMap map = Build(s);
+            std::map<std::pair<int, int>, int> cells;
+            for (const TRandomMapObject* o : OfClass(map, 40)) {
+                for (int y = o->y; y < o->y + 2; ++y) {
+                    for (int x = o->x; x < o->x + 2; ++x) {
+                        const int before = cells[std::make_pair(x, y)]++;
+                        ASSERT_EQ(before, 0) << "size " << size << " seed " << seed;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Trees whose weight is 0 (a divisor above 100) on every height.
+class CHeavyTreeSource : public CRandomMapTestSource {
+public:
+    std::array<int, 8> RandomTreeRow(int) const override { return {0, 255, 1, 1, 4000, 200, 200, 50}; }
+};
+
+} // namespace
+
+// A weight of 0 makes the range of the tree draw empty: no tree grows.
+TEST_F(RandomMapGen, TreesOfWeightZeroNeverGrow) {
+    TOptions o;
+    o.cliffs = 0;
+    tagNewMapSettings s = Settings(128, 0, 99, o);
+    const CHeavyTreeSource source;
+    CParityRnd rnd;
+    TRandomMap map;
+    ASSERT_EQ(BuildRandomMap(s, source, rnd, map), nullptr);
+    for (WORD code : map.tiles)
+        ASSERT_EQ(code >> 11, 0);
 }

@@ -76,8 +76,10 @@ TEST_F(TerrainGraphicsTest, AStarterSetLoadsWithItsMinimapColours) {
     EXPECT_NE(QuorGetTerrainBitmap(terrain->water), nullptr);
 
     const TMinimapColors& colors = GetMinimapColors();
-    for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(colors.terrain[k], QuorGetTrnRGB(k)) << k;
+    for (int k = 0; k < 8; ++k) {
+        const tagRGB rgb = QuorGetTrnRGB(k);
+        EXPECT_EQ(colors.terrain[k], DWORD(rgb.red) << 16 | DWORD(rgb.green) << 8 | rgb.blue) << k;
+    }
     EXPECT_EQ(colors.tree, terrain->treeRGB);
     EXPECT_EQ(colors.cliff, terrain->cliffRGB);
     EXPECT_NE(colors.tree, colors.cliff);
