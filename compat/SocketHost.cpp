@@ -27,7 +27,6 @@ constexpr int kWsaEafnosupport = 10047;
 constexpr int kWsaEinval = 10022;
 constexpr int kWsaEfault = 10014;
 constexpr int kWsaEnoprotoopt = 10042;
-constexpr int kWsaEconnreset = 10054;
 constexpr int kWsaHostNotFound = 11001;
 constexpr int kWsaTryAgain = 11002;
 constexpr int kWsaNoRecovery = 11003;

@@ -166,6 +166,11 @@ TError CBFHP::Open(CFile* file) {
     if (freeCount > next - first || (freeCount > 0 && (freeBlock < first || freeBlock >= next))) {
         return ERR_INVALIDFORMAT;
     }
+    // Every block in use starts inside the file (the last one may end early):
+    // sizes read from the blocks are then bounded by the file.
+    if (static_cast<std::uint64_t>(next - 1) * blockSize >= file->GetSize()) {
+        return ERR_INVALIDFORMAT;
+    }
     m_blockSize = blockSize;
     m_next = next;
     m_max = max;
@@ -202,11 +207,14 @@ DWORD CBFHP::EffectiveMax() const {
 }
 
 std::uint64_t CBFHP::Capacity(int depth) const {
+    // Past 2^40 blocks (more than any handle of 4 GB needs) the count stops
+    // growing instead of wrapping round.
+    constexpr std::uint64_t kLimit = 1ull << 40;
     std::uint64_t n = (m_blockSize - 8) / 4;
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < depth && n < kLimit; ++i) {
         n *= m_blockSize / 4;
     }
-    return n;
+    return n < kLimit ? n : kLimit;
 }
 
 std::uint64_t CBFHP::IndexBlocksFor(std::uint64_t dataBlocks, int depth) const {
@@ -304,7 +312,12 @@ TError CBFHP::LoadHead(THandleBlock handle, DWORD* size, int* depth) {
     BYTE* head = m_buffers[kHeadSlot].data;
     *size = GetU32(head);
     *depth = head[4] | head[5] << 8;
-    if (*depth > BFHP_MAXDEPTH || BlocksForSize(*size, m_blockSize) > Capacity(*depth)) {
+    // A tree is never deeper than the largest size a handle can have needs.
+    if (*depth > BFHP_MAXDEPTH ||
+        (*depth > 0 && Capacity(*depth - 1) >= BlocksForSize(0xFFFFFFFFu, m_blockSize))) {
+        return ERR_INVALIDFORMAT;
+    }
+    if (BlocksForSize(*size, m_blockSize) > Capacity(*depth)) {
         return ERR_INVALIDFORMAT;
     }
     return nullptr;
@@ -618,7 +631,26 @@ std::size_t CBFHP::Size(THandleBlock handle) {
     DWORD size = 0;
     int depth = 0;
     m_lastError = LoadHead(handle, &size, &depth);
-    return m_lastError == nullptr ? size : 0;
+    if (m_lastError != nullptr) {
+        return 0;
+    }
+    // The handle's head, index and data blocks are blocks in use: a size that
+    // needs more is damage, refused before any caller allocates for it.
+    const std::uint64_t blocks = BlocksForSize(size, m_blockSize);
+    const std::uint64_t inUse = m_next - FirstBlock() - m_freeCount;
+    if (1 + blocks + IndexBlocksFor(blocks, depth) > inUse) {
+        m_lastError = ERR_INVALIDFORMAT;
+        return 0;
+    }
+    // The tree reaches the last block the size needs (a few block reads): a
+    // file that stands for more than it holds (a compressed stream of zeros)
+    // fails here rather than after a caller allocated the size.
+    DWORD last = 0;
+    if (blocks != 0 && LocateBlock(static_cast<DWORD>(blocks - 1), depth, &last) != nullptr) {
+        m_lastError = ERR_INVALIDFORMAT;
+        return 0;
+    }
+    return size;
 }
 
 int CBFHP::GetDepth(THandleBlock handle) {
@@ -720,6 +752,17 @@ TError CBFHP::Flush() {
             } else if (first == nullptr) {
                 first = err;
             }
+        }
+    }
+    // Blocks handed out but never written still start inside the file, as
+    // Open requires: a zero byte (what such a block reads as) reaches the last.
+    const std::uint64_t lastStart = static_cast<std::uint64_t>(m_next - 1) * m_blockSize;
+    if (first == nullptr && m_pFile->GetSize() <= lastStart) {
+        const BYTE zero = 0;
+        DWORD done = 0;
+        first = m_pFile->WriteAt(&zero, static_cast<DWORD>(lastStart), 1, &done);
+        if (first == nullptr && done != 1) {
+            first = ERR_FILE_WRITEFAIL;
         }
     }
     TError err = m_pFile->Flush();

@@ -37,15 +37,22 @@ DWORD KeyLength(const char* s) {
 
 } // namespace
 
-TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count) {
-    DWORD n = 0;
-    DWORD pos = 0;
-    DWORD prevLength = 0;
+TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count,
+                                TCheck* resume) {
+    TCheck own;
+    TCheck& state = resume != nullptr ? *resume : own;
+    DWORD n = state.count;
+    DWORD pos = state.pos;
+    DWORD prevLength = state.prevLength;
+    BYTE* prev = state.prev;
     if (size != 0 && directory == nullptr) {
         return ERR_INVALIDFORMAT;
     }
     while (pos < size) {
         if (size - pos < 2) {
+            if (resume != nullptr) {
+                break; // the rest of the entry comes with the next bytes
+            }
             return ERR_INVALIDFORMAT;
         }
         const DWORD l = directory[pos];
@@ -55,6 +62,9 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
         }
         const DWORD entrySize = 2 + (l - p) + 8;
         if (entrySize > size - pos) {
+            if (resume != nullptr) {
+                break;
+            }
             return ERR_INVALIDFORMAT;
         }
         if (archiveSize != 0) {
@@ -64,10 +74,26 @@ TError CPackDirectory::Validate(const BYTE* directory, DWORD size, DWORD archive
                 return ERR_INVALIDFORMAT;
             }
         }
+        // Names ascend strictly, and P is exactly what an entry shares with the
+        // previous name: its first own character is greater than the previous
+        // name's character there. A duplicate name (which would make the next-name
+        // chain of a listing go round for ever) or names out of order would break
+        // every search. A name holds no zero byte, which no path could reach.
+        const BYTE* tail = directory + pos + 2;
+        if (n > 0 && (l == p || (p < prevLength && tail[0] <= prev[p]))) {
+            return ERR_INVALIDFORMAT;
+        }
+        if (std::memchr(tail, 0, l - p) != nullptr) {
+            return ERR_INVALIDFORMAT;
+        }
+        std::memcpy(prev + p, tail, l - p);
         prevLength = l;
         pos += entrySize;
         ++n;
     }
+    state.pos = pos;
+    state.count = n;
+    state.prevLength = prevLength;
     if (count != nullptr) {
         *count = n;
     }

@@ -20,10 +20,24 @@ class CPackDirectory {
 public:
     // Checks the structure of `size` directory bytes: every entry lies inside
     // the directory, 1 <= L, P <= L, P <= the previous entry's L (0 for the
-    // first), and the last entry ends exactly at the end. When `archiveSize` is
+    // first), the names ascend strictly with P exactly the characters shared
+    // with the previous name, no name holds a zero byte, and the last entry
+    // ends exactly at the end. When `archiveSize` is
     // not 0, every member must also lie inside the archive. `*count` receives
     // the number of entries. INVALIDFORMAT for a damaged directory.
-    static TError Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count);
+    //
+    // With `resume`, the directory is being read piece by piece: the check goes
+    // on from where `resume` stands, stops before an entry that is not whole yet
+    // and notes where it stopped; the directory is whole and sound when the
+    // last call leaves `resume->pos` at its size.
+    struct TCheck {
+        DWORD pos = 0;        // the entries before it are checked
+        DWORD count = 0;      // of them
+        DWORD prevLength = 0; // the last one's full name
+        BYTE prev[PACK_MAXNAME + 1] = {};
+    };
+    static TError Validate(const BYTE* directory, DWORD size, DWORD archiveSize, DWORD* count,
+                           TCheck* resume = nullptr);
 
     // Takes over `directory` (a moveable handle of `size` bytes, already
     // validated) when `ownsDirectory` is set. A `count` of 0 counts the entries
@@ -47,6 +61,8 @@ public:
     bool NextName(const char* name, char* nextName);
 
     DWORD GetCount() const { return m_dwCount; }
+    DWORD GetAllocatedSize() const { return m_dwAllocated; }
+    BYTE GetPayloadWordSize() const { return m_bPayloadWordSize; }
     DWORD GetSampleCount() const { return m_dwSampleCount; }
     WORD GetStep() const { return m_wStep; }
 

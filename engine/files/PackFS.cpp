@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,9 @@ DWORD GetU32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
            static_cast<DWORD>(p[3]) << 24;
 }
+
+// Bytes of the directory read and checked at a time.
+constexpr DWORD kDirectoryPiece = 1u << 16;
 
 // One listing: the folder prefix, the current full entry name and the name
 // reported for it.
@@ -69,6 +73,34 @@ TError CPackFS::Open(CFile* archive) {
     if (size > archiveSize || archiveSize - size < PACK_HEADERSIZE) {
         return ERR_INVALIDFORMAT;
     }
+    // The directory is read and checked piece by piece, so that a damaged one
+    // is refused before more than a piece past its last sound entry is held: a
+    // small compressed stream may stand for gigabytes.
+    std::vector<BYTE> bytes;
+    CPackDirectory::TCheck check;
+    for (DWORD read = 0; read < size;) {
+        const DWORD piece = size - read < kDirectoryPiece ? size - read : kDirectoryPiece;
+        try {
+            bytes.resize(static_cast<std::size_t>(read) + piece);
+        } catch (const std::bad_alloc&) {
+            return ERR_ALLOCFAIL;
+        }
+        err = archive->ReadAt(bytes.data() + read, PACK_HEADERSIZE + read, piece, &done);
+        if (err == nullptr && done != piece) {
+            err = ERR_FILE_EOF;
+        }
+        if (err == nullptr) {
+            read += piece;
+            err = CPackDirectory::Validate(bytes.data(), read, archiveSize, nullptr, &check);
+        }
+        if (err != nullptr) {
+            return err;
+        }
+    }
+    const DWORD walked = check.count;
+    if (check.pos != size || (count != 0 && count != walked)) {
+        return ERR_INVALIDFORMAT;
+    }
     // An empty directory still gets a block, so that it has a handle.
     const HMEM handle = AllocHandle(size == 0 ? 1 : size);
     if (handle == 0) {
@@ -79,22 +111,10 @@ TError CPackFS::Open(CFile* archive) {
         FreeHandle(handle);
         return ERR_LOCKFAIL;
     }
-    err = size == 0 ? nullptr : archive->ReadAt(dir, PACK_HEADERSIZE, size, &done);
-    if (err == nullptr && size != 0 && done != size) {
-        err = ERR_FILE_EOF;
-    }
-    DWORD walked = 0;
-    if (err == nullptr) {
-        err = CPackDirectory::Validate(dir, size, archiveSize, &walked);
-    }
-    if (err == nullptr && count != 0 && count != walked) {
-        err = ERR_INVALIDFORMAT;
+    if (size != 0) {
+        std::memcpy(dir, bytes.data(), size);
     }
     UnlockHandle(handle);
-    if (err != nullptr) {
-        FreeHandle(handle);
-        return err;
-    }
     m_pDirectory = new (std::nothrow) CPackDirectory(8, 4, handle, size, walked, 100);
     if (m_pDirectory == nullptr) {
         FreeHandle(handle);

@@ -8,10 +8,15 @@ std::string GenerateContent(const TContentOptions& options) {
     CContentTree tree(options.root);
     // Each part in turn; the first failure ends the run.
     const std::function<void()> parts[] = {
-        [&] { WriteConfigAndStrings(tree); }, [&] { WriteOrdersAndMenus(tree); },
-        [&] { WriteObjectData(tree); },       [&] { WriteSmallTables(tree, options.aiScripts); },
-        [&] { WritePictures(tree); },         [&] { WriteSounds(tree); },
-        [&] { WriteTerrain(tree); },          [&] { WriteMaps(tree); },
+        [&] { WriteConfigAndStrings(tree); },
+        [&] { WriteOrdersAndMenus(tree); },
+        [&] { WriteObjectData(tree); },
+        [&] { WriteSmallTables(tree, options.aiScripts); },
+        [&] { WritePictures(tree); },
+        [&] { WriteSounds(tree); },
+        [&] { WriteTerrain(tree); },
+        [&] { WriteMaps(tree); },
+        [&] { WriteFonts(tree); },
     };
     for (const auto& part : parts) {
         part();

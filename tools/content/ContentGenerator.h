@@ -23,6 +23,7 @@ void WriteSmallTables(CContentTree& tree, const std::string& aiScripts);
 void WritePictures(CContentTree& tree);
 void WriteSounds(CContentTree& tree);
 void WriteTerrain(CContentTree& tree);
+void WriteFonts(CContentTree& tree);
 // Starts the library on the written folder and writes the maps through it.
 void WriteMaps(CContentTree& tree);
 

@@ -1,5 +1,7 @@
 #include "engine/files/BFHP.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include "tests/engine/files/ArchiveTestFile.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,7 @@ TEST(BFHP, DamagedHeadersAreRefused) {
         {"more free blocks than blocks", set32(16, 1000)},
         {"free-list block out of range", set32(20, 5000)},
         {"head size", set32(24, 12)},
+        {"next block past the end of the file", set32(8, static_cast<DWORD>(good.size() / 64 + 2))},
     };
     for (const Case& c : cases) {
         CArchiveTestFile* file = new CArchiveTestFile(c.bytes);
@@ -281,6 +284,76 @@ TEST(BFHP, DamagedHeadersAreRefused) {
         CBFHP pool;
         EXPECT_EQ(pool.Open(&file), ERR_INVALIDFORMAT) << cut;
     }
+}
+
+Bytes Header(DWORD blockSize, DWORD next, DWORD user) {
+    Bytes b;
+    ByteWriter w(b);
+    w.Raw("HPFS", 4);
+    for (DWORD v : {blockSize, next, 0xFFFFFFFFu, 0u, 0u, 8u, user}) {
+        w.U32(v);
+    }
+    return b;
+}
+
+// A size field that the blocks in use cannot hold is refused before anything
+// is allocated for it: the 517-byte file below claims close to 4 GB for its
+// root directory, with an index tree deep enough to hold that.
+TEST(BFHP, SizesBeyondTheBlocksInUseAreRefused) {
+    Bytes bytes = Header(512, 2, 1);
+    bytes.resize(512);
+    ByteWriter w(bytes);
+    w.U32(0xFFFFFFF0);
+    w.U8(3);
+    ASSERT_EQ(bytes.size(), 517u);
+    CBFHP pool;
+    ASSERT_EQ(pool.Open(new CArchiveTestFile(bytes)), nullptr);
+    EXPECT_EQ(pool.Size(1), 0u);
+    EXPECT_EQ(pool.GetLastError(), ERR_INVALIDFORMAT);
+    EXPECT_EQ(pool.Lock(1), nullptr);
+
+    // A tree deeper than any size needs is damage too.
+    Bytes deep = Header(512, 2, 1);
+    deep.resize(512);
+    ByteWriter d(deep);
+    d.U32(0);
+    d.U8(4);
+    CBFHP other;
+    ASSERT_EQ(other.Open(new CArchiveTestFile(deep)), nullptr);
+    EXPECT_EQ(other.GetDepth(1), -1);
+
+    // Enough blocks in the file, but a tree of zeros (what a compressed stream
+    // of zeros reads as) that does not reach the blocks its size needs.
+    Bytes zeros = Header(512, 40, 1);
+    zeros.resize(512);
+    ByteWriter z(zeros);
+    z.U32(10 * 512);
+    z.Zeros(39 * 512 + 1 - zeros.size());
+    CBFHP third;
+    ASSERT_EQ(third.Open(new CArchiveTestFile(zeros)), nullptr);
+    EXPECT_EQ(third.Size(1), 0u);
+    EXPECT_EQ(third.GetLastError(), ERR_INVALIDFORMAT);
+}
+
+// Blocks handed out but never written still lie inside the flushed file, so
+// that it opens again.
+TEST(BFHP, FlushCoversBlocksNeverWritten) {
+    CArchiveTestFile* file = new CArchiveTestFile;
+    Bytes bytes;
+    THandleBlock h = 0;
+    {
+        CBFHP pool;
+        ASSERT_EQ(pool.Create(file, 64, BFHP_NOLIMIT), nullptr);
+        h = pool.Alloc(1000);
+        ASSERT_NE(h, 0u);
+        ASSERT_EQ(pool.Flush(), nullptr);
+        bytes = file->Data();
+        EXPECT_GT(bytes.size(), static_cast<std::size_t>(pool.GetNextBlock() - 1) * 64);
+    }
+    CBFHP again;
+    ASSERT_EQ(again.Open(new CArchiveTestFile(bytes)), nullptr);
+    EXPECT_EQ(again.Size(h), 1000u);
+    EXPECT_EQ(ReadHandle(again, h), Bytes(1000, 0));
 }
 
 // Changed bytes anywhere in the blocks give errors or wrong data, never a

@@ -207,6 +207,23 @@ TEST(PackDirectory, ValidationRejectsDamagedDirectories) {
                   ERR_INVALIDFORMAT)
             << c.what;
     }
+    // Names must ascend strictly, with P exactly the characters they share.
+    const Bytes duplicate = {2, 0, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes descending = {2, 0, 'A', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 'B', 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes prefixAfter = {2, 0, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes sharedUnderstated = {2, 0, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0,
+                                     2, 0, 'A', 'C', 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes zeroInName = {2, 0, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const Bytes* bad : {&duplicate, &descending, &prefixAfter, &sharedUnderstated, &zeroInName}) {
+        EXPECT_EQ(CPackDirectory::Validate(bad->data(), static_cast<DWORD>(bad->size()), 0, &count),
+                  ERR_INVALIDFORMAT)
+            << bad - &duplicate;
+    }
+    // A name that extends the previous one follows it.
+    const Bytes longer = {1, 0, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 'B', 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(CPackDirectory::Validate(longer.data(), static_cast<DWORD>(longer.size()), 0, &count), nullptr);
+    EXPECT_EQ(count, 2u);
+
     // Cut anywhere inside an entry.
     for (std::size_t cut = 1; cut < good.size(); ++cut) {
         if (cut == 12) {

@@ -1,5 +1,9 @@
 #include "engine/files/PackFS.h"
 
+#include "engine/core/ByteOrder.h"
+#include "engine/files/Lzss.h"
+#include "engine/files/LzssFile.h"
+
 #include "tests/engine/files/ArchiveTestFile.h"
 #include "tools/pack/PackWriter.h"
 
@@ -133,6 +137,66 @@ TEST(PackFS, LargeArchives) {
     }
 }
 
+// The 61 bytes of an archive whose directory holds the member A twice (L 1,
+// P 0, "A", then L 1, P 1): listing it would report A for ever.
+Bytes DuplicateMember() {
+    Bytes b = Archive({{"A", ""}});
+    b[32] = 2;  // entries
+    b[36] = 21; // directory bytes
+    const Bytes again = {1, 1, 40, 0, 0, 0, 0, 0, 0, 0};
+    b.insert(b.begin() + 51, again.begin(), again.end());
+    return b;
+}
+
+// An "LZSS" stream of about a kilobyte that stands for 3.75 GB: a pack header
+// (in its first block, the rest of which reads as zeros) announcing a
+// directory of 3.5 GB, then empty blocks.
+Bytes CompressedDirectoryBomb() {
+    Bytes header = Archive({{"A", ""}});
+    header.resize(PACK_HEADERSIZE);
+    StoreLE32(header.data() + 32, 0);          // entries: counted
+    StoreLE32(header.data() + 36, 0xE0000000); // directory bytes
+    Bytes packed(100);
+    std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
+    EXPECT_EQ(LzssCompress(header.data(), PACK_HEADERSIZE, packed.data(), &packedSize, 0xA1), nullptr);
+    const DWORD total = 0xF0000000;
+    const DWORD blockSize = LZSS_MAXBLOCKSIZE;
+    const DWORD blocks = (total - 1) / blockSize + 1;
+    const DWORD start = LZSS_HEADERSIZE + 4 * blocks;
+    Bytes stream;
+    ByteWriter w(stream);
+    w.Raw("LZSS", 4);
+    w.U32(total);
+    w.U32(blockSize);
+    w.U16(0xA1);
+    w.U32(start);
+    for (DWORD i = 1; i < blocks; ++i) {
+        w.U32(start + packedSize);
+    }
+    stream.insert(stream.end(), packed.begin(), packed.begin() + packedSize);
+    return stream;
+}
+
+// The directory is read and checked a piece at a time: the zeros after the
+// header are refused as soon as the first piece is read, long before 3.5 GB
+// would have been allocated and read.
+TEST(PackFS, ADirectoryIsCheckedBeforeItIsAllInMemory) {
+    CPackFS pack;
+    CLzssFile* stream = new CLzssFile(new CArchiveTestFile(CompressedDirectoryBomb()), true);
+    ASSERT_TRUE(stream->IsOpen());
+    EXPECT_EQ(pack.Open(stream), ERR_INVALIDFORMAT);
+    // A directory longer than one piece still opens whole.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 6000; ++i) {
+        many.emplace_back("FOLDER\\MEMBER" + std::to_string(100000 + i) + ".DATA", std::to_string(i));
+    }
+    auto big = OpenPack(Archive(many));
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(big->GetDirectory()->GetAllocatedSize(), 65536u);
+    EXPECT_EQ(big->GetDirectory()->GetCount(), 6000u);
+    EXPECT_EQ(ReadMember(*big, "folder\\member105999.data"), "5999");
+}
+
 TEST(PackFS, DamagedArchivesAreRefused) {
     const Bytes good = Archive({{"A\\ONE", "1111"}, {"A\\TWO", "22"}, {"B", "333"}});
     ASSERT_NE(OpenPack(good), nullptr);
@@ -163,6 +227,7 @@ TEST(PackFS, DamagedArchivesAreRefused) {
         {"first entry with P", setByte(41, 1), ERR_INVALIDFORMAT},
         {"member offset past the end", set32(47, 100000), ERR_INVALIDFORMAT},
         {"member size past the end", set32(51, 0xFFFFFFFF), ERR_INVALIDFORMAT},
+        {"a member twice", DuplicateMember(), ERR_INVALIDFORMAT},
     };
     for (const Case& c : cases) {
         TError err = nullptr;

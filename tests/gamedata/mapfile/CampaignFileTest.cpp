@@ -1,6 +1,9 @@
 #include "gamedata/mapfile/CampaignFile.h"
 
+#include "engine/core/ByteOrder.h"
+#include "engine/files/BFHP.h"
 #include "engine/files/File.h"
+#include "engine/files/HPFS.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
@@ -127,6 +130,43 @@ TEST_F(CampaignFileTest, NotAnArchiveMountsNothing) {
     DWORD key = MountPackFile(nullptr, MOUNT_CAMPAIGN, 1);
     EXPECT_EQ(key, probe);
     UnmountPackFile(key);
+}
+
+// A campaign file whose MAPS folder claims close to 4 GB (a head with an index
+// tree deep enough for that) mounts, but the folder's size is refused before
+// anything is allocated for it, and nothing inside it is found.
+TEST_F(CampaignFileTest, AFolderLargerThanTheFileIsRefused) {
+    std::vector<std::uint8_t> file;
+    ByteWriter w(file);
+    w.Raw("HPFS", 4);
+    for (DWORD v : {512u, 4u, 0xFFFFFFFFu, 0u, 0u, 8u, 1u})
+        w.U32(v); // block size, next block, no limit, no free blocks, head size, root 1
+    w.Zeros(512 - w.Size());
+    w.U32(12); // block 1: the root's head, 12 bytes in data block 3
+    w.U32(0);
+    w.U32(3);
+    w.Zeros(1024 - w.Size());
+    w.U32(0xFFFFFFF0); // block 2: the head of MAPS, depth 3
+    w.U16(3);
+    w.Zeros(1536 - w.Size());
+    w.U32(2); // block 3: the root's one entry, folder MAPS at handle 2
+    w.U16(1);
+    w.U16(4);
+    w.Raw("MAPS", 4);
+    const std::string bytes(file.begin(), file.end());
+    folder.Write("huge.wcm", bytes);
+
+    _CampaignFile* campaign = OpenCampaignFile((folder.Dir() + "huge.wcm").c_str());
+    ASSERT_NE(campaign, nullptr);
+    auto* service = static_cast<CHPFS*>(GetPackFileService(campaign->mountId));
+    ASSERT_NE(service, nullptr);
+    ASSERT_NE(service->IsA(CLASSID_CHPFS), nullptr);
+    EXPECT_EQ(service->GetPool()->Size(2), 0u);
+    EXPECT_EQ(service->GetPool()->GetLastError(), ERR_INVALIDFORMAT);
+    EXPECT_EQ(VfsExists("MAPS\\maps.ini"), 0);
+    TError err = nullptr;
+    EXPECT_EQ(std::unique_ptr<CHashIni>(OpenIniFile("MAPS\\maps.ini", &err)), nullptr);
+    EXPECT_EQ(CloseCampaignFile(campaign), 0);
 }
 
 } // namespace

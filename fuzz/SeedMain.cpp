@@ -1,0 +1,432 @@
+// fuzz_seeds OUTPUT [CONTENT]: writes seed inputs for every fuzz target into
+// OUTPUT/<target>/: files of the starter content (CONTENT, default the one the
+// build writes) by kind, and files built with the writers the tests use (pack
+// archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
+// movie, compiled AI scripts). tools/fuzz.sh runs it before fuzzing.
+#include "engine/core/FatalError.h"
+#include "engine/core/Pools.h"
+#include "engine/files/BFHP.h"
+#include "engine/files/HPFS.h"
+#include "engine/files/Lzss.h"
+#include "fuzz/FuzzDefsFiles.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/ai/AiRuleSet.h"
+#include "game/ai/AiScriptSource.h"
+#include "game/ai/CompiledAiScript.h"
+#include "game/platform/support/DebugLog.h"
+#include "engine/files/Vfs.h"
+#include "gamedata/defs/ClassNames.h"
+#include "gamedata/mapfile/MapFile.h"
+#include "tools/ddv/DdvEncoder.h"
+#include "tools/ddv/DdvSamples.h"
+#include "tools/pack/PackWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path g_out;
+int g_written = 0;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const fs::path dir = g_out / target;
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++g_written;
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A name for a seed taken from a content file: its path inside the content,
+// with the folder separators replaced.
+std::string SeedName(const fs::path& content, const fs::path& file) {
+    std::string name = fs::relative(file, content).generic_string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+// Files of the starter content by kind; of the many pictures, the smallest
+// `limit` of each kind.
+void ContentSeeds(const fs::path& content) {
+    std::map<std::string, std::vector<fs::path>> byKind;
+    for (const auto& entry : fs::recursive_directory_iterator(content)) {
+        if (entry.is_regular_file()) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            byKind[ext].push_back(entry.path());
+        }
+    }
+    const struct {
+        const char* ext;
+        const char* target;
+        std::size_t limit;
+    } kinds[] = {{".ini", "ini", 40},     {".bmp", "bmp", 20},     {".rle", "rle", 30},
+                 {".wav", "wave", 10},    {".wmp", "mapfile", 10}, {".wmp", "blockfile", 10},
+                 {".ais", "aiscript", 10}};
+    for (const auto& kind : kinds) {
+        std::vector<fs::path> files = byKind[kind.ext];
+        std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+            return fs::file_size(a) != fs::file_size(b) ? fs::file_size(a) < fs::file_size(b) : a < b;
+        });
+        // Spread the picks over the sizes: small files first, a few large ones.
+        for (std::size_t i = 0; i < files.size() && i < kind.limit; ++i) {
+            const fs::path& file = files[i * files.size() / std::min(files.size(), kind.limit)];
+            Seed(kind.target, SeedName(content, file), ReadFile(file));
+        }
+    }
+    for (std::size_t i = 0; i < sizeof fuzzdefs::kFiles / sizeof fuzzdefs::kFiles[0]; ++i) {
+        std::string path = fuzzdefs::kFiles[i].path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!fs::exists(content / path)) {
+            continue;
+        }
+        Bytes bytes = ReadFile(content / path);
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(i));
+        Seed("defs", SeedName(content, content / path), bytes);
+    }
+}
+
+void PackSeeds() {
+    std::vector<packwriter::TMember> members = {
+        {"data\\units.txt", Text("footman,1,2,3\r\n")},
+        {"DATA\\images.ini", Text("[IMAGES]\r\na=IMAGES\\a.rle\r\n")},
+        {"maps\\a.wmp", Text("map")},
+        {"maps\\sub\\b.wmp", Text("bb")},
+        {"maps\\sub\\c.wmp", Text("")},
+        {"sound\\x.wav", Text("RIFF")},
+    };
+    packwriter::Bytes archive;
+    std::string error;
+    if (packwriter::BuildPackArchive(members, &archive, &error)) {
+        Seed("pack", "small.pak", archive);
+        packwriter::Bytes stream;
+        if (packwriter::BuildLzssStream(archive, 64, 0xB3, &stream, &error)) {
+            Seed("pack", "small-lzss.pak", stream);
+            Seed("lzssfile", "pack.lzss", stream);
+        }
+    }
+    // Enough entries for the sampled index (every hundredth entry).
+    std::vector<packwriter::TMember> many;
+    for (int i = 0; i < 250; ++i) {
+        many.push_back(
+            {"F" + std::to_string(i / 50) + "\\M" + std::to_string(1000 + i), Text(std::to_string(i))});
+    }
+    if (packwriter::BuildPackArchive(many, &archive, &error, false)) {
+        Seed("pack", "sampled.pak", archive);
+    }
+    for (std::uint16_t type : {0xA1, 0xB5, 0xC3}) {
+        packwriter::Bytes stream;
+        Bytes text =
+            Text("The quick brown fox jumps over the lazy dog. The quick brown fox again, and again.");
+        if (packwriter::BuildLzssStream(text, 32, type, &stream, &error)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "text-%X.lzss", type);
+            Seed("lzssfile", name, stream);
+        }
+    }
+}
+
+// Blocks for the block coder: code type index, output room / 257, then the block.
+void LzssBlockSeeds() {
+    const Bytes inputs[] = {Text("AAAAAAAAAA"), Text("abcabcabcabcabcabcxyzxyzxyz0123456789"), Bytes(300, 7)};
+    std::uint8_t index = 0;
+    for (const Bytes& input : inputs) {
+        for (std::uint8_t t : {0, 7, 14}) {
+            static const std::uint16_t kTypes[15] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xB1, 0xB2, 0xB3,
+                                                     0xB4, 0xB5, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5};
+            Bytes packed(input.size() * 2 + 8);
+            std::uint32_t size = static_cast<std::uint32_t>(packed.size());
+            if (LzssCompress(input.data(), static_cast<std::uint32_t>(input.size()), packed.data(), &size,
+                             kTypes[t]) != nullptr) {
+                continue;
+            }
+            packed.resize(size);
+            packed.insert(packed.begin(), {t, static_cast<std::uint8_t>(input.size() / 257 + 1)});
+            Seed("lzssblock", "block" + std::to_string(index++), packed);
+        }
+    }
+}
+
+// A block file with folders and files, written through its file service.
+Bytes BlockFile(const std::vector<std::pair<std::string, Bytes>>& files, DWORD blockSize) {
+    CFuzzFile* file = new CFuzzFile(nullptr, 0);
+    CBFHP* pool = new CBFHP;
+    if (pool->Create(file, blockSize, BFHP_NOLIMIT) != nullptr) {
+        delete pool;
+        delete file;
+        return {};
+    }
+    CHPFS service(pool);
+    for (const auto& [path, bytes] : files) {
+        const std::size_t slash = path.rfind('\\');
+        if (slash != std::string::npos) {
+            service.MakeDir("", path.substr(0, slash).c_str());
+        }
+        TError err = nullptr;
+        CFile* member = service.Open(path.c_str(), FILEMODE_CREATE_RW_SHAREALL, &err);
+        if (member != nullptr) {
+            DWORD done = 0;
+            member->Write(bytes.data(), static_cast<DWORD>(bytes.size()), &done);
+            delete member;
+        }
+    }
+    service.Flush();
+    return file->Bytes();
+}
+
+// A small map made with the map writers on a block file in memory: every
+// section, a few records of each kind. Its name is the one the map targets
+// open their input under.
+Bytes SmallMap() {
+    FuzzStartFileSystem(false);
+    tagMapHandle* map = CreateMemoryMapFile("fuzz");
+    if (map == nullptr) {
+        return {};
+    }
+    map->mapSize = 16;
+    map->kingdomCount = 2;
+    std::strcpy(map->title, "Fuzz");
+    std::strcpy(map->terrainSet, "meadow");
+    const std::string text = "A small map";
+    WriteDescription(map, text.data(), static_cast<DWORD>(text.size()));
+    WriteKingdomInfo(map, text.data(), static_cast<DWORD>(text.size()));
+    std::vector<WORD> tiles(16 * 16);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        tiles[i] = static_cast<WORD>(i * 5);
+    }
+    WriteTiles(map, tiles.data(), static_cast<DWORD>(tiles.size() * 2));
+    WriteObjExtData(map, text.data(), static_cast<DWORD>(text.size()));
+    WriteForbiddenClasses(map, "units", 5);
+    if (OpenTmpFile(map, "startlocations", 1) == nullptr) {
+        const BYTE starts[8] = {2, 0, 3, 0, 12, 0, 13, 0};
+        WriteTmpFile(map, starts, sizeof starts);
+        CloseTmpFile(map);
+    }
+    if (OpenTmpFile(map, "objects", 1) == nullptr) {
+        const BYTE data[56] = {1, 2, 3};
+        WriteObject(map, 0, 3, sizeof data, data);
+        WriteObject(map, 1, 76, 0, data);
+        CloseTmpFile(map);
+    }
+    char bytes[16] = "cond\0act\0";
+    tagActionEeventData record{};
+    std::strcpy(record.name, "one");
+    record.data = bytes;
+    if (OpenTmpFile(map, "rules", 1) == nullptr) {
+        record.kind = 1;
+        record.length = 9;
+        WriteRule(map, record);
+        CloseTmpFile(map);
+    }
+    for (const char* section : {"actions", "events"}) {
+        if (OpenTmpFile(map, section, 1) == nullptr) {
+            record.kind = section[0] == 'a' ? 27 : 1000;
+            record.length = 3;
+            WriteActionEvent(map, record);
+            WriteActionEvent(map, record);
+            CloseTmpFile(map);
+        }
+    }
+    if (OpenTmpFile(map, "icons", 1) == nullptr) {
+        tagWriteIcon icon{};
+        icon.text = "Sword";
+        icon.description = "A sharp one";
+        WriteIcon(map, icon);
+        CloseTmpFile(map);
+    }
+    WriteHeader(map);
+    FlushMapFile(map);
+    Bytes out;
+    if (auto* service = static_cast<CHPFS*>(GetPackFileService(map->mountId))) {
+        CFile* file = service->GetPool()->GetFile();
+        out.resize(file->GetSize());
+        DWORD done = 0;
+        file->ReadAt(out.data(), 0, static_cast<DWORD>(out.size()), &done);
+        out.resize(done);
+    }
+    CloseMapFile(map);
+    return out;
+}
+
+void BlockFileSeeds() {
+    Bytes big(3000);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    Seed("blockfile", "small.blk", BlockFile({{"a.txt", Text("hello")}, {"DIR\\b.bin", big}}, 512));
+    Seed("blockfile", "deep.blk", BlockFile({{"x", big}, {"y", Text("y")}, {"SUB\\z", big}}, 16));
+    const Bytes map = SmallMap();
+    Seed("mapfile", "small.wmp", map);
+    Seed("blockfile", "small-map.wmp", map);
+    // A campaign: the map index, the description and a small map.
+    Seed("campaign", "one-map.wcm",
+         BlockFile({{"MAPS\\maps.ini", Text("[MAPS]\r\nfuzz=\r\n")},
+                    {"MAPS\\campaign description.ini", Text("[CAMPAIGN]\r\nname=Fuzz\r\n")},
+                    {"MAPS\\fuzz.wmp", map}},
+                   512));
+}
+
+// A Standard MIDI File of the given tracks (track bytes without their head).
+Bytes Smf(std::uint16_t format, std::uint16_t division, const std::vector<Bytes>& tracks) {
+    Bytes v = Text("MThd");
+    auto big32 = [&v](std::uint32_t x) {
+        v.insert(v.end(), {static_cast<std::uint8_t>(x >> 24), static_cast<std::uint8_t>(x >> 16),
+                           static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(x)});
+    };
+    big32(6);
+    v.insert(v.end(),
+             {static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
+              static_cast<std::uint8_t>(tracks.size() >> 8), static_cast<std::uint8_t>(tracks.size()),
+              static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)});
+    for (const Bytes& t : tracks) {
+        v.insert(v.end(), {'M', 'T', 'r', 'k'});
+        big32(static_cast<std::uint32_t>(t.size()));
+        v.insert(v.end(), t.begin(), t.end());
+    }
+    return v;
+}
+
+void MidiSeeds() {
+    const Bytes tempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x83, 0x60, 0xFF,
+                         0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes notes = {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xC0, 0x05, 0x10, 0x3E,
+                         0x50, 0x20, 0xB0, 0x07, 0x64, 0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x30, 0xE0,
+                         0x00, 0x40, 0x00, 0xFF, 0x01, 0x03, 'a',  'b',  'c',  0x00, 0xFF, 0x2F, 0x00};
+    Seed("midi", "format0.mid", Smf(0, 96, {notes}));
+    Seed("midi", "format1.mid", Smf(1, 480, {tempo, notes, notes}));
+}
+
+void MovieSeeds() {
+    for (int variant = 0; variant < 2; ++variant) {
+        DdvEncoderSettings s;
+        s.width = variant == 0 ? 16 : 32;
+        s.height = 16;
+        s.keyInterval = 3;
+        s.quantScale = variant == 0 ? 1 : 8;
+        s.hasAudio = true;
+        s.channels = variant == 0 ? 1 : 2;
+        s.bitsPerSample = variant == 0 ? 8 : 16;
+        s.sampleRate = 11025;
+        s.preloadCount = 1;
+        s.companded = variant == 1;
+        CDdvEncoder encoder(s);
+        const int frames = 5;
+        const auto sound = MakeDdvTestSound(s.sampleRate, s.channels, s.bitsPerSample,
+                                            static_cast<std::size_t>(frames) * encoder.SamplesPerPart());
+        encoder.AddSamples(sound.data(), sound.size() / static_cast<std::size_t>(s.channels));
+        for (int i = 0; i < frames; ++i) {
+            const DdvPicture picture = MakeDdvTestPicture(s.width, s.height, i);
+            encoder.AddFrame(&picture);
+        }
+        Seed("movie", "movie" + std::to_string(variant) + ".ddv", encoder.Finish());
+    }
+}
+
+// Scripts of the content's AI folder, served by name to the compiler.
+class CFolderScripts : public CAiScriptSource {
+public:
+    explicit CFolderScripts(fs::path folder) : m_folder(std::move(folder)) {}
+    TError ReadFile(const char* path, CAiArray<char>* text) override {
+        std::string name = path;
+        const std::size_t slash = name.find_last_of("\\/");
+        if (slash != std::string::npos) {
+            name = name.substr(slash + 1);
+        }
+        if (!fs::exists(m_folder / name)) {
+            return ERR_FILE_FILENOTFOUND;
+        }
+        const Bytes bytes = ::ReadFile(m_folder / name);
+        text->Free();
+        if (!text->Resize(static_cast<DWORD>(bytes.size()))) {
+            return ERR_ALLOCFAIL;
+        }
+        if (!bytes.empty()) {
+            std::memcpy(text->Data(), bytes.data(), bytes.size());
+        }
+        return nullptr;
+    }
+
+private:
+    fs::path m_folder;
+};
+
+void AiSeeds(const fs::path& content) {
+    ResetClassNames();
+    CDebugLogCapture log;
+    CFolderScripts scripts(content / "DATA" / "AI");
+    SetAiScriptSource(&scripts);
+    for (const char* name : {"dm.ais", "random.ais"}) {
+        try {
+            BYTE* container = nullptr;
+            DWORD length = 0;
+            if (CompileAiScript(name, &container, &length) == nullptr && container != nullptr) {
+                Seed("airuleset", std::string(name) + ".container", Bytes(container, container + length));
+                AiRuleSet rules;
+                if (LoadCompiledAiScript(&rules, container, length) == nullptr) {
+                    TAiSaveBuffer saved;
+                    if (rules.Save(&saved) == nullptr) {
+                        Seed("airuleset", std::string(name) + ".saved",
+                             Bytes(saved.data, saved.data + saved.size));
+                    }
+                    FreeMemory(saved.data);
+                }
+                FreeMemory(container);
+            }
+        } catch (const CFatalError& e) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", name, e.what());
+        }
+    }
+    SetAiScriptSource(nullptr);
+    // A script with an include: the text after the zero byte is every included file.
+    Bytes withInclude = Text("INCLUDE \"more.ais\"\nRULE a\n    HAVE 2 peons\nEND\n");
+    withInclude.push_back(0);
+    const Bytes more = Text("RULE b\n    WHEN a\n    HAVE barrack\nEND\n");
+    withInclude.insert(withInclude.end(), more.begin(), more.end());
+    Seed("aiscript", "include.ais", withInclude);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTPUT [CONTENT]\n");
+        return 2;
+    }
+    g_out = argv[1];
+    const fs::path content = argc > 2 ? fs::path(argv[2]) : fs::path(FuzzContentDir());
+    if (!fs::is_directory(content / "DATA")) {
+        std::fprintf(stderr, "fuzz_seeds: no starter content at %s\n", content.string().c_str());
+        return 1;
+    }
+    ContentSeeds(content);
+    PackSeeds();
+    LzssBlockSeeds();
+    BlockFileSeeds();
+    MidiSeeds();
+    MovieSeeds();
+    AiSeeds(content);
+    std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
+    return 0;
+}
