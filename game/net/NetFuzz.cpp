@@ -3,10 +3,13 @@
 #include "engine/core/ByteOrder.h"
 #include "game/net/NetAddr.h"
 #include "game/net/NetError.h"
+#include "game/net/NetSession.h"
+#include "game/net/SessionGame.h"
 #include "game/net/ServiceLink.h"
 #include "game/net/ShellMessages.h"
 #include "game/net/TCPAddr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,5 +130,83 @@ int FuzzLobbyList(const std::uint8_t* data, std::size_t size) {
         }
         offset += LOBBY_RECORD_SIZE;
     }
+    return 0;
+}
+
+namespace {
+
+// A game side that runs every tick at once and keeps its own clock.
+class CFuzzGame : public INetSessionGame {
+public:
+    DWORD clock = 1000;
+    TNetSession* session = nullptr;
+    DWORD GetClock() override { return clock; }
+    void ExecuteCommand(DWORD tick, DWORD) override {
+        std::vector<BYTE> packet;
+        for (WORD p = 0; p < session->GetSlotCount(); ++p)
+            while (session->TakeCommand(packet, tick, p))
+                if (packet.size() < 2 || LoadLE16(packet.data()) != packet.size())
+                    __builtin_trap();
+        session->TickDone();
+    }
+    void OnSessionMessage(WORD, const BYTE* message, WORD size) override {
+        if (size < 4 || LoadLE16(message) != size)
+            __builtin_trap();
+    }
+    void DropPlayers(WORD mask) override {
+        for (WORD p = 0; p < NETSESSION_MAX_SLOTS; ++p)
+            if (mask & (1u << p))
+                session->RemovePlayer(p);
+    }
+    void ShowWaiting(WORD) override {}
+    void WaitOver() override {}
+    void MarkPlayerGone(WORD) override {}
+    void CheckDefeatedPlayers() override {}
+    void Log(const char*) override {}
+};
+
+} // namespace
+
+int FuzzSessionDatagrams(const std::uint8_t* data, std::size_t size) {
+    CFuzzGame game;
+    TNetSession session(tagNetSessionSetup{0, 3, 0x1234, 0x7}, 100, &game);
+    game.session = &session;
+    session.Resume();
+    ByteReader in(data, size);
+    DWORD lastTick = 0;
+    while (in.Has(2)) {
+        WORD length = in.U16();
+        std::vector<BYTE> datagram(std::min<std::size_t>(length, in.Remaining()));
+        in.Bytes(datagram.data(), datagram.size());
+        session.ReceiveDatagram(datagram.data(), static_cast<DWORD>(datagram.size()));
+        game.clock += 50;
+        session.GetInterpolatedTime(game.clock, TRUE);
+        session.CheckTick();
+        if (session.GetPresentCount() > session.GetSlotCount() || session.GetCurrentTick() < lastTick)
+            __builtin_trap();
+        lastTick = session.GetCurrentTick();
+    }
+    return 0;
+}
+
+int FuzzSessionChunk(const std::uint8_t* data, std::size_t size) {
+    CFuzzGame game;
+    TNetSession session(static_cast<CNGameShell*>(nullptr), 200, &game);
+    game.session = &session;
+    std::vector<BYTE> before;
+    ByteWriter beforeWriter(before);
+    session.Save(beforeWriter);
+    ByteReader in(data, size);
+    int result = session.Load(in);
+    std::vector<BYTE> after;
+    ByteWriter afterWriter(after);
+    session.Save(afterWriter);
+    if (result != 0) {
+        if (after != before)
+            __builtin_trap();
+        return 0;
+    }
+    if (after.size() != in.Pos() || std::memcmp(after.data(), data, after.size()) != 0)
+        __builtin_trap();
     return 0;
 }

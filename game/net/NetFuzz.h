@@ -25,3 +25,11 @@ int FuzzPlayerRecord(const std::uint8_t* data, std::size_t size);
 // A lobby service's list answer: a u8 count and 260-byte records, each read
 // as the link reads it.
 int FuzzLobbyList(const std::uint8_t* data, std::size_t size);
+// Datagrams received by a lock-step session of three players (local player
+// 0): the input is a list of {u16 length, bytes} datagrams, fed in order while
+// the session's clock runs so that complete ticks advance. The session never
+// counts more present players than slots and its tick never goes back.
+int FuzzSessionDatagrams(const std::uint8_t* data, std::size_t size);
+// The session's saved-game chunk: a chunk refused leaves the session as it
+// was; one taken saves back to the same bytes it was read from.
+int FuzzSessionChunk(const std::uint8_t* data, std::size_t size);

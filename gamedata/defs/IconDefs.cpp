@@ -28,6 +28,20 @@ int GetIconDefCount() {
     return g_icons.count;
 }
 
+DWORD GetIconDefId(const tagIconDef* icon) {
+    for (int i = 0; icon && i < g_icons.count; ++i) {
+        if (&g_icons.defs[i] == icon)
+            return DWORD(i + 1);
+    }
+    return 0;
+}
+
+tagIconDef* GetIconDefById(DWORD id) {
+    if (id == 0 || id > DWORD(g_icons.count))
+        return nullptr;
+    return &g_icons.defs[id - 1];
+}
+
 int LoadIconDefs() {
     FreeIconDefs();
     std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\icons.ini", nullptr));

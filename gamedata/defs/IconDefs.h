@@ -30,3 +30,8 @@ QUOR_API tagIconDef* FindIconDef(const TObjectDef* def, int race);
 QUOR_API tagIconDef* FindIconDef(WORD classId, int race);
 
 int GetIconDefCount();
+// A number that names an icon of the table in records that hold 32-bit
+// fields (its position + 1); 0 for null or an icon outside the table.
+DWORD GetIconDefId(const tagIconDef* icon);
+// The icon of such a number; null for 0 or a number beyond the table.
+tagIconDef* GetIconDefById(DWORD id);

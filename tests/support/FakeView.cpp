@@ -1,5 +1,7 @@
 #include "tests/support/FakeView.h"
 
+#include <algorithm>
+
 CFakeView::CFakeView() {
     SetViewServices(this);
 }
@@ -13,6 +15,104 @@ void CFakeView::SetGameScreenClock(std::uint32_t minuteOfDay) {
     clockMinutes.push_back(minuteOfDay);
 }
 
+void CFakeView::NotifyGameScreen(std::int32_t code) {
+    screenNotifications.push_back(code);
+}
+
+void CFakeView::UpdatePopulationCounter(std::uint8_t kingdom) {
+    populationCounters.push_back(kingdom);
+}
+
+void CFakeView::UpdateOrdersPanel(std::uint32_t what) {
+    ordersPanelUpdates.push_back(what);
+}
+
 void CFakeView::RedrawMainView() {
     ++redraws;
+}
+
+void CFakeView::AddMessage(const char* text, std::uint32_t colour) {
+    messages.push_back({text ? text : "", colour});
+}
+
+void CFakeView::ShowPlayerMessage(const char* text, std::uint8_t) {
+    playerMessages.emplace_back(text ? text : "");
+}
+
+void CFakeView::SetHintText(const char* text, std::int32_t) {
+    hintText = text ? text : "";
+}
+
+void CFakeView::ScrollTo(std::int32_t x, std::int32_t y) {
+    scrolls.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+}
+
+bool CFakeView::IsObjectVisible(const CWVisualObject&) {
+    return everythingVisible;
+}
+
+bool CFakeView::IsRectVisible(const TShortRect&) {
+    return everythingVisible;
+}
+
+void CFakeView::BeginPlacement(std::uint16_t classId, std::uint8_t, const tagOrderDef*) {
+    placements.push_back(classId);
+}
+
+void CFakeView::AddObject(CWVisualObject& object) {
+    addedObjects.push_back(&object);
+}
+
+void CFakeView::RemoveObject(CWVisualObject& object) {
+    removedObjects.push_back(&object);
+}
+
+void CFakeView::ResortObject(TViewDrawRecord&) {
+    ++resorts;
+}
+
+void CFakeView::InvalidateScreenRect(const TShortRect& rect) {
+    invalidated.push_back(rect);
+}
+
+void CFakeView::SelectObject(CWVisualObject& object) {
+    if (selected.size() < 50 && std::find(selected.begin(), selected.end(), &object) == selected.end())
+        selected.push_back(&object);
+}
+
+void CFakeView::DeselectObject(CWVisualObject& object) {
+    deselected.push_back(&object);
+    selected.erase(std::remove(selected.begin(), selected.end(), &object), selected.end());
+}
+
+void CFakeView::ClearSelection() {
+    for (CWVisualObject* object : selected)
+        deselected.push_back(object);
+    selected.clear();
+}
+
+void CFakeView::SelectObjectAt(TShortPoint) {}
+
+void CFakeView::SetGameCursor(std::uint32_t cursorId) {
+    cursors.push_back(cursorId);
+}
+
+bool CFakeView::IsKeyDown(std::uint32_t virtualKey) {
+    return std::find(keysDown.begin(), keysDown.end(), virtualKey) != keysDown.end();
+}
+
+bool CFakeView::OpenTradeWindow(std::uint16_t marketHandle) {
+    if (!hasTradeWindow)
+        return false;
+    tradeWindows.push_back(marketHandle);
+    return true;
+}
+
+void CFakeView::CopyMinimapCell(std::int16_t x, std::int16_t y) {
+    minimapCells.push_back({x, y});
+}
+
+void CFakeView::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, std::int16_t, std::int16_t,
+                                  std::uint32_t, std::uint16_t, std::uint32_t) {
+    ++sounds;
 }

@@ -1,21 +1,88 @@
 // The in-game interface for object-core tests: what the core hands to the
-// game screen and the main view is kept in memory. It installs itself for its
-// lifetime.
+// game screen, the main view and the selection is kept in memory, and the
+// answers the core asks for (view centre, visibility, keys, options) are
+// plain fields. It installs itself for its lifetime.
 #pragma once
 
 #include "game/objects/core/ViewServices.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFakeView : public CViewServices {
 public:
+    struct TMessage {
+        std::string text;
+        std::uint32_t colour;
+    };
+
     CFakeView();
     ~CFakeView() override;
 
     void SetGameScreenClock(std::uint32_t minuteOfDay) override;
+    void NotifyGameScreen(std::int32_t code) override;
+    void UpdatePopulationCounter(std::uint8_t kingdom) override;
+    void UpdateOrdersPanel(std::uint32_t what) override;
     void RedrawMainView() override;
+    void AddMessage(const char* text, std::uint32_t colour) override;
+    void ShowPlayerMessage(const char* text, std::uint8_t kingdom) override;
+    void SetHintText(const char* text, std::int32_t timeMs) override;
+    void ScrollTo(std::int32_t x, std::int32_t y) override;
+    std::uint16_t GetFollowedHandle() override { return followedHandle; }
+    TShortPoint GetCenterCell() override { return centerCell; }
+    bool IsObjectVisible(const CWVisualObject& object) override;
+    bool IsRectVisible(const TShortRect& rect) override;
+    void BeginPlacement(std::uint16_t classId, std::uint8_t race, const tagOrderDef* order) override;
+    void AddObject(CWVisualObject& object) override;
+    void RemoveObject(CWVisualObject& object) override;
+    void ResortObject(TViewDrawRecord& record) override;
+    void InvalidateScreenRect(const TShortRect& rect) override;
+    void SelectObject(CWVisualObject& object) override;
+    void DeselectObject(CWVisualObject& object) override;
+    void ClearSelection() override;
+    void SelectObjectAt(TShortPoint pixel) override;
+    ObjList* GetCurrentObjectList() override { return currentObjectList; }
+    void SetGameCursor(std::uint32_t cursorId) override;
+    CImage* GetCurrentCursor() override { return currentCursor; }
+    bool IsKeyDown(std::uint32_t virtualKey) override;
+    bool OpenTradeWindow(std::uint16_t marketHandle) override;
+    void CopyMinimapCell(std::int16_t x, std::int16_t y) override;
+    std::uint32_t GetStatusBarOption() override { return statusBarOption; }
+    std::uint32_t GetCompactStatusBars() override { return compactStatusBars; }
+    void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
+                           std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) override;
 
+    // What the core handed over.
     std::vector<std::uint32_t> clockMinutes; // every minute of day handed to the game screen
     int redraws = 0;
+    std::vector<std::int32_t> screenNotifications;
+    std::vector<std::uint8_t> populationCounters;
+    std::vector<std::uint32_t> ordersPanelUpdates;
+    std::vector<TMessage> messages;
+    std::vector<std::string> playerMessages;
+    std::string hintText;
+    std::vector<TShortPoint> scrolls;
+    std::vector<std::uint16_t> placements; // classes whose placement began
+    std::vector<CWVisualObject*> addedObjects;
+    std::vector<CWVisualObject*> removedObjects;
+    int resorts = 0;
+    std::vector<TShortRect> invalidated;
+    std::vector<CWVisualObject*> selected;   // the selection, in order
+    std::vector<CWVisualObject*> deselected; // every deselection
+    std::vector<std::uint32_t> cursors;
+    std::vector<std::uint16_t> tradeWindows;
+    std::vector<TShortPoint> minimapCells;
+    int sounds = 0;
+
+    // What the core asks for.
+    std::uint16_t followedHandle = 0;
+    TShortPoint centerCell;
+    bool everythingVisible = false;
+    std::vector<std::uint32_t> keysDown;
+    bool hasTradeWindow = false;
+    std::uint32_t statusBarOption = 0;
+    std::uint32_t compactStatusBars = 0;
+    ObjList* currentObjectList = nullptr;
+    CImage* currentCursor = nullptr;
 };

@@ -158,11 +158,19 @@ void* CTestSaveLoad::Restore(std::uint32_t id) {
     case EState::Fresh:
         break;
     }
-    if (!m_remapping || !ops || !ops->make || m_depth >= kMaxRestoreDepth) {
+    if (!m_remapping || !ops || !(ops->make || ops->makeByKind) || m_depth >= kMaxRestoreDepth) {
         record.state = EState::Failed;
         return nullptr;
     }
-    void* object = ops->make();
+    void* object = nullptr;
+    if (ops->makeByKind) {
+        // The chunk starts with the object's kind word, which its load reads
+        // again.
+        if (record.size >= 2)
+            object = ops->makeByKind(LoadLE16(m_data + record.offset));
+    } else {
+        object = ops->make();
+    }
     if (!object) {
         record.state = EState::Failed;
         return nullptr;

@@ -56,9 +56,11 @@ void WritePictures(CContentTree& tree) {
         tree.WriteBytes(iconFile, Bmp8(PaintIcon(c)));
         icons += "[" + name + "]\nimage = " + iconFile + "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
-    // Icons the game looks up by name: attack kinds and carried resources.
+    // Icons the game looks up by name: attack kinds, carried resources and the
+    // value lines of the information panel.
     for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
-                             "resmilk", "resmeat"}) {
+                             "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
+                             "levelicon", "buildicon", "holdicon", "debit"}) {
         const std::string iconFile = std::string("IMAGES\\icons\\") + name + ".bmp";
         tree.WriteBytes(iconFile, Bmp8(PaintNamedIcon(name)));
         icons += std::string("[") + name + "]\nimage = " + iconFile +

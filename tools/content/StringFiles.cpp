@@ -5,7 +5,15 @@
 
 void WriteConfigAndStrings(CContentTree& tree) {
     // Every data folder lies in the program folder itself: no further roots.
-    tree.WriteText("quor.ini", "[ROOTS]\n[DEFAULTS]\n");
+    // The game's settings: set up once, windowed, every other key at its default.
+    tree.WriteText("quor.ini", "[ROOTS]\n"
+                               "[SETUP]\nDONESETUP=1\n"
+                               "[DEFAULTS]\n"
+                               "LAYOUT=LAYOUT1024L\nHWCURSOR=0\nSCREENCHOICE=0\nWATERFPS=7\nRLEFIRST=1\n"
+                               "SPGAMETICK=50\nMPGAMETICK=200\nCOMMANDLINE=\nWEATHER=0\nUSERNAME=Player\n"
+                               "DAYNIGHT=1\nSCROLLSPEED=2\nDIFLOGFOLDER=1\n"
+                               "[VIDEO]\nDIRECTXDEVICE=-1\nBUFFER_IN_VIDEO_MEMORY=1\nDIRECTDRAW_DEVICESNUMBER=0\nFORCE16=0\n"
+                               "[NET]\nBETAIP=127.0.0.1\nBETAPORT=45002\nPORT1=40444\nPORT2=40445\nPORT3=4446\n");
 
     std::string s;
     s += "[err]\n"
@@ -14,12 +22,26 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "noterrain = The terrain set cannot be loaded:\n"
          "first = The game has not been set up yet. The setup program starts now.\n"
          "invalidcfg = The display or sound settings do not match this machine. Please run the setup again.\n"
+         "dxfailed = The full-screen display cannot be used. The game runs in a window.\n"
+         "vmode = The display mode %d x %d cannot be set.\n"
+         "offscreen = The drawing surfaces cannot be made.\n"
+         "nonet = No network is available.\n"
+         "gameload2 = The map cannot be loaded:\n"
          "initmidi = The music device could not be started.\n"
          "mciinit = The media device could not be started.\n"
          "[chooseai]\ndefault = Default computer player\n"
          "[general]\nok = OK\nclose = Close\n"
          "[viewmsg]\npause = Game paused\nsell_item = Sell for %d gold\n"
-         "poplimit1 = You need more houses for more people.\npoplimit2 = Your realm cannot grow any larger.\n"
+         // poplimit1: the population maximum is below the housing; poplimit2:
+         // the housing is what holds the population back.
+         "poplimit1 = Your realm cannot grow any larger.\npoplimit2 = You need more houses for more people.\n"
+         // The shortage message and the resource names it takes, whose keys
+         // are the words for gold, stone, food and wood in code page 1251.
+         "notres = Not enough %s.\n"
+         "\xC7\xEE\xEB\xEE\xF2\xEE = gold\n"
+         "\xCA\xE0\xEC\xE5\xED\xFC = stone\n"
+         "\xC5\xE4\xE0 = food\n"
+         "\xC4\xE5\xF0\xE5\xE2\xEE = wood\n"
          "[load]\nload = Load\nt_load = Load a saved game\n"
          "[save]\nsave = Save\n"
          "[q]\nquit = Do you really want to quit?\nquit_title = Quit\n"

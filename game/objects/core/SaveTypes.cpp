@@ -1,6 +1,7 @@
 #include "game/objects/core/SaveTypes.h"
 
 #include "game/objects/core/GameClock.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
 
@@ -53,9 +54,11 @@ void* MakeTickSource() {
 }
 
 const TSaveTypeOps kThreadRecordOps = {
-    false, true, MakeThreadRecord, LoadThreadRecordChunk, SaveThreadRecordChunk, DiscardThreadRecord};
+    false,  true, MakeThreadRecord, LoadThreadRecordChunk, SaveThreadRecordChunk, DiscardThreadRecord,
+    nullptr};
 const TSaveTypeOps kThreadManagerOps = {
-    false, false, MakeThreadManager, LoadThreadManagerChunk, SaveThreadManagerChunk, DiscardThreadManager};
+    false,  false, MakeThreadManager, LoadThreadManagerChunk, SaveThreadManagerChunk, DiscardThreadManager,
+    nullptr};
 const TSaveTypeOps kGameClockOps = MakeTimedSaveTypeOps<CGameClock>();
 const TSaveTypeOps kTickSourceOps = MakeTimedSaveTypeOps(MakeTickSource);
 
@@ -69,6 +72,8 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &kGameClockOps;
     case kSaveTypeTickSource:
         return &kTickSourceOps;
+    case kSaveTypeGameObject:
+        return &GetGameObjectSaveOps();
     default:
         return nullptr;
     }

@@ -25,6 +25,11 @@ struct TSaveTypeOps {
     bool (*save)(const void* object, CSaveWriter& writer);
     // Frees a made object whose chunk was bad.
     void (*discard)(void* object);
+    // For objects whose chunk starts with their kind word (game objects): makes
+    // an empty object of that kind, in place of `make`; null otherwise. The
+    // registry reads the word without consuming it: `load` reads the whole
+    // chunk.
+    void* (*makeByKind)(std::uint16_t kind);
 };
 
 // Save types are below this number.

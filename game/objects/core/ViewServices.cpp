@@ -18,7 +18,86 @@ CViewServices::~CViewServices() = default;
 
 void CViewServices::SetGameScreenClock(std::uint32_t) {}
 
+void CViewServices::NotifyGameScreen(std::int32_t) {}
+
+void CViewServices::UpdatePopulationCounter(std::uint8_t) {}
+
+void CViewServices::UpdateOrdersPanel(std::uint32_t) {}
+
 void CViewServices::RedrawMainView() {}
+
+void CViewServices::AddMessage(const char*, std::uint32_t) {}
+
+void CViewServices::ShowPlayerMessage(const char*, std::uint8_t) {}
+
+void CViewServices::SetHintText(const char*, std::int32_t) {}
+
+void CViewServices::ScrollTo(std::int32_t, std::int32_t) {}
+
+std::uint16_t CViewServices::GetFollowedHandle() {
+    return 0;
+}
+
+TShortPoint CViewServices::GetCenterCell() {
+    return TShortPoint{};
+}
+
+bool CViewServices::IsObjectVisible(const CWVisualObject&) {
+    return false;
+}
+
+bool CViewServices::IsRectVisible(const TShortRect&) {
+    return false;
+}
+
+void CViewServices::BeginPlacement(std::uint16_t, std::uint8_t, const tagOrderDef*) {}
+
+void CViewServices::AddObject(CWVisualObject&) {}
+
+void CViewServices::RemoveObject(CWVisualObject&) {}
+
+void CViewServices::ResortObject(TViewDrawRecord&) {}
+
+void CViewServices::InvalidateScreenRect(const TShortRect&) {}
+
+void CViewServices::SelectObject(CWVisualObject&) {}
+
+void CViewServices::DeselectObject(CWVisualObject&) {}
+
+void CViewServices::ClearSelection() {}
+
+void CViewServices::SelectObjectAt(TShortPoint) {}
+
+ObjList* CViewServices::GetCurrentObjectList() {
+    return nullptr;
+}
+
+void CViewServices::SetGameCursor(std::uint32_t) {}
+
+CImage* CViewServices::GetCurrentCursor() {
+    return nullptr;
+}
+
+bool CViewServices::IsKeyDown(std::uint32_t) {
+    return false;
+}
+
+bool CViewServices::OpenTradeWindow(std::uint16_t) {
+    return false;
+}
+
+void CViewServices::CopyMinimapCell(std::int16_t, std::int16_t) {}
+
+std::uint32_t CViewServices::GetStatusBarOption() {
+    return 0;
+}
+
+std::uint32_t CViewServices::GetCompactStatusBars() {
+    return 0;
+}
+
+void CViewServices::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, std::int16_t, std::int16_t,
+                                      std::uint32_t, std::uint16_t, std::uint32_t) {}
 
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();

@@ -1,10 +1,56 @@
-// What the object core uses of the in-game interface: the main game screen
-// and the main view. The interface installs its services when the game
-// screen is built; tests install a fake. Without an installed interface every
-// service does nothing.
+// What the object core uses of the in-game interface: the main game screen,
+// the main view (messages, hint line, scrolling, visibility tests, the
+// placement ghost, the depth-ordered list of drawn objects, repaints), the
+// selection, the orders panel, cursors, keys, the trade window, the minimap,
+// the status-bar options and the positional sounds of objects.
+//
+// The local player's kingdom, which the interface also shows, is the
+// session's game setting (GetGameSettings().localKingdom).
+//
+// The interface installs its services when the game screen is built; tests
+// install a fake. Without an installed interface every service does nothing
+// and every test answers no.
 #pragma once
 
+#include "game/objects/core/ObjectGeometry.h"
+
 #include <cstdint>
+
+class CImage;
+class CWVisualObject;
+class ObjList;
+struct tagOrderDef;
+struct tagSoundDef;
+
+// One entry of the main view's depth-ordered list of drawn objects. An object
+// has one such record, two when its height is 0 or more; the view makes them
+// when the object is added and frees them when it is removed, and the object
+// keeps them (CWVisualObject::viewRecords). The view orders its list by the
+// three keys; whoever changes a key asks the view to re-sort the record.
+struct TViewDrawRecord {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t depth = 0;
+    CWVisualObject* object = nullptr;
+};
+
+// Colour of a message line that the objects send (their own colour index).
+constexpr std::uint32_t kViewMessageColour = 255;
+
+// Where an object's sound plays.
+enum EObjectSoundChannel : std::uint8_t {
+    kSoundChannelUnit = 0,
+    kSoundChannelBuilding = 1,
+    kSoundChannelLooped = 2,
+};
+
+// Cursor ids that the objects set.
+constexpr std::uint32_t kCursorDefault = 0;
+
+// Virtual-key codes that the objects test.
+constexpr std::uint32_t kKeyShift = 16;
+constexpr std::uint32_t kKeyControl = 17;
+constexpr std::uint32_t kKeyAlt = 18;
 
 class CViewServices {
 public:
@@ -13,11 +59,98 @@ public:
     CViewServices& operator=(const CViewServices&) = delete;
     virtual ~CViewServices();
 
-    // The main game screen's clock display shows the minute of the day
-    // (0-1439); nothing when there is no game screen.
+    // ---- Main game screen ----
+
+    // The clock display shows the minute of the day (0-1439).
     virtual void SetGameScreenClock(std::uint32_t minuteOfDay);
+    // Passes a refresh code to the game screen; -1 refreshes the resource
+    // counters.
+    virtual void NotifyGameScreen(std::int32_t code);
+    // Rewrites the population counter ("%d/%d") when the kingdom is the local
+    // player's.
+    virtual void UpdatePopulationCounter(std::uint8_t kingdom);
+    // Rebuilds the orders panel for the selection; `what` says what changed
+    // (an order's sub-panel opens when nothing is selected).
+    virtual void UpdateOrdersPanel(std::uint32_t what);
+
+    // ---- Main view ----
+
     // Asks the main view to redraw everything (after a change of light).
     virtual void RedrawMainView();
+    // Adds a line to the view's message area.
+    virtual void AddMessage(const char* text, std::uint32_t colour);
+    // Shows a message of a player's kingdom with its sender.
+    virtual void ShowPlayerMessage(const char* text, std::uint8_t kingdom);
+    // The hint line for `timeMs` milliseconds (-1: until replaced); an empty
+    // text clears it.
+    virtual void SetHintText(const char* text, std::int32_t timeMs);
+    // Scrolls the view to a pixel position of the map.
+    virtual void ScrollTo(std::int32_t x, std::int32_t y);
+    // The handle of the object that the view follows, 0 for none.
+    virtual std::uint16_t GetFollowedHandle();
+    // The map cell at the centre of the view; (0, 0) without a view.
+    virtual TShortPoint GetCenterCell();
+    // True when the object's area lies in the view.
+    virtual bool IsObjectVisible(const CWVisualObject& object);
+    // True when the pixel rectangle of the map lies in the view.
+    virtual bool IsRectVisible(const TShortRect& rect);
+    // Starts the placement ghost of an object class that follows the mouse.
+    virtual void BeginPlacement(std::uint16_t classId, std::uint8_t race, const tagOrderDef* order);
+    // Registers an object with the view: makes its draw records (one, two
+    // when its height is 0 or more) and stores them in the object.
+    virtual void AddObject(CWVisualObject& object);
+    // Removes an object from the view and frees its draw records.
+    virtual void RemoveObject(CWVisualObject& object);
+    // Keeps the depth order after a record's keys changed.
+    virtual void ResortObject(TViewDrawRecord& record);
+    // Marks a pixel rectangle of the map for repaint.
+    virtual void InvalidateScreenRect(const TShortRect& rect);
+
+    // ---- Selection ----
+
+    // Adds an object to the selection when selection is enabled and fewer
+    // than 50 objects are selected.
+    virtual void SelectObject(CWVisualObject& object);
+    // Removes an object from the selection, clears its selected mark and runs
+    // the selection-changed update.
+    virtual void DeselectObject(CWVisualObject& object);
+    // Deselects every object.
+    virtual void ClearSelection();
+    // Selects the object under a pixel point of the map.
+    virtual void SelectObjectAt(TShortPoint pixel);
+    // The interface's current object list, null when it does not exist.
+    virtual ObjList* GetCurrentObjectList();
+
+    // ---- Cursor, keys, windows ----
+
+    // Makes a cursor current.
+    virtual void SetGameCursor(std::uint32_t cursorId);
+    // The current cursor's image, null when there is none. Its draw mode
+    // (6, 1, 0) marks the cursor as refused, (0, 0, 0) clears the mark.
+    virtual CImage* GetCurrentCursor();
+    // True while the key is held.
+    virtual bool IsKeyDown(std::uint32_t virtualKey);
+    // Opens the trade window for a market; false when the game has no trade
+    // window (the trade marker then does nothing).
+    virtual bool OpenTradeWindow(std::uint16_t marketHandle);
+
+    // ---- Minimap and options ----
+
+    // Copies the pixels of a map cell from the minimap's full image to its
+    // shown image (a cell the local player has revealed); nothing without a
+    // minimap.
+    virtual void CopyMinimapCell(std::int16_t x, std::int16_t y);
+    // The status-bar option: 0 off, 1 own objects only, other values all.
+    virtual std::uint32_t GetStatusBarOption();
+    // Non-zero for the compact status-bar style.
+    virtual std::uint32_t GetCompactStatusBars();
+
+    // ---- Sounds ----
+
+    // Plays a sound at a map position given relative to the view's centre
+    // cell. `a`, `handle` and `b` are the sound output's own arguments.
+    virtual void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
+                                   std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b);
 };
 
 // The installed services (do-nothing defaults when none are installed).

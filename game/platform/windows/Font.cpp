@@ -48,9 +48,13 @@ TError CheckBitmapFits(CFile* file) {
     const int bits = r.U16();
     if (height < 0)
         height = -height;
+    // The picture reader takes no side above 32767 and no depth above 32; with
+    // those bounds the size below cannot overflow.
+    if (width <= 0 || width > 32767 || height <= 0 || height > 32767 || bits <= 0 || bits > 32)
+        return ERR_FILE_BADFILEFORMAT;
     const std::int64_t stride = ((width * bits / 8) + 3) & ~std::int64_t(3);
     const std::int64_t available = size > start ? std::int64_t(size - start) : 0;
-    if (width <= 0 || height <= 0 || bits <= 0 || stride * height > available)
+    if (stride * height > available)
         return ERR_FILE_BADFILEFORMAT;
     return nullptr;
 }

@@ -344,6 +344,12 @@ const TCorruption kCorruptions[] = {
      [](std::vector<std::uint8_t>& b) { StoreLE32(b.data() + FONT_HEADER_SIZE + 22, 30000); }},
     {"bitmap claims a huge width",
      [](std::vector<std::uint8_t>& b) { StoreLE32(b.data() + FONT_HEADER_SIZE + 18, 0x7FFFFFFF); }},
+    {"bitmap size beyond 64 bits",
+     [](std::vector<std::uint8_t>& b) {
+         StoreLE32(b.data() + FONT_HEADER_SIZE + 18, 0x7FFFFFFF);
+         StoreLE32(b.data() + FONT_HEADER_SIZE + 22, 0x7FFFFFFF);
+         StoreLE16(b.data() + FONT_HEADER_SIZE + 28, 0xFFFF);
+     }},
     {"16-bit glyph bitmap",
      [](std::vector<std::uint8_t>& b) { StoreLE16(b.data() + FONT_HEADER_SIZE + 28, 16); }},
 };

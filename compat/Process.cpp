@@ -1,0 +1,130 @@
+#include "compat/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+std::string LockDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+struct TNamedLock {
+    int fd;
+};
+
+} // namespace
+
+void* CreateNamedLock(const char* name, bool* alreadyHeld) {
+    if (alreadyHeld)
+        *alreadyHeld = false;
+    if (!name || !*name)
+        return nullptr;
+    std::string path = LockDirectory() + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    // An advisory lock on an open file of its own: a second open of the same
+    // file conflicts with it even inside this process, and the system lets
+    // go of it when the process ends in any way.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        if (alreadyHeld)
+            *alreadyHeld = held;
+        return nullptr;
+    }
+    return new TNamedLock{fd};
+}
+
+void ReleaseNamedLock(void* lock) {
+    auto* l = static_cast<TNamedLock*>(lock);
+    if (!l)
+        return;
+    flock(l->fd, LOCK_UN);
+    close(l->fd);
+    delete l;
+}
+
+TCpuRegisters ReadCpuRegisters() {
+    TCpuRegisters r;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(0, &a, &b, &c, &d))
+        return r;
+    r.available = true;
+    r.maxFunction = a;
+    r.vendor[0] = b;
+    r.vendor[1] = d;
+    r.vendor[2] = c;
+    if (r.maxFunction >= 1 && __get_cpuid(1, &a, &b, &c, &d)) {
+        r.signature = a;
+        r.features = d;
+    }
+    if (r.maxFunction >= 2 && __get_cpuid(2, &a, &b, &c, &d)) {
+        r.cache[0] = a;
+        r.cache[1] = b;
+        r.cache[2] = c;
+        r.cache[3] = d;
+    }
+#endif
+    return r;
+}
+
+DWORD GetProgramFileTime() {
+    struct stat st {};
+    if (stat("/proc/self/exe", &st) != 0)
+        return 0;
+    return DWORD(st.st_mtime);
+}
+
+std::string GetEnvironmentText(const char* name) {
+    const char* value = name ? std::getenv(name) : nullptr;
+    return value ? value : "";
+}
+
+namespace {
+volatile std::sig_atomic_t g_terminationRequested = 0;
+
+extern "C" void OnTerminationSignal(int) {
+    g_terminationRequested = 1;
+}
+} // namespace
+
+void InstallTerminationFlag() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool TakeTerminationRequest() {
+    if (!g_terminationRequested)
+        return false;
+    g_terminationRequested = 0;
+    return true;
+}
+
+void SleepMilliseconds(DWORD ms) {
+    struct timespec t {};
+    t.tv_sec = time_t(ms / 1000);
+    t.tv_nsec = long(ms % 1000) * 1000000L;
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}

@@ -1,0 +1,49 @@
+// Process-level services of the game's start-up: a named lock that only one
+// running program can hold, the processor's identification, the program
+// file's time stamp, and the environment.
+#pragma once
+
+#include "compat/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// Takes the lock of `name`, shared by every process of this user. Returns a
+// non-null handle when this process now holds it; null with *alreadyHeld set
+// when another holder exists (in this process too), null with it clear when
+// the lock cannot be made at all.
+void* CreateNamedLock(const char* name, bool* alreadyHeld);
+// Lets go of the lock; null is ignored.
+void ReleaseNamedLock(void* lock);
+
+// The raw identification registers of the processor: the maximum standard
+// function, the vendor registers (EBX, EDX, ECX of function 0), the signature
+// and feature registers of function 1 (EAX, EDX), and the four registers of
+// function 2. `available` is false (everything 0) where the processor has no
+// such instruction.
+struct TCpuRegisters {
+    bool available = false;
+    std::uint32_t maxFunction = 0;
+    std::uint32_t vendor[3] = {};
+    std::uint32_t signature = 0;
+    std::uint32_t features = 0;
+    std::uint32_t cache[4] = {};
+};
+TCpuRegisters ReadCpuRegisters();
+
+// The modification time of the running program file in seconds since 1970
+// (its link time), 0 when unknown.
+DWORD GetProgramFileTime();
+
+// The value of an environment setting, or "" when it is not set.
+std::string GetEnvironmentText(const char* name);
+
+// Makes SIGINT and SIGTERM set a flag instead of ending the process (the
+// handler does nothing else). For runs without a window system, whose close
+// request has no other way in.
+void InstallTerminationFlag();
+// True once such a signal arrived; TakeTerminationRequest also clears it.
+bool TakeTerminationRequest();
+
+// Lets the calling thread sleep.
+void SleepMilliseconds(DWORD ms);

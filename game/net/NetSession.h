@@ -1,0 +1,212 @@
+// TNetSession keeps the players of one game in lock step. Every player's
+// command packets are scheduled two ticks ahead, packed into fixed-size
+// datagrams, sent to every other player, collected per player and tick and
+// handed to the command executor only when every present player's packets of
+// the tick are in. Lost datagrams are requested again; a player whose packets
+// stay missing is reported and dropped. The session also carries acknowledged
+// control messages, pause and resume, game speed and tick length, and the game
+// time. Without other players (every single-player game) the same command
+// queue serves the game and no datagram is sent.
+//
+// Datagram (little-endian): u16 index within the player's tick (control: the
+// sender), u16 datagram count of the tick (control: 1), u16 payload length,
+// u16 player field (bit 14 control, bit 15 resend request), u32 tick (control:
+// sequence number), u32 session id, then at most 494 payload bytes.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "engine/core/ByteOrder.h"
+#include "game/net/NetCallBack.h"
+#include "game/net/TickQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CNetAddr;
+class CNetGate;
+class CNGameShell;
+class INetSessionGame;
+
+extern const char* const CLASSID_TNetSession;
+
+constexpr WORD NETSESSION_CONTROL = 0x4000;
+constexpr WORD NETSESSION_RESEND = 0x8000;
+constexpr WORD NETSESSION_PLAYER_MASK = 0x3FFF;
+constexpr DWORD NETSESSION_TICK_TIMER = 3;
+constexpr DWORD NETSESSION_CONTROL_TIMER = 5;
+constexpr DWORD NETSESSION_DEFAULT_SPEED = 10;
+constexpr DWORD NETSESSION_MAX_RESEND_INDICES = 247;
+// The chunk tag 'ntev' of saved games.
+constexpr DWORD NETSESSION_CHUNK = 0x6E746576;
+// Destination of SendDatagram for every present player at once.
+constexpr WORD NETSESSION_BROADCAST = 0xFFFF;
+
+// Who plays, for a session built without a game shell (tests, replays):
+// present mask includes the local player.
+struct tagNetSessionSetup {
+    WORD wLocalPlayer;
+    WORD wSlotCount;
+    DWORD dwSessionId;
+    WORD wPresentMask;
+};
+
+// A pending command: player, tick and the packet (its first u16 its size).
+struct tagSessionCommand {
+    WORD wPlayer;
+    DWORD dwTick;
+    std::vector<BYTE> packet;
+};
+
+class TNetSession : public CNetCallBack {
+public:
+    // With a shell: a network game over the session's own datagram gate.
+    // Without one: a single-player session.
+    TNetSession(CNGameShell* shell, DWORD tickLength, INetSessionGame* game);
+    // A session of the given players without a gate; sends go through
+    // SendDatagram and timers through StartTimer/StopTimer, which a harness
+    // overrides.
+    TNetSession(const tagNetSessionSetup& setup, DWORD tickLength, INetSessionGame* game);
+    ~TNetSession() override;
+    TNetSession(const TNetSession&) = delete;
+    TNetSession& operator=(const TNetSession&) = delete;
+
+    TClassID GetClassID() const override;
+    void* IsA(TClassID id) override;
+    int OnEvent(CNetGate* source, tagNetEvent* event) override;
+
+    // Schedules a packet (first u16 its size, at least 2); tick -1 is current
+    // + 2, player -1 the local player. False for a malformed packet.
+    bool ScheduleCommand(const BYTE* packet, DWORD tick = 0xFFFFFFFFu, DWORD player = 0xFFFFFFFFu);
+    // Removes and returns the first command of exactly (tick, player); tick -1
+    // is the current tick. False when there is none.
+    bool TakeCommand(std::vector<BYTE>& packet, DWORD tick = 0xFFFFFFFFu, DWORD player = 0xFFFFFFFFu);
+    // Sends a control message (u16 size, u16 destination mask, data) to the
+    // players of its mask. False when no other player is present or the
+    // message is malformed.
+    bool SendControl(const BYTE* message, WORD size);
+    void Pause();
+    void Resume();
+    void SetTickLength(DWORD ms) { m_dwPendingTickLength = ms; }
+    void SetSpeed(DWORD speed) { m_dwPendingSpeed = speed; }
+    DWORD ScaleBySpeed(DWORD v) const;
+    DWORD GetInterpolatedTime(DWORD now, BOOL flag);
+    bool IsTickComplete(WORD player) const;
+    WORD MissingPlayers() const;
+    void RemovePlayer(WORD player);
+    void TickDone();
+    void CheckTick();
+
+    // Chunk 'ntev'.
+    void Save(ByteWriter& out) const;
+    // 0 on success; 1 for another tag; 2 for a chunk that is cut or whose
+    // counts or sizes are out of range (the session is then unchanged).
+    int Load(ByteReader& in);
+
+    // One received datagram; returns false when it was refused.
+    bool ReceiveDatagram(const BYTE* data, DWORD size);
+
+    DWORD GetCurrentTick() const { return m_dwCurrentTick; }
+    DWORD GetGameTime() const { return m_dwGameTime; }
+    DWORD GetTickLength() const { return m_dwTickLength; }
+    DWORD GetRetryInterval() const { return m_dwRetryInterval; }
+    DWORD GetSpeed() const { return m_dwSpeed; }
+    WORD GetLocalPlayer() const { return m_wLocalPlayer; }
+    WORD GetSlotCount() const { return m_wSlotCount; }
+    WORD GetPresentMask() const { return m_wPresentMask; }
+    WORD GetPresentCount() const { return m_wPresentCount; }
+    WORD GetLaggingMask() const { return m_wLaggingMask; }
+    DWORD GetSessionId() const { return m_dwSessionId; }
+    DWORD GetWaitCounter() const { return m_dwWaitCounter; }
+    bool IsPaused() const { return m_bPaused != 0; }
+    bool IsStarted() const { return m_bStarted != 0; }
+    bool IsWaiting() const { return m_bWaiting != 0; }
+    CNetGate* GetGate() const { return m_pGate; }
+    std::size_t GetCommandCount() const { return m_commands.size(); }
+    const std::deque<tagSessionCommand>& GetCommands() const { return m_commands; }
+    std::size_t GetControlQueueLength() const { return m_control.size(); }
+    DWORD GetWorstInterval() const { return m_dwWorstInterval; }
+    DWORD GetSecondWorstInterval() const { return m_dwSecondWorstInterval; }
+
+protected:
+    // Sends one datagram to a player slot or, with NETSESSION_BROADCAST, to
+    // every present other player.
+    virtual void SendDatagram(WORD player, const BYTE* data, DWORD size);
+    virtual void StartTimer(DWORD timer, DWORD ms);
+    virtual void StopTimer(DWORD timer);
+
+private:
+    struct TControl {
+        std::vector<BYTE> datagram; // header (sequence filled per destination) + message
+        std::array<DWORD, NETSESSION_MAX_SLOTS> sequence{}; // per destination
+        WORD wDestinations = 0;
+    };
+
+    void InitCommon(DWORD tickLength);
+    void CreateQueues();
+    bool OthersPresent() const { return m_wPresentCount > 1; }
+    bool CanAdvance() const;
+    void TryAdvance();
+    void Advance();
+    void ReportLaggers();
+    void PackLocal(DWORD tick, TTickQueue& queue);
+    void SendLocal(const TTickQueue& queue, WORD to);
+    void UnpackNext();
+    void InsertCommand(WORD player, DWORD tick, std::vector<BYTE> packet);
+    void SendResendRequests(WORD mask);
+    void OnTickTimer();
+    bool OnData(const BYTE* data, DWORD size, WORD player, DWORD tick);
+    void OnResend(const BYTE* data, DWORD size, WORD requester, WORD player, DWORD tick);
+    void AnswerFrom(const TTickQueue& queue, WORD requester, WORD player, DWORD tick, const BYTE* indices,
+                    WORD count);
+    void OnControl(const BYTE* data, DWORD size, WORD sender);
+    void SendControlHead();
+    void CheckControlHead();
+    void ReadGate();
+
+    // Fields in the order of the design.
+    DWORD m_bWaiting;
+    DWORD m_bExecuted;
+    DWORD m_bDue;
+    DWORD m_bCatchUp;
+    DWORD m_bPaused;
+    DWORD m_bStarted;
+    DWORD m_bIPX;
+    WORD m_wLocalPlayer;
+    WORD m_wSlotCount;
+    WORD m_wPresentCount;
+    DWORD m_dwCurrentTick;
+    DWORD m_dwTickLength;
+    DWORD m_dwPendingTickLength;
+    DWORD m_dwRetryInterval;
+    DWORD m_dwSessionId;
+    DWORD m_dwLastTickTime;
+    DWORD m_dwGameTime;
+    DWORD m_dwSpeed;
+    DWORD m_dwPendingSpeed;
+    std::deque<tagSessionCommand> m_commands; // sorted by (tick, player)
+    CNetGate* m_pGate;
+    CNetAddr* m_pBroadcast;
+    std::array<CNetAddr*, NETSESSION_MAX_SLOTS> m_pAddresses{};
+    std::int32_t m_nSlot;
+    std::unique_ptr<TTickQueue> m_pNext;
+    std::unique_ptr<TTickQueue> m_pAfterNext;
+    std::unique_ptr<TTickQueue> m_pLocalNext;
+    std::unique_ptr<TTickQueue> m_pLocalCurrent;
+    std::deque<TControl> m_control;
+    WORD m_wAcknowledged;
+    WORD m_wPresentMask;
+    WORD m_wLaggingMask;
+    std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwOutSequence{}; // per destination
+    std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwExpected{};    // per sender
+    DWORD m_dwWaitCounter;
+    DWORD m_dwWorstInterval;
+    DWORD m_dwSecondWorstInterval;
+    DWORD m_dwIntervalCount;
+    DWORD m_dwFirstMeasuredTick;
+
+    INetSessionGame* m_pGame;
+    bool m_bAdvancing; // inside Advance: removals do not advance again
+};

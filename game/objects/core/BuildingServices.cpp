@@ -1,0 +1,48 @@
+#include "game/objects/core/BuildingServices.h"
+
+namespace {
+
+struct TBuildingServicesState {
+    CBuildingServices defaults;
+    CBuildingServices* installed = nullptr;
+};
+
+TBuildingServicesState& State() {
+    static TBuildingServicesState state;
+    return state;
+}
+
+} // namespace
+
+CBuildingServices::~CBuildingServices() = default;
+
+CWVisualObject* CBuildingServices::ConstructObject(std::uint16_t) {
+    return nullptr;
+}
+
+bool CBuildingServices::IsBuildingComplete(const CWVisualObject&) {
+    return false;
+}
+
+void CBuildingServices::SetBuildProgress(CWVisualObject&, std::uint32_t) {}
+
+void CBuildingServices::CompleteBuilding(CWVisualObject&) {}
+
+void CBuildingServices::SetResearchMark(CWVisualObject&) {}
+
+bool CBuildingServices::GetMarketTradeSettings(const CWVisualObject&, TMarketTradeSettings&) {
+    return false;
+}
+
+std::uint8_t CBuildingServices::GetBridgeOrientation(const CWVisualObject&) {
+    return 0;
+}
+
+CBuildingServices& GetBuildingServices() {
+    TBuildingServicesState& s = State();
+    return s.installed ? *s.installed : s.defaults;
+}
+
+void SetBuildingServices(CBuildingServices* services) {
+    State().installed = services;
+}

@@ -1,0 +1,65 @@
+// What the object core uses of the buildings, items and map features: the
+// constructors of their classes, which the object factory calls by kind, and
+// the building operations that the core calls beyond the slots of
+// CWVisualObject (the completion test and step, the build progress, the
+// research mark, a market's trade settings, a bridge's orientation).
+//
+// Everything else the core asks through the building's own operations (the
+// slots of CWVisualObject that the building classes override: OnMessage,
+// Query, IsMarket, the area-effect slots, ChangeKingdom, ...).
+//
+// The building subsystem installs its services when a game starts; tests
+// install fakes. Without them no building kind can be made and every test
+// answers no.
+#pragma once
+
+#include <cstdint>
+
+class CWVisualObject;
+
+// A market's trade settings, passed unchanged to the trade program.
+struct TMarketTradeSettings {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint8_t third = 0;
+    std::uint8_t fourth = 0;
+    std::uint32_t offered = 0; // the amount offered
+};
+
+class CBuildingServices {
+public:
+    CBuildingServices() = default;
+    CBuildingServices(const CBuildingServices&) = delete;
+    CBuildingServices& operator=(const CBuildingServices&) = delete;
+    virtual ~CBuildingServices();
+
+    // Makes an object of a building, item or map-feature kind, as
+    // CUnitServices::ConstructObject does for units. Null when the kind has no
+    // class here or memory is short.
+    virtual CWVisualObject* ConstructObject(std::uint16_t kind);
+
+    // The completion test (building slot 176): true when the building's
+    // build progress has reached its total. It decides whether a building
+    // houses people, shares vision, counts as hostile (a dummy), reveals the
+    // map when it changes kingdom and may act, and answers the repair query.
+    virtual bool IsBuildingComplete(const CWVisualObject& building);
+    // Sets the building's build progress (construction points done).
+    virtual void SetBuildProgress(CWVisualObject& building, std::uint32_t progress);
+    // The completion step (building slot 175): completes the building's state
+    // after the factory has set the build progress of a building created
+    // already built.
+    virtual void CompleteBuilding(CWVisualObject& building);
+    // Sets the building's research mark (the order button of a "technology"
+    // order); the caller then sends the building's OnStateChanged(1).
+    virtual void SetResearchMark(CWVisualObject& building);
+    // A market's trade settings; false (and `settings` untouched) for an
+    // object that is no market.
+    virtual bool GetMarketTradeSettings(const CWVisualObject& market, TMarketTradeSettings& settings);
+    // A bridge's orientation, which chooses its two end pieces.
+    virtual std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge);
+};
+
+// The installed services (defaults when none are installed).
+CBuildingServices& GetBuildingServices();
+// Installs `services` (not owned); null puts the defaults back.
+void SetBuildingServices(CBuildingServices* services);

@@ -1,0 +1,112 @@
+// The twelve kingdoms of a game: 1 to 8 are the players', 9 "Rescue" (units
+// waiting to be rescued), 10 "Nature" (animals and the world's own objects),
+// 0 owns neutral objects. Each has one TKingdom record in a fixed table.
+//
+// TKingdom is a packed block of 294 bytes, kept byte-exact in memory because
+// saved games hold it whole. Its fields are read and written by value: a
+// pointer or reference to one of them may be misaligned. Its three object fields (the buildings list, the
+// units list and the treasury) hold 32-bit ids: the treasury's is the
+// kingdom's index + 1, resolved by GetKingdomTreasury.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CTreasury;
+
+constexpr int kKingdomCount = 12;
+constexpr std::uint8_t kKingdomRescue = 9;
+constexpr std::uint8_t kKingdomNature = 10;
+constexpr std::size_t kKingdomRecordSize = 294;
+constexpr std::size_t kKingdomNameSize = 36;
+constexpr std::size_t kKingdomPlayerSize = 32;
+
+#pragma pack(push, 1)
+struct TKingdom {
+    std::uint32_t inUse;              // 0: non-zero while in use
+    std::uint8_t index;               // 4
+    std::uint8_t setupSlot;           // 5: the index for kingdoms 0-8, else 0
+    std::uint8_t unused6[2];          // 6
+    std::uint16_t flags;              // 8
+    std::uint16_t aiFlags;            // 10
+    char player[kKingdomPlayerSize];  // 12: the name shown in diplomacy messages
+    char name[kKingdomNameSize];      // 44: the kingdom's name
+    std::uint8_t initByte;            // 80: InitKingdom's fourth argument
+    std::uint8_t race;                // 81: index into the race names (0 none, 1 European ...)
+    std::uint32_t buildingsId;        // 82: every object of the kingdom that is not a unit
+    std::uint32_t unitsId;            // 86
+    std::uint32_t treasuryId;         // 90
+    std::uint16_t population;         // 94: units counted
+    std::uint16_t housingCapacity;    // 96
+    std::uint16_t popLimit;           // 98
+    char aiScript[64];                // 100
+    std::int16_t startX;              // 164
+    std::int16_t startY;              // 166
+    std::uint32_t peonResAmount[10];  // 168: gold, stone, food, wood, ...
+    std::uint16_t oreFloatation;      // 208
+    std::uint16_t cleared210;         // 210
+    std::uint16_t crusadeAnchor;      // 212
+    std::uint16_t castles;            // 214
+    std::uint16_t maxExp;             // 216: highest level an object of the kingdom reaches
+    std::uint16_t expSpeed;           // 218: divisor of the level threshold
+    std::uint16_t handAttackBonus;    // 220
+    std::uint16_t rangeAttackBonus;   // 222
+    std::uint16_t defenceBonus;       // 224
+    std::uint16_t siegeAttackBonus;   // 226
+    std::uint32_t nobility;           // 228
+    std::uint16_t heroVsHeroBonus;    // 232
+    std::uint16_t hpBonus;            // 234
+    std::uint16_t healRange;          // 236
+    std::uint16_t priestAttackBonus;  // 238
+    std::uint32_t mercenariesAllowed; // 240
+    std::uint32_t heroRecruit;        // 244
+    std::uint16_t mercenariesBonus;   // 248
+    std::uint16_t loanAmount;         // 250
+    std::uint16_t loanResType;        // 252
+    std::uint16_t tradeDebit;         // 254
+    std::uint16_t markets;            // 256: objects of the kingdom that answer IsMarket
+    std::uint16_t objInShips;         // 258: percentage added to every holder's capacity
+    std::uint32_t cowPoaching;        // 260
+    std::uint16_t mannaRestoration;   // 264
+    std::uint32_t tradeItems;         // 266
+    std::int16_t kungFuExp;           // 270
+    std::uint16_t monkInitExp;        // 272
+    std::uint32_t kungFu;             // 274
+    std::uint16_t tradeProfit;        // 278
+    std::uint32_t heal;               // 280
+    std::uint16_t spyCount;           // 284
+    std::uint32_t canRescue;          // 286
+    std::uint32_t secondFlag;         // 290
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TKingdom) == kKingdomRecordSize);
+static_assert(offsetof(TKingdom, population) == 94 && offsetof(TKingdom, peonResAmount) == 168);
+static_assert(offsetof(TKingdom, mannaRestoration) == 264 && offsetof(TKingdom, canRescue) == 286);
+
+// Zeroes the whole table (before a game is set up). Treasuries left from an
+// earlier game are deleted. Returns 0.
+int ClearKingdoms();
+// Sets a kingdom up: a record already in use is returned unchanged. Otherwise
+// it is marked in use and takes, in this order, the player name and the
+// kingdom name (each copied when given, cut to fit), its index, setup slot and
+// fourth argument, a new treasury ("Nature" and "Rescue" replace the kingdom
+// names of 10 and 9), then its defaults. Null for an index outside 0-11.
+TKingdom* InitKingdom(std::uint32_t index, const char* playerName, const char* kingdomName,
+                      std::uint8_t value);
+// Deletes the kingdom's treasury and zeroes its record; nothing for an index
+// outside 0-11.
+void ResetKingdom(std::uint32_t index);
+// ResetKingdom for every kingdom (the end of a game).
+void ResetKingdoms();
+// The record of a kingdom in use; null for one not in use or an index
+// outside 0-11.
+TKingdom* GetKingdom(std::uint32_t index);
+// The kingdom's treasury, whether or not the record is in use; null when it
+// has none or for an index outside 0-11.
+CTreasury* GetKingdomTreasury(std::uint32_t index);
+// False for a kingdom not in use; else population >= min(housing capacity,
+// pop limit).
+bool IsPopulationFull(std::uint32_t index);
+// min(housing capacity, pop limit); 0 for a kingdom not in use.
+std::uint16_t GetPopulationLimit(std::uint32_t index);

@@ -1,0 +1,203 @@
+#include "game/session/GameConfig.h"
+
+#include "compat/MessageBox.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
+#include "engine/files/Vfs.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "game/session/InterfaceServices.h"
+#include "gamedata/Startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace {
+
+TGameConfig g_config;
+
+constexpr char kCaption[] = "OM";
+
+void ShowConfigError(const char* text) {
+    MessageBox(nullptr, text, kCaption, MB_OK | MB_TASKMODAL);
+}
+
+std::string ConfigPath() {
+    std::string dir = GetProgramDirectory();
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/'))
+        dir += '\\';
+    return dir + "quor.ini";
+}
+
+void ReadInto(CHashIni& ini, const char* section, const char* key, std::int32_t& value) {
+    std::int32_t v = value;
+    if (ini.Get(section, key, v) != ERR_NOTFOUND)
+        value = v;
+}
+
+std::int32_t ReadInt(CHashIni& ini, const char* section, const char* key, std::int32_t value) {
+    ReadInto(ini, section, key, value);
+    return value;
+}
+
+void ReadText(CHashIni& ini, const char* section, const char* key, char* buffer, std::size_t size) {
+    ini.Get(section, key, buffer, DWORD(size));
+}
+
+std::int32_t Clamp(std::int32_t v, std::int32_t low, std::int32_t high) {
+    return std::min(std::max(v, low), high);
+}
+
+// The layout id from the last letter of the layout name, so that writing the
+// file back keeps the player's layout; names of other forms leave it alone.
+void TakeLayout(TGameConfig& c) {
+    const bool wide = std::strstr(c.layout, "1024") != nullptr;
+    c.screenWidth = wide ? 1024 : 800;
+    c.screenHeight = wide ? 768 : 600;
+    std::size_t len = std::strlen(c.layout);
+    if (len == 0)
+        return;
+    switch (c.layout[len - 1]) {
+    case 'H':
+    case 'h':
+        c.layoutId = 1;
+        break;
+    case 'L':
+    case 'l':
+        c.layoutId = 2;
+        break;
+    case 'R':
+    case 'r':
+        c.layoutId = 3;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+TGameConfig& GetGameConfig() {
+    return g_config;
+}
+
+void InitGameConfig() {
+    g_config = TGameConfig{};
+}
+
+int GetScrollStep() {
+    return g_config.scrollSpeed * 8 + 16;
+}
+
+bool UseDeviceTerminal() {
+    return g_config.directXDevice >= 0;
+}
+
+void ReadConfigKeys(CHashIni& ini) {
+    TGameConfig& c = g_config;
+    ReadInto(ini, "SETUP", "DONESETUP", c.doneSetup);
+    ReadText(ini, "DEFAULTS", "LAYOUT", c.layout, sizeof c.layout);
+    TakeLayout(c);
+    c.hardwareCursor = ReadInt(ini, "DEFAULTS", "HWCURSOR", std::int32_t(c.hardwareCursor)) != 0;
+    ReadInto(ini, "DEFAULTS", "SCREENCHOICE", c.startScreen);
+    const std::int32_t waterFps =
+        Clamp(ReadInt(ini, "DEFAULTS", "WATERFPS", std::int32_t(1000 / std::max<DWORD>(c.waterFrameTime, 1))),
+              kWaterFpsMin, kWaterFpsMax);
+    c.waterFrameTime = DWORD(1000 / waterFps);
+    c.rleFirst = ReadInt(ini, "DEFAULTS", "RLEFIRST", std::int32_t(c.rleFirst)) != 0;
+    GetGraphicsSettings().preferRle = c.rleFirst != 0;
+    c.spGameTick = Clamp(ReadInt(ini, "DEFAULTS", "SPGAMETICK", c.spGameTick), kGameTickMin, kGameTickMax);
+    c.mpGameTick = Clamp(ReadInt(ini, "DEFAULTS", "MPGAMETICK", c.mpGameTick), kGameTickMin, kGameTickMax);
+    ReadText(ini, "DEFAULTS", "COMMANDLINE", c.commandLine, sizeof c.commandLine);
+    if (ReadInt(ini, "DEFAULTS", "WEATHER", std::int32_t(c.weather)) != 0) {
+        c.weather = 1;
+        c.weatherOn = 1;
+    }
+    ReadText(ini, "DEFAULTS", "USERNAME", c.userName, sizeof c.userName);
+    c.dayNight = ReadInt(ini, "DEFAULTS", "DAYNIGHT", std::int32_t(c.dayNight)) != 0;
+    c.scrollSpeed = Clamp(ReadInt(ini, "DEFAULTS", "SCROLLSPEED", c.scrollSpeed), 0, kScrollSpeedMax);
+    c.separateLogFolder = ReadInt(ini, "DEFAULTS", "DIFLOGFOLDER", std::int32_t(c.separateLogFolder)) != 0;
+    c.runStartTime = std::int64_t(std::time(nullptr));
+    {
+        std::string dir = GetProgramDirectory();
+        char logs[kLogsDirSize - 1] = {};
+        std::snprintf(logs, sizeof logs, "%s", dir.c_str());
+        ReadText(ini, "DEFAULTS", "LOGSDIR", logs, sizeof logs);
+        std::size_t len = std::strlen(logs);
+        if (len > 0 && logs[len - 1] != '\\' && logs[len - 1] != '/')
+            logs[len++] = '\\';
+        std::memcpy(c.logsDir, logs, len);
+        c.logsDir[len] = 0;
+    }
+    c.directXDevice = std::int16_t(ReadInt(ini, "VIDEO", "DIRECTXDEVICE", c.directXDevice));
+    c.bufferInVideoMemory =
+        ReadInt(ini, "VIDEO", "BUFFER_IN_VIDEO_MEMORY", std::int32_t(c.bufferInVideoMemory)) != 0;
+    c.directDrawDevices =
+        std::int32_t(std::uint32_t(ReadInt(ini, "VIDEO", "DIRECTDRAW_DEVICESNUMBER",
+                                           std::int32_t(std::uint32_t(c.directDrawDevices) + 1))) -
+                     1);
+    c.force16 = ReadInt(ini, "VIDEO", "FORCE16", std::int32_t(c.force16)) != 0;
+    ReadText(ini, "NET", "BETAIP", c.betaIp, sizeof c.betaIp);
+    c.betaPort = std::uint16_t(ReadInt(ini, "NET", "BETAPORT", c.betaPort));
+    c.port1 = std::uint16_t(ReadInt(ini, "NET", "PORT1", c.port1));
+    c.port2 = std::uint16_t(ReadInt(ini, "NET", "PORT2", c.port2));
+    c.port3 = std::uint16_t(ReadInt(ini, "NET", "PORT3", c.port3));
+}
+
+void WriteConfigKeys(CHashIni& ini) {
+    const TGameConfig& c = g_config;
+    ini.Set("DEFAULTS", "HWCURSOR", std::int32_t(c.hardwareCursor));
+    ini.Set("DEFAULTS", "USERNAME", c.userName);
+    ini.Set("DEFAULTS", "SCROLLSPEED", c.scrollSpeed);
+    ini.Set("DEFAULTS", "WATERFPS", std::int32_t(1000 / std::max<DWORD>(c.waterFrameTime, 1)));
+    ini.Set("DEFAULTS", "WEATHER", std::int32_t(c.weather && c.weatherOn ? 1 : 0));
+    ini.Set("DEFAULTS", "DAYNIGHT", std::int32_t(c.dayNight ? 1 : 0));
+    static const char kLetters[] = "HLR";
+    if (c.layoutId >= 1 && c.layoutId <= 3) {
+        char name[kLayoutNameSize];
+        std::snprintf(name, sizeof name, "LAYOUT%d%c", c.screenWidth == 800 ? 800 : 1024,
+                      kLetters[c.layoutId - 1]);
+        ini.Set("DEFAULTS", "LAYOUT", name);
+    }
+}
+
+int LoadConfig() {
+    const std::string path = ConfigPath();
+    TError err = nullptr;
+    std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &err));
+    if (!ini) {
+        ShowConfigError("Error loading config file: quor.ini");
+        return kConfigNotFound;
+    }
+    // The roots and packs mount exactly as the library's own start-up does.
+    if (InitVirtualFileSystem() != nullptr)
+        return kConfigNoRoots;
+    std::int32_t doneSetup = 0;
+    ReadInto(*ini, "SETUP", "DONESETUP", doneSetup);
+    if (doneSetup == 0) {
+        g_config.runSetupOnExit = 1;
+        return kConfigFirstRun;
+    }
+    ReadConfigKeys(*ini);
+    GetInterfaceServices().LoadSoundOptions(*ini);
+    return 0;
+}
+
+void SaveConfig() {
+    const std::string path = ConfigPath();
+    TError err = nullptr;
+    std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &err));
+    if (!ini) {
+        GetInterfaceServices().SaveSoundOptions(nullptr);
+        return;
+    }
+    WriteConfigKeys(*ini);
+    GetInterfaceServices().SaveSoundOptions(ini.get());
+    if (ini->Save(path.c_str()) != nullptr)
+        ShowConfigError("Error saving config file: quor.ini");
+    ini.reset();
+    UnmountPackFile(0);
+}

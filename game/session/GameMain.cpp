@@ -1,0 +1,452 @@
+#include "game/session/GameMain.h"
+
+#include "compat/MessageBox.h"
+#include "compat/Process.h"
+#include "compat/Timer.h"
+#include "engine/core/FatalError.h"
+#include "engine/files/Vfs.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "engine/graphics/GraphicsTables.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/display/PixelTables.h"
+#include "game/platform/display/ProgramIcon.h"
+#include "game/platform/display/SDLTerminal.h"
+#include "game/platform/gamedata/CdPacks.h"
+#include "game/session/CommandLine.h"
+#include "game/session/GameConfig.h"
+#include "game/session/ProgramServices.h"
+#include "game/session/StartScreens.h"
+#include "gamedata/Versions.h"
+#include "gamedata/defs/Strings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TProgramState g_program;
+
+constexpr DWORD kRootTableCapacity = 128;
+constexpr DWORD kHeadlessFrameMs = 10;
+
+// Message boxes of the start-up and shutdown: the platform's own, with the
+// text of the string tables when they are loaded.
+int ShowMessage(const char* section, const char* key, UINT style, const char* argument = nullptr,
+                int number1 = 0, int number2 = 0) {
+    const char* text = g_program.stringsLoaded ? GetString(section, key, 0) : "";
+    char formatted[1024];
+    if (!text || !*text) {
+        std::snprintf(formatted, sizeof formatted, "%s", key);
+    } else if (argument) {
+        std::snprintf(formatted, sizeof formatted, "%s %s", text, argument);
+    } else if (std::strstr(text, "%d")) {
+        // The text names the numbers itself ("%d x %d").
+        std::string safe;
+        int numbers = 0;
+        for (const char* p = text; *p; ++p) {
+            if (*p == '%' && p[1] == 'd' && numbers < 2) {
+                safe += std::to_string(numbers++ == 0 ? number1 : number2);
+                ++p;
+            } else {
+                safe += *p;
+            }
+        }
+        std::snprintf(formatted, sizeof formatted, "%s", safe.c_str());
+    } else {
+        std::snprintf(formatted, sizeof formatted, "%s", text);
+    }
+    return MessageBox(nullptr, formatted, "Quor", style);
+}
+
+void QuitTerminal() {
+    if (g_program.terminal)
+        g_program.terminal->Quit();
+}
+
+// The display's terminal: the full-screen one when chosen and possible, else
+// the windowed one, else (no display, or asked for) the memory terminal.
+bool CreateTerminal() {
+    TProgramState& p = g_program;
+    TGameConfig& config = GetGameConfig();
+    p.displayLoaded = !p.entry.headless && LoadDirectDraw() == 0;
+    if (p.displayLoaded && UseDeviceTerminal()) {
+        EnumerateDisplayDevices();
+        p.terminal = CreateDXTerminal(p.queue, config.directXDevice);
+        if (p.terminal) {
+            p.deviceTerminal = true;
+            p.terminal->SetOption(TOPT_VIDEOMEMORY, config.bufferInVideoMemory);
+            p.terminal->SetOption(TOPT_FLIP, 0);
+        }
+        if (!p.terminal || !SetVideoMode(p.terminal, config.screenWidth)) {
+            ShowMessage("err", "dxfailed", MB_OK | MB_ICONERROR);
+            config.directXDevice = -1;
+            delete p.terminal;
+            p.terminal = nullptr;
+            p.deviceTerminal = false;
+        }
+    }
+    if (!p.terminal && p.displayLoaded)
+        p.terminal = CreateOSTerminal(p.queue);
+    if (!p.terminal) {
+        p.terminal = new CMemoryTerminal(p.queue, 1024, 768, PIXEL_KIND_565);
+        p.memoryTerminal = true;
+    }
+    if (!p.deviceTerminal && !SetVideoMode(p.terminal, config.screenWidth)) {
+        ShowMessage("err", "vmode", MB_OK | MB_ICONERROR, nullptr, config.screenWidth, config.screenHeight);
+        delete p.terminal;
+        p.terminal = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The main window and its drawing surfaces; with the full-screen terminal a
+// failure is tried once more with the back buffer in the other memory.
+bool CreateMainWindow() {
+    TProgramState& p = g_program;
+    TGameConfig& config = GetGameConfig();
+    p.window = p.terminal->CreateWindow();
+    if (!p.window)
+        return false;
+    const TRect rect = {0, 0, std::int16_t(config.screenWidth - 1), std::int16_t(config.screenHeight - 1)};
+    p.window->SetRect(&rect, 1);
+    if (p.window->SetBackBuffer(p.pixelFormat) == nullptr)
+        return true;
+    if (!p.deviceTerminal)
+        return false;
+    config.bufferInVideoMemory = !config.bufferInVideoMemory;
+    p.terminal->SetOption(TOPT_VIDEOMEMORY, config.bufferInVideoMemory);
+    return SetVideoMode(p.terminal, config.screenWidth) && p.window->SetBackBuffer(p.pixelFormat) == nullptr;
+}
+
+void Shutdown() {
+    TProgramState& p = g_program;
+    CProgramServices& services = GetProgramServices();
+    p.useNativeMessageBox = 1;
+    if (!p.deviceTerminal && p.savedDisplayMode && p.terminal)
+        p.terminal->SetMode(p.savedDisplayMode);
+    if (p.cursorsLoaded) {
+        services.FreeCursors();
+        p.cursorsLoaded = false;
+    }
+    delete p.desktop;
+    p.desktop = nullptr;
+    if (p.terminal) {
+        if (p.window)
+            p.terminal->RemoveWindow(p.window);
+        p.window = nullptr;
+        delete p.terminal;
+        p.terminal = nullptr;
+    }
+    SetQuitRequestHandler(nullptr);
+    delete p.queue;
+    p.queue = nullptr;
+    if (p.displayLoaded) {
+        UnloadDirectDraw();
+        p.displayLoaded = false;
+    }
+    if (p.gameUiStarted) {
+        services.DoneGameUi();
+        p.gameUiStarted = false;
+    }
+    if (p.modulesStarted) {
+        services.DoneGameModules();
+        DoneGraphics();
+        p.modulesStarted = false;
+    }
+    if (p.stringsLoaded) {
+        QuorFreeStrings();
+        p.stringsLoaded = false;
+    }
+    ClearCdPacksPath();
+    if (GetGameConfig().runSetupOnExit)
+        services.RunSetupProgram();
+    UnmountPackFile(0);
+    DoneBuiltinRoots();
+    DoneDiskService();
+    DoneRootTable();
+}
+
+} // namespace
+
+void CGameDesktop::PaintOver(CDC* dc, const TRect* clip) {
+    CDesktop::PaintOver(dc, clip);
+    GetProgramServices().DrawSoftwareCursor();
+}
+
+LRESULT CGameDesktop::OnMessage(tagWndMsg* msg) {
+    if (msg->dwMessage == TEV_DEACTIVATED) {
+        OnDeactivate();
+        return 0;
+    }
+    if (msg->dwMessage == TEV_ACTIVATED) {
+        OnActivate();
+        return 0;
+    }
+    return CDesktop::OnMessage(msg);
+}
+
+TProgramState& GetProgramState() {
+    return g_program;
+}
+
+void InitProgramState() {
+    g_program = TProgramState{};
+}
+
+void CheckSingleInstance() {
+    bool held = false;
+    g_program.instanceLock = CreateNamedLock(kInstanceLockName, &held);
+    if (!g_program.instanceLock && held) {
+        MessageBox(nullptr, "You are already running Quor: Dovrane!", "Quor", MB_OK | MB_ICONERROR);
+        std::exit(-1);
+    }
+}
+
+void IdentifyCpu(TCpuInfo& record) {
+    record = TCpuInfo{};
+    const TCpuRegisters r = ReadCpuRegisters();
+    if (!r.available)
+        return;
+    record.maxFunction = r.maxFunction;
+    for (int i = 0; i < 3; ++i) {
+        for (int b = 0; b < 4; ++b)
+            record.vendor[i * 4 + b] = char((r.vendor[i] >> (8 * b)) & 0xFF);
+    }
+    record.signature = r.signature;
+    record.features = r.features;
+    if (r.maxFunction >= 2) {
+        for (int i = 0; i < 4; ++i)
+            record.cache[i] = r.cache[i];
+    }
+}
+
+void ReadBuildStamp() {
+    if (DWORD stamp = GetProgramFileTime()) {
+        g_program.buildStamp = stamp;
+        SetExeTimeDateStamp(stamp);
+    }
+}
+
+DWORD GetBuildStamp() {
+    return g_program.buildStamp;
+}
+
+int SetVideoMode(CTerminal* terminal, int width) {
+    const int height = width == 1024 ? 768 : 600;
+    const WORD current = terminal->GetCurrentMode();
+    g_program.savedDisplayMode = current;
+    int w = 0, h = 0, format = 0;
+    terminal->GetModeInfo(current, &w, &h, &format);
+    if (g_program.deviceTerminal || w != width || h != height ||
+        (format != PIXEL_KIND_555 && format != PIXEL_KIND_565)) {
+        format = PIXEL_KIND_565;
+        WORD mode = FindMode(terminal, width, height, PIXEL_KIND_565);
+        if (mode == NO_DISPLAY_MODE) {
+            format = PIXEL_KIND_555;
+            mode = FindMode(terminal, width, height, PIXEL_KIND_555);
+        }
+        if (mode == NO_DISPLAY_MODE || !terminal->SetMode(mode))
+            return 0;
+    }
+    if (GetGameConfig().force16)
+        format = PIXEL_KIND_565;
+    g_program.pixelFormat = format;
+    g_program.uses565 = format == PIXEL_KIND_565;
+    return 1;
+}
+
+int OnCloseRequest(tagWndMsg* msg, LRESULT* result) {
+    if (!msg || msg->dwMessage != TEV_CLOSE)
+        return 1;
+    CProgramServices& services = GetProgramServices();
+    if (!services.HasSession()) {
+        QuitTerminal();
+        GetFrameLoopState().restart = 0;
+    } else {
+        services.ResumeSessionIfPaused();
+        if (ShowMessage("q", "quit", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            services.IssueQuitGame();
+    }
+    if (result)
+        *result = 1;
+    return 0;
+}
+
+void OnDeactivate() {
+    TFrameLoopState& loop = GetFrameLoopState();
+    if (!g_program.window || loop.appDeactivated)
+        return;
+    GetProgramServices().OnDeactivate();
+    loop.appDeactivated = 1;
+}
+
+void OnActivate() {
+    TFrameLoopState& loop = GetFrameLoopState();
+    if (!g_program.window || !loop.appDeactivated)
+        return;
+    GetProgramServices().OnActivate();
+    if (g_program.desktop) {
+        TRect rect{};
+        g_program.window->GetRect(&rect, 1);
+        g_program.desktop->InvalidateRect(&rect, nullptr, 0);
+    }
+    loop.appDeactivated = 0;
+}
+
+void RunFrameLoop() {
+    TProgramState& p = g_program;
+    CProgramServices& services = GetProgramServices();
+    TFrameLoopState& loop = GetFrameLoopState();
+    loop.running = 1;
+    OpenStartScreen(p.desktop);
+    DWORD last = GetTickCount();
+    while (loop.running) {
+        services.ViewFrame();
+        if (!p.terminal->Pump())
+            break;
+        services.UpdateSound();
+        services.PumpNetMessages();
+        services.StepSession(p.terminal->GetTime());
+        if (p.memoryTerminal) {
+            // Without a display nothing paces the loop: the memory terminal's
+            // clock follows the real one, and a signal asks to close.
+            if (TakeTerminationRequest())
+                p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
+            SleepMilliseconds(kHeadlessFrameMs);
+            const DWORD now = GetTickCount();
+            static_cast<CMemoryTerminal*>(p.terminal)->AdvanceTime(now - last);
+            last = now;
+        }
+    }
+}
+
+int GameMain() {
+    TProgramState& p = g_program;
+    CProgramServices& services = GetProgramServices();
+    TGameConfig& config = GetGameConfig();
+
+    // The file system's root table and disk service, then the standard roots.
+    if (InitRootTable(kRootTableCapacity) != 0 || InitDiskService() != nullptr)
+        return -1;
+    if (InitBuiltinRoots() != nullptr)
+        return -1;
+
+    int result = 0;
+    try {
+        do {
+            if (FindCdPacksPath() != 0)
+                break;
+            const int loaded = LoadConfig();
+            if (loaded != 0 && loaded != kConfigFirstRun)
+                break;
+            p.stringsLoaded = QuorLoadStrings() == 0;
+            if (loaded == kConfigFirstRun) {
+                ShowMessage("err", "first", MB_OK | MB_ICONINFORMATION);
+                break;
+            }
+            if (!p.stringsLoaded)
+                break;
+
+            GetStartSettings().startScreen = config.startScreen;
+            SetCommandLine(config.commandLine, p.entry.commandLine.c_str());
+            ParseCommandLine();
+            if (!GetStartSettings().multiInstance)
+                CheckSingleInstance();
+            IdentifyCpu(p.cpu);
+            ReadBuildStamp();
+
+            p.queue = new CWndMsgQueue(100, 10);
+            p.queue->AddHook(OnCloseRequest, 0);
+            if (!CreateTerminal()) {
+                result = -1;
+                break;
+            }
+            SetQuitRequestHandler(QuitTerminal);
+            if (!CreateMainWindow()) {
+                ShowMessage("err", "offscreen", MB_OK | MB_ICONERROR);
+                break;
+            }
+            p.window->Open();
+            p.window->SetTitle("Quor");
+            p.terminal->SetOption(TOPT_NOSCREENSAVER, 1);
+            p.window->SetOption(WOPT_ICON, PROGRAM_ICON_ID);
+            if (p.memoryTerminal)
+                InstallTerminationFlag();
+
+            SetScreenKind(p.pixelFormat);
+            if (InitGameGraphics(true) != nullptr)
+                break;
+            p.modulesStarted = true;
+            if (!services.InitGameModules())
+                break;
+            p.desktop = new CGameDesktop(p.window);
+            p.useNativeMessageBox = 0;
+            services.ShowLoadingScreen("game_init");
+            if (!services.CheckHardwareConfig()) {
+                config.runSetupOnExit = 1;
+                ShowMessage("err", "invalidcfg", MB_OK | MB_ICONERROR);
+                break;
+            }
+            services.InitGameUi();
+            p.gameUiStarted = true;
+            services.LoadCursors(config.hardwareCursor);
+            p.cursorsLoaded = true;
+            services.HideLoadingScreen();
+            services.CreateGameScreen(p.desktop);
+
+            do {
+                GetFrameLoopState().restart = 0;
+                RunFrameLoop();
+                services.DestroyGame();
+                services.FreeSessionData();
+            } while (GetFrameLoopState().restart);
+            services.WriteSystemLog();
+        } while (false);
+    } catch (...) {
+        // The crash handler reports it; what exists is still let go of.
+        Shutdown();
+        throw;
+    }
+
+    if (result == -1) {
+        // A display mode that cannot be set ends at once, as the standard
+        // roots do; what exists is still let go of.
+        Shutdown();
+        return -1;
+    }
+    Shutdown();
+    return 0;
+}
+
+int QuorMain(int argc, char** argv) {
+    TProgramEntry entry;
+    for (int i = 1; i < argc; ++i) {
+        if (!entry.commandLine.empty())
+            entry.commandLine += ' ';
+        const bool blanks = std::strchr(argv[i], ' ') != nullptr;
+        if (blanks)
+            entry.commandLine += '"';
+        entry.commandLine += argv[i];
+        if (blanks)
+            entry.commandLine += '"';
+    }
+    const std::string headless = GetEnvironmentText("QUOR_HEADLESS");
+    entry.headless = !headless.empty() && headless != "0";
+    g_program.entry = entry;
+
+    int result;
+    try {
+        result = GameMain();
+    } catch (const CFatalError& error) {
+        MessageBox(nullptr, error.what(), "Quor", MB_OK | MB_ICONERROR);
+        result = -1;
+    }
+    if (g_program.instanceLock) {
+        ReleaseNamedLock(g_program.instanceLock);
+        g_program.instanceLock = nullptr;
+    }
+    return result;
+}

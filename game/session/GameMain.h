@@ -1,0 +1,97 @@
+// The game program: its entry, the start-up that brings every service up in a
+// fixed order, the outer loop around the frame loop, and the shutdown that
+// takes everything down again in the reverse order.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "game/platform/windows/Desktop.h"
+
+#include <cstdint>
+#include <string>
+
+class CTerminal;
+class COSWindow;
+
+// The processor record printed by the crash report and the system log.
+struct TCpuInfo {
+    std::uint32_t maxFunction = 0;
+    char vendor[13] = {}; // EBX, EDX, ECX of function 0, then a zero byte
+    std::uint32_t signature = 0;
+    std::uint32_t features = 0;
+    std::uint32_t cache[4] = {}; // zero when the maximum function is below 2
+};
+
+// The game's root window: draws the software cursor over the painted windows
+// and turns the application's deactivation and activation into OnDeactivate
+// and OnActivate.
+class CGameDesktop : public CDesktop {
+public:
+    explicit CGameDesktop(COSWindow* terminalWindow) : CDesktop(terminalWindow) {}
+    void PaintOver(CDC* dc, const TRect* clip) override;
+    LRESULT OnMessage(tagWndMsg* msg) override;
+};
+
+// How the program was started.
+struct TProgramEntry {
+    std::string commandLine; // the words after the program name
+    bool headless = false;   // run on the memory terminal
+};
+
+// The process-wide objects of the program.
+struct TProgramState {
+    TProgramEntry entry;
+    void* instanceLock = nullptr;
+    CWndMsgQueue* queue = nullptr;
+    CTerminal* terminal = nullptr;
+    COSWindow* window = nullptr;
+    CGameDesktop* desktop = nullptr;
+    bool displayLoaded = false;
+    bool deviceTerminal = false; // the full-screen terminal is in use
+    bool memoryTerminal = false;
+    WORD savedDisplayMode = 0;
+    int pixelFormat = 0; // chosen by SetVideoMode
+    int uses565 = 0;
+    int useNativeMessageBox = 1;
+    DWORD buildStamp = 0;
+    TCpuInfo cpu;
+    bool stringsLoaded = false;
+    bool modulesStarted = false;
+    bool gameUiStarted = false;
+    bool cursorsLoaded = false;
+};
+
+TProgramState& GetProgramState();
+// Every program value back to its start (the objects must have been shut down).
+void InitProgramState();
+
+// The process entry: builds the command line from the arguments, reads the
+// headless setting (QUOR_HEADLESS non-empty and not "0"), runs the guarded
+// main routine and releases the single-instance lock. The result of GameMain.
+int QuorMain(int argc, char** argv);
+// The start-up, the outer loop and the shutdown: 0 after a normal shutdown,
+// -1 when it stops early.
+int GameMain();
+
+// The single-instance rule: exits the process with -1, after a message, when
+// another instance holds the lock.
+void CheckSingleInstance();
+void IdentifyCpu(TCpuInfo& record);
+void ReadBuildStamp();
+DWORD GetBuildStamp();
+
+// Sets the display mode for the screen width (1024 × 768, otherwise width ×
+// 600), remembering the mode that was current: 1 on success, 0 without a
+// suitable mode. The chosen pixel format goes to the program state.
+int SetVideoMode(CTerminal* terminal, int width);
+
+// The frame loop: opens the start screen, then repeats view frame, pump,
+// sound, network and simulation until RequestExit or the quit message.
+void RunFrameLoop();
+
+// The queue's hook for close requests (0x600).
+int OnCloseRequest(tagWndMsg* msg, LRESULT* result);
+void OnDeactivate();
+void OnActivate();
+
+// The name of the single-instance lock.
+constexpr char kInstanceLockName[] = "Quor_Dovrane_Ver_01";

@@ -1,0 +1,6 @@
+// The process entry of the game program.
+#include "game/session/GameMain.h"
+
+int main(int argc, char** argv) {
+    return QuorMain(argc, argv);
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the release configuration with the starter content when needed and
+# starts the game in it. Installs the Debian packages the build needs first.
+# Arguments are passed to the game (for example: ./run.sh -nofog x.wmp).
+# QUOR_HEADLESS=1 runs it without a window; SIGINT or SIGTERM closes it.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ libsdl2-dev zlib1g-dev pkg-config libfluidsynth-dev timgm6mb-soundfont)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+fi
+
+cmake --preset release >/dev/null
+cmake --build build/release -j "$(nproc)" --target quor
+cd build/release/game
+exec ./quor "$@"

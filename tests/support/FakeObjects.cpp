@@ -1,0 +1,128 @@
+#include "tests/support/FakeObjects.h"
+
+#include <new>
+
+// ---- Test objects ----
+
+CTestUnit::CTestUnit() {
+    SetFlags(kObjSelectable | kObjUnit);
+}
+
+std::uint32_t CTestUnit::Init(tagObjCreateData* data) {
+    const std::uint32_t result = CWVisualObject::Init(data);
+    return failInit ? 1 : result;
+}
+
+void CTestUnit::Done() {
+    if (onDone)
+        onDone(*this);
+    CWVisualObject::Done();
+}
+
+std::uintptr_t CTestUnit::Query(std::uint32_t id, std::uintptr_t argument) {
+    auto found = answers.find(id);
+    return found != answers.end() ? found->second : CWVisualObject::Query(id, argument);
+}
+
+std::uint32_t CTestUnit::OnMessage(TCmdThread* thread) {
+    if (!onMessage)
+        return CWVisualObject::OnMessage(thread);
+    // A copy: the handler may destroy the object, and with it this member.
+    const auto handler = onMessage;
+    return handler(*this, *thread);
+}
+
+CTestBuilding::CTestBuilding() {
+    SetFlags(kObjSelectable | kObjBuilding);
+}
+
+std::uint32_t CTestBuilding::Init(tagObjCreateData* data) {
+    const std::uint32_t result = CWVisualObject::Init(data);
+    return failInit ? 1 : result;
+}
+
+void CTestBuilding::Done() {
+    if (onDone)
+        onDone(*this);
+    CWVisualObject::Done();
+}
+
+std::uintptr_t CTestBuilding::Query(std::uint32_t id, std::uintptr_t argument) {
+    auto found = answers.find(id);
+    return found != answers.end() ? found->second : CWVisualObject::Query(id, argument);
+}
+
+std::uint32_t CTestBuilding::OnMessage(TCmdThread* thread) {
+    if (!onMessage)
+        return CWVisualObject::OnMessage(thread);
+    // A copy: the handler may destroy the object, and with it this member.
+    const auto handler = onMessage;
+    return handler(*this, *thread);
+}
+
+// ---- Services ----
+
+CFakeUnits::CFakeUnits() {
+    SetUnitServices(this);
+}
+
+CFakeUnits::~CFakeUnits() {
+    if (&GetUnitServices() == this)
+        SetUnitServices(nullptr);
+}
+
+CWVisualObject* CFakeUnits::ConstructObject(std::uint16_t kind) {
+    if (failingKinds.count(kind))
+        return nullptr;
+    CTestUnit* unit = new (std::nothrow) CTestUnit();
+    if (unit) {
+        auto found = answers.find(kind);
+        if (found != answers.end())
+            unit->answers = found->second;
+        unit->failInit = failingInitKinds.count(kind) != 0;
+        constructed.push_back(kind);
+    }
+    return unit;
+}
+
+bool CFakeUnits::HasExtraManaMark(const CWVisualObject&) {
+    return false;
+}
+
+CFakeBuildings::CFakeBuildings() {
+    SetBuildingServices(this);
+}
+
+CFakeBuildings::~CFakeBuildings() {
+    if (&GetBuildingServices() == this)
+        SetBuildingServices(nullptr);
+}
+
+CWVisualObject* CFakeBuildings::ConstructObject(std::uint16_t kind) {
+    if (failingKinds.count(kind))
+        return nullptr;
+    CTestBuilding* building = new (std::nothrow) CTestBuilding();
+    if (building) {
+        auto found = answers.find(kind);
+        if (found != answers.end())
+            building->answers = found->second;
+        building->failInit = failingInitKinds.count(kind) != 0;
+        constructed.push_back(kind);
+    }
+    return building;
+}
+
+bool CFakeBuildings::IsBuildingComplete(const CWVisualObject& building) {
+    const auto* b = dynamic_cast<const CTestBuilding*>(&building);
+    return b && b->buildProgress >= b->buildTotal;
+}
+
+void CFakeBuildings::SetBuildProgress(CWVisualObject& building, std::uint32_t progress) {
+    if (auto* b = dynamic_cast<CTestBuilding*>(&building))
+        b->buildProgress = progress;
+}
+
+void CFakeBuildings::CompleteBuilding(CWVisualObject& building) {
+    if (auto* b = dynamic_cast<CTestBuilding*>(&building))
+        ++b->completions;
+}

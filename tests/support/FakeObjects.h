@@ -1,0 +1,90 @@
+// Fakes of the units and buildings for object-core tests. CFakeUnits and
+// CFakeBuildings install themselves as the factory's unit and building
+// services for their lifetime and construct CTestUnit and CTestBuilding
+// objects for every kind they are asked for; a test can make a kind fail,
+// give every object of a kind its own query answers, and hook a message
+// handler.
+//
+//   CFakeUnits units;
+//   units.answers[4][kQueryNotLiving] = 1;   // every kind-4 object is no living being
+//   CWVisualObject* a = CreateObject(4, &record, kCreateScenarioObject);
+#pragma once
+
+#include "game/objects/core/BuildingServices.h"
+#include "game/objects/core/UnitServices.h"
+#include "game/objects/object/VisualObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+// What a test object does beyond the root: its own query answers (an id it
+// does not hold goes to the root), its spy answers, an Init that fails after
+// the root's, and hooks on its messages and its Done (run before the root's).
+class CTestObjectTraits {
+public:
+    std::map<std::uint32_t, std::uintptr_t> answers;
+    std::uint8_t spyMaster = 0;
+    std::uint32_t impersonable = 0;
+    bool failInit = false;
+    std::function<std::uint32_t(CWVisualObject& self, TCmdThread& thread)> onMessage;
+    std::function<void(CWVisualObject& self)> onDone;
+};
+
+class CTestUnit : public CWVisualObject, public CTestObjectTraits {
+public:
+    // A selectable unit (flags 0x8 and 0x10).
+    CTestUnit();
+    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
+    std::uint32_t OnMessage(TCmdThread* thread) override;
+    std::uint32_t Init(tagObjCreateData* data) override;
+    void Done() override;
+    std::uint8_t GetSpyMasterKingdom() override { return spyMaster; }
+    std::uint32_t CanBeImpersonated() override { return impersonable; }
+};
+
+class CTestBuilding : public CWVisualObject, public CTestObjectTraits {
+public:
+    // A selectable building (flags 0x8 and 0x20) that needs 1000 points.
+    CTestBuilding();
+    std::uint32_t Init(tagObjCreateData* data) override;
+    void Done() override;
+    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
+    std::uint32_t OnMessage(TCmdThread* thread) override;
+
+    std::uint32_t buildProgress = 0;
+    std::uint32_t buildTotal = 1000;
+    int completions = 0; // completion steps run
+};
+
+class CFakeUnits : public CUnitServices {
+public:
+    CFakeUnits();
+    ~CFakeUnits() override;
+
+    CWVisualObject* ConstructObject(std::uint16_t kind) override;
+    bool HasExtraManaMark(const CWVisualObject& unit) override;
+
+    std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
+    std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
+    std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
+    std::vector<std::uint16_t> constructed; // every kind constructed, in order
+};
+
+class CFakeBuildings : public CBuildingServices {
+public:
+    CFakeBuildings();
+    ~CFakeBuildings() override;
+
+    CWVisualObject* ConstructObject(std::uint16_t kind) override;
+    bool IsBuildingComplete(const CWVisualObject& building) override;
+    void SetBuildProgress(CWVisualObject& building, std::uint32_t progress) override;
+    void CompleteBuilding(CWVisualObject& building) override;
+
+    std::set<std::uint16_t> failingKinds;
+    std::set<std::uint16_t> failingInitKinds;
+    std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
+    std::vector<std::uint16_t> constructed;
+};

@@ -1,0 +1,115 @@
+#include "tests/support/ObjectWorldTest.h"
+
+#include "engine/files/DiskService.h"
+#include "engine/graphics/GraphicsTables.h"
+#include "engine/graphics/ImageCache.h"
+#include "gamedata/Startup.h"
+#include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/Strings.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr std::uint8_t kFirstTestKingdom = 1;
+constexpr std::uint8_t kSecondTestKingdom = 2;
+
+void FreeStarterDefinitions() {
+    FreeData();
+    DoneImages();
+    DoneGraphics();
+    QuorFreeStrings();
+    QuorDoneFileSystem();
+    SetProgramDirectoryOverride(nullptr);
+}
+
+bool LoadOnce() {
+    SetProgramDirectoryOverride((std::string(QUOR_STARTER_CONTENT) + "/").c_str());
+    const bool loaded = QuorInitFileSystem() == nullptr && QuorLoadStrings() == 0 &&
+                        InitGraphics() == nullptr && InitImages() == nullptr &&
+                        LoadData(LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS) == nullptr;
+    // Registered after the loading, so that it runs before the tables that the
+    // loading made are destroyed.
+    std::atexit(FreeStarterDefinitions);
+    return loaded && g_wObjDefCount > 0;
+}
+
+} // namespace
+
+bool LoadStarterDefinitions() {
+    static const bool loaded = LoadOnce();
+    return loaded;
+}
+
+namespace {
+
+// The counters that making and ending objects change start at 0 in every
+// test, as after loading.
+void ResetDefinitionCounters() {
+    for (int block = 0; block < kObjDefBlocks; ++block) {
+        for (int i = 0; i < g_wObjDefCount; ++i) {
+            TObjectDef& def = g_pObjDef[block * kObjDefsPerBlock + i];
+            def.created = def.destroyed = def.reserved = def.alive = def.doneMark = 0;
+        }
+    }
+}
+
+} // namespace
+
+void CObjectWorldTest::SetUp() {
+    CObjectCoreTest::SetUp();
+    ASSERT_TRUE(LoadStarterDefinitions()) << "the starter content is missing: " << QUOR_STARTER_CONTENT;
+    ResetDefinitionCounters();
+    ASSERT_EQ(InitObjectSystem(), 0);
+    ClearKingdoms();
+    ClearDiplomacy();
+    MakeMap(kTestMapSize);
+    AddKingdom(kFirstTestKingdom);
+    AddKingdom(kSecondTestKingdom);
+    session.settings.localKingdom = kFirstTestKingdom;
+}
+
+void CObjectWorldTest::TearDown() {
+    DeleteAllObjects();
+    ShutdownObjectSystem();
+    DestroyGameMap();
+    ResetKingdoms();
+    ClearDiplomacy();
+    CObjectCoreTest::TearDown();
+}
+
+void CObjectWorldTest::MakeMap(std::int16_t size) {
+    ASSERT_EQ(CreateGameMap(size), 0);
+}
+
+TKingdom* CObjectWorldTest::AddKingdom(std::uint8_t kingdom, std::uint32_t stock) {
+    const std::string player = "Player " + std::to_string(kingdom);
+    const std::string name = "Kingdom " + std::to_string(kingdom);
+    TKingdom* record = InitKingdom(kingdom, player.c_str(), name.c_str(), 0);
+    SetDiplomacy(kingdom, kingdom, GetDiplomacy(kingdom, kingdom) | kDiploSharedResources);
+    if (CTreasury* treasury = GetKingdomTreasury(kingdom)) {
+        const std::uint32_t amounts[kSpentResources] = {stock, stock, stock, stock};
+        treasury->SetAll(amounts);
+    }
+    return record;
+}
+
+tagObjCreateData CObjectWorldTest::MakeRecord(std::uint16_t kind, std::int16_t x, std::int16_t y,
+                                              std::uint8_t kingdom, std::uint8_t race, TObjectHandle handle) {
+    tagObjCreateData record{};
+    CreateObjData(record, x, y, kind, race, kingdom, handle);
+    return record;
+}
+
+CWVisualObject* CObjectWorldTest::Create(std::uint16_t kind, std::int16_t x, std::int16_t y,
+                                         std::uint8_t kingdom, std::uint32_t flags) {
+    tagObjCreateData record = MakeRecord(kind, x, y, kingdom);
+    return CreateObject(kind, &record, flags);
+}
+
+void CObjectWorldTest::OccupyCell(std::int16_t x, std::int16_t y) {
+    if (TMapCell* cell = GetMapCell(x, y))
+        cell->word |= kCellOccupied;
+}
