@@ -3,6 +3,7 @@
 #include "compat/MessageBox.h"
 #include "compat/Process.h"
 #include "compat/Timer.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
@@ -211,10 +212,8 @@ void IdentifyCpu(TCpuInfo& record) {
     if (!r.available)
         return;
     record.maxFunction = r.maxFunction;
-    for (int i = 0; i < 3; ++i) {
-        for (int b = 0; b < 4; ++b)
-            record.vendor[i * 4 + b] = char((r.vendor[i] >> (8 * b)) & 0xFF);
-    }
+    for (int i = 0; i < 3; ++i)
+        StoreLE32(record.vendor + i * 4, r.vendor[i]);
     record.signature = r.signature;
     record.features = r.features;
     if (r.maxFunction >= 2) {

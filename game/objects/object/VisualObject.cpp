@@ -274,7 +274,7 @@ void CWVisualObject::SetHoverCursor() {
 }
 
 std::uint8_t CWVisualObject::GetAttackRange() const {
-    return raceDef ? raceDef->tableValue1 : 0;
+    return raceDef ? raceDef->range : 0;
 }
 
 std::uint8_t CWVisualObject::GetMinAttackRange() const {

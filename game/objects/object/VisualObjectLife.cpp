@@ -55,13 +55,13 @@ std::uint32_t CWVisualObject::Init(tagObjCreateData* data) {
     raceDef = GetRaceDef(definition, race);
 
     // Combat values from the record, else from the race part.
-    const std::int16_t raceHealth = raceDef ? raceDef->tableValue2 : 0;
-    const std::int16_t raceAttack = raceDef ? raceDef->tableValue3 : 0;
-    const std::int16_t raceDefence = raceDef ? raceDef->tableValue4 : 0;
+    const std::int16_t raceHealth = raceDef ? raceDef->health : 0;
+    const std::int16_t raceAttack = raceDef ? raceDef->attack : 0;
+    const std::int16_t raceDefence = raceDef ? raceDef->defence : 0;
     health = FromRecord(data->health, raceHealth);
     maxHealth = FromRecord(data->maxHealth, raceHealth);
-    attack = FromRecord(data->value22, raceAttack);
-    defence = FromRecord(data->value24, raceDefence);
+    attack = FromRecord(data->attack, raceAttack);
+    defence = FromRecord(data->defence, raceDefence);
     if (data->flags & kRecordFullHealth)
         health = static_cast<std::uint16_t>(raceHealth);
     if (data->flags & kRecordFullMaxHealth)

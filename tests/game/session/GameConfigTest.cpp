@@ -8,7 +8,7 @@
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/session/InterfaceServices.h"
 #include "gamedata/Startup.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

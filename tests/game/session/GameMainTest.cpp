@@ -9,7 +9,7 @@
 #include "game/session/ProgramServices.h"
 #include "game/session/StartScreenServices.h"
 #include "game/session/StartScreens.h"
-#include "tests/compat/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -102,7 +102,7 @@ TEST_F(ObjectFactoryTest, ACreatedObjectStandsInTheWorldAndLeavesItWhenDestroyed
     EXPECT_EQ(keep->race, 1);
     EXPECT_EQ(keep->definition, FindObjectDef(44, 1));
     EXPECT_EQ(keep->raceDef, GetRaceDef(FindObjectDef(44, 1), 1));
-    EXPECT_EQ(keep->health, static_cast<std::uint16_t>(keep->raceDef->tableValue2));
+    EXPECT_EQ(keep->health, static_cast<std::uint16_t>(keep->raceDef->health));
     EXPECT_EQ(keep->tileX, 20);
     EXPECT_EQ(keep->tileY, 9);
     EXPECT_EQ(keep->pixelX, 20 * 32);

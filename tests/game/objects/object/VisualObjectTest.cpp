@@ -90,7 +90,7 @@ TEST_F(VisualObjectTest, TheSelectedBitRepaintsTheMarksUnlessTheObjectIsHidden) 
 TEST_F(VisualObjectTest, InitTakesItsValuesFromTheRecordOrFromTheRacePart) {
     const tagRaceDef* part = GetRaceDef(FindObjectDef(3, 1), 1);
     ASSERT_NE(part, nullptr);
-    ASSERT_GT(part->tableValue2, 0);
+    ASSERT_GT(part->health, 0);
     struct TCase {
         const char* name;
         std::int16_t health, maxHealth, attack, defence, sight;
@@ -98,9 +98,9 @@ TEST_F(VisualObjectTest, InitTakesItsValuesFromTheRecordOrFromTheRacePart) {
         std::uint16_t wantHealth, wantMaxHealth, wantAttack, wantDefence;
         std::uint8_t wantSight;
     };
-    const std::uint16_t h = static_cast<std::uint16_t>(part->tableValue2);
-    const std::uint16_t a = static_cast<std::uint16_t>(part->tableValue3);
-    const std::uint16_t d = static_cast<std::uint16_t>(part->tableValue4);
+    const std::uint16_t h = static_cast<std::uint16_t>(part->health);
+    const std::uint16_t a = static_cast<std::uint16_t>(part->attack);
+    const std::uint16_t d = static_cast<std::uint16_t>(part->defence);
     const TCase cases[] = {
         {"record values", 7, 9, 3, 2, 4, 0, 7, 9, 3, 2, 4},
         {"zeros from the race part", 0, 0, 0, 0, 0, 0, h, h, a, d, 5},
@@ -115,8 +115,8 @@ TEST_F(VisualObjectTest, InitTakesItsValuesFromTheRecordOrFromTheRacePart) {
         tagObjCreateData record = MakeRecord(3, 5, 6, 1);
         record.health = c.health;
         record.maxHealth = c.maxHealth;
-        record.value22 = c.attack;
-        record.value24 = c.defence;
+        record.attack = c.attack;
+        record.defence = c.defence;
         record.fogRange = c.sight;
         record.flags = c.flags;
         CWVisualObject* object = CreateObject(3, &record, kCreateScenarioObject);
@@ -191,7 +191,7 @@ TEST_F(VisualObjectTest, TheDefinitionAndItsRacePartAnswerTheAccessors) {
     EXPECT_EQ(peon->GetClassId(), def->classId);
     EXPECT_EQ(peon->GetObjectRaceDef(), part);
     EXPECT_EQ(peon->GetKingdomRecord(), GetKingdom(1));
-    EXPECT_EQ(peon->GetAttackRange(), part->tableValue1);
+    EXPECT_EQ(peon->GetAttackRange(), part->range);
     EXPECT_EQ(peon->GetMinAttackRange(), part->minAttackRange);
     EXPECT_EQ(peon->GetCurrentDrawDef(), GetDrawDef(def, 2));
     ASSERT_NE(peon->GetCurrentDrawDef(), nullptr);
