@@ -2,6 +2,7 @@
 #include "compat/DisplayInput.h"
 #include "compat/VirtualKeys.h"
 #include "compat/WindowSystem.h"
+#include "engine/core/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -82,17 +83,17 @@ TEST_F(DisplayTest, FramesOfEveryLayoutAreShownAsTheirColours) {
                     expected = (palette[p[0]] & 0xFF) | (palette[p[0]] & 0xFF00) | (palette[p[0]] & 0xFF0000);
                     break;
                 case FRAME_PIXELS_555: {
-                    const DWORD v = p[0] | p[1] << 8;
+                    const DWORD v = LoadLE16(p);
                     expected = Wide(v >> 10 & 31, 5) << 16 | Wide(v >> 5 & 31, 5) << 8 | Wide(v & 31, 5);
                     break;
                 }
                 case FRAME_PIXELS_565: {
-                    const DWORD v = p[0] | p[1] << 8;
+                    const DWORD v = LoadLE16(p);
                     expected = Wide(v >> 11 & 31, 5) << 16 | Wide(v >> 5 & 63, 6) << 8 | Wide(v & 31, 5);
                     break;
                 }
                 default:
-                    expected = DWORD(p[2]) << 16 | DWORD(p[1]) << 8 | p[0];
+                    expected = LoadLE24(p);
                     break;
                 }
                 ASSERT_EQ(shown[std::size_t(y) * 16 + std::size_t(x)], expected) << x << "," << y;

@@ -2,6 +2,8 @@
 // picks. The network service's tests cover the event edges through the gates.
 #include "compat/Socket.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,8 +21,7 @@ constexpr UINT kMessage = 0x0400;
 SOCKADDR Loopback(WORD port) {
     SOCKADDR address{};
     address.data[0] = AF_INET;
-    address.data[2] = static_cast<std::uint8_t>(port >> 8);
-    address.data[3] = static_cast<std::uint8_t>(port);
+    StoreBE16(address.data + 2, port); // network byte order
     address.data[4] = 127;
     address.data[7] = 1;
     return address;
@@ -31,7 +32,7 @@ WORD PortOf(SOCKET s) {
     int length = sizeof(address);
     if (getsockname(s, &address, &length) != 0)
         return 0;
-    return static_cast<WORD>((address.data[2] << 8) | address.data[3]);
+    return LoadBE16(address.data + 2);
 }
 
 class SocketTest : public ::testing::Test {

@@ -186,8 +186,7 @@ TEST(PackFS, DamagedArchivesAreRefused) {
     ASSERT_NE(OpenPack(good), nullptr);
     auto set32 = [&](std::size_t at, DWORD v) {
         Bytes b = good;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<BYTE>(v >> (8 * i));
+        StoreLE32(b.data() + at, v);
         return b;
     };
     auto setByte = [&](std::size_t at, BYTE v) {

@@ -1,4 +1,5 @@
 #include "game/net/IPXAddr.h"
+#include "engine/core/ByteOrder.h"
 #include "game/net/NetAddr.h"
 #include "game/net/NetFuzz.h"
 #include "game/net/TCPAddr.h"
@@ -76,8 +77,7 @@ TEST(DottedQuadTest, FuzzEntriesAcceptAnyBytes) {
         EXPECT_EQ(FuzzDottedQuad(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), 0);
     std::uint8_t raw[16] = {};
     for (int family : {0, 2, 6, 7, 0x200}) {
-        raw[0] = static_cast<std::uint8_t>(family);
-        raw[1] = static_cast<std::uint8_t>(family >> 8);
+        StoreLE16(raw, static_cast<std::uint16_t>(family));
         EXPECT_EQ(FuzzNetAddress(raw, sizeof(raw)), 0);
     }
     EXPECT_EQ(FuzzNetAddress(raw, 3), 0);
