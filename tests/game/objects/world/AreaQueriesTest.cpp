@@ -6,6 +6,7 @@
 #include "engine/core/HashTable.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -427,6 +429,146 @@ TEST_F(AreaQueriesTest, FindSavedAndLoadedKeepsEveryChainInItsOrder) {
         EXPECT_EQ(LoadObjectHash(load.Modules()), kLoadFailed);
     }
     EXPECT_EQ(Chains(), before);
+}
+
+} // namespace
+
+namespace {
+
+CTestObjectTraits& Traits(CWVisualObject* object) {
+    return *dynamic_cast<CTestObjectTraits*>(object);
+}
+
+TEST_F(AreaQueriesTest, FiltersAcceptWhatTheyNameAndNothingElse) {
+    struct TCase {
+        const char* what;
+        ObjectFilterFn filter;
+        std::uint16_t kind;
+        std::function<void(CWVisualObject&)> setup;
+        std::uintptr_t param;
+        int accepts;
+    };
+    auto none = [](CWVisualObject&) {};
+    auto notLiving = [](CWVisualObject& o) { Traits(&o).answers[kQueryNotLiving] = 1; };
+    auto magical = [](CWVisualObject& o) { Traits(&o).answers[kQueryMagical] = 1; };
+    const TCase cases[] = {
+        {"flags any", FilterFlagsAnyNoBit22, kUnitKind, none, kObjUnit | kObjBuilding, 1},
+        {"flags any, untargetable", FilterFlagsAnyNoBit22, kUnitKind,
+         [](CWVisualObject& o) { o.SetFlags(0x400000); }, kObjUnit, 0},
+        {"flags any, living", FilterFlagsAnyNoQuery10009, kUnitKind, none, kObjUnit, 1},
+        {"flags any, not living", FilterFlagsAnyNoQuery10009, kUnitKind, notLiving, kObjUnit, 0},
+        {"level 10", FilterLowExpUnit, kUnitKind, [](CWVisualObject& o) { o.level = 10; }, 0, 1},
+        {"level 11", FilterLowExpUnit, kUnitKind, [](CWVisualObject& o) { o.level = 11; }, 0, 0},
+        {"a building has no level", FilterLowExpUnit, kCastleKind, none, 0, 0},
+        {"class id", FilterByClassId, kUnitKind, none, kUnitKind, 1},
+        {"class id, dying", FilterByClassId, kUnitKind, [](CWVisualObject& o) { o.SetFlags(kObjDying); },
+         kUnitKind, 0},
+        {"castle of kingdom 1", FilterKingdomCastle, kCastleKind, none, 1, 1},
+        {"castle of another kingdom", FilterKingdomCastle, kCastleKind, none, 2, 0},
+        {"a spy of kingdom 2", FilterForeignMarkKingdom, kUnitKind,
+         [](CWVisualObject& o) { Traits(&o).spyMaster = 2; }, 1, 1},
+        {"a spy of an ally", FilterForeignMarkKingdom, kUnitKind,
+         [](CWVisualObject& o) { Traits(&o).spyMaster = 3; }, 1, 0},
+        {"a spy of its own kingdom", FilterForeignMarkKingdom, kUnitKind,
+         [](CWVisualObject& o) { Traits(&o).spyMaster = 1; }, 1, 0},
+        {"may be impersonated", FilterFlagsAllSlot48, kUnitKind,
+         [](CWVisualObject& o) { Traits(&o).impersonable = 1; }, kObjUnit, 1},
+        {"may not be impersonated", FilterFlagsAllSlot48, kUnitKind, none, kObjUnit, 0},
+        {"a peon of race 3", FilterRace3Units, kClassPeon, [](CWVisualObject& o) { o.race = 3; }, 0, 1},
+        {"a peon of race 1", FilterRace3Units, kClassPeon, none, 0, 0},
+        {"a galleon", FilterShip, kClassGalleon, none, 0, 1},
+        {"no ship", FilterShip, kUnitKind, none, 0, 0},
+        {"a ready unit", FilterNavalUnitReady, kUnitKind, none, 0, 1},
+        {"a magical unit", FilterNavalUnitReady, kUnitKind, magical, 0, 0},
+        {"a magical mage", FilterNavalUnitReady, kClassMage, magical, 0, 1},
+        {"a dying being", FilterFlag2NoQuery10009And10012, kUnitKind,
+         [](CWVisualObject& o) { o.SetFlags(kObjDying); }, 0, 1},
+        {"a living being", FilterFlag2NoQuery10009And10012, kUnitKind, none, 0, 0},
+    };
+    SetDiplomacy(1, 3, kDiploAlly);
+    for (const TCase& c : cases) {
+        CWVisualObject* object = Create(c.kind, 10, 10, 1);
+        ASSERT_NE(object, nullptr) << c.what;
+        c.setup(*object);
+        int stop = 0;
+        EXPECT_EQ(c.filter(object, &stop, c.param) != 0, c.accepts != 0) << c.what;
+        EXPECT_EQ(stop, 0) << c.what;
+        object->ClearFlags(kObjDying);
+        DestroyObject(object);
+    }
+}
+
+TEST_F(AreaQueriesTest, SelectorsTakeTheNearestOfWhatTheyAccept) {
+    CWVisualObject* looker = Create(kUnitKind, 20, 20, 1);
+    looker->level = 5;
+    const auto param = reinterpret_cast<std::uintptr_t>(looker);
+    SetDiplomacy(2, 1, kDiploAlly | kDiploSharedUnits);
+    auto make = [&](std::uint16_t kind, std::int16_t x, std::uint8_t kingdom) {
+        CWVisualObject* object = Create(kind, x, 20, kingdom);
+        EXPECT_NE(object, nullptr);
+        return object;
+    };
+    int stop = 0;
+
+    // Damaged allies: the nearer wins, ties keep the first.
+    CWVisualObject* far = make(kUnitKind, 30, 2);
+    CWVisualObject* near = make(kUnitKind, 24, 2);
+    CWVisualObject* healthy = make(kUnitKind, 21, 2);
+    far->maxHealth = near->maxHealth = healthy->maxHealth = 10;
+    far->health = near->health = 5;
+    healthy->health = 10;
+    EXPECT_TRUE(SelectNearestDamagedAllyUnit(nullptr, far, &stop, param));
+    EXPECT_TRUE(SelectNearestDamagedAllyUnit(far, near, &stop, param));
+    EXPECT_FALSE(SelectNearestDamagedAllyUnit(near, far, &stop, param));
+    EXPECT_FALSE(SelectNearestDamagedAllyUnit(nullptr, healthy, &stop, param));
+    EXPECT_FALSE(SelectNearestDamagedAllyUnit(near, make(kUnitKind, 16, 2), &stop, param)) << "as near: no";
+    CWVisualObject* stranger = make(kUnitKind, 22, 1); // kingdom 1 is no ally of itself here
+    stranger->maxHealth = 10;
+    stranger->health = 1;
+    EXPECT_FALSE(SelectNearestDamagedAllyUnit(nullptr, stranger, &stop, param));
+    EXPECT_FALSE(SelectNearestOtherUnit(nullptr, looker, &stop, param));
+    EXPECT_TRUE(SelectNearestOtherUnit(far, near, &stop, param));
+
+    // Unfinished buildings of a kingdom that shares its units; one flagged
+    // 0x800 only once started.
+    CWVisualObject* site = make(kCastleKind, 25, 2);
+    EXPECT_TRUE(SelectNearestUnfinishedSharedBuilding(nullptr, site, &stop, param));
+    site->SetFlags(0x800);
+    EXPECT_FALSE(SelectNearestUnfinishedSharedBuilding(nullptr, site, &stop, param));
+    GetBuildingServices().SetBuildProgress(*site, 1);
+    EXPECT_TRUE(SelectNearestUnfinishedSharedBuilding(nullptr, site, &stop, param));
+    GetBuildingServices().SetBuildProgress(*site, 1000);
+    EXPECT_FALSE(SelectNearestUnfinishedSharedBuilding(nullptr, site, &stop, param)) << "finished";
+
+    // Full cows of an ally, not under a spell that keeps them.
+    CWVisualObject* cow = make(kClassCow, 26, 2);
+    cow->maxManna = 20;
+    cow->manna = 19;
+    EXPECT_FALSE(SelectNearestFullCow(nullptr, cow, &stop, param));
+    cow->manna = 20;
+    EXPECT_TRUE(SelectNearestFullCow(nullptr, cow, &stop, param));
+    cow->spellEffects = 0x4000;
+    EXPECT_FALSE(SelectNearestFullCow(nullptr, cow, &stop, param));
+
+    // The matching record: race, flags, class, and its own reference cell.
+    TObjectMatch match;
+    match.x = 40;
+    match.y = 20;
+    match.flags = kObjBuilding;
+    const auto record = reinterpret_cast<std::uintptr_t>(&match);
+    EXPECT_FALSE(SelectNearestMatching(nullptr, near, &stop, record));
+    EXPECT_TRUE(SelectNearestMatching(nullptr, site, &stop, record));
+    match.flags = 0;
+    EXPECT_TRUE(SelectNearestMatching(near, far, &stop, record)) << "far is nearer to (40, 20)";
+    match.race = 3;
+    EXPECT_FALSE(SelectNearestMatching(nullptr, far, &stop, record));
+    match.race = 255;
+    match.classId = kCastleKind;
+    EXPECT_FALSE(SelectNearestMatching(nullptr, far, &stop, record));
+    match.finishedOnly = 1;
+    GetBuildingServices().SetBuildProgress(*site, 0);
+    EXPECT_FALSE(SelectNearestMatching(nullptr, site, &stop, record));
+    EXPECT_EQ(stop, 0);
 }
 
 } // namespace
