@@ -3,6 +3,7 @@
 #include "engine/core/ByteOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -38,17 +39,18 @@ public:
         // Neighbours in the order with equal whole keys share a rank.
         const std::uint32_t whole = m_n - m_key + 1;
         std::uint32_t ranks = 0;
-        std::uint32_t previous = 0;
+        const std::uint8_t* previous = nullptr;
         for (std::uint32_t at = 0; at < m_n; ++at) {
             const std::uint32_t i = m_order[at];
             if (i >= whole) {
                 continue;
             }
-            if (ranks == 0 || Common(previous, i, 0, m_key) != m_key) {
-                ++ranks;
-            }
+            // Only equality matters here: the library's compare takes whole
+            // vector words at a time.
+            const std::uint8_t* key = m_data + i;
+            ranks += previous == nullptr || std::memcmp(previous, key, m_key) != 0 ? 1 : 0;
             rankOf[i] = ranks - 1;
-            previous = i;
+            previous = key;
         }
         return ranks;
     }

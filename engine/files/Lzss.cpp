@@ -107,7 +107,6 @@ public:
     }
 
     bool Contains(std::uint32_t v) const { return ((m_level[0][v >> 6] >> (v & 63)) & 1) != 0; }
-    void Prefetch(std::uint32_t v) const { __builtin_prefetch(m_level[0] + (v >> 6)); }
 
     void Insert(std::uint32_t v) {
         for (int l = 0; l < m_levels; ++l) {
@@ -262,14 +261,6 @@ public:
     // neighbours are counted when `counts` is set.
     [[gnu::always_inline]] TSearch Search(std::uint32_t p, std::uint32_t k, bool counts) const {
         if (p < m_whole) {
-            // The rank a few positions on is known already: fetch its part of
-            // the set and of the node table early, where its neighbours most
-            // likely lie.
-            if (p + kAhead < m_whole) {
-                const std::uint32_t r = m_rankOf[p + kAhead];
-                m_present.Prefetch(r);
-                __builtin_prefetch(m_nodeOf.get() + r);
-            }
             return SearchByRank(p, k, counts);
         }
         return SearchByWalk(p, k);
@@ -277,7 +268,7 @@ public:
 
     // Enters position p (searched as `s` with key length k) with the next node
     // of the ring.
-    void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
+    [[gnu::always_inline]] void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
         if (p >= m_whole) {
             // From here on keys are cut short and the tree holds such keys
             // too: the walk alone.
@@ -348,7 +339,6 @@ public:
 
 private:
     static constexpr TLink kOut = -1; // parent of a node outside the tree
-    static constexpr std::uint32_t kAhead = 8;
 
     bool BuildRanks(std::uint32_t length, std::uint32_t longest) {
         if (length < longest) {
