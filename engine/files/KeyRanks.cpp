@@ -185,9 +185,21 @@ private:
     }
 
     void Induce() {
-        std::uint32_t counts[256] = {};
-        for (std::uint32_t i = 0; i < m_n; ++i) {
-            ++counts[m_data[i]];
+        // Four tables, so that runs of one byte do not wait on one counter.
+        std::uint32_t partial[4][256] = {};
+        std::uint32_t i = 0;
+        for (; i + 4 <= m_n; i += 4) {
+            ++partial[0][m_data[i]];
+            ++partial[1][m_data[i + 1]];
+            ++partial[2][m_data[i + 2]];
+            ++partial[3][m_data[i + 3]];
+        }
+        for (; i < m_n; ++i) {
+            ++partial[0][m_data[i]];
+        }
+        std::uint32_t counts[256];
+        for (int c = 0; c < 256; ++c) {
+            counts[c] = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
         }
         std::uint32_t starts[256];
         std::uint32_t ends[256];

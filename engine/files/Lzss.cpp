@@ -181,8 +181,8 @@ private:
     int m_levels = 0;
 };
 
-// Where a search for one position ended. Node numbers are those of CMatchTree;
-// its "no node" number stands for a missing match or neighbour.
+// Where a search for one position ended, in CMatchTree's node numbers; its
+// "no node" number stands for a missing match or neighbour.
 struct TSearch {
     std::int32_t match; // node whose whole key equals the position's key
     std::int32_t place; // node below which the position belongs (no full match)
@@ -193,8 +193,8 @@ struct TSearch {
     std::uint32_t upperCount;
 };
 
-// The binary search tree over the most recent positions, kept in a ring of
-// 2^W - 1 nodes so that the oldest position is dropped when a new one enters.
+// The binary search tree over the last 2^W - 1 positions: each new position
+// enters it and the oldest one leaves it.
 //
 // The keys of the block are ranked first: every position whose key is whole
 // (the longest match length of bytes from it) gets the rank of its key among
@@ -207,49 +207,43 @@ struct TSearch {
 // over for the block's last positions, whose keys are cut short by its end (and
 // for the whole block when the ranks cannot be had).
 //
-// Two extra nodes spare the updates most of their tests: a "no node" node that
-// may be written as a parent, and a head whose right child is the root, so that
-// every node in the tree has a parent.
+// A node stands for a key rather than a position: the node of a whole key is
+// its rank, and each of the last positions has a node of its own after those.
+// A new position with a key already in the tree only becomes its node's
+// position. Two extra nodes spare the updates most of their tests: a "no node"
+// node that may be written as a parent, and a head whose right child is the
+// root, so that every node in the tree has a parent.
 class CMatchTree {
-    using TLink = std::int16_t;
-    // One node in 16 bytes: a search and an update touch one cache line of it.
     struct TNode {
-        TLink child[2]; // left, right
-        TLink parent;   // kOut while the node is not in the tree
-        TLink unused;
-        std::uint32_t pos;
-        std::uint32_t rank; // of the position's key, while ranks are used
+        std::int32_t child[2]; // left, right
+        std::int32_t parent;   // kOut while the node is not in the tree
+        std::uint32_t pos;     // the latest position with the node's key
     };
 
 public:
-    // `used` nodes of the ring are ever reached: min(ring size, input length).
-    bool Init(const std::uint8_t* data, std::uint32_t length, std::uint32_t longest, std::int32_t ringSize,
-              std::int32_t used) {
+    bool Init(const std::uint8_t* data, std::uint32_t length, std::uint32_t longest, std::uint32_t ring) {
         m_data = data;
-        m_ring = ringSize;
-        m_next = ringSize > 1 ? 1 : 0;
-        m_nil = used;
-        m_head = used + 1;
-        const std::size_t n = static_cast<std::size_t>(used) + 2;
-        m_nodes.reset(new (std::nothrow) TNode[n]);
+        m_ring = ring;
+        std::uint32_t ranks = 0;
+        m_whole = BuildRanks(length, longest, &ranks) ? length - longest + 1 : 0;
+        m_firstCut = ranks;
+        const std::size_t count = static_cast<std::size_t>(ranks) + (length - m_whole);
+        m_nil = static_cast<std::int32_t>(count);
+        m_head = m_nil + 1;
+        m_nodes.reset(new (std::nothrow) TNode[count + 2]);
         if (m_nodes == nullptr) {
             return false;
         }
+        // A node is written when its first position enters the tree: only
+        // the extra two are set up here. A missing successor has no free left
+        // link; the head's left link is never a node.
         m_node = m_nodes.get();
-        const TLink nil = static_cast<TLink>(m_nil);
-        for (std::size_t i = 0; i < n; ++i) {
-            m_node[i] = TNode{{nil, nil}, kOut, 0, 0, 0};
-        }
-        // A missing successor has no free left link; the head's left link is
-        // never a node.
-        m_node[m_nil].child[0] = m_node[m_nil].child[1] = static_cast<TLink>(m_head);
-        m_node[m_head].child[1] = 0;
-        m_node[0].parent = static_cast<TLink>(m_head);
-        m_whole = BuildRanks(length, longest) ? length - longest + 1 : 0;
+        m_node[m_nil] = TNode{{m_head, m_head}, kOut, kNoPos};
+        const std::int32_t first = NodeOf(0);
+        m_node[m_head] = TNode{{m_nil, first}, kOut, kNoPos};
+        m_node[first] = TNode{{m_nil, m_nil}, m_head, 0};
         if (m_whole > 0) {
-            m_node[0].rank = m_rankOf[0];
-            m_present.Insert(m_node[0].rank);
-            m_nodeOf[m_node[0].rank] = 0;
+            m_present.Insert(static_cast<std::uint32_t>(first));
         }
         return true;
     }
@@ -266,37 +260,44 @@ public:
         return SearchByWalk(p, k);
     }
 
-    // Enters position p (searched as `s` with key length k) with the next node
-    // of the ring.
+    // Enters position p (searched as `s` with key length k) and drops the
+    // position that falls out of the window.
     [[gnu::always_inline]] void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
-        if (p >= m_whole) {
-            // From here on keys are cut short and the tree holds such keys
-            // too: the walk alone.
-            m_whole = 0;
-        }
-        const std::int32_t n = m_next;
-        m_next = m_next + 1 == m_ring ? 0 : m_next + 1;
-        const std::int32_t ended = s.match != m_nil ? s.match : s.place;
-        TNode& node = m_node[n];
-        if (n == ended) {
-            // The oldest node is where the new key belongs: it only takes the
-            // new position.
-            if (m_whole != 0 && s.match == m_nil) {
-                m_present.Erase(node.rank);
-                Present(n, p);
+        const bool whole = p < m_whole;
+        const std::int32_t id = NodeOf(p);
+        // The oldest position leaves, unless a later one with its key took
+        // its node.
+        std::int32_t old = m_nil;
+        if (p >= m_ring) {
+            const std::uint32_t o = p - m_ring;
+            const std::int32_t n = NodeOf(o);
+            if (m_node[n].pos == o && m_node[n].parent != kOut) {
+                old = n;
             }
-            node.pos = p;
+        }
+        const std::int32_t ended = s.match != m_nil ? s.match : s.place;
+        if (old == ended) {
+            // The oldest node is where the new key belongs: the new key only
+            // takes its place.
+            if (id != old) {
+                Move(old, id);
+                if (whole) {
+                    m_present.Erase(static_cast<std::uint32_t>(old));
+                    m_present.Insert(static_cast<std::uint32_t>(id));
+                }
+            }
+            m_node[id].pos = p;
             return;
         }
-        if (node.parent != kOut) {
-            Remove(n);
+        if (old != m_nil) {
+            Remove(old, whole);
         }
-        node.pos = p;
+        m_node[id].pos = p;
         if (s.match != m_nil) {
-            TakePlace(s.match, n);
-            if (m_whole != 0) {
-                node.rank = m_node[s.match].rank;
-                m_nodeOf[node.rank] = static_cast<TLink>(n);
+            // A whole key's node is the match itself; a cut key's own node
+            // takes the match's place.
+            if (s.match != id) {
+                Move(s.match, id);
             }
             return;
         }
@@ -304,18 +305,17 @@ public:
         std::int32_t dir = s.dir;
         std::int32_t below = m_node[parent].child[dir];
         if (below != m_nil) {
-            if (m_whole != 0) {
+            if (whole) {
                 // The removal moved a node into the place. A new key goes into
                 // the one free link between its predecessor and successor: the
                 // left link of the successor when that is free, else the
                 // predecessor's right link.
-                const std::uint32_t r = m_rankOf[p];
-                const std::int64_t hi = m_present.Next(r);
-                if (hi >= 0 && m_node[m_nodeOf[hi]].child[0] == m_nil) {
-                    parent = m_nodeOf[hi];
+                const std::int64_t hi = m_present.Next(static_cast<std::uint32_t>(id));
+                if (hi >= 0 && m_node[hi].child[0] == m_nil) {
+                    parent = static_cast<std::int32_t>(hi);
                     dir = 0;
                 } else {
-                    parent = m_nodeOf[m_present.Prev(r)];
+                    parent = static_cast<std::int32_t>(m_present.Prev(static_cast<std::uint32_t>(id)));
                     dir = 1;
                 }
             } else {
@@ -330,17 +330,18 @@ public:
                 }
             }
         }
-        node.parent = static_cast<TLink>(parent);
-        m_node[parent].child[dir] = static_cast<TLink>(n);
-        if (m_whole != 0) {
-            Present(n, p);
+        m_node[id] = TNode{{m_nil, m_nil}, parent, p};
+        m_node[parent].child[dir] = id;
+        if (whole) {
+            m_present.Insert(static_cast<std::uint32_t>(id));
         }
     }
 
 private:
-    static constexpr TLink kOut = -1; // parent of a node outside the tree
+    static constexpr std::int32_t kOut = -1; // parent of a node outside the tree
+    static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
 
-    bool BuildRanks(std::uint32_t length, std::uint32_t longest) {
+    bool BuildRanks(std::uint32_t length, std::uint32_t longest, std::uint32_t* ranks) {
         if (length < longest) {
             return false;
         }
@@ -349,20 +350,18 @@ private:
         if (m_rankOf == nullptr) {
             return false;
         }
-        const std::int64_t ranks = RankKeys(m_data, length, longest, m_rankOf.get());
-        if (ranks <= 0) {
+        const std::int64_t count = RankKeys(m_data, length, longest, m_rankOf.get());
+        if (count <= 0 || !m_present.Init(static_cast<std::uint32_t>(count))) {
             return false;
         }
-        m_nodeOf.reset(new (std::nothrow) TLink[static_cast<std::size_t>(ranks)]);
-        return m_nodeOf != nullptr && m_present.Init(static_cast<std::uint32_t>(ranks));
+        *ranks = static_cast<std::uint32_t>(count);
+        return true;
     }
 
-    // Node n holds position p, whose rank becomes present with n as its node.
-    void Present(std::int32_t n, std::uint32_t p) {
-        const std::uint32_t r = m_rankOf[p];
-        m_node[n].rank = r;
-        m_present.Insert(r);
-        m_nodeOf[r] = static_cast<TLink>(n);
+    // The node of p's key: its rank while the key is whole, else one of its
+    // own.
+    std::int32_t NodeOf(std::uint32_t p) const {
+        return static_cast<std::int32_t>(p < m_whole ? m_rankOf[p] : m_firstCut + (p - m_whole));
     }
 
     [[gnu::always_inline]] TSearch SearchByRank(std::uint32_t p, std::uint32_t k, bool counts) const {
@@ -373,17 +372,13 @@ private:
         s.lowerCount = s.upperCount = 0;
         const std::uint32_t r = m_rankOf[p];
         if (m_present.Contains(r)) {
-            s.match = m_nodeOf[r];
+            s.match = static_cast<std::int32_t>(r);
             return s;
         }
         const std::int64_t hi = m_present.Next(r);
         const std::int64_t lo = m_present.Prev(r);
-        if (hi >= 0) {
-            s.upper = m_nodeOf[hi];
-        }
-        if (lo >= 0) {
-            s.lower = m_nodeOf[lo];
-        }
+        s.upper = hi >= 0 ? static_cast<std::int32_t>(hi) : m_nil;
+        s.lower = lo >= 0 ? static_cast<std::int32_t>(lo) : m_nil;
         // The deeper neighbour: the successor when its left link is free
         // (never so for a missing one), else the predecessor, or the head
         // when the tree is empty.
@@ -437,79 +432,73 @@ private:
     void ReplaceChild(std::int32_t old, std::int32_t repl) {
         const std::int32_t parent = m_node[old].parent;
         TNode& up = m_node[parent];
-        up.child[up.child[1] == old ? 1 : 0] = static_cast<TLink>(repl);
-        m_node[repl].parent = static_cast<TLink>(parent);
+        up.child[up.child[1] == old ? 1 : 0] = repl;
+        m_node[repl].parent = parent;
     }
 
-    // The rightmost node of n's left subtree, which is not empty: n's
-    // predecessor in key order.
-    std::int32_t Predecessor(std::int32_t n) const {
-        if (m_whole != 0) {
-            return m_nodeOf[m_present.Prev(m_node[n].rank)];
-        }
-        std::int32_t pred = m_node[n].child[0];
-        while (m_node[pred].child[1] != m_nil) {
-            pred = m_node[pred].child[1];
-        }
-        return pred;
-    }
-
-    void Remove(std::int32_t n) {
+    void Remove(std::int32_t n, bool whole) {
         TNode& node = m_node[n];
         const std::int32_t left = node.child[0];
         const std::int32_t right = node.child[1];
         if (left == m_nil || right == m_nil) {
             ReplaceChild(n, left == m_nil ? right : left);
         } else {
-            const std::int32_t pred = Predecessor(n);
+            // The rightmost node of the left subtree, n's predecessor in key
+            // order, takes n's place.
+            std::int32_t pred;
+            if (whole) {
+                pred = static_cast<std::int32_t>(m_present.Prev(static_cast<std::uint32_t>(n)));
+            } else {
+                pred = left;
+                while (m_node[pred].child[1] != m_nil) {
+                    pred = m_node[pred].child[1];
+                }
+            }
             TNode& moved = m_node[pred];
             if (pred != left) {
                 const std::int32_t predParent = moved.parent;
                 const std::int32_t predLeft = moved.child[0];
-                m_node[predParent].child[1] = static_cast<TLink>(predLeft);
-                m_node[predLeft].parent = static_cast<TLink>(predParent);
-                moved.child[0] = static_cast<TLink>(left);
-                m_node[left].parent = static_cast<TLink>(pred);
+                m_node[predParent].child[1] = predLeft;
+                m_node[predLeft].parent = predParent;
+                moved.child[0] = left;
+                m_node[left].parent = pred;
             }
-            moved.child[1] = static_cast<TLink>(right);
-            m_node[right].parent = static_cast<TLink>(pred);
+            moved.child[1] = right;
+            m_node[right].parent = pred;
             ReplaceChild(n, pred);
         }
-        node.child[0] = node.child[1] = static_cast<TLink>(m_nil);
+        node.child[0] = node.child[1] = m_nil;
         node.parent = kOut;
-        if (m_whole != 0) {
-            m_present.Erase(node.rank);
+        if (whole) {
+            m_present.Erase(static_cast<std::uint32_t>(n));
         }
     }
 
     // Node n takes the place of node old, which leaves the tree.
-    void TakePlace(std::int32_t old, std::int32_t n) {
+    void Move(std::int32_t old, std::int32_t n) {
         TNode& gone = m_node[old];
         const std::int32_t left = gone.child[0];
         const std::int32_t right = gone.child[1];
-        m_node[n].child[0] = static_cast<TLink>(left);
-        m_node[n].child[1] = static_cast<TLink>(right);
-        m_node[left].parent = static_cast<TLink>(n);
-        m_node[right].parent = static_cast<TLink>(n);
+        m_node[n].child[0] = left;
+        m_node[n].child[1] = right;
+        m_node[left].parent = n;
+        m_node[right].parent = n;
         ReplaceChild(old, n);
-        gone.child[0] = gone.child[1] = static_cast<TLink>(m_nil);
+        gone.child[0] = gone.child[1] = m_nil;
         gone.parent = kOut;
     }
 
     const std::uint8_t* m_data = nullptr;
-    // Node numbers are below 4097, so links take 16 bits: the tree's working
-    // set stays small.
     std::unique_ptr<TNode[]> m_nodes;
     TNode* m_node = nullptr;
-    std::int32_t m_nil = 0;  // "no node": may be written as a parent, never read as one
-    std::int32_t m_head = 0; // its right child is the root
-    std::int32_t m_ring = 0;
-    std::int32_t m_next = 0;
+    std::int32_t m_nil = 0;   // "no node": may be written as a parent, never read as one
+    std::int32_t m_head = 0;  // its right child is the root
+    std::uint32_t m_ring = 0; // positions in the window
 
-    std::uint32_t m_whole = 0; // positions below this are searched by rank
+    std::uint32_t m_whole = 0;    // positions below this are searched by rank
+    std::uint32_t m_firstCut = 0; // the node of the first position past them
     std::unique_ptr<std::uint32_t[]> m_rankOf;
-    std::unique_ptr<TLink[]> m_nodeOf; // by rank, while present
-    CRankSet m_present;
+    CRankSet m_present; // the nodes of whole keys in the tree
 };
 
 } // namespace
@@ -543,12 +532,8 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
     const std::uint32_t window = 1u << w;
     const std::uint32_t longest = (1u << l) + 1;
 
-    // Position p always takes node p mod ring size, so a short input reaches
-    // only its first nodes.
-    const std::int32_t used =
-        length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length) : ringSize;
     CMatchTree tree;
-    if (!tree.Init(src, length, longest, ringSize, used)) {
+    if (!tree.Init(src, length, longest, static_cast<std::uint32_t>(ringSize))) {
         return ERR_FILE_NOTENOUGHMEM;
     }
     CBitWriter out(dest, *size);
