@@ -213,11 +213,11 @@ struct TSearch {
 // position. Two extra nodes spare the updates most of their tests: a "no node"
 // node that may be written as a parent, and a head whose right child is the
 // root, so that every node in the tree has a parent.
-class CMatchTree {
+template <typename TLink, typename TPos> class CMatchTree {
     struct TNode {
-        std::int32_t child[2]; // left, right
-        std::int32_t parent;   // kOut while the node is not in the tree
-        std::uint32_t pos;     // the latest position with the node's key
+        TLink child[2]; // left, right
+        TLink parent;   // kOut while the node is not in the tree
+        TPos pos;       // the latest position with the node's key
     };
 
 public:
@@ -238,10 +238,10 @@ public:
         // the extra two are set up here. A missing successor has no free left
         // link; the head's left link is never a node.
         m_node = m_nodes.get();
-        m_node[m_nil] = TNode{{m_head, m_head}, kOut, kNoPos};
+        m_node[m_nil] = Node(m_head, m_head, kOut, kNoPos);
         const std::int32_t first = NodeOf(0);
-        m_node[m_head] = TNode{{m_nil, first}, kOut, kNoPos};
-        m_node[first] = TNode{{m_nil, m_nil}, m_head, 0};
+        m_node[m_head] = Node(m_nil, first, kOut, kNoPos);
+        m_node[first] = Node(m_nil, m_nil, m_head, 0);
         if (m_whole > 0) {
             m_present.Insert(static_cast<std::uint32_t>(first));
         }
@@ -286,13 +286,13 @@ public:
                     m_present.Insert(static_cast<std::uint32_t>(id));
                 }
             }
-            m_node[id].pos = p;
+            m_node[id].pos = static_cast<TPos>(p);
             return;
         }
         if (old != m_nil) {
             Remove(old, whole);
         }
-        m_node[id].pos = p;
+        m_node[id].pos = static_cast<TPos>(p);
         if (s.match != m_nil) {
             // A whole key's node is the match itself; a cut key's own node
             // takes the match's place.
@@ -330,8 +330,8 @@ public:
                 }
             }
         }
-        m_node[id] = TNode{{m_nil, m_nil}, parent, p};
-        m_node[parent].child[dir] = id;
+        m_node[id] = Node(m_nil, m_nil, parent, p);
+        m_node[parent].child[dir] = static_cast<TLink>(id);
         if (whole) {
             m_present.Insert(static_cast<std::uint32_t>(id));
         }
@@ -339,7 +339,13 @@ public:
 
 private:
     static constexpr std::int32_t kOut = -1; // parent of a node outside the tree
-    static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNoPos = static_cast<TPos>(~0u);
+
+    static TNode Node(std::int32_t left, std::int32_t right, std::int32_t parent, std::uint32_t pos) {
+        return TNode{{static_cast<TLink>(left), static_cast<TLink>(right)},
+                     static_cast<TLink>(parent),
+                     static_cast<TPos>(pos)};
+    }
 
     bool BuildRanks(std::uint32_t length, std::uint32_t longest, std::uint32_t* ranks) {
         if (length < longest) {
@@ -432,8 +438,8 @@ private:
     void ReplaceChild(std::int32_t old, std::int32_t repl) {
         const std::int32_t parent = m_node[old].parent;
         TNode& up = m_node[parent];
-        up.child[up.child[1] == old ? 1 : 0] = repl;
-        m_node[repl].parent = parent;
+        up.child[up.child[1] == old ? 1 : 0] = static_cast<TLink>(repl);
+        m_node[repl].parent = static_cast<TLink>(parent);
     }
 
     void Remove(std::int32_t n, bool whole) {
@@ -458,16 +464,16 @@ private:
             if (pred != left) {
                 const std::int32_t predParent = moved.parent;
                 const std::int32_t predLeft = moved.child[0];
-                m_node[predParent].child[1] = predLeft;
-                m_node[predLeft].parent = predParent;
-                moved.child[0] = left;
-                m_node[left].parent = pred;
+                m_node[predParent].child[1] = static_cast<TLink>(predLeft);
+                m_node[predLeft].parent = static_cast<TLink>(predParent);
+                moved.child[0] = static_cast<TLink>(left);
+                m_node[left].parent = static_cast<TLink>(pred);
             }
-            moved.child[1] = right;
-            m_node[right].parent = pred;
+            moved.child[1] = static_cast<TLink>(right);
+            m_node[right].parent = static_cast<TLink>(pred);
             ReplaceChild(n, pred);
         }
-        node.child[0] = node.child[1] = m_nil;
+        node.child[0] = node.child[1] = static_cast<TLink>(m_nil);
         node.parent = kOut;
         if (whole) {
             m_present.Erase(static_cast<std::uint32_t>(n));
@@ -479,12 +485,12 @@ private:
         TNode& gone = m_node[old];
         const std::int32_t left = gone.child[0];
         const std::int32_t right = gone.child[1];
-        m_node[n].child[0] = left;
-        m_node[n].child[1] = right;
-        m_node[left].parent = n;
-        m_node[right].parent = n;
+        m_node[n].child[0] = static_cast<TLink>(left);
+        m_node[n].child[1] = static_cast<TLink>(right);
+        m_node[left].parent = static_cast<TLink>(n);
+        m_node[right].parent = static_cast<TLink>(n);
         ReplaceChild(old, n);
-        gone.child[0] = gone.child[1] = m_nil;
+        gone.child[0] = gone.child[1] = static_cast<TLink>(m_nil);
         gone.parent = kOut;
     }
 
@@ -501,38 +507,14 @@ private:
     CRankSet m_present; // the nodes of whole keys in the tree
 };
 
-} // namespace
-
-bool LzssIsValidCodeType(std::uint16_t codeType) {
-    int w = 0;
-    int l = 0;
-    return SplitCodeType(codeType, &w, &l);
-}
-
-TError LzssCompress(const void* source, std::uint32_t length, void* destination, std::uint32_t* size,
-                    std::uint16_t codeType) {
-    if (size == nullptr || (length != 0 && (source == nullptr || destination == nullptr))) {
-        return ERR_BADPARAMS;
-    }
-    int w = 0;
-    int l = 0;
-    if (!SplitCodeType(codeType, &w, &l)) {
-        return ERR_NOSUCHBITLENGTHS;
-    }
-    std::uint8_t* dest = static_cast<std::uint8_t*>(destination);
-    if (*size != 0) {
-        std::memset(dest, 0, *size);
-    }
-    if (length == 0) {
-        *size = 0;
-        return nullptr;
-    }
-    const std::uint8_t* src = static_cast<const std::uint8_t*>(source);
+// The coder's loop over one block, with the tree type that fits its length.
+template <typename TTree>
+TError CompressBlock(const std::uint8_t* src, std::uint32_t length, std::uint8_t* dest, std::uint32_t* size,
+                     int w, int l) {
     const std::int32_t ringSize = (1 << w) - 1;
     const std::uint32_t window = 1u << w;
     const std::uint32_t longest = (1u << l) + 1;
-
-    CMatchTree tree;
+    TTree tree;
     if (!tree.Init(src, length, longest, static_cast<std::uint32_t>(ringSize))) {
         return ERR_FILE_NOTENOUGHMEM;
     }
@@ -581,6 +563,43 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
     }
     *size = out.Finish();
     return nullptr;
+}
+
+// Blocks up to this length number their nodes and positions in 16 bits.
+constexpr std::uint32_t kSmallBlock = 32000;
+
+} // namespace
+
+bool LzssIsValidCodeType(std::uint16_t codeType) {
+    int w = 0;
+    int l = 0;
+    return SplitCodeType(codeType, &w, &l);
+}
+
+TError LzssCompress(const void* source, std::uint32_t length, void* destination, std::uint32_t* size,
+                    std::uint16_t codeType) {
+    if (size == nullptr || (length != 0 && (source == nullptr || destination == nullptr))) {
+        return ERR_BADPARAMS;
+    }
+    int w = 0;
+    int l = 0;
+    if (!SplitCodeType(codeType, &w, &l)) {
+        return ERR_NOSUCHBITLENGTHS;
+    }
+    std::uint8_t* dest = static_cast<std::uint8_t*>(destination);
+    if (*size != 0) {
+        std::memset(dest, 0, *size);
+    }
+    if (length == 0) {
+        *size = 0;
+        return nullptr;
+    }
+    const std::uint8_t* src = static_cast<const std::uint8_t*>(source);
+    // Small blocks take nodes of half the size: 16-bit links and positions.
+    if (length <= kSmallBlock) {
+        return CompressBlock<CMatchTree<std::int16_t, std::uint16_t>>(src, length, dest, size, w, l);
+    }
+    return CompressBlock<CMatchTree<std::int32_t, std::uint32_t>>(src, length, dest, size, w, l);
 }
 
 TError LzssDecompress(const void* source, std::uint32_t length, void* destination, std::uint32_t* size,
