@@ -1,0 +1,117 @@
+// The process that the crash handler's tests break on purpose:
+//
+//   crash_child <logs folder> <fault> [separate] [answer]
+//
+// It installs the crash handler with its logs below the given folder (in a
+// subfolder per run with "separate"), gives it a small frame to save, then
+// causes the fault. Message boxes are answered with "ok" or "cancel" and
+// their text is written to <logs folder>/box.txt. Exit codes: 255 after a
+// crash report, 0 when execution went on, 3 when a thrown game error was
+// handled, 2 for bad arguments.
+#include "compat/MessageBox.h"
+#include "engine/core/FatalError.h"
+#include "game/session/CrashHandler.h"
+#include "game/session/GameConfig.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string g_folder;
+int g_answer = IDOK;
+std::uint16_t g_frame[48 * 32];
+
+int AnswerBox(HWND, const char* text, const char* caption, UINT) {
+    if (std::FILE* f = std::fopen((g_folder + "box.txt").c_str(), "wb")) {
+        std::fprintf(f, "%s|%s", caption, text);
+        std::fclose(f);
+    }
+    return g_answer;
+}
+
+bool Frame(TCrashFrame& frame) {
+    frame.bits = g_frame;
+    frame.width = 48;
+    frame.height = 32;
+    frame.stride = 48 * 2;
+    frame.bitsPerPixel = 16;
+    frame.is565 = true;
+    return true;
+}
+
+volatile bool g_deeper = true;
+
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char pad[4096];
+    pad[0] = char(depth);
+    if (!g_deeper)
+        return pad[0];
+    return Recurse(depth + 1) + pad[0];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    g_folder = argv[1];
+    if (g_folder.empty() || g_folder.back() != '/')
+        g_folder += '/';
+    const std::string fault = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "cancel") == 0)
+            g_answer = IDCANCEL;
+    }
+
+    InitGameConfig();
+    TGameConfig& config = GetGameConfig();
+    std::snprintf(config.logsDir, sizeof config.logsDir, "%s", g_folder.c_str());
+    config.separateLogFolder = argc > 3 && std::strcmp(argv[3], "separate") == 0;
+    config.runStartTime = 0xABC;
+    for (std::size_t i = 0; i < sizeof g_frame / sizeof g_frame[0]; ++i)
+        g_frame[i] = std::uint16_t(i * 37);
+    SetMessageBoxBackend(AnswerBox);
+    InitCrashHandler();
+    SetCrashContext("Main process");
+    SetCrashFrameSource(Frame);
+
+#if defined(__x86_64__)
+    if (fault == "write-null")
+        asm volatile("movl $1, 0" ::: "memory");
+    if (fault == "read")
+        asm volatile("movl 0x18, %%eax" ::: "eax", "memory");
+    if (fault == "divide")
+        asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+    if (fault == "illegal")
+        asm volatile("ud2");
+#endif
+    if (fault == "abort")
+        std::abort();
+    if (fault == "stack")
+        return Recurse(0);
+    if (fault == "missing") {
+        RaiseMissingFileError("DATA\\gone.ini");
+        return 0;
+    }
+    if (fault == "unknown") {
+        // One of the game's bits, but not one of its three codes.
+        RaiseGameError(0x666004, "not a game error");
+        return 0;
+    }
+    if (fault == "thrown") {
+        try {
+            throw CFatalError(kErrorBadAiScript, "rule 4: no such order");
+        } catch (const CFatalError& error) {
+            return HandleThrownGameError(error, "Initializing Quor") == kCrashHandled ? 3 : 4;
+        }
+    }
+    if (fault == "systemlog") {
+        WriteSystemLog();
+        return 0;
+    }
+    return 2;
+}
