@@ -152,7 +152,8 @@ extern "C" void OnCrashSignal(int signal, siginfo_t* info, void* raw) {
     record.ExceptionCode = ExceptionCodeOf(signal, info, context);
     record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
     record.ExceptionAddress = context.valid ? context.rip : 0;
-    if (signal == SIGSEGV || signal == SIGBUS) {
+    // A signal sent by a program (kill, raise) carries no fault address.
+    if ((signal == SIGSEGV || signal == SIGBUS) && info && info->si_code > 0) {
         record.NumberParameters = 2;
         record.ExceptionInformation[0] = IsWriteFault(raw) ? 1 : 0;
         record.ExceptionInformation[1] =

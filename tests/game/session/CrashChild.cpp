@@ -1,17 +1,23 @@
 // The process that the crash handler's tests break on purpose:
 //
 //   crash_child <logs folder> <fault> [separate] [answer]
+//   crash_child <logs folder> frame <program folder> <where> [answer]
 //
 // It installs the crash handler with its logs below the given folder (in a
 // subfolder per run with "separate"), gives it a small frame to save, then
 // causes the fault. Message boxes are answered with "ok" or "cancel" and
-// their text is written to <logs folder>/box.txt. Exit codes: 255 after a
+// their text is written to <logs folder>/box.txt. "frame" runs the game's
+// main routine headless on the program folder and throws a game error from
+// the in-game start-up ("init") or from the frame loop ("loop"). Exit codes: 255 after a
 // crash report, 0 when execution went on, 3 when a thrown game error was
 // handled, 2 for bad arguments.
 #include "compat/MessageBox.h"
 #include "engine/core/FatalError.h"
+#include "engine/files/DiskService.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/ProgramServices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +59,41 @@ __attribute__((noinline)) int Recurse(int depth) {
     return Recurse(depth + 1) + pad[0];
 }
 
+// Throws a game error in the in-game start-up or in the first frame; the
+// logs go to the test's folder once the settings are read.
+class CThrowingProgram : public CProgramServices {
+public:
+    explicit CThrowingProgram(bool inLoop) : m_inLoop(inLoop) {}
+    bool InitGameModules() override {
+        std::snprintf(GetGameConfig().logsDir, sizeof GetGameConfig().logsDir, "%s", g_folder.c_str());
+        GetGameConfig().separateLogFolder = 0;
+        UpdateCrashSettings();
+        return true;
+    }
+    void InitGameUi() override {
+        if (!m_inLoop)
+            throw CFatalError(kErrorCreatingGame);
+    }
+    void ViewFrame() override {
+        if (m_inLoop)
+            throw CFatalError(kErrorFileNotFound, "MAPS\\lost.wmp");
+    }
+
+private:
+    bool m_inLoop;
+};
+
+int RunFrame(const char* programFolder, bool inLoop) {
+    CThrowingProgram program(inLoop);
+    SetProgramServices(&program);
+    SetProgramDirectoryOverride(programFolder);
+    InitCrashHandler();
+    GetProgramState().entry.commandLine = "-multiinst";
+    GetProgramState().entry.headless = true;
+    GameMain();
+    return 5; // not reached: the guarded regions end the program
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +108,10 @@ int main(int argc, char** argv) {
             g_answer = IDCANCEL;
     }
 
+    SetMessageBoxBackend(AnswerBox);
+    if (fault == "frame" && argc >= 5)
+        return RunFrame(argv[3], std::strcmp(argv[4], "loop") == 0);
+
     InitGameConfig();
     TGameConfig& config = GetGameConfig();
     std::snprintf(config.logsDir, sizeof config.logsDir, "%s", g_folder.c_str());
@@ -74,7 +119,6 @@ int main(int argc, char** argv) {
     config.runStartTime = 0xABC;
     for (std::size_t i = 0; i < sizeof g_frame / sizeof g_frame[0]; ++i)
         g_frame[i] = std::uint16_t(i * 37);
-    SetMessageBoxBackend(AnswerBox);
     InitCrashHandler();
     SetCrashContext("Main process");
     SetCrashFrameSource(Frame);

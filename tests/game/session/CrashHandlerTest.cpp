@@ -144,6 +144,33 @@ TEST(CrashHandler, ThrownGameErrorIsShownAndHandled) {
     EXPECT_EQ(ReadWhole(folder.Path() / "box.txt"), "QUOR Error|Bad AI Script\r\nrule 4: no such order\r\n");
 }
 
+// The guarded regions of the program: a game error thrown in the in-game
+// start-up or in the frame loop is shown and ends the program with 0; Cancel
+// gives the report with the region's name.
+TEST(CrashHandler, GuardedRegionsOfTheProgram) {
+    {
+        CTempFolder folder;
+        ASSERT_EQ(RunChild(folder, std::string("frame '") + QUOR_STARTER_CONTENT_DIR + "' init"), 0);
+        EXPECT_EQ(ReadWhole(folder.Path() / "box.txt"), "QUOR Error|Error creating game\r\nnone\r\n");
+    }
+    {
+        CTempFolder folder;
+        ASSERT_EQ(RunChild(folder, std::string("frame '") + QUOR_STARTER_CONTENT_DIR + "' loop cancel"), 255);
+        const std::string log = ReadWhole(folder.Path() / "LOGS" / "error.log");
+        EXPECT_NE(log.find("Remarks:\tFile name - MAPS\\lost.wmp\r\nContext:\tMain process\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Video Renderer:\tMemory\r\n"), std::string::npos);
+        // The screen as it was: the memory terminal's frame.
+        const std::string bmp = ReadWhole(folder.Path() / "LOGS" / "error.bmp");
+        ASSERT_GE(bmp.size(), std::size_t(66));
+        const auto* b = reinterpret_cast<const BYTE*>(bmp.data());
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        EXPECT_EQ(bmp.size(), 66 + std::size_t(LoadLE32(b + 18)) * 2 * LoadLE32(b + 22));
+        EXPECT_GE(LoadLE32(b + 18), 800u);
+    }
+}
+
 TEST(CrashHandler, SystemLogHoldsTheSystemInformation) {
     CTempFolder folder;
     ASSERT_EQ(RunChild(folder, "systemlog separate"), 0);
