@@ -365,9 +365,9 @@ std::string HostLogsBase() {
     }
     std::string host = FsResolvePath(base.c_str());
     if (host.empty())
-        host = ".";
+        return std::string("./");
     if (host.back() != '/')
-        host += '/';
+        host.push_back('/');
     return host;
 }
 
