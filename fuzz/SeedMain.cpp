@@ -15,6 +15,7 @@
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/CompiledAiScript.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/session/PlayerSetup.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -437,6 +438,28 @@ void ObjectHashSeeds() {
     Seed("objecthash", "objlist.bin", list);
 }
 
+// Command lines as a player types them, and a player setup table as a demo
+// header holds it.
+void SessionSeeds() {
+    Seed("commandline", "map.txt", Text("-nofog \"maps\\My Map.wmp\" -noautosave"));
+    Seed("commandline", "demo.txt", Text("-demo demos\\quor.wdm -lockview -record x.wdm -multiinst"));
+    Seed("commandline", "save.txt", Text("save\\slot1.wsv -dumpvideo -dumpaudio -nonetversioncheck"));
+    Bytes table(kPlayerSetupTableSize);
+    for (int n = 0; n < kPlayerSetupCount; ++n) {
+        tagPlayerSetup p;
+        p.inUse = n >= 1 && n <= 4;
+        p.playerNumber = std::uint8_t(n);
+        p.colour = std::uint8_t(n + 1);
+        p.civilisation = std::uint8_t(n % 3 + 1);
+        p.team = kTeamNone;
+        p.controller = n % 2 ? kControllerComputer : kControllerPerson;
+        std::snprintf(p.name, sizeof p.name, "Player %d", n);
+        p.defeated = n == 3;
+        StorePlayerSetup(p, table.data() + std::size_t(n) * kPlayerSetupRecordSize);
+    }
+    Seed("playersetup", "table.bin", table);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -458,6 +481,7 @@ int main(int argc, char** argv) {
     MovieSeeds();
     AiSeeds(content);
     ObjectHashSeeds();
+    SessionSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }
