@@ -68,6 +68,7 @@ void CWVisualObject::ClearFlags(std::uint32_t mask) {
 TTimedObjectReport CWVisualObject::GetThreadReport() const {
     TTimedObjectReport report;
     report.kingdom = kingdom;
+    report.programCmd = currentCmd ? currentCmd->Id() : 0;
     if (const tagDrawDef* drawDef = GetCurrentDrawDef())
         report.drawKey = drawDef->name;
     return report;

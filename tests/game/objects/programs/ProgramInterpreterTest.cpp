@@ -185,6 +185,39 @@ TEST_F(ProgramInterpreterTest, TheProgramEndsOnZeroOrPastItsLastCommand) {
     ASSERT_NE(StepMessage(worker), nullptr);
 }
 
+TEST_F(ProgramInterpreterTest, TransitionsThatNameNoCommandEndTheProgram) {
+    // A start index past the last command (an empty waypoint order, a bad
+    // save) starts nothing.
+    CScriptedObject* empty = NewObject();
+    empty->SetProgram(NewProgram(kProgMove, 0), 4000);
+    EXPECT_TRUE(empty->started.empty());
+    EXPECT_EQ(empty->program, nullptr);
+    EXPECT_EQ(StepMessage(empty), nullptr);
+
+    // A result beyond the four transitions ends the program instead of
+    // reading the next command's bytes.
+    CScriptedObject* object = NewObject();
+    TProgram* p = Script(3);
+    object->SetProgram(p, 4000);
+    ASSERT_EQ(object->program, p);
+    EXPECT_EQ(object->RunProgram(5), 0u);
+    EXPECT_EQ(object->program, nullptr);
+    EXPECT_EQ(object->started, std::vector<std::uint16_t>{1});
+}
+
+TEST_F(ProgramInterpreterTest, TheTraceRecordsTheCurrentCommand) {
+    CScriptedObject* object = NewObject();
+    object->SetProgram(MakeDelayProgram(1000), 4000);
+    RunUntil(50);
+    bool traced = false;
+    for (const TSyncThreadRecord& record : session.trace)
+        if (record.messageId == kMsgProgramStep && record.handle == object->GetHandle()) {
+            EXPECT_EQ(record.programCmd, kCmdDelay);
+            traced = true;
+        }
+    EXPECT_TRUE(traced);
+}
+
 TEST_F(ProgramInterpreterTest, TheChainStopsAfterFiveHundredCommands) {
     CScriptedObject* object = NewObject();
     TProgram* p = Script(2);
