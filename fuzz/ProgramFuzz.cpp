@@ -86,8 +86,13 @@ void RunProgram(TProgram* program) {
     object->SetHandle(AllocObjectHandle(object));
     object->SetProgram(program, 0);
     CThreadManager* manager = GetThreadManager();
+    // Steps are at most kMaxProgramStepDelay apart: up to the middle of the
+    // clock no due time can wrap round.
     for (int step = 0; step < kSteps && manager->GetCount() != 0; ++step) {
-        manager->SetTime(manager->GetHeapRecord(1)->Time);
+        const std::uint32_t due = manager->GetHeapRecord(1)->Time;
+        if (due > kMaxProgramStepDelay)
+            break;
+        manager->SetTime(due);
         manager->RunStep();
     }
     DeleteAllObjects();
@@ -111,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint32_t blockSize = LoadLE32(data + 1);
-    if (static_cast<std::uint32_t>(GetProgramSize(program)) != blockSize || program->Current() >= program->Count())
+    if (static_cast<std::uint32_t>(GetProgramSize(program)) != blockSize ||
+        program->Current() >= program->Count())
         FuzzFail("a program taken does not match its size");
     // Nothing can be restored here: a transport's list id either stayed
     // unread (no remapping) or was 0.

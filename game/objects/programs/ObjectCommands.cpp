@@ -412,7 +412,7 @@ std::uint32_t CWVisualObject::RunProgram(std::uint16_t result) {
         return 0;
     if (r == 0)
         return kDefaultStepDelay;
-    return static_cast<std::uint32_t>(r);
+    return r < 0 ? kMaxProgramStepDelay : static_cast<std::uint32_t>(r);
 }
 
 std::int32_t CWVisualObject::ExecuteStep() {

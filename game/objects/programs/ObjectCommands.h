@@ -14,6 +14,11 @@ constexpr std::uint16_t kMsgDeferredProgram = 16404;
 constexpr std::uint16_t kMsgSpellEffectEnd = 16640;
 constexpr std::uint16_t kSpellEffectCount = 32;
 
+// The longest delay of a program step: a command that asks for more (a
+// negative result of an executor, a Delay of a corrupt program) waits this
+// long, so that a step's due time never wraps round the game clock.
+constexpr std::uint32_t kMaxProgramStepDelay = 0x7FFFFFFF;
+
 // The blink message repeats every 100 ms.
 constexpr std::uint32_t kBlinkPeriod = 100;
 // Manna is regenerated once a second.

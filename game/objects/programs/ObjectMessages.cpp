@@ -145,7 +145,8 @@ std::uint32_t FinishProgramStep(CWVisualObject& self) {
     case kCmdDelay:
         if (program && program->Value() != 0) {
             program->SetValue(0);
-            return cmdIn ? cmdIn->A() : 0;
+            const std::uint32_t delay = cmdIn ? cmdIn->A() : 0;
+            return delay > kMaxProgramStepDelay ? kMaxProgramStepDelay : delay;
         }
         return self.RunProgram(1);
     case kCmdInsertObject: {

@@ -115,6 +115,7 @@ TEST_F(ProgramInterpreterTest, StepResultsMoveTheProgramOn) {
         {"1 chains to next1", {{1, 1}, {2, 700}}, {1, 2}, 700},
         {"2 chains to next2", {{1, 2}, {3, 800}}, {1, 3}, 800},
         {"3 is a delay when the step returns it", {{1, 3}}, {1}, 3},
+        {"a negative result waits the longest", {{1, -5}}, {1}, 0x7FFFFFFF},
     };
     for (const TCase& c : cases) {
         CScriptedObject* object = NewObject();
@@ -241,6 +242,15 @@ TEST_F(ProgramInterpreterTest, ADelayProgramEndsFiftyMillisecondsAfterItsDelay) 
     RunUntil(2050);
     EXPECT_EQ(object->program, nullptr);
     EXPECT_EQ(object->programThread, nullptr);
+}
+
+TEST_F(ProgramInterpreterTest, ADelayNeverTakesTheStepPastTheMiddleOfTheClock) {
+    CScriptedObject* object = NewObject();
+    object->SetProgram(MakeDelayProgram(0xFFFFFFFB), 4000);
+    RunUntil(50);
+    TCmdThread* thread = StepMessage(object);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->Time, 50u + 0x7FFFFFFF);
 }
 
 TEST_F(ProgramInterpreterTest, TheFirstCommandsSetTheFirstMessagesStateAndParams) {
