@@ -14,6 +14,8 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/CompiledAiScript.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/PlayerSetup.h"
 #include "engine/files/Vfs.h"
@@ -409,6 +411,42 @@ void AiSeeds(const fs::path& content) {
     Seed("aiscript", "include.ais", withInclude);
 }
 
+// Program chunks as a saved game holds them, after the option byte (1: the
+// load remaps ids).
+class CSeedSaveWriter final : public CSaveWriter {
+public:
+    void WriteSaveField(const void* source, std::size_t length) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        out.insert(out.end(), bytes, bytes + length);
+    }
+    std::uint32_t AddSaveChunk(const void*, std::uint16_t) override { return 0; }
+    bool IsRegistering() const override { return false; }
+
+    Bytes out{0};
+};
+
+void ProgramSeeds() {
+    const TShortPoint patrol[] = {{10, 10}, {12, 14}, {18, 10}};
+    struct TSeed {
+        const char* name;
+        TProgram* program;
+    };
+    const TSeed seeds[] = {
+        {"chop.bin", MakeChopProgram(7, 9)},
+        {"delay.bin", MakeDelayProgram(2000)},
+        {"transport.bin", MakeTransportProgram(10, 12)},
+        {"patrol.bin", MakePatrolProgram(5, 5, 3, patrol)},
+        {"gather.bin", MakeGatherResourceItemsProgram(3, 4)},
+    };
+    for (const TSeed& seed : seeds) {
+        CSeedSaveWriter writer;
+        SaveProgram(seed.program, writer);
+        Seed("program", seed.name, writer.out);
+        TProgram* program = seed.program;
+        FreeObjectProgram(&program);
+    }
+}
+
 // The object hash's chunk 'find' (selector byte 0) and an ObjList's save form
 // (selector byte 1), each with entries that share a bucket, a synchronised
 // handle at the top of its range and a dead or pointer node.
@@ -480,6 +518,7 @@ int main(int argc, char** argv) {
     MidiSeeds();
     MovieSeeds();
     AiSeeds(content);
+    ProgramSeeds();
     ObjectHashSeeds();
     SessionSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());

@@ -16,6 +16,8 @@ public:
     ~CFakePlatform() override;
 
     void BuildLightTables(float red, float green, float blue, float fourth, float strength) override;
+    std::uint16_t GetTreeThreshold() override { return treeThreshold; }
 
     std::vector<TLightTables> lightTables;
+    std::uint16_t treeThreshold = 0;
 };

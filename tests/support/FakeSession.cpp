@@ -37,3 +37,11 @@ const TGameSettings& CFakeSession::GetGameSettings() {
 const TVictoryCondition& CFakeSession::GetVictoryCondition() {
     return victory;
 }
+
+void CFakeSession::AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount) {
+    scores.push_back(TScore{kingdom, reason, amount});
+}
+
+void CFakeSession::IssueDefaultAction(std::uint32_t pixelPoint) {
+    defaultActions.push_back(pixelPoint);
+}

@@ -24,6 +24,16 @@ public:
     void CheckDefeatedPlayers() override;
     const TGameSettings& GetGameSettings() override;
     const TVictoryCondition& GetVictoryCondition() override;
+    void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount) override;
+    void IssueDefaultAction(std::uint32_t pixelPoint) override;
+
+    struct TScore {
+        std::uint8_t kingdom;
+        std::uint32_t reason;
+        std::int32_t amount;
+    };
+    std::vector<TScore> scores;                // AddPlayerScore calls, in order
+    std::vector<std::uint32_t> defaultActions; // IssueDefaultAction points, in order
 
     TGameSettings settings;
     TVictoryCondition victory;

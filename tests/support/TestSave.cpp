@@ -158,7 +158,8 @@ void* CTestSaveLoad::Restore(std::uint32_t id) {
     case EState::Fresh:
         break;
     }
-    if (!m_remapping || !ops || !(ops->make || ops->makeByKind) || m_depth >= kMaxRestoreDepth) {
+    if (!m_remapping || !ops || !(ops->make || ops->makeByKind || ops->makeBySize) ||
+        m_depth >= kMaxRestoreDepth) {
         record.state = EState::Failed;
         return nullptr;
     }
@@ -168,6 +169,11 @@ void* CTestSaveLoad::Restore(std::uint32_t id) {
         // again.
         if (record.size >= 2)
             object = ops->makeByKind(LoadLE16(m_data + record.offset));
+    } else if (ops->makeBySize) {
+        // The chunk starts with the object's size, which its load reads
+        // again.
+        if (record.size >= 4)
+            object = ops->makeBySize(LoadLE32(m_data + record.offset));
     } else {
         object = ops->make();
     }

@@ -28,6 +28,10 @@ void CBuildingServices::SetBuildProgress(CWVisualObject&, std::uint32_t) {}
 
 void CBuildingServices::CompleteBuilding(CWVisualObject&) {}
 
+std::uint32_t CBuildingServices::GetItemUseDistance(const CWVisualObject&) {
+    return 0;
+}
+
 void CBuildingServices::SetResearchMark(CWVisualObject&) {}
 
 bool CBuildingServices::GetMarketTradeSettings(const CWVisualObject&, TMarketTradeSettings&) {

@@ -52,6 +52,9 @@ public:
     // Sets the building's research mark (the order button of a "technology"
     // order); the caller then sends the building's OnStateChanged(1).
     virtual void SetResearchMark(CWVisualObject& building);
+    // How near (in cells) a unit must come to use an item (the items'
+    // own rule); the item-use program's approach distance.
+    virtual std::uint32_t GetItemUseDistance(const CWVisualObject& item);
     // A market's trade settings; false (and `settings` untouched) for an
     // object that is no market.
     virtual bool GetMarketTradeSettings(const CWVisualObject& market, TMarketTradeSettings& settings);

@@ -4,6 +4,8 @@
 // Without an installed display every service does nothing.
 #pragma once
 
+#include <cstdint>
+
 class CPlatformServices {
 public:
     CPlatformServices() = default;
@@ -15,6 +17,10 @@ public:
     // flag is set, from four colour factors and a strength. The display picks
     // the builder of its mode (16-bit or other).
     virtual void BuildLightTables(float red, float green, float blue, float fourth, float strength);
+    // The terrain set's tree threshold (its variant count): a cell whose tile
+    // index (bits 11-15 of its first word) is above it holds a tree. 0 without
+    // a terrain set.
+    virtual std::uint16_t GetTreeThreshold();
 };
 
 // The installed services (do-nothing defaults when none are installed).

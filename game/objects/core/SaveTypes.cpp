@@ -5,6 +5,7 @@
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
+#include "game/objects/programs/Program.h"
 
 #include <array>
 #include <cstring>
@@ -92,6 +93,8 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &kTickSourceOps;
     case kSaveTypeGameObject:
         return &GetGameObjectSaveOps();
+    case kSaveTypeProgram:
+        return &GetProgramSaveOps();
     default:
         return nullptr;
     }

@@ -30,6 +30,11 @@ struct TSaveTypeOps {
     // registry reads the word without consuming it: `load` reads the whole
     // chunk.
     void* (*makeByKind)(std::uint16_t kind);
+    // For objects whose chunk starts with their u32 size in bytes (unit
+    // programs): makes an empty object of that size, in place of `make`; null
+    // otherwise, and answers null for a size that no such object has. The
+    // registry reads the word without consuming it.
+    void* (*makeBySize)(std::uint32_t size) = nullptr;
 };
 
 // Save types are below this number.

@@ -60,6 +60,10 @@ const TVictoryCondition& CSessionServices::GetVictoryCondition() {
     return State().victory;
 }
 
+void CSessionServices::AddPlayerScore(std::uint8_t, std::uint32_t, std::int32_t) {}
+
+void CSessionServices::IssueDefaultAction(std::uint32_t) {}
+
 CSessionServices& GetSessionServices() {
     TSessionServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;
@@ -100,6 +104,14 @@ const TGameSettings& GetGameSettings() {
 
 const TVictoryCondition& GetVictoryCondition() {
     return GetSessionServices().GetVictoryCondition();
+}
+
+void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount) {
+    GetSessionServices().AddPlayerScore(kingdom, reason, amount);
+}
+
+void IssueDefaultAction(std::uint32_t pixelPoint) {
+    GetSessionServices().IssueDefaultAction(pixelPoint);
 }
 
 CSaveWriter::~CSaveWriter() = default;

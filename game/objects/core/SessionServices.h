@@ -81,6 +81,15 @@ public:
     virtual void CheckDefeatedPlayers();
     virtual const TGameSettings& GetGameSettings();
     virtual const TVictoryCondition& GetVictoryCondition();
+
+    // ---- Asked by the orders and the unit programs ----
+
+    // Adds score points to a player's kingdom by reason (1: +500, 2: +200,
+    // 3: -100, 4 and 6: `amount`, 5: +100), never below 0.
+    virtual void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount);
+    // Issues the Default Action command for the selection at a pixel point
+    // (u16 x in the low half, u16 y in the high half).
+    virtual void IssueDefaultAction(std::uint32_t pixelPoint);
 };
 
 // The installed services (defaults when none are installed).
@@ -96,6 +105,8 @@ void SyncLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void CheckDefeatedPlayers();
 const TGameSettings& GetGameSettings();
 const TVictoryCondition& GetVictoryCondition();
+void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount);
+void IssueDefaultAction(std::uint32_t pixelPoint);
 
 // ---- The save registry ----
 //

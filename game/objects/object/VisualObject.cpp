@@ -12,6 +12,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectText.h"
+#include "game/objects/programs/Program.h"
 
 CWVisualObject::CWVisualObject() {
     lastBlinkTime = GetGameSettings().frameTime;
@@ -19,6 +20,14 @@ CWVisualObject::CWVisualObject() {
 }
 
 CWVisualObject::~CWVisualObject() {
+    // Program commands that are still running on the stack learn that their
+    // object is gone.
+    for (TProgramRun* run = programRun; run; run = run->outer)
+        run->alive = false;
+    // Done releases the current program; a program still waiting (and one
+    // left by an object that never got to Done) goes with the object.
+    FreeObjectProgram(&waitingProgram);
+    FreeObjectProgram(&program);
     // Done frees the texts; an object deleted without Done (a creation that
     // was refused, a load that failed) must not leave them behind.
     FreeObjectText(ownerName);
@@ -59,6 +68,7 @@ void CWVisualObject::ClearFlags(std::uint32_t mask) {
 TTimedObjectReport CWVisualObject::GetThreadReport() const {
     TTimedObjectReport report;
     report.kingdom = kingdom;
+    report.programCmd = currentCmd ? currentCmd->Id() : 0;
     if (const tagDrawDef* drawDef = GetCurrentDrawDef())
         report.drawKey = drawDef->name;
     return report;

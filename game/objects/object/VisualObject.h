@@ -45,6 +45,16 @@ struct tagSoundDef;
 // A 16-bit object handle: 0 none, 1-64535 synchronised, 64536-65534 local.
 using TObjectHandle = std::uint16_t;
 
+// One run of an object's program commands (a SetProgram or RunProgram call)
+// that is on the stack. The runs of an object form a chain, innermost first;
+// when the object is destroyed while they run (a command that destroys its
+// own object), every run of the chain is marked as ended, and each returns
+// without touching the object again.
+struct TProgramRun {
+    bool alive = true;
+    TProgramRun* outer = nullptr;
+};
+
 // Flag bits of a game object (the CTimedObject flags word) that the root
 // reads or writes.
 enum EObjectFlags : std::uint32_t {
@@ -358,6 +368,8 @@ public:
     TCmdThread* programThread = nullptr;
     TCmdThread* delayedThread = nullptr;
     std::uint16_t spareHalf = 0; // cleared by Slot44
+    // The innermost run of the object's program commands, null when none runs.
+    TProgramRun* programRun = nullptr;
     // Per kingdom 0-11: 0 = by the rules, 1 = yes, other = no.
     std::uint8_t allianceOverrides[kObjectKingdoms] = {};
     std::uint8_t commandOverrides[kObjectKingdoms] = {};
