@@ -24,6 +24,7 @@ public:
     void CheckDefeatedPlayers() override;
     const TGameSettings& GetGameSettings() override;
     const TVictoryCondition& GetVictoryCondition() override;
+    std::int32_t GetPlayerScore(std::uint8_t player) override;
 
     TGameSettings settings;
     TVictoryCondition victory;
@@ -32,6 +33,7 @@ public:
     std::vector<TSyncThreadRecord> trace;
     std::vector<std::string> syncLog;
     int defeatChecks = 0;
+    std::int32_t playerScores[9] = {}; // players 1-8 at their own index
 
 private:
     std::uint32_t m_gameTime = 0;

@@ -75,6 +75,7 @@ void CObjectWorldTest::TearDown() {
     DeleteAllObjects();
     ShutdownObjectSystem();
     DestroyGameMap();
+    DoneSightMap();
     ResetKingdoms();
     ClearDiplomacy();
     CObjectCoreTest::TearDown();
@@ -82,6 +83,7 @@ void CObjectWorldTest::TearDown() {
 
 void CObjectWorldTest::MakeMap(std::int16_t size) {
     ASSERT_EQ(CreateGameMap(size), 0);
+    ASSERT_EQ(InitSightMap(size), 0);
 }
 
 TKingdom* CObjectWorldTest::AddKingdom(std::uint8_t kingdom, std::uint32_t stock) {

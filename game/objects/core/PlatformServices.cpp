@@ -18,6 +18,10 @@ CPlatformServices::~CPlatformServices() = default;
 
 void CPlatformServices::BuildLightTables(float, float, float, float, float) {}
 
+std::uint32_t CPlatformServices::GetTerrainVariantCount() {
+    return 0;
+}
+
 CPlatformServices& GetPlatformServices() {
     TPlatformServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -1,8 +1,11 @@
 // What the object core uses of the game-side engine layer beyond its landed
-// support kit (named pools, block pools, lists): the display's light tables.
+// support kit (named pools, block pools, lists): the display's light tables
+// and the terrain set's number of tile variants.
 // The display installs its services when it opens; tests install a fake.
 // Without an installed display every service does nothing.
 #pragma once
+
+#include <cstdint>
 
 class CPlatformServices {
 public:
@@ -15,6 +18,11 @@ public:
     // flag is set, from four colour factors and a strength. The display picks
     // the builder of its mode (16-bit or other).
     virtual void BuildLightTables(float red, float green, float blue, float fourth, float strength);
+
+    // The terrain set's number of tile variants: a cell whose terrain picks
+    // its variant when first seen takes one of 1 to this count. 0 without a
+    // terrain set.
+    virtual std::uint32_t GetTerrainVariantCount();
 };
 
 // The installed services (do-nothing defaults when none are installed).

@@ -4,6 +4,7 @@
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
+#include "game/objects/object/Treasury.h"
 
 #include <array>
 #include <cstring>
@@ -74,6 +75,12 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &kTickSourceOps;
     case kSaveTypeGameObject:
         return &GetGameObjectSaveOps();
+    case kSaveTypeTreasury:
+        return &GetTreasurySaveOps();
+    case kSaveTypeTreasuryInterest:
+        return &GetTreasuryInterestSaveOps();
+    case kSaveTypeTimeLimit:
+        return &GetTimeLimitSaveOps();
     default:
         return nullptr;
     }

@@ -60,6 +60,10 @@ const TVictoryCondition& CSessionServices::GetVictoryCondition() {
     return State().victory;
 }
 
+std::int32_t CSessionServices::GetPlayerScore(std::uint8_t) {
+    return 0;
+}
+
 CSessionServices& GetSessionServices() {
     TSessionServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;
@@ -100,6 +104,10 @@ const TGameSettings& GetGameSettings() {
 
 const TVictoryCondition& GetVictoryCondition() {
     return GetSessionServices().GetVictoryCondition();
+}
+
+std::int32_t GetPlayerScore(std::uint8_t player) {
+    return GetSessionServices().GetPlayerScore(player);
 }
 
 CSaveWriter::~CSaveWriter() = default;

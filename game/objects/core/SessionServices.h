@@ -1,6 +1,6 @@
 // What the object core uses of the game session: the game time, message
 // boxes, the synchronisation trace and log, the end-of-game check, the game
-// settings, and the save registry through which every chunk of the object
+// settings, the players' scores, and the save registry through which every chunk of the object
 // core is written and read.
 //
 // The session installs its services when it starts (SetSessionServices) and
@@ -81,6 +81,8 @@ public:
     virtual void CheckDefeatedPlayers();
     virtual const TGameSettings& GetGameSettings();
     virtual const TVictoryCondition& GetVictoryCondition();
+    // The score of a player 1-8; 0 for any other number.
+    virtual std::int32_t GetPlayerScore(std::uint8_t player);
 };
 
 // The installed services (defaults when none are installed).
@@ -96,6 +98,7 @@ void SyncLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void CheckDefeatedPlayers();
 const TGameSettings& GetGameSettings();
 const TVictoryCondition& GetVictoryCondition();
+std::int32_t GetPlayerScore(std::uint8_t player);
 
 // ---- The save registry ----
 //
@@ -116,10 +119,13 @@ enum ESaveType : std::uint16_t {
     kSaveTypeThreadRecord = 7, // TCmdThread
     kSaveTypeThreadManager = 9,
     kSaveTypeGameObject = 10,
+    kSaveTypeTreasury = 11,
     kSaveTypeGameClock = 15,
     kSaveTypeTickSource = 17,
     kSaveTypeAreaSearch = 27,
     kSaveTypeLandAnalysis = 28,
+    kSaveTypeTreasuryInterest = 29,
+    kSaveTypeTimeLimit = 33,
 };
 
 // Results of the module chunk writers and readers. A reader that finds
