@@ -73,10 +73,11 @@ void CObjectWorldTest::SetUp() {
 
 void CObjectWorldTest::TearDown() {
     DeleteAllObjects();
+    // The kingdoms' lists hold nodes of the object system's pool.
+    ResetKingdoms();
     ShutdownObjectSystem();
     DestroyGameMap();
     DoneSightMap();
-    ResetKingdoms();
     ClearDiplomacy();
     CObjectCoreTest::TearDown();
 }

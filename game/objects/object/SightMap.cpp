@@ -1,5 +1,6 @@
 #include "game/objects/object/SightMap.h"
 
+#include "game/objects/core/ObjList.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
@@ -7,6 +8,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/ObjectHash.h"
 
 #include <array>
 #include <cstddef>
@@ -292,6 +294,40 @@ std::uint8_t GetCellViewVariant(std::int32_t x, std::int32_t y) {
 
 namespace {
 
-void FinishAdjustment(const TSightChange&, std::int32_t) {}
+// Adds an object of the hash whose own sight is not active to the list
+// (once); rejects every object, so that the walk goes through the cell.
+int CollectWithoutSight(CWVisualObject* object, int*, std::uintptr_t param) {
+    if (!(object->GetFlags() & kObjSightActive))
+        reinterpret_cast<ObjList*>(param)->AddUnique(object);
+    return 0;
+}
+
+// The objects standing on the cells of the corners whose count started or
+// stopped are fogged when they no longer stand in sight, or unfogged when
+// they came into sight.
+void FinishAdjustment(const TSightChange& change, std::int32_t delta) {
+    if (change.corners.empty())
+        return;
+    ObjList list;
+    for (const TShortPoint& corner : change.corners) {
+        const TShortPoint cells[4] = {
+            {corner.x, corner.y},
+            {static_cast<std::int16_t>(corner.x - 1), corner.y},
+            {corner.x, static_cast<std::int16_t>(corner.y - 1)},
+            {static_cast<std::int16_t>(corner.x - 1), static_cast<std::int16_t>(corner.y - 1)}};
+        for (const TShortPoint& cell : cells) {
+            if (IsCell(cell.x, cell.y))
+                FindObjectAtCell(cell, CollectWithoutSight, reinterpret_cast<std::uintptr_t>(&list), 0);
+        }
+    }
+    ObjList::TNode* node = nullptr;
+    for (CWVisualObject* object = list.First(node); object; object = list.Next(node)) {
+        const bool fogged = (object->GetFlags() & kObjFogged) != 0;
+        if (delta < 0 && !fogged && object->IsFogged())
+            object->SetFogged(true);
+        else if (delta > 0 && fogged && !object->IsFogged())
+            object->SetFogged(false);
+    }
+}
 
 } // namespace
