@@ -19,8 +19,21 @@ constexpr std::int32_t kTagRectOffset = 1034;
 // occur.
 constexpr std::uint8_t kDirectionTable[16] = {6, 5, 7, 255, 255, 255, 0, 255, 255, 4, 255, 255, 255, 3, 1, 2};
 
+std::int32_t LayerCost(std::int16_t x, std::int16_t y, int layer) {
+    const TMapCell* cell = GetMapCell(x, y);
+    return cell && !(cell->word & kCellBlockedBits[layer]) ? 1 : -1;
+}
+std::int32_t DefaultGroundCost(std::int16_t x, std::int16_t y) {
+    return LayerCost(x, y, 1);
+}
+std::int32_t DefaultWaterCost(std::int16_t x, std::int16_t y) {
+    return LayerCost(x, y, 2);
+}
+
 struct TMapCellsModule {
     TMapCell* lastExamined = nullptr;
+    TCellStepCostFn ground = DefaultGroundCost;
+    TCellStepCostFn water = DefaultWaterCost;
 };
 
 TMapCellsModule g_cells;
@@ -53,6 +66,19 @@ bool IsCellFree(std::int16_t x, std::int16_t y, std::int16_t layer) {
     if (layer >= 0 && layer <= 2)
         return !(word & kCellBlockedBits[layer]);
     return true;
+}
+
+void SetCellStepCosts(TCellStepCostFn ground, TCellStepCostFn water) {
+    g_cells.ground = ground ? ground : DefaultGroundCost;
+    g_cells.water = water ? water : DefaultWaterCost;
+}
+
+std::int32_t GroundCellCost(std::int16_t x, std::int16_t y) {
+    return g_cells.ground(x, y);
+}
+
+std::int32_t WaterCellCost(std::int16_t x, std::int16_t y) {
+    return g_cells.water(x, y);
 }
 
 TMapCell* GetLastExaminedCell() {

@@ -66,6 +66,15 @@ bool FindFreeRect(const TShortRect& ring, std::int16_t layer, std::int16_t& outX
 // and 2); equal points give 6.
 std::uint8_t GetDirection8(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 
+// The step costs of a cell for a ground mover (layer 1) and a ship
+// (layer 2): -1 where it cannot stand. The path finder installs its own
+// rules; until then (and after null) a cell is open to a layer when its
+// blocked bit for that layer is clear.
+using TCellStepCostFn = std::int32_t (*)(std::int16_t x, std::int16_t y);
+void SetCellStepCosts(TCellStepCostFn ground, TCellStepCostFn water);
+std::int32_t GroundCellCost(std::int16_t x, std::int16_t y);
+std::int32_t WaterCellCost(std::int16_t x, std::int16_t y);
+
 // The walk along the border of a rectangle of cells, clockwise from its
 // top-left corner (the upper edge to the right, the right edge down, the
 // lower edge to the left, the left edge up), skipping the cells outside a
