@@ -2,7 +2,8 @@
 // OUTPUT/<target>/: files of the starter content (CONTENT, default the one the
 // build writes) by kind, and files built with the writers the tests use (pack
 // archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
-// movie, compiled AI scripts). tools/fuzz.sh runs it before fuzzing.
+// movie, compiled AI scripts, a saved kingdom table). tools/fuzz.sh runs it
+// before fuzzing.
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
@@ -24,6 +25,7 @@
 #include "tools/ddv/DdvEncoder.h"
 #include "tools/ddv/DdvSamples.h"
 #include "tools/pack/PackWriter.h"
+#include "tests/support/KingdomsFuzzEntry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -521,6 +523,7 @@ int main(int argc, char** argv) {
     ProgramSeeds();
     ObjectHashSeeds();
     SessionSeeds();
+    Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -1,9 +1,11 @@
 // The game-side engine layer for object-core tests: the light tables asked of
-// the display are kept in memory. It installs itself for its lifetime.
+// the display are kept in memory, the terrain's variant count is a field. It
+// installs itself for its lifetime.
 #pragma once
 
 #include "game/objects/core/PlatformServices.h"
 
+#include <cstdint>
 #include <vector>
 
 class CFakePlatform : public CPlatformServices {

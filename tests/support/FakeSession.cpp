@@ -34,6 +34,10 @@ const TGameSettings& CFakeSession::GetGameSettings() {
     return settings;
 }
 
+std::int32_t CFakeSession::GetPlayerScore(std::uint8_t player) {
+    return player >= 1 && player <= 8 ? playerScores[player] : 0;
+}
+
 const TVictoryCondition& CFakeSession::GetVictoryCondition() {
     return victory;
 }

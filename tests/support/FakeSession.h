@@ -34,6 +34,7 @@ public:
     };
     std::vector<TScore> scores;                // AddPlayerScore calls, in order
     std::vector<std::uint32_t> defaultActions; // IssueDefaultAction points, in order
+    std::int32_t GetPlayerScore(std::uint8_t player) override;
 
     TGameSettings settings;
     TVictoryCondition victory;
@@ -42,6 +43,7 @@ public:
     std::vector<TSyncThreadRecord> trace;
     std::vector<std::string> syncLog;
     int defeatChecks = 0;
+    std::int32_t playerScores[9] = {}; // players 1-8 at their own index
 
 private:
     std::uint32_t m_gameTime = 0;

@@ -1,7 +1,7 @@
 // The fixture that object-core tests start from: fakes of the session, the
-// interface, the display and the network installed; the thread manager made,
-// the game random seeded and the tick sources empty; the test objects' save
-// type registered. After the test everything is taken down again, so that
+// interface, the display, the network and the computer players installed;
+// the thread manager made, the game random seeded and the tick sources empty;
+// the test objects' save type registered. After the test everything is taken down again, so that
 // every test starts from a clean core.
 //
 //   class MyTest : public CObjectCoreTest {};
@@ -15,6 +15,7 @@
 
 #include "game/objects/core/ThreadManager.h"
 #include "game/platform/support/DebugLog.h"
+#include "tests/support/FakeAi.h"
 #include "tests/support/FakeNetSession.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeSession.h"
@@ -51,4 +52,5 @@ protected:
     CFakeView view;
     CFakePlatform platform;
     CFakeNetSession net;
+    CFakeAi ai;
 };

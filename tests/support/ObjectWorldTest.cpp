@@ -73,15 +73,18 @@ void CObjectWorldTest::SetUp() {
 
 void CObjectWorldTest::TearDown() {
     DeleteAllObjects();
+    // The kingdoms' lists hold nodes of the object system's pool.
+    ResetKingdoms();
     ShutdownObjectSystem();
     DestroyGameMap();
-    ResetKingdoms();
+    DoneSightMap();
     ClearDiplomacy();
     CObjectCoreTest::TearDown();
 }
 
 void CObjectWorldTest::MakeMap(std::int16_t size) {
     ASSERT_EQ(CreateGameMap(size), 0);
+    ASSERT_EQ(InitSightMap(size), 0);
 }
 
 TKingdom* CObjectWorldTest::AddKingdom(std::uint8_t kingdom, std::uint32_t stock) {

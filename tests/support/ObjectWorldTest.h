@@ -1,9 +1,9 @@
 // The fixture that tests of game objects start from: everything of the
 // object-core fixture, plus the starter content's definitions loaded (object,
 // draw and icon definitions and the string tables of the generated program
-// folder), the object system set up, a map of 64 x 64 empty cells, kingdoms
-// 1 and 2 in use with their own resources to spend, and fake units and
-// buildings that the factory constructs. After the test everything is taken
+// folder), the object system set up, a map of 64 x 64 empty cells with its
+// sight map, kingdoms 1 and 2 in use with their own resources to spend, and
+// fake units and buildings that the factory constructs. After the test everything is taken
 // down again.
 //
 //   class MyTest : public CObjectWorldTest {};
@@ -20,6 +20,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/world/GameMap.h"

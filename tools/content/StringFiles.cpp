@@ -44,6 +44,17 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "\xCA\xE0\xEC\xE5\xED\xFC = stone\n"
          "\xC5\xE4\xE0 = food\n"
          "\xC4\xE5\xF0\xE5\xE2\xEE = wood\n"
+         // What the local player reads when another kingdom's relation
+         // towards it changes; %s is that kingdom's player.
+         "player_enemy = %s is now at war with you.\n"
+         "player_neutral = %s is now at peace with you.\n"
+         "player_ally = %s is now your ally.\n"
+         "player_want_enemy = %s wants war with you.\n"
+         "player_want_neutral = %s wants peace with you.\n"
+         "player_want_ally = %s wants an alliance with you.\n"
+         // The warnings of a game's time limit.
+         "[vm]\ntime_limit_hit = %d minutes left. %s leads.\n"
+         "time_limit_reached = The time limit has been reached.\n"
          // The acknowledgements of orders, by program kind.
          "[defmsg]\nchop = Off to the woods.\nattack = To arms!\npickitem = I will fetch it.\n"
          "dig = To the fields.\nmine = Off to the mine.\ncapture = We will take it.\n"

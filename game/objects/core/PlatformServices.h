@@ -1,5 +1,6 @@
 // What the object core uses of the game-side engine layer beyond its landed
-// support kit (named pools, block pools, lists): the display's light tables.
+// support kit (named pools, block pools, lists): the display's light tables
+// and the terrain set's number of tile variants.
 // The display installs its services when it opens; tests install a fake.
 // Without an installed display every service does nothing.
 #pragma once

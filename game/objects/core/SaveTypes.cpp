@@ -6,6 +6,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/object/Treasury.h"
 
 #include <array>
 #include <cstring>
@@ -95,6 +96,12 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &GetGameObjectSaveOps();
     case kSaveTypeProgram:
         return &GetProgramSaveOps();
+    case kSaveTypeTreasury:
+        return &GetTreasurySaveOps();
+    case kSaveTypeTreasuryInterest:
+        return &GetTreasuryInterestSaveOps();
+    case kSaveTypeTimeLimit:
+        return &GetTimeLimitSaveOps();
     default:
         return nullptr;
     }

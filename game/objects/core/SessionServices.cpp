@@ -64,6 +64,10 @@ void CSessionServices::AddPlayerScore(std::uint8_t, std::uint32_t, std::int32_t)
 
 void CSessionServices::IssueDefaultAction(std::uint32_t) {}
 
+std::int32_t CSessionServices::GetPlayerScore(std::uint8_t) {
+    return 0;
+}
+
 CSessionServices& GetSessionServices() {
     TSessionServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;
@@ -112,6 +116,10 @@ void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amo
 
 void IssueDefaultAction(std::uint32_t pixelPoint) {
     GetSessionServices().IssueDefaultAction(pixelPoint);
+}
+
+std::int32_t GetPlayerScore(std::uint8_t player) {
+    return GetSessionServices().GetPlayerScore(player);
 }
 
 CSaveWriter::~CSaveWriter() = default;

@@ -1,6 +1,6 @@
 // What the object core uses of the game session: the game time, message
 // boxes, the synchronisation trace and log, the end-of-game check, the game
-// settings, and the save registry through which every chunk of the object
+// settings, the players' scores, and the save registry through which every chunk of the object
 // core is written and read.
 //
 // The session installs its services when it starts (SetSessionServices) and
@@ -90,6 +90,8 @@ public:
     // Issues the Default Action command for the selection at a pixel point
     // (u16 x in the low half, u16 y in the high half).
     virtual void IssueDefaultAction(std::uint32_t pixelPoint);
+    // The score of a player 1-8; 0 for any other number.
+    virtual std::int32_t GetPlayerScore(std::uint8_t player);
 };
 
 // The installed services (defaults when none are installed).
@@ -107,6 +109,7 @@ const TGameSettings& GetGameSettings();
 const TVictoryCondition& GetVictoryCondition();
 void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount);
 void IssueDefaultAction(std::uint32_t pixelPoint);
+std::int32_t GetPlayerScore(std::uint8_t player);
 
 // ---- The save registry ----
 //
@@ -127,10 +130,13 @@ enum ESaveType : std::uint16_t {
     kSaveTypeThreadRecord = 7, // TCmdThread
     kSaveTypeThreadManager = 9,
     kSaveTypeGameObject = 10,
+    kSaveTypeTreasury = 11,
     kSaveTypeGameClock = 15,
     kSaveTypeTickSource = 17,
     kSaveTypeAreaSearch = 27,
     kSaveTypeLandAnalysis = 28,
+    kSaveTypeTreasuryInterest = 29,
+    kSaveTypeTimeLimit = 33,
 };
 
 // Results of the module chunk writers and readers. A reader that finds

@@ -4,15 +4,23 @@
 //
 // TKingdom is a packed block of 294 bytes, kept byte-exact in memory because
 // saved games hold it whole. Its fields are read and written by value: a
-// pointer or reference to one of them may be misaligned. Its three object fields (the buildings list, the
-// units list and the treasury) hold 32-bit ids: the treasury's is the
-// kingdom's index + 1, resolved by GetKingdomTreasury.
+// pointer or reference to one of them may be misaligned. Its three object
+// fields (the buildings list, the units list and the treasury) hold 32-bit
+// ids: each is the kingdom's index + 1 while the object exists, resolved by
+// GetKingdomBuildings, GetKingdomUnits and GetKingdomTreasury. A saved game
+// holds the save ids of the three objects there instead.
+//
+// The table and the diplomacy matrix are saved together as chunk 'king'.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+class CSaveReader;
+class CSaveWriter;
 class CTreasury;
+class CWVisualObject;
+class ObjList;
 
 constexpr int kKingdomCount = 12;
 constexpr std::uint8_t kKingdomRescue = 9;
@@ -84,18 +92,23 @@ static_assert(sizeof(TKingdom) == kKingdomRecordSize);
 static_assert(offsetof(TKingdom, population) == 94 && offsetof(TKingdom, peonResAmount) == 168);
 static_assert(offsetof(TKingdom, mannaRestoration) == 264 && offsetof(TKingdom, canRescue) == 286);
 
-// Zeroes the whole table (before a game is set up). Treasuries left from an
-// earlier game are deleted. Returns 0.
+// The size of chunk 'king': the tag, the matrix, and per kingdom the record
+// and its three object ids.
+constexpr std::size_t kKingdomChunkSize = 4 + 576 + kKingdomCount * (kKingdomRecordSize + 12);
+
+// Zeroes the whole table (before a game is set up). Treasuries and lists
+// left from an earlier game are deleted. Returns 0.
 int ClearKingdoms();
 // Sets a kingdom up: a record already in use is returned unchanged. Otherwise
 // it is marked in use and takes, in this order, the player name and the
 // kingdom name (each copied when given, cut to fit), its index, setup slot and
-// fourth argument, a new treasury ("Nature" and "Rescue" replace the kingdom
-// names of 10 and 9), then its defaults. Null for an index outside 0-11.
+// fourth argument, a new treasury, units list and buildings list (each left
+// out when memory is short; "Nature" and "Rescue" replace the kingdom names of
+// 10 and 9), then its defaults. Null for an index outside 0-11.
 TKingdom* InitKingdom(std::uint32_t index, const char* playerName, const char* kingdomName,
                       std::uint8_t value);
-// Deletes the kingdom's treasury and zeroes its record; nothing for an index
-// outside 0-11.
+// Deletes the kingdom's treasury and lists and zeroes its record; nothing
+// for an index outside 0-11.
 void ResetKingdom(std::uint32_t index);
 // ResetKingdom for every kingdom (the end of a game).
 void ResetKingdoms();
@@ -105,6 +118,42 @@ TKingdom* GetKingdom(std::uint32_t index);
 // The kingdom's treasury, whether or not the record is in use; null when it
 // has none or for an index outside 0-11.
 CTreasury* GetKingdomTreasury(std::uint32_t index);
+// The kingdom's lists of units and of every other object (buildings and the
+// rest), whether or not the record is in use; null when it has none or for
+// an index outside 0-11.
+ObjList* GetKingdomUnits(std::uint32_t index);
+ObjList* GetKingdomBuildings(std::uint32_t index);
+
+// Enters an object into a kingdom: a unit joins the units list (and the
+// population unless it stands outside it), anything else the buildings list
+// (a complete building adds its race part's housing, a market counts). The
+// object's kingdom byte becomes the kingdom and the interface's population
+// counter is refreshed. Answers 1; 0, changing nothing, for a kingdom outside
+// 0-11 or no object.
+std::uint32_t AddKingdomObject(CWVisualObject* object, std::uint32_t kingdom);
+// Takes an object out of a kingdom (0: its own kingdom): the reverse of
+// AddKingdomObject, except that housing never falls below 1, no counter
+// below 0, and the object's kingdom byte is left as it is. Answers 1; 0,
+// changing nothing, for a kingdom outside 0-11 or no object.
+std::uint32_t RemoveKingdomObject(CWVisualObject* object, std::uint32_t kingdom);
+// True, setting `flag` to 1, for a rescuable unit (flags 0x10 and 0x10000)
+// of a player kingdom 1-8 that is in use and may rescue; else false with
+// `flag` untouched.
+bool CanRescueObject(CWVisualObject* object, std::uint32_t& flag);
+
+// Chunk 'king': the tag, the 144 diplomacy entries (u32 each), then for
+// kingdoms 0-11 the 294-byte record followed by the ids of its buildings
+// list, units list and treasury (u32 each, also in the record's fields);
+// the three objects are registered as chunks of their own (save types 4, 4
+// and 11). Answers kSaveOk.
+int SaveKingdoms(CSaveWriter& writer);
+// Reads the tag (consuming it) and answers kLoadWrongTag for another one.
+// Otherwise restores the matrix, the records and their objects in place of
+// the current ones. A bad chunk (short, a record in use under another index,
+// an id of the wrong type or one that names an object twice, a treasury of
+// another kingdom) answers kLoadFailed and keeps the current state.
+int LoadKingdoms(CSaveReader& reader);
+
 // False for a kingdom not in use; else population >= min(housing capacity,
 // pop limit).
 bool IsPopulationFull(std::uint32_t index);

@@ -299,6 +299,19 @@ public:
     bool IsBeingDestroyed() const { return m_beingDestroyed; }
     void MarkBeingDestroyed() { m_beingDestroyed = true; }
 
+    // Sight, blinking and spell-effect messages (not operations).
+    // Counts (+1) or uncounts (-1) the object's sight at cell (x, y) while it
+    // is active and the fog of war is on; on +1 it also explores around
+    // itself for its kingdom.
+    void UpdateObjectSight(std::int16_t x, std::int16_t y, std::int32_t delta);
+    // Marks the corners around the object explored for its kingdom.
+    void ExploreAround();
+    // Starts a blink of `count` further steps at 100 ms unless one is
+    // pending; a time other than 0xFFFFFFFF becomes the last blink time.
+    void PostDelayedCommand(std::uint32_t count, std::uint32_t time);
+    // Stops the blink and clears the blink state.
+    void CancelDelayedCommand();
+
     // ---- Fields ----
     // Position: the cell of the top-left corner, and pixels.
     std::int16_t tileX = 0;

@@ -1,0 +1,40 @@
+#include "game/objects/core/AiServices.h"
+
+namespace {
+
+struct TAiServicesState {
+    CAiServices defaults;
+    CAiServices* installed = nullptr;
+};
+
+TAiServicesState& State() {
+    static TAiServicesState state;
+    return state;
+}
+
+} // namespace
+
+CAiServices::~CAiServices() = default;
+
+bool CAiServices::HasAiManager() {
+    return false;
+}
+
+bool CAiServices::HasComputerPlayer(std::uint8_t) {
+    return false;
+}
+
+std::int32_t CAiServices::GetCombatValue(const CWVisualObject&) {
+    return 0;
+}
+
+void CAiServices::OnCombatValueChange(CWVisualObject&, std::int32_t) {}
+
+CAiServices& GetAiServices() {
+    TAiServicesState& s = State();
+    return s.installed ? *s.installed : s.defaults;
+}
+
+void SetAiServices(CAiServices* services) {
+    State().installed = services;
+}

@@ -1,0 +1,35 @@
+// What the object core uses of the computer players: whether the AI manager
+// exists and which kingdoms it plays, and the combat value of an object that
+// the AI weighs, with the report when an object's combat value changes.
+//
+// The AI manager installs its services when a game with computer players
+// starts; tests install a fake. Without them there is no AI manager, no
+// kingdom is played by the computer and every combat value is 0.
+#pragma once
+
+#include <cstdint>
+
+class CWVisualObject;
+
+class CAiServices {
+public:
+    CAiServices() = default;
+    CAiServices(const CAiServices&) = delete;
+    CAiServices& operator=(const CAiServices&) = delete;
+    virtual ~CAiServices();
+
+    // True while the AI manager exists.
+    virtual bool HasAiManager();
+    // True when the kingdom (0-11) has a computer player.
+    virtual bool HasComputerPlayer(std::uint8_t kingdom);
+    // The object's combat value for the AI.
+    virtual std::int32_t GetCombatValue(const CWVisualObject& object);
+    // Tells the AI manager that an object's combat value changed from
+    // `oldValue`; asked only while the manager exists.
+    virtual void OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue);
+};
+
+// The installed services (defaults when none are installed).
+CAiServices& GetAiServices();
+// Installs `services` (not owned); null puts the defaults back.
+void SetAiServices(CAiServices* services);

@@ -1,0 +1,24 @@
+#include "tests/support/FakeAi.h"
+
+#include "game/objects/object/VisualObject.h"
+
+CFakeAi::CFakeAi() {
+    SetAiServices(this);
+}
+
+CFakeAi::~CFakeAi() {
+    if (&GetAiServices() == this)
+        SetAiServices(nullptr);
+}
+
+bool CFakeAi::HasComputerPlayer(std::uint8_t kingdom) {
+    return computerPlayers.count(kingdom) != 0;
+}
+
+std::int32_t CFakeAi::GetCombatValue(const CWVisualObject& object) {
+    return static_cast<std::int32_t>(object.attack) + object.defence + object.level;
+}
+
+void CFakeAi::OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue) {
+    changes.push_back({&object, oldValue, GetCombatValue(object)});
+}

@@ -1,0 +1,32 @@
+// The computer players for object-core tests: whether the AI manager exists
+// and which kingdoms it plays are plain fields, every object's combat value
+// is its attack + defence + level, and the reported changes are kept. It
+// installs itself for its lifetime.
+#pragma once
+
+#include "game/objects/core/AiServices.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class CFakeAi : public CAiServices {
+public:
+    struct TChange {
+        CWVisualObject* object;
+        std::int32_t oldValue;
+        std::int32_t newValue;
+    };
+
+    CFakeAi();
+    ~CFakeAi() override;
+
+    bool HasAiManager() override { return managerExists; }
+    bool HasComputerPlayer(std::uint8_t kingdom) override;
+    std::int32_t GetCombatValue(const CWVisualObject& object) override;
+    void OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue) override;
+
+    bool managerExists = false;
+    std::set<std::uint8_t> computerPlayers;
+    std::vector<TChange> changes;
+};
