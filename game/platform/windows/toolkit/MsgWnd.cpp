@@ -1,6 +1,7 @@
 #include "game/platform/windows/toolkit/MsgWnd.h"
 
 #include "compat/VirtualKeys.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
 #include "game/platform/windows/Desktop.h"
@@ -106,7 +107,8 @@ CMsgWnd::CMsgWnd(CWindow* desktop, const char* text, const char* caption, const 
     m_pDownSheet = LoadSheet(kScrollDown, kScrollFrame, kScrollFrame);
     m_pThumbSheet = LoadSheet(kScrollThumb, kScrollFrame, kScrollFrame);
     m_pButtonSheet = LoadSheet(kMsgWndButton, kMsgWndButtonWidth, kButtonHeight);
-    if (portraitPath && *portraitPath)
+    // A portrait that is not there is no error: the window shows none.
+    if (portraitPath && *portraitPath && VfsExists(portraitPath))
         m_pPortrait = GetImage(portraitPath, nullptr);
 
     const int width = m_pBackground ? m_pBackground->GetWidth() : 0;
@@ -148,7 +150,16 @@ CMsgWnd::CMsgWnd(CWindow* desktop, const char* text, const char* caption, const 
 }
 
 CMsgWnd::~CMsgWnd() {
-    GetToolkitInterfaceServices().RemoveHotkeyGroup(m_keyGroup);
+    // However the window goes, the key handler comes back and the game that
+    // it paused runs again.
+    CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
+    CWindow* handler = nullptr;
+    ui.GetModalKeyHandler(&handler, nullptr);
+    if (handler == this)
+        ui.SetModalKeyHandler(m_pSavedHandler, m_pSavedArgument);
+    if (m_paused)
+        GetToolkitSessionServices().ResumeGame();
+    ui.RemoveHotkeyGroup(m_keyGroup);
     if (State().window == this)
         State().window = nullptr;
     delete m_pBackground;
@@ -181,9 +192,6 @@ LRESULT CMsgWnd::OnMessage(tagWndMsg* msg) {
     if (!key && !close)
         return 0;
     Invalidate(nullptr, FALSE);
-    GetToolkitInterfaceServices().SetModalKeyHandler(m_pSavedHandler, m_pSavedArgument);
-    if (m_paused)
-        GetToolkitSessionServices().ResumeGame();
     delete this;
     return 1;
 }
