@@ -151,11 +151,11 @@ void WriteScreens(CContentTree& tree) {
     tree.WriteBytes("IMAGES\\screens\\common\\Btn_help_b.bmp", KeyedBmp(HelpSheet(57, 74)));
     // The help texts: section HELP, one key per control or dialog that has one.
     tree.WriteText("LOCAL\\Help.ini", "[HELP]\n"
-                                       "D_HELP = Click here, then point at anything to learn what it does. "
-                                       "Right-click to leave help.\n"
-                                       "D_CLOSE = Closes this window.\n"
-                                       "D_OK = Accepts and closes this window.\n"
-                                       "D_CANCEL = Closes this window without changes.\n"
-                                       "D_ALLIES = Shows your allies and lets you change your alliances.\n"
-                                       "D_MESSAGE = A message from the scenario.\n");
+                                      "D_HELP = Click here, then point at anything to learn what it does. "
+                                      "Right-click to leave help.\n"
+                                      "D_CLOSE = Closes this window.\n"
+                                      "D_OK = Accepts and closes this window.\n"
+                                      "D_CANCEL = Closes this window without changes.\n"
+                                      "D_ALLIES = Shows your allies and lets you change your alliances.\n"
+                                      "D_MESSAGE = A message from the scenario.\n");
 }
