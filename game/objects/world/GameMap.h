@@ -74,6 +74,23 @@ TMapBlock* GetMapBlock(int index);
 // a map.
 TMapBlock* GetMapBlockOfCell(std::int32_t x, std::int32_t y);
 
+// The scenario's height limit: a cell whose height class (bits 11-15 of its
+// first word) is above it is no free cell unless it carries the waiver bit.
+// 0 when a map is made.
+void SetMapHeightLimit(std::uint16_t limit);
+std::uint16_t GetMapHeightLimit();
+
+// The land analysis's region of each cell (one byte a cell, row by row),
+// which the free-cell search compares with its required region; null (the
+// default) when there is none, and then every cell is region 0. Not owned.
+void SetMapRegionLayer(const std::uint8_t* regions);
+// The region of a cell, 0 without a region layer or outside the map.
+std::uint8_t GetMapCellRegion(std::int32_t x, std::int32_t y);
+// The region that the free-cell search requires of its candidates; 0 (the
+// default) requires none.
+void SetRequiredRegion(std::uint8_t region);
+std::uint8_t GetRequiredRegion();
+
 // Links an object at the head of a block's chain (count + 1). With
 // `countKingdom`, a unit or building also counts for its kingdom (counter + 1,
 // the kingdom's mask bit set on 0 -> 1). An object already in a chain is
