@@ -46,6 +46,50 @@ TColorRGB CToolkitInterfaceServices::GetDefaultTextColour() {
 
 void CToolkitInterfaceServices::UpdateEdgeScroll(const TPoint&) {}
 
+CFont* CToolkitInterfaceServices::GetSmallInterfaceFont() {
+    return nullptr;
+}
+
+TColorRGB CToolkitInterfaceServices::GetMessageTextColour() {
+    return MakeColorRGB(255, 255, 255);
+}
+
+TColorRGB CToolkitInterfaceServices::GetHelpTextColour() {
+    return MakeColorRGB(0, 0, 0);
+}
+
+TColorRGB CToolkitInterfaceServices::GetHelpBackgroundColour() {
+    return MakeColorRGB(255, 255, 192);
+}
+
+bool CToolkitInterfaceServices::IsKeyDown(int) {
+    return false;
+}
+
+bool CToolkitInterfaceServices::GetMousePos(TPoint*) {
+    return false;
+}
+
+void CToolkitInterfaceServices::GetModalKeyHandler(CWindow** handler, void** argument) {
+    if (handler)
+        *handler = m_pModalHandler;
+    if (argument)
+        *argument = m_pModalArgument;
+}
+
+void CToolkitInterfaceServices::SetModalKeyHandler(CWindow* handler, void* argument) {
+    m_pModalHandler = handler;
+    m_pModalArgument = argument;
+}
+
+int CToolkitInterfaceServices::AddHotkeyGroup(CWindow*) {
+    return 0;
+}
+
+void CToolkitInterfaceServices::BindHotkey(int, int, LPARAM, LPARAM) {}
+
+void CToolkitInterfaceServices::RemoveHotkeyGroup(int) {}
+
 CToolkitInterfaceServices& GetToolkitInterfaceServices() {
     TToolkitServicesState& s = State();
     return s.interface ? *s.interface : s.interfaceDefaults;
@@ -79,6 +123,14 @@ CToolkitSessionServices::~CToolkitSessionServices() = default;
 CWindow* CToolkitSessionServices::GetScreenWindow() {
     return nullptr;
 }
+
+bool CToolkitSessionServices::IsNetworkGame() {
+    return false;
+}
+
+void CToolkitSessionServices::PauseGame(int, int) {}
+
+void CToolkitSessionServices::ResumeGame() {}
 
 CToolkitSessionServices& GetToolkitSessionServices() {
     TToolkitServicesState& s = State();
