@@ -154,6 +154,7 @@ void ChangeDiplomacy(std::uint32_t a, std::uint32_t b, std::uint32_t flags) {
         TellLocalPlayer(a, p, n);
     }
     CheckDefeatedPlayers();
+    ReapplyBuildingEffects();
 }
 
 void ApplySharedVision(std::uint32_t a, std::uint32_t b, bool on) {

@@ -423,3 +423,21 @@ void SetDiplomacy(std::uint32_t a, std::uint32_t b, std::uint32_t flags) {
 void ClearDiplomacy() {
     g_kingdoms.diplomacy.fill(0);
 }
+
+void ReapplyBuildingEffects() {
+    ObjList withEffect;
+    for (std::uint32_t k = 1; k < kKingdomCount; ++k) {
+        ObjList* buildings = GetKingdom(k) ? GetKingdomBuildings(k) : nullptr;
+        if (!buildings)
+            continue;
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* building = buildings->First(it); building; building = buildings->Next(it)) {
+            if (building->HasAreaEffect())
+                withEffect.Add(building);
+            building->ResetAreaEffect();
+        }
+    }
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* building = withEffect.First(it); building; building = withEffect.Next(it))
+        building->ApplyAreaEffect(1);
+}

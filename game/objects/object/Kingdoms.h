@@ -124,6 +124,12 @@ CTreasury* GetKingdomTreasury(std::uint32_t index);
 ObjList* GetKingdomUnits(std::uint32_t index);
 ObjList* GetKingdomBuildings(std::uint32_t index);
 
+// Sets every building of kingdoms 1-11 back to its base area effect, then
+// lets each building that has an area effect apply it to its surroundings
+// again. Run after a scenario is loaded and after every change of diplomacy,
+// since an effect's amount depends on the relation between the kingdoms.
+void ReapplyBuildingEffects();
+
 // Enters an object into a kingdom: a unit joins the units list (and the
 // population unless it stands outside it), anything else the buildings list
 // (a complete building adds its race part's housing, a market counts). The

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,6 +222,44 @@ TEST_F(DiplomacyTest, HostileBuildingsAreTheOnesThatCanBeCaptured) {
     delete building;
     delete tower;
     delete unit;
+}
+
+// A building that records how its area effect is reset and applied.
+class CEffectBuilding : public CWVisualObject {
+public:
+    explicit CEffectBuilding(std::uint8_t hasEffect) : effect(hasEffect) {}
+    std::uint8_t HasAreaEffect() override { return effect; }
+    void ResetAreaEffect() override { ++resets; }
+    void ApplyAreaEffect(std::uintptr_t a) override { applied.push_back(a); }
+
+    std::uint8_t effect;
+    int resets = 0;
+    std::vector<std::uintptr_t> applied;
+};
+
+TEST_F(DiplomacyTest, EveryChangeResetsTheBuildingsAndReappliesTheirAreaEffects) {
+    CEffectBuilding withEffect(1);
+    CEffectBuilding without(0);
+    CEffectBuilding ofKingdom0(1);
+    ASSERT_EQ(AddKingdomObject(&withEffect, 1), 1u);
+    ASSERT_EQ(AddKingdomObject(&without, 2), 1u);
+    ASSERT_EQ(AddKingdomObject(&ofKingdom0, 0), 1u);
+
+    ChangeDiplomacy(2, 1, NE | WA);
+    EXPECT_EQ(withEffect.resets, 1);
+    EXPECT_EQ(without.resets, 1);
+    EXPECT_EQ(withEffect.applied, std::vector<std::uintptr_t>{1});
+    EXPECT_TRUE(without.applied.empty());
+    EXPECT_EQ(ofKingdom0.resets, 0); // kingdom 0 holds no buildings with effects
+    EXPECT_TRUE(ofKingdom0.applied.empty());
+
+    ReapplyBuildingEffects();
+    EXPECT_EQ(withEffect.resets, 2);
+    EXPECT_EQ(withEffect.applied.size(), 2u);
+
+    RemoveKingdomObject(&withEffect, 1);
+    RemoveKingdomObject(&without, 2);
+    RemoveKingdomObject(&ofKingdom0, 0); // its own kingdom, 0
 }
 
 } // namespace
