@@ -2,12 +2,17 @@
 // sound font, heard through SDL audio. SDL's audio thread plays the events
 // that fall due between blocks of rendered sound and passes finished buffers
 // to the stream's driver thread.
+//
+// FluidSynth is loaded when a stream first asks for it, not linked: the
+// library and the many it depends on would otherwise be mapped into every
+// process of the program and its tests, most of which never play music.
 #include "compat/MidiStreamBackend.h"
 
 #ifdef QUOR_HAVE_FLUIDSYNTH
 
 #include "compat/SdlAudioOut.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <filesystem>
@@ -31,12 +36,60 @@ const char* FindSoundFont() {
     return nullptr;
 }
 
-void Dispatch(fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length) {
+// The FluidSynth entry points this stream calls, looked up in the library.
+#define QUOR_FLUID_FUNCTIONS(X)                                                                              \
+    X(new_fluid_settings)                                                                                    \
+    X(delete_fluid_settings)                                                                                 \
+    X(fluid_settings_setnum)                                                                                 \
+    X(new_fluid_synth)                                                                                       \
+    X(delete_fluid_synth)                                                                                    \
+    X(fluid_synth_sfload)                                                                                    \
+    X(fluid_synth_sysex)                                                                                     \
+    X(fluid_synth_noteon)                                                                                    \
+    X(fluid_synth_noteoff)                                                                                   \
+    X(fluid_synth_key_pressure)                                                                              \
+    X(fluid_synth_cc)                                                                                        \
+    X(fluid_synth_program_change)                                                                            \
+    X(fluid_synth_channel_pressure)                                                                          \
+    X(fluid_synth_pitch_bend)                                                                                \
+    X(fluid_synth_all_notes_off)                                                                             \
+    X(fluid_synth_set_gain)                                                                                  \
+    X(fluid_synth_write_s16)
+
+struct TFluidApi {
+#define QUOR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+    QUOR_FLUID_FUNCTIONS(QUOR_FLUID_POINTER)
+#undef QUOR_FLUID_POINTER
+};
+
+// Loads the library once; null when it or one of its entry points is missing.
+const TFluidApi* GetFluidApi() {
+    static const TFluidApi* const api = []() -> const TFluidApi* {
+        static const char* const kNames[] = {"libfluidsynth.so.3", "libfluidsynth.so.2", "libfluidsynth.so"};
+        void* library = nullptr;
+        for (const char* name : kNames)
+            if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+                break;
+        if (!library)
+            return nullptr;
+        static TFluidApi table;
+#define QUOR_FLUID_LOOKUP(name)                                                                              \
+    table.name = reinterpret_cast<decltype(table.name)>(dlsym(library, #name));                              \
+    if (!table.name)                                                                                         \
+        return nullptr;
+        QUOR_FLUID_FUNCTIONS(QUOR_FLUID_LOOKUP)
+#undef QUOR_FLUID_LOOKUP
+        return &table;
+    }();
+    return api;
+}
+
+void Dispatch(const TFluidApi& fluid, fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length) {
     if (event & MEVT_F_LONG) {
         if (MEVT_EVENTTYPE(event) == MEVT_LONGMSG && length >= 2 && data[0] == 0xF0) {
             const int body = int(length) - (data[length - 1] == 0xF7 ? 2 : 1);
-            fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr,
-                              0);
+            fluid.fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr,
+                                    nullptr, 0);
         }
         return;
     }
@@ -48,25 +101,25 @@ void Dispatch(fluid_synth_t* synth, DWORD event, const BYTE* data, DWORD length)
     const int d2 = int((event >> 16) & 0x7F);
     switch (status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth, channel, d1);
+        fluid.fluid_synth_noteoff(synth, channel, d1);
         break;
     case 0x90:
-        fluid_synth_noteon(synth, channel, d1, d2);
+        fluid.fluid_synth_noteon(synth, channel, d1, d2);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth, channel, d1, d2);
+        fluid.fluid_synth_key_pressure(synth, channel, d1, d2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth, channel, d1, d2);
+        fluid.fluid_synth_cc(synth, channel, d1, d2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth, channel, d1);
+        fluid.fluid_synth_program_change(synth, channel, d1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, d1);
+        fluid.fluid_synth_channel_pressure(synth, channel, d1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7));
+        fluid.fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7));
         break;
     default:
         break;
@@ -81,15 +134,16 @@ public:
 
     MMRESULT Open(HMIDISTRM__* dev) override {
         const char* font = FindSoundFont();
-        if (!font)
+        m_fluid = GetFluidApi();
+        if (!font || !m_fluid)
             return MMSYSERR_NODRIVER;
         m_dev = dev;
-        m_settings = new_fluid_settings();
+        m_settings = m_fluid->new_fluid_settings();
         if (!m_settings)
             return MMSYSERR_NOMEM;
-        fluid_settings_setnum(m_settings, "synth.sample-rate", kSynthRate);
-        m_synth = new_fluid_synth(m_settings);
-        if (!m_synth || fluid_synth_sfload(m_synth, font, 1) == FLUID_FAILED) {
+        m_fluid->fluid_settings_setnum(m_settings, "synth.sample-rate", kSynthRate);
+        m_synth = m_fluid->new_fluid_synth(m_settings);
+        if (!m_synth || m_fluid->fluid_synth_sfload(m_synth, font, 1) == FLUID_FAILED) {
             Stop();
             return MMSYSERR_NODRIVER;
         }
@@ -102,22 +156,22 @@ public:
     void Stop() override {
         m_out.Close();
         if (m_synth)
-            delete_fluid_synth(m_synth);
+            m_fluid->delete_fluid_synth(m_synth);
         if (m_settings)
-            delete_fluid_settings(m_settings);
+            m_fluid->delete_fluid_settings(m_settings);
         m_synth = nullptr;
         m_settings = nullptr;
     }
     void AllNotesOff() override {
         if (m_synth)
-            fluid_synth_all_notes_off(m_synth, -1);
+            m_fluid->fluid_synth_all_notes_off(m_synth, -1);
     }
     void SetVolume(DWORD volume) override {
         if (!m_synth)
             return;
         const float left = float(volume & 0xFFFF) / 65535.0f;
         const float right = float(volume >> 16) / 65535.0f;
-        fluid_synth_set_gain(m_synth, 0.4f * (left + right) / 2.0f);
+        m_fluid->fluid_synth_set_gain(m_synth, 0.4f * (left + right) / 2.0f);
     }
     void Rewind() override { m_samples = 0; }
 
@@ -135,12 +189,12 @@ private:
                 dev->qwNow = self->m_samples * 1000000 / kSynthRate;
                 MidiStreamPlayDue(dev, finished,
                                   [&](std::uint64_t, DWORD event, const BYTE* data, DWORD length) {
-                                      Dispatch(self->m_synth, event, data, length);
+                                      Dispatch(*self->m_fluid, self->m_synth, event, data, length);
                                   });
                 self->m_samples += std::uint64_t(block);
             }
             std::int16_t* out = reinterpret_cast<std::int16_t*>(stream) + done * 2;
-            fluid_synth_write_s16(self->m_synth, block, out, 0, 2, out, 1, 2);
+            self->m_fluid->fluid_synth_write_s16(self->m_synth, block, out, 0, 2, out, 1, 2);
             done += block;
         }
         if (!finished.empty())
@@ -148,6 +202,7 @@ private:
     }
 
     HMIDISTRM__* m_dev = nullptr;
+    const TFluidApi* m_fluid = nullptr;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     std::uint64_t m_samples = 0; // samples rendered while running
@@ -161,7 +216,7 @@ std::unique_ptr<CMidiStreamBackend> MakeSynthMidiStream() {
 }
 
 bool SynthMidiStreamAvailable() {
-    return FindSoundFont() != nullptr;
+    return FindSoundFont() != nullptr && GetFluidApi() != nullptr;
 }
 
 #else
