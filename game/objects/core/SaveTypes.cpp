@@ -4,6 +4,8 @@
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
+#include "game/objects/path/AreaSearch.h"
+#include "game/objects/path/LandAnalysis.h"
 
 #include <array>
 #include <cstring>
@@ -74,6 +76,10 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &kTickSourceOps;
     case kSaveTypeGameObject:
         return &GetGameObjectSaveOps();
+    case kSaveTypeAreaSearch:
+        return &GetAreaSearchSaveOps();
+    case kSaveTypeLandAnalysis:
+        return &GetLandAnalysisSaveOps();
     default:
         return nullptr;
     }

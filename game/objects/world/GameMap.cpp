@@ -17,6 +17,7 @@ public:
 struct TGameMapModule {
     CGameMapDataServices dataServices;
     std::int16_t size = 0;
+    std::uint16_t heightLimit = 0;
     int blocksPerRow = 0;
     std::vector<TMapCell> cells;
     std::vector<TMapBlock> blocks;
@@ -52,6 +53,7 @@ int CreateGameMap(std::int16_t size) {
         g_map.blocks[i].y = static_cast<std::int16_t>(i / perRow);
     }
     g_map.size = size;
+    g_map.heightLimit = 0;
     g_map.blocksPerRow = perRow;
     SetGameDataObjectServices(&g_map.dataServices);
     return 0;
@@ -163,4 +165,12 @@ void UnlinkObjectFromBlock(CWVisualObject& object, bool uncountKingdom) {
         if (--block->kingdomCount[object.kingdom] == 0)
             block->kingdomMask = static_cast<std::uint16_t>(block->kingdomMask & ~(1u << object.kingdom));
     }
+}
+
+void SetMapHeightLimit(std::uint16_t limit) {
+    g_map.heightLimit = limit;
+}
+
+std::uint16_t GetMapHeightLimit() {
+    return g_map.heightLimit;
 }

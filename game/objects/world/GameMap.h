@@ -65,6 +65,13 @@ TMapCell* GetMapCell(std::int32_t x, std::int32_t y);
 // All cells, row by row; null without a map.
 TMapCell* GetMapCells();
 
+// The scenario's height limit, which the tile tests compare with a cell's
+// height (bits 11-15 of its first word): a higher cell is closed to ground
+// movers unless the cell says otherwise. 0 for a new map until the scenario
+// sets it.
+void SetMapHeightLimit(std::uint16_t limit);
+std::uint16_t GetMapHeightLimit();
+
 // Blocks per row and in all: (map size + 7) / 8 per row, row by row.
 int GetMapBlocksPerRow();
 int GetMapBlockCount();
