@@ -2,7 +2,8 @@
 // OUTPUT/<target>/: files of the starter content (CONTENT, default the one the
 // build writes) by kind, and files built with the writers the tests use (pack
 // archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
-// movie, compiled AI scripts). tools/fuzz.sh runs it before fuzzing.
+// movie, compiled AI scripts, a land analysis and an area search).
+// tools/fuzz.sh runs it before fuzzing.
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
 #include "engine/files/BFHP.h"
@@ -13,6 +14,7 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/CompiledAiScript.h"
+#include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
@@ -407,6 +409,14 @@ void AiSeeds(const fs::path& content) {
     Seed("aiscript", "include.ais", withInclude);
 }
 
+// The saved land analysis of a small map and an area search stopped
+// half-way.
+void PathSeeds() {
+    const std::vector<Bytes> seeds = MakePathFuzzSeeds();
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        Seed("land", i == 0 ? "land.bin" : "search.bin", seeds[i]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -427,6 +437,7 @@ int main(int argc, char** argv) {
     MidiSeeds();
     MovieSeeds();
     AiSeeds(content);
+    PathSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }
