@@ -311,12 +311,19 @@ std::uint32_t CAreaSearch::Load(CSaveReader& reader) {
     const std::uint32_t tail = ReadSaveU32(reader);
     if (reader.Failed() || head >= capacity || tail >= capacity || (head + count) % capacity != tail)
         return 1;
-    // Every queued entry is a ring mark or a cell of the rectangle.
+    // Every queued entry is a cell of the rectangle or the one ring mark a
+    // search holds (two marks and no cell between them would pass each
+    // other round for ever).
+    std::uint32_t marks = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const TEntry& entry = queue[(head + i) % capacity];
-        if (entry.x != kAreaSearchRingMark && (entry.x < x0 || entry.x > x1 || entry.y < y0 || entry.y > y1))
+        if (entry.x == kAreaSearchRingMark)
+            ++marks;
+        else if (entry.x < x0 || entry.x > x1 || entry.y < y0 || entry.y > y1)
             return 1;
     }
+    if (marks > 1)
+        return 1;
 
     FreeBuffers();
     m_startX = startX;

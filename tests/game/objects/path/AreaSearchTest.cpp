@@ -230,6 +230,10 @@ TEST_F(AreaSearchTest, CorruptChunksAreRefused) {
         {"count above capacity", count, 0xFFFF, 4},
         {"bitmap of another size", bitmapSize, 31, 4},
         {"head past the queue", offset + size - 8, 0x7FFFFFFF, 4},
+        // After five entries the queue holds entries 5 to 10: the ring mark,
+        // then cells; the first of those cells made a second ring mark (the
+        // queue storage follows the 33 bytes of the bitmap).
+        {"two ring marks", offset + 62 + 33 + 4 * 6, 0x8000, 2},
     };
     for (const auto& spoil : spoils) {
         std::vector<std::uint8_t> bad = bytes;
