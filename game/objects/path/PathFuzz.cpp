@@ -76,6 +76,12 @@ void FuzzLand(const std::uint8_t* data, std::size_t size) {
     CByteSaveReader reader(data, size);
     if (land.Load(reader) != 0)
         return;
+    // Saved again at once (the queries below mark the regions they visit,
+    // which the save holds), the same bytes.
+    CByteSaveWriter writer;
+    land.Save(writer);
+    if (writer.data.size() != reader.Pos() || std::memcmp(writer.data.data(), data, writer.data.size()) != 0)
+        __builtin_trap();
     const std::int32_t side = GetMapSize();
     // Walk what loaded: every pair of regions, every coast, the border
     // queries and freed ground.
@@ -87,10 +93,6 @@ void FuzzLand(const std::uint8_t* data, std::size_t size) {
     }
     land.AreRectsConnected(TLandRect{-1, -1, side / 2, side / 2}, TLandRect{side / 2, 0, side, side});
     FindNearestRegion(-2, -2, side + 1, side + 1, 0);
-    CByteSaveWriter writer;
-    land.Save(writer);
-    if (writer.data.size() != reader.Pos() || std::memcmp(writer.data.data(), data, writer.data.size()) != 0)
-        __builtin_trap();
     UpdateRegionsForRect(1, 1, 2, 2);
     land.FreeCell(0, 0);
 }
