@@ -17,6 +17,7 @@ std::string GenerateContent(const TContentOptions& options) {
         [&] { WriteTerrain(tree); },
         [&] { WriteMaps(tree); },
         [&] { WriteFonts(tree); },
+        [&] { WriteScreens(tree); },
     };
     for (const auto& part : parts) {
         part();

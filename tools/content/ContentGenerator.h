@@ -24,6 +24,8 @@ void WritePictures(CContentTree& tree);
 void WriteSounds(CContentTree& tree);
 void WriteTerrain(CContentTree& tree);
 void WriteFonts(CContentTree& tree);
+// The sheets of the interface toolkit (buttons, scroll arrows, thumb).
+void WriteScreens(CContentTree& tree);
 // Starts the library on the written folder and writes the maps through it.
 void WriteMaps(CContentTree& tree);
 
