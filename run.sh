@@ -21,5 +21,5 @@ fi
 
 cmake --preset release >/dev/null
 cmake --build build/release -j "$(nproc)" --target quor
-cd build/release/game
+cd build/release/content
 exec ./quor "$@"

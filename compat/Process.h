@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Takes the lock of `name`, shared by every process of this user. Returns a
 // non-null handle when this process now holds it; null with *alreadyHeld set
@@ -47,3 +48,8 @@ bool TakeTerminationRequest();
 
 // Lets the calling thread sleep.
 void SleepMilliseconds(DWORD ms);
+
+// Runs a program found on the search path with `arguments` (the first is the
+// program's name) and waits for it. Its exit code, or -1 when it could not be
+// started or did not end normally.
+int RunProgramAndWait(const std::vector<std::string>& arguments);

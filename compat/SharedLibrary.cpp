@@ -4,8 +4,8 @@
 #include <elf.h>
 
 #include <cstring>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 
 void* LoadSharedLibrary(const char* path, std::string* error) {
     void* library = path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
@@ -29,47 +29,78 @@ void FreeSharedLibrary(void* library) {
 
 namespace {
 
-// A copy of `T` from `offset` of the file, false when it does not fit.
-template <typename T> bool ReadAt(const std::string& file, std::uint64_t offset, T* out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T))
-        return false;
-    std::memcpy(out, file.data() + offset, sizeof(T));
-    return true;
-}
+// The parts of a file that are read, each checked against the file's size:
+// only the headers and the symbol tables are read, not the whole library.
+class CFileParts {
+public:
+    explicit CFileParts(const char* path) : m_in(path, std::ios::binary) {
+        if (m_in) {
+            m_in.seekg(0, std::ios::end);
+            const std::streamoff end = m_in.tellg();
+            m_size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        }
+    }
+
+    bool Open() const { return static_cast<bool>(m_in); }
+
+    // `count` bytes from `offset`, false when they run past the file.
+    bool Read(std::uint64_t offset, void* out, std::uint64_t count) {
+        if (offset > m_size || m_size - offset < count)
+            return false;
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        m_in.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
+        return static_cast<bool>(m_in);
+    }
+
+    template <typename T> bool ReadAt(std::uint64_t offset, T* out) { return Read(offset, out, sizeof(T)); }
+
+    // A span of the file as bytes.
+    bool ReadBytes(std::uint64_t offset, std::uint64_t count, std::string* out) {
+        if (offset > m_size || m_size - offset < count)
+            return false;
+        out->resize(count);
+        return count == 0 || Read(offset, out->data(), count);
+    }
+
+private:
+    std::ifstream m_in;
+    std::uint64_t m_size = 0;
+};
 
 } // namespace
 
 bool ListExportedSymbols(const char* path, std::vector<std::string>* names) {
     if (!path || !names)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    CFileParts file(path);
+    if (!file.Open())
         return false;
-    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     Elf64_Ehdr header;
-    if (!ReadAt(file, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    if (!file.ReadAt(0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
         header.e_shentsize != sizeof(Elf64_Shdr))
         return false;
 
     for (unsigned i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr section;
-        if (!ReadAt(file, header.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr), &section))
+        if (!file.ReadAt(header.e_shoff + std::uint64_t(i) * sizeof(Elf64_Shdr), &section))
             return false;
         if (section.sh_type != SHT_DYNSYM)
             continue;
         Elf64_Shdr strings;
         if (section.sh_link >= header.e_shnum ||
-            !ReadAt(file, header.e_shoff + std::uint64_t(section.sh_link) * sizeof(Elf64_Shdr), &strings))
+            !file.ReadAt(header.e_shoff + std::uint64_t(section.sh_link) * sizeof(Elf64_Shdr), &strings))
             return false;
-        if (strings.sh_offset > file.size() || file.size() - strings.sh_offset < strings.sh_size)
+        std::string table;
+        std::string symbols;
+        const std::uint64_t count = section.sh_size / sizeof(Elf64_Sym);
+        if (!file.ReadBytes(strings.sh_offset, strings.sh_size, &table) ||
+            !file.ReadBytes(section.sh_offset, count * sizeof(Elf64_Sym), &symbols))
             return false;
-        std::uint64_t count = section.sh_size / sizeof(Elf64_Sym);
         for (std::uint64_t s = 0; s < count; ++s) {
             Elf64_Sym symbol;
-            if (!ReadAt(file, section.sh_offset + s * sizeof(Elf64_Sym), &symbol))
-                return false;
+            std::memcpy(&symbol, symbols.data() + s * sizeof(Elf64_Sym), sizeof(Elf64_Sym));
             int binding = ELF64_ST_BIND(symbol.st_info);
             int type = ELF64_ST_TYPE(symbol.st_info);
             int visibility = ELF64_ST_VISIBILITY(symbol.st_other);
@@ -77,10 +108,10 @@ bool ListExportedSymbols(const char* path, std::vector<std::string>* names) {
                 (type != STT_FUNC && type != STT_OBJECT) ||
                 (visibility != STV_DEFAULT && visibility != STV_PROTECTED))
                 continue;
-            if (symbol.st_name >= strings.sh_size)
+            if (symbol.st_name >= table.size())
                 return false;
-            const char* name = file.data() + strings.sh_offset + symbol.st_name;
-            std::size_t length = strnlen(name, strings.sh_size - symbol.st_name);
+            const char* name = table.data() + symbol.st_name;
+            std::size_t length = strnlen(name, table.size() - symbol.st_name);
             names->emplace_back(name, length);
         }
         return true;

@@ -4,6 +4,7 @@
 // archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
 // movie, compiled AI scripts, a land analysis and an area search).
 // tools/fuzz.sh runs it before fuzzing.
+#include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
 #include "engine/files/BFHP.h"
@@ -16,6 +17,7 @@
 #include "game/ai/CompiledAiScript.h"
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/session/PlayerSetup.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -417,6 +419,57 @@ void PathSeeds() {
         Seed("land", i == 0 ? "land.bin" : "search.bin", seeds[i]);
 }
 
+// The object hash's chunk 'find' (selector byte 0) and an ObjList's save form
+// (selector byte 1), each with entries that share a bucket, a synchronised
+// handle at the top of its range and a dead or pointer node.
+void ObjectHashSeeds() {
+    Bytes find;
+    ByteWriter out(find);
+    out.U8(0);
+    out.U32(0x66696E64);
+    const std::uint16_t entries[][3] = {{1, 0, 5}, {0, 1, 6}, {8, 0, 7}, {255, 255, 64535}, {2, 2, 0}};
+    out.U32(static_cast<std::uint32_t>(std::size(entries)));
+    for (const auto& e : entries) {
+        out.U16(e[0]);
+        out.U16(e[1]);
+        out.U16(e[2]);
+    }
+    Seed("objecthash", "find.bin", find);
+    Bytes list;
+    ByteWriter listOut(list);
+    listOut.U8(1);
+    listOut.U32(0xFFFFFFFF);
+    listOut.U32(3);
+    const std::uint32_t nodes[][2] = {{12, 0}, {0, 5}, {44, 0}};
+    for (const auto& n : nodes) {
+        listOut.U16(static_cast<std::uint16_t>(n[0]));
+        listOut.U32(n[1]);
+    }
+    Seed("objecthash", "objlist.bin", list);
+}
+
+// Command lines as a player types them, and a player setup table as a demo
+// header holds it.
+void SessionSeeds() {
+    Seed("commandline", "map.txt", Text("-nofog \"maps\\My Map.wmp\" -noautosave"));
+    Seed("commandline", "demo.txt", Text("-demo demos\\quor.wdm -lockview -record x.wdm -multiinst"));
+    Seed("commandline", "save.txt", Text("save\\slot1.wsv -dumpvideo -dumpaudio -nonetversioncheck"));
+    Bytes table(kPlayerSetupTableSize);
+    for (int n = 0; n < kPlayerSetupCount; ++n) {
+        tagPlayerSetup p;
+        p.inUse = n >= 1 && n <= 4;
+        p.playerNumber = std::uint8_t(n);
+        p.colour = std::uint8_t(n + 1);
+        p.civilisation = std::uint8_t(n % 3 + 1);
+        p.team = kTeamNone;
+        p.controller = n % 2 ? kControllerComputer : kControllerPerson;
+        std::snprintf(p.name, sizeof p.name, "Player %d", n);
+        p.defeated = n == 3;
+        StorePlayerSetup(p, table.data() + std::size_t(n) * kPlayerSetupRecordSize);
+    }
+    Seed("playersetup", "table.bin", table);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -438,6 +491,8 @@ int main(int argc, char** argv) {
     MovieSeeds();
     AiSeeds(content);
     PathSeeds();
+    ObjectHashSeeds();
+    SessionSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

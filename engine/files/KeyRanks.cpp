@@ -3,6 +3,7 @@
 #include "engine/core/ByteOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct TGroup {
 class CKeyRanker {
 public:
     CKeyRanker(const std::uint8_t* data, std::uint32_t length, std::uint32_t keyLength)
-        : m_data(data), m_n(length), m_key(keyLength), m_isS(length), m_order(length) {}
+        : m_data(data), m_n(length), m_key(keyLength), m_isS(length), m_order(length + 1) {}
 
     std::uint32_t Rank(std::uint32_t* rankOf) {
         ClassifyAndSortSeeds();
@@ -38,16 +39,18 @@ public:
         // Neighbours in the order with equal whole keys share a rank.
         const std::uint32_t whole = m_n - m_key + 1;
         std::uint32_t ranks = 0;
-        std::uint32_t previous = 0;
-        for (std::uint32_t i : m_order) {
+        const std::uint8_t* previous = nullptr;
+        for (std::uint32_t at = 0; at < m_n; ++at) {
+            const std::uint32_t i = m_order[at];
             if (i >= whole) {
                 continue;
             }
-            if (ranks == 0 || Common(previous, i, 0, m_key) != m_key) {
-                ++ranks;
-            }
+            // Only equality matters here: the library's compare takes whole
+            // vector words at a time.
+            const std::uint8_t* key = m_data + i;
+            ranks += previous == nullptr || std::memcmp(previous, key, m_key) != 0 ? 1 : 0;
             rankOf[i] = ranks - 1;
-            previous = i;
+            previous = key;
         }
         return ranks;
     }
@@ -98,12 +101,15 @@ private:
                                              ((m_data[i] == m_data[i + 1]) & next));
             m_isS[i] = next;
         }
+        // Without branches: whether a position is LMS follows the data.
+        m_seeds.resize(m_n);
+        std::uint32_t seeds = 0;
         for (std::uint32_t i = 1; i < m_n; ++i) {
-            if ((m_isS[i] & ~m_isS[i - 1]) != 0) {
-                m_seeds.push_back(i);
-            }
+            m_seeds[seeds] = i;
+            seeds += static_cast<std::uint32_t>(m_isS[i] & ~m_isS[i - 1] & 1);
         }
-        m_spare.resize(m_seeds.size());
+        m_seeds.resize(seeds);
+        m_spare.resize(seeds);
         SortSeeds();
     }
 
@@ -179,9 +185,21 @@ private:
     }
 
     void Induce() {
-        std::uint32_t counts[256] = {};
-        for (std::uint32_t i = 0; i < m_n; ++i) {
-            ++counts[m_data[i]];
+        // Four tables, so that runs of one byte do not wait on one counter.
+        std::uint32_t partial[4][256] = {};
+        std::uint32_t i = 0;
+        for (; i + 4 <= m_n; i += 4) {
+            ++partial[0][m_data[i]];
+            ++partial[1][m_data[i + 1]];
+            ++partial[2][m_data[i + 2]];
+            ++partial[3][m_data[i + 3]];
+        }
+        for (; i < m_n; ++i) {
+            ++partial[0][m_data[i]];
+        }
+        std::uint32_t counts[256];
+        for (int c = 0; c < 256; ++c) {
+            counts[c] = partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
         }
         std::uint32_t starts[256];
         std::uint32_t ends[256];
@@ -201,29 +219,42 @@ private:
         }
         // L positions, left to right; the last position comes first, after
         // the virtual end.
+        // Both passes run without branches on the data: a position that is
+        // not to be placed is written to the spare slot at the end instead.
         std::copy(std::begin(starts), std::end(starts), at);
         m_order[at[m_data[m_n - 1]]++] = m_n - 1;
+        const std::uint32_t spare = m_n;
         for (std::uint32_t i = 0; i < m_n; ++i) {
-            const std::uint32_t p = m_order[i];
-            if (p != kEmpty && p > 0 && m_isS[p - 1] == 0) {
-                m_order[at[m_data[p - 1]]++] = p - 1;
-            }
+            // An empty slot or position 0 gives an index past the block.
+            const std::uint32_t before = m_order[i] - 1;
+            const std::uint32_t inside = before < m_n ? 1u : 0u;
+            const std::uint32_t j = inside != 0 ? before : 0;
+            const std::uint8_t c = m_data[j];
+            const std::uint32_t place = inside & (m_isS[j] ^ 1u);
+            const std::uint32_t slot = place != 0 ? at[c] : spare;
+            m_order[slot] = j;
+            at[c] += place;
         }
         // S positions, right to left (the seeds are placed again).
         std::copy(std::begin(ends), std::end(ends), at);
         for (std::uint32_t i = m_n; i-- > 0;) {
-            const std::uint32_t p = m_order[i];
-            if (p != kEmpty && p > 0 && m_isS[p - 1] != 0) {
-                m_order[--at[m_data[p - 1]]] = p - 1;
-            }
+            const std::uint32_t before = m_order[i] - 1;
+            const std::uint32_t inside = before < m_n ? 1u : 0u;
+            const std::uint32_t j = inside != 0 ? before : 0;
+            const std::uint8_t c = m_data[j];
+            const std::uint32_t place = inside & m_isS[j];
+            at[c] -= place;
+            const std::uint32_t slot = place != 0 ? at[c] : spare;
+            m_order[slot] = j;
         }
+        m_order[spare] = kEmpty;
     }
 
     const std::uint8_t* m_data;
     std::uint32_t m_n;
     std::uint32_t m_key;
     std::vector<std::uint8_t> m_isS;
-    std::vector<std::uint32_t> m_order; // every position, in the order of their keys
+    std::vector<std::uint32_t> m_order; // every position, in the order of their keys, and a spare slot
     std::vector<std::uint32_t> m_seeds; // the LMS positions
     std::vector<std::uint32_t> m_spare;
     std::uint32_t m_counts[257] = {}; // zero between counting sorts

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kNil = -1;
-
 // Number of equal leading bytes of a and b, over at most k. Compares eight
 // bytes at a time; both ranges hold at least k bytes.
 inline std::uint32_t EqualPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t k) {
@@ -109,7 +107,6 @@ public:
     }
 
     bool Contains(std::uint32_t v) const { return ((m_level[0][v >> 6] >> (v & 63)) & 1) != 0; }
-    void Prefetch(std::uint32_t v) const { __builtin_prefetch(m_level[0] + (v >> 6)); }
 
     void Insert(std::uint32_t v) {
         for (int l = 0; l < m_levels; ++l) {
@@ -184,19 +181,20 @@ private:
     int m_levels = 0;
 };
 
-// Where a search for one position ended.
+// Where a search for one position ended, in CMatchTree's node numbers; its
+// "no node" number stands for a missing match or neighbour.
 struct TSearch {
-    std::int32_t match = kNil; // node whose whole key equals the position's key
-    std::int32_t place = kNil; // node below which the position belongs (no full match)
-    bool placeLeft = false;
-    std::int32_t lower = kNil; // neighbours in key order
-    std::int32_t upper = kNil;
-    std::uint32_t lowerCount = 0; // their equal leading bytes (when asked for)
-    std::uint32_t upperCount = 0;
+    std::int32_t match; // node whose whole key equals the position's key
+    std::int32_t place; // node below which the position belongs (no full match)
+    std::int32_t dir;   // and on which side: 0 left, 1 right
+    std::int32_t lower; // neighbours in key order
+    std::int32_t upper;
+    std::uint32_t lowerCount; // their equal leading bytes (when asked for)
+    std::uint32_t upperCount;
 };
 
-// The binary search tree over the most recent positions, kept in a ring of
-// 2^W - 1 nodes so that the oldest position is dropped when a new one enters.
+// The binary search tree over the last 2^W - 1 positions: each new position
+// enters it and the oldest one leaves it.
 //
 // The keys of the block are ranked first: every position whose key is whole
 // (the longest match length of bytes from it) gets the rank of its key among
@@ -208,149 +206,148 @@ struct TSearch {
 // nodes are linked exactly as the walk links them, so that the walk can take
 // over for the block's last positions, whose keys are cut short by its end (and
 // for the whole block when the ranks cannot be had).
-class CMatchTree {
-    using TLink = std::int16_t;
-    struct TLinks {
-        TLink left;
-        TLink right;
-        TLink parent;
+//
+// A node stands for a key rather than a position: the node of a whole key is
+// its rank, and each of the last positions has a node of its own after those.
+// A new position with a key already in the tree only becomes its node's
+// position. Two extra nodes spare the updates most of their tests: a "no node"
+// node that may be written as a parent, and a head whose right child is the
+// root, so that every node in the tree has a parent.
+template <typename TLink, typename TPos> class CMatchTree {
+    struct TNode {
+        TLink child[2]; // left, right
+        TLink parent;   // kOut while the node is not in the tree
+        TPos pos;       // the latest position with the node's key
     };
 
 public:
-    // `used` nodes of the ring are ever reached: min(ring size, input length).
-    bool Init(const std::uint8_t* data, std::uint32_t length, std::uint32_t longest, std::int32_t ringSize,
-              std::int32_t used) {
+    bool Init(const std::uint8_t* data, std::uint32_t length, std::uint32_t longest, std::uint32_t ring) {
         m_data = data;
-        m_ring = ringSize;
-        m_next = ringSize > 1 ? 1 : 0;
-        const std::size_t n = static_cast<std::size_t>(used);
-        m_links.reset(new (std::nothrow) TLinks[n]);
-        m_values.reset(new (std::nothrow) std::uint32_t[2 * n]);
-        if (m_links == nullptr || m_values == nullptr) {
+        m_ring = ring;
+        std::uint32_t ranks = 0;
+        m_whole = BuildRanks(length, longest, &ranks) ? length - longest + 1 : 0;
+        m_firstCut = ranks;
+        const std::size_t count = static_cast<std::size_t>(ranks) + (length - m_whole);
+        m_nil = static_cast<std::int32_t>(count);
+        m_head = m_nil + 1;
+        m_nodes.reset(new (std::nothrow) TNode[count + 2]);
+        if (m_nodes == nullptr) {
             return false;
         }
-        m_node = m_links.get();
-        m_pos = m_values.get();
-        m_rank = m_pos + n;
-        for (std::size_t i = 0; i < n; ++i) {
-            m_node[i] = TLinks{kNil, kNil, kOut};
-            m_pos[i] = 0;
-        }
-        m_node[0].parent = kNil;
-        m_root = 0;
-        m_whole = BuildRanks(length, longest) ? length - longest + 1 : 0;
+        // A node is written when its first position enters the tree: only
+        // the extra two are set up here. A missing successor has no free left
+        // link; the head's left link is never a node.
+        m_node = m_nodes.get();
+        m_node[m_nil] = Node(m_head, m_head, kOut, kNoPos);
+        const std::int32_t first = NodeOf(0);
+        m_node[m_head] = Node(m_nil, first, kOut, kNoPos);
+        m_node[first] = Node(m_nil, m_nil, m_head, 0);
         if (m_whole > 0) {
-            m_rank[0] = m_rankOf[0];
-            m_present.Insert(m_rank[0]);
-            m_nodeOf[m_rank[0]] = 0;
+            m_present.Insert(static_cast<std::uint32_t>(first));
         }
         return true;
     }
 
-    std::uint32_t Pos(std::int32_t node) const { return m_pos[node]; }
+    std::int32_t Nil() const { return m_nil; }
+    std::uint32_t Pos(std::int32_t node) const { return m_node[node].pos; }
 
     // Searches position p with key length k; the equal leading bytes of the
     // neighbours are counted when `counts` is set.
     [[gnu::always_inline]] TSearch Search(std::uint32_t p, std::uint32_t k, bool counts) const {
         if (p < m_whole) {
-            // The rank a few positions on is known already: fetch its part of
-            // the set and of the node table early, where its neighbours most
-            // likely lie.
-            if (p + kAhead < m_whole) {
-                const std::uint32_t r = m_rankOf[p + kAhead];
-                m_present.Prefetch(r);
-                __builtin_prefetch(m_nodeOf.get() + r);
-            }
             return SearchByRank(p, k, counts);
         }
         return SearchByWalk(p, k);
     }
 
-    // Enters position p (searched as `s` with key length k) with the next node
-    // of the ring.
-    void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
-        if (p >= m_whole) {
-            // From here on keys are cut short and the tree holds such keys
-            // too: the walk alone.
-            m_whole = 0;
-        }
-        const std::int32_t n = m_next;
-        m_next = m_next + 1 == m_ring ? 0 : m_next + 1;
-        const std::int32_t ended = s.match != kNil ? s.match : s.place;
-        if (n == ended) {
-            // The oldest node is where the new key belongs: it only takes the
-            // new position.
-            if (m_whole != 0 && s.match == kNil) {
-                m_present.Erase(m_rank[n]);
-                Present(n, p);
+    // Enters position p (searched as `s` with key length k) and drops the
+    // position that falls out of the window.
+    [[gnu::always_inline]] void Enter(std::uint32_t p, std::uint32_t k, const TSearch& s) {
+        const bool whole = p < m_whole;
+        const std::int32_t id = NodeOf(p);
+        // The oldest position leaves, unless a later one with its key took
+        // its node.
+        std::int32_t old = m_nil;
+        if (p >= m_ring) {
+            const std::uint32_t o = p - m_ring;
+            const std::int32_t n = NodeOf(o);
+            if (m_node[n].pos == o && m_node[n].parent != kOut) {
+                old = n;
             }
-            m_pos[n] = p;
+        }
+        const std::int32_t ended = s.match != m_nil ? s.match : s.place;
+        if (old == ended) {
+            // The oldest node is where the new key belongs: the new key only
+            // takes its place.
+            if (id != old) {
+                Move(old, id);
+                if (whole) {
+                    m_present.Erase(static_cast<std::uint32_t>(old));
+                    m_present.Insert(static_cast<std::uint32_t>(id));
+                }
+            }
+            m_node[id].pos = static_cast<TPos>(p);
             return;
         }
-        if (m_node[n].parent != kOut) {
-            Remove(n);
+        if (old != m_nil) {
+            Remove(old, whole);
         }
-        m_pos[n] = p;
-        if (s.match != kNil) {
-            TakePlace(s.match, n);
-            if (m_whole != 0) {
-                m_rank[n] = m_rank[s.match];
-                m_nodeOf[m_rank[n]] = n;
-            }
-            return;
-        }
-        if (s.place == kNil) {
-            m_root = n;
-            m_node[n].parent = kNil;
-            if (m_whole != 0) {
-                Present(n, p);
+        m_node[id].pos = static_cast<TPos>(p);
+        if (s.match != m_nil) {
+            // A whole key's node is the match itself; a cut key's own node
+            // takes the match's place.
+            if (s.match != id) {
+                Move(s.match, id);
             }
             return;
         }
         std::int32_t parent = s.place;
-        bool left = s.placeLeft;
-        std::int32_t below = left ? m_node[parent].left : m_node[parent].right;
-        if (below != kNil && m_whole != 0) {
-            // The removal moved a node into the place. A new key goes into the
-            // one free link between its predecessor and successor: the left
-            // link of the successor when that is free, else the predecessor's
-            // right link.
-            const std::uint32_t r = m_rankOf[p];
-            const std::int64_t hi = m_present.Next(r);
-            if (hi >= 0 && m_node[m_nodeOf[hi]].left == kNil) {
-                parent = m_nodeOf[hi];
-                left = true;
+        std::int32_t dir = s.dir;
+        std::int32_t below = m_node[parent].child[dir];
+        if (below != m_nil) {
+            if (whole) {
+                // The removal moved a node into the place. A new key goes into
+                // the one free link between its predecessor and successor: the
+                // left link of the successor when that is free, else the
+                // predecessor's right link.
+                const std::int64_t hi = m_present.Next(static_cast<std::uint32_t>(id));
+                if (hi >= 0 && m_node[hi].child[0] == m_nil) {
+                    parent = static_cast<std::int32_t>(hi);
+                    dir = 0;
+                } else {
+                    parent = static_cast<std::int32_t>(m_present.Prev(static_cast<std::uint32_t>(id)));
+                    dir = 1;
+                }
             } else {
-                parent = m_nodeOf[m_present.Prev(r)];
-                left = false;
+                // Go on down from the node that moved in.
+                while (below != m_nil) {
+                    parent = below;
+                    const std::uint8_t* key = m_data + p;
+                    const std::uint8_t* other = m_data + m_node[parent].pos;
+                    const std::uint32_t i = EqualPrefix(key, other, k);
+                    dir = i < k && key[i] < other[i] ? 0 : 1;
+                    below = m_node[parent].child[dir];
+                }
             }
-            below = kNil;
         }
-        // The removal may have moved a node into the place: go on down from it.
-        while (below != kNil) {
-            parent = below;
-            const std::uint8_t* key = m_data + p;
-            const std::uint8_t* other = m_data + m_pos[parent];
-            const std::uint32_t i = EqualPrefix(key, other, k);
-            left = i < k && key[i] < other[i];
-            below = left ? m_node[parent].left : m_node[parent].right;
-        }
-        m_node[n].parent = parent;
-        if (left) {
-            m_node[parent].left = n;
-        } else {
-            m_node[parent].right = n;
-        }
-        if (m_whole != 0) {
-            Present(n, p);
+        m_node[id] = Node(m_nil, m_nil, parent, p);
+        m_node[parent].child[dir] = static_cast<TLink>(id);
+        if (whole) {
+            m_present.Insert(static_cast<std::uint32_t>(id));
         }
     }
 
 private:
-    static constexpr std::int32_t kOut = -2; // parent of a node outside the tree
-    static constexpr std::uint32_t kAhead = 8;
+    static constexpr std::int32_t kOut = -1; // parent of a node outside the tree
+    static constexpr std::uint32_t kNoPos = static_cast<TPos>(~0u);
 
-    bool BuildRanks(std::uint32_t length, std::uint32_t longest) {
+    static TNode Node(std::int32_t left, std::int32_t right, std::int32_t parent, std::uint32_t pos) {
+        return TNode{{static_cast<TLink>(left), static_cast<TLink>(right)},
+                     static_cast<TLink>(parent),
+                     static_cast<TPos>(pos)};
+    }
+
+    bool BuildRanks(std::uint32_t length, std::uint32_t longest, std::uint32_t* ranks) {
         if (length < longest) {
             return false;
         }
@@ -359,54 +356,49 @@ private:
         if (m_rankOf == nullptr) {
             return false;
         }
-        const std::int64_t ranks = RankKeys(m_data, length, longest, m_rankOf.get());
-        if (ranks <= 0) {
+        const std::int64_t count = RankKeys(m_data, length, longest, m_rankOf.get());
+        if (count <= 0 || !m_present.Init(static_cast<std::uint32_t>(count))) {
             return false;
         }
-        m_nodeOf.reset(new (std::nothrow) TLink[static_cast<std::size_t>(ranks)]);
-        return m_nodeOf != nullptr && m_present.Init(static_cast<std::uint32_t>(ranks));
+        *ranks = static_cast<std::uint32_t>(count);
+        return true;
     }
 
-    // Node n holds position p, whose rank becomes present with n as its node.
-    void Present(std::int32_t n, std::uint32_t p) {
-        const std::uint32_t r = m_rankOf[p];
-        m_rank[n] = r;
-        m_present.Insert(r);
-        m_nodeOf[r] = n;
+    // The node of p's key: its rank while the key is whole, else one of its
+    // own.
+    std::int32_t NodeOf(std::uint32_t p) const {
+        return static_cast<std::int32_t>(p < m_whole ? m_rankOf[p] : m_firstCut + (p - m_whole));
     }
 
     [[gnu::always_inline]] TSearch SearchByRank(std::uint32_t p, std::uint32_t k, bool counts) const {
         TSearch s;
+        s.match = s.lower = s.upper = m_nil;
+        s.place = m_head;
+        s.dir = 1;
+        s.lowerCount = s.upperCount = 0;
         const std::uint32_t r = m_rankOf[p];
         if (m_present.Contains(r)) {
-            s.match = m_nodeOf[r];
+            s.match = static_cast<std::int32_t>(r);
             return s;
         }
         const std::int64_t hi = m_present.Next(r);
-        if (hi >= 0) {
-            s.upper = m_nodeOf[hi];
-            if (m_node[s.upper].left == kNil) {
-                s.place = s.upper;
-                s.placeLeft = true;
-                if (!counts) {
-                    return s;
-                }
-            }
-        }
         const std::int64_t lo = m_present.Prev(r);
-        if (lo >= 0) {
-            s.lower = m_nodeOf[lo];
-        }
-        if (s.place == kNil) {
-            s.place = s.lower;
-        }
+        s.upper = hi >= 0 ? static_cast<std::int32_t>(hi) : m_nil;
+        s.lower = lo >= 0 ? static_cast<std::int32_t>(lo) : m_nil;
+        // The deeper neighbour: the successor when its left link is free
+        // (never so for a missing one), else the predecessor, or the head
+        // when the tree is empty.
+        const bool left = m_node[s.upper].child[0] == m_nil;
+        const std::int32_t lower = s.lower != m_nil ? s.lower : m_head;
+        s.place = left ? s.upper : lower;
+        s.dir = left ? 0 : 1;
         if (counts) {
             const std::uint8_t* key = m_data + p;
-            if (s.upper != kNil) {
-                s.upperCount = EqualPrefix(key, m_data + m_pos[s.upper], k);
+            if (s.upper != m_nil) {
+                s.upperCount = EqualPrefix(key, m_data + m_node[s.upper].pos, k);
             }
-            if (s.lower != kNil) {
-                s.lowerCount = EqualPrefix(key, m_data + m_pos[s.lower], k);
+            if (s.lower != m_nil) {
+                s.lowerCount = EqualPrefix(key, m_data + m_node[s.lower].pos, k);
             }
         }
         return s;
@@ -414,128 +406,167 @@ private:
 
     TSearch SearchByWalk(std::uint32_t p, std::uint32_t k) const {
         TSearch s;
-        std::int32_t x = m_root;
+        s.match = s.lower = s.upper = m_nil;
+        s.lowerCount = s.upperCount = 0;
+        s.place = m_head;
+        s.dir = 1;
+        std::int32_t x = m_node[m_head].child[1];
         const std::uint8_t* key = m_data + p;
-        while (x != kNil) {
-            const std::uint8_t* other = m_data + m_pos[x];
+        while (x != m_nil) {
+            const std::uint8_t* other = m_data + m_node[x].pos;
             const std::uint32_t n = EqualPrefix(key, other, k);
             if (n == k) {
                 s.match = x;
                 return s;
             }
+            s.place = x;
             if (key[n] < other[n]) {
                 s.upper = x;
                 s.upperCount = n;
-                if (m_node[x].left == kNil) {
-                    s.place = x;
-                    s.placeLeft = true;
-                    return s;
-                }
-                x = m_node[x].left;
+                s.dir = 0;
             } else {
                 s.lower = x;
                 s.lowerCount = n;
-                if (m_node[x].right == kNil) {
-                    s.place = x;
-                    s.placeLeft = false;
-                    return s;
-                }
-                x = m_node[x].right;
+                s.dir = 1;
             }
+            x = m_node[x].child[s.dir];
         }
         return s;
     }
 
-    void ReplaceChild(std::int32_t parent, std::int32_t old, std::int32_t repl) {
-        if (parent == kNil) {
-            m_root = repl;
-        } else if (m_node[parent].left == old) {
-            m_node[parent].left = repl;
-        } else {
-            m_node[parent].right = repl;
-        }
-        if (repl != kNil) {
-            m_node[repl].parent = parent;
-        }
+    // In old's parent, old's link now leads to repl.
+    void ReplaceChild(std::int32_t old, std::int32_t repl) {
+        const std::int32_t parent = m_node[old].parent;
+        TNode& up = m_node[parent];
+        up.child[up.child[1] == old ? 1 : 0] = static_cast<TLink>(repl);
+        m_node[repl].parent = static_cast<TLink>(parent);
     }
 
-    // The rightmost node of n's left subtree, which is not empty: n's
-    // predecessor in key order.
-    std::int32_t Predecessor(std::int32_t n) const {
-        if (m_whole != 0) {
-            return m_nodeOf[m_present.Prev(m_rank[n])];
-        }
-        std::int32_t pred = m_node[n].left;
-        while (m_node[pred].right != kNil) {
-            pred = m_node[pred].right;
-        }
-        return pred;
-    }
-
-    void Remove(std::int32_t n) {
-        const std::int32_t left = m_node[n].left;
-        const std::int32_t right = m_node[n].right;
-        if (left == kNil) {
-            ReplaceChild(m_node[n].parent, n, right);
-        } else if (right == kNil) {
-            ReplaceChild(m_node[n].parent, n, left);
+    void Remove(std::int32_t n, bool whole) {
+        TNode& node = m_node[n];
+        const std::int32_t left = node.child[0];
+        const std::int32_t right = node.child[1];
+        if (left == m_nil || right == m_nil) {
+            ReplaceChild(n, left == m_nil ? right : left);
         } else {
-            const std::int32_t pred = Predecessor(n);
-            if (pred != left) {
-                const std::int32_t predParent = m_node[pred].parent;
-                const std::int32_t predLeft = m_node[pred].left;
-                m_node[predParent].right = predLeft;
-                if (predLeft != kNil) {
-                    m_node[predLeft].parent = predParent;
+            // The rightmost node of the left subtree, n's predecessor in key
+            // order, takes n's place.
+            std::int32_t pred;
+            if (whole) {
+                pred = static_cast<std::int32_t>(m_present.Prev(static_cast<std::uint32_t>(n)));
+            } else {
+                pred = left;
+                while (m_node[pred].child[1] != m_nil) {
+                    pred = m_node[pred].child[1];
                 }
-                m_node[pred].left = left;
-                m_node[left].parent = pred;
             }
-            m_node[pred].right = right;
-            m_node[right].parent = pred;
-            ReplaceChild(m_node[n].parent, n, pred);
+            TNode& moved = m_node[pred];
+            if (pred != left) {
+                const std::int32_t predParent = moved.parent;
+                const std::int32_t predLeft = moved.child[0];
+                m_node[predParent].child[1] = static_cast<TLink>(predLeft);
+                m_node[predLeft].parent = static_cast<TLink>(predParent);
+                moved.child[0] = static_cast<TLink>(left);
+                m_node[left].parent = static_cast<TLink>(pred);
+            }
+            moved.child[1] = static_cast<TLink>(right);
+            m_node[right].parent = static_cast<TLink>(pred);
+            ReplaceChild(n, pred);
         }
-        m_node[n].left = m_node[n].right = kNil;
-        m_node[n].parent = kOut;
-        if (m_whole != 0) {
-            m_present.Erase(m_rank[n]);
+        node.child[0] = node.child[1] = static_cast<TLink>(m_nil);
+        node.parent = kOut;
+        if (whole) {
+            m_present.Erase(static_cast<std::uint32_t>(n));
         }
     }
 
     // Node n takes the place of node old, which leaves the tree.
-    void TakePlace(std::int32_t old, std::int32_t n) {
-        const std::int32_t left = m_node[old].left;
-        const std::int32_t right = m_node[old].right;
-        m_node[n].left = left;
-        m_node[n].right = right;
-        if (left != kNil) {
-            m_node[left].parent = n;
-        }
-        if (right != kNil) {
-            m_node[right].parent = n;
-        }
-        ReplaceChild(m_node[old].parent, old, n);
-        m_node[old].left = m_node[old].right = kNil;
-        m_node[old].parent = kOut;
+    void Move(std::int32_t old, std::int32_t n) {
+        TNode& gone = m_node[old];
+        const std::int32_t left = gone.child[0];
+        const std::int32_t right = gone.child[1];
+        m_node[n].child[0] = static_cast<TLink>(left);
+        m_node[n].child[1] = static_cast<TLink>(right);
+        m_node[left].parent = static_cast<TLink>(n);
+        m_node[right].parent = static_cast<TLink>(n);
+        ReplaceChild(old, n);
+        gone.child[0] = gone.child[1] = static_cast<TLink>(m_nil);
+        gone.parent = kOut;
     }
 
     const std::uint8_t* m_data = nullptr;
-    // Node numbers are below 4095, so links take 16 bits: the tree's working
-    // set stays small.
-    std::unique_ptr<TLinks[]> m_links;
-    std::unique_ptr<std::uint32_t[]> m_values;
-    TLinks* m_node = nullptr;
-    std::uint32_t* m_pos = nullptr;
-    std::uint32_t* m_rank = nullptr; // of each node's position, while ranks are used
-    std::int32_t m_ring = 0;
-    std::int32_t m_root = kNil;
-    std::int32_t m_next = 0;
+    std::unique_ptr<TNode[]> m_nodes;
+    TNode* m_node = nullptr;
+    std::int32_t m_nil = 0;   // "no node": may be written as a parent, never read as one
+    std::int32_t m_head = 0;  // its right child is the root
+    std::uint32_t m_ring = 0; // positions in the window
 
-    std::uint32_t m_whole = 0; // positions below this are searched by rank
+    std::uint32_t m_whole = 0;    // positions below this are searched by rank
+    std::uint32_t m_firstCut = 0; // the node of the first position past them
     std::unique_ptr<std::uint32_t[]> m_rankOf;
-    std::unique_ptr<TLink[]> m_nodeOf; // by rank, while present
-    CRankSet m_present;
+    CRankSet m_present; // the nodes of whole keys in the tree
 };
+
+// The coder's loop over one block, with the tree type that fits its length.
+template <typename TTree>
+TError CompressBlock(const std::uint8_t* src, std::uint32_t length, std::uint8_t* dest, std::uint32_t* size,
+                     int w, int l) {
+    const std::int32_t ringSize = (1 << w) - 1;
+    const std::uint32_t window = 1u << w;
+    const std::uint32_t longest = (1u << l) + 1;
+    TTree tree;
+    if (!tree.Init(src, length, longest, static_cast<std::uint32_t>(ringSize))) {
+        return ERR_FILE_NOTENOUGHMEM;
+    }
+    CBitWriter out(dest, *size);
+    if (!out.Put(0x100u | src[0], 9)) {
+        return ERR_BUFFERTOOSMALL;
+    }
+    std::uint32_t p = 1;
+    while (p < length) {
+        const std::uint32_t left = length - p;
+        const std::uint32_t k = left < longest ? left : longest;
+        const TSearch s = tree.Search(p, k, true);
+        std::uint32_t matchLen = 0;
+        std::int32_t matchNode = tree.Nil();
+        if (s.match != tree.Nil()) {
+            matchLen = k;
+            matchNode = s.match;
+        } else if (s.upperCount > s.lowerCount) {
+            matchLen = s.upperCount;
+            matchNode = s.upper;
+        } else {
+            matchLen = s.lowerCount;
+            matchNode = s.lower;
+        }
+        std::uint32_t covered = 1;
+        bool ok = true;
+        if (matchLen >= 2 && matchNode != tree.Nil()) {
+            const std::uint32_t distance = p - tree.Pos(matchNode);
+            const std::uint32_t field = window - distance;
+            ok = out.Put((field << l) | (matchLen - 2), 1 + w + l);
+            covered = matchLen;
+        } else {
+            ok = out.Put(0x100u | src[p], 9);
+        }
+        if (!ok) {
+            return ERR_BUFFERTOOSMALL;
+        }
+        tree.Enter(p, k, s);
+        for (std::uint32_t i = 1; i < covered; ++i) {
+            const std::uint32_t q = p + i;
+            const std::uint32_t rest = length - q;
+            const std::uint32_t kq = rest < longest ? rest : longest;
+            tree.Enter(q, kq, tree.Search(q, kq, false));
+        }
+        p += covered;
+    }
+    *size = out.Finish();
+    return nullptr;
+}
+
+// Blocks up to this length number their nodes and positions in 16 bits.
+constexpr std::uint32_t kSmallBlock = 32000;
 
 } // namespace
 
@@ -564,63 +595,11 @@ TError LzssCompress(const void* source, std::uint32_t length, void* destination,
         return nullptr;
     }
     const std::uint8_t* src = static_cast<const std::uint8_t*>(source);
-    const std::int32_t ringSize = (1 << w) - 1;
-    const std::uint32_t window = 1u << w;
-    const std::uint32_t longest = (1u << l) + 1;
-
-    // Position p always takes node p mod ring size, so a short input reaches
-    // only its first nodes.
-    const std::int32_t used =
-        length < static_cast<std::uint32_t>(ringSize) ? static_cast<std::int32_t>(length) : ringSize;
-    CMatchTree tree;
-    if (!tree.Init(src, length, longest, ringSize, used)) {
-        return ERR_FILE_NOTENOUGHMEM;
+    // Small blocks take nodes of half the size: 16-bit links and positions.
+    if (length <= kSmallBlock) {
+        return CompressBlock<CMatchTree<std::int16_t, std::uint16_t>>(src, length, dest, size, w, l);
     }
-    CBitWriter out(dest, *size);
-    if (!out.Put(0x100u | src[0], 9)) {
-        return ERR_BUFFERTOOSMALL;
-    }
-    std::uint32_t p = 1;
-    while (p < length) {
-        const std::uint32_t left = length - p;
-        const std::uint32_t k = left < longest ? left : longest;
-        const TSearch s = tree.Search(p, k, true);
-        std::uint32_t matchLen = 0;
-        std::int32_t matchNode = kNil;
-        if (s.match != kNil) {
-            matchLen = k;
-            matchNode = s.match;
-        } else if (s.upperCount > s.lowerCount) {
-            matchLen = s.upperCount;
-            matchNode = s.upper;
-        } else {
-            matchLen = s.lowerCount;
-            matchNode = s.lower;
-        }
-        std::uint32_t covered = 1;
-        bool ok = true;
-        if (matchLen >= 2 && matchNode != kNil) {
-            const std::uint32_t distance = p - tree.Pos(matchNode);
-            const std::uint32_t field = window - distance;
-            ok = out.Put((field << l) | (matchLen - 2), 1 + w + l);
-            covered = matchLen;
-        } else {
-            ok = out.Put(0x100u | src[p], 9);
-        }
-        if (!ok) {
-            return ERR_BUFFERTOOSMALL;
-        }
-        tree.Enter(p, k, s);
-        for (std::uint32_t i = 1; i < covered; ++i) {
-            const std::uint32_t q = p + i;
-            const std::uint32_t rest = length - q;
-            const std::uint32_t kq = rest < longest ? rest : longest;
-            tree.Enter(q, kq, tree.Search(q, kq, false));
-        }
-        p += covered;
-    }
-    *size = out.Finish();
-    return nullptr;
+    return CompressBlock<CMatchTree<std::int32_t, std::uint32_t>>(src, length, dest, size, w, l);
 }
 
 TError LzssDecompress(const void* source, std::uint32_t length, void* destination, std::uint32_t* size,

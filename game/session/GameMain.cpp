@@ -1,10 +1,12 @@
 #include "game/session/GameMain.h"
 
+#include "compat/FileSystem.h"
 #include "compat/MessageBox.h"
 #include "compat/Process.h"
 #include "compat/Timer.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
+#include "engine/core/Pools.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
@@ -15,8 +17,10 @@
 #include "game/platform/display/SDLTerminal.h"
 #include "game/platform/gamedata/CdPacks.h"
 #include "game/session/CommandLine.h"
+#include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "game/session/ProgramServices.h"
+#include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
@@ -64,6 +68,38 @@ int ShowMessage(const char* section, const char* key, UINT style, const char* ar
 void QuitTerminal() {
     if (g_program.terminal)
         g_program.terminal->Quit();
+}
+
+// The crash report's picture of the screen: the main window's back buffer,
+// read in place without locking or allocating.
+bool ReadMainFrame(TCrashFrame& frame) {
+    COSWindow* window = g_program.window;
+    CBitmap* bitmap = window ? window->GetBackBitmap() : nullptr;
+    THandleEntry* entry = bitmap ? GetHandleEntry(bitmap->GetBitsHandle()) : nullptr;
+    if (!entry)
+        return false;
+    frame.bits = entry->lockCount ? entry->address : GetHandlePool().Find(entry->block);
+    frame.width = bitmap->GetWidth();
+    frame.height = bitmap->GetHeight();
+    frame.stride = bitmap->GetStride();
+    frame.bitsPerPixel = bitmap->GetBitsPerPixel();
+    frame.is565 = g_program.uses565 != 0;
+    return frame.bits != nullptr;
+}
+
+// After a game error's Cancel: the desktop's display mode back and the
+// display let go of, before the report is written.
+void ShutDownDisplayForCrash() {
+    TProgramState& p = g_program;
+    if (!p.terminal)
+        return;
+    if (!p.deviceTerminal && p.savedDisplayMode)
+        p.terminal->SetMode(p.savedDisplayMode);
+    if (p.window)
+        p.terminal->RemoveWindow(p.window);
+    p.window = nullptr;
+    delete p.terminal;
+    p.terminal = nullptr;
 }
 
 // The display's terminal: the full-screen one when chosen and possible, else
@@ -297,11 +333,26 @@ void OnActivate() {
 
 void RunFrameLoop() {
     TProgramState& p = g_program;
-    CProgramServices& services = GetProgramServices();
     TFrameLoopState& loop = GetFrameLoopState();
     loop.running = 1;
     OpenStartScreen(p.desktop);
     DWORD last = GetTickCount();
+    // The loop is a guarded region of its own: a game error thrown inside it
+    // ends the program once it has been shown.
+    SetCrashContext("Main process");
+    try {
+        RunFramePasses(last);
+    } catch (const CFatalError& error) {
+        HandleThrownGameError(error, "Main process");
+        std::exit(0);
+    }
+    SetCrashContext("QuorMain");
+}
+
+void RunFramePasses(DWORD last) {
+    TProgramState& p = g_program;
+    CProgramServices& services = GetProgramServices();
+    TFrameLoopState& loop = GetFrameLoopState();
     while (loop.running) {
         services.ViewFrame();
         if (!p.terminal->Pump())
@@ -341,6 +392,8 @@ int GameMain() {
             const int loaded = LoadConfig();
             if (loaded != 0 && loaded != kConfigFirstRun)
                 break;
+            // The logs now go where the settings say.
+            UpdateCrashSettings();
             p.stringsLoaded = QuorLoadStrings() == 0;
             if (loaded == kConfigFirstRun) {
                 ShowMessage("err", "first", MB_OK | MB_ICONINFORMATION);
@@ -368,6 +421,8 @@ int GameMain() {
                 ShowMessage("err", "offscreen", MB_OK | MB_ICONERROR);
                 break;
             }
+            SetCrashFrameSource(ReadMainFrame);
+            SetCrashDisplayShutdown(ShutDownDisplayForCrash);
             p.window->Open();
             p.window->SetTitle("Quor");
             p.terminal->SetOption(TOPT_NOSCREENSAVER, 1);
@@ -389,7 +444,16 @@ int GameMain() {
                 ShowMessage("err", "invalidcfg", MB_OK | MB_ICONERROR);
                 break;
             }
-            services.InitGameUi();
+            // The in-game start-up chain runs in a guarded region of its
+            // own: a game error thrown there ends the program.
+            SetCrashContext("Initializing Quor");
+            try {
+                services.InitGameUi();
+            } catch (const CFatalError& error) {
+                HandleThrownGameError(error, "Initializing Quor");
+                std::exit(0);
+            }
+            SetCrashContext("QuorMain");
             p.gameUiStarted = true;
             services.LoadCursors(config.hardwareCursor);
             p.cursorsLoaded = true;
@@ -421,6 +485,9 @@ int GameMain() {
 }
 
 int QuorMain(int argc, char** argv) {
+    // The explicit install step of the desktop integration; no game starts.
+    if (argc >= 2 && std::strcmp(argv[1], kInstallDesktopSwitch) == 0)
+        return InstallDesktopIntegration(FsGetProgramDirectory());
     TProgramEntry entry;
     for (int i = 1; i < argc; ++i) {
         if (!entry.commandLine.empty())
@@ -436,13 +503,20 @@ int QuorMain(int argc, char** argv) {
     entry.headless = !headless.empty() && headless != "0";
     g_program.entry = entry;
 
+    // The whole main routine is the guarded region "QuorMain": faults go to
+    // the crash handler, a game error thrown out of it ends the routine.
+    InitCrashHandler();
+    SetCrashContext("QuorMain");
     int result;
     try {
         result = GameMain();
     } catch (const CFatalError& error) {
-        MessageBox(nullptr, error.what(), "Quor", MB_OK | MB_ICONERROR);
+        HandleThrownGameError(error, "QuorMain");
         result = -1;
     }
+    SetCrashFrameSource(nullptr);
+    SetCrashDisplayShutdown(nullptr);
+    DoneCrashHandler();
     if (g_program.instanceLock) {
         ReleaseNamedLock(g_program.instanceLock);
         g_program.instanceLock = nullptr;

@@ -64,7 +64,13 @@ TProgramState& GetProgramState();
 // Every program value back to its start (the objects must have been shut down).
 void InitProgramState();
 
-// The process entry: builds the command line from the arguments, reads the
+// The first argument that runs the desktop integration's install step
+// instead of the game.
+constexpr char kInstallDesktopSwitch[] = "--install-desktop";
+
+// The process entry: with kInstallDesktopSwitch first, the install step of
+// the desktop integration and nothing else. Otherwise builds the command
+// line from the arguments, reads the
 // headless setting (QUOR_HEADLESS non-empty and not "0"), runs the guarded
 // main routine and releases the single-instance lock. The result of GameMain.
 int QuorMain(int argc, char** argv);
@@ -87,6 +93,9 @@ int SetVideoMode(CTerminal* terminal, int width);
 // The frame loop: opens the start screen, then repeats view frame, pump,
 // sound, network and simulation until RequestExit or the quit message.
 void RunFrameLoop();
+// The passes of the frame loop until it ends; `last` is the clock of the
+// start (for the memory terminal's clock).
+void RunFramePasses(DWORD last);
 
 // The queue's hook for close requests (0x600).
 int OnCloseRequest(tagWndMsg* msg, LRESULT* result);

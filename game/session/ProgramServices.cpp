@@ -1,5 +1,6 @@
 #include "game/session/ProgramServices.h"
 
+#include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 
 namespace {
@@ -11,6 +12,10 @@ CProgramServices* g_program = &g_defaultProgram;
 
 void CProgramServices::DoneGameUi() {
     SaveConfig();
+}
+
+void CProgramServices::WriteSystemLog() {
+    ::WriteSystemLog();
 }
 
 void SetProgramServices(CProgramServices* services) {

@@ -56,7 +56,8 @@ public:
     virtual void OnDeactivate() {}
     virtual void OnActivate() {}
 
-    virtual void WriteSystemLog() {}
+    // The system information into LOGS\Quor.log.
+    virtual void WriteSystemLog();
     // Starts the setup program at the end of the run.
     virtual void RunSetupProgram() {}
 };

@@ -34,9 +34,11 @@ struct QUOR_API tagObjCreateData {
     std::int16_t defence;   // 24: the race part's defence (table value 4)
     std::int16_t fogRange;  // 26
     WORD level;             // 28: experience level (units)
-    BYTE reserved30[6];     // 30 (a building keeps a u32 value at 32)
+    BYTE reserved30[4];     // 30 (a building keeps a u32 value at 32)
+    WORD placementRadius;   // 34: rings searched for a free cell when the place is taken, 0 none
     WORD manna;             // 36
-    BYTE reserved38[18];    // 38
+    WORD maxManna;          // 38
+    BYTE reserved40[16];    // 40
 };
 
 struct QUOR_API tagResCreateData : tagObjCreateData {
@@ -122,6 +124,8 @@ struct QUOR_API tagAnimCreateData : tagObjCreateData {
 static_assert(sizeof(tagObjCreateData) == 56);
 static_assert(offsetof(tagObjCreateData, health) == 18 && offsetof(tagObjCreateData, level) == 28 &&
               offsetof(tagObjCreateData, manna) == 36);
+static_assert(offsetof(tagObjCreateData, placementRadius) == 34 &&
+              offsetof(tagObjCreateData, maxManna) == 38);
 static_assert(sizeof(tagResCreateData) == 72);
 static_assert(sizeof(tagWallCreateData) == 58 && sizeof(tagGateCreateData) == 58 &&
               sizeof(tagBridgeCreateData) == 58);

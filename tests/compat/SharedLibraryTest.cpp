@@ -5,16 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
 TEST(SharedLibraryTest, DamagedFilesAreRefused) {
     CTempFolder tmp;
+    // The start of this program's own file: a real ELF header whose tables
+    // lie past the cut.
     std::ifstream self("/proc/self/exe", std::ios::binary);
-    std::string elf((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
-    ASSERT_GT(elf.size(), 4096u);
+    std::string elf(4096, '\0');
+    self.read(elf.data(), static_cast<std::streamsize>(elf.size()));
+    ASSERT_EQ(self.gcount(), 4096);
     tmp.Write("text.so", "not a library at all");
     tmp.Write("cut.so", elf.substr(0, 64));
     tmp.Write("head.so", elf.substr(0, 4096));

@@ -122,6 +122,16 @@ void CFakeBuildings::SetBuildProgress(CWVisualObject& building, std::uint32_t pr
         b->buildProgress = progress;
 }
 
+std::uint8_t CFakeBuildings::GetResourceItemKind(const CWVisualObject& item) {
+    const auto* traits = dynamic_cast<const CTestObjectTraits*>(&item);
+    return traits ? traits->resourceKind : 255;
+}
+
+std::uint32_t CFakeBuildings::GetBuildProgress(const CWVisualObject& building) {
+    const auto* b = dynamic_cast<const CTestBuilding*>(&building);
+    return b ? b->buildProgress : 0;
+}
+
 void CFakeBuildings::CompleteBuilding(CWVisualObject& building) {
     if (auto* b = dynamic_cast<CTestBuilding*>(&building))
         ++b->completions;

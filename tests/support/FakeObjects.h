@@ -29,6 +29,7 @@ public:
     std::uint8_t spyMaster = 0;
     std::uint32_t impersonable = 0;
     bool failInit = false;
+    std::uint8_t resourceKind = 255; // a resource item's resource byte
     std::function<std::uint32_t(CWVisualObject& self, TCmdThread& thread)> onMessage;
     std::function<void(CWVisualObject& self)> onDone;
 };
@@ -82,6 +83,9 @@ public:
     bool IsBuildingComplete(const CWVisualObject& building) override;
     void SetBuildProgress(CWVisualObject& building, std::uint32_t progress) override;
     void CompleteBuilding(CWVisualObject& building) override;
+    // The object's resourceKind (255 for objects that are no test object).
+    std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;
+    std::uint32_t GetBuildProgress(const CWVisualObject& building) override;
 
     std::set<std::uint16_t> failingKinds;
     std::set<std::uint16_t> failingInitKinds;

@@ -1,5 +1,7 @@
 #include "tests/support/FakeView.h"
 
+#include "game/objects/object/VisualObject.h"
+
 #include <algorithm>
 
 CFakeView::CFakeView() {
@@ -61,10 +63,21 @@ void CFakeView::BeginPlacement(std::uint16_t classId, std::uint8_t, const tagOrd
 
 void CFakeView::AddObject(CWVisualObject& object) {
     addedObjects.push_back(&object);
+    // As the view does: one draw record, a second one for an object with a
+    // height.
+    const int records = object.height >= 0 ? 2 : 1;
+    for (int i = 0; i < records; ++i) {
+        if (!object.viewRecords[i])
+            object.viewRecords[i] = new TViewDrawRecord{object.pixelX, object.pixelY, object.depth, &object};
+    }
 }
 
 void CFakeView::RemoveObject(CWVisualObject& object) {
     removedObjects.push_back(&object);
+    for (TViewDrawRecord*& record : object.viewRecords) {
+        delete record;
+        record = nullptr;
+    }
 }
 
 void CFakeView::ResortObject(TViewDrawRecord&) {

@@ -43,6 +43,7 @@ public:
     void ClearSelection() override;
     void SelectObjectAt(TShortPoint pixel) override;
     ObjList* GetCurrentObjectList() override { return currentObjectList; }
+    ObjList* GetSelectionList() override { return selectionList; }
     void SetGameCursor(std::uint32_t cursorId) override;
     CImage* GetCurrentCursor() override { return currentCursor; }
     bool IsKeyDown(std::uint32_t virtualKey) override;
@@ -84,5 +85,6 @@ public:
     std::uint32_t statusBarOption = 0;
     std::uint32_t compactStatusBars = 0;
     ObjList* currentObjectList = nullptr;
+    ObjList* selectionList = nullptr;
     CImage* currentCursor = nullptr;
 };

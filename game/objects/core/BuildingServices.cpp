@@ -38,6 +38,14 @@ std::uint8_t CBuildingServices::GetBridgeOrientation(const CWVisualObject&) {
     return 0;
 }
 
+std::uint8_t CBuildingServices::GetResourceItemKind(const CWVisualObject&) {
+    return 255;
+}
+
+std::uint32_t CBuildingServices::GetBuildProgress(const CWVisualObject&) {
+    return 0;
+}
+
 CBuildingServices& GetBuildingServices() {
     TBuildingServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -57,6 +57,14 @@ public:
     virtual bool GetMarketTradeSettings(const CWVisualObject& market, TMarketTradeSettings& settings);
     // A bridge's orientation, which chooses its two end pieces.
     virtual std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge);
+
+    // ---- Asked by the area queries' filters and selectors ----
+
+    // The resource byte of a resource item (kind 80 "resitem": 0 gold,
+    // 1 stone, 2 food, 3 wood); 255 for any other object.
+    virtual std::uint8_t GetResourceItemKind(const CWVisualObject& item);
+    // The building's build progress (construction points done).
+    virtual std::uint32_t GetBuildProgress(const CWVisualObject& building);
 };
 
 // The installed services (defaults when none are installed).

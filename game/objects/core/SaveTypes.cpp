@@ -1,6 +1,7 @@
 #include "game/objects/core/SaveTypes.h"
 
 #include "game/objects/core/GameClock.h"
+#include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
@@ -55,6 +56,21 @@ void* MakeTickSource() {
     return source;
 }
 
+void* MakeObjList() {
+    return new (std::nothrow) ObjList();
+}
+bool LoadObjListChunk(void* object, CSaveReader& reader) {
+    return static_cast<ObjList*>(object)->Load(reader) == 0;
+}
+bool SaveObjListChunk(const void* object, CSaveWriter& writer) {
+    return static_cast<const ObjList*>(object)->Save(writer) == 0;
+}
+void DiscardObjList(void* object) {
+    delete static_cast<ObjList*>(object);
+}
+
+const TSaveTypeOps kObjListOps = {false,          false,  MakeObjList, LoadObjListChunk, SaveObjListChunk,
+                                  DiscardObjList, nullptr};
 const TSaveTypeOps kThreadRecordOps = {
     false,  true, MakeThreadRecord, LoadThreadRecordChunk, SaveThreadRecordChunk, DiscardThreadRecord,
     nullptr};
@@ -66,6 +82,8 @@ const TSaveTypeOps kTickSourceOps = MakeTimedSaveTypeOps(MakeTickSource);
 
 const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
     switch (saveType) {
+    case kSaveTypeObjList:
+        return &kObjListOps;
     case kSaveTypeThreadRecord:
         return &kThreadRecordOps;
     case kSaveTypeThreadManager:

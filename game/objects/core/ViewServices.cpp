@@ -68,6 +68,10 @@ void CViewServices::ClearSelection() {}
 
 void CViewServices::SelectObjectAt(TShortPoint) {}
 
+ObjList* CViewServices::GetSelectionList() {
+    return nullptr;
+}
+
 ObjList* CViewServices::GetCurrentObjectList() {
     return nullptr;
 }

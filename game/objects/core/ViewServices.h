@@ -120,6 +120,8 @@ public:
     virtual void SelectObjectAt(TShortPoint pixel);
     // The interface's current object list, null when it does not exist.
     virtual ObjList* GetCurrentObjectList();
+    // The selection (at most 50 objects), null when there is none.
+    virtual ObjList* GetSelectionList();
 
     // ---- Cursor, keys, windows ----
 

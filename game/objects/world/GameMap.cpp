@@ -17,10 +17,12 @@ public:
 struct TGameMapModule {
     CGameMapDataServices dataServices;
     std::int16_t size = 0;
-    std::uint16_t heightLimit = 0;
     int blocksPerRow = 0;
     std::vector<TMapCell> cells;
     std::vector<TMapBlock> blocks;
+    std::uint16_t heightLimit = 0;
+    const std::uint8_t* regions = nullptr;
+    std::uint8_t requiredRegion = 0;
 };
 
 TGameMapModule g_map;
@@ -53,7 +55,6 @@ int CreateGameMap(std::int16_t size) {
         g_map.blocks[i].y = static_cast<std::int16_t>(i / perRow);
     }
     g_map.size = size;
-    g_map.heightLimit = 0;
     g_map.blocksPerRow = perRow;
     SetGameDataObjectServices(&g_map.dataServices);
     return 0;
@@ -77,6 +78,9 @@ void DestroyGameMap() {
     g_map.blocks.shrink_to_fit();
     g_map.size = 0;
     g_map.blocksPerRow = 0;
+    g_map.heightLimit = 0;
+    g_map.regions = nullptr;
+    g_map.requiredRegion = 0;
     if (&GetGameDataObjectServices() == &g_map.dataServices)
         SetGameDataObjectServices(nullptr);
 }
@@ -173,4 +177,23 @@ void SetMapHeightLimit(std::uint16_t limit) {
 
 std::uint16_t GetMapHeightLimit() {
     return g_map.heightLimit;
+}
+
+void SetMapRegionLayer(const std::uint8_t* regions) {
+    g_map.regions = regions;
+}
+
+std::uint8_t GetMapCellRegion(std::int32_t x, std::int32_t y) {
+    if (!g_map.regions || !IsCellInMap(x, y))
+        return 0;
+    return g_map.regions[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_map.size) +
+                         static_cast<std::size_t>(x)];
+}
+
+void SetRequiredRegion(std::uint8_t region) {
+    g_map.requiredRegion = region;
+}
+
+std::uint8_t GetRequiredRegion() {
+    return g_map.requiredRegion;
 }

@@ -65,13 +65,6 @@ TMapCell* GetMapCell(std::int32_t x, std::int32_t y);
 // All cells, row by row; null without a map.
 TMapCell* GetMapCells();
 
-// The scenario's height limit, which the tile tests compare with a cell's
-// height (bits 11-15 of its first word): a higher cell is closed to ground
-// movers unless the cell says otherwise. 0 for a new map until the scenario
-// sets it.
-void SetMapHeightLimit(std::uint16_t limit);
-std::uint16_t GetMapHeightLimit();
-
 // Blocks per row and in all: (map size + 7) / 8 per row, row by row.
 int GetMapBlocksPerRow();
 int GetMapBlockCount();
@@ -80,6 +73,23 @@ TMapBlock* GetMapBlock(int index);
 // The block of a cell: the cell is first clamped into the map. Null without
 // a map.
 TMapBlock* GetMapBlockOfCell(std::int32_t x, std::int32_t y);
+
+// The scenario's height limit: a cell whose height class (bits 11-15 of its
+// first word) is above it is no free cell unless it carries the waiver bit.
+// 0 when a map is made.
+void SetMapHeightLimit(std::uint16_t limit);
+std::uint16_t GetMapHeightLimit();
+
+// The land analysis's region of each cell (one byte a cell, row by row),
+// which the free-cell search compares with its required region; null (the
+// default) when there is none, and then every cell is region 0. Not owned.
+void SetMapRegionLayer(const std::uint8_t* regions);
+// The region of a cell, 0 without a region layer or outside the map.
+std::uint8_t GetMapCellRegion(std::int32_t x, std::int32_t y);
+// The region that the free-cell search requires of its candidates; 0 (the
+// default) requires none.
+void SetRequiredRegion(std::uint8_t region);
+std::uint8_t GetRequiredRegion();
 
 // Links an object at the head of a block's chain (count + 1). With
 // `countKingdom`, a unit or building also counts for its kingdom (counter + 1,

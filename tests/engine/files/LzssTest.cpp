@@ -378,6 +378,24 @@ std::vector<std::pair<const char*, Bytes>> ArchiveLikeInputs(std::size_t n) {
     }
     inputs.emplace_back("16-bit ramp", wide);
     inputs.emplace_back("structured", StructuredData(n, 8));
+
+    // Stretches that repeat at the length of each window, with a few bytes
+    // changed: the oldest position is often the match or the node where the
+    // new key belongs when it leaves the tree.
+    Bytes period(4095);
+    for (auto& b : period) {
+        b = static_cast<std::uint8_t>('a' + rng() % 4);
+    }
+    Bytes windows;
+    for (std::size_t i = 0; windows.size() < n; ++i) {
+        const std::size_t length = i / 6000 % 3 == 0 ? 1023 : i / 6000 % 3 == 1 ? 2047 : 4095;
+        std::uint8_t b = period[i % length];
+        if (rng() % 53 == 0) {
+            b = static_cast<std::uint8_t>('a' + rng() % 5);
+        }
+        windows.push_back(b);
+    }
+    inputs.emplace_back("window repeats", windows);
     for (auto& input : inputs) {
         input.second.resize(n);
     }
@@ -434,7 +452,7 @@ TEST_P(LzssKinds, OutputMatchesTheWalkingCoder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lzss, LzssKinds, ::testing::Range<std::size_t>(0, 12),
+INSTANTIATE_TEST_SUITE_P(Lzss, LzssKinds, ::testing::Range<std::size_t>(0, 13),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string name = SmallInputs()[info.param].first;
                              for (char& c : name) {

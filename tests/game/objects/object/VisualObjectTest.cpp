@@ -138,7 +138,7 @@ TEST_F(VisualObjectTest, InitPlacesTheObjectInsideTheMapOrInsideAnother) {
     EXPECT_EQ(outside->tileY, kTestMapSize - 1);
     EXPECT_EQ(outside->pixelY, (kTestMapSize - 1) * 32);
     EXPECT_EQ(outside->mapBlock, GetMapBlockOfCell(0, kTestMapSize - 1));
-    EXPECT_TRUE(outside->GetFlags() & kObjHidden);
+    EXPECT_TRUE(outside->GetFlags() & kObjHidden); // the view does not show it
     // The definition of the kingdom's own block.
     EXPECT_EQ(outside->definition, FindObjectDef(3, 2));
     EXPECT_NE(outside->definition, FindObjectDef(3, 1));

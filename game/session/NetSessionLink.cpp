@@ -1,0 +1,67 @@
+#include "game/session/NetSessionLink.h"
+
+#include "engine/core/ByteOrder.h"
+#include "game/net/NetSession.h"
+#include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
+
+namespace {
+
+constexpr WORD kPlayerMessageSize = 8;
+
+} // namespace
+
+void MarkSetupPlayerGone(WORD slot) {
+    if (tagPlayerSetup* record = GetPlayerSetup(int(slot) + 1))
+        record->gone = 1;
+}
+
+void DisconnectPlayers(TNetSession& session, WORD mask, bool send) {
+    const WORD slots = session.GetSlotCount();
+    for (WORD p = 0; p < slots; ++p) {
+        if (!(mask & (1u << p)) || p == session.GetLocalPlayer() || !(session.GetPresentMask() & (1u << p)))
+            continue;
+        const tagPlayerSetup* record = GetPlayerSetup(int(p) + 1);
+        GetInterfaceServices().AddViewMessage("player_disconected", record ? record->name : "");
+    }
+    // At once, not as a command for a coming tick: that tick waits for the
+    // very players being dropped and would never come.
+    for (WORD p = 0; p < slots; ++p) {
+        if (mask & (1u << p))
+            session.RemovePlayer(p);
+    }
+    if (send) {
+        BYTE message[kPlayerMessageSize] = {};
+        StoreLE16(message, kPlayerMessageSize);
+        StoreLE16(message + 2, kSessionMessageEverybody);
+        message[4] = kSessionMessageDisconnect;
+        StoreLE16(message + 6, mask);
+        session.SendControl(message, kPlayerMessageSize);
+    }
+}
+
+bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD size) {
+    if (!message || size < 6)
+        return false;
+    const BYTE kind = message[4];
+    if (kind != kSessionMessageDisconnect && kind != kSessionMessageQuit)
+        return false;
+    if (size < kPlayerMessageSize || LoadLE16(message) < kPlayerMessageSize)
+        return true;
+    const WORD value = LoadLE16(message + 6);
+    if (kind == kSessionMessageDisconnect) {
+        DisconnectPlayers(session, value, false);
+    } else if (value < 16) {
+        DisconnectPlayers(session, WORD(1u << value), false);
+    }
+    return true;
+}
+
+void CNetSessionGame::DropPlayers(WORD mask) {
+    if (m_session)
+        DisconnectPlayers(*m_session, mask, true);
+}
+
+void CNetSessionGame::MarkPlayerGone(WORD slot) {
+    MarkSetupPlayerGone(slot);
+}
