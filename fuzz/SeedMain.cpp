@@ -2,8 +2,8 @@
 // OUTPUT/<target>/: files of the starter content (CONTENT, default the one the
 // build writes) by kind, and files built with the writers the tests use (pack
 // archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
-// movie, compiled AI scripts, a saved kingdom table). tools/fuzz.sh runs it
-// before fuzzing.
+// movie, compiled AI scripts, a saved kingdom table, unit programs, a land
+// analysis and an area search). tools/fuzz.sh runs it before fuzzing.
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
@@ -17,6 +17,7 @@
 #include "game/ai/CompiledAiScript.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/PlayerSetup.h"
 #include "engine/files/Vfs.h"
@@ -449,6 +450,14 @@ void ProgramSeeds() {
     }
 }
 
+// The saved land analysis of a small map and an area search stopped
+// half-way.
+void PathSeeds() {
+    const std::vector<Bytes> seeds = MakePathFuzzSeeds();
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        Seed("land", i == 0 ? "land.bin" : "search.bin", seeds[i]);
+}
+
 // The object hash's chunk 'find' (selector byte 0) and an ObjList's save form
 // (selector byte 1), each with entries that share a bucket, a synchronised
 // handle at the top of its range and a dead or pointer node.
@@ -521,6 +530,7 @@ int main(int argc, char** argv) {
     MovieSeeds();
     AiSeeds(content);
     ProgramSeeds();
+    PathSeeds();
     ObjectHashSeeds();
     SessionSeeds();
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());

@@ -7,6 +7,8 @@
 #include "game/objects/core/TickSource.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/object/Treasury.h"
+#include "game/objects/path/AreaSearch.h"
+#include "game/objects/path/LandAnalysis.h"
 
 #include <array>
 #include <cstring>
@@ -102,6 +104,10 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
         return &GetTreasuryInterestSaveOps();
     case kSaveTypeTimeLimit:
         return &GetTimeLimitSaveOps();
+    case kSaveTypeAreaSearch:
+        return &GetAreaSearchSaveOps();
+    case kSaveTypeLandAnalysis:
+        return &GetLandAnalysisSaveOps();
     default:
         return nullptr;
     }

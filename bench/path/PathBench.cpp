@@ -1,0 +1,372 @@
+// Path queries of ground movers on generated 256 x 256 maps, beside a plain
+// A* written here that runs the same queries in the same run.
+//
+// Maps (each also holds a pocket of land walled in by cliffs, the target of
+// the unreachable queries):
+//   Open     all land
+//   Forest   land with clumps of trees (about a quarter of the cells)
+//   Cliffs   land cut by the random map generator's cliffs, drawn a few
+//            hundred times over so that they form a maze
+//
+// Every query has a way from its start to its goal. Every query is timed on
+// its own; the counters give the median and the
+// 99th percentile in microseconds:
+//   FindPath    one FindPath call (bounded: a long move gets a partial path
+//               towards the goal, guided by the area graph, as a unit does)
+//   Walk        FindPath repeated from the end of each partial path until the
+//               goal is reached, as a unit does while it moves (the cost of a
+//               whole move); "walk_reached" is the share of goals reached
+//   PlainAStar  a plain A* over all cells to the goal (octile estimate,
+//               binary heap), the whole move at once
+//   Unreachable the answer for a target in the walled-in pocket: the land
+//               analysis compares the regions of start and target (no cell
+//               is visited); beside it FindPath's bounded answer and the
+//               plain A*, which floods the start's whole side of the map
+#include "engine/core/Rnd.h"
+#include "gamedata/randommap/FractalHeights.h"
+#include "gamedata/randommap/RandomCliffs.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/path/PathAreas.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/world/GameMap.h"
+#include "game/platform/support/DebugLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr int kQueries = 300;
+constexpr std::uint16_t kHeightLimit = 10;
+constexpr std::uint32_t kLand = kPathClassLand << kCellClassShift;
+constexpr std::uint32_t kCliff = kLand | (31u << kCellHeightShift);
+constexpr std::uint32_t kTree = kLand | kCellGroundTaken | kCellBuildingBit;
+// The walled-in pocket.
+constexpr int kPocketX0 = 200;
+constexpr int kPocketY0 = 10;
+constexpr int kPocketSide = 12;
+
+enum EMapKind { kMapOpen, kMapForest, kMapCliffs };
+
+struct TQuery {
+    int sx, sy, gx, gy;
+};
+
+// ---- Maps ----
+
+void MakeForest(CRnd& rnd) {
+    // Clumps: seeds that grow trees around them.
+    for (int clump = 0; clump < 420; ++clump) {
+        const int cx = rnd.Get(0, kSize - 1);
+        const int cy = rnd.Get(0, kSize - 1);
+        const int radius = rnd.Get(2, 5);
+        for (int y = cy - radius; y <= cy + radius; ++y) {
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (IsCellInMap(x, y) && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius &&
+                    rnd.Get(0, 99) < 60)
+                    GetMapCell(x, y)->word = kTree;
+            }
+        }
+    }
+}
+
+void MakeCliffs(CRnd& rnd) {
+    std::vector<WORD> tiles(std::size_t(kSize) * kSize, WORD(1 << 7 | 1 << 4));
+    std::vector<BYTE> heights(std::size_t(kBaseHeightSize) * kBaseHeightSize);
+    GenerateFractalHeightMap(kBaseHeightSize, heights.data(), rnd, 1, 2, 0, 255);
+    MakeRandomCliffs(kSize, tiles, heights, rnd, 700, 1, {});
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (tiles[std::size_t(y) * kSize + x] & kCliffTileBit)
+                GetMapCell(x, y)->word = kCliff;
+        }
+    }
+}
+
+void MakePocket() {
+    for (int i = 0; i < kPocketSide; ++i) {
+        GetMapCell(kPocketX0 + i, kPocketY0)->word = kCliff;
+        GetMapCell(kPocketX0 + i, kPocketY0 + kPocketSide - 1)->word = kCliff;
+        GetMapCell(kPocketX0, kPocketY0 + i)->word = kCliff;
+        GetMapCell(kPocketX0 + kPocketSide - 1, kPocketY0 + i)->word = kCliff;
+    }
+    for (int y = 1; y < kPocketSide - 1; ++y) {
+        for (int x = 1; x < kPocketSide - 1; ++x)
+            GetMapCell(kPocketX0 + x, kPocketY0 + y)->word = kLand;
+    }
+}
+
+bool InPocket(int x, int y) {
+    return x >= kPocketX0 && x < kPocketX0 + kPocketSide && y >= kPocketY0 && y < kPocketY0 + kPocketSide;
+}
+
+// The map, its path finder, area graph and land analysis, and the queries.
+class CBenchWorld {
+public:
+    explicit CBenchWorld(EMapKind kind) {
+        SetDebugLogSink([](const char*, void*) {}, nullptr);
+        CreateGameMap(kSize);
+        SetMapHeightLimit(kHeightLimit);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x)
+                GetMapCell(x, y)->word = kLand;
+        }
+        CParityRnd rnd;
+        rnd.SetSeed(DWORD(int(kind) * 1000 + 7));
+        if (kind == kMapForest)
+            MakeForest(rnd);
+        else if (kind == kMapCliffs)
+            MakeCliffs(rnd);
+        MakePocket();
+        InitPathfinding();
+        InitPathAreas();
+        land = std::make_unique<CLandAnalysis>();
+        land->Build();
+
+        g.assign(std::size_t(kSize) * kSize, 0);
+        stamp.assign(std::size_t(kSize) * kSize, 0);
+        // Start and goal on land of one region, away from the pocket, with a
+        // way between them.
+        while (queries.size() < kQueries) {
+            const TQuery q{rnd.Get(0, kSize - 1), rnd.Get(0, kSize - 1), rnd.Get(0, kSize - 1),
+                           rnd.Get(0, kSize - 1)};
+            if (InPocket(q.sx, q.sy) || InPocket(q.gx, q.gy) || !Enterable(q.sx, q.sy) ||
+                !Enterable(q.gx, q.gy))
+                continue;
+            if (land->GetRegion(q.sx, q.sy) != land->GetRegion(q.gx, q.gy))
+                continue;
+            std::uint32_t visited = 0;
+            if (PlainAStar(q, visited) == 0)
+                continue;
+            queries.push_back(q);
+        }
+    }
+    ~CBenchWorld() {
+        land.reset();
+        DonePathAreas();
+        DonePathfinding();
+        DestroyGameMap();
+        SetDebugLogSink(nullptr, nullptr);
+    }
+
+    static bool Enterable(int x, int y) { return GroundStepCost(nullptr, nullptr, x, y) != kStepImpossible; }
+
+    // One FindPath; the cell it ends on.
+    static bool FindOnce(int sx, int sy, int gx, int gy, int& ex, int& ey) {
+        TPathRequest request;
+        request.startX = std::int16_t(sx);
+        request.startY = std::int16_t(sy);
+        request.goalX0 = request.goalX1 = std::int16_t(gx);
+        request.goalY0 = request.goalY1 = std::int16_t(gy);
+        request.goal = GoalWithinRadius;
+        request.cost = GroundStepCost;
+        ex = sx;
+        ey = sy;
+        if (!FindPath(request))
+            return false;
+        for (const TUnitMove* move = request.moves; move; move = move->next) {
+            ex = move->x;
+            ey = move->y;
+        }
+        FreeMoveList(request.moves);
+        return true;
+    }
+
+    // FindPath from the end of each partial path, as a moving unit asks;
+    // true when the goal is reached.
+    static bool Walk(const TQuery& q) {
+        int x = q.sx;
+        int y = q.sy;
+        for (int n = 0; n < 400; ++n) {
+            if (x == q.gx && y == q.gy)
+                return true;
+            int ex = 0;
+            int ey = 0;
+            if (!FindOnce(x, y, q.gx, q.gy, ex, ey) || (ex == x && ey == y))
+                return false;
+            x = ex;
+            y = ey;
+        }
+        return x == q.gx && y == q.gy;
+    }
+
+    // Plain A*: every cell, octile estimate, a binary heap; the path length
+    // in steps (0 when the goal cannot be reached) and the cells it visited.
+    std::uint32_t PlainAStar(const TQuery& q, std::uint32_t& visited) {
+        ++generation;
+        visited = 0;
+        using TEntry = std::pair<std::uint32_t, std::uint32_t>; // f, cell
+        std::priority_queue<TEntry, std::vector<TEntry>, std::greater<TEntry>> open;
+        auto estimate = [&q](int x, int y) {
+            const std::uint32_t dx = std::uint32_t(std::abs(x - q.gx));
+            const std::uint32_t dy = std::uint32_t(std::abs(y - q.gy));
+            return 16 * std::max(dx, dy) + 6 * std::min(dx, dy);
+        };
+        const std::uint32_t start = std::uint32_t(q.sy * kSize + q.sx);
+        const std::uint32_t goal = std::uint32_t(q.gy * kSize + q.gx);
+        stamp[start] = generation;
+        g[start] = 0;
+        open.push({estimate(q.sx, q.sy), start});
+        while (!open.empty()) {
+            const auto [f, cell] = open.top();
+            open.pop();
+            const int x = int(cell % kSize);
+            const int y = int(cell / kSize);
+            if (f != g[cell] + estimate(x, y))
+                continue; // a stale entry
+            ++visited;
+            if (cell == goal)
+                return g[cell];
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= kSize || ny >= kSize ||
+                        !Enterable(nx, ny))
+                        continue;
+                    const std::uint32_t next = std::uint32_t(ny * kSize + nx);
+                    const std::uint32_t cost = g[cell] + (dx != 0 && dy != 0 ? 22u : 16u);
+                    if (stamp[next] == generation && g[next] <= cost)
+                        continue;
+                    stamp[next] = generation;
+                    g[next] = cost;
+                    open.push({cost + estimate(nx, ny), next});
+                }
+            }
+        }
+        return 0;
+    }
+
+    std::unique_ptr<CLandAnalysis> land;
+    std::vector<TQuery> queries;
+    std::vector<std::uint32_t> g;
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t generation = 0;
+};
+
+using TClock = std::chrono::steady_clock;
+
+double Micros(TClock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void Report(benchmark::State& state, std::vector<double>& times, const char* prefix) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    state.counters[std::string(prefix) + "_median_us"] = times[n / 2];
+    state.counters[std::string(prefix) + "_p99_us"] = times[std::min(n - 1, n * 99 / 100)];
+}
+
+const char* MapName(EMapKind kind) {
+    return kind == kMapOpen ? "open" : (kind == kMapForest ? "forest" : "cliffs");
+}
+
+// Each query timed alone: FindPath, the walk to the goal and the plain A*.
+void BM_PathQueries(benchmark::State& state) {
+    const EMapKind kind = EMapKind(state.range(0));
+    CBenchWorld world(kind);
+    state.SetLabel(MapName(kind));
+    std::vector<double> find;
+    std::vector<double> walk;
+    std::vector<double> plain;
+    std::uint32_t reached = 0;
+    std::uint32_t reachable = 0;
+    std::uint32_t walks = 0;
+    for (auto _ : state) {
+        for (const TQuery& q : world.queries) {
+            int ex = 0;
+            int ey = 0;
+            auto t0 = TClock::now();
+            benchmark::DoNotOptimize(CBenchWorld::FindOnce(q.sx, q.sy, q.gx, q.gy, ex, ey));
+            auto t1 = TClock::now();
+            find.push_back(Micros(t1 - t0));
+
+            t0 = TClock::now();
+            const bool ok = CBenchWorld::Walk(q);
+            t1 = TClock::now();
+            walk.push_back(Micros(t1 - t0));
+            reached += ok ? 1 : 0;
+            ++walks;
+
+            std::uint32_t visited = 0;
+            t0 = TClock::now();
+            const std::uint32_t length = world.PlainAStar(q, visited);
+            t1 = TClock::now();
+            plain.push_back(Micros(t1 - t0));
+            reachable += length ? 1 : 0;
+        }
+    }
+    Report(state, find, "findpath");
+    Report(state, walk, "walk");
+    Report(state, plain, "plain_astar");
+    state.counters["walk_reached"] = double(reached) / double(walks);
+    state.counters["reachable"] = double(reachable) / double(walks);
+}
+BENCHMARK(BM_PathQueries)
+    ->Arg(kMapOpen)
+    ->Arg(kMapForest)
+    ->Arg(kMapCliffs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A target in the walled-in pocket: the regions answer at once; FindPath
+// gives its bounded partial answer; the plain A* floods the map.
+void BM_UnreachableTarget(benchmark::State& state) {
+    const EMapKind kind = EMapKind(state.range(0));
+    CBenchWorld world(kind);
+    state.SetLabel(MapName(kind));
+    const int gx = kPocketX0 + kPocketSide / 2;
+    const int gy = kPocketY0 + kPocketSide / 2;
+    std::vector<double> regions;
+    std::vector<double> find;
+    std::vector<double> plain;
+    double flooded = 0;
+    std::uint32_t answeredNo = 0;
+    std::uint32_t count = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 50; ++i) {
+            const TQuery& q = world.queries[i];
+            auto t0 = TClock::now();
+            const int connected = world.land->AreRegionsConnected(world.land->GetRegion(q.sx, q.sy),
+                                                                  world.land->GetRegion(gx, gy));
+            auto t1 = TClock::now();
+            regions.push_back(Micros(t1 - t0));
+            answeredNo += connected ? 0 : 1;
+            ++count;
+
+            int ex = 0;
+            int ey = 0;
+            t0 = TClock::now();
+            benchmark::DoNotOptimize(CBenchWorld::FindOnce(q.sx, q.sy, gx, gy, ex, ey));
+            t1 = TClock::now();
+            find.push_back(Micros(t1 - t0));
+
+            std::uint32_t visited = 0;
+            t0 = TClock::now();
+            benchmark::DoNotOptimize(world.PlainAStar(TQuery{q.sx, q.sy, gx, gy}, visited));
+            t1 = TClock::now();
+            plain.push_back(Micros(t1 - t0));
+            flooded += visited;
+        }
+    }
+    Report(state, regions, "regions");
+    Report(state, find, "findpath");
+    Report(state, plain, "plain_astar");
+    state.counters["regions_said_no"] = double(answeredNo) / double(count);
+    state.counters["plain_astar_cells"] = flooded / double(count);
+}
+BENCHMARK(BM_UnreachableTarget)
+    ->Arg(kMapOpen)
+    ->Arg(kMapForest)
+    ->Arg(kMapCliffs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace

@@ -1,0 +1,292 @@
+#include "game/objects/path/PathFinder.h"
+
+#include "game/objects/path/PathAreas.h"
+#include "tests/game/objects/path/TextMap.h"
+#include "tests/support/ObjectCoreTest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TCells = std::vector<std::pair<int, int>>;
+
+class PathFinderTest : public CObjectCoreTest {
+protected:
+    void SetUp() override {
+        CObjectCoreTest::SetUp();
+        ASSERT_EQ(InitPathfinding(), 0);
+    }
+    void TearDown() override {
+        DonePathAreas();
+        DonePathfinding();
+        DestroyGameMap();
+        CObjectCoreTest::TearDown();
+    }
+
+    // A request from a cell to a one-cell goal with a step rule.
+    static TPathRequest Request(int sx, int sy, int gx, int gy, TPathCostFunc cost = GroundStepCost) {
+        TPathRequest request;
+        request.startX = static_cast<std::int16_t>(sx);
+        request.startY = static_cast<std::int16_t>(sy);
+        request.goalX0 = request.goalX1 = static_cast<std::int16_t>(gx);
+        request.goalY0 = request.goalY1 = static_cast<std::int16_t>(gy);
+        request.goal = GoalWithinRadius;
+        request.cost = cost;
+        return request;
+    }
+
+    // The cells of a path, freed afterwards.
+    static TCells Cells(TPathRequest& request) {
+        TCells cells;
+        for (const TUnitMove* move = request.moves; move; move = move->next)
+            cells.emplace_back(move->x, move->y);
+        FreeMoveList(request.moves);
+        return cells;
+    }
+
+    // Every step of a path goes to a neighbouring cell that the rule allows.
+    static void ExpectWalkable(int sx, int sy, const TCells& cells, TPathCostFunc cost) {
+        int x = sx;
+        int y = sy;
+        for (const auto& [cx, cy] : cells) {
+            EXPECT_LE(std::abs(cx - x), 1);
+            EXPECT_LE(std::abs(cy - y), 1);
+            EXPECT_NE(cost(nullptr, nullptr, cx, cy), kStepImpossible) << cx << "," << cy;
+            x = cx;
+            y = cy;
+        }
+    }
+};
+
+TEST_F(PathFinderTest, DistancesShareTheUnitOfTheStepCosts) {
+    EXPECT_EQ(PathDistance(0, 0, 3, 4), 80u);
+    EXPECT_EQ(PathDistance(0, 0, 1, 0), 16u);
+    EXPECT_EQ(PathDistance(0, 0, 1, 1), 22u);
+    EXPECT_EQ(PathDistance(5, 5, 5, 5), 0u);
+    EXPECT_EQ(PathDistance(0, 0, 511, 511), 11562u);
+}
+
+TEST_F(PathFinderTest, StepCostRulesByCell) {
+    MakeTextMap({"..~=%^H", "opG#B.."});
+    struct TCase {
+        const char* rule;
+        TPathCostFunc cost;
+        std::uint32_t flags;
+        int x, y;
+        int straight;
+    };
+    const TCase cases[] = {
+        {"ground land", GroundStepCost, 0, 1, 0, 16},
+        {"ground water", GroundStepCost, 0, 2, 0, -1},
+        {"ground bridge", GroundStepCost, 0, 3, 0, 16},
+        {"ground shore", GroundStepCost, 0, 4, 0, -1},
+        {"ground cliff", GroundStepCost, 0, 5, 0, -1},
+        {"ground high enterable", GroundStepCost, 0, 6, 0, 16},
+        {"ground unit", GroundStepCost, 0, 0, 1, -1},
+        {"ground passable unit", GroundStepCost, 0, 1, 1, 16},
+        {"ground passable unit, flag 0", GroundStepCost, kPathPassableBlocks, 1, 1, -1},
+        {"ground closed", GroundStepCost, 0, 3, 1, -1},
+        {"amphibious water", AmphibiousStepCost, 0, 2, 0, 16},
+        {"amphibious cliff", AmphibiousStepCost, 0, 5, 0, -1},
+        {"amphibious unit", AmphibiousStepCost, 0, 0, 1, -1},
+        {"water water", WaterStepCost, 0, 2, 0, 16},
+        {"water land", WaterStepCost, 0, 1, 0, -1},
+        {"air closed", AirStepCost, 0, 3, 1, 16},
+        {"air anything", AirStepCost, kPathAirIgnoresTiles, 0, 1, 16},
+    };
+    for (const TCase& c : cases) {
+        TPathRequest request;
+        request.flags = c.flags;
+        request.startX = 40; // far away: the multi-cell rules skip nothing
+        EXPECT_EQ(c.cost(&request, nullptr, c.x, c.y), c.straight) << c.rule;
+        if (c.straight < 0)
+            continue;
+        TPathNode from;
+        from.x = static_cast<std::int16_t>(c.x - 1);
+        from.y = static_cast<std::int16_t>(c.y - 1);
+        EXPECT_EQ(c.cost(&request, &from, c.x, c.y), kDiagonalStepCost) << c.rule;
+        from.y = static_cast<std::int16_t>(c.y);
+        EXPECT_EQ(c.cost(&request, &from, c.x, c.y), kStraightStepCost) << c.rule;
+    }
+    EXPECT_TRUE(IsGroundCellPassable(0, 1));  // a unit does not close the ground
+    EXPECT_FALSE(IsGroundCellPassable(4, 1)); // a building does
+    EXPECT_FALSE(IsGroundCellPassable(5, 0));
+}
+
+TEST_F(PathFinderTest, MultiCellRulesTestOnlyTheCellsTheFootprintNewlyCovers) {
+    MakeTextMap({"......", "......", "...#..", "......"});
+    TPathRequest request;
+    request.startX = 0;
+    request.startY = 0;
+    request.width = 2;
+    request.height = 2;
+    EXPECT_EQ(GroundAreaStepCost(&request, nullptr, 1, 0), 16);
+    EXPECT_EQ(GroundAreaStepCost(&request, nullptr, 2, 1), -1); // would cover (3, 2)
+    EXPECT_EQ(GroundAreaStepCost(&request, nullptr, 4, 0), 16);
+    EXPECT_EQ(GroundAreaStepCost(&request, nullptr, 5, 0), -1); // runs off the map
+    SetTextCell(0, 0, '#');                                     // under the mover itself
+    EXPECT_EQ(GroundAreaStepCost(&request, nullptr, 0, 1), 16);
+}
+
+TEST_F(PathFinderTest, GateRuleCostsEntryOnceAndRefusesAThirdGateCell) {
+    MakeTextMap({".GGG."});
+    TPathNode outside;
+    outside.x = 0;
+    EXPECT_EQ(GroundGateStepCost(nullptr, &outside, 1, 0), kGateEntryCost);
+    TPathNode first;
+    first.x = 1;
+    first.parent = &outside;
+    EXPECT_EQ(GroundGateStepCost(nullptr, &first, 2, 0), 0);
+    TPathNode second;
+    second.x = 2;
+    second.parent = &first;
+    EXPECT_EQ(GroundGateStepCost(nullptr, &second, 3, 0), kStepImpossible);
+    EXPECT_EQ(GroundGateStepCost(nullptr, &second, 0, 0), kStraightStepCost);
+}
+
+TEST_F(PathFinderTest, RoutesAroundWallsThroughANarrowGap) {
+    MakeTextMap({"..........", "..........", "#######.##", "..........", "..........", "..........",
+                 "..........", "..........", "..........", ".........."});
+    TPathRequest request = Request(1, 0, 1, 5);
+    ASSERT_EQ(FindPath(request), 1);
+    const std::uint32_t steps = request.stepCount;
+    const TCells cells = Cells(request);
+    EXPECT_EQ(cells.size(), steps);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.back(), std::make_pair(1, 5));
+    EXPECT_NE(std::find(cells.begin(), cells.end(), std::make_pair(7, 2)), cells.end()); // through the gap
+    ExpectWalkable(1, 0, cells, GroundStepCost);
+
+    // The same request gives the same path again.
+    TPathRequest again = Request(1, 0, 1, 5);
+    ASSERT_EQ(FindPath(again), 1);
+    EXPECT_EQ(Cells(again), cells);
+}
+
+TEST_F(PathFinderTest, GroundMoversCrossWaterOnlyOnTheBridgeAndShipsStayOnWater) {
+    MakeTextMap({"...~~~...", "...~~~...", "...===...", "...~~~...", "...~~~...", "...~~~...", "...~~~...",
+                 "...~~~...", "...~~~..."});
+    TPathRequest request = Request(1, 7, 7, 7);
+    ASSERT_EQ(FindPath(request), 1);
+    const TCells cells = Cells(request);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.back(), std::make_pair(7, 7));
+    EXPECT_NE(std::find(cells.begin(), cells.end(), std::make_pair(4, 2)), cells.end());
+    ExpectWalkable(1, 7, cells, GroundStepCost);
+
+    TPathRequest ship = Request(4, 8, 4, 0, WaterStepCost);
+    ASSERT_EQ(FindPath(ship), 1);
+    const TCells wet = Cells(ship);
+    ASSERT_FALSE(wet.empty());
+    EXPECT_EQ(wet.back(), std::make_pair(4, 0));
+    ExpectWalkable(4, 8, wet, WaterStepCost);
+}
+
+TEST_F(PathFinderTest, StartInsideTheGoalGivesAnEmptyPath) {
+    MakeTextMap({"....", "....", "....", "...."});
+    TPathRequest request = Request(1, 1, 0, 0);
+    request.goalX1 = 2;
+    request.goalY1 = 2;
+    EXPECT_EQ(FindPath(request), 1);
+    EXPECT_EQ(request.moves, nullptr);
+    EXPECT_EQ(request.stepCount, 0u);
+}
+
+TEST_F(PathFinderTest, UnreachableTargetGivesTheWayToTheMostPromisingCell) {
+    MakeTextMap({"................", "................", "................", "................",
+                 "................", "................", "................", "................",
+                 "................", "................", ".........#####..", ".........#...#..",
+                 ".........#...#..", ".........#####..", "................", "................"});
+    TPathRequest request = Request(0, 0, 11, 11);
+    ASSERT_EQ(FindPath(request), 1);
+    const TCells cells = Cells(request);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_NE(cells.back(), std::make_pair(11, 11));
+    // It ends next to the walled-in goal.
+    EXPECT_LE(std::abs(cells.back().first - 11), 2);
+    EXPECT_LE(std::abs(cells.back().second - 11), 2);
+    ExpectWalkable(0, 0, cells, GroundStepCost);
+    // A single-cell ground search expands at most 128 cells.
+    EXPECT_LE(GetPathStats().expandedEights, 128u / 8);
+}
+
+TEST_F(PathFinderTest, NoStepAwayFromTheStartLeavesTheListAlone) {
+    MakeTextMap({"###.", "#.#.", "###.", "...."});
+    TPathRequest request = Request(1, 1, 3, 3);
+    request.stepCount = 99;
+    EXPECT_EQ(FindPath(request), 0);
+    EXPECT_EQ(request.moves, nullptr);
+    EXPECT_EQ(request.stepCount, 99u);
+}
+
+TEST_F(PathFinderTest, GoalRectanglePartlyOutsideTheMapIsClamped) {
+    MakeTextMap({"......", "......", "......", "......", "......", "......"});
+    TPathRequest request = Request(0, 0, 4, 4);
+    request.goalX1 = 40;
+    request.goalY1 = 40;
+    request.radius = 2;
+    ASSERT_EQ(FindPath(request), 1);
+    EXPECT_EQ(request.goalX1, 5);
+    EXPECT_EQ(request.goalY1, 5);
+    EXPECT_EQ(request.outerX0, 2);
+    EXPECT_EQ(request.outerY1, 7);
+    EXPECT_EQ(request.radius, 4u);
+    const TCells cells = Cells(request);
+    // Within the radius of the rectangle counts as reached: (3, 3) is 1 + 1 away.
+    EXPECT_EQ(cells.back(), std::make_pair(3, 3));
+}
+
+TEST_F(PathFinderTest, NewMovesGoInFrontOfTheListAndCopiesAreClamped) {
+    MakeTextMap({"....", "....", "....", "...."});
+    TPathRequest request = Request(0, 0, 2, 0);
+    TUnitMove* existing = CopyMoveList(nullptr);
+    EXPECT_EQ(existing, nullptr);
+    TUnitMove odd{-1, 4, nullptr};
+    TUnitMove* copy = CopyMoveList(&odd);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->x, 0);
+    EXPECT_EQ(copy->y, 3);
+    request.moves = copy;
+    ASSERT_EQ(FindPath(request), 1);
+    const TCells cells = Cells(request);
+    EXPECT_EQ(cells, (TCells{{1, 0}, {2, 0}, {0, 3}}));
+    EXPECT_EQ(request.moves, nullptr);
+}
+
+TEST_F(PathFinderTest, OtherRulesSearchFartherThanGroundMovers) {
+    // A corridor round the edge of the map, closed just below the start: the
+    // way to the goal is 175 steps long. The ground and amphibious rules stop
+    // after 128 cells, the gate rule searches up to 2048.
+    constexpr int kSide = 60;
+    std::vector<std::string> rows(kSide, std::string(kSide, '#'));
+    for (int i = 0; i < kSide; ++i) {
+        rows[0][i] = '.';
+        rows[kSide - 1][i] = '.';
+        rows[i][0] = '.';
+        rows[i][kSide - 1] = '.';
+    }
+    rows[3][0] = '#';
+    MakeTextMap(rows);
+    const struct {
+        TPathCostFunc cost;
+        bool reaches;
+    } cases[] = {{GroundStepCost, false}, {AmphibiousStepCost, false}, {GroundGateStepCost, true}};
+    for (const auto& c : cases) {
+        TPathRequest request = Request(0, 2, 1, kSide - 1, c.cost);
+        // Within 128 cells nothing is nearer the goal than the start itself.
+        ASSERT_EQ(FindPath(request), c.reaches ? 1 : 0);
+        if (!c.reaches) {
+            EXPECT_EQ(request.moves, nullptr);
+            continue;
+        }
+        const TCells cells = Cells(request);
+        EXPECT_EQ(cells.size(), 175u);
+        EXPECT_EQ(cells.back(), std::make_pair(1, kSide - 1));
+        ExpectWalkable(0, 2, cells, GroundStepCost);
+    }
+}
+
+} // namespace
