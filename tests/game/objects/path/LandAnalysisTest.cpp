@@ -1,6 +1,7 @@
 #include "game/objects/path/LandAnalysis.h"
 
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "tests/game/objects/path/TextMap.h"
 #include "tests/support/ObjectWorldTest.h"
 
@@ -121,6 +122,15 @@ TEST_F(LandAnalysisTest, ABridgeJoinsTheShoresUntilItGoes) {
     a.Build();
     EXPECT_EQ(a.GetBridges().size(), 2u);
     EXPECT_EQ(a.AreRegionsConnected(3, 1), 1);
+}
+
+TEST_F(LandAnalysisTest, ATransportLandsOnTheNearestShore) {
+    EXPECT_EQ(FindLandingRegion(7, 9), 0); // no analysis yet
+    Analyse(kLakeMap);
+    EXPECT_EQ(FindLandingRegion(0, 0), 1);   // on land: its own region
+    EXPECT_EQ(FindLandingRegion(15, 15), 3); // likewise across the lake
+    EXPECT_EQ(FindLandingRegion(7, 9), 1);   // on the lake: the shore two cells west
+    EXPECT_EQ(FindLandingRegion(8, 9), 3);   // the shore two cells east
 }
 
 TEST_F(LandAnalysisTest, SmallPiecesAndNarrowWaterAreNoRegions) {
