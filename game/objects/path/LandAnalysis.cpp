@@ -190,11 +190,21 @@ CLandAnalysis::CLandAnalysis() {
     m_grid.assign(size * size, kRegionNone);
     m_pairs.assign(kRegionPairBytes, 0);
     g_land.instance = this;
+    PublishRegions();
 }
 
 CLandAnalysis::~CLandAnalysis() {
-    if (g_land.instance == this)
+    if (g_land.instance == this) {
         g_land.instance = nullptr;
+        SetMapRegionLayer(nullptr);
+    }
+}
+
+void CLandAnalysis::PublishRegions() const {
+    if (g_land.instance != this)
+        return;
+    const std::size_t cells = HasGameMap() ? static_cast<std::size_t>(GetMapSize()) * GetMapSize() : 0;
+    SetMapRegionLayer(cells != 0 && m_grid.size() == cells ? m_grid.data() : nullptr);
 }
 
 CLandAnalysis* GetLandAnalysis() {
@@ -301,6 +311,7 @@ void CLandAnalysis::Build() {
     }
     AddCommonThirdLinks();
     BuildFreeRuns();
+    PublishRegions();
 }
 
 bool CLandAnalysis::FloodRegion(std::int32_t x, std::int32_t y) {
@@ -893,6 +904,7 @@ std::uint32_t CLandAnalysis::Load(CSaveReader& reader) {
     m_coasts = std::move(coasts);
     m_bridges = std::move(bridges);
     ClearCaches();
+    PublishRegions();
     return 0;
 }
 

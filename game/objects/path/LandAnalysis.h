@@ -98,6 +98,10 @@ public:
     // Analyses the whole map: the regions and their coasts, then every bridge
     // object, the common-third links and the free-run field.
     void Build();
+    // Hands the region grid to the map, where the free-cell search compares
+    // candidates with its required region; nothing unless this is the
+    // instance. Done after every change of the grid's storage.
+    void PublishRegions() const;
 
     int AreRegionsConnected(std::uint8_t a, std::uint8_t b);
     // Whether the region of cell (x, y) connects with a region met on the

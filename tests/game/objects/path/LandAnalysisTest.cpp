@@ -133,6 +133,15 @@ TEST_F(LandAnalysisTest, ATransportLandsOnTheNearestShore) {
     EXPECT_EQ(FindLandingRegion(8, 9), 3);   // the shore two cells east
 }
 
+TEST_F(LandAnalysisTest, TheFreeCellSearchReadsTheRegionsOfTheInstance) {
+    EXPECT_EQ(GetMapCellRegion(0, 0), 0);
+    Analyse(kLakeMap);
+    EXPECT_EQ(GetMapCellRegion(0, 0), 1);
+    EXPECT_EQ(GetMapCellRegion(15, 15), 3);
+    land.reset();
+    EXPECT_EQ(GetMapCellRegion(0, 0), 0); // the map never reads a dead grid
+}
+
 TEST_F(LandAnalysisTest, SmallPiecesAndNarrowWaterAreNoRegions) {
     CLandAnalysis& a =
         Analyse({"~~~~~~~~~~~~~~~~", "~..~~~~~~~~~~~~~", "~..~~~~~~~~~~~~~", "~..~~~~...~~~~~~",
