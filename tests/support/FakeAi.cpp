@@ -22,3 +22,8 @@ std::int32_t CFakeAi::GetCombatValue(const CWVisualObject& object) {
 void CFakeAi::OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue) {
     changes.push_back({&object, oldValue, GetCombatValue(object)});
 }
+
+int CFakeAi::PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                              std::uintptr_t param) {
+    return pickBetterTarget ? pickBetterTarget(best, candidate, stop, param) : 0;
+}

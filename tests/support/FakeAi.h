@@ -7,6 +7,7 @@
 #include "game/objects/core/AiServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -25,8 +26,13 @@ public:
     bool HasComputerPlayer(std::uint8_t kingdom) override;
     std::int32_t GetCombatValue(const CWVisualObject& object) override;
     void OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue) override;
+    // Answers with `pickBetterTarget`, 0 when it is empty.
+    int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                         std::uintptr_t param) override;
 
     bool managerExists = false;
     std::set<std::uint8_t> computerPlayers;
     std::vector<TChange> changes;
+    std::function<int(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param)>
+        pickBetterTarget;
 };

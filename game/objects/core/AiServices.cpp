@@ -30,6 +30,10 @@ std::int32_t CAiServices::GetCombatValue(const CWVisualObject&) {
 
 void CAiServices::OnCombatValueChange(CWVisualObject&, std::int32_t) {}
 
+int CAiServices::PickBetterTarget(CWVisualObject*, CWVisualObject*, int*, std::uintptr_t) {
+    return 0;
+}
+
 CAiServices& GetAiServices() {
     TAiServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

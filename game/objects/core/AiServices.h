@@ -1,10 +1,12 @@
 // What the object core uses of the computer players: whether the AI manager
 // exists and which kingdoms it plays, and the combat value of an object that
-// the AI weighs, with the report when an object's combat value changes.
+// the AI weighs, with the report when an object's combat value changes, and
+// which of two targets an object had better take.
 //
 // The AI manager installs its services when a game with computer players
 // starts; tests install a fake. Without them there is no AI manager, no
-// kingdom is played by the computer and every combat value is 0.
+// kingdom is played by the computer, every combat value is 0 and no target
+// is ever better.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,11 @@ public:
     // Tells the AI manager that an object's combat value changed from
     // `oldValue`; asked only while the manager exists.
     virtual void OnCombatValueChange(CWVisualObject& object, std::int32_t oldValue);
+    // The target selector of the AI: non-zero makes `candidate` the new best
+    // target of the object in `param` (best is null until one was accepted);
+    // a selector's stop flag comes along.
+    virtual int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                                 std::uintptr_t param);
 };
 
 // The installed services (defaults when none are installed).

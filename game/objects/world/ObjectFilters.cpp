@@ -1,6 +1,7 @@
 #include "game/objects/world/ObjectFilters.h"
 
 #include "engine/graphics/DrawDef.h"
+#include "game/objects/core/AiServices.h"
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/UnitServices.h"
@@ -8,6 +9,8 @@
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/Program.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +28,9 @@ namespace {
 constexpr std::uint32_t kFlagNotTargetable = 0x400000;
 constexpr std::uint32_t kFlagUnderConstruction = 0x800; // must have progress
 constexpr std::uint32_t kFlagNoRepair = 0x40000;
+constexpr std::uint32_t kFlagNotTargetableOrDying = kFlagNotTargetable | kObjDying;
+constexpr std::uint32_t kFlagNotAttackedBuilding = kObjNoCompletion | kObjDying;
+constexpr std::uint8_t kResourceForCows = 2;
 constexpr std::uint16_t kMaxLowLevel = 11;
 constexpr std::int32_t kCathedralReach = 20;
 constexpr std::uint8_t kRaceThree = 3;
@@ -71,6 +77,40 @@ int NearerToLooker(const CWVisualObject* best, const CWVisualObject& candidate,
 
 bool IsFinished(const CWVisualObject& building) {
     return GetBuildingServices().IsBuildingComplete(building);
+}
+
+// The kind of the program the object runs, or -1 when it runs none.
+std::int32_t ProgramKind(const CWVisualObject& object) {
+    return object.program ? object.program->Kind() : -1;
+}
+
+bool CanStandOn(CWVisualObject& looker, const CWVisualObject& object) {
+    return looker.CanStandAt(TShortPoint{object.tileX, object.tileY});
+}
+
+TLandRect SurroundRect(const CWVisualObject& object) {
+    TShortRect rect;
+    object.GetSurroundRect(rect);
+    return TLandRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// Whether the one that looks may reach the candidate over land: the land
+// analysis connects their surrounding rectangles. Without an analysis (a game
+// without computer players) nothing is known against it, so it counts as
+// reachable and the path search decides.
+bool IsLandConnected(const CWVisualObject& looker, const CWVisualObject& candidate) {
+    CLandAnalysis* land = GetLandAnalysis();
+    return !land || land->AreRectsConnected(SurroundRect(looker), SurroundRect(candidate)) != 0;
+}
+
+int SelectNearestDepot(CWVisualObject* best, CWVisualObject* candidate, std::uintptr_t param,
+                       std::uint16_t depotClass) {
+    const CWVisualObject* looker = Looker(param);
+    if (!candidate || !looker || !TestDiplomacy(looker->kingdom, candidate->kingdom, kDiploSharedResources) ||
+        !IsOneOf(candidate->GetClassId(), {kClassCastle, depotClass}) || !IsFinished(*candidate) ||
+        !IsLandConnected(*looker, *candidate))
+        return 0;
+    return NearerToLooker(best, *candidate, *looker);
 }
 
 } // namespace
@@ -173,6 +213,25 @@ int FilterNavalUnitReady(CWVisualObject* object, int*, std::uintptr_t) {
     return !IsMagical(object) || object->GetClassId() == kClassMage;
 }
 
+int FilterQuery10019NotEnemy(CWVisualObject* object, int*, std::uintptr_t param) {
+    const CWVisualObject* looker = Looker(param);
+    if (!object || !looker || object->Query(kQueryTradeCapacity, 0) == 0 || Has(object, kObjDying) ||
+        object->Query(kQueryTradeSourceMarket, 0) == 0 || object->Query(kQueryTradeDestMarket, 0) == 0 ||
+        object->Query(kQueryTradeAmount, 0) == 0)
+        return 0;
+    if (IsOneOf(object->GetClassId(), {kClassGalleon, kClassHulk, kClassXebec})) {
+        const std::int32_t kind = ProgramKind(*object);
+        if (kind != -1 && kind != kProgTrade)
+            return 0;
+    }
+    return TestDiplomacy(looker->kingdom, object->kingdom, kDiploEnemy) == 0;
+}
+
+int FilterHostileUnit(CWVisualObject* object, int*, std::uintptr_t param) {
+    return object && Has(object, kObjUnit) && !Has(object, kFlagNotTargetable) && IsLiving(object) &&
+           IsHostileObject(static_cast<std::uint32_t>(param & 0xFF), object);
+}
+
 // ---- Selectors ----
 
 int SelectNearestOtherUnit(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
@@ -252,4 +311,70 @@ int SelectNearestMatching(CWVisualObject* best, CWVisualObject* candidate, int*,
     if (match->finishedOnly && Has(candidate, kObjBuilding) && !IsFinished(*candidate))
         return 0;
     return Nearer(best, *candidate, match->x, match->y);
+}
+
+int SelectResItemNearest(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    CWVisualObject* looker = Looker(param);
+    if (!candidate || !looker || candidate->GetClassId() != kClassResItem)
+        return 0;
+    if (ProgramKind(*looker) == kProgTendCows &&
+        GetBuildingServices().GetResourceItemKind(*candidate) != kResourceForCows)
+        return 0;
+    if (!best)
+        return 1;
+    const bool standsOnBest = CanStandOn(*looker, *best);
+    const bool standsOnCandidate = CanStandOn(*looker, *candidate);
+    if (standsOnBest != standsOnCandidate)
+        return standsOnCandidate;
+    return NearerToLooker(best, *candidate, *looker);
+}
+
+int SelectNearestBusyAllyPeon(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    const CWVisualObject* looker = Looker(param);
+    if (!candidate || !looker || candidate == looker || Has(candidate, kFlagNotTargetableOrDying) ||
+        candidate->GetClassId() != kClassPeon ||
+        !TestDiplomacy(looker->kingdom, candidate->kingdom, kDiploSharedUnits))
+        return 0;
+    const std::int32_t kind = ProgramKind(*candidate);
+    if (kind == -1 || !IsOneOf(static_cast<std::uint16_t>(kind),
+                               {kProgChop, kProgMine, kProgCapture, kProgBuild, kProgRepair,
+                                kProgGatherResourceItems, kProgTendCows, kProgMoveRepair}))
+        return 0;
+    return NearerToLooker(best, *candidate, *looker);
+}
+
+int SelectBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param) {
+    return GetAiServices().PickBetterTarget(best, candidate, stop, param);
+}
+
+int SelectNearestHostileBuilding(CWVisualObject* best, CWVisualObject* candidate, int*,
+                                 std::uintptr_t param) {
+    CWVisualObject* looker = Looker(param);
+    if (!candidate || !looker || Has(candidate, kFlagNotAttackedBuilding) ||
+        IsOneOf(candidate->GetClassId(), {kClassBridge, kClassGateStone, kClassGateWood}) ||
+        Has(candidate, kObjNoPlacementCheck) || !looker->CanAttack(candidate, 1) ||
+        !IsHostileObject(looker->kingdom, candidate) || !Has(candidate, kObjBuilding))
+        return 0;
+    return NearerToLooker(best, *candidate, *looker);
+}
+
+int SelectNearestHostileUnit(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    CWVisualObject* looker = Looker(param);
+    if (!candidate || !looker || Has(candidate, kFlagNotTargetableOrDying) ||
+        !looker->CanAttack(candidate, 1) || !IsHostileObject(looker->kingdom, candidate) ||
+        !Has(candidate, kObjUnit))
+        return 0;
+    return NearerToLooker(best, *candidate, *looker);
+}
+
+int SelectNearestDepotLumber(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    return SelectNearestDepot(best, candidate, param, kClassLumber);
+}
+
+int SelectNearestDepotFarm(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    return SelectNearestDepot(best, candidate, param, kClassFarm);
+}
+
+int SelectNearestDepotStorage(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    return SelectNearestDepot(best, candidate, param, kClassStorage);
 }

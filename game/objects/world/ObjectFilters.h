@@ -77,6 +77,14 @@ int FilterFlag2NoQuery10009And10012(CWVisualObject* object, int* stop, std::uint
 int FilterRace3Units(CWVisualObject* object, int* stop, std::uintptr_t param);
 // A selectable living unit that is no magical creature (mages excepted).
 int FilterNavalUnitReady(CWVisualObject* object, int* stop, std::uintptr_t param);
+// A trader (param: the object that looks) that is not dying and has a whole
+// route (both markets and an amount), whose kingdom the one that looks is
+// not at war with; a galleon, hulk or xebec only while it runs no program or
+// its trade program.
+int FilterQuery10019NotEnemy(CWVisualObject* object, int* stop, std::uintptr_t param);
+// A living, targetable unit that the kingdom in the low byte of param takes
+// for an enemy.
+int FilterHostileUnit(CWVisualObject* object, int* stop, std::uintptr_t param);
 
 // ---- Selectors ----
 
@@ -102,6 +110,35 @@ int SelectNearestDamagedAllyQuery10010(CWVisualObject* best, CWVisualObject* can
                                        std::uintptr_t param);
 // A cow full of milk, allied towards the one that looks, nearer.
 int SelectNearestFullCow(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
+
+// A resource item; one that tends cows takes only items of resource 2. A
+// cell the one that looks can stand on beats one it cannot; else nearer.
+int SelectResItemNearest(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
+// A targetable peon, not the one that looks, of a kingdom whose units the
+// looker's kingdom shares, busy chopping, mining, capturing, building,
+// repairing, gathering, tending cows or going to repair; nearer.
+int SelectNearestBusyAllyPeon(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                              std::uintptr_t param);
+// The AI's choice between two targets (CAiServices::PickBetterTarget).
+int SelectBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
+// A building that the one that looks can attack and takes for an enemy: not
+// dying, not a bridge or gate, neither flagged 0x800 nor 0x1000; nearer.
+int SelectNearestHostileBuilding(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                                 std::uintptr_t param);
+// A targetable unit, not dying, that the one that looks can attack and takes
+// for an enemy; nearer.
+int SelectNearestHostileUnit(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                             std::uintptr_t param);
+// A finished castle or depot of the kind of a kingdom that shares its
+// resources with the one that looks, on land connected with the looker's
+// (the surrounding rectangles of both; without a land analysis every place
+// counts as connected, the path search then decides); nearer. Lumber: the
+// lumber mill, farm: the farm, storage: the storehouse.
+int SelectNearestDepotLumber(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                             std::uintptr_t param);
+int SelectNearestDepotFarm(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
+int SelectNearestDepotStorage(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                              std::uintptr_t param);
 
 // The record of SelectNearestMatching (param: TObjectMatch*).
 struct TObjectMatch {

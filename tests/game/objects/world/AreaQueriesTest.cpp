@@ -7,7 +7,10 @@
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/Program.h"
 #include "game/objects/world/AreaQueries.h"
+#include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "tests/support/ObjectWorldTest.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -451,6 +455,20 @@ TEST_F(AreaQueriesTest, FiltersAcceptWhatTheyNameAndNothingElse) {
     auto none = [](CWVisualObject&) {};
     auto notLiving = [](CWVisualObject& o) { Traits(&o).answers[kQueryNotLiving] = 1; };
     auto magical = [](CWVisualObject& o) { Traits(&o).answers[kQueryMagical] = 1; };
+    // A trader with a whole route, and one that runs a program of a kind.
+    auto trader = [](CWVisualObject& o) {
+        for (std::uint32_t id :
+             {kQueryTradeCapacity, kQueryTradeSourceMarket, kQueryTradeDestMarket, kQueryTradeAmount})
+            Traits(&o).answers[id] = 1;
+    };
+    auto trading = [trader](std::uint16_t kind) {
+        return [trader, kind](CWVisualObject& o) {
+            trader(o);
+            o.program = NewProgram(kind, 0);
+        };
+    };
+    const auto own = reinterpret_cast<std::uintptr_t>(Create(kUnitKind, 5, 5, 1));
+    const auto enemy = reinterpret_cast<std::uintptr_t>(Create(kUnitKind, 6, 5, 2));
     const TCase cases[] = {
         {"flags any", FilterFlagsAnyNoBit22, kUnitKind, none, kObjUnit | kObjBuilding, 1},
         {"flags any, untargetable", FilterFlagsAnyNoBit22, kUnitKind,
@@ -484,8 +502,34 @@ TEST_F(AreaQueriesTest, FiltersAcceptWhatTheyNameAndNothingElse) {
         {"a dying being", FilterFlag2NoQuery10009And10012, kUnitKind,
          [](CWVisualObject& o) { o.SetFlags(kObjDying); }, 0, 1},
         {"a living being", FilterFlag2NoQuery10009And10012, kUnitKind, none, 0, 0},
+        {"a trader on its route", FilterQuery10019NotEnemy, kUnitKind, trader, own, 1},
+        {"a trader seen by its enemy", FilterQuery10019NotEnemy, kUnitKind, trader, enemy, 0},
+        {"a trader without goods", FilterQuery10019NotEnemy, kUnitKind,
+         [trader](CWVisualObject& o) {
+             trader(o);
+             Traits(&o).answers[kQueryTradeAmount] = 0;
+         },
+         own, 0},
+        {"a dying trader", FilterQuery10019NotEnemy, kUnitKind,
+         [trader](CWVisualObject& o) {
+             trader(o);
+             o.SetFlags(kObjDying);
+         },
+         own, 0},
+        {"no trader", FilterQuery10019NotEnemy, kUnitKind, none, own, 0},
+        {"an idle trading galleon", FilterQuery10019NotEnemy, kClassGalleon, trader, own, 1},
+        {"a galleon that trades", FilterQuery10019NotEnemy, kClassGalleon, trading(kProgTrade), own, 1},
+        {"a galleon on another errand", FilterQuery10019NotEnemy, kClassGalleon, trading(kProgMove), own, 0},
+        {"a trader on another errand", FilterQuery10019NotEnemy, kUnitKind, trading(kProgMove), own, 1},
+        {"an enemy unit", FilterHostileUnit, kUnitKind, none, 2, 1},
+        {"an untargetable enemy unit", FilterHostileUnit, kUnitKind,
+         [](CWVisualObject& o) { o.SetFlags(0x400000); }, 2, 0},
+        {"an enemy that is no living being", FilterHostileUnit, kUnitKind, notLiving, 2, 0},
+        {"a unit at peace", FilterHostileUnit, kUnitKind, none, 1, 0},
+        {"an enemy building", FilterHostileUnit, kCastleKind, none, 2, 0},
     };
     SetDiplomacy(1, 3, kDiploAlly);
+    SetDiplomacy(2, 1, kDiploEnemy);
     for (const TCase& c : cases) {
         CWVisualObject* object = Create(c.kind, 10, 10, 1);
         ASSERT_NE(object, nullptr) << c.what;
@@ -568,6 +612,165 @@ TEST_F(AreaQueriesTest, SelectorsTakeTheNearestOfWhatTheyAccept) {
     match.finishedOnly = 1;
     GetBuildingServices().SetBuildProgress(*site, 0);
     EXPECT_FALSE(SelectNearestMatching(nullptr, site, &stop, record));
+    EXPECT_EQ(stop, 0);
+}
+
+// Land everywhere but for a lake across the map from x = 30 to 33 (the
+// cell's class: 1 land, 2 water), closed to ground movers.
+void MakeLakeAcross() {
+    SetMapHeightLimit(10);
+    const std::uint32_t land = 1u << kCellLayerShift;
+    const std::uint32_t water = (2u << kCellLayerShift) | kCellBlockedBits[1];
+    for (int y = 0; y < kTestMapSize; ++y)
+        for (int x = 0; x < kTestMapSize; ++x)
+            GetMapCell(x, y)->word = x >= 30 && x <= 33 ? water : land;
+}
+
+TEST_F(AreaQueriesTest, WorkersAndFightersPickWhatTheyMayReach) {
+    CWVisualObject* looker = Create(kUnitKind, 20, 20, 1);
+    ASSERT_NE(looker, nullptr);
+    const auto param = reinterpret_cast<std::uintptr_t>(looker);
+    auto make = [&](std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom) {
+        CWVisualObject* object = Create(kind, x, y, kingdom);
+        EXPECT_NE(object, nullptr);
+        return object;
+    };
+    auto run = [](CWVisualObject* object, std::uint16_t kind) {
+        FreeObjectProgram(&object->program);
+        object->program = NewProgram(kind, 0);
+    };
+    int stop = 0;
+    SetDiplomacy(1, 2, kDiploSharedUnits);
+
+    // Busy peons of a kingdom whose units are shared; the nearer wins.
+    CWVisualObject* chopper = make(kClassPeon, 26, 20, 2);
+    CWVisualObject* builder = make(kClassPeon, 23, 20, 2);
+    run(chopper, kProgChop);
+    run(builder, kProgBuild);
+    EXPECT_TRUE(SelectNearestBusyAllyPeon(nullptr, chopper, &stop, param));
+    EXPECT_TRUE(SelectNearestBusyAllyPeon(chopper, builder, &stop, param));
+    EXPECT_FALSE(SelectNearestBusyAllyPeon(builder, chopper, &stop, param));
+    for (std::uint16_t idle : {kProgIdle, kProgMove, kProgAttack}) {
+        run(chopper, idle);
+        EXPECT_FALSE(SelectNearestBusyAllyPeon(nullptr, chopper, &stop, param)) << idle;
+    }
+    FreeObjectProgram(&chopper->program);
+    EXPECT_FALSE(SelectNearestBusyAllyPeon(nullptr, chopper, &stop, param)) << "no program";
+    run(builder, kProgMine);
+    SetDiplomacy(1, 2, 0);
+    EXPECT_FALSE(SelectNearestBusyAllyPeon(nullptr, builder, &stop, param)) << "units not shared";
+    run(looker, kProgRepair);
+    EXPECT_FALSE(SelectNearestBusyAllyPeon(nullptr, looker, &stop, param)) << "not itself";
+
+    // Resource items: a cell the looker can stand on beats a nearer one it
+    // cannot; one that tends cows takes only resource 2.
+    MakeLakeAcross();
+    CWVisualObject* onLand = make(kClassResItem, 27, 20, 0);
+    CWVisualObject* onWater = make(kClassResItem, 31, 20, 0);
+    CWVisualObject* nearOnLand = make(kClassResItem, 25, 20, 0);
+    Traits(onLand).resourceKind = 2;
+    ASSERT_TRUE(looker->CanStandAt(TShortPoint{27, 20}));
+    ASSERT_FALSE(looker->CanStandAt(TShortPoint{31, 20}));
+    run(looker, kProgMove);
+    EXPECT_TRUE(SelectResItemNearest(nullptr, onWater, &stop, param));
+    EXPECT_TRUE(SelectResItemNearest(onWater, onLand, &stop, param)) << "standable though farther";
+    EXPECT_FALSE(SelectResItemNearest(onLand, onWater, &stop, param));
+    EXPECT_TRUE(SelectResItemNearest(onLand, nearOnLand, &stop, param)) << "both standable: nearer";
+    EXPECT_FALSE(SelectResItemNearest(nullptr, chopper, &stop, param)) << "no item";
+    run(looker, kProgTendCows);
+    EXPECT_FALSE(SelectResItemNearest(nullptr, nearOnLand, &stop, param));
+    EXPECT_TRUE(SelectResItemNearest(nullptr, onLand, &stop, param));
+
+    // Enemies next to the looker, which it can attack.
+    SetDiplomacy(1, 2, kDiploEnemy);
+    CWVisualObject* foe = make(kUnitKind, 21, 21, 2);
+    CWVisualObject* fort = make(kCastleKind, 18, 18, 2);
+    GetBuildingServices().SetBuildProgress(*fort, 1000);
+    ASSERT_TRUE(looker->CanAttack(foe, 1));
+    ASSERT_TRUE(looker->CanAttack(fort, 1));
+    EXPECT_TRUE(SelectNearestHostileUnit(nullptr, foe, &stop, param));
+    EXPECT_FALSE(SelectNearestHostileUnit(nullptr, fort, &stop, param));
+    EXPECT_FALSE(SelectNearestHostileUnit(nullptr, make(kUnitKind, 19, 21, 1), &stop, param)) << "own";
+    EXPECT_TRUE(SelectNearestHostileBuilding(nullptr, fort, &stop, param));
+    EXPECT_FALSE(SelectNearestHostileBuilding(nullptr, foe, &stop, param));
+    for (std::uint32_t flag : {0x400000u, 0x2u}) {
+        foe->SetFlags(flag);
+        EXPECT_FALSE(SelectNearestHostileUnit(nullptr, foe, &stop, param)) << flag;
+        foe->ClearFlags(flag);
+    }
+    for (std::uint32_t flag : {0x800u, 0x1000u}) {
+        fort->SetFlags(flag);
+        EXPECT_FALSE(SelectNearestHostileBuilding(nullptr, fort, &stop, param)) << flag;
+        fort->ClearFlags(flag);
+    }
+    EXPECT_FALSE(SelectNearestHostileBuilding(nullptr, make(kClassBridge, 21, 19, 2), &stop, param));
+    SetDiplomacy(1, 2, 0);
+    EXPECT_FALSE(SelectNearestHostileUnit(nullptr, foe, &stop, param)) << "at peace";
+    EXPECT_FALSE(SelectNearestHostileBuilding(nullptr, fort, &stop, param)) << "at peace";
+
+    // The AI's choice: nothing without it, else its answer with the
+    // arguments handed on.
+    EXPECT_FALSE(SelectBetterTarget(nullptr, foe, &stop, param));
+    ai.pickBetterTarget = [&](CWVisualObject* best, CWVisualObject* candidate, int* flag, std::uintptr_t p) {
+        return best == foe && candidate == fort && flag == &stop && p == param ? 7 : 0;
+    };
+    EXPECT_EQ(SelectBetterTarget(foe, fort, &stop, param), 7);
+    EXPECT_EQ(stop, 0);
+    for (CWVisualObject* object : {chopper, builder, looker})
+        FreeObjectProgram(&object->program);
+}
+
+TEST_F(AreaQueriesTest, DepotsAreFinishedSharedAndOnConnectedLand) {
+    CWVisualObject* looker = Create(kClassPeon, 20, 20, 1);
+    ASSERT_NE(looker, nullptr);
+    const auto param = reinterpret_cast<std::uintptr_t>(looker);
+    SetDiplomacy(1, 2, kDiploSharedResources);
+    auto depot = [&](std::uint16_t kind, std::int16_t x, std::uint8_t kingdom) {
+        CWVisualObject* object = Create(kind, x, 20, kingdom);
+        EXPECT_NE(object, nullptr);
+        GetBuildingServices().SetBuildProgress(*object, 1000);
+        return object;
+    };
+    CWVisualObject* lumber = depot(kClassLumber, 26, 2);
+    CWVisualObject* farm = depot(kClassFarm, 25, 1);
+    CWVisualObject* storage = depot(kClassStorage, 24, 1);
+    CWVisualObject* castle = depot(kCastleKind, 22, 1);
+    CWVisualObject* across = depot(kClassLumber, 40, 1);
+
+    struct TCase {
+        const char* what;
+        ObjectSelectFn select;
+        CWVisualObject* accepted;
+        CWVisualObject* other; // a depot of another kind
+    };
+    const TCase cases[] = {
+        {"lumber", SelectNearestDepotLumber, lumber, farm},
+        {"farm", SelectNearestDepotFarm, farm, storage},
+        {"storage", SelectNearestDepotStorage, storage, lumber},
+    };
+    int stop = 0;
+    // Without a land analysis every place counts as connected.
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(c.select(nullptr, c.accepted, &stop, param)) << c.what;
+        EXPECT_FALSE(c.select(nullptr, c.other, &stop, param)) << c.what;
+        EXPECT_TRUE(c.select(c.accepted, castle, &stop, param)) << c.what << ": a nearer castle";
+        EXPECT_FALSE(c.select(castle, c.accepted, &stop, param)) << c.what;
+    }
+    EXPECT_TRUE(SelectNearestDepotLumber(nullptr, across, &stop, param));
+    SetDiplomacy(1, 2, 0);
+    EXPECT_FALSE(SelectNearestDepotLumber(nullptr, lumber, &stop, param)) << "resources not shared";
+    SetDiplomacy(1, 2, kDiploSharedResources);
+    GetBuildingServices().SetBuildProgress(*lumber, 10);
+    EXPECT_FALSE(SelectNearestDepotLumber(nullptr, lumber, &stop, param)) << "unfinished";
+    GetBuildingServices().SetBuildProgress(*lumber, 1000);
+
+    // With the analysis, a depot across the lake is out of reach.
+    MakeLakeAcross();
+    auto land = std::make_unique<CLandAnalysis>();
+    land->Build();
+    EXPECT_FALSE(SelectNearestDepotLumber(nullptr, across, &stop, param));
+    for (const TCase& c : cases)
+        EXPECT_TRUE(c.select(nullptr, c.accepted, &stop, param)) << c.what;
     EXPECT_EQ(stop, 0);
 }
 
