@@ -12,6 +12,8 @@
 // map and request give the same path on every machine.
 #pragma once
 
+#include "game/objects/world/MapCells.h"
+
 #include <cstdint>
 
 struct TPathArea;
@@ -20,8 +22,7 @@ struct TPathRequest;
 
 // The bits of a cell's first word that the tile tests read.
 constexpr std::uint32_t kCellGateBits = 0x100400; // gate or wall cell
-constexpr std::uint32_t kCellHeightMask = 0xF800; // bits 11-15
-constexpr int kCellHeightShift = 11;
+// (the height class, bits 11-15, is the map's: kCellHeightMask, kCellHeightShift)
 constexpr std::uint32_t kCellBuildingBit = 0x10000; // bit 16
 constexpr std::uint32_t kCellClassMask = 0x60000;   // bits 17-18: the path class
 constexpr int kCellClassShift = 17;
