@@ -9,6 +9,7 @@
 // back to that many nodes.
 #include "engine/core/ByteOrder.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/world/ObjectHash.h"
 
@@ -17,40 +18,8 @@
 
 namespace {
 
-class CBytesReader final : public CSaveReader {
-public:
-    CBytesReader(const std::uint8_t* data, std::size_t size) : m_in(data, size) {}
-    bool ReadSaveField(void* destination, std::size_t length) override {
-        if (!m_failed && m_in.Bytes(destination, length))
-            return true;
-        m_failed = true;
-        std::memset(destination, 0, length);
-        return false;
-    }
-    bool Failed() const override { return m_failed; }
-    std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
-    void* GetSavedObject(std::uint32_t) override { return nullptr; }
-    bool IsRemapping() const override { return true; }
-
-private:
-    ByteReader m_in;
-    bool m_failed = false;
-};
-
-class CBytesWriter final : public CSaveWriter {
-public:
-    void WriteSaveField(const void* source, std::size_t length) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        out.insert(out.end(), bytes, bytes + length);
-    }
-    std::uint32_t AddSaveChunk(const void*, std::uint16_t) override { return 0; }
-    bool IsRegistering() const override { return false; }
-
-    std::vector<std::uint8_t> out;
-};
-
 std::vector<std::uint8_t> SaveHash() {
-    CBytesWriter writer;
+    CByteSaveWriter writer;
     SaveObjectHash(writer);
     return writer.out;
 }
@@ -60,7 +29,7 @@ void FuzzFindChunk(const std::uint8_t* data, std::size_t size) {
         return;
     ObjectHash_Insert(1, 2, 3); // something for a refused chunk to keep
     const std::vector<std::uint8_t> before = SaveHash();
-    CBytesReader reader(data, size);
+    CByteSaveReader reader(data, size, true);
     const int result = LoadObjectHash(reader);
     const std::vector<std::uint8_t> after = SaveHash();
     if (result != kLoadOk) {
@@ -72,7 +41,7 @@ void FuzzFindChunk(const std::uint8_t* data, std::size_t size) {
             withHandle += LoadLE16(data + at + 4) != 0;
         if (GetObjectHashCount() != withHandle)
             __builtin_trap();
-        CBytesReader again(after.data(), after.size());
+        CByteSaveReader again(after.data(), after.size(), true);
         if (LoadObjectHash(again) != kLoadOk || SaveHash() != after)
             __builtin_trap();
     }
@@ -81,7 +50,7 @@ void FuzzFindChunk(const std::uint8_t* data, std::size_t size) {
 
 void FuzzListForm(const std::uint8_t* data, std::size_t size) {
     ObjList list;
-    CBytesReader reader(data, size);
+    CByteSaveReader reader(data, size, true);
     const int result = list.Load(reader);
     std::uint32_t nodes = 0;
     ObjList::TNode* it = nullptr;
@@ -89,7 +58,7 @@ void FuzzListForm(const std::uint8_t* data, std::size_t size) {
         ++nodes;
     if (nodes != list.GetCount() || (result == 0 && (size < 8 || nodes != LoadLE32(data + 4))))
         __builtin_trap();
-    CBytesWriter writer;
+    CByteSaveWriter writer;
     list.Save(writer);
     if (writer.out.size() != 8 + 6 * std::size_t{nodes})
         __builtin_trap();

@@ -6,6 +6,7 @@
 // run by a game object through the interpreter for a while.
 #include "engine/core/ByteOrder.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/ThreadManager.h"
@@ -18,49 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A chunk cursor over the input; no object can be restored from it.
-class CFuzzSaveReader final : public CSaveReader {
-public:
-    CFuzzSaveReader(const std::uint8_t* data, std::size_t size, bool remapping)
-        : m_data(data), m_size(size), m_remapping(remapping) {}
-
-    bool ReadSaveField(void* destination, std::size_t length) override {
-        if (m_failed || length > m_size - m_pos) {
-            m_failed = true;
-            std::memset(destination, 0, length);
-            return false;
-        }
-        std::memcpy(destination, m_data + m_pos, length);
-        m_pos += length;
-        return true;
-    }
-    bool Failed() const override { return m_failed; }
-    std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
-    void* GetSavedObject(std::uint32_t) override { return nullptr; }
-    bool IsRemapping() const override { return m_remapping; }
-
-    std::size_t Pos() const { return m_pos; }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-    bool m_failed = false;
-    bool m_remapping;
-};
-
-class CFuzzSaveWriter final : public CSaveWriter {
-public:
-    void WriteSaveField(const void* source, std::size_t length) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        out.insert(out.end(), bytes, bytes + length);
-    }
-    std::uint32_t AddSaveChunk(const void*, std::uint16_t) override { return 0; }
-    bool IsRegistering() const override { return false; }
-
-    std::vector<std::uint8_t> out;
-};
 
 // The interpreter's loop report would open a message box for every input.
 class CQuietSession final : public CSessionServices {
@@ -108,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const bool remapping = (data[0] & 1) != 0;
-    CFuzzSaveReader reader(data + 1, size - 1, remapping);
+    CByteSaveReader reader(data + 1, size - 1, remapping);
     TProgram* program = LoadProgramChunk(reader);
     if (!program) {
         if (GetPassengerListCount() != 0)
@@ -124,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (program->Passengers() != 0)
         FuzzFail("a passenger list came from nowhere");
 
-    CFuzzSaveWriter writer;
+    CByteSaveWriter writer;
     SaveProgram(program, writer);
     std::vector<std::uint8_t> expected(data + 1, data + 1 + reader.Pos());
     if (program->Kind() == kProgTransport) {

@@ -15,6 +15,7 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/CompiledAiScript.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/path/PathFuzz.h"
@@ -416,18 +417,6 @@ void AiSeeds(const fs::path& content) {
 
 // Program chunks as a saved game holds them, after the option byte (1: the
 // load remaps ids).
-class CSeedSaveWriter final : public CSaveWriter {
-public:
-    void WriteSaveField(const void* source, std::size_t length) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        out.insert(out.end(), bytes, bytes + length);
-    }
-    std::uint32_t AddSaveChunk(const void*, std::uint16_t) override { return 0; }
-    bool IsRegistering() const override { return false; }
-
-    Bytes out{0};
-};
-
 void ProgramSeeds() {
     const TShortPoint patrol[] = {{10, 10}, {12, 14}, {18, 10}};
     struct TSeed {
@@ -442,7 +431,8 @@ void ProgramSeeds() {
         {"gather.bin", MakeGatherResourceItemsProgram(3, 4)},
     };
     for (const TSeed& seed : seeds) {
-        CSeedSaveWriter writer;
+        CByteSaveWriter writer;
+        writer.out.push_back(0); // the option byte: the load does not remap
         SaveProgram(seed.program, writer);
         Seed("program", seed.name, writer.out);
         TProgram* program = seed.program;

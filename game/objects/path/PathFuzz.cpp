@@ -1,6 +1,6 @@
 #include "game/objects/path/PathFuzz.h"
 
-#include "game/objects/core/SessionServices.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/path/AreaSearch.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/path/PathFinder.h"
@@ -10,44 +10,6 @@
 #include <memory>
 
 namespace {
-
-// A chunk read straight from bytes, with no other chunks to refer to.
-class CByteSaveReader final : public CSaveReader {
-public:
-    CByteSaveReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool ReadSaveField(void* destination, std::size_t length) override {
-        if (m_failed || length > m_size - m_pos) {
-            m_failed = true;
-            std::memset(destination, 0, length);
-            return false;
-        }
-        std::memcpy(destination, m_data + m_pos, length);
-        m_pos += length;
-        return true;
-    }
-    bool Failed() const override { return m_failed; }
-    std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
-    void* GetSavedObject(std::uint32_t) override { return nullptr; }
-    bool IsRemapping() const override { return false; }
-    std::size_t Pos() const { return m_pos; }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-    bool m_failed = false;
-};
-
-class CByteSaveWriter final : public CSaveWriter {
-public:
-    void WriteSaveField(const void* source, std::size_t length) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(source);
-        data.insert(data.end(), bytes, bytes + length);
-    }
-    std::uint32_t AddSaveChunk(const void*, std::uint16_t) override { return 0; }
-    bool IsRegistering() const override { return false; }
-    std::vector<std::uint8_t> data;
-};
 
 int AcceptCell(CAreaSearch*, std::int32_t, std::int32_t, int*) {
     return 1;
@@ -80,7 +42,7 @@ void FuzzLand(const std::uint8_t* data, std::size_t size) {
     // which the save holds), the same bytes.
     CByteSaveWriter writer;
     land.Save(writer);
-    if (writer.data.size() != reader.Pos() || std::memcmp(writer.data.data(), data, writer.data.size()) != 0)
+    if (writer.out.size() != reader.Pos() || std::memcmp(writer.out.data(), data, writer.out.size()) != 0)
         __builtin_trap();
     const std::int32_t side = GetMapSize();
     // Walk what loaded: every pair of regions, every coast, the border
@@ -134,9 +96,9 @@ std::vector<std::vector<std::uint8_t>> MakePathFuzzSeeds() {
         CLandAnalysis land;
         land.Build();
         CByteSaveWriter writer;
-        writer.data = {0, static_cast<std::uint8_t>(side - 8)};
+        writer.out = {0, static_cast<std::uint8_t>(side - 8)};
         land.Save(writer);
-        seeds.push_back(writer.data);
+        seeds.push_back(writer.out);
     }
     {
         CAreaSearch search;
@@ -147,9 +109,9 @@ std::vector<std::vector<std::uint8_t>> MakePathFuzzSeeds() {
         search.Start();
         search.Step();
         CByteSaveWriter writer;
-        writer.data = {1, static_cast<std::uint8_t>(side - 8)};
+        writer.out = {1, static_cast<std::uint8_t>(side - 8)};
         search.Save(writer);
-        seeds.push_back(writer.data);
+        seeds.push_back(writer.out);
     }
     DestroyGameMap();
     return seeds;
