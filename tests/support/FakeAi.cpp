@@ -27,3 +27,11 @@ int CFakeAi::PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, i
                               std::uintptr_t param) {
     return pickBetterTarget ? pickBetterTarget(best, candidate, stop, param) : 0;
 }
+
+void CFakeAi::OnUnitEvent(CWVisualObject& object) {
+    unitEvents.push_back(&object);
+}
+
+void CFakeAi::OnBuildingEvent(CWVisualObject& object, std::uint32_t event) {
+    buildingEvents.push_back({&object, event});
+}

@@ -29,10 +29,19 @@ public:
     // Answers with `pickBetterTarget`, 0 when it is empty.
     int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
                          std::uintptr_t param) override;
+    void OnUnitEvent(CWVisualObject& object) override;
+    void OnBuildingEvent(CWVisualObject& object, std::uint32_t event) override;
+
+    struct TBuildingEvent {
+        CWVisualObject* object;
+        std::uint32_t event;
+    };
 
     bool managerExists = false;
     std::set<std::uint8_t> computerPlayers;
     std::vector<TChange> changes;
+    std::vector<CWVisualObject*> unitEvents;    // OnUnitEvent calls, in order
+    std::vector<TBuildingEvent> buildingEvents; // OnBuildingEvent calls, in order
     std::function<int(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param)>
         pickBetterTarget;
 };

@@ -49,3 +49,7 @@ void CFakeSession::AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, st
 void CFakeSession::IssueDefaultAction(std::uint32_t pixelPoint) {
     defaultActions.push_back(pixelPoint);
 }
+
+void CFakeSession::ReleaseNamedObject(const char* name) {
+    releasedNames.emplace_back(name);
+}

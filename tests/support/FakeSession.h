@@ -35,6 +35,8 @@ public:
     std::vector<TScore> scores;                // AddPlayerScore calls, in order
     std::vector<std::uint32_t> defaultActions; // IssueDefaultAction points, in order
     std::int32_t GetPlayerScore(std::uint8_t player) override;
+    void ReleaseNamedObject(const char* name) override;
+    std::vector<std::string> releasedNames; // ReleaseNamedObject names, in order
 
     TGameSettings settings;
     TVictoryCondition victory;

@@ -34,6 +34,10 @@ int CAiServices::PickBetterTarget(CWVisualObject*, CWVisualObject*, int*, std::u
     return 0;
 }
 
+void CAiServices::OnUnitEvent(CWVisualObject&) {}
+
+void CAiServices::OnBuildingEvent(CWVisualObject&, std::uint32_t) {}
+
 CAiServices& GetAiServices() {
     TAiServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -34,7 +34,18 @@ public:
     // a selector's stop flag comes along.
     virtual int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
                                  std::uintptr_t param);
+    // Forwards an event of an object (destroyed inside its holder, changed
+    // kingdom, its holder gone) to every computer player; asked only while
+    // the manager exists.
+    virtual void OnUnitEvent(CWVisualObject& object);
+    // The computer players' hook for buildings and other map objects: event
+    // kAiEventKingdomChanged when the object has changed kingdom; asked only
+    // while the manager exists.
+    virtual void OnBuildingEvent(CWVisualObject& object, std::uint32_t event);
 };
+
+// Events of OnBuildingEvent.
+constexpr std::uint32_t kAiEventKingdomChanged = 1;
 
 // The installed services (defaults when none are installed).
 CAiServices& GetAiServices();

@@ -64,6 +64,8 @@ void CSessionServices::AddPlayerScore(std::uint8_t, std::uint32_t, std::int32_t)
 
 void CSessionServices::IssueDefaultAction(std::uint32_t) {}
 
+void CSessionServices::ReleaseNamedObject(const char*) {}
+
 std::int32_t CSessionServices::GetPlayerScore(std::uint8_t) {
     return 0;
 }
@@ -116,6 +118,11 @@ void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amo
 
 void IssueDefaultAction(std::uint32_t pixelPoint) {
     GetSessionServices().IssueDefaultAction(pixelPoint);
+}
+
+void ReleaseNamedObject(const char* name) {
+    if (name)
+        GetSessionServices().ReleaseNamedObject(name);
 }
 
 std::int32_t GetPlayerScore(std::uint8_t player) {

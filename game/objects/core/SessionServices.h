@@ -92,6 +92,9 @@ public:
     virtual void IssueDefaultAction(std::uint32_t pixelPoint);
     // The score of a player 1-8; 0 for any other number.
     virtual std::int32_t GetPlayerScore(std::uint8_t player);
+    // Marks free every entry of the session's table of named objects whose
+    // name equals `name` (a named object that goes); nothing for null.
+    virtual void ReleaseNamedObject(const char* name);
 };
 
 // The installed services (defaults when none are installed).
@@ -110,6 +113,7 @@ const TVictoryCondition& GetVictoryCondition();
 void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount);
 void IssueDefaultAction(std::uint32_t pixelPoint);
 std::int32_t GetPlayerScore(std::uint8_t player);
+void ReleaseNamedObject(const char* name);
 
 // ---- The save registry ----
 //

@@ -252,6 +252,11 @@ void CWVisualObject::Done() {
         // Its kingdom stops counting in the block too: nothing else would
         // take the count back once the object is gone.
         UnlinkObjectFromBlock(*this, true);
+        // Its name is free for the scenario's named objects again. The named
+        // flag itself is tested: IsNamed answers no once the object is dying,
+        // which it is by now.
+        if (m_flags & kObjNamed)
+            ReleaseNamedObject(ownerName);
     }
 
     delete drawState;
@@ -259,6 +264,7 @@ void CWVisualObject::Done() {
     delete secondDrawState;
     secondDrawState = nullptr;
     EndProgram();
+    CancelDelayedMessage();
     FreeObjectText(ownerName);
     FreeObjectText(displayName);
     SetAmbientSound(nullptr);
