@@ -127,6 +127,14 @@ std::uint8_t CFakeBuildings::GetResourceItemKind(const CWVisualObject& item) {
     return traits ? traits->resourceKind : 255;
 }
 
+bool CFakeBuildings::GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) {
+    const auto* traits = dynamic_cast<const CTestObjectTraits*>(&field);
+    if (!traits || !traits->isField)
+        return false;
+    claim = traits->fieldClaim;
+    return true;
+}
+
 std::uint32_t CFakeBuildings::GetBuildProgress(const CWVisualObject& building) {
     const auto* b = dynamic_cast<const CTestBuilding*>(&building);
     return b ? b->buildProgress : 0;

@@ -30,6 +30,8 @@ public:
     std::uint32_t impersonable = 0;
     bool failInit = false;
     std::uint8_t resourceKind = 255; // a resource item's resource byte
+    bool isField = false;            // answers its claim as a field
+    TFieldClaim fieldClaim;
     std::function<std::uint32_t(CWVisualObject& self, TCmdThread& thread)> onMessage;
     std::function<void(CWVisualObject& self)> onDone;
 };
@@ -86,6 +88,7 @@ public:
     // The object's resourceKind (255 for objects that are no test object).
     std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;
     std::uint32_t GetBuildProgress(const CWVisualObject& building) override;
+    bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) override;
 
     std::set<std::uint16_t> failingKinds;
     std::set<std::uint16_t> failingInitKinds;

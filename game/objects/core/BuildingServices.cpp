@@ -50,6 +50,10 @@ std::uint32_t CBuildingServices::GetBuildProgress(const CWVisualObject&) {
     return 0;
 }
 
+bool CBuildingServices::GetFieldClaim(const CWVisualObject&, TFieldClaim&) {
+    return false;
+}
+
 CBuildingServices& GetBuildingServices() {
     TBuildingServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

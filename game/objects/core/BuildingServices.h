@@ -26,6 +26,14 @@ struct TMarketTradeSettings {
     std::uint32_t offered = 0; // the amount offered
 };
 
+// What a field holds of its claim: the worker who tends it, the kingdom that
+// owns it and its priority (lower first).
+struct TFieldClaim {
+    std::uint16_t worker = 0; // handle; 0 = nobody
+    std::uint32_t owner = 0;
+    std::uint16_t priority = 0;
+};
+
 class CBuildingServices {
 public:
     CBuildingServices() = default;
@@ -68,6 +76,9 @@ public:
     virtual std::uint8_t GetResourceItemKind(const CWVisualObject& item);
     // The building's build progress (construction points done).
     virtual std::uint32_t GetBuildProgress(const CWVisualObject& building);
+    // A field's claim; false (and `claim` untouched) for an object that is no
+    // field.
+    virtual bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim);
 };
 
 // The installed services (defaults when none are installed).

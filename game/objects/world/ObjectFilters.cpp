@@ -4,6 +4,7 @@
 #include "game/objects/core/AiServices.h"
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/UnitServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -27,7 +28,11 @@ namespace {
 
 constexpr std::uint32_t kFlagNotTargetable = 0x400000;
 constexpr std::uint32_t kFlagUnderConstruction = 0x800; // must have progress
-constexpr std::uint32_t kFlagNoRepair = 0x40000;
+constexpr std::uint32_t kFlagNoRepair = 0x40000;        // fields
+constexpr std::uint32_t kFlagField = 0x40000;
+// A looker with one of these takes any field, whoever plays its kingdom.
+constexpr std::uint32_t kFlagAnyField = 0x18000000;
+constexpr std::int32_t kFieldReach = 20;
 constexpr std::uint32_t kFlagNotTargetableOrDying = kFlagNotTargetable | kObjDying;
 constexpr std::uint32_t kFlagNotAttackedBuilding = kObjNoCompletion | kObjDying;
 constexpr std::uint8_t kResourceForCows = 2;
@@ -340,6 +345,24 @@ int SelectNearestBusyAllyPeon(CWVisualObject* best, CWVisualObject* candidate, i
                                {kProgChop, kProgMine, kProgCapture, kProgBuild, kProgRepair,
                                 kProgGatherResourceItems, kProgTendCows, kProgMoveRepair}))
         return 0;
+    return NearerToLooker(best, *candidate, *looker);
+}
+
+int SelectNearestUnclaimedSite(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
+    const CWVisualObject* looker = Looker(param);
+    TFieldClaim claim;
+    if (!candidate || !looker || !Has(candidate, kFlagField) ||
+        !GetBuildingServices().GetFieldClaim(*candidate, claim) || GetObjectByHandle(claim.worker))
+        return 0;
+    if (!Has(looker, kFlagAnyField) && GetAiServices().HasComputerPlayer(looker->kingdom) &&
+        claim.owner != looker->kingdom)
+        return 0;
+    if (DistanceToObject(looker->tileX, looker->tileY, *candidate) > kFieldReach)
+        return 0;
+    TFieldClaim bestClaim;
+    if (!best || !GetBuildingServices().GetFieldClaim(*best, bestClaim) ||
+        claim.priority < bestClaim.priority)
+        return 1;
     return NearerToLooker(best, *candidate, *looker);
 }
 

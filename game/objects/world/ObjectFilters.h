@@ -139,6 +139,11 @@ int SelectNearestDepotLumber(CWVisualObject* best, CWVisualObject* candidate, in
 int SelectNearestDepotFarm(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
 int SelectNearestDepotStorage(CWVisualObject* best, CWVisualObject* candidate, int* stop,
                               std::uintptr_t param);
+// A field (flag 0x40000) within 20 cells of the looker that nobody tends;
+// a computer player's worker takes only its own kingdom's. Of two, the lower
+// priority, else the nearer.
+int SelectNearestUnclaimedSite(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                               std::uintptr_t param);
 
 // The record of SelectNearestMatching (param: TObjectMatch*).
 struct TObjectMatch {

@@ -775,3 +775,54 @@ TEST_F(AreaQueriesTest, DepotsAreFinishedSharedAndOnConnectedLand) {
 }
 
 } // namespace
+
+TEST_F(AreaQueriesTest, WorkersTakeTheUntendedFieldsWithinReach) {
+    CWVisualObject* looker = Create(kUnitKind, 20, 20, 1);
+    CWVisualObject* tender = Create(kUnitKind, 40, 40, 1);
+    ASSERT_NE(looker, nullptr);
+    ASSERT_NE(tender, nullptr);
+    const auto param = reinterpret_cast<std::uintptr_t>(looker);
+    auto field = [&](std::int16_t x, std::int16_t y, std::uint32_t owner, std::uint16_t priority) {
+        CWVisualObject* object = Create(kCastleKind, x, y, 0);
+        EXPECT_NE(object, nullptr);
+        object->SetFlags(0x40000);
+        Traits(object).isField = true;
+        Traits(object).fieldClaim = TFieldClaim{0, owner, priority};
+        return object;
+    };
+    int stop = 0;
+    CWVisualObject* near = field(22, 20, 2, 5);
+    CWVisualObject* far = field(30, 20, 2, 5);
+    CWVisualObject* urgent = field(34, 20, 2, 1);
+
+    EXPECT_TRUE(SelectNearestUnclaimedSite(nullptr, far, &stop, param));
+    EXPECT_TRUE(SelectNearestUnclaimedSite(far, near, &stop, param)) << "same priority: nearer";
+    EXPECT_FALSE(SelectNearestUnclaimedSite(near, far, &stop, param));
+    EXPECT_TRUE(SelectNearestUnclaimedSite(near, urgent, &stop, param)) << "lower priority though farther";
+    EXPECT_TRUE(SelectNearestUnclaimedSite(urgent, near, &stop, param)) << "higher priority but nearer";
+    EXPECT_FALSE(SelectNearestUnclaimedSite(nullptr, field(41, 20, 2, 0), &stop, param)) << "past 20 cells";
+
+    // A field tended by a living worker is taken; its worker gone, it is free.
+    Traits(near).fieldClaim.worker = tender->GetHandle();
+    EXPECT_FALSE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+    DestroyObject(tender, 0);
+    EXPECT_TRUE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+
+    // Without the field flag, or no field, nothing.
+    near->ClearFlags(0x40000);
+    EXPECT_FALSE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+    near->SetFlags(0x40000);
+    Traits(near).isField = false;
+    EXPECT_FALSE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+    Traits(near).isField = true;
+
+    // A computer player's worker takes only its own kingdom's fields, unless
+    // it is flagged to take any.
+    ai.computerPlayers.insert(1);
+    EXPECT_FALSE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+    Traits(near).fieldClaim.owner = 1;
+    EXPECT_TRUE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+    Traits(near).fieldClaim.owner = 2;
+    looker->SetFlags(0x8000000);
+    EXPECT_TRUE(SelectNearestUnclaimedSite(nullptr, near, &stop, param));
+}
