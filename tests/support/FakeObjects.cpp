@@ -89,6 +89,11 @@ bool CFakeUnits::HasExtraManaMark(const CWVisualObject&) {
     return false;
 }
 
+std::uint16_t CFakeUnits::GetSpellManaCost(int spell, const CWVisualObject*) {
+    const auto it = spellCosts.find(spell);
+    return it != spellCosts.end() ? it->second : 0;
+}
+
 CFakeBuildings::CFakeBuildings() {
     SetBuildingServices(this);
 }

@@ -69,11 +69,14 @@ public:
 
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     bool HasExtraManaMark(const CWVisualObject& unit) override;
+    // The cost in spellCosts, 0 for a spell not listed there.
+    std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
 
     std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
     std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
-    std::vector<std::uint16_t> constructed; // every kind constructed, in order
+    std::vector<std::uint16_t> constructed;  // every kind constructed, in order
+    std::map<int, std::uint16_t> spellCosts; // manna cost by spell number
 };
 
 class CFakeBuildings : public CBuildingServices {

@@ -125,7 +125,8 @@ void CFakeView::CopyMinimapCell(std::int16_t x, std::int16_t y) {
     minimapCells.push_back({x, y});
 }
 
-void CFakeView::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, std::int16_t, std::int16_t,
-                                  std::uint32_t, std::uint16_t, std::uint32_t) {
+void CFakeView::PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
+                                  std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) {
     ++sounds;
+    playedSounds.push_back(TPlayedSound{channel, sound, dx, dy, a, handle, b});
 }

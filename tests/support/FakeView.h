@@ -75,6 +75,16 @@ public:
     std::vector<std::uint16_t> tradeWindows;
     std::vector<TShortPoint> minimapCells;
     int sounds = 0;
+    // Every sound played, in order.
+    struct TPlayedSound {
+        EObjectSoundChannel channel;
+        const tagSoundDef* sound;
+        std::int16_t dx, dy;
+        std::uint32_t a;
+        std::uint16_t handle;
+        std::uint32_t b;
+    };
+    std::vector<TPlayedSound> playedSounds;
 
     // What the core asks for.
     std::uint16_t followedHandle = 0;
