@@ -38,6 +38,14 @@ void GetDrawSize(const CWVisualObject& holder, std::int16_t& w, std::int16_t& h)
     h = drawDef ? drawDef->objHeight : holder.length;
 }
 
+// True while the object's holder lists it.
+bool IsListedByHolder(const CWVisualObject& object) {
+    const CWVisualObject* holder =
+        object.holderHandle != 0 ? GetObjectByHandle(object.holderHandle) : nullptr;
+    return holder && holder->containedObjects &&
+           ListsObject(*holder->containedObjects, object.GetHandle(), &object);
+}
+
 } // namespace
 
 std::uint32_t CWVisualObject::TakeInside(CWVisualObject* object) {
@@ -45,9 +53,9 @@ std::uint32_t CWVisualObject::TakeInside(CWVisualObject* object) {
         return 1;
     if (containedObjects->GetCount() >= static_cast<std::uint32_t>(containedObjects->GetCapacity()))
         return 0;
-    // Nothing holds itself, and an object already inside a live holder would
+    // Nothing holds itself, and an object that a holder lists already would
     // be listed twice.
-    if (!object || object == this || (object->holderHandle != 0 && GetObjectByHandle(object->holderHandle)))
+    if (!object || object == this || IsListedByHolder(*object))
         return 0;
     if (object->GetFlags() & kObjNeedsPass) {
         if (!(object->GetFlags() & kObjHasPass))

@@ -198,6 +198,11 @@ TEST_F(VisualObjectContentsTest, AnObjectWhoseHookRefusesIsNotKept) {
     EXPECT_TRUE(holder->containedObjects->IsEmpty());
     EXPECT_EQ(view.ordersPanelUpdates, (std::vector<std::uint32_t>{0}));
     EXPECT_TRUE(view.deselected.empty());
+    // Not listed: it may be taken in again.
+    guest->onEnter = CGuest::kStay;
+    EXPECT_EQ(holder->TakeInside(guest), 1u);
+    EXPECT_TRUE(Lists(holder, guest));
+    ASSERT_EQ(holder->PutOutside(guest, 30, 30, 0), 1u);
 
     // A hook that ends the object, or its holder, leaves nothing dangling.
     CGuest* eaten = Guest(7, 7);
