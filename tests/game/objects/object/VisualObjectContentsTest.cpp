@@ -41,16 +41,19 @@ public:
             return 0;
         }
     }
-    std::int32_t OnLeaveHolder(CWVisualObject*) override {
+    std::int32_t OnLeaveHolder(CWVisualObject* holder) override {
         if (leaves)
             ++*leaves;
         if (takesCell)
             GetMapCell(tileX, tileY)->word |= kCellOccupied;
+        if (destroysHolderOnLeave)
+            DestroyObject(holder);
         return 0;
     }
 
     EOnEnter onEnter = kStay;
     bool takesCell = false;
+    bool destroysHolderOnLeave = false;
     int entered = 0;
     int* leaves = nullptr; // counted outside: the guest may be gone
 };
@@ -352,6 +355,22 @@ TEST_F(VisualObjectContentsTest, PutAllOutsideStopsAtTheFirstObjectWithoutAPlace
     EXPECT_TRUE(holder->containedObjects->IsEmpty());
     EXPECT_EQ(guests[0]->tileX, 5);
     EXPECT_EQ(guests[1]->tileX, 6);
+
+    // A guest that ends its holder as it leaves: the walk stops there, and
+    // the one still inside goes with the holder.
+    CGuest* stayer = Guest(8, 5);
+    CGuest* wrecker = Guest(9, 5);
+    wrecker->destroysHolderOnLeave = true;
+    ASSERT_EQ(holder->TakeInside(stayer), 1u);
+    ASSERT_EQ(holder->TakeInside(wrecker), 1u);
+    const TObjectHandle holderHandle = holder->GetHandle();
+    const TObjectHandle stayerHandle = stayer->GetHandle();
+    EXPECT_EQ(holder->PutAllOutside(-1, -1, 0), 0u);
+    EXPECT_EQ(GetObjectByHandle(holderHandle), nullptr);
+    EXPECT_EQ(GetObjectByHandle(stayerHandle), nullptr);
+    EXPECT_EQ(wrecker->tileX, 9);
+    EXPECT_EQ(wrecker->holderHandle, 0);
+    EXPECT_FALSE(wrecker->GetFlags() & kObjUnseen);
 }
 
 TEST_F(VisualObjectContentsTest, ObjectsDestroyedInsideLeaveTheList) {
