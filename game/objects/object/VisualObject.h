@@ -327,8 +327,8 @@ public:
     // which no place is found, the rest staying inside.
     std::uint32_t PutAllOutside(std::int16_t x, std::int16_t y, std::int16_t radius);
     // The first object inside that needs a pass (kObjNeedsPass); with a name,
-    // the first such object whose Query(4096, 0) text equals it. Null when
-    // there is none.
+    // the first such object whose item draw definition (Query 4096) has that
+    // key. Null when there is none.
     CWVisualObject* FindContainedWithPass(const char* name) const;
 
     // ---- Fields ----

@@ -15,6 +15,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/ContainedWalk.h"
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/MapCells.h"
 
 #include <cstring>
@@ -27,8 +28,6 @@ constexpr std::int16_t kOutsideLayer = 1;
 constexpr std::int16_t kOutsideRadius = 8;
 // OnEnterHolder's answer when the holder does not keep the object.
 constexpr std::int32_t kNotKept = -1;
-// The query whose text names an item.
-constexpr std::uint32_t kQueryItemName = 4096;
 
 // The holder's size in cells for putting objects out: its draw definition's
 // footprint, else its own size.
@@ -218,8 +217,9 @@ CWVisualObject* CWVisualObject::FindContainedWithPass(const char* name) const {
             continue;
         if (!name)
             return object;
-        const auto* text = reinterpret_cast<const char*>(object->Query(kQueryItemName, 0));
-        if (text && std::strcmp(text, name) == 0)
+        // An item answers its current draw definition, whose key names it.
+        const auto* drawDef = reinterpret_cast<const tagDrawDef*>(object->Query(kQueryItemDrawDef, 0));
+        if (drawDef && std::strcmp(drawDef->name, name) == 0)
             return object;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 // holder's Done does with what it holds.
 #include "engine/graphics/DrawDef.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/MapCells.h"
 #include "tests/support/ObjectWorldTest.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -418,8 +420,13 @@ TEST_F(VisualObjectContentsTest, TheWalkSkipsDeadObjectsAndTheSearchFindsPasses)
     auto* keyUnit = dynamic_cast<CTestUnit*>(key);
     auto* sealUnit = dynamic_cast<CTestUnit*>(seal);
     ASSERT_TRUE(keyUnit && sealUnit);
-    keyUnit->answers[4096] = reinterpret_cast<std::uintptr_t>("key");
-    sealUnit->answers[4096] = reinterpret_cast<std::uintptr_t>("seal");
+    // Items answer their draw definition, whose key names them.
+    tagDrawDef keyLook{};
+    tagDrawDef sealLook{};
+    std::strcpy(keyLook.name, "key");
+    std::strcpy(sealLook.name, "seal");
+    keyUnit->answers[kQueryItemDrawDef] = reinterpret_cast<std::uintptr_t>(&keyLook);
+    sealUnit->answers[kQueryItemDrawDef] = reinterpret_cast<std::uintptr_t>(&sealLook);
     for (CWVisualObject* unit : {key, seal})
         unit->SetFlags(kObjNeedsPass | kObjHasPass);
     for (CWVisualObject* unit : {key, seal, plain}) // the last in is the first listed
