@@ -16,6 +16,7 @@
 // (CreateObject) makes them and DestroyObject ends them.
 #pragma once
 
+#include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectGeometry.h"
 #include "game/objects/core/TimedObject.h"
 
@@ -25,7 +26,6 @@
 
 class CDC;
 class CDefImage;
-class ObjList;
 struct TCmdThread;
 struct TKingdom;
 struct TMapBlock;
@@ -66,6 +66,7 @@ enum EObjectFlags : std::uint32_t {
     kObjBuilding = 0x20,           // in its kingdom's building list
     kObjFailedCreation = 0x40,     // set by the factory before it ends a failed object
     kObjNeverFriend = 0x100,       // IsFriendOf answers no for every kingdom
+    kObjNeedsPass = 0x400,         // enters a holder only with kObjHasPass
     kObjNoCompletion = 0x800,      // the factory does not complete it when made built
     kObjNoPlacementCheck = 0x1000, // the factory does not test its footprint
     kObjFogged = 0x2000,           // not visible to the local player
@@ -74,9 +75,12 @@ enum EObjectFlags : std::uint32_t {
     kObjRescuable = 0x10000,       // with kObjUnit: may be rescued
     kObjHolder = 0x20000,          // has a contained-objects list
     kObjBlink = 0x80000,           // blink state
+    kObjHasPass = 0x100000,        // the pass of a kObjNeedsPass object
     kObjNotOnMap = 0x200000,       // created inside another object
+    kObjInside = 0x400000,         // held inside another object
     kObjHidden = 0x1000000,        // not registered with the game view
     kObjNamed = 0x4000000,         // MakeNamed; GetIcon answers the second icon
+    kObjKeptOnStop = 0x10000000,   // survives the stop order of a change of kingdom
     kObjVisibleToAll = 0x20000000, // set by the constructor
 };
 
@@ -311,6 +315,21 @@ public:
     void PostDelayedCommand(std::uint32_t count, std::uint32_t time);
     // Stops the blink and clears the blink state.
     void CancelDelayedCommand();
+
+    // Contained objects (not operations).
+    // The first and the next live object of the contained-objects list
+    // (dead handles are skipped); null at the end or without a list.
+    CWVisualObject* FirstContained(ObjList::TNode*& iterator) const;
+    CWVisualObject* NextContained(ObjList::TNode*& iterator) const;
+    // Puts every contained object outside with PutOutside(object, x, y,
+    // radius), dropping the nodes of objects that died inside. 1 when the
+    // list is empty afterwards (or there is none); 0 at the first object for
+    // which no place is found, the rest staying inside.
+    std::uint32_t PutAllOutside(std::int16_t x, std::int16_t y, std::int16_t radius);
+    // The first object inside that needs a pass (kObjNeedsPass); with a name,
+    // the first such object whose item draw definition (Query 4096) has that
+    // key. Null when there is none.
+    CWVisualObject* FindContainedWithPass(const char* name) const;
 
     // ---- Fields ----
     // Position: the cell of the top-left corner, and pixels.

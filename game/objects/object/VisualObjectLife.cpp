@@ -8,11 +8,13 @@
 #include "engine/graphics/Image.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "game/objects/core/AiServices.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/TickSource.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/objects/object/ContainedWalk.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectText.h"
 #include "game/objects/world/GameMap.h"
@@ -226,18 +228,38 @@ void CWVisualObject::Done() {
     Slot150();
 
     if (holderHandle != 0) {
-        if (CWVisualObject* holder = GetObjectByHandle(holderHandle); holder && holder != this)
+        if (CWVisualObject* holder = GetObjectByHandle(holderHandle); holder && holder != this) {
             holder->PutOutside(this, -1, -1, 8);
+            // Where no place was found outside, the holder still lists it:
+            // the node must not outlive the object (an object without a
+            // handle is held by its address).
+            if (holder->containedObjects)
+                holder->containedObjects->Remove(this);
+        }
     }
     Unlink(0);
     Invalidate(nullptr);
 
-    // What it holds goes with it.
+    // What it holds is put outside while the game runs; what stays inside
+    // goes with it.
     if (containedObjects) {
-        ObjList::TNode* it = nullptr;
-        while (CWVisualObject* inside = containedObjects->First(it)) {
+        if (GetGameSettings().gameRunning && onMap)
+            PutAllOutside(-1, -1, 0);
+        CAiServices& ai = GetAiServices();
+        while (containedObjects && !containedObjects->IsEmpty()) {
+            ObjList::TNode* node = nullptr;
+            CWVisualObject* inside = containedObjects->First(node);
+            if (!inside) {
+                // Only the nodes of objects that died inside are left.
+                containedObjects->PopFront();
+                continue;
+            }
+            const TObjectHandle handle = inside->GetHandle();
+            if ((inside->GetFlags() & kObjUnit) && ai.HasAiManager())
+                ai.OnUnitEvent(*inside);
             DestroyContained(inside);
-            containedObjects->Remove(inside);
+            if (containedObjects)
+                UnlistObject(*containedObjects, handle, inside);
         }
         delete containedObjects;
         containedObjects = nullptr;

@@ -55,8 +55,6 @@ void ReverseProgram(TProgram& program) {
 std::uint32_t PlayAmbientSound(CWVisualObject& object);
 void RegenerateManna(CWVisualObject& object);
 std::uint32_t FinishProgramStep(CWVisualObject& object);
-std::uint32_t PutAllContainedOutside(CWVisualObject& holder, std::int16_t x, std::int16_t y,
-                                     std::int16_t radius);
 
 } // namespace
 
@@ -161,7 +159,7 @@ std::uint32_t FinishProgramStep(CWVisualObject& self) {
         return self.RunProgram(self.PutOutside(target, -1, -1, kEmergeRadius) ? 0 : 1);
     }
     case kCmdEmerge:
-        PutAllContainedOutside(self, -1, -1, kEmergeRadius);
+        self.PutAllOutside(-1, -1, kEmergeRadius);
         return self.RunProgram(1);
     case kCmdDefault: {
         FreeObjectProgram(&self.waitingProgram);
@@ -197,30 +195,6 @@ std::uint32_t FinishProgramStep(CWVisualObject& self) {
     default:
         return self.RunProgram(2);
     }
-}
-
-std::uint32_t PutAllContainedOutside(CWVisualObject& holder, std::int16_t x, std::int16_t y,
-                                     std::int16_t radius) {
-    ObjList*& containedObjects = holder.containedObjects;
-    // A holder without a list has nothing inside.
-    while (containedObjects && !containedObjects->IsEmpty()) {
-        ObjList::TNode* node = nullptr;
-        CWVisualObject* object = containedObjects->First(node);
-        if (!object) {
-            // Only dead handles are left.
-            containedObjects->PopFront();
-            continue;
-        }
-        const std::uint32_t before = containedObjects->GetCount();
-        if (!holder.PutOutside(object, x, y, radius))
-            return 0;
-        // An object that stayed in the list although it was put out would
-        // be met again and again: drop its node.
-        if (containedObjects && containedObjects->GetCount() == before &&
-            containedObjects->First(node) == object)
-            containedObjects->Remove(object);
-    }
-    return 1;
 }
 
 } // namespace

@@ -90,25 +90,6 @@ TProgram* MakeWaypointProgram(CWVisualObject& self, const tagOrderDef& order, st
     return program;
 }
 
-// Puts every contained object outside (radius 0), stopping at the first one
-// that finds no place.
-void EmergeAll(CWVisualObject& holder) {
-    ObjList*& contained = holder.containedObjects;
-    while (contained && !contained->IsEmpty()) {
-        ObjList::TNode* node = nullptr;
-        CWVisualObject* object = contained->First(node);
-        if (!object) {
-            contained->PopFront(); // only dead handles are left
-            continue;
-        }
-        const std::uint32_t before = contained->GetCount();
-        if (!holder.PutOutside(object, -1, -1, 0))
-            return;
-        if (contained && contained->GetCount() == before && contained->First(node) == object)
-            contained->Remove(object);
-    }
-}
-
 } // namespace
 
 void CWVisualObject::GiveOrder(std::uint32_t pixelPoint, TObjectHandle target, std::uint16_t programKind) {
@@ -229,7 +210,7 @@ void CWVisualObject::UsePower(tagOrderDef* order) {
                 inside.push_back(object->GetHandle());
         }
         const bool local = kingdom == GetGameSettings().localKingdom;
-        EmergeAll(*this);
+        PutAllOutside(-1, -1, 0);
         if (local)
             for (TObjectHandle handle : inside)
                 if (CWVisualObject* object = handle ? GetObjectByHandle(handle) : nullptr)

@@ -149,9 +149,8 @@ TEST_F(VisualObjectLifeTest, AHolderTakesWhatItHoldsAlong) {
     EXPECT_EQ(inside->pixelY, 0);
     EXPECT_EQ(inside->mapBlock, nullptr); // still inside: in no block's chain
 
-    // The holder's Done empties and deletes its list.
+    // The holder's Done destroys what it holds and deletes its list.
     DestroyObject(holder);
-    DestroyObject(inside);
 }
 
 TEST_F(VisualObjectLifeTest, CellBitsBelongToTheObjectsLayer) {
