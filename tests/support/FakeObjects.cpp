@@ -85,8 +85,8 @@ CWVisualObject* CFakeUnits::ConstructObject(std::uint16_t kind) {
     return unit;
 }
 
-bool CFakeUnits::HasExtraManaMark(const CWVisualObject&) {
-    return false;
+bool CFakeUnits::HasExtraManaMark(const CWVisualObject& unit) {
+    return extraManaMarks.count(&unit) != 0;
 }
 
 std::uint16_t CFakeUnits::GetSpellManaCost(int spell, const CWVisualObject*) {

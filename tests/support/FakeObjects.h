@@ -75,8 +75,9 @@ public:
     std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
     std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
-    std::vector<std::uint16_t> constructed;  // every kind constructed, in order
-    std::map<int, std::uint16_t> spellCosts; // manna cost by spell number
+    std::vector<std::uint16_t> constructed;         // every kind constructed, in order
+    std::map<int, std::uint16_t> spellCosts;        // manna cost by spell number
+    std::set<const CWVisualObject*> extraManaMarks; // units whose HasExtraManaMark answers yes
 };
 
 class CFakeBuildings : public CBuildingServices {

@@ -53,3 +53,7 @@ void CFakeSession::IssueDefaultAction(std::uint32_t pixelPoint) {
 void CFakeSession::ReleaseNamedObject(const char* name) {
     releasedNames.emplace_back(name);
 }
+
+std::uint8_t CFakeSession::GetPlayerSetupColour(std::uint8_t player) {
+    return player <= 8 ? playerColours[player] : 0;
+}

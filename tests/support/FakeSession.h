@@ -37,6 +37,8 @@ public:
     std::int32_t GetPlayerScore(std::uint8_t player) override;
     void ReleaseNamedObject(const char* name) override;
     std::vector<std::string> releasedNames; // ReleaseNamedObject names, in order
+    std::uint8_t GetPlayerSetupColour(std::uint8_t player) override;
+    std::uint8_t playerColours[9] = {}; // the setup colour of players 0-8 at their own index
 
     TGameSettings settings;
     TVictoryCondition victory;

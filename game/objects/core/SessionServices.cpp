@@ -66,6 +66,10 @@ void CSessionServices::IssueDefaultAction(std::uint32_t) {}
 
 void CSessionServices::ReleaseNamedObject(const char*) {}
 
+std::uint8_t CSessionServices::GetPlayerSetupColour(std::uint8_t) {
+    return 0;
+}
+
 std::int32_t CSessionServices::GetPlayerScore(std::uint8_t) {
     return 0;
 }
@@ -123,6 +127,10 @@ void IssueDefaultAction(std::uint32_t pixelPoint) {
 void ReleaseNamedObject(const char* name) {
     if (name)
         GetSessionServices().ReleaseNamedObject(name);
+}
+
+std::uint8_t GetPlayerSetupColour(std::uint8_t player) {
+    return GetSessionServices().GetPlayerSetupColour(player);
 }
 
 std::int32_t GetPlayerScore(std::uint8_t player) {

@@ -95,6 +95,13 @@ public:
     // Marks free every entry of the session's table of named objects whose
     // name equals `name` (a named object that goes); nothing for null.
     virtual void ReleaseNamedObject(const char* name);
+
+    // ---- Asked by the drawing of objects ----
+
+    // The colour that the player setup gives a player number 0-8: the player
+    // colour map number 1-8 (the colour chosen on the setup screen plus 1),
+    // 0 for none.
+    virtual std::uint8_t GetPlayerSetupColour(std::uint8_t player);
 };
 
 // The installed services (defaults when none are installed).
@@ -114,6 +121,7 @@ void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amo
 void IssueDefaultAction(std::uint32_t pixelPoint);
 std::int32_t GetPlayerScore(std::uint8_t player);
 void ReleaseNamedObject(const char* name);
+std::uint8_t GetPlayerSetupColour(std::uint8_t player);
 
 // ---- The save registry ----
 //

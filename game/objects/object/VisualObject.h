@@ -298,6 +298,18 @@ public:
     // for the scheduler's trace and messages.
     TTimedObjectReport GetThreadReport() const override;
 
+    // Drawing (not operations).
+    // A new draw state for a draw definition: its image, loaded through the
+    // image cache. Null for a null definition.
+    static CDefImage* OpenDrawState(tagDrawDef* drawDef);
+    // The colour map number of the object's kingdom for its draw states: the
+    // player setup colour for kingdoms 0-8, else 0.
+    std::uint8_t GetKingdomColourIndex() const;
+    // How long the current frame shows, in ms: the draw definition's phase
+    // delay of the current row when it has a table of them, else 1000 / its
+    // frames per second when that is non-zero, else 100.
+    std::uint32_t GetFrameDuration() const;
+
     // True from the moment DestroyObject takes the object until it is gone:
     // a second DestroyObject then does nothing.
     bool IsBeingDestroyed() const { return m_beingDestroyed; }

@@ -46,6 +46,8 @@ constexpr std::uint32_t kPlacementMode = 6;
 // Manna regrows on the shared one-second tick.
 constexpr std::uint32_t kMannaTickPeriod = 1000;
 constexpr std::uint16_t kMannaMessage = 16400;
+// The companion image is drawn translucent.
+constexpr int kCompanionLevel = 50;
 
 std::uint16_t FromRecord(std::int16_t value, std::int16_t fallback) {
     return static_cast<std::uint16_t>(value != 0 ? value : fallback);
@@ -120,7 +122,24 @@ std::uint32_t CWVisualObject::Init(tagObjCreateData* data) {
     tileY = data->y;
     pixelX = static_cast<std::int16_t>(tileX * 32);
     pixelY = static_cast<std::int16_t>(tileY * 32);
-    if (const tagDrawDef* drawDef = GetCurrentDrawDef(); drawDef && drawDef->depth >= 0)
+
+    // The look: the main image at its first frame in the kingdom's colours,
+    // the companion image translucent behind it. Without an image the object
+    // cannot be made.
+    delete drawState;
+    drawState = nullptr;
+    delete secondDrawState;
+    secondDrawState = nullptr;
+    tagDrawDef* drawDef = GetCurrentDrawDef();
+    drawState = OpenDrawState(drawDef);
+    if (!drawState)
+        return 1;
+    drawState->SetFrame(0, 0);
+    drawState->SetDrawMode(IMAGE_MODE_NORMAL, 0, GetKingdomColourIndex());
+    secondDrawState = OpenDrawState(drawDef->pShadow);
+    if (secondDrawState)
+        secondDrawState->SetDrawMode(IMAGE_MODE_BLEND, kCompanionLevel, 0);
+    if (drawDef->depth >= 0)
         depth = drawDef->depth;
 
     FreeObjectText(ownerName);

@@ -202,10 +202,11 @@ TEST_F(VisualObjectTest, TheDefinitionAndItsRacePartAnswerTheAccessors) {
     tagDrawDef* other = GetDrawDef(FindObjectDef(44, 1), 1);
     CDefImage image;
     image.SetDrawDef(other);
+    CDefImage* own = peon->drawState;
     peon->drawState = &image;
     EXPECT_EQ(peon->GetDrawState(), &image);
     EXPECT_EQ(peon->GetCurrentDrawDef(), other);
-    peon->drawState = nullptr;
+    peon->drawState = own;
 
     // The icon: the second one while named.
     EXPECT_EQ(peon->GetIcon(), part->icons[0]);
