@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    Run().program = argv[0];
+    // Absolute, in case a test changes the working folder.
+    std::error_code error;
+    Run().program = std::filesystem::absolute(argv[0], error).string();
     ::testing::UnitTest::GetInstance()->listeners().Append(new CTestRunRecorder);
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(NameTestsThatFailAlone);
