@@ -15,6 +15,8 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/Animation.h"
+#include "game/objects/programs/FogRevealer.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 
@@ -71,6 +73,16 @@ CWVisualObject* ConstructCoreObject(std::uint16_t kind) {
         return new (std::nothrow) CWVisualObject();
     case kKindSoundObject:
         return new (std::nothrow) CWSoundObject();
+    case kKindFogRevealer:
+        return new (std::nothrow) CWFogRevealer();
+    case kKindAnimation:
+        return new (std::nothrow) CWAnimation();
+    case kKindGroundObject:
+        return new (std::nothrow) CWGroundObject();
+    case kKindGroundPatch:
+        return new (std::nothrow) CWGroundPatch();
+    case kKindRallyFlag:
+        return new (std::nothrow) CWRallyFlag();
     default:
         return nullptr;
     }
