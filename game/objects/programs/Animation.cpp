@@ -13,6 +13,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/SightMap.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
@@ -35,11 +36,8 @@ constexpr std::int16_t kGroundPatchDepth = 1;
 constexpr std::uint8_t kMaskCellFree = 0x2;
 // The footprint mask of a draw definition holds this many entries.
 constexpr std::int32_t kFootprintMaskSize = 256;
-// The layer bits of a water cell, and the blocked bits that a ground object
-// sets on water (ships) and elsewhere (ground movers).
-constexpr std::uint32_t kCellWater = 0x40000;
-constexpr std::uint32_t kCellShipBlocked = 0x2000000;
-constexpr std::uint32_t kCellGroundBlocked = 0x1000000;
+// The path class bits of a water cell.
+constexpr std::uint32_t kCellWater = kPathClassWater << kCellClassShift;
 
 std::int32_t FrameCount(std::uint8_t count) {
     return count > 0 ? count : 1;
@@ -353,8 +351,10 @@ void CWGroundObject::ClaimCells(bool claim) {
             // Cells beyond the mask's entries are not claimed.
             const std::int32_t entry = row * columns + column;
             if (mask && entry < kFootprintMaskSize && !(mask[entry] & kMaskCellFree)) {
+                // Ships may not pass a ground object on water, ground movers
+                // one elsewhere.
                 const std::uint32_t blocked =
-                    (cell->word & kCellLayerMask) == kCellWater ? kCellShipBlocked : kCellGroundBlocked;
+                    (cell->word & kCellClassMask) == kCellWater ? kCellWaterTaken : kCellGroundTaken;
                 if (claim)
                     cell->word |= kCellTaken | blocked;
                 else
