@@ -290,6 +290,12 @@ TEST_F(AnimationTest, EndlessLoopsNeverEnd) {
     EXPECT_TRUE(Alive(handle, anim));
     EXPECT_EQ(anim->loops, kForever);
     EXPECT_EQ(Row(anim), 401 % 4); // 401 ticks from 0 to 100000
+    // Destroyed while it plays, it leaves its tick source.
+    CTickSource* source = GetTickSource(250, 1);
+    ASSERT_TRUE(source->IsSubscribed(anim));
+    DestroyObject(anim);
+    EXPECT_EQ(source->GetSubscriberCount(), 0u);
+    RunUntil(101000);
 }
 
 TEST_F(AnimationTest, ACountOfNoCyclesPlaysOneAndDoesNotRunForEver) {
