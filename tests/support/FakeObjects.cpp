@@ -89,6 +89,11 @@ bool CFakeUnits::HasExtraManaMark(const CWVisualObject& unit) {
     return extraManaMarks.count(&unit) != 0;
 }
 
+int CFakeUnits::FindSpell(const char* name) {
+    const auto found = spells.find(name ? name : "");
+    return found != spells.end() ? found->second : kNoSpell;
+}
+
 std::uint16_t CFakeUnits::GetSpellManaCost(int spell, const CWVisualObject*) {
     const auto it = spellCosts.find(spell);
     return it != spellCosts.end() ? it->second : 0;
@@ -143,6 +148,10 @@ bool CFakeBuildings::GetFieldClaim(const CWVisualObject& field, TFieldClaim& cla
 std::uint32_t CFakeBuildings::GetBuildProgress(const CWVisualObject& building) {
     const auto* b = dynamic_cast<const CTestBuilding*>(&building);
     return b ? b->buildProgress : 0;
+}
+
+void CFakeBuildings::SetResearchMark(CWVisualObject& building) {
+    researchMarks.push_back(&building);
 }
 
 void CFakeBuildings::CompleteBuilding(CWVisualObject& building) {

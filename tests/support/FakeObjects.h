@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 // What a test object does beyond the root: its own query answers (an id it
@@ -69,6 +70,8 @@ public:
 
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     bool HasExtraManaMark(const CWVisualObject& unit) override;
+    // The number in spells, kNoSpell for a name not listed there.
+    int FindSpell(const char* name) override;
     // The cost in spellCosts, 0 for a spell not listed there.
     std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
 
@@ -77,6 +80,7 @@ public:
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
     std::vector<std::uint16_t> constructed;         // every kind constructed, in order
     std::map<int, std::uint16_t> spellCosts;        // manna cost by spell number
+    std::map<std::string, int> spells;              // spell number by name
     std::set<const CWVisualObject*> extraManaMarks; // units whose HasExtraManaMark answers yes
 };
 
@@ -89,6 +93,7 @@ public:
     bool IsBuildingComplete(const CWVisualObject& building) override;
     void SetBuildProgress(CWVisualObject& building, std::uint32_t progress) override;
     void CompleteBuilding(CWVisualObject& building) override;
+    void SetResearchMark(CWVisualObject& building) override;
     // The object's resourceKind (255 for objects that are no test object).
     std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;
     std::uint32_t GetBuildProgress(const CWVisualObject& building) override;
@@ -98,4 +103,5 @@ public:
     std::set<std::uint16_t> failingInitKinds;
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
     std::vector<std::uint16_t> constructed;
+    std::vector<const CWVisualObject*> researchMarks; // buildings whose research mark was set, in order
 };

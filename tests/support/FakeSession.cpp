@@ -50,6 +50,18 @@ void CFakeSession::IssueDefaultAction(std::uint32_t pixelPoint) {
     defaultActions.push_back(pixelPoint);
 }
 
+void CFakeSession::IssueExecOrder(const tagOrderDef* order) {
+    execOrders.push_back(order);
+}
+
+void CFakeSession::QueueBuildingOrderCommand(const std::uint8_t* packet) {
+    commandPackets.emplace_back(packet, packet + kBuildingOrderCommandSize);
+}
+
+const TDisplaySettings* CFakeSession::GetDisplaySettings() {
+    return hasDisplaySettings ? &displaySettings : nullptr;
+}
+
 void CFakeSession::ReleaseNamedObject(const char* name) {
     releasedNames.emplace_back(name);
 }

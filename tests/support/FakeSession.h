@@ -26,14 +26,21 @@ public:
     const TVictoryCondition& GetVictoryCondition() override;
     void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount) override;
     void IssueDefaultAction(std::uint32_t pixelPoint) override;
+    void IssueExecOrder(const tagOrderDef* order) override;
+    void QueueBuildingOrderCommand(const std::uint8_t* packet) override;
+    const TDisplaySettings* GetDisplaySettings() override;
 
     struct TScore {
         std::uint8_t kingdom;
         std::uint32_t reason;
         std::int32_t amount;
     };
-    std::vector<TScore> scores;                // AddPlayerScore calls, in order
-    std::vector<std::uint32_t> defaultActions; // IssueDefaultAction points, in order
+    std::vector<TScore> scores;                            // AddPlayerScore calls, in order
+    std::vector<std::uint32_t> defaultActions;             // IssueDefaultAction points, in order
+    std::vector<const tagOrderDef*> execOrders;            // IssueExecOrder orders, in order
+    std::vector<std::vector<std::uint8_t>> commandPackets; // queued building-order packets, in order
+    TDisplaySettings displaySettings;
+    bool hasDisplaySettings = true; // false: GetDisplaySettings answers null
     std::int32_t GetPlayerScore(std::uint8_t player) override;
     void ReleaseNamedObject(const char* name) override;
     std::vector<std::string> releasedNames; // ReleaseNamedObject names, in order

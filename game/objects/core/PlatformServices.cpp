@@ -22,6 +22,14 @@ std::uint16_t CPlatformServices::GetTreeThreshold() {
     return 0;
 }
 
+std::int32_t CPlatformServices::GetDisplayDeviceCount() {
+    return 0;
+}
+
+bool CPlatformServices::CheckDisplayConfig() {
+    return true;
+}
+
 CPlatformServices& GetPlatformServices() {
     TPlatformServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -1,6 +1,7 @@
 // What the object core uses of the game-side engine layer beyond its landed
-// support kit (named pools, block pools, lists): the display's light tables
-// and the terrain set's number of tile variants.
+// support kit (named pools, block pools, lists): the display's light tables,
+// the terrain set's number of tile variants, and the display devices that
+// the start-up checks the configuration against.
 // The display installs its services when it opens; tests install a fake.
 // Without an installed display every service does nothing.
 #pragma once
@@ -22,6 +23,12 @@ public:
     // index (bits 11-15 of its first word) is above it holds a tree. 0 without
     // a terrain set.
     virtual std::uint16_t GetTreeThreshold();
+    // The number of display devices found on this machine (0 without a
+    // display).
+    virtual std::int32_t GetDisplayDeviceCount();
+    // The display layer's own check of the display settings against the
+    // devices found; false when they cannot be used.
+    virtual bool CheckDisplayConfig();
 };
 
 // The installed services (do-nothing defaults when none are installed).

@@ -36,6 +36,15 @@ void StoreSyncThreadRecord(const TSyncThreadRecord& record, std::uint8_t* out) {
     w.U16(record.kind);
 }
 
+void StoreBuildingOrderCommand(std::uint16_t building, std::uint32_t orderId, std::uint8_t* out) {
+    FixedByteWriter w(out, kBuildingOrderCommandSize);
+    w.U16(static_cast<std::uint16_t>(kBuildingOrderCommandSize));
+    w.U8(kBuildingOrderCommandCode);
+    w.U8(0);
+    w.U16(building);
+    w.U32(orderId);
+}
+
 CSessionServices::~CSessionServices() = default;
 
 std::uint32_t CSessionServices::GetGameTime() {
@@ -60,9 +69,17 @@ const TVictoryCondition& CSessionServices::GetVictoryCondition() {
     return State().victory;
 }
 
+const TDisplaySettings* CSessionServices::GetDisplaySettings() {
+    return nullptr;
+}
+
 void CSessionServices::AddPlayerScore(std::uint8_t, std::uint32_t, std::int32_t) {}
 
 void CSessionServices::IssueDefaultAction(std::uint32_t) {}
+
+void CSessionServices::IssueExecOrder(const tagOrderDef*) {}
+
+void CSessionServices::QueueBuildingOrderCommand(const std::uint8_t*) {}
 
 void CSessionServices::ReleaseNamedObject(const char*) {}
 

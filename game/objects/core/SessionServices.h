@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct tagOrderDef;
+
 // ---- Game settings the object core reads ----
 
 struct TGameSettings {
@@ -39,6 +41,21 @@ struct TVictoryCondition {
 };
 
 constexpr std::uint16_t kVictoryTimeLimit = 2;
+
+// The display settings of the configuration (section VIDEO) that the start-up
+// checks against the devices found.
+struct TDisplaySettings {
+    std::int16_t directXDevice = -1; // DIRECTXDEVICE: the chosen device, negative for none
+    std::int32_t devicesNumber = 0;  // DIRECTDRAW_DEVICESNUMBER: the devices the setup found
+};
+
+// ---- Commands ----
+
+// The building-order command: u16 length 10, u8 code 68, u8 0, u16 building
+// handle, u32 order id, little-endian.
+constexpr std::size_t kBuildingOrderCommandSize = 10;
+constexpr std::uint8_t kBuildingOrderCommandCode = 68;
+void StoreBuildingOrderCommand(std::uint16_t building, std::uint32_t orderId, std::uint8_t* out);
 
 // ---- Synchronisation trace ----
 
@@ -81,6 +98,8 @@ public:
     virtual void CheckDefeatedPlayers();
     virtual const TGameSettings& GetGameSettings();
     virtual const TVictoryCondition& GetVictoryCondition();
+    // The display settings of the configuration, null when there are none.
+    virtual const TDisplaySettings* GetDisplaySettings();
 
     // ---- Asked by the orders and the unit programs ----
 
@@ -90,6 +109,11 @@ public:
     // Issues the Default Action command for the selection at a pixel point
     // (u16 x in the low half, u16 y in the high half).
     virtual void IssueDefaultAction(std::uint32_t pixelPoint);
+    // Issues the Exec Order command (56) with an order for the selection.
+    virtual void IssueExecOrder(const tagOrderDef* order);
+    // Queues a building-order command packet of kBuildingOrderCommandSize
+    // bytes (StoreBuildingOrderCommand).
+    virtual void QueueBuildingOrderCommand(const std::uint8_t* packet);
     // The score of a player 1-8; 0 for any other number.
     virtual std::int32_t GetPlayerScore(std::uint8_t player);
     // Marks free every entry of the session's table of named objects whose

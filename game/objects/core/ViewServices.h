@@ -69,8 +69,9 @@ public:
     // Rewrites the population counter ("%d/%d") when the kingdom is the local
     // player's.
     virtual void UpdatePopulationCounter(std::uint8_t kingdom);
-    // Rebuilds the orders panel for the selection; `what` says what changed
-    // (an order's sub-panel opens when nothing is selected).
+    // Rebuilds the orders panel for the selection; `what` says what changed.
+    // With nothing selected, `what` is the id of the order whose sub-panel
+    // opens.
     virtual void UpdateOrdersPanel(std::uint32_t what);
 
     // ---- Main view ----
