@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 // What a test object does beyond the root: its own query answers (an id it
@@ -71,6 +72,9 @@ public:
     bool HasExtraManaMark(const CWVisualObject& unit) override;
     // The cost in spellCosts, 0 for a spell not listed there.
     std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
+    // Records the spell; CanCastSpellAt refuses the cells in refusedSpellCells.
+    void SetSpellCursor(int spell) override;
+    bool CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) override;
 
     std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
     std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
@@ -78,6 +82,8 @@ public:
     std::vector<std::uint16_t> constructed;         // every kind constructed, in order
     std::map<int, std::uint16_t> spellCosts;        // manna cost by spell number
     std::set<const CWVisualObject*> extraManaMarks; // units whose HasExtraManaMark answers yes
+    std::vector<int> spellCursors;                  // every SetSpellCursor spell, in order
+    std::set<std::pair<std::int16_t, std::int16_t>> refusedSpellCells; // (x, y)
 };
 
 class CFakeBuildings : public CBuildingServices {

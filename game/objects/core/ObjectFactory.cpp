@@ -15,6 +15,8 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/CommandMarkers.h"
+#include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 
@@ -71,8 +73,10 @@ CWVisualObject* ConstructCoreObject(std::uint16_t kind) {
         return new (std::nothrow) CWVisualObject();
     case kKindSoundObject:
         return new (std::nothrow) CWSoundObject();
+    case kKindTreeSelection:
+        return new (std::nothrow) CWTreeselection();
     default:
-        return nullptr;
+        return ConstructCommandMarker(kind);
     }
 }
 
