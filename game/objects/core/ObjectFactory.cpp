@@ -15,7 +15,9 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/Animation.h"
 #include "game/objects/programs/CommandMarkers.h"
+#include "game/objects/programs/FogRevealer.h"
 #include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
@@ -73,6 +75,16 @@ CWVisualObject* ConstructCoreObject(std::uint16_t kind) {
         return new (std::nothrow) CWVisualObject();
     case kKindSoundObject:
         return new (std::nothrow) CWSoundObject();
+    case kKindFogRevealer:
+        return new (std::nothrow) CWFogRevealer();
+    case kKindAnimation:
+        return new (std::nothrow) CWAnimation();
+    case kKindGroundObject:
+        return new (std::nothrow) CWGroundObject();
+    case kKindGroundPatch:
+        return new (std::nothrow) CWGroundPatch();
+    case kKindRallyFlag:
+        return new (std::nothrow) CWRallyFlag();
     case kKindTreeSelection:
         return new (std::nothrow) CWTreeselection();
     default:

@@ -11,6 +11,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/programs/Animation.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"

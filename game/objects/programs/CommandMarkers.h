@@ -42,7 +42,6 @@ constexpr std::uint16_t kKindCommandBoard = 129;
 constexpr std::uint16_t kKindCommandFishing = 137;
 constexpr std::uint16_t kKindCommandAttackground = 138;
 constexpr std::uint16_t kKindEnemyGround = 139;
-constexpr std::uint16_t kKindRallyFlag = 142;
 
 // Events of the markers (OnEvent). Every other event goes to the root, which
 // places the marker at the pointer.
