@@ -45,6 +45,10 @@ struct TMapBlock {
     std::uint16_t count = 0;
     std::uint16_t kingdomCount[kMapKingdoms] = {};
     std::uint16_t kingdomMask = 0;
+    // The view mark (kBlockAttachedToView): set by AttachBlockToView, cleared
+    // by DetachBlockFromView. Kept apart from the kingdom mask, which the
+    // area queries test.
+    std::uint16_t viewFlags = 0;
 };
 
 // Makes a map of size x size cells (all words 0) and its blocks, replacing

@@ -12,9 +12,8 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/world/GameUtilities.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 
 int FilterResItem(CWVisualObject* object, int*, std::uintptr_t param) {
@@ -119,19 +118,6 @@ int SelectNearestDepot(CWVisualObject* best, CWVisualObject* candidate, std::uin
 }
 
 } // namespace
-
-TShortPoint GetObjectCentre(const CWVisualObject& object) {
-    const tagDrawDef* drawDef = object.GetCurrentDrawDef();
-    const std::int32_t halfWidth = drawDef ? drawDef->objWidth / 2 : 0;
-    const std::int32_t halfHeight = drawDef ? drawDef->objHeight / 2 : 0;
-    return TShortPoint{static_cast<std::int16_t>(object.tileX + halfWidth),
-                       static_cast<std::int16_t>(object.tileY + halfHeight)};
-}
-
-std::int32_t DistanceToObject(std::int32_t x, std::int32_t y, const CWVisualObject& object) {
-    const TShortPoint centre = GetObjectCentre(object);
-    return std::max(std::abs(x - centre.x), std::abs(y - centre.y));
-}
 
 // ---- Filters ----
 

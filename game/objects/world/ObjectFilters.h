@@ -4,9 +4,10 @@
 //
 // A selector's "nearer" accepts the candidate when there is no best yet, else
 // only when the candidate is strictly nearer to the reference point than the
-// best (the Chebyshev distance from the point to the object's centre), so the
-// first of equally near candidates stays. The reference point is the
-// parameter object's cell unless said otherwise.
+// best (DistanceToObject of GameUtilities.h: the Chebyshev distance from the
+// point to the object's centre), so the first of equally near candidates
+// stays. The reference point is the parameter object's cell unless said
+// otherwise.
 #pragma once
 
 #include "game/objects/world/ObjectHash.h"
@@ -156,11 +157,3 @@ struct TObjectMatch {
 };
 // A candidate of the record's race, flags and class, nearer to its cell.
 int SelectNearestMatching(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param);
-
-// ---- Distances ----
-
-// An object's centre: its tile plus half its current draw definition's
-// footprint (the tile when it has none).
-TShortPoint GetObjectCentre(const CWVisualObject& object);
-// The Chebyshev distance from a cell to an object's centre.
-std::int32_t DistanceToObject(std::int32_t x, std::int32_t y, const CWVisualObject& object);

@@ -11,6 +11,7 @@
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "tests/support/ObjectWorldTest.h"
