@@ -14,6 +14,7 @@
 #include "game/objects/programs/Animation.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 
@@ -56,6 +57,14 @@ std::uint32_t PointArgument(std::int32_t x, std::int32_t y) {
     return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) | static_cast<std::uint16_t>(x);
 }
 
+// The point that a waypoint flag stands for, in pixels: its position plus its
+// picture's hot spot, which the flag was placed by.
+TShortPoint WaypointPoint(const CWVisualObject& flag) {
+    const tagDrawDef* drawDef = flag.GetCurrentDrawDef();
+    return {static_cast<std::int16_t>(flag.pixelX + (drawDef ? drawDef->hotX : 0)),
+            static_cast<std::int16_t>(flag.pixelY + (drawDef ? drawDef->hotY : 0))};
+}
+
 std::uint32_t HandleArgument(const CWVisualObject& object) {
     return kOrderArgumentHandle | object.GetHandle();
 }
@@ -96,11 +105,6 @@ void MarkCursorRefused(bool refused) {
         else
             cursor->SetDrawMode(0, 0, 0);
     }
-}
-
-// TEMPORARY until the game utilities land.
-int IsEmptyLandCell(std::int16_t, std::int16_t) {
-    return 0;
 }
 
 } // namespace
@@ -213,7 +217,7 @@ void CWCommandMarker::IssueOrder(const char* orderName, const std::vector<std::u
 
 void CWCommandMarker::IssueAtTarget(const char* orderName, CWVisualObject& target) const {
     target.PostDelayedCommand(kIssuedTargetBlinks, kNoBlinkTime);
-    IssueOrder(orderName, HandleArgument(target));
+    IssueOrder(orderName, target.GetHandle());
 }
 
 ObjList* CWCommandMarker::CollectionList() {
@@ -247,8 +251,12 @@ std::vector<std::uint32_t> CWCommandMarker::CollectedCells() const {
         return cells;
     ObjList::TNode* node = nullptr;
     for (CWVisualObject* object = containedObjects->First(node); object;
-         object = containedObjects->Next(node))
-        cells.push_back(PointArgument(object->tileX, object->tileY));
+         object = containedObjects->Next(node)) {
+        // The cell under the flag's point: where the player clicked, while
+        // the flag's own tile is where its picture begins.
+        const TShortPoint point = WaypointPoint(*object);
+        cells.push_back(PointArgument(point.x >> 5, point.y >> 5));
+    }
     return cells;
 }
 
@@ -296,7 +304,9 @@ void CWCommandMarker::EmptyCollection() {
 
 // ---- CWEnemyGround ----
 
-CWEnemyGround::CWEnemyGround() = default;
+CWEnemyGround::CWEnemyGround() {
+    SetFlags(kObjUnseen);
+}
 
 std::uint32_t CWEnemyGround::TakeDamage(std::uint16_t, std::uint16_t, TObjectHandle) {
     return 1;
@@ -561,10 +571,8 @@ std::uintptr_t CWCommandDefault::OnEvent(std::uint32_t id, std::uintptr_t a, std
                     arguments.push_back(HandleArgument(*object));
                 } else {
                     // A waypoint flag: its point in pixels.
-                    const tagDrawDef* drawDef = object->GetCurrentDrawDef();
-                    const std::int32_t x = object->pixelX + (drawDef ? drawDef->hotX : 0);
-                    const std::int32_t y = object->pixelY + (drawDef ? drawDef->hotY : 0);
-                    arguments.push_back(PointArgument(x, y));
+                    const TShortPoint point = WaypointPoint(*object);
+                    arguments.push_back(PointArgument(point.x, point.y));
                 }
                 object->CancelDelayedCommand();
             }
@@ -657,13 +665,13 @@ std::uintptr_t CWCommandSpell::OnEvent(std::uint32_t id, std::uintptr_t a, std::
 
 void CWCommandUnload::SetHoverCursor() {
     GetViewServices().SetGameCursor(kCursorMove);
-    MarkCursorRefused(!IsEmptyLandCell(tileX, tileY));
+    MarkCursorRefused(IsEmptyLandCell(tileX, tileY) == 0);
 }
 
 std::uintptr_t CWCommandUnload::OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) {
     if (id != kEventMarkerClick)
         return CWVisualObject::OnEvent(id, a, b);
-    if (IsOnMap() && IsEmptyLandCell(tileX, tileY))
+    if (IsOnMap() && IsEmptyLandCell(tileX, tileY) != 0)
         IssueOrder("unload", CellArgument());
     return 0;
 }

@@ -100,7 +100,8 @@ protected:
     // Issues the order with the arguments (at most kMaxOrderArguments are
     // sent; none: nothing is issued), and the selection acknowledges.
     void IssueOrder(const char* orderName, const std::vector<std::uint32_t>& arguments) const;
-    // The target blinks 4 times and the order is issued with its handle.
+    // The target blinks 4 times and the order is issued with its handle (bit
+    // 31 clear).
     void IssueAtTarget(const char* orderName, CWVisualObject& target) const;
 
     // The list of collected objects, made when the definition gave none;
@@ -110,7 +111,8 @@ protected:
     void Collect(CWVisualObject& target);
     // The handles of the listed live objects, in list order.
     std::vector<std::uint32_t> CollectedHandles() const;
-    // The cells (y * 65536 + x) of the listed live objects, in list order.
+    // The cells (y * 65536 + x) under the points of the listed waypoint
+    // flags (position plus the picture's hot spot), in list order.
     std::vector<std::uint32_t> CollectedCells() const;
     // Issues the order for every listed object (its handle); nothing for an
     // empty list.
@@ -130,6 +132,7 @@ protected:
 // Kind 139: ground held by an enemy. It takes no damage.
 class CWEnemyGround : public CWVisualObject {
 public:
+    // Sets flag 0x4: it is never drawn.
     CWEnemyGround();
     std::uint32_t TakeDamage(std::uint16_t damageKind, std::uint16_t amount, TObjectHandle attacker) override;
 };

@@ -6,13 +6,18 @@
 // refusal marks, the bribe hint and the trade window.
 #include "game/objects/programs/CommandMarkers.h"
 
+#include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
+#include "gamedata/defs/DrawDefs.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/programs/Animation.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "tests/support/ObjectWorldTest.h"
@@ -88,6 +93,7 @@ protected:
         if (extraFlags)
             object->SetFlags(extraFlags);
         ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), object->GetHandle());
+        placed.push_back(object);
         return object;
     }
 
@@ -124,6 +130,7 @@ protected:
 
     ObjList selection;
     CWVisualObject* selected = nullptr;
+    std::vector<CWVisualObject*> placed; // by Place, in order
 };
 
 // ---- Each marker's order ----
@@ -152,20 +159,29 @@ std::vector<TMarkerCase> MarkerCases() {
     auto unitOf = [](std::uint8_t kingdom) {
         return [kingdom](CommandMarkersTest& test) {
             auto& self = static_cast<T&>(test);
-            return std::vector<std::uint32_t>{HandleBit(self.Place(kUnitKind, kMarkerX, kMarkerY, kingdom))};
+            return std::vector<std::uint32_t>{Handle(self.Place(kUnitKind, kMarkerX, kMarkerY, kingdom))};
         };
     };
     auto flagged = [](std::uint16_t kind, std::uint32_t flags) {
         return [kind, flags](CommandMarkersTest& test) {
             auto& self = static_cast<T&>(test);
-            return std::vector<std::uint32_t>{HandleBit(self.Place(kind, kMarkerX, kMarkerY, 2, flags))};
+            return std::vector<std::uint32_t>{Handle(self.Place(kind, kMarkerX, kMarkerY, 2, flags))};
         };
     };
     return {
         {"MoveToCell", kKindCommandMove, kEventMarkerClick, {}, none, "move", true},
         {"MoveSneaking", kKindCommandMove, kEventMarkerClick, {kKeyAlt}, none, "move_sneak", true},
         {"MoveAdvancing", kKindCommandMove, kEventMarkerClick, {kKeyControl}, none, "move_advance", true},
-        {"MoveToOwnUnit", kKindCommandMove, kEventMarkerClick, {}, unitOf(1), "move", true},
+        {"MoveToOwnUnit",
+         kKindCommandMove,
+         kEventMarkerClick,
+         {},
+         [](CommandMarkersTest& test) {
+             auto& self = static_cast<T&>(test);
+             return std::vector<std::uint32_t>{HandleBit(self.Place(kUnitKind, kMarkerX, kMarkerY, 1))};
+         },
+         "move",
+         true},
         {"AttackEnemy", kKindCommandAttack, kEventMarkerClick, {}, unitOf(2), "attack", true},
         {"AttackType", kKindCommandAttack, kEventMarkerClick, {kKeyAlt}, unitOf(2), "attack_type", true},
         {"AttackGround", kKindCommandAttackground, kEventMarkerClick, {}, none, "attack_ground", true},
@@ -212,7 +228,7 @@ std::vector<TMarkerCase> MarkerCases() {
          [](CommandMarkersTest& test) {
              auto& self = static_cast<T&>(test);
              self.Buildings().answers[kBuildingKind][kQueryRepairable] = 1;
-             return std::vector<std::uint32_t>{HandleBit(self.Place(kBuildingKind, kMarkerX, kMarkerY, 1))};
+             return std::vector<std::uint32_t>{Handle(self.Place(kBuildingKind, kMarkerX, kMarkerY, 1))};
          },
          "repair",
          true},
@@ -236,6 +252,16 @@ std::vector<TMarkerCase> MarkerCases() {
          "spell",
          false},
         {"Explore", kKindCommandExplore, kEventMarkerClick, {}, none, "explore", true},
+        {"UnloadOnLand",
+         kKindCommandUnload,
+         kEventMarkerClick,
+         {},
+         [](CommandMarkersTest&) {
+             GetMapCell(kMarkerX, kMarkerY)->word |= kCellTerrainLand;
+             return std::vector<std::uint32_t>{kMarkerCell};
+         },
+         "unload",
+         true},
         {"Murder", kKindCommandMurder, kEventMarkerClick, {}, unitOf(2), "murder", true},
         {"Impersonate", kKindCommandImpersonate, kEventMarkerClick, {}, unitOf(2), "impersonate", true},
         {"Bribe", kKindCommandBribe, kEventMarkerClick, {}, unitOf(2), "bribe", true},
@@ -245,7 +271,7 @@ std::vector<TMarkerCase> MarkerCases() {
          {},
          [](CommandMarkersTest& test) {
              auto& self = static_cast<T&>(test);
-             return std::vector<std::uint32_t>{HandleBit(self.Place(kGalleonKind, kMarkerX, kMarkerY, 1))};
+             return std::vector<std::uint32_t>{Handle(self.Place(kGalleonKind, kMarkerX, kMarkerY, 1))};
          },
          "board",
          true},
@@ -258,13 +284,12 @@ TEST_F(CommandMarkerOrderTest, EachMarkerIssuesItsOrderThroughTheSession) {
         session.execOrders.clear();
         view.playedSounds.clear();
         view.keysDown = test.keys;
+        placed.clear();
         const std::vector<std::uint32_t> arguments = test.setUp(*this);
         CWVisualObject* marker = Marker(test.kind);
         ASSERT_NE(marker, nullptr);
-        for (std::uint32_t argument : arguments) {
-            if (argument & 0x80000000u)
-                AimAt(*marker, *GetObjectByHandle(static_cast<TObjectHandle>(argument & 0xFFFF)));
-        }
+        for (CWVisualObject* target : placed)
+            AimAt(*marker, *target);
         marker->OnEvent(test.event, 0, 0);
 
         ASSERT_EQ(session.execOrders.size(), 1u);
@@ -280,11 +305,7 @@ TEST_F(CommandMarkerOrderTest, EachMarkerIssuesItsOrderThroughTheSession) {
 
         DestroyObject(marker);
         // What the case placed goes again, so that the next case finds only its own.
-        for (std::uint32_t argument : arguments) {
-            if (!(argument & 0x80000000u))
-                continue;
-            CWVisualObject* target = GetObjectByHandle(static_cast<TObjectHandle>(argument & 0xFFFF));
-            ASSERT_NE(target, nullptr);
+        for (CWVisualObject* target : placed) {
             ObjectHash_Remove(static_cast<std::uint16_t>(target->tileX),
                               static_cast<std::uint16_t>(target->tileY), target->GetHandle());
             DestroyObject(target);
@@ -433,6 +454,52 @@ TEST_F(CommandMarkersTest, ACollectionThatEndsEmptyIssuesNothing) {
     EXPECT_TRUE(session.execOrders.empty());
 }
 
+TEST_F(CommandMarkersTest, ShiftSetsWaypointFlagsForOneOrderAlongTheirCells) {
+    const TObjectDef* flagDef = FindObjectDef(kKindRallyFlag, 0);
+    ASSERT_NE(flagDef, nullptr);
+    for (std::uint16_t kind : {kKindCommandMove, kKindCommandPatrol}) {
+        SCOPED_TRACE(kind);
+        session.execOrders.clear();
+        const std::int32_t aliveBefore = flagDef->alive;
+        view.keysDown = {kKeyShift};
+        CWVisualObject* marker = Marker(kind, 10, 12);
+        ASSERT_NE(marker, nullptr);
+        marker->OnEvent(kEventMarkerClick, 0, 0);
+        MoveTo(*marker, 14, 16);
+        marker->OnEvent(kEventMarkerClick, 0, 0);
+        EXPECT_EQ(flagDef->alive, aliveBefore + 2);
+        EXPECT_TRUE(session.execOrders.empty());
+
+        marker->OnEvent(kEventMarkerEndCollection, 0, 0);
+        ASSERT_EQ(session.execOrders.size(), 1u);
+        EXPECT_EQ(session.execOrders[0].name, kind == kKindCommandMove ? "move" : "patrol");
+        EXPECT_EQ(session.execOrders[0].count, 2u);
+        EXPECT_EQ(session.execOrders[0].arguments,
+                  (std::vector<std::uint32_t>{12 * 65536 + 10, 16 * 65536 + 14}));
+        // The marker's end takes its flags with it.
+        DestroyObject(marker);
+        EXPECT_EQ(flagDef->alive, aliveBefore);
+    }
+}
+
+TEST_F(CommandMarkersTest, TheUnloadCursorIsMarkedRefusedOffEmptyLand) {
+    CRecordingCursor cursor;
+    view.currentCursor = &cursor;
+    CWVisualObject* marker = Marker(kKindCommandUnload);
+    ASSERT_NE(marker, nullptr);
+    marker->SetHoverCursor(); // no land
+    GetMapCell(kMarkerX, kMarkerY)->word |= kCellTerrainLand;
+    marker->SetHoverCursor();
+    Place(kUnitKind, kMarkerX, kMarkerY, 2); // land, but taken
+    marker->SetHoverCursor();
+    marker->OnEvent(kEventMarkerClick, 0, 0);
+    EXPECT_EQ(view.cursors, (std::vector<std::uint32_t>{8, 8, 8}));
+    EXPECT_EQ(cursor.modes, (std::vector<std::vector<int>>{{6, 1, 0}, {0, 0, 0}, {6, 1, 0}}));
+    EXPECT_TRUE(session.execOrders.empty());
+    DestroyObject(marker);
+    view.currentCursor = nullptr;
+}
+
 TEST_F(CommandMarkersTest, TheDefaultMarkerSelectsOwnObjectsAndCollectsEnemiesWithShift) {
     CWVisualObject* own = Place(kUnitKind, 20, 20, 1);
     CWVisualObject* enemy = Place(kUnitKind, 24, 20, 2);
@@ -447,12 +514,21 @@ TEST_F(CommandMarkersTest, TheDefaultMarkerSelectsOwnObjectsAndCollectsEnemiesWi
     AimAt(*marker, *enemy);
     marker->OnEvent(kEventMarkerDefaultClick, 0, 0);
     EXPECT_TRUE(enemy->GetFlags() & kObjBlink);
+    // Empty ground: a waypoint flag, whose point is sent in pixels.
+    const TObjectDef* flagDef = FindObjectDef(kKindRallyFlag, 0);
+    ASSERT_NE(flagDef, nullptr);
+    const std::int32_t flagsBefore = flagDef->alive;
+    MoveTo(*marker, 40, 30);
+    marker->OnEvent(kEventMarkerDefaultClick, 0, 0);
+    EXPECT_EQ(flagDef->alive, flagsBefore + 1);
     EXPECT_TRUE(session.execOrders.empty());
 
     marker->OnEvent(kEventMarkerEndCollection, 0, 0);
     ASSERT_EQ(session.execOrders.size(), 1u);
     EXPECT_EQ(session.execOrders[0].name, "default_adv");
-    EXPECT_EQ(session.execOrders[0].arguments, (std::vector<std::uint32_t>{HandleBit(enemy)}));
+    // The flag stands with its picture's hot spot on the marker's pixel.
+    const std::uint32_t flagPoint = (30 * 32) * 65536 + 40 * 32;
+    EXPECT_EQ(session.execOrders[0].arguments, (std::vector<std::uint32_t>{HandleBit(enemy), flagPoint}));
     EXPECT_FALSE(enemy->GetFlags() & kObjBlink);
 
     marker->SetAdvanceMode(false);
@@ -464,6 +540,7 @@ TEST_F(CommandMarkersTest, TheDefaultMarkerSelectsOwnObjectsAndCollectsEnemiesWi
     const TObjectHandle enemyHandle = enemy->GetHandle();
     DestroyObject(marker);
     EXPECT_EQ(GetObjectByHandle(enemyHandle), enemy);
+    EXPECT_EQ(flagDef->alive, flagsBefore);
 }
 
 TEST_F(CommandMarkersTest, AListLongerThanACommandCarriesSendsItsFirst65535Entries) {
