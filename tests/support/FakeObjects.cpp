@@ -99,6 +99,14 @@ std::uint16_t CFakeUnits::GetSpellManaCost(int spell, const CWVisualObject*) {
     return it != spellCosts.end() ? it->second : 0;
 }
 
+void CFakeUnits::SetSpellCursor(int spell) {
+    spellCursors.push_back(spell);
+}
+
+bool CFakeUnits::CanCastSpellAt(int, std::int16_t x, std::int16_t y) {
+    return refusedSpellCells.count({x, y}) == 0;
+}
+
 CFakeBuildings::CFakeBuildings() {
     SetBuildingServices(this);
 }

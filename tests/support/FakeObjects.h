@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a test object does beyond the root: its own query answers (an id it
@@ -74,6 +75,9 @@ public:
     int FindSpell(const char* name) override;
     // The cost in spellCosts, 0 for a spell not listed there.
     std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
+    // Records the spell; CanCastSpellAt refuses the cells in refusedSpellCells.
+    void SetSpellCursor(int spell) override;
+    bool CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) override;
 
     std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
     std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
@@ -82,6 +86,8 @@ public:
     std::map<int, std::uint16_t> spellCosts;        // manna cost by spell number
     std::map<std::string, int> spells;              // spell number by name
     std::set<const CWVisualObject*> extraManaMarks; // units whose HasExtraManaMark answers yes
+    std::vector<int> spellCursors;                  // every SetSpellCursor spell, in order
+    std::set<std::pair<std::int16_t, std::int16_t>> refusedSpellCells; // (x, y)
 };
 
 class CFakeBuildings : public CBuildingServices {

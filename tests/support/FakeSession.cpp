@@ -1,5 +1,7 @@
 #include "tests/support/FakeSession.h"
 
+#include <utility>
+
 CFakeSession::CFakeSession() {
     SetSessionServices(this);
 }
@@ -64,6 +66,18 @@ const TDisplaySettings* CFakeSession::GetDisplaySettings() {
 
 void CFakeSession::ReleaseNamedObject(const char* name) {
     releasedNames.emplace_back(name);
+}
+
+void CFakeSession::IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                                       const std::uint32_t* arguments) {
+    TExecOrder order{orderName ? orderName : "", 1, {}, arguments == nullptr};
+    if (arguments) {
+        order.count = countOrArgument;
+        order.arguments.assign(arguments, arguments + countOrArgument);
+    } else {
+        order.arguments.push_back(countOrArgument);
+    }
+    execOrders.push_back(std::move(order));
 }
 
 std::uint8_t CFakeSession::GetPlayerSetupColour(std::uint8_t player) {

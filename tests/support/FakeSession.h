@@ -44,6 +44,17 @@ public:
     std::int32_t GetPlayerScore(std::uint8_t player) override;
     void ReleaseNamedObject(const char* name) override;
     std::vector<std::string> releasedNames; // ReleaseNamedObject names, in order
+    void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                             const std::uint32_t* arguments) override;
+    // One IssueExecOrderMulti call: the count (1 for a single target) and the
+    // arguments (the single target as the one argument).
+    struct TExecOrder {
+        std::string name;
+        std::uint32_t count;
+        std::vector<std::uint32_t> arguments;
+        bool single; // issued with a null array
+    };
+    std::vector<TExecOrder> execOrders; // in order
     std::uint8_t GetPlayerSetupColour(std::uint8_t player) override;
     std::uint8_t playerColours[9] = {}; // the setup colour of players 0-8 at their own index
 

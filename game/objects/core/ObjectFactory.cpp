@@ -16,7 +16,9 @@
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Animation.h"
+#include "game/objects/programs/CommandMarkers.h"
 #include "game/objects/programs/FogRevealer.h"
+#include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 
@@ -83,8 +85,10 @@ CWVisualObject* ConstructCoreObject(std::uint16_t kind) {
         return new (std::nothrow) CWGroundPatch();
     case kKindRallyFlag:
         return new (std::nothrow) CWRallyFlag();
+    case kKindTreeSelection:
+        return new (std::nothrow) CWTreeselection();
     default:
-        return nullptr;
+        return ConstructCommandMarker(kind);
     }
 }
 

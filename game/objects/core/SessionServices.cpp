@@ -83,6 +83,8 @@ void CSessionServices::QueueBuildingOrderCommand(const std::uint8_t*) {}
 
 void CSessionServices::ReleaseNamedObject(const char*) {}
 
+void CSessionServices::IssueExecOrderMulti(const char*, std::uint32_t, const std::uint32_t*) {}
+
 std::uint8_t CSessionServices::GetPlayerSetupColour(std::uint8_t) {
     return 0;
 }
@@ -144,6 +146,11 @@ void IssueDefaultAction(std::uint32_t pixelPoint) {
 void ReleaseNamedObject(const char* name) {
     if (name)
         GetSessionServices().ReleaseNamedObject(name);
+}
+
+void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                         const std::uint32_t* arguments) {
+    GetSessionServices().IssueExecOrderMulti(orderName, countOrArgument, arguments);
 }
 
 std::uint8_t GetPlayerSetupColour(std::uint8_t player) {

@@ -119,6 +119,12 @@ public:
     // Marks free every entry of the session's table of named objects whose
     // name equals `name` (a named object that goes); nothing for null.
     virtual void ReleaseNamedObject(const char* name);
+    // Issues the Exec Order (Multi) command for the selection: the order by
+    // name with `count` arguments from `arguments`, or, with null arguments,
+    // with `countOrArgument` as its one target (a handle, a handle with bit
+    // 31 set, or a cell y * 65536 + x).
+    virtual void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                                     const std::uint32_t* arguments);
 
     // ---- Asked by the drawing of objects ----
 
@@ -145,6 +151,8 @@ void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amo
 void IssueDefaultAction(std::uint32_t pixelPoint);
 std::int32_t GetPlayerScore(std::uint8_t player);
 void ReleaseNamedObject(const char* name);
+void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                         const std::uint32_t* arguments);
 std::uint8_t GetPlayerSetupColour(std::uint8_t player);
 
 // ---- The save registry ----

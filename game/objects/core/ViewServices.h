@@ -46,6 +46,16 @@ enum EObjectSoundChannel : std::uint8_t {
 
 // Cursor ids that the objects set.
 constexpr std::uint32_t kCursorDefault = 0;
+constexpr std::uint32_t kCursorPick = 1;
+constexpr std::uint32_t kCursorAttack = 2;
+constexpr std::uint32_t kCursorGuard = 3;
+constexpr std::uint32_t kCursorPatrol = 4;
+constexpr std::uint32_t kCursorHarvest = 5;
+constexpr std::uint32_t kCursorCapture = 7;
+constexpr std::uint32_t kCursorMove = 8;
+constexpr std::uint32_t kCursorRepair = 9;
+constexpr std::uint32_t kCursorAttackType = 10;
+constexpr std::uint32_t kCursorAttackSet = 11;
 
 // Virtual-key codes that the objects test.
 constexpr std::uint32_t kKeyShift = 16;

@@ -220,6 +220,18 @@ bool IsCornerExplored(std::int32_t x, std::int32_t y, std::uint8_t player) {
     return player <= kLastExploringPlayer && (GetSightCorner(x, y) & (1u << player)) != 0;
 }
 
+std::uint8_t GetCornerWood(std::int32_t x, std::int32_t y) {
+    return static_cast<std::uint8_t>((GetSightCorner(x, y) & kCornerWoodMask) >> kCornerWoodShift);
+}
+
+void SetCornerWood(std::int32_t x, std::int32_t y, std::uint8_t wood) {
+    if (!IsCorner(x, y))
+        return;
+    std::uint32_t& word = CornerWord(x, y);
+    word = (word & ~kCornerWoodMask) |
+           ((static_cast<std::uint32_t>(wood) << kCornerWoodShift) & kCornerWoodMask);
+}
+
 bool IsCellSeen(std::int32_t x, std::int32_t y) {
     return IsCell(x, y) && GetSightCount(x, y) != 0 && GetSightCount(x + 1, y) != 0 &&
            GetSightCount(x, y + 1) != 0 && GetSightCount(x + 1, y + 1) != 0;

@@ -5,7 +5,8 @@
 //
 // The grid has (map size + 1) x (map size + 1) words, row by row; corner
 // (x, y) is the top-left corner of cell (x, y). Bits 0-8 of a word: explored
-// by player 0-8; bits 9-19: the sight count.
+// by player 0-8; bits 9-19: the sight count; bits 20-23: the wood left in the
+// tree of the corner's cell.
 //
 // The sight counts, the fogged state of objects and the tile variants that
 // sight picks for the terrain drawing belong to the local player's view:
@@ -28,6 +29,8 @@ constexpr std::uint32_t kSightCountShift = 9;
 constexpr std::uint32_t kSightCountMask = 0x7FF << kSightCountShift;
 constexpr std::uint32_t kSightCountMax = 0x7FF;
 constexpr std::uint8_t kLastExploringPlayer = 8;
+constexpr std::uint32_t kCornerWoodShift = 20;
+constexpr std::uint32_t kCornerWoodMask = 0xF << kCornerWoodShift;
 
 // One corner of a circle shape, relative to the cell it is drawn around.
 struct TSightOffset {
@@ -54,6 +57,11 @@ const std::vector<TSightOffset>& GetSightShape(int radius);
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y);
 std::uint32_t GetSightCount(std::int32_t x, std::int32_t y);
 bool IsCornerExplored(std::int32_t x, std::int32_t y, std::uint8_t player);
+// The wood left in the tree of cell (x, y) (0-15, bits 20-23 of its top-left
+// corner's word), 0 outside the grid; setting it keeps the word's other bits
+// and does nothing outside the grid.
+std::uint8_t GetCornerWood(std::int32_t x, std::int32_t y);
+void SetCornerWood(std::int32_t x, std::int32_t y, std::uint8_t wood);
 // True when all four corners of the cell have a sight count.
 bool IsCellSeen(std::int32_t x, std::int32_t y);
 
