@@ -53,7 +53,7 @@ void CFakeSession::IssueDefaultAction(std::uint32_t pixelPoint) {
 }
 
 void CFakeSession::IssueExecOrder(const tagOrderDef* order) {
-    execOrders.push_back(order);
+    orderDefsIssued.push_back(order);
 }
 
 void CFakeSession::QueueBuildingOrderCommand(const std::uint8_t* packet) {

@@ -37,7 +37,7 @@ public:
     };
     std::vector<TScore> scores;                            // AddPlayerScore calls, in order
     std::vector<std::uint32_t> defaultActions;             // IssueDefaultAction points, in order
-    std::vector<const tagOrderDef*> execOrders;            // IssueExecOrder orders, in order
+    std::vector<const tagOrderDef*> orderDefsIssued;       // IssueExecOrder orders, in order
     std::vector<std::vector<std::uint8_t>> commandPackets; // queued building-order packets, in order
     TDisplaySettings displaySettings;
     bool hasDisplaySettings = true; // false: GetDisplaySettings answers null

@@ -379,7 +379,7 @@ protected:
     }
     // Nothing placed, issued or opened.
     void ExpectNothingIssued() {
-        EXPECT_TRUE(session.execOrders.empty());
+        EXPECT_TRUE(session.orderDefsIssued.empty());
         EXPECT_TRUE(session.commandPackets.empty());
         EXPECT_TRUE(view.placements.empty());
         EXPECT_TRUE(view.ordersPanelUpdates.empty());
@@ -429,7 +429,7 @@ TEST_F(GameUtilitiesOrdersTest, OtherSpellsAndRoomToGrowIssueTheOrder) {
     kingdom->population = 10;
     ShowLimitMessage(&summon, &Selection());
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_EQ(session.execOrders, (std::vector<const tagOrderDef*>{&heal, &summon, &summon}));
+    EXPECT_EQ(session.orderDefsIssued, (std::vector<const tagOrderDef*>{&heal, &summon, &summon}));
 }
 
 TEST_F(GameUtilitiesOrdersTest, OrderButtonActionsByOrderAndSelection) {
@@ -453,7 +453,7 @@ TEST_F(GameUtilitiesOrdersTest, OrderButtonActionsByOrderAndSelection) {
     const tagOrderDef build = MakeOrder("build", "", castleDef->className);
     ShowLimitMessage(&build, &Selection());
     EXPECT_EQ(view.placements, std::vector<std::uint16_t>{kCastleKind});
-    EXPECT_TRUE(session.execOrders.empty());
+    EXPECT_TRUE(session.orderDefsIssued.empty());
     // ... also with nothing selected.
     ShowLimitMessage(&build, nullptr);
     EXPECT_EQ(view.placements.size(), 2u);
@@ -463,7 +463,7 @@ TEST_F(GameUtilitiesOrdersTest, OrderButtonActionsByOrderAndSelection) {
     const tagOrderDef train = MakeOrder("train", "", unitDef->className);
     ShowLimitMessage(&upgrade, &Selection());
     ShowLimitMessage(&train, &Selection());
-    EXPECT_EQ(session.execOrders, (std::vector<const tagOrderDef*>{&upgrade, &train}));
+    EXPECT_EQ(session.orderDefsIssued, (std::vector<const tagOrderDef*>{&upgrade, &train}));
     EXPECT_EQ(view.placements.size(), 2u);
 
     // A technology of a selected building marks its research, then issues.
@@ -474,11 +474,11 @@ TEST_F(GameUtilitiesOrdersTest, OrderButtonActionsByOrderAndSelection) {
     ShowLimitMessage(&technology, &buildingFirst);
     EXPECT_EQ(buildings.researchMarks, std::vector<const CWVisualObject*>{castle});
     EXPECT_EQ(view.ordersPanelUpdates, std::vector<std::uint32_t>{1});
-    EXPECT_EQ(session.execOrders.back(), &technology);
+    EXPECT_EQ(session.orderDefsIssued.back(), &technology);
     // ... but not of a unit.
     ShowLimitMessage(&technology, &Selection());
     EXPECT_EQ(buildings.researchMarks.size(), 1u);
-    EXPECT_EQ(session.execOrders.size(), 4u);
+    EXPECT_EQ(session.orderDefsIssued.size(), 4u);
 
     // Nothing selected (or only the dead): the order's sub-panel opens.
     view.ordersPanelUpdates.clear();
@@ -488,7 +488,7 @@ TEST_F(GameUtilitiesOrdersTest, OrderButtonActionsByOrderAndSelection) {
     dead.AddHandle(60000);
     ShowLimitMessage(&submenu, &dead);
     EXPECT_EQ(view.ordersPanelUpdates, (std::vector<std::uint32_t>{321, 321}));
-    EXPECT_EQ(session.execOrders.size(), 4u);
+    EXPECT_EQ(session.orderDefsIssued.size(), 4u);
 }
 
 TEST_F(GameUtilitiesOrdersTest, UseOrderOnSelectedBuildingQueuesTheBuildingOrderCommand) {
@@ -516,7 +516,7 @@ TEST_F(GameUtilitiesOrdersTest, UseOrderOnSelectedBuildingQueuesTheBuildingOrder
         10,   0,    68,   0,   static_cast<std::uint8_t>(h & 0xFF), static_cast<std::uint8_t>(h >> 8),
         0x78, 0x56, 0x34, 0x12};
     EXPECT_EQ(session.commandPackets[0], expected);
-    EXPECT_TRUE(session.execOrders.empty());
+    EXPECT_TRUE(session.orderDefsIssued.empty());
 }
 
 TEST_F(GameUtilitiesOrdersTest, RefreshSelectedObjectNotifiesAMarketWhileAGameRuns) {
