@@ -44,6 +44,9 @@ public:
     void SelectObjectAt(TShortPoint pixel) override;
     ObjList* GetCurrentObjectList() override { return currentObjectList; }
     ObjList* GetSelectionList() override { return selectionList; }
+    ObjList* GetGroupList(std::uint8_t group) override {
+        return group >= 1 && group <= 9 ? groupLists[group] : nullptr;
+    }
     void SetGameCursor(std::uint32_t cursorId) override;
     CImage* GetCurrentCursor() override { return currentCursor; }
     bool IsKeyDown(std::uint32_t virtualKey) override;
@@ -96,5 +99,6 @@ public:
     std::uint32_t compactStatusBars = 0;
     ObjList* currentObjectList = nullptr;
     ObjList* selectionList = nullptr;
+    ObjList* groupLists[10] = {}; // groups 1-9; not owned
     CImage* currentCursor = nullptr;
 };

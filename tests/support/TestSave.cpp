@@ -85,7 +85,8 @@ public:
     }
     bool Failed() const override { return m_reader.Failed(); }
     std::uint16_t GetSavedType(std::uint32_t id) override { return m_load.TypeOf(id); }
-    void* GetSavedObject(std::uint32_t id) override { return m_load.Restore(id); }
+    void* GetSavedObject(std::uint32_t id) override { return m_load.Restore(id, true); }
+    void* GetSavedObjectRef(std::uint32_t id) override { return m_load.Restore(id, false); }
     bool IsRemapping() const override { return m_load.m_remapping; }
 
 private:
@@ -143,26 +144,32 @@ std::uint16_t CTestSaveLoad::TypeOf(std::uint32_t id) const {
     return found == m_byId.end() ? 0 : m_records[found->second].type;
 }
 
-void* CTestSaveLoad::Restore(std::uint32_t id) {
+void* CTestSaveLoad::Restore(std::uint32_t id, bool owner) {
     auto found = m_byId.find(id);
     if (id == 0 || found == m_byId.end())
         return nullptr;
     TRecord& record = m_records[found->second];
     const TSaveTypeOps* ops = FindSaveType(record.type);
+    const bool unique = ops && ops->unique;
     switch (record.state) {
     case EState::Failed:
-    case EState::HandedOut:
         return nullptr;
+    case EState::HandedOut:
+        return owner ? nullptr : record.object;
     case EState::Restored:
+        if (unique && owner)
+            record.state = EState::HandedOut;
         return record.object;
     case EState::Fresh:
         break;
     }
-    if (!m_remapping || !ops || !(ops->make || ops->makeByKind || ops->makeBySize) ||
+    if (!m_remapping || !ops || !(ops->make || ops->makeByKind || ops->makeBySize || ops->makeFromChunk) ||
         m_depth >= kMaxRestoreDepth) {
         record.state = EState::Failed;
         return nullptr;
     }
+    CCursor cursor(*this, m_data + record.offset, record.size);
+    ++m_depth;
     void* object = nullptr;
     if (ops->makeByKind) {
         // The chunk starts with the object's kind word, which its load reads
@@ -174,19 +181,21 @@ void* CTestSaveLoad::Restore(std::uint32_t id) {
         // again.
         if (record.size >= 4)
             object = ops->makeBySize(LoadLE32(m_data + record.offset));
+    } else if (ops->makeFromChunk) {
+        // The chunk's first fields make the object; its load reads on.
+        object = ops->makeFromChunk(cursor);
     } else {
         object = ops->make();
     }
     if (!object) {
+        --m_depth;
         record.state = EState::Failed;
         return nullptr;
     }
     // Stored before its chunk is read, so that its own data can refer back
     // to it.
     record.object = object;
-    record.state = ops->unique ? EState::HandedOut : EState::Restored;
-    CCursor cursor(*this, m_data + record.offset, record.size);
-    ++m_depth;
+    record.state = unique && owner ? EState::HandedOut : EState::Restored;
     const bool loaded = ops->load(object, cursor);
     --m_depth;
     if (!loaded) {

@@ -100,7 +100,9 @@ private:
         EState state;
     };
 
-    void* Restore(std::uint32_t id);
+    // `owner`: the caller takes the object (a record with a single owner
+    // is handed out once); otherwise it only refers to it.
+    void* Restore(std::uint32_t id, bool owner);
     std::uint16_t TypeOf(std::uint32_t id) const;
 
     std::vector<std::uint8_t> m_bytes;

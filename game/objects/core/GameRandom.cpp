@@ -1,8 +1,11 @@
 #include "game/objects/core/GameRandom.h"
 
 #include "engine/core/Rnd.h"
+#include "game/objects/core/SaveFields.h"
 
 namespace {
+
+const std::uint32_t kRandomChunkTag = MakeChunkTag("rand");
 
 struct TGameRandomModule {
     CParityRnd generator;
@@ -42,4 +45,31 @@ void SetGameRandomTrace(TGameRandomTrace trace, void* context) {
     TGameRandomModule& m = Module();
     m.trace = trace;
     m.traceContext = trace ? context : nullptr;
+}
+
+std::uint32_t GetGameRandomState() {
+    return Module().generator.GetSeed();
+}
+
+void SetGameRandomState(std::uint32_t state) {
+    Module().generator.SetSeed(state);
+}
+
+int SaveGameRandom(CSaveWriter& writer) {
+    WriteSaveU32(writer, kRandomChunkTag);
+    WriteSaveU32(writer, GetGameRandomState());
+    return kSaveOk;
+}
+
+int LoadGameRandom(CSaveReader& reader) {
+    const std::uint32_t tag = ReadSaveU32(reader);
+    if (reader.Failed())
+        return kLoadFailed;
+    if (tag != kRandomChunkTag)
+        return kLoadWrongTag;
+    const std::uint32_t state = ReadSaveU32(reader);
+    if (reader.Failed())
+        return kLoadFailed;
+    SetGameRandomState(state);
+    return kLoadOk;
 }

@@ -22,3 +22,17 @@ std::int32_t GetGameRandom(std::int32_t lo, std::int32_t hi, std::int32_t tag);
 // A hook that sees every draw, for synchronisation debugging; null removes it.
 using TGameRandomTrace = void (*)(std::int32_t tag, std::int32_t result, void* context);
 void SetGameRandomTrace(TGameRandomTrace trace, void* context);
+
+// The generator's state: the number from which the next draw is made.
+std::uint32_t GetGameRandomState();
+void SetGameRandomState(std::uint32_t state);
+
+class CSaveReader;
+class CSaveWriter;
+
+// Chunk 'rand' of a saved game: the tag and the state (u32), so that a
+// loaded game draws the numbers the saved one would have drawn next.
+int SaveGameRandom(CSaveWriter& writer);
+// Reads the tag (consuming it) and answers kLoadWrongTag, changing nothing,
+// for another one; a short chunk answers kLoadFailed, changing nothing.
+int LoadGameRandom(CSaveReader& reader);

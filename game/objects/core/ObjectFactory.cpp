@@ -274,6 +274,13 @@ const TSaveTypeOps& GetGameObjectSaveOps() {
     static const TSaveTypeOps ops = [] {
         TSaveTypeOps made = MakeTimedSaveTypeOps(nullptr);
         made.makeByKind = MakeGameObjectByKind;
+        // A derived class may refuse its own fields after the root's record
+        // put the object into the world: it is taken out again first.
+        made.discard = [](void* object) {
+            auto* gameObject = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(object));
+            gameObject->UndoLoad();
+            delete gameObject;
+        };
         return made;
     }();
     return ops;

@@ -160,6 +160,7 @@ int LoadWorldObjects(CSaveReader& reader) {
 
     // The objects of the blocks: each restores itself into the world.
     std::set<std::uint32_t> seen;
+    std::vector<CWVisualObject*> listed;
     for (;;) {
         const std::uint32_t id = ReadSaveU32(reader);
         if (reader.Failed())
@@ -168,8 +169,22 @@ int LoadWorldObjects(CSaveReader& reader) {
             break;
         if (!seen.insert(id).second)
             return kLoadFailed;
-        if (reader.IsRemapping() && !LoadSavedObject(reader, id, kSaveTypeGameObject))
+        if (!reader.IsRemapping())
+            continue;
+        void* restored = LoadSavedObject(reader, id, kSaveTypeGameObject);
+        if (!restored)
             return kLoadFailed;
+        listed.push_back(static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored)));
+    }
+    // Each object joined its chain at the head, and objects that others refer
+    // to joined before their turn: the chains are put back in their saved
+    // order, which the queries that take the first object found depend on.
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        CWVisualObject* object = *it;
+        if (TMapBlock* block = object->mapBlock) {
+            UnlinkObjectFromBlock(*object, false);
+            LinkObjectToBlock(*object, *block, false);
+        }
     }
 
     const std::uint32_t count = ReadSaveU32(reader);

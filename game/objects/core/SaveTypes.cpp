@@ -6,6 +6,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/object/DrawStateSave.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/path/AreaSearch.h"
 #include "game/objects/path/LandAnalysis.h"
@@ -71,7 +72,8 @@ void DiscardObjList(void* object) {
     delete static_cast<ObjList*>(object);
 }
 
-const TSaveTypeOps kObjListOps = {false,          false,  MakeObjList, LoadObjListChunk, SaveObjListChunk,
+// A list has one owner (an object, a kingdom, a program), which frees it.
+const TSaveTypeOps kObjListOps = {false,          true,   MakeObjList, LoadObjListChunk, SaveObjListChunk,
                                   DiscardObjList, nullptr};
 const TSaveTypeOps kThreadRecordOps = {
     false,  true, MakeThreadRecord, LoadThreadRecordChunk, SaveThreadRecordChunk, DiscardThreadRecord,
@@ -86,6 +88,8 @@ const TSaveTypeOps* FindCoreSaveType(std::uint16_t saveType) {
     switch (saveType) {
     case kSaveTypeObjList:
         return &kObjListOps;
+    case kSaveTypeDrawRecord:
+        return &GetDrawStateSaveOps();
     case kSaveTypeThreadRecord:
         return &kThreadRecordOps;
     case kSaveTypeThreadManager:

@@ -35,6 +35,11 @@ struct TSaveTypeOps {
     // otherwise, and answers null for a size that no such object has. The
     // registry reads the word without consuming it.
     void* (*makeBySize)(std::uint32_t size) = nullptr;
+    // For objects made from their chunk's first fields (images, which are
+    // opened by the name that starts their chunk): reads those fields and
+    // makes the object, null when none can be made; `load` then reads on
+    // from where it stopped. Null otherwise.
+    void* (*makeFromChunk)(CSaveReader& reader) = nullptr;
 };
 
 // Save types are below this number.

@@ -237,5 +237,12 @@ public:
     // restored on first use; otherwise only objects already restored are
     // answered.
     virtual void* GetSavedObject(std::uint32_t id) = 0;
+    // The object restored for an id, for a reference that does not own it
+    // (a game object's pointer to its scheduled message, which the thread
+    // manager owns): restored on first use like GetSavedObject, but a record
+    // with a single owner is answered every time and still handed to its
+    // owner once. Null for id 0, an unknown id or a chunk that cannot be
+    // restored.
+    virtual void* GetSavedObjectRef(std::uint32_t id) = 0;
     virtual bool IsRemapping() const = 0;
 };

@@ -116,6 +116,10 @@ TCmdThread* CThreadManager::PostMessage(CTimedObject* object, std::uint32_t dela
     return thread;
 }
 
+bool CThreadManager::HoldsRecord(const TCmdThread* thread) const {
+    return thread && (PositionOf(thread) != 0 || IsPending(thread));
+}
+
 void CThreadManager::CancelThread(CTimedObject*, TCmdThread* thread) {
     if (thread)
         thread->MessageID = 0;

@@ -104,6 +104,9 @@ public:
     void ReleaseObjectThreads(CTimedObject* object);
     // True when the manager's chunk can represent its state.
     bool CanSave() const;
+    // True while the record is queued or waits in the pending array (a
+    // record the manager has freed is neither).
+    bool HoldsRecord(const TCmdThread* thread) const;
 
     std::uint32_t GetCount() const { return m_count; }
     std::uint32_t GetCapacity() const { return static_cast<std::uint32_t>(m_heap.size()); }

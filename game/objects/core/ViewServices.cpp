@@ -72,6 +72,10 @@ ObjList* CViewServices::GetSelectionList() {
     return nullptr;
 }
 
+ObjList* CViewServices::GetGroupList(std::uint8_t) {
+    return nullptr;
+}
+
 ObjList* CViewServices::GetCurrentObjectList() {
     return nullptr;
 }

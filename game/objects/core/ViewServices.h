@@ -133,6 +133,9 @@ public:
     virtual ObjList* GetCurrentObjectList();
     // The selection (at most 50 objects), null when there is none.
     virtual ObjList* GetSelectionList();
+    // The list of a player's group of objects (1 to 9), null for another
+    // number or when the interface keeps no groups.
+    virtual ObjList* GetGroupList(std::uint8_t group);
 
     // ---- Cursor, keys, windows ----
 

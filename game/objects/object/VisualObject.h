@@ -310,6 +310,11 @@ public:
     // frames per second when that is non-zero, else 100.
     std::uint32_t GetFrameDuration() const;
 
+    // Takes back what a successful Load put into the world (its place in its
+    // block's chain, its table entry and group) and frees what it restored,
+    // for an object whose class failed to read the rest of its record.
+    void UndoLoad();
+
     // True from the moment DestroyObject takes the object until it is gone:
     // a second DestroyObject then does nothing.
     bool IsBeingDestroyed() const { return m_beingDestroyed; }

@@ -221,8 +221,20 @@ TEST_F(ObjectTableTest, WorldObjectsAreSavedAndLoadedThroughTheRegistry) {
     ASSERT_EQ(LoadWorldObjects(load.Modules()), kLoadOk);
     EXPECT_EQ(GetSyncedHandleCursor(), 1234);
     EXPECT_EQ(GetLocalHandleCursor(), kFirstLocalHandle);
-    EXPECT_EQ(load.GetRestoredCount(), 5u);
+    // The objects and their pictures.
+    std::size_t pictures = 0;
+    while (FindTestSaveChunk(bytes, kSaveTypeDrawRecord, pictures, &offset, &size))
+        ++pictures;
+    EXPECT_EQ(load.GetRestoredCount(), 5u + pictures);
     EXPECT_EQ(units.constructed.size(), unitsMade + 4); // made by kind through their services
+    // Every block chains its objects in the order they were saved.
+    std::vector<TObjectHandle> chained;
+    for (int i = 0; i < GetMapBlockCount(); ++i)
+        for (CWVisualObject* o = GetMapBlock(i)->head; o; o = o->blockNext)
+            chained.push_back(o->GetHandle());
+    ASSERT_EQ(chained.size(), expected.size());
+    for (std::size_t i = 0; i < chained.size(); ++i)
+        EXPECT_EQ(chained[i], expected[i].handle) << i;
     for (std::uint32_t id = 1; id <= 5; ++id) {
         SCOPED_TRACE(id);
         auto* timed = static_cast<CTimedObject*>(load.Modules().GetSavedObject(id));
@@ -360,8 +372,6 @@ TEST_F(ObjectTableTest, BadWorldChunksAreRefusedAndChangeNothing) {
 }
 
 TEST_F(ObjectTableTest, IdsThatNameNoGameObjectOrNameOneTwiceAreRefused) {
-    CWVisualObject* unit = Create(3, 1, 1, 1);
-    ASSERT_NE(unit, nullptr);
     CTestTimedObject* other = NewTestObject(5);
     struct TCase {
         const char* name;
@@ -370,6 +380,9 @@ TEST_F(ObjectTableTest, IdsThatNameNoGameObjectOrNameOneTwiceAreRefused) {
     };
     for (const TCase& c : {TCase{"twice", true, false}, TCase{"another type", false, true}}) {
         SCOPED_TRACE(c.name);
+        // The object is saved and gone, as in a fresh game.
+        CWVisualObject* unit = Create(3, 1, 1, 1);
+        ASSERT_NE(unit, nullptr);
         const std::vector<std::uint8_t> bytes = SaveBytes([&](CSaveWriter& w) {
             WriteSaveU32(w, MakeChunkTag("wobj"));
             WriteSaveU16(w, 1);
@@ -384,6 +397,7 @@ TEST_F(ObjectTableTest, IdsThatNameNoGameObjectOrNameOneTwiceAreRefused) {
             WriteSaveU32(w, 0);
             return true;
         });
+        DestroyObject(unit);
         CTestSaveLoad load(bytes);
         EXPECT_EQ(LoadWorldObjects(load.Modules()), kLoadFailed);
         // The object restored before the second listing belongs to the test.

@@ -18,6 +18,7 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "tests/support/ObjectWorldTest.h"
+#include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -66,33 +67,8 @@ protected:
         ResetRallyFlagColour();
     }
 
-    // A picture of columns x rows frames of 32 x 32 pixels in the draw table,
-    // its image cached, footprint 1 x 1 cells and no hot spot.
     tagDrawDef* AddPicture(const char* name, int columns, int rows, int fps = 0) {
-        char path[64];
-        std::snprintf(path, sizeof path, "IMAGES\\animtest\\%s.bmp", name);
-        tagDrawDef* def = AddDrawDef(path);
-        EXPECT_NE(def, nullptr);
-        if (!def)
-            return nullptr;
-        std::snprintf(def->name, sizeof def->name, "%s", name);
-        def->groundKind = GROUND_PATCH;
-        def->cols = BYTE(columns);
-        def->rows = BYTE(rows);
-        def->fps = BYTE(fps);
-        def->depth = -1;
-        def->objWidth = def->objHeight = 1;
-        def->imageKind = DRAWDEF_IMAGE_BMP;
-        def->colorKey = 0;
-        def->footprintLoaded = 1; // no footprint file to read
-        auto* palette = new CPalette;
-        palette->SetSize(256);
-        auto* bitmap = new CBitmap;
-        bitmap->Create(columns * 32, rows * 32, PIXEL_KIND_8, palette, 1, 0);
-        auto* item = new CCachedBitmap(def, bitmap);
-        EXPECT_EQ(AddCachedImage(item), nullptr);
-        ReleaseCachedImage(item);
-        return def;
+        return AddTestPicture(name, columns, rows, fps);
     }
 
     tagAnimCreateData Record(const TAnimRecord& r) {
@@ -698,10 +674,11 @@ TEST_F(AnimationTest, EveryAnimationKindComesBackFromItsSaveRecord) {
         });
         std::size_t offset = 0, size = 0;
         ASSERT_TRUE(FindTestSaveChunk(bytes, kSaveTypeGameObject, 0, &offset, &size));
-        // The root's 8 bytes, then delay, loops, "anim\0", reserved, linger,
-        // destroy-at-end and axis.
-        ASSERT_EQ(size, 8u + 2 + 4 + 5 + 2 + 4 + 1 + 1);
-        const std::uint8_t* own = bytes.data() + offset + 8;
+        // The root's record of 162 bytes, then delay, loops, "anim\0",
+        // reserved, linger, destroy-at-end and axis.
+        constexpr std::size_t kRootRecord = 162;
+        ASSERT_EQ(size, kRootRecord + 2 + 4 + 5 + 2 + 4 + 1 + 1);
+        const std::uint8_t* own = bytes.data() + offset + kRootRecord;
         EXPECT_EQ(LoadLE16(own), 250);
         EXPECT_EQ(LoadLE32(own + 2), 7u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(own + 6)), "anim");
@@ -710,13 +687,16 @@ TEST_F(AnimationTest, EveryAnimationKindComesBackFromItsSaveRecord) {
         EXPECT_EQ(own[17], 0);
         EXPECT_EQ(own[18], 1);
 
+        // Loaded into a world where it is gone.
+        const tagDrawDef* drawDef = anim->drawDef;
+        DestroyObject(anim);
         CTestSaveLoad load(bytes);
         ASSERT_TRUE(load.IsOpen());
         auto* restored =
             static_cast<CWAnimation*>(static_cast<CTimedObject*>(load.Modules().GetSavedObject(1)));
         ASSERT_NE(restored, nullptr);
         EXPECT_EQ(restored->GetKind(), kind);
-        EXPECT_EQ(restored->drawDef, anim->drawDef);
+        EXPECT_EQ(restored->drawDef, drawDef);
         EXPECT_EQ(restored->loops, 7u);
         const std::vector<std::uint8_t> again = SaveBytes([&](CSaveWriter& w) {
             const CTimedObject* timed = restored;
@@ -724,8 +704,7 @@ TEST_F(AnimationTest, EveryAnimationKindComesBackFromItsSaveRecord) {
             return true;
         });
         EXPECT_EQ(again, bytes);
-        delete restored;
-        DestroyObject(anim);
+        DestroyObject(restored);
     }
 }
 
@@ -736,7 +715,12 @@ TEST_F(AnimationTest, ASavedNameIsTrimmedAndMustEndInItsRecord) {
     auto save = [&](const char* name, std::size_t nameBytes, bool tail) {
         return SaveBytes([&](CSaveWriter& w) {
             WriteSaveU32(w, MakeChunkTag("anim"));
+            // Without its pictures, whose chunks would follow the record.
+            CDefImage* const states[2] = {anim->drawState, anim->secondDrawState};
+            anim->drawState = anim->secondDrawState = nullptr;
             anim->CWVisualObject::Save(w);
+            anim->drawState = states[0];
+            anim->secondDrawState = states[1];
             WriteSaveU16(w, 250);
             WriteSaveU32(w, 1);
             w.WriteSaveField(name, nameBytes);
@@ -760,16 +744,22 @@ TEST_F(AnimationTest, ASavedNameIsTrimmedAndMustEndInItsRecord) {
         {"no end", save("anim", 4, false), 1, false},
         {"cut short", save("anim", 5, false), 1, false},
     };
+    // The records are loaded into a world where the animation is gone.
+    DestroyObject(anim);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.label);
         CTestSaveLoad load(c.bytes);
         CSaveReader& reader = load.Modules();
         EXPECT_EQ(ReadSaveU32(reader), MakeChunkTag("anim"));
         CWAnimation loaded;
-        EXPECT_EQ(loaded.Load(reader), c.result);
-        if (c.result == 0) {
+        const std::uint32_t result = loaded.Load(reader);
+        EXPECT_EQ(result, c.result);
+        if (result == 0) {
             EXPECT_EQ(loaded.drawDef != nullptr, c.found);
         }
+        // Out of the world before it goes out of scope (a refused record of
+        // its own still had the root's put it in, as the registry undoes).
+        loaded.UndoLoad();
     }
 }
 

@@ -158,14 +158,16 @@ TEST_F(FogRevealerTest, ARevealerComesBackFromItsSaveRecord) {
         };
     };
     const std::vector<std::uint8_t> bytes = SaveBytes(save(revealer));
+    const std::uint32_t flags = revealer->GetFlags();
+    DestroyObject(revealer);
     CTestSaveLoad load(bytes);
     auto* restored =
         static_cast<CWVisualObject*>(static_cast<CTimedObject*>(load.Modules().GetSavedObject(1)));
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->GetKind(), kKindFogRevealer);
-    EXPECT_EQ(restored->GetFlags(), revealer->GetFlags());
+    EXPECT_EQ(restored->GetFlags(), flags);
     EXPECT_EQ(SaveBytes(save(restored)), bytes);
-    delete restored;
+    DestroyObject(restored);
 }
 
 } // namespace
