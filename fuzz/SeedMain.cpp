@@ -28,6 +28,7 @@
 #include "tools/ddv/DdvSamples.h"
 #include "tools/pack/PackWriter.h"
 #include "tests/support/KingdomsFuzzEntry.h"
+#include "tests/support/WorldSaveFuzzEntry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -524,6 +525,7 @@ int main(int argc, char** argv) {
     ObjectHashSeeds();
     SessionSeeds();
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
+    Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -139,6 +139,15 @@ std::size_t CTestSaveLoad::GetRestoredCount() const {
     return count;
 }
 
+std::vector<void*> CTestSaveLoad::GetRestoredObjects(std::uint16_t saveType) const {
+    std::vector<void*> objects;
+    for (const TRecord& record : m_records)
+        if (record.type == saveType &&
+            (record.state == EState::Restored || record.state == EState::HandedOut))
+            objects.push_back(record.object);
+    return objects;
+}
+
 std::uint16_t CTestSaveLoad::TypeOf(std::uint32_t id) const {
     auto found = m_byId.find(id);
     return found == m_byId.end() ? 0 : m_records[found->second].type;

@@ -85,6 +85,8 @@ public:
     CSaveReader& Modules();
     // How many objects have been restored so far.
     std::size_t GetRestoredCount() const;
+    // The objects of a save type restored so far, in directory order.
+    std::vector<void*> GetRestoredObjects(std::uint16_t saveType) const;
 
 private:
     class CCursor;

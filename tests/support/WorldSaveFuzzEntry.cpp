@@ -1,0 +1,164 @@
+#include "tests/support/WorldSaveFuzzEntry.h"
+
+#include "game/objects/core/GameClock.h"
+#include "game/objects/core/GameRandom.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/core/ThreadManager.h"
+#include "game/objects/core/TickSource.h"
+#include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/ObjectCommands.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/ObjectHash.h"
+#include "game/platform/support/DebugLog.h"
+#include "tests/support/TestSave.h"
+
+#include <set>
+
+namespace {
+
+constexpr std::int16_t kMapSize = 16;
+
+// Reports of the scheduler and the interpreter would open message boxes.
+class CQuietSession final : public CSessionServices {
+public:
+    void SystemMessageBox(const char*, const char*) override {}
+};
+
+bool SaveWorld(CSaveWriter& w) {
+    return SaveWorldObjects(w) == kSaveOk && SaveKingdoms(w) == kSaveOk && SaveObjectHash(w) == kSaveOk &&
+           SaveTickSources(w) == kSaveOk && SaveGameClock(w) == kSaveOk && SaveThreadManager(w) == kSaveOk &&
+           SaveGameRandom(w) == kSaveOk;
+}
+
+bool LoadWorld(CSaveReader& r) {
+    for (int (*load)(CSaveReader&) : {LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
+                                      LoadGameClock, LoadThreadManager, LoadGameRandom}) {
+        if (load(r) != kLoadOk)
+            return false;
+    }
+    return true;
+}
+
+// An empty world: the state a saved game is loaded into.
+class CEmptyWorld {
+public:
+    CEmptyWorld() {
+        SetSessionServices(&m_session);
+        m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
+                  InitObjectHash() && CreateGameClock() == 0;
+        ClearKingdoms();
+        ClearDiplomacy();
+        InitKingdom(1, "Player 1", "North", 0);
+        InitKingdom(2, "Player 2", "South", 0);
+        InitGameRandom();
+    }
+    ~CEmptyWorld() {
+        DeleteAllObjects();
+        ResetKingdoms();
+        FreeTickSources();
+        DestroyGameClock();
+        DestroyThreadManager();
+        DestroyObjectHash();
+        DestroyGameMap();
+        ShutdownObjectSystem();
+        ClearDiplomacy();
+        DoneProgramTables();
+        DoneGameRandom();
+        SetSessionServices(nullptr);
+    }
+    CEmptyWorld(const CEmptyWorld&) = delete;
+    CEmptyWorld& operator=(const CEmptyWorld&) = delete;
+
+    bool IsReady() const { return m_ready; }
+
+private:
+    CQuietSession m_session;
+    CDebugLogCapture m_poolStatistics; // written when the pools go
+    bool m_ready = false;
+};
+
+// Game objects that a load restored but that stand nowhere the world's end
+// would find them (neither in the table nor in a block's chain): a forged
+// save can name such objects only from other records.
+void DestroyStrayObjects(CTestSaveLoad& load) {
+    std::set<const CWVisualObject*> placed;
+    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            placed.insert(object);
+    for (int b = 0; b < GetMapBlockCount(); ++b)
+        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
+            placed.insert(o);
+    for (void* restored : load.GetRestoredObjects(kSaveTypeGameObject)) {
+        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
+        if (!placed.count(object))
+            DestroyObject(object);
+    }
+}
+
+std::vector<std::uint8_t> SaveState() {
+    std::vector<std::uint8_t> bytes;
+    if (!WriteTestSave(SaveWorld, bytes))
+        __builtin_trap();
+    return bytes;
+}
+
+} // namespace
+
+int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> saved;
+    {
+        CEmptyWorld world;
+        if (!world.IsReady())
+            return 0;
+        CTestSaveLoad load(std::vector<std::uint8_t>(data, data + size));
+        if (!load.IsOpen())
+            return 0;
+        const bool loaded = LoadWorld(load.Modules());
+        DestroyStrayObjects(load);
+        if (!loaded)
+            return 0;
+        saved = SaveState();
+    }
+    CEmptyWorld again;
+    if (!again.IsReady())
+        return 0;
+    CTestSaveLoad load(saved);
+    if (!load.IsOpen() || !LoadWorld(load.Modules()) || SaveState() != saved)
+        __builtin_trap();
+    DestroyStrayObjects(load);
+    return 0;
+}
+
+std::vector<std::uint8_t> MakeWorldSaveSeed() {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    CWVisualObject* holder = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto* object = new CWVisualObject();
+        object->SetKind(122);
+        object->SetHandle(AllocObjectHandle(object));
+        object->kingdom = static_cast<std::uint8_t>(1 + i % 2);
+        object->tileX = static_cast<std::int16_t>(2 + 5 * i);
+        object->tileY = 3;
+        if (TMapBlock* block = GetMapBlockOfCell(object->tileX, object->tileY))
+            LinkObjectToBlock(*object, *block, true);
+        object->SetOwnerName(i == 1 ? "Gawain" : nullptr);
+        object->SetProgram(MakeDelayProgram(static_cast<std::uint32_t>(100 + 50 * i)), 4000);
+        if (i == 0) {
+            holder = object;
+            holder->containedObjects = new ObjList();
+            holder->containedObjects->SetCapacity(4);
+        } else {
+            holder->containedObjects->AddHandle(object->GetHandle());
+        }
+    }
+    GetGameRandom(0, 9, 0);
+    return SaveState();
+}
