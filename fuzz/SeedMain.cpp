@@ -3,7 +3,8 @@
 // build writes) by kind, and files built with the writers the tests use (pack
 // archives, "LZSS" streams and blocks, block files, a campaign, MIDI songs, a
 // movie, compiled AI scripts, a saved kingdom table, unit programs, a land
-// analysis and an area search). tools/fuzz.sh runs it before fuzzing.
+// analysis and an area search, the definitions' chunks). tools/fuzz.sh runs it
+// before fuzzing.
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
@@ -16,6 +17,8 @@
 #include "game/ai/AiScriptSource.h"
 #include "game/ai/CompiledAiScript.h"
 #include "game/objects/core/ByteSave.h"
+#include "game/objects/core/DefinitionSave.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/path/PathFuzz.h"
@@ -478,6 +481,84 @@ void ObjectHashSeeds() {
     Seed("objecthash", "objlist.bin", list);
 }
 
+// The definitions' chunks: the built-in class table (selector 0), and small
+// 'objd' chunks without their order section (selector 2, which the target
+// fills in from the starter's orders): starter classes with counters and
+// marks, a free record, a required list, and menus whose entries name
+// starter orders.
+void DefinitionSaveSeeds() {
+    ResetClassNames();
+    CByteSaveWriter classes;
+    SaveClasses(classes);
+    Bytes classSeed = {0};
+    classSeed.insert(classSeed.end(), classes.out.begin(), classes.out.end());
+    Seed("definitionsave", "classes.bin", classSeed);
+
+    const auto objd = [](const std::vector<std::string>& names, const std::string& fill) {
+        Bytes bytes;
+        ByteWriter out(bytes);
+        out.U8(2);
+        out.U32(0); // where the order section goes, set below
+        const auto text = [&out](const std::string& t) {
+            out.Raw(t.data(), t.size());
+            out.U8(0);
+        };
+        out.U32(MakeChunkTag("objd"));
+        out.U16(static_cast<std::uint16_t>(names.size()));
+        out.U32(115);
+        for (const std::string& name : names) {
+            for (int b = 0; b < 12; ++b) {
+                text(name.empty() ? name : fill + name + fill);
+                Bytes fields(kSavedDefFieldsSize, 0);
+                fields[0] = 1;                                               // unit
+                StoreLE32(fields.data() + 5, static_cast<std::uint32_t>(b)); // created
+                for (int r = 0; r < 3; ++r) {
+                    fields[25 + 58 * r] = 5;      // fog range
+                    fields[25 + 58 * r + 55] = 1; // forbidden, twice
+                    fields[25 + 58 * r + 56] = 1;
+                    fields[25 + 58 * r + 57] = 1; // available
+                }
+                out.Raw(fields.data(), fields.size());
+            }
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            for (int b = 0; b < 12; ++b) {
+                for (int r = 0; r < 3; ++r) {
+                    out.U32(0); // no depend list
+                    if (i == 0 && r == 0) {
+                        out.U32(1);
+                        out.U32(2);
+                        text(names.back());
+                        text("no_such_class");
+                    } else {
+                        out.U32(0);
+                    }
+                }
+            }
+        }
+        StoreLE32(bytes.data() + 1, static_cast<std::uint32_t>(bytes.size() - 5));
+        out.U16(3);
+        text(fill + "menu_stop");
+        out.U16(1);
+        out.U8(0);
+        text("stop");
+        text("s");
+        text("e_peon_build");
+        out.U16(2);
+        out.U8(0);
+        text("build_farm" + fill);
+        text("f");
+        out.U8(0);
+        text("build_barrack");
+        text("d");
+        text("empty_menu");
+        out.U16(0);
+        return bytes;
+    };
+    Seed("definitionsave", "objd-small.bin", objd({"peon", "", "castle"}, ""));
+    Seed("definitionsave", "objd-fill-names.bin", objd({"footman", "barrack"}, " \t"));
+}
+
 // Command lines as a player types them, and a player setup table as a demo
 // header holds it.
 void SessionSeeds() {
@@ -524,6 +605,7 @@ int main(int argc, char** argv) {
     PathSeeds();
     ObjectHashSeeds();
     SessionSeeds();
+    DefinitionSaveSeeds();
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());

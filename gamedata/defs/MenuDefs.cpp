@@ -36,11 +36,9 @@ TMenuTable& Table() {
 }
 
 tagMenuEntry* NewEntry(tagMenuDef* menu, tagOrderDef* order, const char* text) {
-    auto* entry = static_cast<tagMenuEntry*>(std::calloc(1, sizeof(tagMenuEntry)));
+    tagMenuEntry* entry = NewMenuEntry(order, text);
     if (!entry)
         return nullptr;
-    entry->order = order;
-    CopyText(entry->text, text, sizeof(entry->text) - 1);
     tagMenuEntry** tail = &menu->first;
     while (*tail)
         tail = &(*tail)->next;
@@ -49,6 +47,15 @@ tagMenuEntry* NewEntry(tagMenuDef* menu, tagOrderDef* order, const char* text) {
 }
 
 } // namespace
+
+tagMenuEntry* NewMenuEntry(tagOrderDef* order, const char* text) {
+    auto* entry = static_cast<tagMenuEntry*>(std::calloc(1, sizeof(tagMenuEntry)));
+    if (!entry)
+        return nullptr;
+    entry->order = order;
+    CopyText(entry->text, text, sizeof(entry->text) - 1);
+    return entry;
+}
 
 TError LoadMenuDefs() {
     FreeMenuDefs();
@@ -166,4 +173,26 @@ int GetMenuDefCount() {
 tagMenuDef* GetMenuDef(int index) {
     TMenuTable& t = Table();
     return index >= 0 && index < t.count ? &t.records[index] : nullptr;
+}
+
+void RestoreMenuDefs(tagMenuDef* menus, int count) {
+    TMenuTable& t = Table();
+    if (count < 0 || count > kMaxMenuDefs)
+        count = 0;
+    for (int i = 0; i < t.count; ++i) {
+        FreeMenuEntries(t.records[i].first);
+        t.records[i].first = nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        tagMenuDef& slot = t.records[i];
+        std::memcpy(slot.name, menus[i].name, sizeof(slot.name));
+        slot.name[sizeof(slot.name) - 1] = '\0';
+        slot.first = menus[i].first;
+        menus[i].first = nullptr;
+    }
+    for (int i = count; i < kMaxMenuDefs; ++i)
+        std::memset(&t.records[i], 0, sizeof(t.records[i]));
+    t.count = count;
+    // Every name may have changed.
+    ByName().Reset();
 }

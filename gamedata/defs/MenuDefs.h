@@ -45,3 +45,15 @@ QUOR_API void FreeMenuDefs();
 
 QUOR_API int GetMenuDefCount();
 QUOR_API tagMenuDef* GetMenuDef(int index);
+
+// ---- The whole table, for saved games ----
+// A new entry (the order, the text cut to 15 characters) that belongs to no
+// chain yet; the caller links it and frees the chain with FreeMenuEntries.
+// Null without memory.
+tagMenuEntry* NewMenuEntry(tagOrderDef* order, const char* text);
+// Frees the entries of every menu and gives the table `count` menus (0 to
+// kMaxMenuDefs; anything else is taken as 0): slot k takes the name and the
+// entry chain of menus[k], whose chain then belongs to the table (menus[k]
+// keeps no entry). The capture-keys marks and default orders of those slots
+// stay as they were; the slots past the count are cleared.
+void RestoreMenuDefs(tagMenuDef* menus, int count);

@@ -17,3 +17,8 @@ bool AllocateObjectDefs();
 // Appends to a list, creating it on first use; false without memory.
 bool AppendDef(TObjectDefList*& list, TObjectDef* def);
 bool AppendClass(TClassList*& list, WORD id);
+// Frees a list and its items (null is fine).
+void FreeDefList(TObjectDefList* list);
+void FreeClassList(TClassList* list);
+// Frees every list of a record and zeroes it: the record becomes free.
+void ClearObjectDef(TObjectDef* def);

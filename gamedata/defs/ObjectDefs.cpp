@@ -82,6 +82,18 @@ bool AppendClass(TClassList*& list, WORD id) {
     return true;
 }
 
+void ClearObjectDef(TObjectDef* def) {
+    if (!def)
+        return;
+    FreeClassList(def->enter);
+    FreeClassList(def->accept);
+    for (tagRaceDef& race : def->race) {
+        FreeDefList(race.depend);
+        FreeDefList(race.required);
+    }
+    std::memset(def, 0, sizeof(*def));
+}
+
 void FreeObjectDefs() {
     if (g_pObjDef) {
         for (int b = 0; b < kObjDefBlocks; ++b) {

@@ -165,3 +165,20 @@ tagOrderDef* GetOrderDef(int index) {
     TOrderTable& t = Table();
     return index >= 0 && index < t.count ? &t.records[index] : nullptr;
 }
+
+DWORD GetNextOrderID() {
+    return Table().nextId;
+}
+
+tagOrderDef* GetOrderDefTable() {
+    return Table().records;
+}
+
+void RestoreOrderDefs(const tagOrderDef* records, int count, DWORD nextId) {
+    TOrderTable& t = Table();
+    std::memcpy(t.records, records, sizeof(t.records));
+    t.count = count >= 0 && count <= kMaxOrderDefs ? count : 0;
+    t.nextId = nextId;
+    // Every name may have changed.
+    ByName().Reset();
+}

@@ -53,3 +53,13 @@ QUOR_API tagOrderDef* AddOrderDef(const char* name, const tagOrderDef* model);
 
 QUOR_API int GetOrderDefCount();
 QUOR_API tagOrderDef* GetOrderDef(int index);
+
+// ---- The whole table, for saved games ----
+// The id that the next added order gets.
+DWORD GetNextOrderID();
+// All kMaxOrderDefs records, those past the count included. The records
+// never move, so pointers to them stay valid.
+tagOrderDef* GetOrderDefTable();
+// Replaces all kMaxOrderDefs records with copies of `records` and sets the
+// count (0 to kMaxOrderDefs; anything else is taken as 0) and the next id.
+void RestoreOrderDefs(const tagOrderDef* records, int count, DWORD nextId);
