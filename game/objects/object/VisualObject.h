@@ -84,6 +84,12 @@ enum EObjectFlags : std::uint32_t {
     kObjVisibleToAll = 0x20000000, // set by the constructor
 };
 
+// The flag bits that take part in the synchronisation checksum and the debug
+// text. The ones left out (bits 0, 3, 13, 14, 19, 23, 24 and 25: selection,
+// selectability, fog, active sight, blinking, hiding and other view state)
+// may differ between the peers of one game.
+constexpr std::uint32_t kObjSyncFlagsMask = 0xFC779FF6;
+
 constexpr int kObjectKingdoms = 12;
 
 class CWVisualObject : public CTimedObject {
