@@ -116,6 +116,7 @@ public:
     bool Failed() const override { return m_failed; }
     std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
     void* GetSavedObject(std::uint32_t) override { return nullptr; }
+    void* GetSavedObjectRef(std::uint32_t) override { return nullptr; }
     bool IsRemapping() const override { return false; }
 
     std::size_t Pos() const { return m_pos; }

@@ -80,11 +80,12 @@ bool CmdOfSlot(TProgram* program, std::uint32_t slot, std::uint8_t*& record) {
     return true;
 }
 
-// The id of a scheduled message the object points to, 0 when the manager no
-// longer holds it (a record that has ended is not written).
-std::uint32_t ThreadId(CSaveWriter& writer, const TCmdThread* thread) {
+// The id of a scheduled message the object points to; 0 when the manager no
+// longer holds it or holds it for another object (a record that has ended,
+// whose memory another message took).
+std::uint32_t ThreadId(CSaveWriter& writer, const TCmdThread* thread, const CTimedObject* self) {
     const CThreadManager* manager = GetThreadManager();
-    if (!thread || !manager || !manager->HoldsRecord(thread))
+    if (!thread || !manager || !manager->HoldsRecord(thread) || thread->Object != self)
         return 0;
     return writer.AddSaveChunk(thread, kSaveTypeThreadRecord);
 }
@@ -130,8 +131,8 @@ std::uint32_t CWVisualObject::Save(CSaveWriter& writer) const {
     WriteSaveU32(writer, CmdSlotOf(program, cmdIn));
     WriteSaveU32(writer, CmdSlotOf(program, cmdOut));
     WriteSaveU32(writer, CmdSlotOf(program, programWork));
-    WriteSaveU32(writer, ThreadId(writer, programThread));
-    WriteSaveU32(writer, ThreadId(writer, delayedThread));
+    WriteSaveU32(writer, ThreadId(writer, programThread, this));
+    WriteSaveU32(writer, ThreadId(writer, delayedThread, this));
     WriteSaveU16(writer, spareHalf);
     writer.WriteSaveField(allianceOverrides, sizeof allianceOverrides);
     writer.WriteSaveField(commandOverrides, sizeof commandOverrides);

@@ -26,28 +26,6 @@
 
 namespace {
 
-// Puts a run in the object's chain for the lifetime of a call.
-class CProgramRunScope {
-public:
-    explicit CProgramRunScope(CWVisualObject* object) : m_object(object) {
-        m_run.outer = object->programRun;
-        object->programRun = &m_run;
-    }
-    ~CProgramRunScope() {
-        if (m_run.alive)
-            m_object->programRun = m_run.outer;
-    }
-    CProgramRunScope(const CProgramRunScope&) = delete;
-    CProgramRunScope& operator=(const CProgramRunScope&) = delete;
-
-    // False once the object has been destroyed.
-    bool Alive() const { return m_run.alive; }
-
-private:
-    CWVisualObject* m_object;
-    TProgramRun m_run;
-};
-
 // Programs handed to PostProgram wait here until their message comes: a
 // message parameter holds 32 bits, so it carries the waiting program's id (its
 // slot + 1), never its address.

@@ -2,6 +2,8 @@
 // its command handling keeps (programs waiting for their deferred start).
 #pragma once
 
+#include "game/objects/object/VisualObject.h"
+
 #include <cstdint>
 
 // Message ids of the root game object (the program step 16384 is
@@ -37,3 +39,25 @@ void DoneDeferredPrograms();
 std::uint32_t GetDeferredProgramCount();
 // Frees the deferred programs and the passenger lists.
 void DoneProgramTables();
+
+// Puts a run in the object's chain for the lifetime of a call.
+class CProgramRunScope {
+public:
+    explicit CProgramRunScope(CWVisualObject* object) : m_object(object) {
+        m_run.outer = object->programRun;
+        object->programRun = &m_run;
+    }
+    ~CProgramRunScope() {
+        if (m_run.alive)
+            m_object->programRun = m_run.outer;
+    }
+    CProgramRunScope(const CProgramRunScope&) = delete;
+    CProgramRunScope& operator=(const CProgramRunScope&) = delete;
+
+    // False once the object has been destroyed.
+    bool Alive() const { return m_run.alive; }
+
+private:
+    CWVisualObject* m_object;
+    TProgramRun m_run;
+};

@@ -67,8 +67,15 @@ std::uint32_t CWVisualObject::OnMessage(TCmdThread* thread) {
         return 0;
     }
     switch (id) {
-    case kMsgProgramStep:
-        return FinishProgramStep(*this);
+    case kMsgProgramStep: {
+        CProgramRunScope scope(this);
+        const std::uint32_t delay = FinishProgramStep(*this);
+        // A step that ends its message has its record freed by the manager:
+        // the object no longer points at it (the record is soon another's).
+        if (scope.Alive() && delay == 0 && programThread == thread)
+            programThread = nullptr;
+        return delay;
+    }
     case kMsgBlink:
         m_flags ^= kObjBlink;
         InvalidateMarks();

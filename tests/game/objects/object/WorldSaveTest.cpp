@@ -7,6 +7,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
 #include "gamedata/defs/DrawDefs.h"
+#include "game/objects/core/DefinitionSave.h"
 #include "game/objects/core/GameClock.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/SaveFields.h"
@@ -43,21 +44,28 @@ struct TWorldState {
     std::map<TObjectHandle, std::uint32_t> checksums;
     std::vector<std::string> queue; // the scheduled messages in heap order
     std::uint32_t random = 0;
-    std::vector<std::uint8_t> saved; // the whole world's save
+    std::vector<std::uint8_t> saved; // the whole state's save
 
     bool operator==(const TWorldState&) const = default;
 };
 
-// The object core's module chunks in the order the saved game holds them.
-bool SaveWorld(CSaveWriter& w) {
+// The chunks of the world's state, in the order the saved game holds them.
+bool SaveState(CSaveWriter& w) {
     return SaveWorldObjects(w) == kSaveOk && SaveKingdoms(w) == kSaveOk && SaveObjectHash(w) == kSaveOk &&
            SaveTickSources(w) == kSaveOk && SaveGameClock(w) == kSaveOk && SaveThreadManager(w) == kSaveOk &&
            SaveGameRandom(w) == kSaveOk;
 }
 
+// The object core's module chunks: the definitions as the game changed them,
+// then the state.
+bool SaveWorld(CSaveWriter& w) {
+    return SaveClasses(w) == kSaveOk && SaveObjectDefs(w) == kSaveOk && SaveState(w);
+}
+
 int LoadWorld(CSaveReader& r) {
-    for (int (*load)(CSaveReader&) : {LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
-                                      LoadGameClock, LoadThreadManager, LoadGameRandom}) {
+    for (int (*load)(CSaveReader&) :
+         {LoadClasses, LoadSavedObjectDefs, LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
+          LoadGameClock, LoadThreadManager, LoadGameRandom}) {
         if (const int result = load(r); result != kLoadOk)
             return result;
     }
@@ -193,7 +201,7 @@ protected:
         for (std::uint32_t i = 1; i <= Manager().GetCount(); ++i)
             state.queue.push_back(Describe(*Manager().GetHeapRecord(i)));
         state.random = GetGameRandomState();
-        state.saved = SaveBytes(SaveWorld);
+        state.saved = SaveBytes(SaveState);
         return state;
     }
 
@@ -349,6 +357,8 @@ TEST_F(WorldSaveTest, SpoiltObjectRecordsAreRefusedAndLeaveNothingBehind) {
         {
             CTestSaveLoad load(bytes);
             ASSERT_TRUE(load.IsOpen());
+            ASSERT_EQ(LoadClasses(load.Modules()), kLoadOk);
+            ASSERT_EQ(LoadSavedObjectDefs(load.Modules()), kLoadOk);
             EXPECT_EQ(LoadWorldObjects(load.Modules()), kLoadFailed);
         }
         // Nothing of the spoilt object is in the world: only the first object

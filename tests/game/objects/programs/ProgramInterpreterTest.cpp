@@ -234,6 +234,22 @@ TEST_F(ProgramInterpreterTest, TheChainStopsAfterFiveHundredCommands) {
     EXPECT_EQ(StepMessage(object), nullptr);
 }
 
+TEST_F(ProgramInterpreterTest, AStepMessageThatEndsLeavesTheObjectNoPointerToIt) {
+    // The first command waits; on its message the chain runs into the limit
+    // and the step ends without a next message. The manager frees the record,
+    // which the next message posted may take over.
+    CScriptedObject* object = NewObject();
+    TProgram* p = Script(2);
+    p->Cmd(2)->SetNext(1, 1);
+    int calls = 0;
+    object->execute = [&calls](CScriptedObject&) { return calls++ == 0 ? 100 : 1; };
+    object->SetProgram(p, 4000);
+    ASSERT_NE(object->programThread, nullptr);
+    RunUntil(100);
+    EXPECT_GT(calls, 500);
+    EXPECT_EQ(object->programThread, nullptr);
+}
+
 TEST_F(ProgramInterpreterTest, ADelayProgramEndsFiftyMillisecondsAfterItsDelay) {
     CScriptedObject* object = NewObject();
     object->SetProgram(MakeDelayProgram(2000), 4000);
