@@ -23,10 +23,12 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/session/CommandPackets.h"
 #include "game/session/PlayerSetup.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "tools/ddv/DdvEncoder.h"
 #include "tools/ddv/DdvSamples.h"
 #include "tools/pack/PackWriter.h"
@@ -557,6 +559,68 @@ void DefinitionSaveSeeds() {
     };
     Seed("definitionsave", "objd-small.bin", objd({"peon", "", "castle"}, ""));
     Seed("definitionsave", "objd-fill-names.bin", objd({"footman", "barrack"}, " \t"));
+
+// A record of the command target: u8 head (the player, bit 3 a session
+// message, bit 4 a command for a tick), u16 length, the bytes.
+void AppendRecord(Bytes& out, std::uint8_t head, const Bytes& bytes) {
+    out.push_back(head);
+    out.push_back(static_cast<std::uint8_t>(bytes.size()));
+    out.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+Bytes SessionMessage(std::uint8_t kind, const Bytes& data) {
+    Bytes m = {0, 0, 0xFF, 0xFF, kind, 0};
+    m.insert(m.end(), data.begin(), data.end());
+    m[0] = static_cast<std::uint8_t>(m.size());
+    m[1] = static_cast<std::uint8_t>(m.size() >> 8);
+    return m;
+}
+
+// Commands of every code as players send them over the target's world (its
+// objects have the handles 1 to 6), and the session messages.
+void CommandSeeds() {
+    tagObjCreateData record{};
+    CreateObjData(record, 25, 25, 45, 1, 1, 0);
+    const auto* recordBytes = reinterpret_cast<const std::uint8_t*>(&record);
+    Bytes orders;
+    AppendRecord(orders, 0, BuildExecOrderMultiPacket({1, 2}, 1, 0, {0x00100010, 0x80000003u}));
+    AppendRecord(orders, 0, BuildDefaultActionPacket({1, 2}, 300, 300, 0, 1));
+    AppendRecord(orders, 0, BuildCreateObjectPacket({1}, 45, recordBytes, sizeof record));
+    AppendRecord(orders, 1, BuildExecOrderPacket(3, 3, 0, {0}));
+    AppendRecord(orders, 0, BuildEmergeObjectPacket(4, 5, 1));
+    AppendRecord(orders, 0,
+                 BuildPlaceWallSegmentsPacket({1}, 1, {{15, 15, 16, 1}, {16, 15, kWallShapeSkip, 0}}));
+    AppendRecord(orders, 0, BuildSendMoneyPacket(0, 1, 400, 0));
+    AppendRecord(orders, 1, BuildSetAllyPacket(2, 1, 0x40000000));
+    AppendRecord(orders, 0, BuildReverseOrderPacket(4, 2));
+    AppendRecord(orders, 2, BuildAiCommandPacket(3, "eco"));
+    AppendRecord(orders, 1, BuildResignPacket(2));
+    Seed("commandpacket", "orders.bin", orders);
+
+    Bytes ticks;
+    AppendRecord(ticks, 0x80 | 16, BuildAdjustTickPacket(2000));
+    AppendRecord(ticks, 16 | 1, BuildAdjustTickPacket(300));
+    AppendRecord(ticks, 16 | (1 << 5) | 1, BuildSynchronizePacket(0x00120034, 600));
+    AppendRecord(ticks, 16 | (1 << 5) | 2, BuildSynchronizePacket(0x00130034, 200));
+    AppendRecord(ticks, 16 | (1 << 5), BuildSynchronizePacket(0x00120035, 100));
+    AppendRecord(ticks, 16 | (2 << 5) | 1, BuildQuitGamePacket(0));
+    AppendRecord(ticks, 16 | (2 << 5), BuildCheatPacket({1}, 4, 1, "x"));
+    AppendRecord(ticks, 16, BuildGameSpeedPacket(15));
+    AppendRecord(ticks, 16, BuildEmptyPacket(kCommandScreenDump));
+    Seed("commandpacket", "ticks.bin", ticks);
+
+    Bytes messages;
+    AppendRecord(messages, 8 | 1, SessionMessage(13, {2, 0, 2, 0, 'h', 'i', 0}));
+    AppendRecord(messages, 8 | 2, SessionMessage(11, {7, 0, 0, 0, 2, 0}));
+    AppendRecord(messages, 8 | 1, SessionMessage(12, {}));
+    AppendRecord(messages, 8 | 1, SessionMessage(18, {2, 0, 'w', 0}));
+    AppendRecord(messages, 8 | 1, SessionMessage(16, {0, 0, 4, 0, 'a', 'b', 'c', 'd'}));
+    AppendRecord(messages, 8 | 1, SessionMessage(16, {0, 0, 0, 0}));
+    AppendRecord(messages, 8 | 1, SessionMessage(15, {0, 0, 9, 0}));
+    AppendRecord(messages, 8 | 2, SessionMessage(19, {}));
+    AppendRecord(messages, 8 | 2, SessionMessage(17, {2, 0}));
+    Seed("commandpacket", "messages.bin", messages);
 }
 
 // Command lines as a player types them, and a player setup table as a demo
@@ -579,6 +643,7 @@ void SessionSeeds() {
         StorePlayerSetup(p, table.data() + std::size_t(n) * kPlayerSetupRecordSize);
     }
     Seed("playersetup", "table.bin", table);
+    CommandSeeds();
 }
 
 } // namespace

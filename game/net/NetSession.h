@@ -111,6 +111,8 @@ public:
     DWORD GetCurrentTick() const { return m_dwCurrentTick; }
     DWORD GetGameTime() const { return m_dwGameTime; }
     DWORD GetTickLength() const { return m_dwTickLength; }
+    // The tick length that the next tick takes (0: none pending).
+    DWORD GetPendingTickLength() const { return m_dwPendingTickLength; }
     DWORD GetRetryInterval() const { return m_dwRetryInterval; }
     DWORD GetSpeed() const { return m_dwSpeed; }
     WORD GetLocalPlayer() const { return m_wLocalPlayer; }

@@ -811,6 +811,18 @@ const char* GetSystemLogPath() {
     return g_crashState.systemLog;
 }
 
+const char* GetLogsFolderPath() {
+    return g_crashState.logsFolder;
+}
+
+const char* GetRunLogFolderPath() {
+    return g_crashState.runFolder;
+}
+
+bool HasSeparateLogFolder() {
+    return g_crashState.separateFolder;
+}
+
 void UpdateCrashSettings() {
     TCrashHandlerState& s = g_crashState;
     const TGameConfig& config = GetGameConfig();

@@ -118,6 +118,12 @@ void SetLogFolderNumber(DWORD number);
 const char* GetErrorLogPath();
 const char* GetErrorBitmapPath();
 const char* GetSystemLogPath();
+// The host paths of the LOGS folder and of the run's log folder (LOGS/%X/
+// with DIFLOGFOLDER, else LOGS/), each ending in a separator.
+const char* GetLogsFolderPath();
+const char* GetRunLogFolderPath();
+// True when DIFLOGFOLDER puts the run's logs into a folder of their own.
+bool HasSeparateLogFolder();
 
 // Prepares the log paths and texts from the settings (logs folder,
 // DIFLOGFOLDER, the folder number); again after the settings change.

@@ -1,11 +1,19 @@
 #include "game/session/InterfaceServices.h"
 
+#include "game/session/CommandExecutor.h"
+
 namespace {
 
 CInterfaceServices g_noInterface;
 CInterfaceServices* g_interface = &g_noInterface;
 
 } // namespace
+
+void CInterfaceServices::RunDefaultAction(const std::uint16_t* handles, std::uint16_t count,
+                                          std::uint32_t pixelPoint, std::uint16_t target,
+                                          std::uint16_t programKind) {
+    GiveDefaultAction(handles, count, pixelPoint, target, programKind);
+}
 
 void SetInterfaceServices(CInterfaceServices* services) {
     g_interface = services ? services : &g_noInterface;

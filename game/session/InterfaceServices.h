@@ -1,10 +1,17 @@
 // What the game program uses of the in-game interface: the sound and music
 // options, which live in the same configuration file as the program's own
-// settings, and the message lines of the main view. The interface installs its services when it starts; until
-// then (and in tests that install none) every call does nothing.
+// settings, the message lines of the main view, and what the command issuers,
+// the command executor and the session messages show or hand over to it
+// (feedback of a default action, chat lines and cheats, the wait-for-players
+// window, the lag indicators). The interface installs its services when it
+// starts; until then (and in tests that install none) every call does
+// nothing, except RunDefaultAction, which gives the objects their action.
 #pragma once
 
+#include <cstdint>
+
 class CHashIni;
+class CWVisualObject;
 
 class CInterfaceServices {
 public:
@@ -17,6 +24,61 @@ public:
     // A message line of the main view: the text of `key` in section
     // "viewmsg" of the string tables, formatted with `argument`.
     virtual void AddViewMessage(const char* key, const char* argument) { (void)key, (void)argument; }
+    // The same for a key of another section of the string tables ("msg",
+    // "err").
+    virtual void AddStringMessage(const char* section, const char* key, const char* argument) {
+        (void)section, (void)key, (void)argument;
+    }
+
+    // ---- The default action ----
+
+    // True while the player may give commands (no cinematic runs).
+    virtual bool IsInterfaceEnabled() { return true; }
+    // The main view's default-action routine, run by the command executor for
+    // the Default Action command on every machine: gives each listed object
+    // the action (GiveDefaultAction). An interface that adds its own display
+    // to it must still give the objects their action.
+    virtual void RunDefaultAction(const std::uint16_t* handles, std::uint16_t count, std::uint32_t pixelPoint,
+                                  std::uint16_t target, std::uint16_t programKind);
+    // Feedback of a default action issued here: the target object flashes in
+    // the order colour (`otherColour`: the colour also used for objects of
+    // other kingdoms).
+    virtual void FlashObject(CWVisualObject& object, bool otherColour) { (void)object, (void)otherColour; }
+    // The click marker (the "cursor" animation of 30 frames in 600 ms) at a
+    // pixel point of the map.
+    virtual void AddClickMarker(std::int16_t x, std::int16_t y) { (void)x, (void)y; }
+    // The tree marker (an object of kind 102) on a map cell.
+    virtual void AddTreeMarker(std::int16_t cellX, std::int16_t cellY) { (void)cellX, (void)cellY; }
+
+    // ---- Chat, cheats and the session's windows ----
+
+    // Carries out a cheat command on this machine (every machine at the same
+    // tick): the cheat id, its text (zero-terminated), the kingdom, and the
+    // handles that the command's selection carried.
+    virtual void ExecuteChatMessage(std::uint16_t cheatId, const char* text, std::uint8_t kingdom,
+                                    const std::uint16_t* handles, std::uint16_t count) {
+        (void)cheatId, (void)text, (void)kingdom, (void)handles, (void)count;
+    }
+    // A chat line of another player: into the view's message area and the
+    // chat log.
+    virtual void AddChatMessage(const char* text, std::uint8_t senderKingdom) {
+        (void)text, (void)senderKingdom;
+    }
+    // A marker on the minimap at a map cell, in the colour of a kingdom.
+    virtual void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) {
+        (void)cellX, (void)cellY, (void)kingdom;
+    }
+    // The wait-for-players window shows the players' texts again
+    // (GetWaitScreenText).
+    virtual void RefreshWaitScreen() {}
+    // After every tick: the main view takes the tick's changes.
+    virtual void RefreshMainView() {}
+    // Starts or stops the main view's frame dump (Screen Dump command while a
+    // demo plays).
+    virtual void ToggleFrameDump() {}
+    // The lag levels changed: the main view repaints its indicators (and the
+    // frame-dump indicator when it is shown).
+    virtual void InvalidateLagIndicators() {}
 };
 
 // Installs the interface's services; null puts back the do-nothing ones.

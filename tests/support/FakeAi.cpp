@@ -1,5 +1,6 @@
 #include "tests/support/FakeAi.h"
 
+#include "game/objects/core/SessionServices.h"
 #include "game/objects/object/VisualObject.h"
 
 CFakeAi::CFakeAi() {
@@ -34,4 +35,13 @@ void CFakeAi::OnUnitEvent(CWVisualObject& object) {
 
 void CFakeAi::OnBuildingEvent(CWVisualObject& object, std::uint32_t event) {
     buildingEvents.push_back({&object, event});
+}
+
+void CFakeAi::SetAiLevel(const char* word, std::uint8_t kingdom) {
+    aiLevels.push_back({word ? word : "", kingdom});
+}
+
+void CFakeAi::WriteSyncLog() {
+    ++syncLogWrites;
+    SyncLogPrintf("AI state %d", syncHash);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 class CFakeAi : public CAiServices {
@@ -31,6 +32,9 @@ public:
                          std::uintptr_t param) override;
     void OnUnitEvent(CWVisualObject& object) override;
     void OnBuildingEvent(CWVisualObject& object, std::uint32_t event) override;
+    std::uint8_t GetSyncHash() override { return syncHash; }
+    void SetAiLevel(const char* word, std::uint8_t kingdom) override;
+    void WriteSyncLog() override;
 
     struct TBuildingEvent {
         CWVisualObject* object;
@@ -38,6 +42,13 @@ public:
     };
 
     bool managerExists = false;
+    std::uint8_t syncHash = 0;
+    struct TAiLevel {
+        std::string word;
+        std::uint8_t kingdom;
+    };
+    std::vector<TAiLevel> aiLevels; // SetAiLevel calls, in order
+    int syncLogWrites = 0;
     std::set<std::uint8_t> computerPlayers;
     std::vector<TChange> changes;
     std::vector<CWVisualObject*> unitEvents;    // OnUnitEvent calls, in order

@@ -1,6 +1,59 @@
 #include "tests/support/FakeObjects.h"
 
+#include "gamedata/defs/OrderDefs.h"
+
 #include <new>
+
+void CTestObjectTraits::RecordOrder(const tagOrderDef* order) {
+    if (!order)
+        return;
+    const auto* args = static_cast<const std::uint32_t*>(order->args);
+    ordersUsed.push_back({order->id, args ? std::vector<std::uint32_t>(args, args + order->argCount)
+                                          : std::vector<std::uint32_t>()});
+}
+
+void CTestUnit::UsePower(tagOrderDef* order) {
+    RecordOrder(order);
+    CWVisualObject::UsePower(order);
+}
+
+void CTestUnit::Slot139(std::uintptr_t a) {
+    commandMarks.push_back(a);
+    CWVisualObject::Slot139(a);
+}
+
+void CTestBuilding::UsePower(tagOrderDef* order) {
+    RecordOrder(order);
+    CWVisualObject::UsePower(order);
+}
+
+void CTestBuilding::Slot139(std::uintptr_t a) {
+    commandMarks.push_back(a);
+    CWVisualObject::Slot139(a);
+}
+
+bool CFakeUnits::GetDefaultAction(CWVisualObject&, std::uint32_t pixelPoint, std::uint16_t& programKind,
+                                  std::uint16_t& target) {
+    defaultActionPoints.push_back(pixelPoint);
+    programKind = defaultProgram;
+    target = defaultTarget;
+    return defaultProgram != 0;
+}
+
+bool CFakeBuildings::GetDefaultAction(CWVisualObject&, std::uint32_t, std::uint16_t& programKind,
+                                      std::uint16_t& target) {
+    programKind = defaultProgram;
+    target = defaultTarget;
+    return defaultProgram != 0;
+}
+
+void CFakeBuildings::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {
+    reversedOrders.push_back({building.GetHandle(), order ? order->id : 0});
+}
+
+void CFakeBuildings::MakeUnitGroup(const std::uint16_t* handles, std::uint16_t count) {
+    unitGroups.emplace_back(handles, handles + count);
+}
 
 // ---- Test objects ----
 

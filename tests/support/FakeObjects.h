@@ -36,6 +36,15 @@ public:
     TFieldClaim fieldClaim;
     std::function<std::uint32_t(CWVisualObject& self, TCmdThread& thread)> onMessage;
     std::function<void(CWVisualObject& self)> onDone;
+    // Orders the object took (UsePower): the order's id and the parameters it
+    // carried at the time.
+    struct TUsedOrder {
+        std::uint32_t orderId;
+        std::vector<std::uint32_t> parameters;
+    };
+    std::vector<TUsedOrder> ordersUsed;
+    std::vector<std::uintptr_t> commandMarks; // every Slot139 value, in order
+    void RecordOrder(const tagOrderDef* order);
 };
 
 class CTestUnit : public CWVisualObject, public CTestObjectTraits {
@@ -48,6 +57,9 @@ public:
     void Done() override;
     std::uint8_t GetSpyMasterKingdom() override { return spyMaster; }
     std::uint32_t CanBeImpersonated() override { return impersonable; }
+    // Record, then the root's.
+    void UsePower(tagOrderDef* order) override;
+    void Slot139(std::uintptr_t a) override;
 };
 
 class CTestBuilding : public CWVisualObject, public CTestObjectTraits {
@@ -58,6 +70,9 @@ public:
     void Done() override;
     std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     std::uint32_t OnMessage(TCmdThread* thread) override;
+    // Record, then the root's.
+    void UsePower(tagOrderDef* order) override;
+    void Slot139(std::uintptr_t a) override;
 
     std::uint32_t buildProgress = 0;
     std::uint32_t buildTotal = 1000;
@@ -88,6 +103,13 @@ public:
     std::set<const CWVisualObject*> extraManaMarks; // units whose HasExtraManaMark answers yes
     std::vector<int> spellCursors;                  // every SetSpellCursor spell, in order
     std::set<std::pair<std::int16_t, std::int16_t>> refusedSpellCells; // (x, y)
+    // The default action of every unit: the program kind (0: none) and the
+    // target; each query is recorded.
+    bool GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& programKind,
+                          std::uint16_t& target) override;
+    std::uint16_t defaultProgram = 0;
+    std::uint16_t defaultTarget = 0;
+    std::vector<std::uint32_t> defaultActionPoints;
 };
 
 class CFakeBuildings : public CBuildingServices {
@@ -110,4 +132,16 @@ public:
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
     std::vector<std::uint16_t> constructed;
     std::vector<const CWVisualObject*> researchMarks; // buildings whose research mark was set, in order
+    bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
+                          std::uint16_t& target) override;
+    void ReverseOrder(CWVisualObject& building, tagOrderDef* order) override;
+    void MakeUnitGroup(const std::uint16_t* handles, std::uint16_t count) override;
+    std::uint16_t defaultProgram = 0; // the default action of every building (0: none)
+    std::uint16_t defaultTarget = 0;
+    struct TReversedOrder {
+        std::uint16_t building;
+        std::uint32_t orderId;
+    };
+    std::vector<TReversedOrder> reversedOrders;
+    std::vector<std::vector<std::uint16_t>> unitGroups; // the handles of every group made, in order
 };

@@ -38,6 +38,14 @@ void CAiServices::OnUnitEvent(CWVisualObject&) {}
 
 void CAiServices::OnBuildingEvent(CWVisualObject&, std::uint32_t) {}
 
+std::uint8_t CAiServices::GetSyncHash() {
+    return 0;
+}
+
+void CAiServices::SetAiLevel(const char*, std::uint8_t) {}
+
+void CAiServices::WriteSyncLog() {}
+
 CAiServices& GetAiServices() {
     TAiServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

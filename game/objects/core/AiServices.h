@@ -1,7 +1,10 @@
-// What the object core uses of the computer players: whether the AI manager
-// exists and which kingdoms it plays, and the combat value of an object that
-// the AI weighs, with the report when an object's combat value changes, and
-// which of two targets an object had better take.
+// What the object core and the game session use of the computer players:
+// whether the AI manager exists and which kingdoms it plays, and the combat
+// value of an object that the AI weighs, with the report when an object's
+// combat value changes, and which of two targets an object had better take.
+// The command executor also sets a kingdom's AI level, sums the AI's state
+// hash into the synchronisation value and has the AI write its part of the
+// desynchronisation log.
 //
 // The AI manager installs its services when a game with computer players
 // starts; tests install a fake. Without them there is no AI manager, no
@@ -42,6 +45,20 @@ public:
     // kAiEventKingdomChanged when the object has changed kingdom; asked only
     // while the manager exists.
     virtual void OnBuildingEvent(CWVisualObject& object, std::uint32_t event);
+
+    // ---- Asked by the command executor ----
+
+    // The 8-bit hash of the AI manager's state that every machine sums into
+    // its synchronisation value; 0 without an AI manager.
+    virtual std::uint8_t GetSyncHash();
+    // Carries out an AI level word ("none", "eco", "war", "full") for a
+    // kingdom (0-11); the word is zero-terminated. A word that names no
+    // level is ignored.
+    virtual void SetAiLevel(const char* word, std::uint8_t kingdom);
+    // Writes the AI's section of the desynchronisation log (areas, forces,
+    // group and player AIs), line by line through SyncLogPrintf; asked only
+    // while the manager exists.
+    virtual void WriteSyncLog();
 };
 
 // Events of OnBuildingEvent.

@@ -54,6 +54,14 @@ bool CBuildingServices::GetFieldClaim(const CWVisualObject&, TFieldClaim&) {
     return false;
 }
 
+bool CBuildingServices::GetDefaultAction(CWVisualObject&, std::uint32_t, std::uint16_t&, std::uint16_t&) {
+    return false;
+}
+
+void CBuildingServices::ReverseOrder(CWVisualObject&, tagOrderDef*) {}
+
+void CBuildingServices::MakeUnitGroup(const std::uint16_t*, std::uint16_t) {}
+
 CBuildingServices& GetBuildingServices() {
     TBuildingServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class CWVisualObject;
+struct tagOrderDef;
 
 // A market's trade settings, passed unchanged to the trade program.
 struct TMarketTradeSettings {
@@ -79,6 +80,20 @@ public:
     // A field's claim; false (and `claim` untouched) for an object that is no
     // field.
     virtual bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim);
+
+    // ---- Asked by the command issuers and the command executor ----
+
+    // The building's default action at a pixel point of the map, as
+    // CUnitServices::GetDefaultAction answers it for a unit.
+    virtual bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint,
+                                  std::uint16_t& programKind, std::uint16_t& target);
+    // The building's reverse-order operation: takes one queued item of the
+    // order back (Reverse Order command). Other objects ignore it.
+    virtual void ReverseOrder(CWVisualObject& building, tagOrderDef* order);
+    // Makes a unit group of the objects (handles, each naming a live unit
+    // that has just taken the same move or attack order), so that they keep
+    // their formation on the way.
+    virtual void MakeUnitGroup(const std::uint16_t* handles, std::uint16_t count);
 };
 
 // The installed services (defaults when none are installed).

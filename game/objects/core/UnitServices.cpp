@@ -46,6 +46,10 @@ bool CUnitServices::IsNearCoast(const CWVisualObject&, std::int16_t) {
     return false;
 }
 
+bool CUnitServices::GetDefaultAction(CWVisualObject&, std::uint32_t, std::uint16_t&, std::uint16_t&) {
+    return false;
+}
+
 CUnitServices& GetUnitServices() {
     TUnitServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -51,6 +51,14 @@ public:
     // The coast test of a warship: true when at least one cell of the ship's
     // cell rectangle grown by `range` cells (clipped to the map) is not water.
     virtual bool IsNearCoast(const CWVisualObject& ship, std::int16_t range);
+
+    // ---- Asked by the command issuers ----
+
+    // The unit's default action at a pixel point of the map (x in the low
+    // half, y in the high half): true with the program kind and the target
+    // handle (0 for none) of the action; false when the unit has none there.
+    virtual bool GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& programKind,
+                                  std::uint16_t& target);
 };
 
 // The installed services (defaults when none are installed).
