@@ -559,6 +559,7 @@ void DefinitionSaveSeeds() {
     };
     Seed("definitionsave", "objd-small.bin", objd({"peon", "", "castle"}, ""));
     Seed("definitionsave", "objd-fill-names.bin", objd({"footman", "barrack"}, " \t"));
+}
 
 // A record of the command target: u8 head (the player, bit 3 a session
 // message, bit 4 a command for a tick), u16 length, the bytes.
