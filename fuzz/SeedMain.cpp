@@ -674,6 +674,7 @@ int main(int argc, char** argv) {
     DefinitionSaveSeeds();
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
+    Seed("worldsave", "hooked-units.sav", MakeHookedUnitsSaveSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

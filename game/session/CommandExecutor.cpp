@@ -212,7 +212,7 @@ std::vector<TObjectHandle> UseOrder(tagOrderDef& order, const std::vector<std::u
         CWVisualObject* object = CommandableObject(handle, kingdom);
         if (!object)
             continue;
-        object->Slot139(1); // the command mark
+        object->SetAutoAttack(1); // the command mark: a commanded object engages again
         object->UsePower(&order);
         took.push_back(handle);
     }
@@ -621,7 +621,7 @@ void GiveDefaultAction(const TObjectHandle* handles, std::uint16_t count, std::u
         CWVisualObject* object = handles[i] ? GetObjectByHandle(handles[i]) : nullptr;
         if (!object)
             continue;
-        object->Slot139(1); // the command mark
+        object->SetAutoAttack(1); // the command mark: a commanded object engages again
         const std::uint32_t takes = object->Slot96(programKind, target);
         object->GiveOrder(pixelPoint, target, takes ? programKind : kDefaultActionFallback);
     }

@@ -45,3 +45,19 @@ void CFakeAi::WriteSyncLog() {
     ++syncLogWrites;
     SyncLogPrintf("AI state %d", syncHash);
 }
+
+std::uint32_t CFakeAi::ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) {
+    reactions.push_back({false, &unit, &target});
+    return considerTargetAnswer;
+}
+
+std::uint32_t CFakeAi::ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder) {
+    reactions.push_back({true, &object, &intruder});
+    return 0;
+}
+
+TProgram* CFakeAi::MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
+                                             CWVisualObject* target) {
+    attackProgramRequests.push_back({kingdom, &unit, target});
+    return computerAttackProgram ? computerAttackProgram(kingdom, unit, target) : nullptr;
+}

@@ -1,7 +1,7 @@
 // The computer players for object-core tests: whether the AI manager exists
 // and which kingdoms it plays are plain fields, every object's combat value
-// is its attack + defence + level, and the reported changes are kept. It
-// installs itself for its lifetime.
+// is its attack + defence + level, and the reported changes and the reactions
+// asked for are kept. It installs itself for its lifetime.
 #pragma once
 
 #include "game/objects/core/AiServices.h"
@@ -35,10 +35,29 @@ public:
     std::uint8_t GetSyncHash() override { return syncHash; }
     void SetAiLevel(const char* word, std::uint8_t kingdom) override;
     void WriteSyncLog() override;
+    // Kept in `reactions`; answer `considerTargetAnswer`.
+    std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) override;
+    std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder) override;
+    // Kept in `attackProgramRequests`; answers with `computerAttackProgram`,
+    // null when it is empty.
+    TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
+                                        CWVisualObject* target) override;
 
     struct TBuildingEvent {
         CWVisualObject* object;
         std::uint32_t event;
+    };
+    // One ConsiderTarget (scan false) or ScanUnitSurroundings (scan true).
+    struct TReaction {
+        bool scan;
+        CWVisualObject* object;
+        CWVisualObject* target;
+        bool operator==(const TReaction&) const = default;
+    };
+    struct TAttackProgramRequest {
+        std::uint8_t kingdom;
+        CWVisualObject* unit;
+        CWVisualObject* target;
     };
 
     bool managerExists = false;
@@ -55,4 +74,9 @@ public:
     std::vector<TBuildingEvent> buildingEvents; // OnBuildingEvent calls, in order
     std::function<int(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param)>
         pickBetterTarget;
+    std::vector<TReaction> reactions; // in order
+    std::uint32_t considerTargetAnswer = 0;
+    std::vector<TAttackProgramRequest> attackProgramRequests;
+    std::function<TProgram*(std::uint8_t kingdom, CWVisualObject& unit, CWVisualObject* target)>
+        computerAttackProgram;
 };

@@ -17,9 +17,9 @@ void CTestUnit::UsePower(tagOrderDef* order) {
     CWVisualObject::UsePower(order);
 }
 
-void CTestUnit::Slot139(std::uintptr_t a) {
-    commandMarks.push_back(a);
-    CWVisualObject::Slot139(a);
+void CTestUnit::SetAutoAttack(std::uint32_t value) {
+    commandMarks.push_back(value);
+    CWVisualObject::SetAutoAttack(value);
 }
 
 void CTestBuilding::UsePower(tagOrderDef* order) {
@@ -27,9 +27,9 @@ void CTestBuilding::UsePower(tagOrderDef* order) {
     CWVisualObject::UsePower(order);
 }
 
-void CTestBuilding::Slot139(std::uintptr_t a) {
-    commandMarks.push_back(a);
-    CWVisualObject::Slot139(a);
+void CTestBuilding::SetAutoAttack(std::uint32_t value) {
+    commandMarks.push_back(value);
+    CWVisualObject::SetAutoAttack(value);
 }
 
 bool CFakeUnits::GetDefaultAction(CWVisualObject&, std::uint32_t pixelPoint, std::uint16_t& programKind,
@@ -127,6 +127,12 @@ CFakeUnits::~CFakeUnits() {
 CWVisualObject* CFakeUnits::ConstructObject(std::uint16_t kind) {
     if (failingKinds.count(kind))
         return nullptr;
+    if (const auto own = classes.find(kind); own != classes.end()) {
+        CWVisualObject* object = own->second();
+        if (object)
+            constructed.push_back(kind);
+        return object;
+    }
     CTestUnit* unit = new (std::nothrow) CTestUnit();
     if (unit) {
         auto found = answers.find(kind);
@@ -172,6 +178,12 @@ CFakeBuildings::~CFakeBuildings() {
 CWVisualObject* CFakeBuildings::ConstructObject(std::uint16_t kind) {
     if (failingKinds.count(kind))
         return nullptr;
+    if (const auto own = classes.find(kind); own != classes.end()) {
+        CWVisualObject* object = own->second();
+        if (object)
+            constructed.push_back(kind);
+        return object;
+    }
     CTestBuilding* building = new (std::nothrow) CTestBuilding();
     if (building) {
         auto found = answers.find(kind);

@@ -2,11 +2,12 @@
 // CFakeBuildings install themselves as the factory's unit and building
 // services for their lifetime and construct CTestUnit and CTestBuilding
 // objects for every kind they are asked for; a test can make a kind fail,
-// give every object of a kind its own query answers, and hook a message
-// handler.
+// give every object of a kind its own query answers, hook a message handler,
+// or have a kind made by a class of its own.
 //
 //   CFakeUnits units;
 //   units.answers[4][kQueryNotLiving] = 1;   // every kind-4 object is no living being
+//   units.classes[8] = [] { return new (std::nothrow) CMyUnit(); };
 //   CWVisualObject* a = CreateObject(4, &record, kCreateScenarioObject);
 #pragma once
 
@@ -43,7 +44,7 @@ public:
         std::vector<std::uint32_t> parameters;
     };
     std::vector<TUsedOrder> ordersUsed;
-    std::vector<std::uintptr_t> commandMarks; // every Slot139 value, in order
+    std::vector<std::uint32_t> commandMarks; // every SetAutoAttack value (the command mark), in order
     void RecordOrder(const tagOrderDef* order);
 };
 
@@ -59,7 +60,7 @@ public:
     std::uint32_t CanBeImpersonated() override { return impersonable; }
     // Record, then the root's.
     void UsePower(tagOrderDef* order) override;
-    void Slot139(std::uintptr_t a) override;
+    void SetAutoAttack(std::uint32_t value) override;
 };
 
 class CTestBuilding : public CWVisualObject, public CTestObjectTraits {
@@ -72,7 +73,7 @@ public:
     std::uint32_t OnMessage(TCmdThread* thread) override;
     // Record, then the root's.
     void UsePower(tagOrderDef* order) override;
-    void Slot139(std::uintptr_t a) override;
+    void SetAutoAttack(std::uint32_t value) override;
 
     std::uint32_t buildProgress = 0;
     std::uint32_t buildTotal = 1000;
@@ -97,6 +98,8 @@ public:
     std::set<std::uint16_t> failingKinds;     // kinds whose construction fails
     std::set<std::uint16_t> failingInitKinds; // kinds whose Init fails
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
+    // Kinds made by a class of the test's own (in place of CTestUnit).
+    std::map<std::uint16_t, std::function<CWVisualObject*()>> classes;
     std::vector<std::uint16_t> constructed;         // every kind constructed, in order
     std::map<int, std::uint16_t> spellCosts;        // manna cost by spell number
     std::map<std::string, int> spells;              // spell number by name
@@ -130,6 +133,8 @@ public:
     std::set<std::uint16_t> failingKinds;
     std::set<std::uint16_t> failingInitKinds;
     std::map<std::uint16_t, std::map<std::uint32_t, std::uintptr_t>> answers; // by kind
+    // Kinds made by a class of the test's own (in place of CTestBuilding).
+    std::map<std::uint16_t, std::function<CWVisualObject*()>> classes;
     std::vector<std::uint16_t> constructed;
     std::vector<const CWVisualObject*> researchMarks; // buildings whose research mark was set, in order
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,

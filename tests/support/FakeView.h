@@ -24,6 +24,7 @@ public:
     void NotifyGameScreen(std::int32_t code) override;
     void UpdatePopulationCounter(std::uint8_t kingdom) override;
     void UpdateOrdersPanel(std::uint32_t what) override;
+    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
     void RedrawMainView() override;
     void AddMessage(const char* text, std::uint32_t colour) override;
     void ShowPlayerMessage(const char* text, std::uint8_t kingdom) override;
@@ -63,6 +64,13 @@ public:
     std::vector<std::int32_t> screenNotifications;
     std::vector<std::uint8_t> populationCounters;
     std::vector<std::uint32_t> ordersPanelUpdates;
+    struct TEvent {
+        std::uint32_t kind;
+        std::int16_t x, y;
+        std::uint16_t handle;
+        bool operator==(const TEvent&) const = default;
+    };
+    std::vector<TEvent> events; // every NotifyEvent, in order
     std::vector<TMessage> messages;
     std::vector<std::string> playerMessages;
     std::string hintText;

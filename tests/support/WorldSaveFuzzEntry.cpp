@@ -8,6 +8,7 @@
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
+#include "game/objects/core/UnitServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
@@ -16,8 +17,10 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/units/KingdomObject.h"
 #include "tests/support/TestSave.h"
 
+#include <new>
 #include <set>
 
 namespace {
@@ -45,11 +48,23 @@ bool LoadWorld(CSaveReader& r) {
     return true;
 }
 
+// Objects of the unit kinds stand for what every unit is at least: an object
+// of a kingdom, whose record the kingdom-object base reads and writes.
+class CFuzzKingdomObject final : public CWKingdomObject {};
+
+class CKingdomObjectUnits final : public CUnitServices {
+public:
+    CWVisualObject* ConstructObject(std::uint16_t) override {
+        return new (std::nothrow) CFuzzKingdomObject();
+    }
+};
+
 // An empty world: the state a saved game is loaded into.
 class CEmptyWorld {
 public:
     CEmptyWorld() {
         SetSessionServices(&m_session);
+        SetUnitServices(&m_units);
         m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
                   InitObjectHash() && CreateGameClock() == 0;
         ClearKingdoms();
@@ -70,6 +85,7 @@ public:
         ClearDiplomacy();
         DoneProgramTables();
         DoneGameRandom();
+        SetUnitServices(nullptr);
         SetSessionServices(nullptr);
     }
     CEmptyWorld(const CEmptyWorld&) = delete;
@@ -79,6 +95,7 @@ public:
 
 private:
     CQuietSession m_session;
+    CKingdomObjectUnits m_units;
     CDebugLogCapture m_poolStatistics; // written when the pools go
     bool m_ready = false;
 };
@@ -135,6 +152,22 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+namespace {
+
+// Gives the object a handle and a place in its block's chain.
+void PlaceSeedObject(CWVisualObject* object, std::uint16_t kind, std::uint8_t kingdom, std::int16_t x,
+                     std::int16_t y) {
+    object->SetKind(kind);
+    object->SetHandle(AllocObjectHandle(object));
+    object->kingdom = kingdom;
+    object->tileX = x;
+    object->tileY = y;
+    if (TMapBlock* block = GetMapBlockOfCell(x, y))
+        LinkObjectToBlock(*object, *block, true);
+}
+
+} // namespace
+
 std::vector<std::uint8_t> MakeWorldSaveSeed() {
     CEmptyWorld world;
     if (!world.IsReady())
@@ -142,13 +175,8 @@ std::vector<std::uint8_t> MakeWorldSaveSeed() {
     CWVisualObject* holder = nullptr;
     for (int i = 0; i < 3; ++i) {
         auto* object = new CWVisualObject();
-        object->SetKind(122);
-        object->SetHandle(AllocObjectHandle(object));
-        object->kingdom = static_cast<std::uint8_t>(1 + i % 2);
-        object->tileX = static_cast<std::int16_t>(2 + 5 * i);
-        object->tileY = 3;
-        if (TMapBlock* block = GetMapBlockOfCell(object->tileX, object->tileY))
-            LinkObjectToBlock(*object, *block, true);
+        PlaceSeedObject(object, 122, static_cast<std::uint8_t>(1 + i % 2),
+                        static_cast<std::int16_t>(2 + 5 * i), 3);
         object->SetOwnerName(i == 1 ? "Gawain" : nullptr);
         object->SetProgram(MakeDelayProgram(static_cast<std::uint32_t>(100 + 50 * i)), 4000);
         if (i == 0) {
@@ -160,5 +188,27 @@ std::vector<std::uint8_t> MakeWorldSaveSeed() {
         }
     }
     GetGameRandom(0, 9, 0);
+    return SaveState();
+}
+
+std::vector<std::uint8_t> MakeHookedUnitsSaveSeed() {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    // A knight guarded by two pikemen, one of which holds fire.
+    CWKingdomObject* units[3] = {};
+    const std::uint16_t kinds[3] = {8, 7, 7};
+    for (int i = 0; i < 3; ++i) {
+        units[i] = new CFuzzKingdomObject();
+        PlaceSeedObject(units[i], kinds[i], 1, static_cast<std::int16_t>(4 + 2 * i), 6);
+    }
+    for (int i = 1; i < 3; ++i) {
+        units[0]->AddHookedBy(units[i]);
+        units[i]->HookTo(units[0]);
+        units[i]->SetHookValue(static_cast<std::uint16_t>(i));
+    }
+    units[2]->SetAutoAttack(0);
+    units[0]->SetAttackTypeFilter(19);
+    units[0]->extraValue = 0x01020304;
     return SaveState();
 }

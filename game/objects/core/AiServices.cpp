@@ -46,6 +46,18 @@ void CAiServices::SetAiLevel(const char*, std::uint8_t) {}
 
 void CAiServices::WriteSyncLog() {}
 
+std::uint32_t CAiServices::ConsiderTarget(CWVisualObject&, CWVisualObject&) {
+    return 0;
+}
+
+std::uint32_t CAiServices::ScanUnitSurroundings(CWVisualObject&, CWVisualObject&) {
+    return 0;
+}
+
+TProgram* CAiServices::MakeComputerAttackProgram(std::uint8_t, CWVisualObject&, CWVisualObject*) {
+    return nullptr;
+}
+
 CAiServices& GetAiServices() {
     TAiServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

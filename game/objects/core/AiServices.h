@@ -1,20 +1,24 @@
-// What the object core and the game session use of the computer players:
-// whether the AI manager exists and which kingdoms it plays, and the combat
-// value of an object that the AI weighs, with the report when an object's
-// combat value changes, and which of two targets an object had better take.
-// The command executor also sets a kingdom's AI level, sums the AI's state
-// hash into the synchronisation value and has the AI write its part of the
+// What the object core, the units and the game session use of the computer
+// players: whether the AI manager exists and which kingdoms it plays, and the
+// combat value of an object that the AI weighs, with the report when an
+// object's combat value changes, which of two targets an object had better
+// take, the reaction of an attacked object and of its neighbours, and a
+// computer player's own attack program for one of its units. The command
+// executor also sets a kingdom's AI level, sums the AI's state hash into the
+// synchronisation value and has the AI write its part of the
 // desynchronisation log.
 //
 // The AI manager installs its services when a game with computer players
 // starts; tests install a fake. Without them there is no AI manager, no
-// kingdom is played by the computer, every combat value is 0 and no target
-// is ever better.
+// kingdom is played by the computer, every combat value is 0, no target is
+// ever better, nobody reacts to an attack and no computer player has an
+// attack program of its own.
 #pragma once
 
 #include <cstdint>
 
 class CWVisualObject;
+struct TProgram;
 
 class CAiServices {
 public:
@@ -59,6 +63,21 @@ public:
     // group and player AIs), line by line through SyncLogPrintf; asked only
     // while the manager exists.
     virtual void WriteSyncLog();
+
+    // ---- Asked by the objects of kingdoms ----
+
+    // Whether `unit` takes up `target` (an attacker, an intruder): 1 when it
+    // now attacks it, else 0.
+    virtual std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target);
+    // The alarm around an attacked object: the objects around it, and its
+    // kingdom's computer player, may take up the intruder. Answers what the
+    // last step answered (a yes or no).
+    virtual std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder);
+    // The program with which the computer player of `kingdom` has its unit
+    // attack `target`; null when the kingdom has no computer player or the
+    // player leaves the attack to the unit. The caller owns the program.
+    virtual TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
+                                                CWVisualObject* target);
 };
 
 // Events of OnBuildingEvent.

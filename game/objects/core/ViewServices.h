@@ -34,6 +34,9 @@ struct TViewDrawRecord {
     CWVisualObject* object = nullptr;
 };
 
+// Events of NotifyEvent.
+constexpr std::uint32_t kNoticeUnderAttack = 1;
+
 // Colour of a message line that the objects send (their own colour index).
 constexpr std::uint32_t kViewMessageColour = 255;
 
@@ -83,6 +86,10 @@ public:
     // With nothing selected, `what` is the id of the order whose sub-panel
     // opens.
     virtual void UpdateOrdersPanel(std::uint32_t what);
+    // A notice for the local player about an event at a map cell, concerning
+    // an object (kNoticeUnderAttack: the notice line, a minimap marker and a
+    // sound).
+    virtual void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle);
 
     // ---- Main view ----
 

@@ -170,11 +170,11 @@ std::uint32_t CWVisualObject::Slot129() {
     return 0;
 }
 
-std::uint32_t CWVisualObject::Slot138() {
+std::uint32_t CWVisualObject::GetAutoAttack() const {
     return 1;
 }
 
-void CWVisualObject::Slot139(std::uintptr_t) {}
+void CWVisualObject::SetAutoAttack(std::uint32_t) {}
 
 void CWVisualObject::Slot141(std::uintptr_t) {}
 
@@ -182,25 +182,27 @@ std::uint32_t CWVisualObject::Slot142() {
     return 0;
 }
 
-std::uint32_t CWVisualObject::Slot143() {
-    return 0;
+CWVisualObject* CWVisualObject::GetFirstHookedTo() const {
+    return nullptr;
 }
 
-void CWVisualObject::Slot144(std::uintptr_t) {}
+void CWVisualObject::AddHookedBy(CWVisualObject*) {}
 
-void CWVisualObject::Slot145(std::uintptr_t) {}
+void CWVisualObject::RemoveHookedBy(CWVisualObject*) {}
 
-void CWVisualObject::Slot146(std::uintptr_t) {}
+std::uint32_t CWVisualObject::HookTo(CWVisualObject*) {
+    return 1;
+}
 
-void CWVisualObject::Slot147(std::uintptr_t) {}
+void CWVisualObject::UnhookFrom(CWVisualObject*) {}
 
-void CWVisualObject::Slot148(std::uintptr_t) {}
+void CWVisualObject::SetHookValue(std::uint16_t) {}
 
-void CWVisualObject::BeforeOrder() {}
+void CWVisualObject::UnhookAll() {}
 
-void CWVisualObject::Slot150() {}
+void CWVisualObject::ReleaseHookedBy() {}
 
-void CWVisualObject::SetAttackClasses(std::uint16_t) {}
+void CWVisualObject::SetAttackTypeFilter(std::uint16_t) {}
 
 std::uint32_t CWVisualObject::IsMarket() {
     return 0;

@@ -259,21 +259,32 @@ public:
     virtual bool CanAttack(CWVisualObject* target, std::uint32_t checkRange); // 135
     virtual bool IsRectInRange(const TShortRect& rect, std::uint32_t range);
     virtual bool IsTargetInRange(CWVisualObject* target);
-    virtual std::uint32_t Slot138();
-    virtual void Slot139(std::uintptr_t a);
+    // 138: 1 when the object engages enemies on its own, 0 while it holds
+    // fire; 1 in the root.
+    virtual std::uint32_t GetAutoAttack() const;
+    // 139: switches the automatic attack; nothing in the root.
+    virtual void SetAutoAttack(std::uint32_t value);
     virtual bool IsDamaged() const; // 140
     virtual void Slot141(std::uintptr_t a);
     virtual std::uint32_t Slot142();
-    virtual std::uint32_t Slot143();
-    virtual void Slot144(std::uintptr_t a);
-    virtual void Slot145(std::uintptr_t a); // 145
-    virtual void Slot146(std::uintptr_t a);
-    virtual void Slot147(std::uintptr_t a);
-    virtual void Slot148(std::uintptr_t a);
-    virtual void BeforeOrder(); // 149: the hook before an order
-    virtual void Slot150();     // 150
-    // 151: units take it as the classes of objects to attack.
-    virtual void SetAttackClasses(std::uint16_t classes);
+    // 143-150: the hooks between objects (a guard and what it guards, an
+    // attacker and its target). The root hooks to nothing and is hooked by
+    // nothing: it has no hook lists, its GetFirstHookedTo answers null and
+    // its HookTo answers non-zero (nothing changed).
+    virtual CWVisualObject* GetFirstHookedTo() const;
+    virtual void AddHookedBy(CWVisualObject* object);
+    virtual void RemoveHookedBy(CWVisualObject* object); // 145
+    virtual std::uint32_t HookTo(CWVisualObject* object);
+    virtual void UnhookFrom(CWVisualObject* object);
+    virtual void SetHookValue(std::uint16_t value);
+    // 149: runs before every order (GiveOrder) and in Done: the object lets
+    // go of everything it hooked itself to.
+    virtual void UnhookAll();
+    // 150: runs in Done: every object hooked to this one lets go of it.
+    virtual void ReleaseHookedBy();
+    // 151: the classes of objects to attack (the program command "Set type
+    // of objects to attack"; 0 any).
+    virtual void SetAttackTypeFilter(std::uint16_t value);
     virtual std::uint32_t IsMarket();
     virtual std::uint32_t Slot153();
     virtual void Slot154();

@@ -243,8 +243,8 @@ void CWVisualObject::Done() {
     if (onMap)
         Vacate();
     SetFlags(kObjDying);
-    BeforeOrder();
-    Slot150();
+    UnhookAll();
+    ReleaseHookedBy();
 
     if (holderHandle != 0) {
         if (CWVisualObject* holder = GetObjectByHandle(holderHandle); holder && holder != this) {

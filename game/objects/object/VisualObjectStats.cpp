@@ -119,7 +119,7 @@ bool CWVisualObject::CanAttack(CWVisualObject* target, std::uint32_t checkRange)
         if (Query(kQueryNoDummyTraining, 0) != 0 || level > kMaxDummyTrainingLevel || level >= maxExp)
             return false;
     }
-    if (checkRange != 0 && !Slot138() && !IsTargetInRange(target))
+    if (checkRange != 0 && !GetAutoAttack() && !IsTargetInRange(target))
         return false;
     if (target->spellEffects & EffectBit(kEffectUnassailable))
         return false;

@@ -166,7 +166,7 @@ void CWVisualObject::PostProgram(TProgram* newProgram, std::uint16_t priority) {
 
 void CWVisualObject::SetProgram(TProgram* newProgram, std::uint16_t priority) {
     CProgramRunScope run(this);
-    SetAttackClasses(0);
+    SetAttackTypeFilter(0);
     if (!run.Alive()) {
         FreeObjectProgram(&newProgram);
         return;
@@ -405,7 +405,7 @@ std::int32_t CWVisualObject::ExecuteStep() {
         program->SetPriority(static_cast<std::uint16_t>(cmdIn ? cmdIn->A() : 0));
         return 1;
     case kCmdSetAttackType:
-        SetAttackClasses(static_cast<std::uint16_t>(cmdIn ? cmdIn->A() : 0));
+        SetAttackTypeFilter(static_cast<std::uint16_t>(cmdIn ? cmdIn->A() : 0));
         return 1;
     default:
         return 0;

@@ -93,7 +93,7 @@ TProgram* MakeWaypointProgram(CWVisualObject& self, const tagOrderDef& order, st
 } // namespace
 
 void CWVisualObject::GiveOrder(std::uint32_t pixelPoint, TObjectHandle target, std::uint16_t programKind) {
-    BeforeOrder();
+    UnhookAll();
     if (TProgram* made = MakeOrderProgram(pixelPoint, target, programKind))
         SetProgram(made, kProgramPriorityDefault);
 }
@@ -226,7 +226,7 @@ void CWVisualObject::UsePower(tagOrderDef* order) {
         SetProgram(nullptr, kProgramPriorityDefault);
         break;
     case kCmdStandGround:
-        Slot139(0);
+        SetAutoAttack(0);
         SetProgram(GetDefaultProgram(), kProgramPriorityDefault);
         break;
     default:

@@ -85,7 +85,7 @@ TEST_F(CommandExecutor, DefaultActionGivesTheOrderToTheSendersObjectsOnly) {
     ASSERT_EQ(ui.defaultActions.size(), 1u);
     EXPECT_EQ(ui.defaultActions[0].handles, std::vector<std::uint16_t>{own->GetHandle()});
     EXPECT_EQ(ui.defaultActions[0].point, (11u * 32 << 16) | (20 * 32));
-    EXPECT_EQ(own->commandMarks, std::vector<std::uintptr_t>{1});
+    EXPECT_EQ(own->commandMarks, std::vector<std::uint32_t>{1});
     EXPECT_NE(own->program, nullptr);
     EXPECT_TRUE(foreign->commandMarks.empty());
     EXPECT_EQ(foreign->program, nullptr);
@@ -123,7 +123,7 @@ TEST_F(CommandExecutor, ExecOrderMultiGroupsTheUnitsThatTookAMove) {
         ASSERT_EQ(unit->ordersUsed.size(), 1u);
         EXPECT_EQ(unit->ordersUsed[0].orderId, move->id);
         EXPECT_EQ(unit->ordersUsed[0].parameters, parameters);
-        EXPECT_EQ(unit->commandMarks, std::vector<std::uintptr_t>{1});
+        EXPECT_EQ(unit->commandMarks, std::vector<std::uint32_t>{1});
     }
     EXPECT_TRUE(foreign->ordersUsed.empty());
     ASSERT_EQ(buildings.unitGroups.size(), 1u);

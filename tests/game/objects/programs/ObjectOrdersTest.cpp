@@ -20,14 +20,14 @@
 
 namespace {
 
-// An object whose holding, order taking, guard post and default program a
+// An object whose holding, order taking, automatic attack, hooks and default program a
 // test sets.
 class COrderedObject : public CWVisualObject {
 public:
     std::uint32_t CanTakeOrders() override { return takesOrders; }
-    void Slot139(std::uintptr_t a) override { guardCalls.push_back(a); }
+    void SetAutoAttack(std::uint32_t value) override { autoAttackCalls.push_back(value); }
     TProgram* GetDefaultProgram() override { return hasDefault ? MakeIdleProgram() : nullptr; }
-    void BeforeOrder() override { ++beforeOrders; }
+    void UnhookAll() override { ++unhookAlls; }
     std::uint32_t PutOutside(CWVisualObject* object, std::int16_t, std::int16_t,
                              std::int16_t radius) override {
         if (!object || refuseOutside)
@@ -50,8 +50,8 @@ public:
     std::uint32_t takesOrders = 1;
     bool hasDefault = false;
     bool refuseOutside = false;
-    int beforeOrders = 0;
-    std::vector<std::uintptr_t> guardCalls;
+    int unhookAlls = 0;
+    std::vector<std::uint32_t> autoAttackCalls;
     std::vector<std::int16_t> radii;
     std::map<std::uint32_t, std::uintptr_t> answers;
     std::vector<std::uint32_t> route;
@@ -244,13 +244,13 @@ TEST_F(ObjectOrdersTest, ATradeOrderTakesOverTheTargetsRoute) {
 TEST_F(ObjectOrdersTest, GiveOrderSetsTheProgramOrChangesNothing) {
     COrderedObject* self = NewObject();
     self->GiveOrder(Pixel(100, 70), 0, kProgMove);
-    EXPECT_EQ(self->beforeOrders, 1);
+    EXPECT_EQ(self->unhookAlls, 1);
     ASSERT_NE(self->program, nullptr);
     TProgram* moving = self->program;
     EXPECT_EQ(moving->Priority(), 4000);
     // A repair without a target makes no program: the move goes on.
     self->GiveOrder(0, 0, kProgRepair);
-    EXPECT_EQ(self->beforeOrders, 2);
+    EXPECT_EQ(self->unhookAlls, 2);
     EXPECT_EQ(self->program, moving);
     EXPECT_EQ(self->waitingProgram, nullptr);
 }
@@ -345,7 +345,7 @@ TEST_F(ObjectOrdersTest, DieStopAndStandGround) {
     guard->hasDefault = true;
     tagOrderDef stand = Order("stand_ground", {});
     guard->UsePower(&stand);
-    EXPECT_EQ(guard->guardCalls, std::vector<std::uintptr_t>{0});
+    EXPECT_EQ(guard->autoAttackCalls, std::vector<std::uint32_t>{0});
     ASSERT_NE(guard->program, nullptr);
     EXPECT_EQ(guard->program->Kind(), kProgIdle);
 

@@ -38,7 +38,7 @@ public:
     std::uint32_t CanRegenerateManna() override { return canRegenerate; }
     TProgram* GetDefaultProgram() override { return makeDefault ? makeDefault() : nullptr; }
     void OnProgramChanged() override { ++changes; }
-    void SetAttackClasses(std::uint16_t classes) override { attackClasses.push_back(classes); }
+    void SetAttackTypeFilter(std::uint16_t classes) override { attackClasses.push_back(classes); }
     void DestroySelf(TObjectHandle killer) override {
         killers.push_back(killer);
         DestroyObject(this);
