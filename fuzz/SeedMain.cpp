@@ -33,6 +33,7 @@
 #include "tools/ddv/DdvSamples.h"
 #include "tools/pack/PackWriter.h"
 #include "tests/support/KingdomsFuzzEntry.h"
+#include "tests/support/SavedGameFuzzEntry.h"
 #include "tests/support/WorldSaveFuzzEntry.h"
 
 #include <algorithm>
@@ -675,6 +676,8 @@ int main(int argc, char** argv) {
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     Seed("worldsave", "hooked-units.sav", MakeHookedUnitsSaveSeed());
+    FuzzStartFileSystem(false);
+    Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -459,7 +459,10 @@ bool LoadThreadRecord(TCmdThread& thread, CSaveReader& reader) {
     const std::uint32_t params = ReadSaveU32(reader);
     ReadSaveU32(reader); // the record's own receiver field; the id that follows counts
     const std::uint32_t receiver = ReadSaveU32(reader);
-    if (reader.Failed())
+    // A cancelled record is written without its receiver: one that names a
+    // receiver would load into an object that points to it, and save again
+    // as a record that the object refuses.
+    if (reader.Failed() || (messageId == 0 && receiver != 0))
         return false;
     CTimedObject* object = nullptr;
     if (receiver != 0 && !LoadTimedObjectRef(reader, receiver, &object))

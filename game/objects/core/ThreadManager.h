@@ -170,7 +170,8 @@ void TraceThread(const TCmdThread& thread);
 // A cancelled record writes 0 for the receiver and registers nothing.
 void SaveThreadRecord(const TCmdThread& thread, CSaveWriter& writer);
 // Reads a record written by SaveThreadRecord and restores its receiver.
-// False when the chunk is short or the receiver id names no timed object.
+// False when the chunk is short, the receiver id names no timed object, or a
+// cancelled record names a receiver.
 bool LoadThreadRecord(TCmdThread& thread, CSaveReader& reader);
 
 // Chunk 'thrd': the tag and the game manager's id (save type 9).

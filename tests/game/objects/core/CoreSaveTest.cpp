@@ -333,6 +333,16 @@ TEST_F(BadThreadChunkTest, ARecordWhoseReceiverIsNoTimedObjectIsRefused) {
     ExpectRefused(bytes);
 }
 
+TEST_F(BadThreadChunkTest, ACancelledRecordThatNamesAReceiverIsRefused) {
+    // A cancelled record is saved without its receiver; one that names its
+    // receiver would save again as another record.
+    std::vector<std::uint8_t> bytes = good;
+    const TChunk record = Chunk(bytes, kSaveTypeThreadRecord);
+    ASSERT_NE(LoadLE32(&bytes[record.offset + 20]), 0u);
+    Patch16(bytes, record.offset + 8, 0);
+    ExpectRefused(bytes);
+}
+
 TEST_F(CoreSaveTest, AHeapTooLargeForItsSixteenBitCountIsNotSaved) {
     CTestTimedObject* a = NewTestObject(1);
     for (std::uint32_t i = 0; i < 65536; ++i)

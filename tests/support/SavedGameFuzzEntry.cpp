@@ -1,0 +1,219 @@
+#include "tests/support/SavedGameFuzzEntry.h"
+
+#include "engine/files/File.h"
+#include "engine/files/Vfs.h"
+#include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/MenuDefs.h"
+#include "gamedata/defs/OrderDefs.h"
+#include "game/net/NetSession.h"
+#include "game/objects/core/GameClock.h"
+#include "game/objects/core/GameRandom.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/core/ThreadManager.h"
+#include "game/objects/core/TickSource.h"
+#include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/ObjectCommands.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/ObjectHash.h"
+#include "game/platform/support/DebugLog.h"
+#include "game/session/SavedGameModules.h"
+
+#include <memory>
+#include <set>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int16_t kMapSize = 16;
+constexpr const char* kAgain = "SAVE\\fuzz-again.wsv";
+constexpr const char* kOnceMore = "SAVE\\fuzz-once-more.wsv";
+
+// Reports of the scheduler and the interpreter would open message boxes; a
+// game runs, so that it can be saved.
+class CQuietSession final : public CSessionServices {
+public:
+    CQuietSession() { m_settings.gameRunning = 1; }
+    void SystemMessageBox(const char*, const char*) override {}
+    const TGameSettings& GetGameSettings() override { return m_settings; }
+
+private:
+    TGameSettings m_settings;
+};
+
+// An empty world with a single-player session: the state a saved game is
+// loaded into. The definitions' chunks are read, not written.
+class CEmptyWorld {
+public:
+    CEmptyWorld() : m_net(tagNetSessionSetup{0, 1, 0, 0}, 100, nullptr) {
+        SetSessionServices(&m_session);
+        m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
+                  InitObjectHash() && CreateGameClock() == 0;
+        ClearKingdoms();
+        ClearDiplomacy();
+        InitKingdom(1, "Player 1", "North", 0);
+        InitKingdom(2, "Player 2", "South", 0);
+        InitGameRandom();
+        for (std::size_t i = 0; i < kSavedGameModuleCount; ++i) {
+            TSavedGameModule module = GetSavedGameModule(i);
+            if (module.tag == MakeChunkTag("clas") || module.tag == MakeChunkTag("objd")) {
+                module.save = nullptr;
+                SetSavedGameModule(module);
+            }
+        }
+        m_game.terrainSet = "summer";
+        m_game.mapFile = "MAPS\\fuzz.wmp";
+        m_game.mapSize = kMapSize;
+        m_game.netSession = &m_net;
+    }
+    ~CEmptyWorld() {
+        delete GetLandAnalysis();
+        DeleteAllObjects();
+        ResetKingdoms();
+        FreeTickSources();
+        DestroyGameClock();
+        DestroyThreadManager();
+        DestroyObjectHash();
+        DestroyGameMap();
+        ShutdownObjectSystem();
+        ClearDiplomacy();
+        DoneProgramTables();
+        DoneGameRandom();
+        ResetSavedGameModules();
+        // What chunks 'clas' and 'objd' put in.
+        ResetClassNames();
+        FreeOrderDefs();
+        FreeMenuDefs();
+        SetSessionServices(nullptr);
+    }
+    CEmptyWorld(const CEmptyWorld&) = delete;
+    CEmptyWorld& operator=(const CEmptyWorld&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    TNetSession& Net() { return m_net; }
+
+    // Saves the world under `fileName` and gives the file's bytes (empty when
+    // the save or the reading fails).
+    Bytes Save(const char* fileName) {
+        {
+            CSavedGameWriter writer(fileName, "fuzz");
+            if (SaveGame(writer, m_game) != kSavedGameOk)
+                return {};
+        }
+        TError error = nullptr;
+        std::unique_ptr<CFile> file(VfsOpen(fileName, FILEMODE_READONLY, &error));
+        if (!file || error)
+            return {};
+        Bytes bytes(file->GetSize());
+        DWORD done = 0;
+        if (!bytes.empty() &&
+            (file->Read(bytes.data(), static_cast<DWORD>(bytes.size()), &done) || done != bytes.size()))
+            return {};
+        return bytes;
+    }
+
+private:
+    CQuietSession m_session;
+    CDebugLogCapture m_poolStatistics; // written when the pools go
+    TNetSession m_net;
+    TSavedGameSession m_game;
+    bool m_ready = false;
+};
+
+// Game objects that a load restored but that stand nowhere the world's end
+// would find them (neither in the table nor in a block's chain): objects that
+// only other records name.
+void DestroyStrayObjects(const CSavedGameReader& reader) {
+    std::set<const CWVisualObject*> placed;
+    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            placed.insert(object);
+    for (int b = 0; b < GetMapBlockCount(); ++b)
+        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
+            placed.insert(o);
+    for (void* restored : reader.GetRestoredObjects(kSaveTypeGameObject)) {
+        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
+        if (!placed.count(object))
+            DestroyObject(object);
+    }
+}
+
+// True when no object stands in the table or on the map.
+bool NoObjectsLeft() {
+    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+        if (GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            return false;
+    for (int b = 0; b < GetMapBlockCount(); ++b)
+        if (GetMapBlock(b)->head)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int RunSavedGameInput(const char* fileName) {
+    Bytes saved;
+    {
+        CEmptyWorld world;
+        if (!world.IsReady())
+            return 0;
+        CSavedGameReader reader(fileName);
+        const ESavedGameResult result = LoadGame(reader, &world.Net());
+        if (result != kSavedGameOk) {
+            // A refused load leaves no object behind.
+            if (!NoObjectsLeft())
+                __builtin_trap();
+            return 0;
+        }
+        DestroyStrayObjects(reader);
+        saved = world.Save(kAgain);
+        if (saved.empty())
+            return 0; // a loaded state that the format cannot hold (a name too long ...)
+    }
+    CEmptyWorld again;
+    if (!again.IsReady())
+        return 0;
+    CSavedGameReader reader(kAgain);
+    if (LoadGame(reader, &again.Net()) != kSavedGameOk || again.Save(kOnceMore) != saved)
+        __builtin_trap();
+    DestroyStrayObjects(reader);
+    return 0;
+}
+
+Bytes MakeSavedGameSeed() {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    CWVisualObject* holder = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto* object = new CWVisualObject();
+        object->SetKind(122);
+        object->SetHandle(AllocObjectHandle(object));
+        object->kingdom = static_cast<std::uint8_t>(1 + i % 2);
+        object->tileX = static_cast<std::int16_t>(2 + 5 * i);
+        object->tileY = 3;
+        if (TMapBlock* block = GetMapBlockOfCell(object->tileX, object->tileY))
+            LinkObjectToBlock(*object, *block, true);
+        object->SetOwnerName(i == 1 ? "Gawain" : nullptr);
+        object->SetProgram(MakeDelayProgram(static_cast<std::uint32_t>(100 + 50 * i)), 4000);
+        if (i == 0) {
+            holder = object;
+            holder->containedObjects = new ObjList();
+            holder->containedObjects->SetCapacity(4);
+        } else {
+            holder->containedObjects->AddHandle(object->GetHandle());
+        }
+    }
+    const std::uint8_t packet[] = {6, 0, 42, 0, 1, 2};
+    world.Net().ScheduleCommand(packet);
+    GetGameRandom(0, 9, 0);
+    return world.Save("SAVE\\fuzz-seed.wsv");
+}

@@ -1,0 +1,19 @@
+// Saved games read from arbitrary bytes, for fuzzing: a libFuzzer target
+// serves its input as a file and calls RunSavedGameInput with that file's
+// name.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Opens the file (a path of the started file system) as a saved game and
+// loads it into a small empty world with a lock-step session. A game loaded
+// whole must save (under SAVE in the program folder), load into another empty
+// world and save again to the same bytes; a refused one must leave no object
+// behind. Stops the program (trap) when that breaks. Leaves nothing behind.
+// The chunks of the definitions are read but not written: they would make
+// every saved game larger than a megabyte. Returns 0.
+int RunSavedGameInput(const char* fileName);
+// A saved game (without the definitions' chunks) of a few objects with
+// programs, messages and a holder, for seeds. Needs the started file system.
+std::vector<std::uint8_t> MakeSavedGameSeed();
