@@ -118,6 +118,23 @@ void DestroyStrayObjects(CTestSaveLoad& load) {
     }
 }
 
+// Clocks and tick sources that a load restored only as the receivers of
+// messages (a forged save can name them from a record that no owner takes)
+// while their modules installed others: their destructors cancel whatever
+// still names them.
+void DiscardStrayTimers(CTestSaveLoad& load) {
+    for (void* restored : load.GetRestoredObjects(kSaveTypeGameClock)) {
+        auto* clock = static_cast<CGameClock*>(static_cast<CTimedObject*>(restored));
+        if (clock != GetGameClock())
+            delete clock;
+    }
+    for (void* restored : load.GetRestoredObjects(kSaveTypeTickSource)) {
+        auto* source = static_cast<CTickSource*>(static_cast<CTimedObject*>(restored));
+        if (source != FindTickSource(source->GetPeriod(), source->IsAligned() ? 1 : 0))
+            delete source;
+    }
+}
+
 std::vector<std::uint8_t> SaveState() {
     std::vector<std::uint8_t> bytes;
     if (!WriteTestSave(SaveWorld, bytes))
@@ -138,6 +155,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
             return 0;
         const bool loaded = LoadWorld(load.Modules());
         DestroyStrayObjects(load);
+        DiscardStrayTimers(load);
         if (!loaded)
             return 0;
         saved = SaveState();
@@ -149,6 +167,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
     if (!load.IsOpen() || !LoadWorld(load.Modules()) || SaveState() != saved)
         __builtin_trap();
     DestroyStrayObjects(load);
+    DiscardStrayTimers(load);
     return 0;
 }
 

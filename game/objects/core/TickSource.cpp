@@ -243,6 +243,12 @@ CTickSource* GetTickSource(std::uint32_t period, std::uint32_t aligned) {
     return entry;
 }
 
+CTickSource* FindTickSource(std::uint32_t period, std::uint32_t aligned) {
+    if (period > kMaxTickPeriod)
+        return nullptr;
+    return aligned ? g_tickSources.aligned[period] : g_tickSources.free[period];
+}
+
 void ClearTickSources() {
     FreeTickSources();
 }

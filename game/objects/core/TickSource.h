@@ -80,6 +80,9 @@ private:
 // The shared source of a period (0-2000 ms), aligned or free, created on
 // first use; null for a longer period or when memory is short.
 CTickSource* GetTickSource(std::uint32_t period, std::uint32_t aligned);
+// The shared source of a period as it stands, null when there is none (none
+// is made).
+CTickSource* FindTickSource(std::uint32_t period, std::uint32_t aligned);
 // Empties both tables (game start). Sources left from an earlier game are
 // deleted.
 void ClearTickSources();

@@ -90,6 +90,23 @@ std::uint32_t ThreadId(CSaveWriter& writer, const TCmdThread* thread, const CTim
     return writer.AddSaveChunk(thread, kSaveTypeThreadRecord);
 }
 
+// An object held by pointer in a contained-objects list (one without a
+// handle) must name the list's holder as its own: one that does not would
+// never take itself out of the list when it goes, and the list would keep a
+// pointer to freed memory.
+bool HoldsOnlyOwnGuests(const ObjList& list, TObjectHandle holder) {
+    ObjList::TNode* node = nullptr;
+    list.GetFirstNode(node);
+    for (; node; node = node->next) {
+        if (node->handle != 0)
+            continue;
+        if (holder == 0 || holder == kNoHandleRequested || !node->object ||
+            node->object->holderHandle != holder)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::uint32_t CWVisualObject::Save(CSaveWriter& writer) const {
@@ -224,6 +241,10 @@ std::uint32_t CWVisualObject::Load(CSaveReader& reader) {
         !restore(secondDrawId, kSaveTypeDrawRecord, owned[1]) ||
         !restore(listId, kSaveTypeObjList, owned[2]) || !restore(programId, kSaveTypeProgram, owned[3]) ||
         !restore(waitingId, kSaveTypeProgram, owned[4])) {
+        release();
+        return 1;
+    }
+    if (owned[2] && !HoldsOnlyOwnGuests(*static_cast<ObjList*>(owned[2]), m_handle)) {
         release();
         return 1;
     }

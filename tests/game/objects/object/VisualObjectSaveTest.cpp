@@ -182,3 +182,40 @@ TEST_F(VisualObjectSaveTest, AnOffMapPositionIsClampedAndGroupsAreJoinedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualObjectSaveTest, AHolderTakesBackByPointerOnlyObjectsThatNameItAsTheirHolder) {
+    CWVisualObject* holder = Create(kKindVisualObject, 10, 10, 1);
+    tagObjCreateData data = MakeRecord(kKindVisualObject, 11, 10, 1, 1, kNoHandleRequested);
+    CWVisualObject* guest = CreateObject(kKindVisualObject, &data, kCreateScenarioObject);
+    ASSERT_TRUE(holder && guest);
+    ASSERT_EQ(guest->GetHandle(), 0); // held by pointer
+    delete holder->containedObjects;
+    holder->containedObjects = new ObjList();
+    holder->containedObjects->Add(guest);
+    const TObjectHandle handle = holder->GetHandle();
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        // A guest that does not name the holder would never leave its list
+        // when it goes: the list would point to freed memory.
+        guest->holderHandle = named ? handle : 0;
+        const std::vector<std::uint8_t> bytes = SaveObject(holder);
+        FreeObjectHandle(handle); // loaded as into a world where the holder is gone
+        {
+            CTestSaveLoad load(bytes);
+            CWVisualObject* restored = Restore(load);
+            EXPECT_EQ(restored != nullptr, named);
+            if (restored) {
+                ObjList::TNode* it = nullptr;
+                CWVisualObject* inside = restored->FirstContained(it);
+                ASSERT_NE(inside, nullptr);
+                EXPECT_EQ(inside->holderHandle, handle);
+                DestroyObject(restored); // and what it holds
+            }
+        }
+        ASSERT_TRUE(TakeObjectHandle(handle, holder));
+    }
+}
+
+} // namespace
