@@ -172,24 +172,6 @@ static_assert(kBuiltinModules[kWorldObjectsModule].tag == MakeChunkTag("wobj"));
 
 std::array<TSavedGameModule, kSavedGameModuleCount> g_modules = kBuiltinModules;
 
-// Game objects that the load restored but that stand nowhere the world's end
-// finds them (neither in the object table nor in a block's chain): a save can
-// name such objects from other records only.
-void DestroyStrayObjects(const CSavedGameReader& reader) {
-    std::set<const CWVisualObject*> placed; // looked up, never walked
-    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
-        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
-            placed.insert(object);
-    for (int b = 0; b < GetMapBlockCount(); ++b)
-        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
-            placed.insert(o);
-    for (void* restored : reader.GetRestoredObjects(kSaveTypeGameObject)) {
-        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
-        if (!placed.count(object))
-            DestroyObject(object);
-    }
-}
-
 // A loader that refuses its chunk frees what it took: a message queue gives
 // its scheduled messages back although restored objects already point to
 // them. Those pointers are cleared before the objects go, so that an object's
@@ -221,7 +203,7 @@ void TakeDownFailedLoad(CSavedGameReader& reader) {
     } catch (const std::bad_alloc&) {
     }
     try {
-        DestroyStrayObjects(reader);
+        DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
     } catch (const std::bad_alloc&) {
     }
     if (g_modules[kWorldObjectsModule].takeDown)

@@ -128,24 +128,6 @@ private:
     bool m_ready = false;
 };
 
-// Game objects that a load restored but that stand nowhere the world's end
-// would find them (neither in the table nor in a block's chain): objects that
-// only other records name.
-void DestroyStrayObjects(const CSavedGameReader& reader) {
-    std::set<const CWVisualObject*> placed;
-    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
-        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
-            placed.insert(object);
-    for (int b = 0; b < GetMapBlockCount(); ++b)
-        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
-            placed.insert(o);
-    for (void* restored : reader.GetRestoredObjects(kSaveTypeGameObject)) {
-        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
-        if (!placed.count(object))
-            DestroyObject(object);
-    }
-}
-
 // True when no object stands in the table or on the map.
 bool NoObjectsLeft() {
     for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
@@ -173,7 +155,7 @@ int RunSavedGameInput(const char* fileName) {
                 __builtin_trap();
             return 0;
         }
-        DestroyStrayObjects(reader);
+        DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
         saved = world.Save(kAgain);
         if (saved.empty())
             return 0; // a loaded state that the format cannot hold (a name too long ...)
@@ -184,7 +166,7 @@ int RunSavedGameInput(const char* fileName) {
     CSavedGameReader reader(kAgain);
     if (LoadGame(reader, &again.Net()) != kSavedGameOk || again.Save(kOnceMore) != saved)
         __builtin_trap();
-    DestroyStrayObjects(reader);
+    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
     return 0;
 }
 

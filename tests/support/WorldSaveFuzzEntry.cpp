@@ -100,24 +100,6 @@ private:
     bool m_ready = false;
 };
 
-// Game objects that a load restored but that stand nowhere the world's end
-// would find them (neither in the table nor in a block's chain): a forged
-// save can name such objects only from other records.
-void DestroyStrayObjects(CTestSaveLoad& load) {
-    std::set<const CWVisualObject*> placed;
-    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
-        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
-            placed.insert(object);
-    for (int b = 0; b < GetMapBlockCount(); ++b)
-        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
-            placed.insert(o);
-    for (void* restored : load.GetRestoredObjects(kSaveTypeGameObject)) {
-        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
-        if (!placed.count(object))
-            DestroyObject(object);
-    }
-}
-
 // Clocks and tick sources that a load restored only as the receivers of
 // messages (a forged save can name them from a record that no owner takes)
 // while their modules installed others: their destructors cancel whatever
@@ -154,7 +136,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
         if (!load.IsOpen())
             return 0;
         const bool loaded = LoadWorld(load.Modules());
-        DestroyStrayObjects(load);
+        DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
         DiscardStrayTimers(load);
         if (!loaded)
             return 0;
@@ -166,7 +148,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
     CTestSaveLoad load(saved);
     if (!load.IsOpen() || !LoadWorld(load.Modules()) || SaveState() != saved)
         __builtin_trap();
-    DestroyStrayObjects(load);
+    DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
     DiscardStrayTimers(load);
     return 0;
 }

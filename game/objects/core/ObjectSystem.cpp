@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -92,6 +93,21 @@ void DeleteAllObjects() {
             UnlinkObjectFromBlock(*object, false);
             DestroyObject(object);
         }
+    }
+}
+
+void DestroyStrayObjects(const std::vector<void*>& restored) {
+    std::set<const CWVisualObject*> placed; // looked up, never walked
+    for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+        if (const CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            placed.insert(object);
+    for (int b = 0; b < GetMapBlockCount(); ++b)
+        for (const CWVisualObject* o = GetMapBlock(b)->head; o; o = o->blockNext)
+            placed.insert(o);
+    for (void* made : restored) {
+        auto* object = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(made));
+        if (!placed.count(object))
+            DestroyObject(object);
     }
 }
 

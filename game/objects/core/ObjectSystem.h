@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CItemList;
 class CachePtrPool;
@@ -40,6 +41,11 @@ void ShutdownObjectSystem();
 // table; then destroys every object still in a map block's chain, from the
 // last block to the first (objects without a handle are reached only there).
 void DeleteAllObjects();
+// Destroys the game objects of `restored` (objects a save load made, given
+// as their CTimedObject addresses) that stand neither in the object table
+// nor in a block's chain: a save can name such objects from other records
+// only, and nothing else would ever end them.
+void DestroyStrayObjects(const std::vector<void*>& restored);
 bool IsObjectSystemReady();
 
 // Memory for a game object from the object pool; null without an object
