@@ -21,8 +21,6 @@ void FreeStarterDefinitions() {
     DoneImages();
     DoneGraphics();
     QuorFreeStrings();
-    QuorDoneFileSystem();
-    SetProgramDirectoryOverride(nullptr);
 }
 
 bool LoadOnce() {
@@ -30,6 +28,11 @@ bool LoadOnce() {
     const bool loaded = QuorInitFileSystem() == nullptr && QuorLoadStrings() == 0 &&
                         InitGraphics() == nullptr && InitImages() == nullptr &&
                         LoadData(LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS) == nullptr;
+    // The definitions stay for the whole run; the file system they came from
+    // does not, so that the suites that mount their own folders find none
+    // mounted.
+    QuorDoneFileSystem();
+    SetProgramDirectoryOverride(nullptr);
     // Registered after the loading, so that it runs before the tables that the
     // loading made are destroyed.
     std::atexit(FreeStarterDefinitions);
@@ -41,6 +44,16 @@ bool LoadOnce() {
 bool LoadStarterDefinitions() {
     static const bool loaded = LoadOnce();
     return loaded;
+}
+
+CStarterFileSystemScope::CStarterFileSystemScope() {
+    SetProgramDirectoryOverride((std::string(QUOR_STARTER_CONTENT) + "/").c_str());
+    m_mounted = QuorInitFileSystem() == nullptr;
+}
+
+CStarterFileSystemScope::~CStarterFileSystemScope() {
+    QuorDoneFileSystem();
+    SetProgramDirectoryOverride(nullptr);
 }
 
 namespace {
@@ -62,6 +75,8 @@ void CObjectWorldTest::SetUp() {
     CObjectCoreTest::SetUp();
     ASSERT_TRUE(LoadStarterDefinitions()) << "the starter content is missing: " << QUOR_STARTER_CONTENT;
     ResetDefinitionCounters();
+    m_files = std::make_unique<CStarterFileSystemScope>();
+    ASSERT_TRUE(m_files->IsMounted());
     ASSERT_EQ(InitObjectSystem(), 0);
     ClearKingdoms();
     ClearDiplomacy();
@@ -79,6 +94,7 @@ void CObjectWorldTest::TearDown() {
     DestroyGameMap();
     DoneSightMap();
     ClearDiplomacy();
+    m_files.reset();
     CObjectCoreTest::TearDown();
 }
 

@@ -28,6 +28,7 @@
 #include "tests/support/ObjectCoreTest.h"
 
 #include <cstdint>
+#include <memory>
 
 constexpr std::int16_t kTestMapSize = 64;
 // The stock of each resource that AddKingdom gives.
@@ -38,6 +39,22 @@ constexpr std::uint32_t kTestKingdomStock = 10000;
 // counters back to 0 before every test, and a test that changes anything else
 // of a definition puts it back). False when the content is missing.
 bool LoadStarterDefinitions();
+
+// The starter content's file system, mounted for the lifetime of the scope,
+// for a test that reads the data files again (the definitions stay loaded
+// between tests, their file system does not).
+class CStarterFileSystemScope {
+public:
+    CStarterFileSystemScope();
+    ~CStarterFileSystemScope();
+    CStarterFileSystemScope(const CStarterFileSystemScope&) = delete;
+    CStarterFileSystemScope& operator=(const CStarterFileSystemScope&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    bool m_mounted = false;
+};
 
 class CObjectWorldTest : public CObjectCoreTest {
 protected:
@@ -61,4 +78,9 @@ protected:
 
     CFakeUnits units;
     CFakeBuildings buildings;
+
+private:
+    // The starter content's files, mounted while the test runs (pictures are
+    // read when objects first draw).
+    std::unique_ptr<CStarterFileSystemScope> m_files;
 };

@@ -152,10 +152,13 @@ protected:
         CObjectCoreTest::SetUp();
         ASSERT_TRUE(LoadStarterDefinitions()) << "the starter content is missing";
         m_classes = std::make_unique<TClassTable>(GetClassTable());
+        m_files = std::make_unique<CStarterFileSystemScope>();
+        ASSERT_TRUE(m_files->IsMounted());
     }
     void TearDown() override {
         GetClassTable() = *m_classes;
         EXPECT_EQ(LoadObjectDefs(), nullptr);
+        m_files.reset();
         CObjectCoreTest::TearDown();
     }
 
@@ -211,6 +214,7 @@ protected:
     }
 
     std::unique_ptr<TClassTable> m_classes;
+    std::unique_ptr<CStarterFileSystemScope> m_files; // the data files, read again by the tests
     tagOrderDef* m_move = nullptr;
     tagOrderDef* m_stop = nullptr;
     tagOrderDef* m_build = nullptr;
