@@ -19,12 +19,17 @@
 #include "game/objects/core/ByteSave.h"
 #include "game/objects/core/DefinitionSave.h"
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/object/SightMap.h"
+#include "game/objects/world/GameMap.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/CommandPackets.h"
+#include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/Quests.h"
+#include "game/session/SessionData.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -650,6 +655,29 @@ void SessionSeeds() {
 
 } // namespace
 
+// The session's chunk 'data' over a map of 8 x 8 cells, with a quest and
+// kept records.
+std::vector<std::uint8_t> MakeSessionDataSeed() {
+    std::vector<std::uint8_t> bytes;
+    if (CreateGameMap(8) != 0 || InitSightMap(8) != 0)
+        return bytes;
+    InitGameSessionState();
+    TGameSessionState& s = GetGameSessionState();
+    std::snprintf(s.mapFileName, sizeof s.mapFileName, "MAPS\\Fjord.wmp");
+    OnNewQuest(7, "Hold the bridge", "Until the snow melts.");
+    s.cellRecordSize = 1;
+    s.cellRecords.assign(64, 3);
+    s.tableRecords.assign(kSessionTableRecordSize, 0x27);
+    CByteSaveWriter writer;
+    if (SaveSessionData(writer) == kSaveOk)
+        bytes = writer.out;
+    TakeDownSessionData();
+    InitGameSessionState();
+    DoneSightMap();
+    DestroyGameMap();
+    return bytes;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTPUT [CONTENT]\n");
@@ -677,6 +705,7 @@ int main(int argc, char** argv) {
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     Seed("worldsave", "hooked-units.sav", MakeHookedUnitsSaveSeed());
     FuzzStartFileSystem(false);
+    Seed("sessiondata", "small-map.dat", MakeSessionDataSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;

@@ -1,6 +1,7 @@
 #include "game/session/InterfaceServices.h"
 
 #include "game/session/CommandExecutor.h"
+#include "game/session/GameSession.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ void CInterfaceServices::RunDefaultAction(const std::uint16_t* handles, std::uin
                                           std::uint32_t pixelPoint, std::uint16_t target,
                                           std::uint16_t programKind) {
     GiveDefaultAction(handles, count, pixelPoint, target, programKind);
+}
+
+void CInterfaceServices::ShowEndPicture(bool won, std::uint32_t ms) {
+    (void)ms;
+    ShowEndGameScreen(won);
 }
 
 void SetInterfaceServices(CInterfaceServices* services) {

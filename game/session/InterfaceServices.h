@@ -79,6 +79,67 @@ public:
     // The lag levels changed: the main view repaints its indicators (and the
     // frame-dump indicator when it is shown).
     virtual void InvalidateLagIndicators() {}
+
+    // ---- The game session's flow ----
+
+    // The main view's placement ghost ends; its overlay hides.
+    virtual void CancelPlacement() {}
+    virtual void HideOverlay() {}
+    // The picture kept for the end of the game goes.
+    virtual void DeleteEndGamePicture() {}
+    // The minimap, the orders buttons and the two further panels go.
+    virtual void DestroyGamePanels() {}
+    // The two minimap pictures and the main view go.
+    virtual void FreeMinimapPictures() {}
+    virtual void DeleteMainView() {}
+    // The music stops and its list is freed.
+    virtual void StopMusic() {}
+    virtual void HidePanels() {}
+    // The interface's handle lists are emptied.
+    virtual void EmptyHandleLists() {}
+    // The hardware cursor on or off; the cursor back to its normal state.
+    virtual void SetHardwareCursor(bool on) { (void)on; }
+    virtual void ResetCursor() {}
+    // The current cursor's id (to put it back after a message box).
+    virtual std::uint32_t GetCursorId() { return 0; }
+    // Whether a sound output exists, and stopping every sound it plays.
+    virtual bool HasSoundOutput() { return false; }
+    virtual void StopAllSounds() {}
+    // The pause notice: `text` with, in a network game, the pausing player's
+    // name centred below it (null: no name), shown centred in the main view;
+    // hiding deletes it.
+    virtual void ShowPauseNotice(const char* text, const char* playerName) { (void)text, (void)playerName; }
+    virtual void HidePauseNotice() {}
+    // The game's own message dialog with `count` buttons (1 or 2); answers
+    // the button pressed, 1 for the first.
+    virtual int ShowMessageDialog(const char* text, const char* caption, const char* const* buttons,
+                                  int count) {
+        (void)text, (void)caption, (void)buttons, (void)count;
+        return 1;
+    }
+    // Closes the open in-game dialogs.
+    virtual void CloseInGameDialogs() {}
+    // The end-game dialog: two labels of section "endgamedlg", a picture,
+    // and which of its buttons may be used.
+    virtual void OpenEndGameDialog(const char* label1, const char* label2, const char* picture,
+                                   bool restartAllowed, bool loadAllowed) {
+        (void)label1, (void)label2, (void)picture, (void)restartAllowed, (void)loadAllowed;
+    }
+    // Shows the win or lose picture for `ms` milliseconds, then opens the
+    // end-game screen (ShowEndGameScreen). Without an interface the screen
+    // opens at once.
+    virtual void ShowEndPicture(bool won, std::uint32_t ms);
+    // The quest button shows the quests anew; the score display repaints.
+    virtual void RefreshQuestButton() {}
+    virtual void RepaintScore() {}
+    // The load dialog of the end-game screen.
+    virtual void OpenLoadDialog() {}
+    // Opens a map in the game (a campaign's mission) and creates the game:
+    // 0 on success.
+    virtual int OpenGameMap(const char* path) {
+        (void)path;
+        return 1;
+    }
 };
 
 // Installs the interface's services; null puts back the do-nothing ones.

@@ -2,6 +2,7 @@
 
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
+#include "game/session/GameSession.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ CProgramServices* g_program = &g_defaultProgram;
 
 void CProgramServices::DoneGameUi() {
     SaveConfig();
+}
+
+void CProgramServices::DestroyGame() {
+    ::DestroyGame();
+}
+
+void CProgramServices::FreeSessionData() {
+    ::FreeSessionData();
 }
 
 void CProgramServices::WriteSystemLog() {

@@ -23,6 +23,8 @@ public:
     virtual void DoneGameModules() {}
     virtual void ShowLoadingScreen(const char* textKey) { (void)textKey; }
     virtual void HideLoadingScreen() {}
+    // The loading screen's text of a stage.
+    virtual void SetLoadingText(const char* textKey) { (void)textKey; }
     // The sound and video devices match the configuration.
     virtual bool CheckHardwareConfig() { return true; }
     // The in-game module start-up and shutdown chains.
@@ -35,8 +37,9 @@ public:
     // Draws the software cursor over the painted desktop.
     virtual void DrawSoftwareCursor() {}
     // After each frame loop: the game is destroyed and its map data freed.
-    virtual void DestroyGame() {}
-    virtual void FreeSessionData() {}
+    // The defaults run the game session's own DestroyGame and FreeSessionData.
+    virtual void DestroyGame();
+    virtual void FreeSessionData();
 
     // One pass of the frame loop, in this order around the terminal's pump.
     virtual void ViewFrame() {}

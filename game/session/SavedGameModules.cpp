@@ -17,6 +17,7 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
+#include "game/session/SessionData.h"
 
 #include <array>
 #include <new>
@@ -142,7 +143,7 @@ void TakeDownThreadManager() {
 constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = {{
     {MakeChunkTag("clas"), SaveClasses, LoadClassesChunk, PutDefinitionsBack},
     {MakeChunkTag("objd"), SaveObjectDefs, LoadObjectDefsChunk, nullptr}, // put back with 'clas'
-    {MakeChunkTag("data"), nullptr, nullptr, nullptr}, // game session data: map and campaign
+    {MakeChunkTag("data"), SaveSessionData, LoadSessionData, TakeDownSessionData},
     {MakeChunkTag("wobj"), SaveWorldObjects, LoadWorldObjects, TakeDownWorldObjects},
     {MakeChunkTag("king"), SaveKingdoms, LoadKingdoms, ResetKingdoms},
     {MakeChunkTag("ntev"), SaveNetSessionChunk, LoadNetSessionChunk, nullptr},

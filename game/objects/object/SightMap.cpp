@@ -212,6 +212,11 @@ std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y) {
     return IsCorner(x, y) ? CornerWord(x, y) : 0;
 }
 
+void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word) {
+    if (IsCorner(x, y))
+        CornerWord(x, y) = word;
+}
+
 std::uint32_t GetSightCount(std::int32_t x, std::int32_t y) {
     return (GetSightCorner(x, y) & kSightCountMask) >> kSightCountShift;
 }

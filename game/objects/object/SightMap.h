@@ -55,6 +55,9 @@ const std::vector<TSightOffset>& GetSightShape(int radius);
 
 // The word of a corner, 0 outside the grid.
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y);
+// Stores a corner's whole word as a saved game holds it; nothing outside the
+// grid.
+void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word);
 std::uint32_t GetSightCount(std::int32_t x, std::int32_t y);
 bool IsCornerExplored(std::int32_t x, std::int32_t y, std::uint8_t player);
 // The wood left in the tree of cell (x, y) (0-15, bits 20-23 of its top-left

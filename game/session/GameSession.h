@@ -1,0 +1,281 @@
+// The life of one game inside the running program: creating it, destroying
+// it, restarting it, loading and saving it, autosaving, entering a campaign,
+// pausing and resuming, the game speed and time, the end of the game with its
+// win or lose screen and the defeat check, and the modal system message box.
+//
+// The session's state is one process-wide record (GetGameSessionState). While
+// a game exists the session's services (CGameSessionServices) stand behind
+// the object core's session seam and the command layer's game flow seam;
+// InstallGameSessionServices puts them in, RemoveGameSessionServices takes
+// them out again.
+//
+// Loading a map into a game (LoadScenario) and the modules that come with it
+// are reached through seams: the scenario loader is an installable function
+// that answers failure while none is installed, and the teardown and set-up
+// steps of modules that the session does not own go through
+// CGameSessionModules.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/session/GameFlowServices.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSavedGameReader;
+class CTimeLimit;
+class TNetSession;
+struct TDemoContext;
+struct _CampaignFile;
+struct tagMapHandle;
+
+constexpr std::size_t kCampaignNameSize = 64; // 63 characters and the terminator
+constexpr std::size_t kMapFileNameSize = 260; // a path and its terminator
+constexpr std::size_t kRandomMapSettingsSize = 56;
+constexpr std::size_t kSystemMessageSize = 560; // SystemMessageBoxF's text, without the terminator
+
+// Pause reasons (bits of g_dwPauseReasons).
+constexpr std::uint32_t kPauseStopSounds = 2;
+constexpr std::uint32_t kPauseNetSession = 4;
+constexpr std::uint32_t kPauseNotTold = 8;
+constexpr std::uint32_t kPauseNoNotice = 16;
+constexpr std::uint32_t kPauseDeactivated = 7; // bits 1, 2 and 4
+constexpr std::uint32_t kPauseGameEnded = 20;  // bits 4 and 16
+
+constexpr std::int32_t kNormalGameSpeed = 10;
+
+// Cursor ids that the session sets.
+constexpr std::uint32_t kCursorWait = 50;
+constexpr std::uint32_t kCursorArrow = 51;
+
+// The class id of a castle, which gives a kingdom's start position.
+constexpr std::uint16_t kCastleClassId = 44;
+
+// Choices of the end-game dialog that FinishEndedGame carries out.
+enum EEndGameChoice : int {
+    kEndGameRestart = 1,
+    kEndGameLoad = 2,
+    kEndGameMenu = 3,
+    kEndGameNextMap = 4, // a campaign's next mission
+};
+
+// The network game options kept by the session and saved with it.
+struct TNetGameOptions {
+    std::uint8_t byteOption = 0;
+    std::uint16_t wordOption1 = 0;
+    std::uint16_t wordOption2 = 0;
+    std::uint32_t longOption = 0;
+    std::uint16_t furtherOption = 0;
+};
+
+// The trailing blocks of the session's saved chunk, kept as they were read
+// so that they come back byte for byte.
+struct TSessionBlocks {
+    std::uint8_t block48[48] = {};
+    std::uint8_t block20[20] = {};
+    std::uint8_t block4a[4] = {};
+    std::uint8_t block12[12] = {};
+    std::uint8_t block4b[4] = {};
+};
+
+constexpr std::size_t kSessionTableRecordSize = 27;
+// The per-cell records: at most this many bytes per cell.
+constexpr std::uint32_t kMaxCellRecordSize = 16;
+
+struct TGameSessionState {
+    std::uint32_t gameExists = 0;   // g_bGameExists
+    std::uint32_t pauseReasons = 0; // g_dwPauseReasons, 0 = running
+    std::uint32_t gameOver = 0;     // g_bGameOver
+    std::uint32_t gameTicking = 0;  // g_bGameTicking
+    std::int32_t gameSpeed = kNormalGameSpeed;
+    std::uint32_t campaign = 0;                // g_bCampaign
+    char campaignName[kCampaignNameSize] = {}; // g_szCampaignName
+    _CampaignFile* campaignFile = nullptr;     // the open campaign file
+    char mapFileName[kMapFileNameSize] = {};   // g_szMapFileName
+    std::uint32_t randomMap = 0;               // g_bRandomMap
+    std::uint8_t randomMapSettings[kRandomMapSettingsSize] = {};
+    std::uint32_t savedFogOfWar = 1; // the copies that RestartGame restores
+    std::uint32_t savedExploreMap = 0;
+    std::uint32_t networkGame = 0;   // a network game runs
+    std::uint32_t saveBlocked = 0;   // the game state forbids saving
+    std::uint16_t mapSize = 0;       // in cells
+    std::uint8_t localBlockByte = 0; // the first byte of the saved local player block
+    TNetGameOptions netOptions;
+    TSessionBlocks blocks;
+    std::uint32_t cellRecordSize = 0;       // bytes per cell of cellRecords
+    std::vector<std::uint8_t> cellRecords;  // mapSize x mapSize records
+    std::vector<std::uint8_t> tableRecords; // records of kSessionTableRecordSize bytes
+    CTimeLimit* timeLimit = nullptr;
+    TNetSession* netSession = nullptr; // the lock-step session of the game
+    tagMapHandle* map = nullptr;       // the open map file of the game
+    std::string terrainSet;            // the terrain set of the map
+    std::uint16_t pausingPlayer = 0;
+    bool pauseNotice = false;       // the pause notice is shown
+    std::uint32_t aiAssist = 0;     // the AI-assist option
+    std::uint32_t scoreDisplay = 0; // the score display is on
+    TVictoryCondition victory;
+    TGameSettings settings; // what the object core reads, kept current
+};
+
+TGameSessionState& GetGameSessionState();
+// Everything back to the start of the process (no game, nothing open).
+void InitGameSessionState();
+
+// ---- Seams ----
+
+// The scenario loader: (map or null, saved game or null, demo or null) -> 0
+// on success. Installed by the module that loads maps into games.
+using TLoadScenarioFn = int (*)(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
+void SetLoadScenario(TLoadScenarioFn loader);
+// Runs the installed loader; 1 (failure) while none is installed.
+int LoadScenario(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
+
+// What the session flow uses of the modules that are not the session's own:
+// demos, weather, fish, building lists, scenario rules, the multiplayer setup,
+// the computer players, maps, terrain graphics and campaign files. The
+// defaults stop nothing that is not there and open the files through the
+// game data layer.
+class CGameSessionModules {
+public:
+    virtual ~CGameSessionModules() = default;
+    virtual void StopDemo() {}
+    virtual void WriteAiStatistics() {}
+    virtual void DeleteAiForPlayer(std::uint8_t player) { (void)player; }
+    virtual void FreeRules() {}
+    virtual void FreeBuildingLists() {}
+    virtual void FreeFishPatches() {}
+    virtual void DestroyWeather() {}
+    virtual void DeleteMultiplayerSetup() {}
+    // True while a network game is being set up.
+    virtual bool IsMultiplayerSetup() { return false; }
+    virtual void FreeTerrainGraphics() {}
+    virtual void ResetHeroNames() {}
+    virtual bool LoadTerrainGraphics(const char* terrainSet) {
+        (void)terrainSet;
+        return true;
+    }
+    virtual void ResetDefinitions() {}
+    // The random map generator on the kept settings, with the terrain set
+    // written into the map; null on failure.
+    virtual tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) {
+        (void)settings, (void)terrainSet;
+        return nullptr;
+    }
+    virtual tagMapHandle* OpenMap(const char* fileName);
+    virtual void CloseMap(tagMapHandle*& map);
+    virtual _CampaignFile* OpenCampaign(const char* fileName);
+    virtual void CloseCampaign(_CampaignFile*& campaign);
+    // Whether the player is out of the game. By default a player whose
+    // kingdom holds no live object (neither unit nor building) is.
+    virtual bool IsPlayerDefeated(std::uint8_t player);
+};
+
+void SetGameSessionModules(CGameSessionModules* modules);
+CGameSessionModules& GetGameSessionModules();
+
+// ---- The flow ----
+
+// Shows the loading screen "game_create" and runs LoadScenario; a failure
+// shows "gamecreate" (section "err") and returns to the start screen. The
+// result of LoadScenario (0 = success).
+int CreateGame(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
+// Takes the game down in its fixed order; nothing when neither a game nor a
+// part of one that a failed load left exists. Answers 0.
+int DestroyGame();
+// Destroys the game and loads the same map again (a generated map is
+// generated again from the kept settings), with the fog and explore options
+// the game had. 0, or 1 when the map cannot be had or the load fails.
+int RestartGame();
+// Loads a saved game in place of the running one. 0, or 1 (after the message
+// "gameload") when the file cannot be read or the game not restored; a
+// failed restore also returns to the start screen.
+int LoadSavedGame(const char* fileName);
+// Writes the running game (only while one exists and saving is not blocked),
+// keeping the selection out of it and selecting it again afterwards. The
+// saved-game result: 0 on success, kSavedGameNoGame when no game may be saved.
+std::uint32_t SaveCurrentGame(const char* fileName, const char* title);
+// Saves to "SAVE\auto.wsv" as "Autosave" when autosave is on, no network game
+// runs, a campaign runs and a game exists. True when it saved.
+bool AutoSave();
+// Enters a campaign: opens the campaign file and keeps it and its name, then
+// opens the mission's map and creates the game. 1 when the file cannot be
+// opened or its name does not fit, else the result of opening the map.
+int StartCampaign(const char* campaignFile, const char* missionPath);
+// Closes the open campaign file and the map file record and clears the map
+// size.
+void FreeSessionData();
+
+// Pauses for the reasons while no pause is in force, a game exists and the
+// game is not over; `player` 0 means the local player.
+void PauseGame(std::uint32_t reasons, std::uint16_t player);
+void ResumeGame();
+void SetGameSpeed(std::int32_t speed);
+std::int32_t GetGameSpeed();
+// The text key of a speed's name (section "msg").
+const char* GetGameSpeedKey(std::int32_t speed);
+std::uint32_t GetSessionGameTime();
+std::uint32_t GetInterpolatedGameTime();
+bool IsNetworkGame();
+bool IsAiAssistAvailable();
+// Sets a kingdom's start position from its castles or objects when the map
+// gave none. 1 when it was set, 0 otherwise.
+int ComputeStartPosition(std::uint8_t player);
+
+// The modal message box: the platform's while the native box is in use
+// (GetProgramState().useNativeMessageBox), the game's own dialog otherwise.
+// Style 0 has one button (OK), 1 Continue and Abort, 4 Yes and No. Answers
+// 1 for the first button (OK, Yes, Continue), 2 for the second.
+int SystemMessageBox(const char* text, const char* caption, UINT style);
+// Formats up to kSystemMessageSize characters (the rest is cut) and shows
+// them with SystemMessageBox(text, none, 0).
+int SystemMessageBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the game on this machine: pauses it, clears the selection, marks it
+// over and opens the end-game dialog.
+void ShowEndGameScreen(bool won);
+// Carries out the choice of the end-game dialog; `nextMap` names a
+// campaign's next mission. 0, or 1 when it failed (the dialog stays).
+int FinishEndedGame(int choice, const char* nextMap = nullptr);
+
+// ---- Services ----
+
+// The session's side of the object core's seam and of the command layer's
+// game flow seam.
+class CGameSessionServices : public CSessionServices, public CGameFlowServices {
+public:
+    std::uint32_t GetGameTime() override;
+    void SystemMessageBox(const char* text, const char* caption) override;
+    void TraceSyncThread(const TSyncThreadRecord& record) override;
+    void WriteSyncLog(const char* text) override;
+    // The defeat check (reached through the object core's shorthand
+    // CheckDefeatedPlayers): marks every newly defeated player, deletes its
+    // computer player and tells the view; then decides whether the game has
+    // ended for the local side (its allies of shared victory with it) and
+    // shows the win or lose picture before the end-game dialog.
+    void CheckDefeatedPlayers() override;
+    const TGameSettings& GetGameSettings() override;
+    const TVictoryCondition& GetVictoryCondition() override;
+    void AddPlayerScore(std::uint8_t kingdom, std::uint32_t reason, std::int32_t amount) override;
+    std::int32_t GetPlayerScore(std::uint8_t player) override;
+    void IssueDefaultAction(std::uint32_t pixelPoint) override;
+    void IssueExecOrder(const tagOrderDef* order) override;
+    void QueueBuildingOrderCommand(const std::uint8_t* packet) override;
+    void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
+                             const std::uint32_t* arguments) override;
+    std::uint8_t GetPlayerSetupColour(std::uint8_t player) override;
+
+    void QuitGame(std::uint8_t restart) override;
+    void SetGameSpeed(std::uint32_t speed) override;
+    void PauseGame(std::uint32_t reasons, std::uint16_t player) override;
+    void ResumeGame() override;
+    void SetGameStateFlags(std::uint32_t flags) override;
+};
+
+// Installs the session's services behind both seams; Remove puts the
+// defaults back.
+void InstallGameSessionServices();
+void RemoveGameSessionServices();
+CGameSessionServices& GetGameSessionServices();
