@@ -413,13 +413,14 @@ void CWUnit::SetFacing(std::uint8_t facing) {
         SetFrame(drawState->GetFrameColumn(), facing & 7);
 }
 
+// The time to cross one cell: the move animation's time per cell (its
+// `step`), else a plain 400 ms.
 std::uint32_t CWUnit::WalkStepTime() {
     const tagDrawDef* drawDef = GetCurrentDrawDef();
     const tagObjMoves* moveAnim = drawDef ? drawDef->pMoves : nullptr;
-    if (!moveAnim || moveAnim->stepTime == 0)
+    if (!moveAnim || moveAnim->step == 0)
         return kPlainAnimationDelay * 4;
-    const std::uint32_t pixels = moveAnim->moveLen != 0 ? moveAnim->moveLen : 1;
-    return moveAnim->stepTime * ((32 + pixels - 1) / pixels);
+    return moveAnim->step;
 }
 
 void CWUnit::ScheduleAnimation() {
@@ -458,7 +459,11 @@ std::uint32_t CWUnit::AnimationStep() {
         }
         if (!programThread || programThread->State != kMoveStateBlocked) {
             // The pixels walk towards the cell the unit has entered.
-            const std::int32_t stride = moveAnim->moveLen != 0 ? moveAnim->moveLen : 1;
+            // The pixels that one animation step covers of the cell's 32.
+            const std::int32_t perStep =
+                moveAnim->step != 0 ? 32 * static_cast<std::int32_t>(moveAnim->stepTime) / moveAnim->step
+                                    : 32;
+            const std::int32_t stride = perStep > 0 ? perStep : 1;
             auto approach = [stride](std::int16_t from, std::int16_t to) {
                 if (from < to)
                     return static_cast<std::int16_t>(from + stride < to ? from + stride : to);
