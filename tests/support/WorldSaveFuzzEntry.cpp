@@ -14,12 +14,15 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/units/KingdomObject.h"
+#include "game/units/Unit.h"
 #include "tests/support/TestSave.h"
 
+#include <cstdio>
 #include <new>
 #include <set>
 
@@ -48,15 +51,14 @@ bool LoadWorld(CSaveReader& r) {
     return true;
 }
 
-// Objects of the unit kinds stand for what every unit is at least: an object
-// of a kingdom, whose record the kingdom-object base reads and writes.
-class CFuzzKingdomObject final : public CWKingdomObject {};
+// Objects of the unit kinds stand for what every unit is at least: the unit
+// base, whose record heads the record of every unit class (the kingdom
+// object's record first).
+class CFuzzUnit final : public CWUnit {};
 
 class CKingdomObjectUnits final : public CUnitServices {
 public:
-    CWVisualObject* ConstructObject(std::uint16_t) override {
-        return new (std::nothrow) CFuzzKingdomObject();
-    }
+    CWVisualObject* ConstructObject(std::uint16_t) override { return new (std::nothrow) CFuzzUnit(); }
 };
 
 // An empty world: the state a saved game is loaded into.
@@ -66,7 +68,7 @@ public:
         SetSessionServices(&m_session);
         SetUnitServices(&m_units);
         m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
-                  InitObjectHash() && CreateGameClock() == 0;
+                  InitObjectHash() && CreateGameClock() == 0 && InitPathfinding() == 0;
         ClearKingdoms();
         ClearDiplomacy();
         InitKingdom(1, "Player 1", "North", 0);
@@ -80,6 +82,7 @@ public:
         DestroyGameClock();
         DestroyThreadManager();
         DestroyObjectHash();
+        DonePathfinding();
         DestroyGameMap();
         ShutdownObjectSystem();
         ClearDiplomacy();
@@ -200,7 +203,7 @@ std::vector<std::uint8_t> MakeHookedUnitsSaveSeed() {
     CWKingdomObject* units[3] = {};
     const std::uint16_t kinds[3] = {8, 7, 7};
     for (int i = 0; i < 3; ++i) {
-        units[i] = new CFuzzKingdomObject();
+        units[i] = new CFuzzUnit();
         PlaceSeedObject(units[i], kinds[i], 1, static_cast<std::int16_t>(4 + 2 * i), 6);
     }
     for (int i = 1; i < 3; ++i) {
@@ -211,5 +214,19 @@ std::vector<std::uint8_t> MakeHookedUnitsSaveSeed() {
     units[2]->SetAutoAttack(0);
     units[0]->SetAttackTypeFilter(19);
     units[0]->extraValue = 0x01020304;
+    // The unit's own fields: a path, a waiting point, a destination block, a
+    // disguise and two texts.
+    auto* spy = static_cast<CWUnit*>(units[1]);
+    TUnitMove path[2] = {{5, 6, nullptr}, {6, 6, nullptr}};
+    path[0].next = &path[1];
+    spy->moves = CopyMoveList(path);
+    spy->waitX = 5;
+    spy->waitY = 6;
+    spy->destSlot = GetMapBlockOfCell(6, 6);
+    TUnitDisguise disguise;
+    disguise.kingdom = 2;
+    std::snprintf(disguise.name, sizeof disguise.name, "Mordred");
+    spy->Disguise(disguise);
+    spy->SetCustomTexts("portrait", "note");
     return SaveState();
 }

@@ -38,6 +38,12 @@ void CAiServices::OnUnitEvent(CWVisualObject&) {}
 
 void CAiServices::OnBuildingEvent(CWVisualObject&, std::uint32_t) {}
 
+void CAiServices::OnUnitCreated(CWVisualObject&) {}
+
+void CAiServices::OnUnitBlockChanged(CWVisualObject&, const TMapBlock*, const TMapBlock*) {}
+
+void CAiServices::OnUnitDestination(CWVisualObject&, const TMapBlock*) {}
+
 std::uint8_t CAiServices::GetSyncHash() {
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class CWVisualObject;
+struct TMapBlock;
 struct TProgram;
 
 class CAiServices {
@@ -78,6 +79,15 @@ public:
     // player leaves the attack to the unit. The caller owns the program.
     virtual TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
                                                 CWVisualObject* target);
+
+    // ---- Notices of the units; asked only while the manager exists ----
+
+    // A unit has been made on the map.
+    virtual void OnUnitCreated(CWVisualObject& unit);
+    // A unit has moved from one map block into another.
+    virtual void OnUnitBlockChanged(CWVisualObject& unit, const TMapBlock* from, const TMapBlock* to);
+    // A unit's move now heads for another map block (null: none).
+    virtual void OnUnitDestination(CWVisualObject& unit, const TMapBlock* block);
 };
 
 // Events of OnBuildingEvent.

@@ -85,6 +85,8 @@ void CSessionServices::ReleaseNamedObject(const char*) {}
 
 void CSessionServices::IssueExecOrderMulti(const char*, std::uint32_t, const std::uint32_t*) {}
 
+void CSessionServices::IssueCreateObject(std::uint16_t, std::int16_t, std::int16_t) {}
+
 std::uint8_t CSessionServices::GetPlayerSetupColour(std::uint8_t) {
     return 0;
 }

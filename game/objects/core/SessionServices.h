@@ -125,6 +125,9 @@ public:
     // 31 set, or a cell y * 65536 + x).
     virtual void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
                                      const std::uint32_t* arguments);
+    // Issues the Create Object command for an object of a class at a map
+    // cell.
+    virtual void IssueCreateObject(std::uint16_t classId, std::int16_t x, std::int16_t y);
 
     // ---- Asked by the drawing of objects ----
 

@@ -109,6 +109,8 @@ std::uint32_t CViewServices::GetCompactStatusBars() {
 void CViewServices::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, std::int16_t, std::int16_t,
                                       std::uint32_t, std::uint16_t, std::uint32_t) {}
 
+void CViewServices::StopObjectSounds(std::uint16_t) {}
+
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

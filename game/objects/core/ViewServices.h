@@ -174,6 +174,8 @@ public:
     // cell. `a`, `handle` and `b` are the sound output's own arguments.
     virtual void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
                                    std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b);
+    // Stops every sound that the object with the handle plays.
+    virtual void StopObjectSounds(std::uint16_t handle);
 };
 
 // The installed services (do-nothing defaults when none are installed).

@@ -80,21 +80,25 @@ std::uint32_t CWVisualObject::Slot12() {
     return 0;
 }
 
-void CWVisualObject::Slot17() {}
+void CWVisualObject::ScheduleAnimation() {}
 
-std::uint32_t CWVisualObject::Slot19() {
+std::uint32_t CWVisualObject::IsAnimating() {
     return 0;
 }
 
-void CWVisualObject::Slot20() {}
+void CWVisualObject::ShowLastFrame() {}
 
-void CWVisualObject::Slot43() {}
+std::uint8_t CWVisualObject::GetDisguiseKingdom() {
+    return 0;
+}
 
 void CWVisualObject::Slot44() {
     spareHalf = 0;
 }
 
-void CWVisualObject::Slot49() {}
+std::uint32_t CWVisualObject::IsPlainGroundUnit() {
+    return 0;
+}
 
 std::uint32_t CWVisualObject::GetObjectCost(const tagOrderDef*, std::uint32_t*) {
     return 0;
@@ -102,19 +106,19 @@ std::uint32_t CWVisualObject::GetObjectCost(const tagOrderDef*, std::uint32_t*) 
 
 void CWVisualObject::Slot63(std::uintptr_t) {}
 
-std::uint32_t CWVisualObject::Slot65() {
-    return 0;
+tagMenuDef* CWVisualObject::GetOwnMenu() {
+    return nullptr;
 }
 
-std::uint32_t CWVisualObject::Slot66() {
-    return 0;
+const char* CWVisualObject::GetCustomText1() {
+    return nullptr;
 }
 
-std::uint32_t CWVisualObject::Slot67() {
-    return 0;
+const char* CWVisualObject::GetCustomText2() {
+    return nullptr;
 }
 
-void CWVisualObject::Slot68(std::uintptr_t, std::uintptr_t) {}
+void CWVisualObject::SetCustomTexts(const char*, const char*) {}
 
 std::uint16_t CWVisualObject::CanInterruptStep() {
     return 0;
@@ -166,7 +170,7 @@ std::uint32_t CWVisualObject::Slot112(std::uintptr_t) {
     return 1;
 }
 
-std::uint32_t CWVisualObject::Slot129() {
+std::uint32_t CWVisualObject::GetAttackDuration() {
     return 0;
 }
 

@@ -131,10 +131,14 @@ public:
     virtual void Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY);
     virtual void GetPixelPosition(std::int16_t& x, std::int16_t& y, std::int16_t& height) const; // 15
     virtual void ShowObjectMessage(const char* text, std::uint32_t toOthers);
-    virtual void Slot17();
+    // 17: posts (or re-times) the object's animation message; nothing in
+    // the root.
+    virtual void ScheduleAnimation();
     virtual void CancelDelayedMessage();
-    virtual std::uint32_t Slot19();
-    virtual void Slot20(); // 20
+    // 19: 1 while the object's picture is animated; 0 in the root.
+    virtual std::uint32_t IsAnimating();
+    // 20: shows the last frame of the current animation; nothing in the root.
+    virtual void ShowLastFrame(); // 20
     virtual void SetDepth(std::int16_t depth);
     virtual void DrawStatusBars(CDC* surface, std::int32_t x, std::int32_t y);
     virtual void GetStatusBarRect(TShortRect& rect);
@@ -157,7 +161,8 @@ public:
     virtual void SetSightActive(bool on); // 40
     virtual void SetFogged(bool on);
     virtual void SetSightRadius(std::uint8_t radius);
-    virtual void Slot43();
+    // 43: the kingdom that a disguised unit poses as; 0 in the root.
+    virtual std::uint8_t GetDisguiseKingdom();
     virtual void Slot44();                                        // clears the spare u16
     virtual std::uint32_t SharesVisionWith(std::uint8_t kingdom); // 45
     virtual void SetVisibleToAll(bool on);
@@ -165,7 +170,8 @@ public:
     virtual std::uint8_t GetSpyMasterKingdom();
     // 48: whether a spy may take on the object's looks; 0 in the root.
     virtual std::uint32_t CanBeImpersonated();
-    virtual void Slot49();
+    // 49: 1 for a plain ground unit; 0 in the root.
+    virtual std::uint32_t IsPlainGroundUnit();
     virtual std::uint16_t GetClassId() const; // 50: the definition's class id
     virtual CDefImage* GetDrawState() const;
     virtual tagDrawDef* GetCurrentDrawDef() const;
@@ -183,10 +189,12 @@ public:
     virtual std::uint32_t GetObjectCost(const tagOrderDef* order, std::uint32_t costs[5]);
     virtual void Slot63(std::uintptr_t a);
     virtual bool IsSelectable();
-    virtual std::uint32_t Slot65(); // 65
-    virtual std::uint32_t Slot66();
-    virtual std::uint32_t Slot67();
-    virtual void Slot68(std::uintptr_t a, std::uintptr_t b);
+    // 65-68: an orders-panel menu and two texts that the object owns; none
+    // in the root, where setting the texts does nothing.
+    virtual tagMenuDef* GetOwnMenu(); // 65
+    virtual const char* GetCustomText1();
+    virtual const char* GetCustomText2();
+    virtual void SetCustomTexts(const char* text1, const char* text2);
     virtual const char* GetOwnerName();
     virtual const char* GetDisplayName(); // 70
     virtual void SetOwnerName(const char* text);
@@ -250,7 +258,8 @@ public:
     virtual void SetLevel(std::uint16_t level);
     virtual std::uint8_t GetAttackRange() const;
     virtual std::uint8_t GetMinAttackRange() const;
-    virtual std::uint32_t Slot129();
+    // 129: the time of the attack animation that plays; 0 in the root.
+    virtual std::uint32_t GetAttackDuration();
     virtual std::uint16_t GetManna() const; // 130
     virtual void SetManna(std::uint16_t manna);
     virtual std::uint32_t CanRegenerateManna();

@@ -1,0 +1,348 @@
+// The walk of a unit: its path from the path finder, one cell per step, the
+// waits while another unit stands in the way, new paths around obstacles and
+// around a unit that waits for this one's cell, and the three thread states of
+// the Move command (start, walking, blocked).
+#include "game/units/Unit.h"
+
+#include "gamedata/defs/ObjectDefs.h"
+#include "game/objects/core/AiServices.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/ThreadManager.h"
+#include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
+#include "game/objects/world/ObjectHash.h"
+#include "game/units/UnitGroupSeam.h"
+
+#include <algorithm>
+
+namespace {
+
+// A unit stands aside from a cell that carries this bit as from an occupier.
+constexpr std::uint32_t kCellWaitBit = 0x40000000;
+// A target with this flag is followed at the place it was ordered to.
+constexpr std::uint32_t kObjStaysTarget = 0x40000;
+constexpr std::uint8_t kSpellCloak = 9;
+
+// The objects that stand in a unit's way: units and buildings other than the
+// unit itself (param).
+int FilterOtherOccupier(CWVisualObject* object, int*, std::uintptr_t param) {
+    return object != reinterpret_cast<CWVisualObject*>(param) &&
+           (object->GetFlags() & (kObjUnit | kObjBuilding));
+}
+
+TPathCostFunc CostRuleOf(std::uint8_t layer) {
+    switch (layer) {
+    case 0:
+        return AirStepCost;
+    case 2:
+        return WaterStepCost;
+    default:
+        return GroundStepCost;
+    }
+}
+
+} // namespace
+
+// ---- Helpers ----
+
+TMapBlock* CWUnit::BlockOfCell(std::int32_t x, std::int32_t y) {
+    return GetMapBlockOfCell(x, y);
+}
+
+std::uint32_t CWUnit::CountMoves() const {
+    std::uint32_t count = 0;
+    for (const TUnitMove* move = moves; move; move = move->next)
+        ++count;
+    return count;
+}
+
+bool CWUnit::HasReachedTarget(const TShortRect& rect, std::uint16_t depth) const {
+    const std::int32_t left = std::min(rect.left, rect.right) - depth;
+    const std::int32_t right = std::max(rect.left, rect.right) + depth;
+    const std::int32_t top = std::min(rect.top, rect.bottom) - depth;
+    const std::int32_t bottom = std::max(rect.top, rect.bottom) + depth;
+    const std::int32_t x0 = tileX;
+    const std::int32_t y0 = tileY;
+    const std::int32_t x1 = tileX + width - 1;
+    const std::int32_t y1 = tileY + length - 1;
+    return x1 >= left && x0 <= right && y1 >= top && y0 <= bottom;
+}
+
+TShortRect CWUnit::MoveGoal() const {
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    if (!in)
+        return TShortRect{tileX, tileY, tileX, tileY};
+    const std::int16_t last = static_cast<std::int16_t>(GetMapSize() > 0 ? GetMapSize() - 1 : 0);
+    auto clamp = [last](std::int16_t value) {
+        return value < 0 ? std::int16_t{0} : (value > last ? last : value);
+    };
+    TShortRect goal;
+    goal.left = clamp(std::min(in->X1(), in->X2()));
+    goal.right = clamp(std::max(in->X1(), in->X2()));
+    goal.top = clamp(std::min(in->Y1(), in->Y2()));
+    goal.bottom = clamp(std::max(in->Y1(), in->Y2()));
+    return goal;
+}
+
+CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
+    for (std::int16_t dy = 0; dy < length; ++dy) {
+        for (std::int16_t dx = 0; dx < width; ++dx) {
+            const TShortPoint cell{static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy)};
+            if (CWVisualObject* found =
+                    FindObjectAtCell(cell, FilterOtherOccupier, reinterpret_cast<std::uintptr_t>(this), 0))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Paths ----
+
+std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
+                                   std::uint16_t& outDepth, std::uint32_t flags) {
+    FreeMoveList(outMoves);
+    TPathRequest request;
+    request.startX = tileX;
+    request.startY = tileY;
+    request.width = static_cast<std::uint16_t>(width > 0 ? width : 1);
+    request.height = static_cast<std::uint16_t>(length > 0 ? length : 1);
+    request.goal = GoalWithinRadius;
+    request.cost = CostRuleOf(layer);
+    request.goalX0 = goal.left;
+    request.goalY0 = goal.top;
+    request.goalX1 = goal.right;
+    request.goalY1 = goal.bottom;
+    request.radius = depth;
+    request.flags = flags;
+    if (!FindPath(request)) {
+        FreeMoveList(request.moves);
+        return 0;
+    }
+    outMoves = request.moves;
+    outDepth = depth;
+    return 1;
+}
+
+bool CWUnit::Repath() {
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    std::uint16_t reached = 0;
+    return FindUnitPath(MoveGoal(), depth, moves, reached, 0) != 0;
+}
+
+void CWUnit::SetDestSlot(TMapBlock* slot) {
+    if (containedObjects) {
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* inside = containedObjects->First(it); inside;
+             inside = containedObjects->Next(it))
+            if (CWUnit* unit = AsUnit(inside))
+                unit->SetDestSlot(slot);
+    }
+    destSlot = slot;
+    CAiServices& ai = GetAiServices();
+    if (ai.HasAiManager())
+        ai.OnUnitDestination(*this, slot);
+}
+
+// ---- Steps ----
+
+std::uint32_t CWUnit::MoveStep() {
+    TCmdThread* thread = programThread;
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    while (moves && moves->x == tileX && moves->y == tileY) {
+        TUnitMove* done = moves;
+        moves = done->next;
+        done->next = nullptr;
+        FreeMoveList(done);
+    }
+    if (!moves)
+        return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
+    waitX = -1;
+    extraWord = 0;
+    animCounter = 0;
+    const bool wasWaiting = thread && thread->State == kMoveStateBlocked;
+    if (thread)
+        thread->Params = 0;
+
+    // The unit's own cells do not stand in its way.
+    auto canStep = [this](const TUnitMove* next) {
+        const bool onMap = !(m_flags & (kObjInside | kObjNotOnMap));
+        if (onMap)
+            SetCellBlocked(TShortPoint{tileX, tileY}, false);
+        const bool free = CanStandAt(TShortPoint{next->x, next->y});
+        if (onMap)
+            SetCellBlocked(TShortPoint{tileX, tileY}, true);
+        return free;
+    };
+
+    if (!canStep(moves)) {
+        CWVisualObject* occupier = FindOccupier(moves->x, moves->y);
+        const CWUnit* waiting = occupier ? AsUnit(occupier) : nullptr;
+        const bool facingEachOther = waiting && waiting->waitX == tileX && waiting->waitY == tileY;
+        if (occupier && !facingEachOther) {
+            if (thread)
+                thread->State = kMoveStateBlocked;
+            waitX = moves->x;
+            waitY = moves->y;
+            return kMoveWaitMs;
+        }
+        // Two units facing each other, or a cell blocked otherwise: a way
+        // around.
+        if (!Repath())
+            return 2;
+        while (moves && moves->x == tileX && moves->y == tileY) {
+            TUnitMove* done = moves;
+            moves = done->next;
+            done->next = nullptr;
+            FreeMoveList(done);
+        }
+        if (!moves)
+            return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
+        if (!canStep(moves)) {
+            if (thread)
+                thread->State = kMoveStateBlocked;
+            return kMoveWaitMs;
+        }
+    }
+
+    const std::int16_t x = moves->x;
+    const std::int16_t y = moves->y;
+    if (wasWaiting)
+        ScheduleAnimation();
+    if (thread)
+        thread->State = kMoveStateWalking;
+    SetFacing(GetDirection8(x, y, tileX, tileY));
+    // The cell changes now; the pixels follow with the animation.
+    SetTilePosition(x, y, 1);
+    if (m_flags & kObjHidden)
+        SetPixelPosition(static_cast<std::int16_t>(x * 32), static_cast<std::int16_t>(y * 32));
+    return 0;
+}
+
+TUnitMove* CWUnit::NextMove() {
+    if (moves) {
+        TUnitMove* done = moves;
+        moves = done->next;
+        done->next = nullptr;
+        FreeMoveList(done);
+    }
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    if (!moves && !HasReachedTarget(MoveGoal(), depth))
+        Repath();
+    if (moves && HasReachedTarget(MoveGoal(), depth) && moves->x == tileX && moves->y == tileY)
+        return nullptr;
+    return moves;
+}
+
+std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
+    TCmdThread* thread = programThread;
+    TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    if (!thread || !in)
+        return 2;
+    if (raceDef && raceDef->pictures[PIC_BASE] && GetCurrentDrawDef() != raceDef->pictures[PIC_BASE]) {
+        const std::uint8_t facing = GetFacing();
+        SetDrawDef(nullptr, -1, 0, 0);
+        SetFacing(facing);
+    }
+    const TObjectHandle targetHandle = in->Handle();
+    CWVisualObject* targetObject = targetHandle ? GetObjectByHandle(targetHandle) : nullptr;
+    if (targetObject && (targetObject->spellEffects & (1u << kSpellCloak)) &&
+        targetObject->kingdom != kingdom && TestDiplomacy(kingdom, targetObject->kingdom, kDiploAlly) == 0)
+        return 2;
+    const auto depth = static_cast<std::uint16_t>(in->A());
+
+    // 0 stepped, 1-4 a result, more a delay.
+    auto afterStep = [&](std::uint32_t stepped) -> std::uint16_t {
+        if (stepped == 0) {
+            ScheduleAnimation();
+            delay = WalkStepTime();
+            return 0;
+        }
+        if (stepped <= 4)
+            return static_cast<std::uint16_t>(stepped);
+        delay = stepped;
+        return 0;
+    };
+
+    switch (thread->State) {
+    case kMoveStateStart: {
+        const TShortRect goal = MoveGoal();
+        in->SetArea(goal.left, goal.top, goal.right, goal.bottom);
+        std::uint16_t reached = 0;
+        bool found = false;
+        TShortPoint cell{};
+        if (group && FindGroupDestSlot(*this, goal, cell))
+            found = FindUnitPath(TShortRect{cell.x, cell.y, cell.x, cell.y}, 0, moves, reached, 0) != 0;
+        if (!found)
+            found = FindUnitPath(goal, depth, moves, reached, 0) != 0;
+        if (found) {
+            SetDestSlot(BlockOfCell(goal.left, goal.top));
+            return afterStep(MoveStep());
+        }
+        SetDestSlot(BlockOfCell(tileX, tileY));
+        return HasReachedTarget(goal, depth) ? 1 : 2;
+    }
+    case kMoveStateWalking: {
+        bool repathed = false;
+        if (targetHandle != 0) {
+            if (!targetObject)
+                return 2;
+            TShortRect where;
+            targetObject->GetTileRect(where);
+            const TShortRect goal = MoveGoal();
+            const bool moved = where.right < goal.left || where.left > goal.right ||
+                               where.bottom < goal.top || where.top > goal.bottom;
+            if (!(targetObject->GetFlags() & kObjStaysTarget) && moved) {
+                in->SetArea(where.left, where.top, where.right, where.bottom);
+                if (!Repath())
+                    return 2;
+                repathed = true;
+            } else if (HasReachedTarget(goal, depth)) {
+                return 1;
+            }
+        }
+        if (const std::uint32_t abort = CheckCommandAbort())
+            return static_cast<std::uint16_t>(abort);
+        if (repathed || NextMove()) {
+            const std::uint32_t stepped = MoveStep();
+            if (stepped == 1 || stepped == 2)
+                return static_cast<std::uint16_t>(stepped);
+            return afterStep(stepped);
+        }
+        return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
+    }
+    case kMoveStateBlocked: {
+        thread->Params += 1;
+        if (moves && thread->Params < kMoveTries) {
+            const bool onMap = !(m_flags & (kObjInside | kObjNotOnMap));
+            if (onMap)
+                SetCellBlocked(TShortPoint{tileX, tileY}, false);
+            const bool free = CanStandAt(TShortPoint{moves->x, moves->y});
+            if (onMap)
+                SetCellBlocked(TShortPoint{tileX, tileY}, true);
+            const TMapCell* cell = GetMapCell(moves->x, moves->y);
+            if (!free && (FindOccupier(moves->x, moves->y) || (cell && (cell->word & kCellWaitBit)))) {
+                delay = kMoveWaitMs;
+                return 0;
+            }
+        }
+        FreeMoveList(moves);
+        if (!Repath())
+            return 2;
+        const std::uint32_t stepped = MoveStep();
+        if (stepped == 0) {
+            ScheduleAnimation();
+            delay = WalkStepTime();
+            return 0;
+        }
+        return stepped == 1 ? 1 : 2;
+    }
+    default:
+        return 2;
+    }
+}
