@@ -639,12 +639,26 @@ bool CWUnit::CanStandAt(TShortPoint cell) {
     const std::int16_t size = GetMapSize();
     if (cell.x < 0 || cell.y < 0 || cell.x + width > size || cell.y + length > size)
         return false;
+    if (!IsCellSeenByKingdom(cell.x, cell.y))
+        return false;
     for (std::int16_t dy = 0; dy < length; ++dy)
         for (std::int16_t dx = 0; dx < width; ++dx)
             if (!CWKingdomObject::CanStandAt(TShortPoint{static_cast<std::int16_t>(cell.x + dx),
                                                          static_cast<std::int16_t>(cell.y + dy)}))
                 return false;
     return true;
+}
+
+// While the fog of war is on, a cell is open to the unit only when one of
+// the four map corners around it is explored by the unit's kingdom.
+bool CWUnit::IsCellSeenByKingdom(std::int16_t x, std::int16_t y) const {
+    if (!GetGameSettings().fogOfWar || !GetKingdom(kingdom))
+        return true;
+    for (std::int16_t dy = 0; dy <= 1; ++dy)
+        for (std::int16_t dx = 0; dx <= 1; ++dx)
+            if (IsCornerExplored(x + dx, y + dy, kingdom))
+                return true;
+    return false;
 }
 
 bool CWUnit::FootprintPasses(std::int16_t x, std::int16_t y) {
@@ -717,15 +731,8 @@ std::uint32_t CWUnit::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t m
     const std::int16_t size = GetMapSize();
     if (x < 0 || y < 0 || x + width > size || y + length > size)
         return 0;
-    if (!(mode & 2) && GetGameSettings().fogOfWar) {
-        const TKingdom* record = GetKingdom(kingdom);
-        bool seen = record == nullptr;
-        for (std::int16_t dy = 0; dy <= 1 && !seen; ++dy)
-            for (std::int16_t dx = 0; dx <= 1 && !seen; ++dx)
-                seen = IsCornerExplored(x + dx, y + dy, kingdom);
-        if (!seen)
-            return 0;
-    }
+    if (!(mode & 2) && !IsCellSeenByKingdom(x, y))
+        return 0;
     if ((m_flags & kObjNotOnMap) || ((mode & 4) && (width > 1 || length > 1)))
         return FootprintPasses(x, y) ? 1 : 0;
     return CanStandAt(TShortPoint{x, y}) ? 1 : 0;
@@ -733,11 +740,11 @@ std::uint32_t CWUnit::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t m
 
 // ---- Names, texts, menus ----
 
-std::uint8_t CWUnit::GetDisguiseKingdom() {
+std::uint8_t CWUnit::GetSpyMasterKingdom() {
     return disguise ? disguise->kingdom : 0;
 }
 
-std::uint32_t CWUnit::IsPlainGroundUnit() {
+std::uint32_t CWUnit::CanBeImpersonated() {
     return layer == 1 && Query(kQueryNotLiving, 0) == 0 && Query(kQueryAnimal, 0) == 0 && !disguise ? 1 : 0;
 }
 

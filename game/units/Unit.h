@@ -162,8 +162,14 @@ public:
     bool CanStandAt(TShortPoint cell) override;
     void SetCellReserved(TShortPoint cell, bool on) override;
     bool IsCellReserved(TShortPoint cell) override;
-    std::uint8_t GetDisguiseKingdom() override;
-    std::uint32_t IsPlainGroundUnit() override;
+    // The kingdom the unit poses as while disguised, 0 without a disguise:
+    // the kingdom that the root's relations count as the spy's own.
+    std::uint8_t GetSpyMasterKingdom() override;
+    std::uint8_t GetDisguiseKingdom() { return GetSpyMasterKingdom(); }
+    // 1 for a ground unit that is living, no animal and not disguised: the
+    // only kind of unit whose looks a spy may take.
+    std::uint32_t CanBeImpersonated() override;
+    std::uint32_t IsPlainGroundUnit() { return CanBeImpersonated(); }
     // "menu_stop" while an upgrade runs, else the class's menu; none when
     // the local player may not command the unit.
     tagMenuDef* GetObjectMenuDef() override;
@@ -307,6 +313,8 @@ private:
     std::uint16_t RunCommandStep(TCmdThread& thread, std::uint32_t& delay);
     std::uint32_t AnimationStep();
     void OnKingdomChanged();
+    // The fog-of-war test of CanStandAt and CanPlaceAt.
+    bool IsCellSeenByKingdom(std::int16_t x, std::int16_t y) const;
     // The root's cell test over the footprint at (x, y).
     bool FootprintPasses(std::int16_t x, std::int16_t y);
     void ForFootprint(TShortPoint cell, void (*fn)(CWUnit& unit, TShortPoint cell, bool on), bool on);

@@ -88,17 +88,13 @@ std::uint32_t CWVisualObject::IsAnimating() {
 
 void CWVisualObject::ShowLastFrame() {}
 
-std::uint8_t CWVisualObject::GetDisguiseKingdom() {
-    return 0;
-}
+void CWVisualObject::Slot43() {}
 
 void CWVisualObject::Slot44() {
     spareHalf = 0;
 }
 
-std::uint32_t CWVisualObject::IsPlainGroundUnit() {
-    return 0;
-}
+void CWVisualObject::Slot49() {}
 
 std::uint32_t CWVisualObject::GetObjectCost(const tagOrderDef*, std::uint32_t*) {
     return 0;

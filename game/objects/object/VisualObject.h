@@ -161,8 +161,7 @@ public:
     virtual void SetSightActive(bool on); // 40
     virtual void SetFogged(bool on);
     virtual void SetSightRadius(std::uint8_t radius);
-    // 43: the kingdom that a disguised unit poses as; 0 in the root.
-    virtual std::uint8_t GetDisguiseKingdom();
+    virtual void Slot43();
     virtual void Slot44();                                        // clears the spare u16
     virtual std::uint32_t SharesVisionWith(std::uint8_t kingdom); // 45
     virtual void SetVisibleToAll(bool on);
@@ -170,8 +169,7 @@ public:
     virtual std::uint8_t GetSpyMasterKingdom();
     // 48: whether a spy may take on the object's looks; 0 in the root.
     virtual std::uint32_t CanBeImpersonated();
-    // 49: 1 for a plain ground unit; 0 in the root.
-    virtual std::uint32_t IsPlainGroundUnit();
+    virtual void Slot49();
     virtual std::uint16_t GetClassId() const; // 50: the definition's class id
     virtual CDefImage* GetDrawState() const;
     virtual tagDrawDef* GetCurrentDrawDef() const;

@@ -19,6 +19,7 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
+#include "game/objects/object/SightMap.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -504,9 +505,15 @@ TEST_F(UnitTest, DisguisePointsStopAtTheKingdomsMaximumLevel) {
     GetUnitKingdomRules(1).disguisePointsPerLevel = 10;
     TUnitDisguise record;
     record.kingdom = 2;
+    EXPECT_EQ(unit->CanBeImpersonated(), 1u);
     unit->Disguise(record);
     ASSERT_NE(unit->disguise, nullptr);
     EXPECT_EQ(GetKingdom(2)->spyCount, 1);
+    // The kingdom it poses as counts it as allied; a disguised unit lends
+    // nobody its looks.
+    EXPECT_EQ(unit->GetSpyMasterKingdom(), 2);
+    EXPECT_EQ(unit->IsAlliedWith(2), 1u);
+    EXPECT_EQ(unit->CanBeImpersonated(), 0u);
     struct TCase {
         std::uint16_t add;
         std::uint16_t level;
@@ -525,6 +532,7 @@ TEST_F(UnitTest, DisguisePointsStopAtTheKingdomsMaximumLevel) {
     unit->Undisguise();
     EXPECT_EQ(unit->disguise, nullptr);
     EXPECT_EQ(GetKingdom(2)->spyCount, 0);
+    EXPECT_EQ(unit->GetSpyMasterKingdom(), 0);
 }
 
 TEST_F(UnitTest, AUnitTurnedToStoneIgnoresNewPrograms) {
@@ -552,6 +560,27 @@ TEST_F(UnitTest, ClearTargetLowersTheAttackersOfALiveTargetOnly) {
     DestroyObject(victim);
     attacker->ClearTarget();
     EXPECT_EQ(attacker->target, 0);
+}
+
+// With the fog of war on, a unit stands and is placed only where its
+// kingdom has explored one of the cell's corners.
+TEST_F(UnitTest, FogKeepsAUnitOffCellsItsKingdomHasNotExplored) {
+    CWUnit* unit = Make(5, 5);
+    ASSERT_NE(unit, nullptr);
+    const TShortPoint far{40, 40};
+    session.settings.fogOfWar = 1;
+    SetSightCorner(far.x, far.y, 0);
+    SetSightCorner(far.x + 1, far.y, 0);
+    SetSightCorner(far.x, far.y + 1, 0);
+    SetSightCorner(far.x + 1, far.y + 1, 0);
+    EXPECT_FALSE(unit->CanStandAt(far));
+    EXPECT_EQ(unit->CanPlaceAt(far.x, far.y, 0), 0u);
+    SetSightCorner(far.x + 1, far.y + 1, GetSightCorner(far.x + 1, far.y + 1) | (1u << 1));
+    EXPECT_TRUE(unit->CanStandAt(far));
+    EXPECT_NE(unit->CanPlaceAt(far.x, far.y, 0), 0u);
+    SetSightCorner(far.x + 1, far.y + 1, 0);
+    session.settings.fogOfWar = 0;
+    EXPECT_TRUE(unit->CanStandAt(far));
 }
 
 TEST_F(UnitTest, AUnitPlacedForDisplayStaysOutOfItsKingdom) {
