@@ -320,6 +320,8 @@ private:
     void ForFootprint(TShortPoint cell, void (*fn)(CWUnit& unit, TShortPoint cell, bool on), bool on);
     // The walk's goal: the command's rectangle clamped into the map.
     TShortRect MoveGoal() const;
+    // Drops the leading records of the path that name the unit's own cell.
+    void DropMovesAtOwnCell();
     // Searches a new path to the Move command's goal; false without one.
     bool Repath();
     // The occupier of the footprint cells at (x, y), null when none.

@@ -149,16 +149,20 @@ void CWUnit::SetDestSlot(TMapBlock* slot) {
 
 // ---- Steps ----
 
-std::uint32_t CWUnit::MoveStep() {
-    TCmdThread* thread = programThread;
-    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+void CWUnit::DropMovesAtOwnCell() {
     while (moves && moves->x == tileX && moves->y == tileY) {
         TUnitMove* done = moves;
         moves = done->next;
         done->next = nullptr;
         FreeMoveList(done);
     }
+}
+
+std::uint32_t CWUnit::MoveStep() {
+    TCmdThread* thread = programThread;
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    DropMovesAtOwnCell();
     if (!moves)
         return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
     waitX = -1;
@@ -194,12 +198,7 @@ std::uint32_t CWUnit::MoveStep() {
         // around.
         if (!Repath())
             return 2;
-        while (moves && moves->x == tileX && moves->y == tileY) {
-            TUnitMove* done = moves;
-            moves = done->next;
-            done->next = nullptr;
-            FreeMoveList(done);
-        }
+        DropMovesAtOwnCell();
         if (!moves)
             return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
         if (!canStep(moves)) {

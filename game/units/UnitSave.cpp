@@ -72,30 +72,6 @@ void TrimBlanks(char* text) {
         text[--length] = '\0';
 }
 
-// A length-prefixed text; null for length 0. False for a text longer than
-// kMaxCustomText, one without its NUL at the end, or a chunk cut short.
-bool ReadLengthText(CSaveReader& reader, std::vector<char>& text, bool& present) {
-    const std::uint32_t length = ReadSaveU32(reader);
-    present = length != 0;
-    if (reader.Failed() || length > kMaxCustomText)
-        return false;
-    text.assign(length, '\0');
-    if (length == 0)
-        return true;
-    return reader.ReadSaveField(text.data(), length) && text.back() == '\0' &&
-           std::strlen(text.data()) + 1 == length;
-}
-
-void WriteLengthText(CSaveWriter& writer, const char* text) {
-    if (!text) {
-        WriteSaveU32(writer, 0);
-        return;
-    }
-    const std::size_t length = std::strlen(text) + 1;
-    WriteSaveU32(writer, static_cast<std::uint32_t>(length));
-    writer.WriteSaveField(text, length);
-}
-
 // What a refused record had restored so far, freed on the way out.
 struct TUnitLoadParts {
     TUnitMove* moves = nullptr;
@@ -177,8 +153,8 @@ std::uint32_t CWUnit::Save(CSaveWriter& writer) const {
     } else {
         WriteSaveU32(writer, 0);
     }
-    WriteLengthText(writer, customText1);
-    WriteLengthText(writer, customText2);
+    WriteSaveLengthText(writer, customText1);
+    WriteSaveLengthText(writer, customText2);
     return 0;
 }
 
@@ -305,14 +281,13 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     }
 
     std::vector<char> text;
-    bool present = false;
-    if (!ReadLengthText(reader, text, present))
+    if (!ReadSaveLengthText(reader, kMaxCustomText, text))
         return false;
-    if (present && !(parts.text1 = CopyObjectText(text.data())))
+    if (!text.empty() && !(parts.text1 = CopyObjectText(text.data())))
         return false;
-    if (!ReadLengthText(reader, text, present))
+    if (!ReadSaveLengthText(reader, kMaxCustomText, text))
         return false;
-    if (present && !(parts.text2 = CopyObjectText(text.data())))
+    if (!text.empty() && !(parts.text2 = CopyObjectText(text.data())))
         return false;
 
     // The whole record is good: the unit takes it over.

@@ -21,6 +21,7 @@
 #include "game/units/KingdomObject.h"
 #include "game/units/Unit.h"
 #include "tests/support/TestSave.h"
+#include "tests/support/WorldChunks.h"
 
 #include <cstdio>
 #include <new>
@@ -35,21 +36,6 @@ class CQuietSession final : public CSessionServices {
 public:
     void SystemMessageBox(const char*, const char*) override {}
 };
-
-bool SaveWorld(CSaveWriter& w) {
-    return SaveWorldObjects(w) == kSaveOk && SaveKingdoms(w) == kSaveOk && SaveObjectHash(w) == kSaveOk &&
-           SaveTickSources(w) == kSaveOk && SaveGameClock(w) == kSaveOk && SaveThreadManager(w) == kSaveOk &&
-           SaveGameRandom(w) == kSaveOk;
-}
-
-bool LoadWorld(CSaveReader& r) {
-    for (int (*load)(CSaveReader&) : {LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
-                                      LoadGameClock, LoadThreadManager, LoadGameRandom}) {
-        if (load(r) != kLoadOk)
-            return false;
-    }
-    return true;
-}
 
 // Objects of the unit kinds stand for what every unit is at least: the unit
 // base, whose record heads the record of every unit class (the kingdom
@@ -122,7 +108,7 @@ void DiscardStrayTimers(CTestSaveLoad& load) {
 
 std::vector<std::uint8_t> SaveState() {
     std::vector<std::uint8_t> bytes;
-    if (!WriteTestSave(SaveWorld, bytes))
+    if (!WriteTestSave(SaveWorldStateChunks, bytes))
         __builtin_trap();
     return bytes;
 }
@@ -138,7 +124,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
         CTestSaveLoad load(std::vector<std::uint8_t>(data, data + size));
         if (!load.IsOpen())
             return 0;
-        const bool loaded = LoadWorld(load.Modules());
+        const bool loaded = (LoadWorldStateChunks(load.Modules()) == kLoadOk);
         DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
         DiscardStrayTimers(load);
         if (!loaded)
@@ -149,7 +135,7 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size) {
     if (!again.IsReady())
         return 0;
     CTestSaveLoad load(saved);
-    if (!load.IsOpen() || !LoadWorld(load.Modules()) || SaveState() != saved)
+    if (!load.IsOpen() || !(LoadWorldStateChunks(load.Modules()) == kLoadOk) || SaveState() != saved)
         __builtin_trap();
     DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
     DiscardStrayTimers(load);

@@ -6,6 +6,8 @@
 #include "game/objects/core/SessionServices.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 // A four-letter chunk tag as the saves hold it: the letters' multi-character
 // value, stored little-endian, so the file shows them reversed ('thrd' is the
@@ -47,4 +49,31 @@ inline std::uint32_t ReadSaveU32(CSaveReader& reader) {
     std::uint8_t bytes[4];
     reader.ReadSaveField(bytes, sizeof bytes);
     return LoadLE32(bytes);
+}
+
+// A text as its u32 length (its zero included) and its bytes; a null text is
+// length 0.
+inline void WriteSaveLengthText(CSaveWriter& writer, const char* text) {
+    if (!text) {
+        WriteSaveU32(writer, 0);
+        return;
+    }
+    const std::size_t length = std::strlen(text) + 1;
+    WriteSaveU32(writer, static_cast<std::uint32_t>(length));
+    writer.WriteSaveField(text, length);
+}
+
+// Reads a text written by WriteSaveLengthText into `text` (empty for length
+// 0, which stands for a null text). False for a text longer than
+// `maxLength` bytes, one whose only zero is not its last byte, or a chunk
+// cut short.
+inline bool ReadSaveLengthText(CSaveReader& reader, std::uint32_t maxLength, std::vector<char>& text) {
+    const std::uint32_t length = ReadSaveU32(reader);
+    if (reader.Failed() || length > maxLength)
+        return false;
+    text.assign(length, '\0');
+    if (length == 0)
+        return true;
+    return reader.ReadSaveField(text.data(), length) &&
+           std::memchr(text.data(), '\0', length) == text.data() + length - 1;
 }

@@ -28,30 +28,6 @@ constexpr std::uint8_t kLastGroup = 9;
 // The object's texts are names; a longer one is not a saved name.
 constexpr std::uint32_t kMaxSavedText = 4096;
 
-// A text as its u32 length (its zero included) and its bytes; a null text is
-// length 0.
-void WriteText(CSaveWriter& writer, const char* text) {
-    if (!text) {
-        WriteSaveU32(writer, 0);
-        return;
-    }
-    const std::size_t length = std::strlen(text) + 1;
-    WriteSaveU32(writer, static_cast<std::uint32_t>(length));
-    writer.WriteSaveField(text, length);
-}
-
-// Reads a text written by WriteText. False for a text that is too long or
-// does not end with its zero.
-bool ReadText(CSaveReader& reader, std::vector<char>& text) {
-    const std::uint32_t length = ReadSaveU32(reader);
-    if (reader.Failed() || length > kMaxSavedText)
-        return false;
-    text.assign(length, '\0');
-    if (length == 0)
-        return true;
-    return reader.ReadSaveField(text.data(), length) && text.back() == '\0';
-}
-
 // The slot number of a command record of the program: 0 for the program's
 // working area, i + 1 for command i; none for a record outside the program.
 std::uint32_t CmdSlotOf(const TProgram* program, const void* record) {
@@ -120,9 +96,9 @@ std::uint32_t CWVisualObject::Save(CSaveWriter& writer) const {
     WriteSaveU8(writer, kingdom);
     WriteSaveU8(writer, race);
     WriteSaveU8(writer, layer);
-    WriteText(writer, ownerName);
-    WriteText(writer, displayName);
-    WriteText(writer, ambientSoundName);
+    WriteSaveLengthText(writer, ownerName);
+    WriteSaveLengthText(writer, displayName);
+    WriteSaveLengthText(writer, ambientSoundName);
     WriteSaveU8(writer, ambientMode);
     WriteSaveU8(writer, ambientRandomStart);
     WriteSaveU16(writer, ambientPeriod);
@@ -175,7 +151,7 @@ std::uint32_t CWVisualObject::Load(CSaveReader& reader) {
     const std::uint8_t savedLayer = ReadSaveU8(reader);
     std::vector<char> texts[3];
     for (std::vector<char>& text : texts)
-        if (!ReadText(reader, text))
+        if (!ReadSaveLengthText(reader, kMaxSavedText, text))
             return 1;
     const std::uint8_t savedAmbientMode = ReadSaveU8(reader);
     const std::uint8_t savedRandomStart = ReadSaveU8(reader);

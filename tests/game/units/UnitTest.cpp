@@ -21,6 +21,7 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/objects/object/SightMap.h"
 #include "tests/support/ObjectWorldTest.h"
+#include "tests/support/WorldChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -42,26 +43,6 @@ class CTestWalker : public CWUnit {
 public:
     CTestWalker() = default;
 };
-
-bool SaveState(CSaveWriter& w) {
-    return SaveWorldObjects(w) == kSaveOk && SaveKingdoms(w) == kSaveOk && SaveObjectHash(w) == kSaveOk &&
-           SaveTickSources(w) == kSaveOk && SaveGameClock(w) == kSaveOk && SaveThreadManager(w) == kSaveOk &&
-           SaveGameRandom(w) == kSaveOk;
-}
-
-bool SaveWorld(CSaveWriter& w) {
-    return SaveClasses(w) == kSaveOk && SaveObjectDefs(w) == kSaveOk && SaveState(w);
-}
-
-int LoadWorld(CSaveReader& r) {
-    for (int (*load)(CSaveReader&) :
-         {LoadClasses, LoadSavedObjectDefs, LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
-          LoadGameClock, LoadThreadManager, LoadGameRandom}) {
-        if (const int result = load(r); result != kLoadOk)
-            return result;
-    }
-    return kLoadOk;
-}
 
 class UnitTest : public CObjectWorldTest {
 protected:
@@ -264,7 +245,7 @@ TEST_F(UnitTest, AUnitSavedMidWalkLoadsByteExactAndWalksOnAsTheUnsavedOne) {
     Walk(c, 20, 14);
     RunFor(1500);
     ASSERT_TRUE(Walking(a) && Walking(c));
-    const std::vector<std::uint8_t> bytes = SaveBytes(SaveWorld);
+    const std::vector<std::uint8_t> bytes = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
     const std::uint32_t savedAt = m_time;
 
@@ -276,7 +257,7 @@ TEST_F(UnitTest, AUnitSavedMidWalkLoadsByteExactAndWalksOnAsTheUnsavedOne) {
                 state.cells.emplace_back(object->tileX, object->tileY);
             }
         state.random = GetGameRandomState();
-        state.saved = SaveBytes(SaveState);
+        state.saved = SaveBytes(SaveWorldStateChunks);
         return state;
     };
     std::vector<TWalkState> expected;
@@ -296,8 +277,8 @@ TEST_F(UnitTest, AUnitSavedMidWalkLoadsByteExactAndWalksOnAsTheUnsavedOne) {
     std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
     CTestSaveLoad load(bytes);
     ASSERT_TRUE(load.IsOpen());
-    ASSERT_EQ(LoadWorld(load.Modules()), kLoadOk);
-    EXPECT_EQ(SaveBytes(SaveWorld), bytes);
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
+    EXPECT_EQ(SaveBytes(SaveWorldChunks), bytes);
     const CWUnit* loaded = AsUnit(GetObjectByHandle(cHandle));
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->customText1, "portrait_c");
@@ -339,7 +320,7 @@ TEST_F(UnitTest, SpoiltUnitRecordsAreRefusedWhole) {
     CWUnit* unit = Make(5, 5);
     ASSERT_NE(unit, nullptr);
     const TObjectHandle handle = unit->GetHandle();
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorld);
+    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
     std::size_t offset = 0, size = 0;
     ASSERT_TRUE(FindTestSaveChunk(good, kSaveTypeGameObject, 0, &offset, &size));
@@ -398,7 +379,7 @@ TEST_F(UnitTest, SpoiltUnitRecordsAreRefusedWhole) {
     ASSERT_TRUE(InitObjectHash());
     std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
     CTestSaveLoad load(good);
-    ASSERT_EQ(LoadWorld(load.Modules()), kLoadOk);
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
     EXPECT_NE(GetObjectByHandle(handle), nullptr);
 }
 
@@ -412,7 +393,7 @@ TEST_F(UnitTest, DisguiseTextsThatOverrunTheirFieldAreRefused) {
     unit->Disguise(record);
     ASSERT_NE(unit->disguise, nullptr);
     const TObjectHandle handle = unit->GetHandle();
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorld);
+    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
     std::size_t offset = 0, size = 0;
     ASSERT_TRUE(FindTestSaveChunk(good, kSaveTypeGameObject, 0, &offset, &size));
@@ -429,7 +410,7 @@ TEST_F(UnitTest, DisguiseTextsThatOverrunTheirFieldAreRefused) {
         EXPECT_TRUE(InitObjectHash());
         std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
         CTestSaveLoad load(bytes);
-        return LoadWorld(load.Modules());
+        return LoadWorldChunks(load.Modules());
     };
     std::vector<std::uint8_t> bytes = good;
     bytes[offset + nameAt + kDisguiseTextSize - 1] = 'N'; // no zero within 64 bytes

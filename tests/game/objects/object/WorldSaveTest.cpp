@@ -22,6 +22,7 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "tests/support/ObjectWorldTest.h"
+#include "tests/support/WorldChunks.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -48,29 +49,6 @@ struct TWorldState {
 
     bool operator==(const TWorldState&) const = default;
 };
-
-// The chunks of the world's state, in the order the saved game holds them.
-bool SaveState(CSaveWriter& w) {
-    return SaveWorldObjects(w) == kSaveOk && SaveKingdoms(w) == kSaveOk && SaveObjectHash(w) == kSaveOk &&
-           SaveTickSources(w) == kSaveOk && SaveGameClock(w) == kSaveOk && SaveThreadManager(w) == kSaveOk &&
-           SaveGameRandom(w) == kSaveOk;
-}
-
-// The object core's module chunks: the definitions as the game changed them,
-// then the state.
-bool SaveWorld(CSaveWriter& w) {
-    return SaveClasses(w) == kSaveOk && SaveObjectDefs(w) == kSaveOk && SaveState(w);
-}
-
-int LoadWorld(CSaveReader& r) {
-    for (int (*load)(CSaveReader&) :
-         {LoadClasses, LoadSavedObjectDefs, LoadWorldObjects, LoadKingdoms, LoadObjectHash, LoadTickSources,
-          LoadGameClock, LoadThreadManager, LoadGameRandom}) {
-        if (const int result = load(r); result != kLoadOk)
-            return result;
-    }
-    return kLoadOk;
-}
 
 // A program that waits `ms` over and over: a while loop around a delay.
 TProgram* LoopProgram(std::uint32_t ms) {
@@ -201,7 +179,7 @@ protected:
         for (std::uint32_t i = 1; i <= Manager().GetCount(); ++i)
             state.queue.push_back(Describe(*Manager().GetHeapRecord(i)));
         state.random = GetGameRandomState();
-        state.saved = SaveBytes(SaveState);
+        state.saved = SaveBytes(SaveWorldStateChunks);
         return state;
     }
 
@@ -242,7 +220,7 @@ TEST_F(WorldSaveTest, ALoadedWorldRunsOnAsTheWorldThatWasNeverSaved) {
     constexpr int kAfter = 60;
     for (int i = 0; i < kBefore; ++i)
         Step();
-    const std::vector<std::uint8_t> bytes = SaveBytes(SaveWorld);
+    const std::vector<std::uint8_t> bytes = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells = MapCells();
     const std::uint32_t savedAt = m_time;
 
@@ -257,9 +235,9 @@ TEST_F(WorldSaveTest, ALoadedWorldRunsOnAsTheWorldThatWasNeverSaved) {
     SetMapCells(cells);
     CTestSaveLoad load(bytes);
     ASSERT_TRUE(load.IsOpen());
-    ASSERT_EQ(LoadWorld(load.Modules()), kLoadOk);
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
     // Saving what was loaded gives the same bytes.
-    EXPECT_EQ(SaveBytes(SaveWorld), bytes);
+    EXPECT_EQ(SaveBytes(SaveWorldChunks), bytes);
 
     m_time = savedAt;
     for (int i = 0; i < kAfter; ++i) {
@@ -296,7 +274,7 @@ TEST_F(WorldSaveTest, SpoiltObjectRecordsAreRefusedAndLeaveNothingBehind) {
     second->SetProgram(LoopProgram(100), 4000);
     const TObjectHandle firstHandle = first->GetHandle();
     const TObjectHandle secondHandle = second->GetHandle();
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorld);
+    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells = MapCells();
     std::size_t offset = 0, size = 0;
     ASSERT_TRUE(FindTestSaveChunk(good, kSaveTypeGameObject, 1, &offset, &size));
@@ -378,11 +356,11 @@ TEST_F(WorldSaveTest, SpoiltObjectRecordsAreRefusedAndLeaveNothingBehind) {
     TakeWorldDown();
     SetMapCells(cells);
     CTestSaveLoad load(good);
-    ASSERT_EQ(LoadWorld(load.Modules()), kLoadOk);
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
     ASSERT_NE(GetObjectByHandle(secondHandle), nullptr);
     EXPECT_NE(GetObjectByHandle(secondHandle)->program, nullptr);
     EXPECT_STREQ(GetObjectByHandle(secondHandle)->ownerName, "Mordred");
-    EXPECT_EQ(SaveBytes(SaveWorld), good);
+    EXPECT_EQ(SaveBytes(SaveWorldChunks), good);
 }
 
 } // namespace
