@@ -121,6 +121,12 @@ std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, 
         FreeMoveList(request.moves);
         return 0;
     }
+    CAiServices& ai = GetAiServices();
+    if (ai.HasAiManager() && ai.HasComputerPlayer(kingdom)) {
+        ai.AdjustUnitPath(*this, request.moves);
+        if (!request.moves)
+            return 0;
+    }
     outMoves = request.moves;
     outDepth = depth;
     return 1;

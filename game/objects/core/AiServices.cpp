@@ -44,6 +44,8 @@ void CAiServices::OnUnitBlockChanged(CWVisualObject&, const TMapBlock*, const TM
 
 void CAiServices::OnUnitDestination(CWVisualObject&, const TMapBlock*) {}
 
+void CAiServices::AdjustUnitPath(CWVisualObject&, TUnitMove*&) {}
+
 std::uint8_t CAiServices::GetSyncHash() {
     return 0;
 }

@@ -19,6 +19,7 @@
 
 class CWVisualObject;
 struct TMapBlock;
+struct TUnitMove;
 struct TProgram;
 
 class CAiServices {
@@ -88,6 +89,10 @@ public:
     virtual void OnUnitBlockChanged(CWVisualObject& unit, const TMapBlock* from, const TMapBlock* to);
     // A unit's move now heads for another map block (null: none).
     virtual void OnUnitDestination(CWVisualObject& unit, const TMapBlock* block);
+    // The computer player of the unit's kingdom may change a path that was
+    // found for the unit (a chain of move records from the "UNIT MOVES"
+    // pool, which it may free or replace); nothing by default.
+    virtual void AdjustUnitPath(CWVisualObject& unit, TUnitMove*& moves);
 };
 
 // Events of OnBuildingEvent.
