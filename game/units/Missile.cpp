@@ -19,8 +19,10 @@
 
 namespace {
 
-// Missiles share the aligned sources of their step periods.
-constexpr std::uint32_t kAlignedTicks = 1;
+// Missiles share the free sources of their step periods: a free source's
+// first tick is the moment it is made, so a missile's start time is the time
+// of its launch even before any unit program has stepped.
+constexpr std::uint32_t kAlignedTicks = 0;
 // A corner is seen while the local player's sight counts it.
 constexpr std::uint32_t kSeenCornerBits = kSightCountMask;
 // A water cell: layer bits 0x40000 without bit 21 (a shore).

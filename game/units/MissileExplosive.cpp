@@ -228,6 +228,8 @@ void CWArcMissile::Launch(const char* ballImage, const char* image, std::int16_t
     CreateObjData(record, sourceX, static_cast<std::int16_t>(sourceY - startHeight), ball->name, 0, 0,
                   kCompanionDepth, 0xFFFF, 0, 1, 0, 0, 0);
     companion = dynamic_cast<CWAnimation*>(CreateObject(kKindAnimation, &record, 0));
+    if (companion)
+        companion->SetPixelPosition(sourceX, static_cast<std::int16_t>(sourceY - startHeight));
     // The missile owns its companion: an animated ball keeps cycling instead
     // of ending by itself at the end of its first cycle, which would leave
     // the missile holding a destroyed object.
@@ -296,8 +298,11 @@ bool CWArcMissile::LoadCompanion(CSaveReader& reader, std::uint32_t id) {
     companion = nullptr;
     if (id == 0 || !reader.IsRemapping())
         return true;
-    auto* object = static_cast<CTimedObject*>(LoadSavedObject(reader, id, kSaveTypeGameObject));
-    companion = dynamic_cast<CWAnimation*>(object);
+    // The companion is also one of the map's objects, which the world's
+    // chunk owns: this is a reference that does not own it.
+    if (reader.GetSavedType(id) != kSaveTypeGameObject)
+        return false;
+    companion = dynamic_cast<CWAnimation*>(static_cast<CTimedObject*>(reader.GetSavedObjectRef(id)));
     return companion != nullptr;
 }
 
