@@ -704,6 +704,7 @@ int main(int argc, char** argv) {
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     Seed("worldsave", "hooked-units.sav", MakeHookedUnitsSaveSeed());
+    Seed("worldsave", "missiles.sav", MakeMissileSaveSeed());
     FuzzStartFileSystem(false);
     Seed("sessiondata", "small-map.dat", MakeSessionDataSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());

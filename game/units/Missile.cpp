@@ -29,7 +29,6 @@ constexpr std::uint32_t kSeenCornerBits = kSightCountMask;
 constexpr std::uint32_t kCellWaterLayer = 0x40000;
 constexpr std::uint32_t kCellShore = 0x200000;
 constexpr std::int32_t kWholeFrame = 32000;
-constexpr std::int32_t kKeepMode = 255;
 constexpr TObjectHandle kNoOwner = 0xFFFF;
 // Saved names are kept up to this length; longer ones name nothing.
 constexpr std::size_t kMaxSavedNameLength = 256;

@@ -18,7 +18,9 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/objects/programs/Animation.h"
 #include "game/units/KingdomObject.h"
+#include "game/units/Missiles.h"
 #include "game/units/Unit.h"
 #include "tests/support/TestSave.h"
 #include "tests/support/WorldChunks.h"
@@ -39,12 +41,16 @@ public:
 
 // Objects of the unit kinds stand for what every unit is at least: the unit
 // base, whose record heads the record of every unit class (the kingdom
-// object's record first).
+// object's record first). The missile kinds are the missiles themselves.
 class CFuzzUnit final : public CWUnit {};
 
 class CKingdomObjectUnits final : public CUnitServices {
 public:
-    CWVisualObject* ConstructObject(std::uint16_t) override { return new (std::nothrow) CFuzzUnit(); }
+    CWVisualObject* ConstructObject(std::uint16_t kind) override {
+        if (CWVisualObject* missile = ConstructMissile(kind))
+            return missile;
+        return new (std::nothrow) CFuzzUnit();
+    }
 };
 
 // An empty world: the state a saved game is loaded into.
@@ -156,6 +162,18 @@ void PlaceSeedObject(CWVisualObject* object, std::uint16_t kind, std::uint8_t ki
         LinkObjectToBlock(*object, *block, true);
 }
 
+// A place in its block's chain for an object without a handle (a missile, an
+// animation).
+void PlaceLocalSeedObject(CWVisualObject* object, std::uint16_t kind, std::int16_t x, std::int16_t y) {
+    object->SetKind(kind);
+    object->tileX = x;
+    object->tileY = y;
+    object->pixelX = static_cast<std::int16_t>(x * 32);
+    object->pixelY = static_cast<std::int16_t>(y * 32);
+    if (TMapBlock* block = GetMapBlockOfCell(x, y))
+        LinkObjectToBlock(*object, *block, true);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> MakeWorldSaveSeed() {
@@ -214,5 +232,40 @@ std::vector<std::uint8_t> MakeHookedUnitsSaveSeed() {
     std::snprintf(disguise.name, sizeof disguise.name, "Mordred");
     spy->Disguise(disguise);
     spy->SetCustomTexts("portrait", "note");
+    return SaveState();
+}
+
+std::vector<std::uint8_t> MakeMissileSaveSeed() {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    // One missile of each kind in flight across the map, subscribed to the
+    // free tick source of its period; the arc missiles with their companion.
+    std::int16_t row = 1;
+    for (std::uint16_t kind : {kKindArrow, kKindCannon, kKindFireRain, kKindBolt, kKindFlameBolt,
+                               kKindFreezeBolt, kKindFlameBall, kKindRocketArrow}) {
+        auto* missile = static_cast<CWMissile*>(ConstructMissile(kind));
+        PlaceLocalSeedObject(missile, kind, 1, row);
+        missile->sourceX = 40;
+        missile->sourceY = static_cast<std::int16_t>(row * 32 + 16);
+        missile->targetX = 400;
+        missile->targetY = missile->sourceY;
+        missile->speed = 100;
+        missile->period = 5;
+        missile->velocityX = 100;
+        missile->flightDuration = 3600;
+        missile->heading = 90;
+        if (auto* arc = dynamic_cast<CWArcMissile*>(missile)) {
+            arc->companion = new CWAnimation();
+            PlaceLocalSeedObject(arc->companion, kKindAnimation, 1, row);
+            arc->companion->loops = kAnimationLoopsForever;
+            arc->arcA = -0.0025;
+            arc->arcB = 0.9;
+            arc->arcC = 24;
+        }
+        if (CTickSource* source = GetTickSource(missile->period, 0))
+            missile->startTime = source->Subscribe(missile, kMsgMissileStep, 0, 0);
+        row = static_cast<std::int16_t>(row + 1);
+    }
     return SaveState();
 }

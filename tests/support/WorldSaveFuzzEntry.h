@@ -21,3 +21,5 @@ int RunWorldSaveInput(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> MakeWorldSaveSeed();
 // A saved world of three units hooked to each other, for seeds.
 std::vector<std::uint8_t> MakeHookedUnitsSaveSeed();
+// The same with one missile of every kind in flight.
+std::vector<std::uint8_t> MakeMissileSaveSeed();
