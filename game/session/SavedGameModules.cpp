@@ -205,6 +205,11 @@ void TakeDownFailedLoad(CSavedGameReader& reader) {
     }
     try {
         DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
+        // Clocks and tick sources that no table took (a refused chunk,
+        // messages that were refused) go while the tables still say which
+        // ones they hold.
+        DiscardStrayGameClocks(reader.GetRestoredObjects(kSaveTypeGameClock));
+        DiscardStrayTickSources(reader.GetRestoredObjects(kSaveTypeTickSource));
     } catch (const std::bad_alloc&) {
     }
     if (g_modules[kWorldObjectsModule].takeDown)

@@ -100,16 +100,8 @@ private:
 // while their modules installed others: their destructors cancel whatever
 // still names them.
 void DiscardStrayTimers(CTestSaveLoad& load) {
-    for (void* restored : load.GetRestoredObjects(kSaveTypeGameClock)) {
-        auto* clock = static_cast<CGameClock*>(static_cast<CTimedObject*>(restored));
-        if (clock != GetGameClock())
-            delete clock;
-    }
-    for (void* restored : load.GetRestoredObjects(kSaveTypeTickSource)) {
-        auto* source = static_cast<CTickSource*>(static_cast<CTimedObject*>(restored));
-        if (source != FindTickSource(source->GetPeriod(), source->IsAligned() ? 1 : 0))
-            delete source;
-    }
+    DiscardStrayGameClocks(load.GetRestoredObjects(kSaveTypeGameClock));
+    DiscardStrayTickSources(load.GetRestoredObjects(kSaveTypeTickSource));
 }
 
 std::vector<std::uint8_t> SaveState() {

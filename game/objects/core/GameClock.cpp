@@ -6,6 +6,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/ViewServices.h"
 
+#include <set>
 #include <new>
 
 namespace {
@@ -209,4 +210,15 @@ int LoadGameClock(CSaveReader& reader) {
     if (current != restored)
         delete current;
     return kLoadOk;
+}
+
+void DiscardStrayGameClocks(const std::vector<void*>& restored) {
+    std::set<const CGameClock*> ended; // looked up, never walked
+    for (void* object : restored) {
+        auto* clock = static_cast<CGameClock*>(static_cast<CTimedObject*>(object));
+        if (clock && clock != g_clock.clock && !ended.count(clock)) {
+            ended.insert(clock);
+            delete clock;
+        }
+    }
 }

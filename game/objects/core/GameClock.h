@@ -8,6 +8,7 @@
 #include "game/objects/core/TimedObject.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint16_t kMsgClockTick = 16915;
 constexpr std::uint32_t kClockStepsPerDay = 480;
@@ -82,3 +83,7 @@ int SaveGameClock(CSaveWriter& writer);
 // answers kLoadFailed and keeps the current clock. The light state is not
 // saved: the restored clock's next step applies the light again.
 int LoadGameClock(CSaveReader& reader);
+// Deletes the clocks among `restored` (the objects a save's reader restored
+// as game clocks) other than the game's clock: those that only refused
+// messages named.
+void DiscardStrayGameClocks(const std::vector<void*>& restored);

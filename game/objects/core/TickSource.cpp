@@ -4,6 +4,7 @@
 #include "game/objects/core/SaveTypes.h"
 
 #include <algorithm>
+#include <set>
 #include <array>
 #include <new>
 
@@ -283,7 +284,6 @@ int LoadTickSources(CSaveReader& reader) {
 
     TTickSourceModule restored;
     bool ok = true;
-    CTickSource* misplaced = nullptr;
     for (std::size_t i = 0; ok && i < 2 * kTableSize; ++i) {
         const std::uint32_t id = ReadSaveU32(reader);
         if (reader.Failed()) {
@@ -303,25 +303,30 @@ int LoadTickSources(CSaveReader& reader) {
         // A source sits in the entry of its own period and kind; this also
         // keeps one source from standing in two entries.
         if (source->GetPeriod() != period || source->IsAligned() != alignedTable) {
-            misplaced = source;
             ok = false;
             break;
         }
         (alignedTable ? restored.aligned : restored.free)[period] = source;
     }
-    if (!ok) {
-        const auto placed = [&](const CTickSource* source) {
-            return std::find(restored.aligned.begin(), restored.aligned.end(), source) !=
-                       restored.aligned.end() ||
-                   std::find(restored.free.begin(), restored.free.end(), source) != restored.free.end();
-        };
-        if (misplaced && !placed(misplaced))
-            delete misplaced;
-        DeleteSources(restored.aligned);
-        DeleteSources(restored.free);
+    // The sources restored for a refused chunk stay with the save's reader,
+    // which has them as restored objects; DiscardStrayTickSources ends them
+    // with every other restored source that no table holds.
+    if (!ok)
         return kLoadFailed;
-    }
     FreeTickSources();
     g_tickSources = restored;
     return kLoadOk;
+}
+
+void DiscardStrayTickSources(const std::vector<void*>& restored) {
+    std::set<const CTickSource*> ended; // looked up, never walked
+    for (void* object : restored) {
+        auto* source = static_cast<CTickSource*>(static_cast<CTimedObject*>(object));
+        if (!source || ended.count(source))
+            continue;
+        if (source != FindTickSource(source->GetPeriod(), source->IsAligned() ? 1 : 0)) {
+            ended.insert(source);
+            delete source;
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "game/objects/core/TimedObject.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint16_t kMsgTickSource = 8709;
 constexpr std::uint32_t kMaxTickPeriod = 2000;
@@ -102,3 +103,7 @@ int SaveTickSources(CSaveWriter& writer);
 // source, a source whose period or kind does not match its entry) answers
 // kLoadFailed and keeps the current sources.
 int LoadTickSources(CSaveReader& reader);
+// Deletes the tick sources among `restored` (the objects a save's reader
+// restored as tick sources) that the table does not hold: those of a refused
+// chunk, and those that only refused messages named.
+void DiscardStrayTickSources(const std::vector<void*>& restored);

@@ -402,6 +402,7 @@ TEST_F(CoreSaveTest, ABadSourcesChunkIsRefusedAndTheSourcesStay) {
             StoreLE32(&bytes[c.clear], 0);
         CTestSaveLoad load(bytes);
         EXPECT_EQ(LoadTickSources(load.Modules()), kLoadFailed);
+        DiscardStrayTickSources(load.GetRestoredObjects(kSaveTypeTickSource));
         EXPECT_EQ(GetTickSource(100, 0), source100);
         EXPECT_EQ(source100->GetSubscriberCount(), 1u);
     }
