@@ -19,11 +19,7 @@ constexpr std::uint16_t kSaveTypeFireRainSpell = 23;
 constexpr std::uint16_t kMsgFireRainDrop = 777;
 constexpr std::uint32_t kFireRainDropPeriod = 170;
 constexpr std::uint32_t kFireRainMaxDrops = 20;
-// The kind of a falling drop, its speed and step period, and how high above
-// its target it starts (pixels).
-constexpr std::uint16_t kKindFireRainDrop = 98;
-constexpr std::uint16_t kFireRainDropSpeed = 400;
-constexpr std::uint16_t kFireRainDropStep = 30;
+// How high above its target a drop starts falling (pixels).
 constexpr std::int16_t kFireRainDropHeight = 150;
 // Drops land within this many pixels of the point, in x and in y.
 constexpr std::int32_t kFireRainSpread = 64;

@@ -58,6 +58,12 @@ constexpr std::uint32_t PackPixelPoint(std::int32_t x, std::int32_t y) {
     return (static_cast<std::uint32_t>(y) << 16) | (static_cast<std::uint32_t>(x) & 0xFFFF);
 }
 
+// The lightning objects that exist: the lightning class counts itself in
+// (+1) and out (-1); the count never falls below 0. Many bolts at once are
+// drawn coarser.
+std::uint32_t GetLightningObjectCount();
+void ChangeLightningObjectCount(std::int32_t delta);
+
 // The whirlpool's record: class 130 at tile (x, y), kingdom 0, race 0,
 // handle 0, the caster's handle, and `value` in the base record's flags.
 void MakeWhirlpoolData(tagWhirlpoolCreateData& record, std::int16_t x, std::int16_t y,

@@ -177,3 +177,7 @@ int SaveSpellClassTable(CSaveWriter& writer);
 // Reads the tag (consuming it) and answers kLoadWrongTag, changing nothing,
 // for another one; a chunk cut short answers kLoadFailed, changing nothing.
 int LoadSpellClassTable(CSaveReader& reader);
+
+// The end of a game and the take-down of a failed load: the class table is
+// cleared and the fire-rain spawners still waiting are deleted.
+void TakeDownSpells();
