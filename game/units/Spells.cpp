@@ -241,6 +241,21 @@ void PlaySpellSound(CWVisualObject* at, const char* sound, std::uint32_t volume)
         at->PlayObjectSound(nullptr, sound, volume, at->GetHandle(), 0, 0);
 }
 
+// The shared-control test: the object's override for the kingdom, else its
+// own kingdom, else the relation SharedUnits (with the object's other rules).
+bool SharesControlWith(CWVisualObject& object, std::uint8_t kingdom) {
+    if (kingdom < kObjectKingdoms && object.commandOverrides[kingdom] != 0)
+        return object.commandOverrides[kingdom] == 1;
+    return kingdom == object.kingdom || object.IsFriendOf(kingdom) != 0;
+}
+
+// The shared-vision test: the override, the own kingdom, else SharedVision.
+bool SharesSightWith(CWVisualObject& object, std::uint8_t kingdom) {
+    if (kingdom < kObjectKingdoms && object.allianceOverrides[kingdom] != 0)
+        return object.allianceOverrides[kingdom] == 1;
+    return kingdom == object.kingdom || object.IsAlliedWith(kingdom) != 0;
+}
+
 // ---- Filters of the casts ----
 
 // A unit that is not dying and whose kingdom the kingdom in param does not
@@ -461,7 +476,7 @@ void ClearAimForComputerPlayer(int spell, CWVisualObject& caster) {
     const std::uint8_t kingdom = caster.kingdom;
     ForEachListed(units, [&](CWVisualObject& unit) {
         if (&unit == &caster || Has(unit, kObjDying | kObjExcludedFromDamage) ||
-            IsHostileObject(kingdom, &unit) || !unit.IsFriendOf(kingdom))
+            IsHostileObject(kingdom, &unit) || !SharesControlWith(unit, kingdom))
             return;
         if (spell == kFreezeSpell && unit.Query(kQueryNotLiving, 0) != 0)
             return;
@@ -630,7 +645,7 @@ bool CastFireRain(const TCast& cast) {
 
 bool CastLightning(const TCast& cast) {
     if (!cast.primary)
-        return true; // nothing to strike
+        return false; // nothing to strike
     CWVisualObject* caster = Caster(cast);
     if (caster) {
         const TShortPoint target = AimPixel(cast);
@@ -779,7 +794,7 @@ bool CastMagicVision(const TCast& cast) {
     std::uint32_t mask = 0;
     if (CWVisualObject* caster = Caster(cast))
         for (std::uint8_t k = 1; k <= 8; ++k)
-            if (GetKingdom(k) && caster->IsAlliedWith(k))
+            if (GetKingdom(k) && SharesSightWith(*caster, k))
                 mask |= 1u << k;
     cast.unit->StartSpellEffect(kMagicVisionSpell, kMagicVisionDuration, mask);
     return true;
@@ -842,7 +857,7 @@ bool CastHypnotize(const TCast& cast) {
     std::uint32_t mask = 0;
     if (CWVisualObject* caster = Caster(cast))
         for (std::uint8_t k = 1; k <= 8; ++k)
-            if (caster->IsFriendOf(k))
+            if (SharesControlWith(*caster, k))
                 mask |= 1u << k;
     cast.unit->StartSpellEffect(kHypnotizeSpell, kHypnotizeDuration, mask);
     ShowSpellAnimation(cast.unit, "hypnotise", 1);
