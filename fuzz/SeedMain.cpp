@@ -708,6 +708,13 @@ int main(int argc, char** argv) {
     FuzzStartFileSystem(false);
     Seed("sessiondata", "small-map.dat", MakeSessionDataSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
+    // The spells' part of a saved game, added to the stored corpus game.
+    const fs::path save = fs::path(FuzzProgramDir()) / "SAVE";
+    fs::create_directories(save);
+    std::error_code copied;
+    fs::copy_file(fs::path(__FILE__).parent_path() / "corpus" / "savedgame" / "three-objects.wsv",
+                  save / "base.wsv", fs::copy_options::overwrite_existing, copied);
+    Seed("savedgame", "fire-rain-and-spell-classes.wsv", MakeSpellSavedGameSeed("SAVE\\base.wsv"));
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

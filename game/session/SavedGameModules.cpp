@@ -18,6 +18,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/session/SessionData.h"
+#include "game/units/Spells.h"
 
 #include <array>
 #include <new>
@@ -155,7 +156,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("wthr"), nullptr, nullptr, nullptr}, // weather
     {MakeChunkTag("clck"), SaveGameClock, LoadGameClock, DestroyGameClock},
     {MakeChunkTag("land"), SaveLandAnalysis, LoadLandAnalysis, TakeDownLandAnalysis},
-    {MakeChunkTag("magk"), nullptr, nullptr, nullptr}, // spell class table
+    {MakeChunkTag("magk"), SaveSpellClassTable, LoadSpellClassTable, TakeDownSpells},
     {MakeChunkTag("w_ai"), nullptr, nullptr, nullptr}, // computer players
     {MakeChunkTag("rule"), nullptr, nullptr, nullptr}, // scenario rules
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},

@@ -61,3 +61,9 @@ TProgram* CFakeAi::MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObjec
     attackProgramRequests.push_back({kingdom, &unit, target});
     return computerAttackProgram ? computerAttackProgram(kingdom, unit, target) : nullptr;
 }
+
+std::uint32_t CFakeAi::SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
+                                          std::uint32_t distance, std::uint32_t ms) {
+    moveRequests.push_back({&unit, x, y, distance, ms});
+    return 1;
+}

@@ -42,6 +42,9 @@ public:
     // null when it is empty.
     TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
                                         CWVisualObject* target) override;
+    // Kept in `moveRequests`; answers 1.
+    std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
+                                     std::uint32_t distance, std::uint32_t ms) override;
 
     struct TBuildingEvent {
         CWVisualObject* object;
@@ -79,4 +82,12 @@ public:
     std::vector<TAttackProgramRequest> attackProgramRequests;
     std::function<TProgram*(std::uint8_t kingdom, CWVisualObject& unit, CWVisualObject* target)>
         computerAttackProgram;
+    struct TMoveRequest {
+        CWVisualObject* unit;
+        std::int16_t x;
+        std::int16_t y;
+        std::uint32_t distance;
+        std::uint32_t ms;
+    };
+    std::vector<TMoveRequest> moveRequests; // SetUnitMoveProgram calls, in order
 };

@@ -17,6 +17,7 @@
 #include "game/objects/core/TickSource.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/ObjectCommands.h"
@@ -25,6 +26,9 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/SavedGameModules.h"
+#include "game/units/FireRainSpell.h"
+#include "game/units/Spells.h"
+#include "game/units/SpellEffectRecords.h"
 
 #include <memory>
 #include <set>
@@ -56,12 +60,14 @@ public:
     CEmptyWorld() : m_net(tagNetSessionSetup{0, 1, 0, 0}, 100, nullptr) {
         SetSessionServices(&m_session);
         m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
-                  InitObjectHash() && CreateGameClock() == 0;
+                  InitObjectHash() && CreateGameClock() == 0 && InitSightMap(kMapSize) == 0;
         ClearKingdoms();
         ClearDiplomacy();
         InitKingdom(1, "Player 1", "North", 0);
         InitKingdom(2, "Player 2", "South", 0);
         InitGameRandom();
+        ClearSpellClassTable();
+        RegisterFireRainSpellSaveType();
         for (std::size_t i = 0; i < kSavedGameModuleCount; ++i) {
             TSavedGameModule module = GetSavedGameModule(i);
             if (module.tag == MakeChunkTag("clas") || module.tag == MakeChunkTag("objd")) {
@@ -80,8 +86,12 @@ public:
         ResetKingdoms();
         FreeTickSources();
         DestroyGameClock();
+        // The fire-rain spawners that a load restored and the spell class
+        // table, before the messages that hold the spawners go.
+        TakeDownSpells();
         DestroyThreadManager();
         DestroyObjectHash();
+        DoneSightMap();
         DestroyGameMap();
         ShutdownObjectSystem();
         ClearDiplomacy();
@@ -198,4 +208,19 @@ Bytes MakeSavedGameSeed() {
     world.Net().ScheduleCommand(packet);
     GetGameRandom(0, 9, 0);
     return world.Save("SAVE\\fuzz-seed.wsv");
+}
+
+Bytes MakeSpellSavedGameSeed(const char* baseFileName) {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    CSavedGameReader reader(baseFileName);
+    if (LoadGame(reader, &world.Net()) != kSavedGameOk)
+        return {};
+    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
+    for (int spell = 0; spell < kSpellCount; ++spell)
+        SetSpellClass(spell, static_cast<std::uint16_t>(spell % 3 == 0 ? 0 : 100 + spell));
+    if (!CWFireRainSpell::Create(PackPixelPoint(200, 150), 7))
+        return {};
+    return world.Save("SAVE\\fuzz-spell-seed.wsv");
 }

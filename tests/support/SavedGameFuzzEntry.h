@@ -17,3 +17,7 @@ int RunSavedGameInput(const char* fileName);
 // A saved game (without the definitions' chunks) of a few objects with
 // programs, messages and a holder, for seeds. Needs the started file system.
 std::vector<std::uint8_t> MakeSavedGameSeed();
+// The saved game of a file (a path of the started file system) loaded and
+// saved again with its spell class table filled and a fire-rain spawner
+// waiting for its next drop, for seeds; empty when the file does not load.
+std::vector<std::uint8_t> MakeSpellSavedGameSeed(const char* baseFileName);

@@ -46,6 +46,11 @@ void CAiServices::OnUnitDestination(CWVisualObject&, const TMapBlock*) {}
 
 void CAiServices::AdjustUnitPath(CWVisualObject&, TUnitMove*&) {}
 
+std::uint32_t CAiServices::SetUnitMoveProgram(CWVisualObject&, std::int16_t, std::int16_t, std::uint32_t,
+                                              std::uint32_t) {
+    return 0;
+}
+
 std::uint8_t CAiServices::GetSyncHash() {
     return 0;
 }

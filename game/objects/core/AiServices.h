@@ -93,6 +93,14 @@ public:
     // found for the unit (a chain of move records from the "UNIT MOVES"
     // pool, which it may free or replace); nothing by default.
     virtual void AdjustUnitPath(CWVisualObject& unit, TUnitMove*& moves);
+
+    // ---- Asked by the spells ----
+
+    // The computer player's flight of one of its units from a cell (x, y)
+    // that a spell is about to strike: 1 when the unit was given its flight
+    // program, 0 when it cannot act (and by default).
+    virtual std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
+                                             std::uint32_t distance, std::uint32_t ms);
 };
 
 // Events of OnBuildingEvent.
