@@ -61,3 +61,13 @@ TProgram* CFakeAi::MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObjec
     attackProgramRequests.push_back({kingdom, &unit, target});
     return computerAttackProgram ? computerAttackProgram(kingdom, unit, target) : nullptr;
 }
+
+CWVisualObject* CFakeAi::FindTargetForUnit(CWVisualObject& unit) {
+    targetRequests.push_back(&unit);
+    return targetForUnit ? targetForUnit(unit) : nullptr;
+}
+
+std::uint32_t CFakeAi::RunUnitSubAi(CWVisualObject& unit) {
+    subAiRuns.push_back(&unit);
+    return subAiAnswer;
+}

@@ -42,6 +42,10 @@ public:
     // null when it is empty.
     TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
                                         CWVisualObject* target) override;
+    // Answer `targetForUnit` (null when empty); the units asked are kept.
+    CWVisualObject* FindTargetForUnit(CWVisualObject& unit) override;
+    // Kept in `subAiRuns`; answers `subAiAnswer`.
+    std::uint32_t RunUnitSubAi(CWVisualObject& unit) override;
 
     struct TBuildingEvent {
         CWVisualObject* object;
@@ -79,4 +83,8 @@ public:
     std::vector<TAttackProgramRequest> attackProgramRequests;
     std::function<TProgram*(std::uint8_t kingdom, CWVisualObject& unit, CWVisualObject* target)>
         computerAttackProgram;
+    std::function<CWVisualObject*(CWVisualObject& unit)> targetForUnit;
+    std::vector<CWVisualObject*> targetRequests;
+    std::vector<CWVisualObject*> subAiRuns;
+    std::uint32_t subAiAnswer = 0;
 };
