@@ -216,12 +216,16 @@ void CWUnit::Done() {
     if (!(m_flags & (kObjNotOnMap | kObjFailedCreation))) {
         Undisguise();
         FreeMoveList(moves);
+        // A unit of kingdom 0, or one whose death took it out of its
+        // kingdom already, is in no kingdom's lists.
         const std::uint8_t own = kingdom;
-        RemoveKingdomObject(this, 0);
-        const ObjList* units = GetKingdomUnits(own);
-        ObjList::TNode* it = nullptr;
-        if (own != 0 && (!units || !units->First(it)))
-            CheckDefeatedPlayers();
+        if (own != 0) {
+            RemoveKingdomObject(this, own);
+            const ObjList* units = GetKingdomUnits(own);
+            ObjList::TNode* it = nullptr;
+            if (!units || !units->First(it))
+                CheckDefeatedPlayers();
+        }
         GetViewServices().StopObjectSounds(m_handle);
     }
     LeaveUnitGroup(*this);
@@ -352,9 +356,15 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
 std::uint16_t CWUnit::IdleStep(std::uint32_t& delay) {
     if (programThread && programThread->State == kThreadStatePending)
         return 1;
+    const TCmdThread* thread = programThread;
     OnIdleScan();
     if (GetObjectByHandle(m_handle) != this && m_handle != 0)
         return 0;
+    // The scan started another program: its own step message carries on.
+    if (programThread != thread) {
+        delay = 0;
+        return 0;
+    }
     idleTime += kIdleStepMs;
     if (raceDef) {
         tagDrawDef* idle = raceDef->pictures[PIC_IDLE];
@@ -365,32 +375,6 @@ std::uint16_t CWUnit::IdleStep(std::uint32_t& delay) {
             SetDrawDef(idle, -1, 0, 0);
     }
     delay = kIdleStepMs;
-    return 0;
-}
-
-std::uint16_t CWUnit::AttackStep(std::uint32_t&) {
-    return 2;
-}
-
-std::uint16_t CWUnit::CaptureStep(std::uint32_t&) {
-    return 2;
-}
-
-std::uint16_t CWUnit::SpellStep(std::uint32_t&) {
-    return 2;
-}
-
-void CWUnit::OnIdleScan() {}
-
-CWVisualObject* CWUnit::FindTarget() {
-    return nullptr;
-}
-
-void CWUnit::StrikeTarget(CWVisualObject*) {}
-
-void CWUnit::LearnSpell(int) {}
-
-std::uint32_t CWUnit::HasLearnedSpell(int) {
     return 0;
 }
 
@@ -698,6 +682,8 @@ void CWUnit::Occupy() {
 }
 
 void CWUnit::Vacate() {
+    if (m_leftCells)
+        return;
     if (!(m_flags & kObjNotOnMap)) {
         if (!(m_flags & kObjInside))
             SetCellBlocked(TShortPoint{tileX, tileY}, false);
@@ -1019,9 +1005,10 @@ std::uint32_t CWUnit::LeaveStep() {
         FreeMoveList(moves);
         waitX = waitY = -1;
         break;
+    case kCmdSpell:
+        EndSpellCommand();
+        break;
     default:
-        // The ends of spell, Fade and attack_ground effects are the combat
-        // code's.
         break;
     }
     return 0;

@@ -22,9 +22,9 @@
 // SetDrawDef sets its animation, GetSyncChecksum is its sync value). Its
 // own operations follow MakeAttackProgram, from FindUnitPath on.
 //
-// Orders, experience, spells and the information panel, and the combat,
-// spell and idle steps, belong to the unit orders and combat code: their
-// operations stand here with a neutral answer until that code fills them.
+// Orders, experience, spells and the information panel live in
+// UnitOrders.cpp; the attack, capture, spell and idle steps, the strike, the
+// target search and the default action in UnitCombat.cpp.
 #pragma once
 
 #include "game/units/KingdomObject.h"
@@ -136,6 +136,10 @@ public:
     // Event 274: a Create Object command for the unit's class at its cell
     // when it could stand there; others go to the root.
     std::uintptr_t OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) override;
+    // The information panel (10002, the record of ObjectQueries.h), the
+    // mounted test (10013) and the minimap dot (10020); others go to the
+    // kingdom object.
+    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // The kingdom object's record, then the unit's (see UnitSave.cpp). A
     // record that is cut short, names what it may not, or holds texts too
     // long for their fields is refused, and nothing of the unit's part is
@@ -196,6 +200,12 @@ public:
     // Ignored while turned to stone; clears the path depth and leaves the
     // group first.
     void SetProgram(TProgram* program, std::uint16_t priority) override;
+    // BeginProgramCommand: runs when the program enters a new command,
+    // after the root's own preparation of Delay, While loop, change program
+    // priority and Set type of objects to attack. Answers 0 to run the
+    // command's step soon, 1 or 2 to end it at once with that result, or a
+    // wait in ms.
+    std::int32_t ExecuteStep() override;
     // StopAtNextCell: a walk stops at the next cell (0, or 1 without a
     // path); a spell short of manna is marked.
     std::uint16_t CanInterruptStep() override;
@@ -205,6 +215,9 @@ public:
     void EndProgram() override;
     // IsNotUpgrading.
     std::uint32_t CanTakeOrders() override;
+    // Carries out an order handed over by the command executor (see
+    // UnitOrders.cpp for the orders and the programs they start).
+    void UsePower(tagOrderDef* order) override;
     // StartProgramFor: a player's program at priority 4000.
     void GiveOrder(std::uint32_t pixelPoint, TObjectHandle target, std::uint16_t programKind) override;
     std::int32_t OnLeaveHolder(CWVisualObject* holder) override;
@@ -212,6 +225,10 @@ public:
     std::uint32_t GetAttack() override;
     std::uint32_t GetDefence() override;
     std::uint32_t GetAttackDuration() override;
+    // Adds experience through the root's levels; a rising level adds the
+    // kingdom's per-level health, level 12 makes the unit elite, and with
+    // `share` an elite's aura and the kingdom's shared counter pass some on.
+    void AddExperience(std::uint32_t amount, std::uint32_t share) override;
     std::uint32_t ChangeKingdom(std::uint8_t kingdom) override;
     std::uint32_t CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) override;
     void DumpDebugInfo() override;
@@ -270,6 +287,11 @@ public:
     virtual void CopyStateFrom(const CWUnit& other);
     virtual void LearnSpell(int spell);
     virtual std::uint32_t HasLearnedSpell(int spell);
+    // The action offered when the player points at a pixel of the map with
+    // the unit selected: a program kind in `action` and the object it aims
+    // at in `target` (0 for none). Always answers 1.
+    virtual std::uint32_t GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& action,
+                                           TObjectHandle& target);
 
     // ---- Not operations ----
 
@@ -328,4 +350,31 @@ private:
     CWVisualObject* FindOccupier(std::int16_t x, std::int16_t y);
     std::uint32_t WalkStepTime();
     bool LoadUnitFields(CSaveReader& reader);
+    // Commands prepared by ExecuteStep.
+    std::int32_t BeginDie();
+    std::int32_t BeginIdle();
+    std::int32_t BeginSpell();
+    std::int32_t BeginImpersonate();
+    std::int32_t BeginUpgrade();
+    // The Guard order over its target entries (the counter in the first
+    // entry is raised).
+    void Guard(std::uint32_t* entries, std::uint32_t count);
+    // Casts the cloak on the unit itself: 1 when cast.
+    std::uint32_t CastCloakOnSelf();
+    // The end of a spell command: what a prepared cast that never happened
+    // spent goes back.
+    void EndSpellCommand();
+    // The attack step's hand-over to a computer player's choice; true when
+    // the command is to end with 2.
+    bool ComputerPlayerRetargets(CWVisualObject* current);
+    // Set once the dying unit has left its cells, so that Done does not
+    // leave them a second time (not saved: a loaded unit stands on its cells
+    // again).
+    bool m_leftCells = false;
 };
+
+// A unit of a computer player: one that the AI manager plays.
+bool IsComputerPlayerUnit(const CWVisualObject& unit);
+// The length of an animation: its timing record's total, else frames x
+// 1000 / frames per second, else 100 ms.
+std::uint32_t GetAnimationLength(const tagDrawDef* drawDef);

@@ -67,3 +67,13 @@ std::uint32_t CFakeAi::SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, 
     moveRequests.push_back({&unit, x, y, distance, ms});
     return 1;
 }
+
+CWVisualObject* CFakeAi::FindTargetForUnit(CWVisualObject& unit) {
+    targetRequests.push_back(&unit);
+    return targetForUnit ? targetForUnit(unit) : nullptr;
+}
+
+std::uint32_t CFakeAi::RunUnitSubAi(CWVisualObject& unit) {
+    subAiRuns.push_back(&unit);
+    return subAiAnswer;
+}

@@ -45,6 +45,10 @@ public:
     // Kept in `moveRequests`; answers 1.
     std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
                                      std::uint32_t distance, std::uint32_t ms) override;
+    // Answer `targetForUnit` (null when empty); the units asked are kept.
+    CWVisualObject* FindTargetForUnit(CWVisualObject& unit) override;
+    // Kept in `subAiRuns`; answers `subAiAnswer`.
+    std::uint32_t RunUnitSubAi(CWVisualObject& unit) override;
 
     struct TBuildingEvent {
         CWVisualObject* object;
@@ -90,4 +94,8 @@ public:
         std::uint32_t ms;
     };
     std::vector<TMoveRequest> moveRequests; // SetUnitMoveProgram calls, in order
+    std::function<CWVisualObject*(CWVisualObject& unit)> targetForUnit;
+    std::vector<CWVisualObject*> targetRequests;
+    std::vector<CWVisualObject*> subAiRuns;
+    std::uint32_t subAiAnswer = 0;
 };

@@ -134,3 +134,7 @@ void CFakeView::PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef
     ++sounds;
     playedSounds.push_back(TPlayedSound{channel, sound, dx, dy, a, handle, b});
 }
+
+void CFakeView::SetNoticeText(const char* text, std::int32_t timeMs) {
+    notices.push_back({text ? text : "", timeMs});
+}

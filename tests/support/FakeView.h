@@ -29,6 +29,10 @@ public:
     void AddMessage(const char* text, std::uint32_t colour) override;
     void ShowPlayerMessage(const char* text, std::uint8_t kingdom) override;
     void SetHintText(const char* text, std::int32_t timeMs) override;
+    void SetNoticeText(const char* text, std::int32_t timeMs) override;
+    bool IsPointingModeOn(int mode) override {
+        return mode == 1 ? pointingMode1 : mode == 2 && pointingMode2;
+    }
     void ScrollTo(std::int32_t x, std::int32_t y) override;
     std::uint16_t GetFollowedHandle() override { return followedHandle; }
     TShortPoint GetCenterCell() override { return centerCell; }
@@ -74,6 +78,11 @@ public:
     std::vector<TMessage> messages;
     std::vector<std::string> playerMessages;
     std::string hintText;
+    struct TNotice {
+        std::string text;
+        std::int32_t timeMs;
+    };
+    std::vector<TNotice> notices; // every SetNoticeText, in order
     std::vector<TShortPoint> scrolls;
     std::vector<std::uint16_t> placements; // classes whose placement began
     std::vector<CWVisualObject*> addedObjects;
@@ -103,6 +112,8 @@ public:
     bool everythingVisible = false;
     std::vector<std::uint32_t> keysDown;
     bool hasTradeWindow = false;
+    bool pointingMode1 = false;
+    bool pointingMode2 = false;
     std::uint32_t statusBarOption = 0;
     std::uint32_t compactStatusBars = 0;
     ObjList* currentObjectList = nullptr;

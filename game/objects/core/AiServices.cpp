@@ -79,3 +79,11 @@ CAiServices& GetAiServices() {
 void SetAiServices(CAiServices* services) {
     State().installed = services;
 }
+
+CWVisualObject* CAiServices::FindTargetForUnit(CWVisualObject&) {
+    return nullptr;
+}
+
+std::uint32_t CAiServices::RunUnitSubAi(CWVisualObject&) {
+    return 0;
+}

@@ -80,6 +80,13 @@ public:
     // player leaves the attack to the unit. The caller owns the program.
     virtual TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
                                                 CWVisualObject* target);
+    // The target that the computer player of the unit's kingdom chooses for
+    // it; null for none.
+    virtual CWVisualObject* FindTargetForUnit(CWVisualObject& unit);
+    // The computer player's own behaviour for an idle unit of its kingdom
+    // that found no target (it may give the unit a program); answers the
+    // step result, 0 when the unit goes on idling.
+    virtual std::uint32_t RunUnitSubAi(CWVisualObject& unit);
 
     // ---- Notices of the units; asked only while the manager exists ----
 

@@ -119,3 +119,9 @@ CViewServices& GetViewServices() {
 void SetViewServices(CViewServices* services) {
     State().installed = services;
 }
+
+void CViewServices::SetNoticeText(const char*, std::int32_t) {}
+
+bool CViewServices::IsPointingModeOn(int) {
+    return false;
+}

@@ -102,6 +102,11 @@ public:
     // The hint line for `timeMs` milliseconds (-1: until replaced); an empty
     // text clears it.
     virtual void SetHintText(const char* text, std::int32_t timeMs);
+    // The notice line for `timeMs` milliseconds.
+    virtual void SetNoticeText(const char* text, std::int32_t timeMs);
+    // Whether one of the main view's two pointing modes (1 or 2) is on: they
+    // turn the default action of a pointed cell into its variant.
+    virtual bool IsPointingModeOn(int mode);
     // Scrolls the view to a pixel position of the map.
     virtual void ScrollTo(std::int32_t x, std::int32_t y);
     // The handle of the object that the view follows, 0 for none.
