@@ -35,6 +35,7 @@
 #include "game/session/SessionMessages.h"
 #include "game/session/StartScreens.h"
 #include "game/session/SyncCheck.h"
+#include "game/units/GameUnitServices.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -193,6 +194,7 @@ int DestroyGame() {
     modules.FreeBuildingLists();
     if (IsObjectSystemReady())
         DeleteAllObjects();
+    StopUnitServices();
     modules.FreeFishPatches();
     modules.DestroyWeather();
     DestroyGameClock();

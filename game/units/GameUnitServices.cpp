@@ -1,0 +1,60 @@
+#include "game/units/GameUnitServices.h"
+
+#include "game/units/FireRainSpell.h"
+#include "game/units/Missiles.h"
+#include "game/units/Spells.h"
+#include "game/units/Unit.h"
+
+namespace {
+
+CGameUnitServices g_services;
+
+} // namespace
+
+CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
+    return ConstructMissile(kind);
+}
+
+int CGameUnitServices::FindSpell(const char* name) {
+    return name ? ::FindSpell(name) : kNoSpell;
+}
+
+std::uint16_t CGameUnitServices::GetSpellRange(int spell, const CWVisualObject* caster) {
+    return ::GetSpellRange(spell, caster);
+}
+
+std::uint16_t CGameUnitServices::GetSpellManaCost(int spell, const CWVisualObject* caster) {
+    return ::GetSpellManaCost(spell, caster);
+}
+
+void CGameUnitServices::SetSpellCursor(int spell) {
+    ::SetSpellCursor(spell);
+}
+
+bool CGameUnitServices::CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) {
+    return ::CanCastSpellAt(spell, x, y);
+}
+
+bool CGameUnitServices::GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint,
+                                         std::uint16_t& programKind, std::uint16_t& target) {
+    CWUnit* asUnit = AsUnit(&unit);
+    if (!asUnit)
+        return false;
+    TObjectHandle chosen = 0;
+    const bool has = asUnit->GetDefaultAction(pixelPoint, programKind, chosen) != 0;
+    target = chosen;
+    return has;
+}
+
+bool StartUnitServices() {
+    if (!RegisterFireRainSpellSaveType())
+        return false;
+    SetUnitServices(&g_services);
+    InitSpellClassTable();
+    return true;
+}
+
+void StopUnitServices() {
+    TakeDownSpells();
+    SetUnitServices(nullptr);
+}

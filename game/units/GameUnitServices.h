@@ -1,0 +1,31 @@
+// The services that the units, missiles and spells give the object core while
+// a game runs: the constructors of their kinds for the object factory, the
+// spell facts and the units' default action. A game installs them when it
+// starts (with the spell class table and the fire-rain spawner's save type)
+// and takes them down when it ends.
+#pragma once
+
+#include "game/objects/core/UnitServices.h"
+
+class CGameUnitServices final : public CUnitServices {
+public:
+    // The missile kinds; every other kind has no class here yet (null).
+    CWVisualObject* ConstructObject(std::uint16_t kind) override;
+    int FindSpell(const char* name) override;
+    std::uint16_t GetSpellRange(int spell, const CWVisualObject* caster) override;
+    std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
+    void SetSpellCursor(int spell) override;
+    bool CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) override;
+    // The unit's own GetDefaultAction; false for an object of no unit class.
+    bool GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& programKind,
+                          std::uint16_t& target) override;
+};
+
+// Installs the services, registers the fire-rain spawner's save type and
+// fills the spell class table from the loaded order definitions. False when
+// the save type cannot be registered.
+bool StartUnitServices();
+// The end of a game, after its objects are gone and before the thread
+// manager goes: the spell class table is cleared, the waiting fire-rain
+// spawners are deleted and the default services are put back.
+void StopUnitServices();

@@ -1,0 +1,61 @@
+// The services that a running game installs for the object core: missiles
+// made by kind through the factory's constructor, the spell facts from the
+// spell table, and the units' default action.
+#include "game/units/GameUnitServices.h"
+
+#include "game/objects/core/UnitServices.h"
+#include "game/units/FireRainSpell.h"
+#include "game/units/Missiles.h"
+#include "game/units/Spells.h"
+#include "tests/support/ObjectWorldTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GameUnitServicesTest : public CObjectWorldTest {
+protected:
+    void TearDown() override {
+        StopUnitServices();
+        CObjectWorldTest::TearDown();
+    }
+};
+
+TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
+    ASSERT_TRUE(StartUnitServices());
+    CUnitServices& services = GetUnitServices();
+    for (std::uint16_t kind : {kKindArrow, kKindCannon, kKindFireRain, kKindBolt, kKindFlameBolt,
+                               kKindFreezeBolt, kKindFlameBall, kKindRocketArrow}) {
+        SCOPED_TRACE(kind);
+        CWVisualObject* made = services.ConstructObject(kind);
+        ASSERT_NE(made, nullptr);
+        delete made;
+    }
+    EXPECT_EQ(services.ConstructObject(3), nullptr); // no unit class is built yet
+
+    EXPECT_EQ(services.FindSpell("spell_curse"), 20);
+    EXPECT_EQ(services.FindSpell("spell_unknown"), kNoSpell);
+    EXPECT_EQ(services.FindSpell(nullptr), kNoSpell);
+    EXPECT_EQ(services.GetSpellRange(11, nullptr), 1024);
+    EXPECT_EQ(services.GetSpellManaCost(0, nullptr), 100);
+    EXPECT_TRUE(services.CanCastSpellAt(0, 5, 5));
+    EXPECT_FALSE(services.CanCastSpellAt(21, 5, 5));
+
+    // An object of no unit class has no default action.
+    CWSoundObject plain;
+    std::uint16_t kind = 7;
+    std::uint16_t target = 7;
+    EXPECT_FALSE(services.GetDefaultAction(plain, 0, kind, target));
+}
+
+TEST_F(GameUnitServicesTest, StoppingPutsTheDefaultsBackAndEndsWaitingFireRain) {
+    ASSERT_TRUE(StartUnitServices());
+    ASSERT_NE(CWFireRainSpell::Create(320u | (320u << 16), 3), nullptr);
+    EXPECT_EQ(GetFireRainSpellCount(), 1u);
+    StopUnitServices();
+    EXPECT_EQ(GetFireRainSpellCount(), 0u);
+    EXPECT_EQ(GetUnitServices().ConstructObject(kKindArrow), nullptr);
+    EXPECT_EQ(GetUnitServices().FindSpell("spell_curse"), kNoSpell);
+}
+
+} // namespace
