@@ -349,10 +349,7 @@ std::uint32_t CWCannon::Save(CSaveWriter& writer) const {
     WriteSaveU16(writer, splashDamage);
     WriteSaveU32(writer, trailInterval);
     WriteSaveU32(writer, lastTrailTime);
-    WriteSaveU16(writer, distanceFlown);
-    WriteSaveDouble(writer, arcA);
-    WriteSaveDouble(writer, arcB);
-    WriteSaveDouble(writer, arcC);
+    SaveArc(writer);
     return 0;
 }
 
@@ -368,10 +365,7 @@ std::uint32_t CWCannon::Load(CSaveReader& reader) {
     const std::uint16_t savedSplash = ReadSaveU16(reader);
     const std::uint32_t savedInterval = ReadSaveU32(reader);
     const std::uint32_t savedLast = ReadSaveU32(reader);
-    const std::uint16_t savedDistance = ReadSaveU16(reader);
-    const double a = ReadSaveDouble(reader);
-    const double b = ReadSaveDouble(reader);
-    const double c = ReadSaveDouble(reader);
+    const TArc arc = ReadArc(reader);
     if (reader.Failed() || !LoadCompanion(reader, companionId))
         return 1;
     launcher = savedLauncher;
@@ -380,11 +374,33 @@ std::uint32_t CWCannon::Load(CSaveReader& reader) {
     splashDamage = savedSplash;
     trailInterval = savedInterval;
     lastTrailTime = savedLast;
-    distanceFlown = savedDistance;
-    arcA = a;
-    arcB = b;
-    arcC = c;
+    TakeArc(arc);
     return 0;
+}
+
+// ---- The arc in the save record ----
+
+void CWArcMissile::SaveArc(CSaveWriter& writer) const {
+    WriteSaveU16(writer, distanceFlown);
+    WriteSaveDouble(writer, arcA);
+    WriteSaveDouble(writer, arcB);
+    WriteSaveDouble(writer, arcC);
+}
+
+CWArcMissile::TArc CWArcMissile::ReadArc(CSaveReader& reader) {
+    TArc arc;
+    arc.distanceFlown = ReadSaveU16(reader);
+    arc.a = ReadSaveDouble(reader);
+    arc.b = ReadSaveDouble(reader);
+    arc.c = ReadSaveDouble(reader);
+    return arc;
+}
+
+void CWArcMissile::TakeArc(const TArc& arc) {
+    distanceFlown = arc.distanceFlown;
+    arcA = arc.a;
+    arcB = arc.b;
+    arcC = arc.c;
 }
 
 // ---- CWBolt ----
@@ -437,10 +453,7 @@ std::uint32_t CWBolt::Save(CSaveWriter& writer) const {
                  writer.AddSaveChunk(static_cast<const CTimedObject*>(companion), kSaveTypeGameObject));
     WriteSaveU16(writer, damage);
     WriteSaveU32(writer, reserved);
-    WriteSaveU16(writer, distanceFlown);
-    WriteSaveDouble(writer, arcA);
-    WriteSaveDouble(writer, arcB);
-    WriteSaveDouble(writer, arcC);
+    SaveArc(writer);
     return 0;
 }
 
@@ -451,18 +464,12 @@ std::uint32_t CWBolt::Load(CSaveReader& reader) {
     const std::uint32_t companionId = ReadSaveU32(reader);
     const std::uint16_t savedDamage = ReadSaveU16(reader);
     const std::uint32_t savedReserved = ReadSaveU32(reader);
-    const std::uint16_t savedDistance = ReadSaveU16(reader);
-    const double a = ReadSaveDouble(reader);
-    const double b = ReadSaveDouble(reader);
-    const double c = ReadSaveDouble(reader);
+    const TArc arc = ReadArc(reader);
     if (reader.Failed() || !LoadCompanion(reader, companionId))
         return 1;
     launcher = savedLauncher;
     damage = savedDamage;
     reserved = savedReserved;
-    distanceFlown = savedDistance;
-    arcA = a;
-    arcB = b;
-    arcC = c;
+    TakeArc(arc);
     return 0;
 }

@@ -355,6 +355,18 @@ protected:
     void ShowExplosion(std::uint32_t kind, bool smallHoleOnHit);
     // Reads and remaps the saved companion reference; false for a bad one.
     bool LoadCompanion(CSaveReader& reader, std::uint32_t id);
+
+    // The arc's place in the save record: the distance flown and the three
+    // coefficients.
+    struct TArc {
+        std::uint16_t distanceFlown = 0;
+        double a = 0;
+        double b = 0;
+        double c = 0;
+    };
+    void SaveArc(CSaveWriter& writer) const;
+    static TArc ReadArc(CSaveReader& reader);
+    void TakeArc(const TArc& arc);
 };
 
 class CWCannon : public CWArcMissile {
