@@ -1,6 +1,7 @@
 #include "game/session/GameSession.h"
 
 #include "compat/MessageBox.h"
+#include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
 #include "game/objects/core/GameClock.h"
 #include "game/objects/core/ObjList.h"
@@ -142,6 +143,10 @@ void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
     if (campaign)
         CloseCampaignFile(campaign);
     campaign = nullptr;
+}
+
+void CGameSessionModules::DestroyWeather() {
+    ::DestroyWeather();
 }
 
 bool CGameSessionModules::IsPlayerDefeated(std::uint8_t player) {
@@ -704,6 +709,8 @@ const TGameSettings& CGameSessionServices::GetGameSettings() {
     settings.fogOfWar = static_cast<std::uint32_t>(start.fogOfWar);
     settings.exploreAll = static_cast<std::uint32_t>(start.exploreMap);
     settings.gameRunning = g_state.gameExists;
+    const TGameConfig& config = GetGameConfig();
+    settings.weather = config.weather && config.weatherOn ? 1 : 0;
     return settings;
 }
 

@@ -147,7 +147,8 @@ public:
     virtual void FreeRules() {}
     virtual void FreeBuildingLists() {}
     virtual void FreeFishPatches() {}
-    virtual void DestroyWeather() {}
+    // Deletes the weather object and the rain.
+    virtual void DestroyWeather();
     virtual void DeleteMultiplayerSetup() {}
     // True while a network game is being set up.
     virtual bool IsMultiplayerSetup() { return false; }

@@ -1,6 +1,8 @@
 #include "game/session/SavedGameModules.h"
 
 #include "engine/core/ItemList.h"
+#include "game/buildings/RainMask.h"
+#include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
 #include "game/objects/core/ByteSave.h"
 #include "game/objects/core/DefinitionSave.h"
@@ -152,8 +154,9 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("find"), SaveObjectHash, LoadObjectHash, TakeDownObjectHash},
     {MakeChunkTag("fish"), nullptr, nullptr, nullptr}, // fish shoal registry
     {MakeChunkTag("comm"), SaveTickSources, LoadTickSources, FreeTickSources},
-    {MakeChunkTag("part"), nullptr, nullptr, nullptr}, // rain mask
-    {MakeChunkTag("wthr"), nullptr, nullptr, nullptr}, // weather
+    // The rain mask is the open windows': a failed load leaves it as it is.
+    {MakeChunkTag("part"), SaveRainMask, LoadRainMask, nullptr},
+    {MakeChunkTag("wthr"), SaveWeather, LoadWeather, DestroyWeather},
     {MakeChunkTag("clck"), SaveGameClock, LoadGameClock, DestroyGameClock},
     {MakeChunkTag("land"), SaveLandAnalysis, LoadLandAnalysis, TakeDownLandAnalysis},
     {MakeChunkTag("magk"), SaveSpellClassTable, LoadSpellClassTable, TakeDownSpells},

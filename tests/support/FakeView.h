@@ -62,6 +62,40 @@ public:
     void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
                            std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) override;
 
+    // The weather's view: the main view's place (none unless hasMainView),
+    // the display surface handed out, the sounds played and the rain sound
+    // messages posted.
+    bool GetMainViewPlace(TMainViewPlace& place) override {
+        if (hasMainView)
+            place = mainViewPlace;
+        return hasMainView;
+    }
+    bool IsMainViewUnobscured() override { return mainViewUnobscured; }
+    CDC* LockDisplaySurface() override {
+        ++surfaceLocks;
+        return displaySurface;
+    }
+    void UnlockDisplaySurface(CDC*) override { ++surfaceUnlocks; }
+    void RedrawViewOverlays(CDC*) override { ++overlayRedraws; }
+    bool PlayViewSound(const char* path, TViewSoundLength& length) override {
+        viewSounds.emplace_back(path);
+        length = viewSoundLength;
+        return viewSoundsPlay;
+    }
+    void PostRainSoundMessage(std::uint32_t delayMs) override { rainSoundPosts.push_back(delayMs); }
+
+    bool hasMainView = false;
+    TMainViewPlace mainViewPlace;
+    bool mainViewUnobscured = true;
+    CDC* displaySurface = nullptr;
+    int surfaceLocks = 0;
+    int surfaceUnlocks = 0;
+    int overlayRedraws = 0;
+    std::vector<std::string> viewSounds;
+    TViewSoundLength viewSoundLength;
+    bool viewSoundsPlay = true;
+    std::vector<std::uint32_t> rainSoundPosts;
+
     // What the core handed over.
     std::vector<std::uint32_t> clockMinutes; // every minute of day handed to the game screen
     int redraws = 0;

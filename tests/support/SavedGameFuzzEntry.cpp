@@ -2,6 +2,8 @@
 
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "game/buildings/RainMask.h"
+#include "game/buildings/Weather.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/OrderDefs.h"
@@ -68,6 +70,8 @@ public:
         InitGameRandom();
         ClearSpellClassTable();
         RegisterFireRainSpellSaveType();
+        RegisterWeatherSaveTypes();
+        ClearRainMask();
         for (std::size_t i = 0; i < kSavedGameModuleCount; ++i) {
             TSavedGameModule module = GetSavedGameModule(i);
             if (module.tag == MakeChunkTag("clas") || module.tag == MakeChunkTag("objd")) {
@@ -89,6 +93,9 @@ public:
         // The fire-rain spawners that a load restored and the spell class
         // table, before the messages that hold the spawners go.
         TakeDownSpells();
+        // The weather and the rain that a load restored.
+        DestroyWeather();
+        ClearRainMask();
         DestroyThreadManager();
         DestroyObjectHash();
         DoneSightMap();

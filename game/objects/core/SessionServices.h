@@ -31,6 +31,7 @@ struct TGameSettings {
     std::uint32_t gameRunning = 0;      // non-zero while a game runs
     std::uint32_t frameTime = 0;        // the current frame's time (an object's last blink time)
     std::uint32_t dayNight = 0;         // the scenario's day/night option: the clock darkens the display
+    std::uint32_t weather = 0;          // non-zero: the player's weather option is on (rain, snow, clouds)
 };
 
 // The victory condition, read by the scheduler's time-limit check.
@@ -45,8 +46,9 @@ constexpr std::uint16_t kVictoryTimeLimit = 2;
 // The display settings of the configuration (section VIDEO) that the start-up
 // checks against the devices found.
 struct TDisplaySettings {
-    std::int16_t directXDevice = -1; // DIRECTXDEVICE: the chosen device, negative for none
-    std::int32_t devicesNumber = 0;  // DIRECTDRAW_DEVICESNUMBER: the devices the setup found
+    std::int16_t directXDevice = -1;      // DIRECTXDEVICE: the chosen device, negative for none
+    std::int32_t devicesNumber = 0;       // DIRECTDRAW_DEVICESNUMBER: the devices the setup found
+    std::int32_t bufferInVideoMemory = 1; // BUFFER_IN_VIDEO_MEMORY: the back buffer lies in video memory
 };
 
 // ---- Commands ----

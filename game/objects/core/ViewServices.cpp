@@ -111,6 +111,28 @@ void CViewServices::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, s
 
 void CViewServices::StopObjectSounds(std::uint16_t) {}
 
+bool CViewServices::GetMainViewPlace(TMainViewPlace&) {
+    return false;
+}
+
+bool CViewServices::IsMainViewUnobscured() {
+    return false;
+}
+
+CDC* CViewServices::LockDisplaySurface() {
+    return nullptr;
+}
+
+void CViewServices::UnlockDisplaySurface(CDC*) {}
+
+void CViewServices::RedrawViewOverlays(CDC*) {}
+
+bool CViewServices::PlayViewSound(const char*, TViewSoundLength&) {
+    return false;
+}
+
+void CViewServices::PostRainSoundMessage(std::uint32_t) {}
+
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

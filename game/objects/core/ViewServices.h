@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CDC;
 class CImage;
 class CWVisualObject;
 class ObjList;
@@ -64,6 +65,27 @@ constexpr std::uint32_t kCursorAttackSet = 11;
 constexpr std::uint32_t kKeyShift = 16;
 constexpr std::uint32_t kKeyControl = 17;
 constexpr std::uint32_t kKeyAlt = 18;
+
+// Where the main view stands, for the rain drawn over it: its position on the
+// screen (pixels), the map pixel at its top-left corner, its size in pixels
+// and the map cells it shows.
+struct TMainViewPlace {
+    bool shown = false; // the view is being shown
+    std::int16_t screenX = 0;
+    std::int16_t screenY = 0;
+    std::int32_t originX = 0;
+    std::int32_t originY = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    TShortRect visibleCells;
+};
+
+// The length of a wave sound that was played: its sample frames and the
+// rate bits of its format (the rate is 11025 shifted left by them).
+struct TViewSoundLength {
+    std::uint32_t samples = 0;
+    std::uint32_t rateBits = 0;
+};
 
 class CViewServices {
 public:
@@ -181,6 +203,28 @@ public:
                                    std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b);
     // Stops every sound that the object with the handle plays.
     virtual void StopObjectSounds(std::uint16_t handle);
+
+    // ---- Weather ----
+
+    // Fills `place` and answers true while the main view exists; false (and
+    // `place` untouched) without one.
+    virtual bool GetMainViewPlace(TMainViewPlace& place);
+    // True when no other window covers the main view's area.
+    virtual bool IsMainViewUnobscured();
+    // Locks the display's back surface for drawing straight onto it; null
+    // when there is none. Every surface handed out is given back through
+    // UnlockDisplaySurface.
+    virtual CDC* LockDisplaySurface();
+    // Unlocks the surface and presents the main view's rectangle of it.
+    virtual void UnlockDisplaySurface(CDC* surface);
+    // Draws again the interface pictures that overlap the main view, over
+    // what was drawn straight onto the surface.
+    virtual void RedrawViewOverlays(CDC* surface);
+    // Plays a wave file through the view's sound output; false when it does
+    // not play. `length` receives the sound's length.
+    virtual bool PlayViewSound(const char* path, TViewSoundLength& length);
+    // Posts the view's next-rain-sound message after `delayMs`.
+    virtual void PostRainSoundMessage(std::uint32_t delayMs);
 };
 
 // The installed services (do-nothing defaults when none are installed).
