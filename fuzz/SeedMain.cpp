@@ -715,6 +715,7 @@ int main(int argc, char** argv) {
     fs::copy_file(fs::path(__FILE__).parent_path() / "corpus" / "savedgame" / "three-objects.wsv",
                   save / "base.wsv", fs::copy_options::overwrite_existing, copied);
     Seed("savedgame", "fire-rain-and-spell-classes.wsv", MakeSpellSavedGameSeed("SAVE\\base.wsv"));
+    Seed("savedgame", "weather-rain-and-mask.wsv", MakeWeatherSavedGameSeed("SAVE\\base.wsv"));
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "game/buildings/Rain.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
 #include "gamedata/defs/ClassNames.h"
@@ -230,4 +231,22 @@ Bytes MakeSpellSavedGameSeed(const char* baseFileName) {
     if (!CWFireRainSpell::Create(PackPixelPoint(200, 150), 7))
         return {};
     return world.Save("SAVE\\fuzz-spell-seed.wsv");
+}
+
+Bytes MakeWeatherSavedGameSeed(const char* baseFileName) {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    CSavedGameReader reader(baseFileName);
+    if (LoadGame(reader, &world.Net()) != kSavedGameOk)
+        return {};
+    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
+    CreateWeather();
+    CWRain* rain = CWRain::Create();
+    if (!rain)
+        return {};
+    rain->SetRain(kRainModeRain, 256, 10, 1);
+    AddRainMaskRect({10, 20, 200, 120});
+    AddRainMaskRect({-5, 0, 30, 40});
+    return world.Save("SAVE\\fuzz-weather-seed.wsv");
 }

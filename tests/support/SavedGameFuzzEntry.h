@@ -21,3 +21,8 @@ std::vector<std::uint8_t> MakeSavedGameSeed();
 // saved again with its spell class table filled and a fire-rain spawner
 // waiting for its next drop, for seeds; empty when the file does not load.
 std::vector<std::uint8_t> MakeSpellSavedGameSeed(const char* baseFileName);
+// The saved game of a file (a path of the started file system) loaded and
+// saved again with the weather object, a rain growing with its sound loop
+// and two windows in the rain mask, for seeds; empty when the file does not
+// load.
+std::vector<std::uint8_t> MakeWeatherSavedGameSeed(const char* baseFileName);
