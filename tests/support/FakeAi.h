@@ -32,6 +32,7 @@ public:
                          std::uintptr_t param) override;
     void OnUnitEvent(CWVisualObject& object) override;
     void OnBuildingEvent(CWVisualObject& object, std::uint32_t event) override;
+    void OnTechnologyResearched(std::uint8_t kingdom) override { researches.push_back(kingdom); }
     std::uint8_t GetSyncHash() override { return syncHash; }
     void SetAiLevel(const char* word, std::uint8_t kingdom) override;
     void WriteSyncLog() override;
@@ -79,6 +80,7 @@ public:
     std::vector<TChange> changes;
     std::vector<CWVisualObject*> unitEvents;    // OnUnitEvent calls, in order
     std::vector<TBuildingEvent> buildingEvents; // OnBuildingEvent calls, in order
+    std::vector<std::uint8_t> researches;       // OnTechnologyResearched calls, in order
     std::function<int(CWVisualObject* best, CWVisualObject* candidate, int* stop, std::uintptr_t param)>
         pickBetterTarget;
     std::vector<TReaction> reactions; // in order

@@ -38,6 +38,8 @@ void CAiServices::OnUnitEvent(CWVisualObject&) {}
 
 void CAiServices::OnBuildingEvent(CWVisualObject&, std::uint32_t) {}
 
+void CAiServices::OnTechnologyResearched(std::uint8_t) {}
+
 void CAiServices::OnUnitCreated(CWVisualObject&) {}
 
 void CAiServices::OnUnitBlockChanged(CWVisualObject&, const TMapBlock*, const TMapBlock*) {}

@@ -51,6 +51,9 @@ public:
     // kAiEventKingdomChanged when the object has changed kingdom; asked only
     // while the manager exists.
     virtual void OnBuildingEvent(CWVisualObject& object, std::uint32_t event);
+    // A kingdom (0-11) has researched a technology that changes combat
+    // values; asked only while the manager exists.
+    virtual void OnTechnologyResearched(std::uint8_t kingdom);
 
     // ---- Asked by the command executor ----
 

@@ -32,6 +32,10 @@ struct TGameSettings {
     std::uint32_t frameTime = 0;        // the current frame's time (an object's last blink time)
     std::uint32_t dayNight = 0;         // the scenario's day/night option: the clock darkens the display
     std::uint32_t weather = 0;          // non-zero: the player's weather option is on (rain, snow, clouds)
+    // The game's population setting: the session sets it from the scenario
+    // or the network game's options; the storage technologies raise a
+    // kingdom's limit by a quarter of it.
+    std::uint16_t populationLimit = 200;
 };
 
 // The victory condition, read by the scheduler's time-limit check.
