@@ -111,6 +111,10 @@ void CViewServices::PlayObjectSoundAt(EObjectSoundChannel, const tagSoundDef*, s
 
 void CViewServices::StopObjectSounds(std::uint16_t) {}
 
+bool CViewServices::IsBuildAtOnce() {
+    return false;
+}
+
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

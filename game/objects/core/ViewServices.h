@@ -181,6 +181,12 @@ public:
                                    std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b);
     // Stops every sound that the object with the handle plays.
     virtual void StopObjectSounds(std::uint16_t handle);
+
+    // ---- Cheats ----
+
+    // The build-at-once switch of the chat cheats: while it is on, work in
+    // progress finishes at once.
+    virtual bool IsBuildAtOnce();
 };
 
 // The installed services (do-nothing defaults when none are installed).
