@@ -61,7 +61,9 @@ int LoadBuildingLists(CSaveReader& reader) {
         if (!list)
             return kLoadFailed;
     }
+    // A save without the list (one made outside a game) loads without it,
+    // so that the loaded game saves the same bytes.
     FreeBuildingLists();
-    g_lists.deposits = list ? list : new (std::nothrow) ObjList();
+    g_lists.deposits = list;
     return kLoadOk;
 }

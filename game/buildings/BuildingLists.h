@@ -23,8 +23,8 @@ ObjList* GetDepositList();
 // there is none) and the deposits' list id (u32, a chunk of type 4).
 int SaveBuildingLists(CSaveWriter& writer);
 // Reads the tag (consuming it) and answers kLoadWrongTag for another one.
-// Otherwise reads both ids and takes the restored list in place of the
-// current one. A cut chunk, a field registry id (nothing can restore one) or
+// Otherwise reads both ids and takes the restored list (none for id 0) in
+// place of the current one. A cut chunk, a field registry id (nothing can restore one) or
 // a list id that names no list answers kLoadFailed and keeps the current
 // lists.
 int LoadBuildingLists(CSaveReader& reader);
