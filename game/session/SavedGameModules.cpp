@@ -1,6 +1,7 @@
 #include "game/session/SavedGameModules.h"
 
 #include "engine/core/ItemList.h"
+#include "game/buildings/BuildingLists.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
@@ -150,7 +151,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("wobj"), SaveWorldObjects, LoadWorldObjects, TakeDownWorldObjects},
     {MakeChunkTag("king"), SaveKingdoms, LoadKingdoms, ResetKingdoms},
     {MakeChunkTag("ntev"), SaveNetSessionChunk, LoadNetSessionChunk, nullptr},
-    {MakeChunkTag("bldg"), nullptr, nullptr, nullptr}, // building and field lists
+    {MakeChunkTag("bldg"), SaveBuildingLists, LoadBuildingLists, FreeBuildingLists},
     {MakeChunkTag("find"), SaveObjectHash, LoadObjectHash, TakeDownObjectHash},
     {MakeChunkTag("fish"), nullptr, nullptr, nullptr}, // fish shoal registry
     {MakeChunkTag("comm"), SaveTickSources, LoadTickSources, FreeTickSources},

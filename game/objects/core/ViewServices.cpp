@@ -133,6 +133,10 @@ bool CViewServices::PlayViewSound(const char*, TViewSoundLength&) {
 
 void CViewServices::PostRainSoundMessage(std::uint32_t) {}
 
+bool CViewServices::IsBuildAtOnce() {
+    return false;
+}
+
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

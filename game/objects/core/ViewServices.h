@@ -225,6 +225,12 @@ public:
     virtual bool PlayViewSound(const char* path, TViewSoundLength& length);
     // Posts the view's next-rain-sound message after `delayMs`.
     virtual void PostRainSoundMessage(std::uint32_t delayMs);
+
+    // ---- Cheats ----
+
+    // The build-at-once switch of the chat cheats: while it is on, work in
+    // progress finishes at once.
+    virtual bool IsBuildAtOnce();
 };
 
 // The installed services (do-nothing defaults when none are installed).

@@ -1,0 +1,59 @@
+#include "game/buildings/GameBuildingServices.h"
+
+#include "game/buildings/Building.h"
+#include "game/buildings/BuildingLists.h"
+
+#include <new>
+
+namespace {
+
+CGameBuildingServices g_services;
+
+} // namespace
+
+CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
+    if (kind == kKindEvilCastle)
+        return new (std::nothrow) CWBuilding();
+    return nullptr;
+}
+
+bool CGameBuildingServices::IsBuildingComplete(const CWVisualObject& building) {
+    const CWBuilding* own = AsBuilding(&building);
+    return own ? own->IsBuilt() : CBuildingServices::IsBuildingComplete(building);
+}
+
+void CGameBuildingServices::SetBuildProgress(CWVisualObject& building, std::uint32_t progress) {
+    if (CWBuilding* own = AsBuilding(&building))
+        own->buildDone = progress;
+}
+
+void CGameBuildingServices::CompleteBuilding(CWVisualObject& building) {
+    if (CWBuilding* own = AsBuilding(&building))
+        own->OnBuilt();
+}
+
+std::uint32_t CGameBuildingServices::GetBuildProgress(const CWVisualObject& building) {
+    const CWBuilding* own = AsBuilding(&building);
+    return own ? own->buildDone : 0;
+}
+
+bool CGameBuildingServices::GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint,
+                                             std::uint16_t& programKind, std::uint16_t& target) {
+    CWBuilding* own = AsBuilding(&building);
+    return own && own->GetDefaultAction(pixelPoint, programKind, target);
+}
+
+void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {
+    if (CWBuilding* own = AsBuilding(&building))
+        own->CancelOrder(order);
+}
+
+void StartBuildingServices() {
+    SetBuildingServices(&g_services);
+    InitBuildingLists();
+}
+
+void StopBuildingServices() {
+    FreeBuildingLists();
+    SetBuildingServices(nullptr);
+}
