@@ -36,10 +36,10 @@ const TContentResearch kResearch[] = {
     {"up_tools", "Better tools", false, 80, 60, 0, 0, 25, "lumber", kAllRaces},
     {"up_harvest", "Crop rotation", false, 60, 40, 40, 0, 25, "farm", kAllRaces},
     {"to_wall_stone", "Stone walls", false, 50, 0, 0, 100, 20, "castle", kAllRaces},
-    {"tech_masonry", "Masonry", true, 200, 0, 0, 150, 60, "academy", kAllRaces},
-    {"tech_sailing", "Navigation", true, 180, 120, 0, 0, 60, "academy", kAllRaces},
-    {"tech_lore", "Ancient lore", true, 250, 0, 100, 0, 80, "academy", kAllRaces},
-    {"tech_horses", "Horse breeding", true, 150, 50, 150, 0, 60, "stable", kAllRaces},
+    {"te_architecture", "Architecture", true, 200, 0, 0, 150, 60, "academy", kAllRaces},
+    {"te_landingtactics", "Landing tactics", true, 180, 120, 0, 0, 60, "academy", kAllRaces},
+    {"te_learning", "Learning", true, 250, 0, 100, 0, 80, "academy", kAllRaces},
+    {"te_ridinghorses", "Riding horses", true, 150, 50, 150, 0, 60, "stable", kAllRaces},
 };
 
 } // namespace

@@ -91,7 +91,7 @@ protected:
         session.settings.localKingdom = kKingdom;
         m_snapshots.emplace_back(kKingdom);
         m_snapshots.emplace_back(kUnusedKingdom);
-        m_technology = FindDefinition("tech_masonry", kKingdom);
+        m_technology = FindDefinition("te_architecture", kKingdom);
         ASSERT_NE(m_technology, nullptr);
     }
     void TearDown() override {
@@ -209,7 +209,7 @@ TEST_F(TechnologyTest, HeroismThenLearningAndRepeatedChainmail) {
 TEST_F(TechnologyTest, CommonStepsMarkResearchedAndClearRequirements) {
     TObjectDef* castle = FindObjectDef(kCastle, kKingdom);
     TObjectDef* monk = FindObjectDef(kMonk, kKingdom);
-    TObjectDef* other = FindDefinition("tech_sailing", kKingdom);
+    TObjectDef* other = FindDefinition("te_landingtactics", kKingdom);
     ASSERT_TRUE(castle && monk && other);
     // The castle waits for the technology and another one in its first race
     // part, for the technology alone in its third; the monk for the other one.
@@ -255,10 +255,10 @@ TEST_F(TechnologyTest, NamesCompareWithoutCaseAndUnknownOnesChangeNothingElse) {
     Research("TE_ChainMail");
     EXPECT_EQ(+Record().defenceBonus, defence + 2);
 
-    // The starter content's own technologies have names of their kind: they
-    // are marked researched, with no effect.
+    // A name that no technology of the game has is marked researched, with
+    // no effect.
     const TKingdom before = Record();
-    Research("tech_masonry");
+    Research("lore_of_nothing");
     EXPECT_EQ(std::memcmp(&Record(), &before, sizeof before), 0);
     EXPECT_EQ(m_technology->doneMark, 2);
 }

@@ -116,9 +116,9 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
 
     // Race-specific texts and the research items.
     EXPECT_STREQ(GetRaceDef(FindObjectDef(WORD(44), 0), 2)->displayName, "Citadel");
-    EXPECT_NE(FindObjectDef("tech_masonry", 0), nullptr);
-    EXPECT_NE(FindOrderDef("research_tech_masonry"), nullptr);
-    EXPECT_STREQ(FindOrderDef("research_tech_masonry")->target, "tech_masonry");
+    EXPECT_NE(FindObjectDef("te_architecture", 0), nullptr);
+    EXPECT_NE(FindOrderDef("research_te_architecture"), nullptr);
+    EXPECT_STREQ(FindOrderDef("research_te_architecture")->target, "te_architecture");
     EXPECT_NE(FindOrderDef("train_footman"), nullptr);
     EXPECT_STREQ(FindOrderDef("train_footman")->className, "footman");
     // The civilisations' own troops are forbidden to the others.
