@@ -1,6 +1,8 @@
 #include "game/session/GameSession.h"
 
 #include "compat/MessageBox.h"
+#include "game/buildings/BuildingLists.h"
+#include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
 #include "game/objects/core/GameClock.h"
@@ -145,6 +147,10 @@ void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
     campaign = nullptr;
 }
 
+void CGameSessionModules::FreeBuildingLists() {
+    ::FreeBuildingLists();
+}
+
 void CGameSessionModules::DestroyWeather() {
     ::DestroyWeather();
 }
@@ -200,6 +206,7 @@ int DestroyGame() {
     if (IsObjectSystemReady())
         DeleteAllObjects();
     StopUnitServices();
+    StopBuildingServices();
     modules.FreeFishPatches();
     modules.DestroyWeather();
     DestroyGameClock();

@@ -145,7 +145,7 @@ public:
     virtual void WriteAiStatistics() {}
     virtual void DeleteAiForPlayer(std::uint8_t player) { (void)player; }
     virtual void FreeRules() {}
-    virtual void FreeBuildingLists() {}
+    virtual void FreeBuildingLists();
     virtual void FreeFishPatches() {}
     // Deletes the weather object and the rain.
     virtual void DestroyWeather();

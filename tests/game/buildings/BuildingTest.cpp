@@ -7,6 +7,7 @@
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/ObjectFilters.h"
@@ -486,4 +487,72 @@ TEST_F(CBuildingTest, TheBuildingRecordSavesAndLoadsItsState) {
         ASSERT_NE(loaded->GetEffect(i), nullptr);
         EXPECT_EQ(loaded->effects[i], fires[i]);
     }
+}
+
+// A building record whose fields a hostile save spoilt is refused whole:
+// nothing of the building stands in the world afterwards.
+TEST_F(CBuildingTest, SpoiltBuildingRecordsAreRefused) {
+    CWBuilding* b = Finished(10, 10);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->drawDef, nullptr);
+    const TObjectHandle handle = b->GetHandle();
+    const std::size_t nameLength = std::strlen(b->drawDef->name);
+    std::vector<std::uint8_t> good;
+    ASSERT_TRUE(WriteTestSave(
+        [&](CSaveWriter& w) {
+            WriteSaveU32(w, w.AddSaveChunk(static_cast<const CTimedObject*>(b), kSaveTypeGameObject));
+            return true;
+        },
+        good));
+    DeleteAllObjects();
+    // The record ends with 26 bytes behind the picture name's zero and the
+    // effect ids: the fire level, the fire sound, the upgrade class, the seen
+    // flag, the resistance target, the rally point, the flag id and busy.
+    const std::size_t tail = 4 * kBuildingEffectSlots + 26;
+    // The building's chunk among the objects that the save holds: the one
+    // whose picture name ends `tail` bytes before its end.
+    const std::string name = "t_finished";
+    ASSERT_EQ(nameLength, name.size());
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    bool found = false;
+    for (std::size_t n = 0; !found && FindTestSaveChunk(good, kSaveTypeGameObject, n, &offset, &size); ++n)
+        found = size > tail + 1 + name.size() && std::memcmp(&good[offset + size - tail - 1 - name.size()],
+                                                             name.c_str(), name.size() + 1) == 0;
+    ASSERT_TRUE(found);
+    const std::size_t end = offset + size;
+    const std::size_t nameZero = end - tail - 1;
+    const std::size_t nameStart = nameZero - nameLength;
+    // The fields stand where the layout puts them.
+    ASSERT_EQ(good[nameZero], 0);
+    ASSERT_EQ(good[nameStart], 't');
+    ASSERT_EQ(LoadLE16(&good[end - 26]), 0); // no fire
+    ASSERT_EQ(LoadLE16(&good[end - 20]), 0); // no upgrade
+    struct TCase {
+        const char* what;
+        std::size_t at;
+        std::uint8_t bytes[2];
+        std::size_t count;
+    };
+    const TCase cases[] = {
+        {"a fire level above 3", end - 26, {4, 0}, 2},
+        {"an upgrade class that names no definition", end - 20, {0x0F, 0x27}, 2},
+        {"a picture that does not exist", nameStart, {'#', 0}, 1},
+        {"a picture name that runs on", nameZero, {'x', 0}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        for (std::size_t i = 0; i < c.count; ++i)
+            bytes[c.at + i] = c.bytes[i];
+        CTestSaveLoad load(bytes);
+        const std::uint32_t id = ReadSaveU32(load.Modules());
+        EXPECT_EQ(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject), nullptr);
+        DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
+        EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+    }
+    // The good record still loads.
+    CTestSaveLoad load(good);
+    const std::uint32_t id = ReadSaveU32(load.Modules());
+    EXPECT_NE(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject), nullptr);
 }
