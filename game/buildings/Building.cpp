@@ -770,16 +770,12 @@ void CWBuilding::AddResistanceTarget(std::int32_t amount) {
     resistanceTarget = Short(value < -32768 ? -32768 : (value > 32767 ? 32767 : value));
 }
 
-void CWBuilding::Slot159(std::uintptr_t amount) {
+void CWBuilding::AddResistanceTarget(std::uintptr_t amount) {
     AddResistanceTarget(static_cast<std::int32_t>(static_cast<std::intptr_t>(amount)));
 }
 
 void CWBuilding::ApplyAreaEffect(std::uintptr_t sign) {
     SpreadAura(static_cast<std::int32_t>(static_cast<std::intptr_t>(sign)));
-}
-
-void CWBuilding::Slot160() {
-    RecalcResistance();
 }
 
 void CWBuilding::SpreadAura(std::int32_t sign) {
@@ -802,7 +798,8 @@ void CWBuilding::SpreadAura(std::int32_t sign) {
             TShortRect rect;
             other->GetTileRect(rect);
             if (RectsMeet(area, rect))
-                other->Slot159(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(sign * bonus)));
+                other->AddResistanceTarget(
+                    static_cast<std::uintptr_t>(static_cast<std::intptr_t>(sign * bonus)));
         }
     }
 }

@@ -19,8 +19,7 @@
 //   - the information panel, the order menus, and the save record.
 //
 // Operations the root already has a slot for are overridden under the root's
-// names: ApplyAreaEffect is the building's SpreadAura, Slot159 its
-// AddResistanceTarget, Slot160 its RecalcResistance, ResetAreaEffect its
+// names: ApplyAreaEffect is the building's SpreadAura, ResetAreaEffect its
 // ResetResistanceTarget, HasAreaEffect whether its definition gives an aura,
 // ReduceCapturePoints its ReduceResistance, ExecuteStep its BeginCommand,
 // LeaveStep its FinishCommand, GetObjectMenuDef its GetMenu. Its own
@@ -156,10 +155,9 @@ public:
     std::uint32_t ChangeKingdom(std::uint8_t kingdom) override;
     // SpreadAura (sign +1 or -1, as an integer).
     void ApplyAreaEffect(std::uintptr_t sign) override;
-    // AddResistanceTarget (amount, as a signed integer).
-    void Slot159(std::uintptr_t amount) override;
-    // RecalcResistance.
-    void Slot160() override;
+    // Amount as a signed integer.
+    void AddResistanceTarget(std::uintptr_t amount) override;
+    void RecalcResistance() override;
     std::uint8_t HasAreaEffect() override;
     // ResetResistanceTarget.
     void ResetAreaEffect() override;
@@ -197,7 +195,6 @@ public:
     // The named aura operations.
     void SpreadAura(std::int32_t sign);
     void AddResistanceTarget(std::int32_t amount);
-    void RecalcResistance();
     void ResetResistanceTarget();
     // The object in an effect slot, null when empty or gone.
     CWVisualObject* GetEffect(int index) const;

@@ -216,9 +216,9 @@ void CWVisualObject::Slot154() {}
 
 void CWVisualObject::ApplyAreaEffect(std::uintptr_t) {}
 
-void CWVisualObject::Slot159(std::uintptr_t) {}
+void CWVisualObject::AddResistanceTarget(std::uintptr_t) {}
 
-void CWVisualObject::Slot160() {}
+void CWVisualObject::RecalcResistance() {}
 
 std::uint8_t CWVisualObject::HasAreaEffect() {
     // The definition records carry no area-effect flag: no object has an

@@ -300,8 +300,11 @@ public:
     virtual std::uint32_t ChangeKingdom(std::uint8_t kingdom);
     // 158: buildings add their area effect to the buildings around them.
     virtual void ApplyAreaEffect(std::uintptr_t a);
-    virtual void Slot159(std::uintptr_t a);
-    virtual void Slot160(); // 160
+    // 159: a building adds an amount (a signed integer) to the resistance
+    // that it moves toward; nothing in the root.
+    virtual void AddResistanceTarget(std::uintptr_t amount);
+    // 160: a building recomputes that resistance target; nothing in the root.
+    virtual void RecalcResistance(); // 160
     // 161: the definition's area-effect flag.
     virtual std::uint8_t HasAreaEffect();
     // 162: buildings set their accumulated effect back to its base value.
