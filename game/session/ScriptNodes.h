@@ -12,6 +12,7 @@
 
 #include "engine/core/ByteOrder.h"
 #include "game/objects/core/ObjList.h"
+#include "game/session/ScenarioRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +35,8 @@ constexpr std::size_t kScriptMapNameSize = 256;    // up to 255 characters
 constexpr std::size_t kScriptQuestTextSize = 1024; // up to 1023 characters
 constexpr std::size_t kScriptStoryTextSize = 8192; // up to 8191 characters
 
-// Save types of the nodes: their chunk starts with the node's kind word.
-constexpr std::uint16_t kSaveTypeScriptAction = 30;
-constexpr std::uint16_t kSaveTypeScriptEvent = 31;
+// The save types of the nodes (kSaveTypeScriptAction, kSaveTypeScriptEvent,
+// ScenarioRules.h): their chunk starts with the node's kind word.
 
 enum EScriptActionKind : std::uint16_t {
     kActionAddQuest = 0,
