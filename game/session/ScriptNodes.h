@@ -800,6 +800,39 @@ private:
     char m_expression[kScriptExpressionSize] = {};
 };
 
+// ---- What the actions need of modules beside them ----
+
+// Starts the first conversation of the script whose name equals `name`
+// without regard to case; installed by the conversation module. While none
+// is installed the conversation action does nothing.
+using TStartConversationFn = void (*)(const char* name);
+void SetStartConversation(TStartConversationFn start);
+// Creates the withheld map object of a handle from its stored record (the
+// appear action), answering it or null when the handle names none; installed
+// by the scenario loader, which keeps those records. While none is installed
+// nothing appears.
+using TAppearMapObjectFn = CWVisualObject* (*)(TObjectHandle handle);
+void SetAppearMapObject(TAppearMapObjectFn appear);
+// Run the installed functions (nothing, or null, while none is installed).
+void StartScriptConversation(const char* name);
+CWVisualObject* AppearMapObject(TObjectHandle handle);
+
+// The map that follows this one, as the win, lose and load-map actions set
+// it (empty: none).
+const char* GetScriptFollowUpMap();
+void SetScriptFollowUpMap(const char* map);
+
+// The event code of the explore action's object form: the object reveals its
+// surroundings for a time (a) to the players of a mask (b, bit k-1 for
+// kingdom k).
+constexpr std::uint32_t kEventRevealSurroundings = 11;
+// The most objects that one spawn action makes.
+constexpr std::int32_t kScriptMaxSpawnCount = 1000;
+
+// The end of a game: deletes every script timer and forgets the follow-up
+// map.
+void ClearScriptNodeState();
+
 // ---- Factories and save types ----
 
 // A new action of kind 0-27 (null for another kind or when memory is short),
