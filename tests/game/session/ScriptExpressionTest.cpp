@@ -2,6 +2,7 @@
 
 #include "game/objects/core/GameClock.h"
 #include "game/objects/object/DiplomacyMatrix.h"
+#include "game/platform/support/NamedPool.h"
 #include "game/session/GameSession.h"
 #include "game/session/ScenarioRules.h"
 #include "tests/support/ObjectWorldTest.h"
@@ -106,6 +107,9 @@ TEST_F(ScriptExpressionTest, OperatorsPrioritiesAndStatements) {
         }
     }
     EXPECT_EQ(Eval(nullptr), 0);
+    // Every token went back to the pool, refused statements' too.
+    ASSERT_NE(GetRuleNodePool(), nullptr);
+    EXPECT_EQ(GetRuleNodePool()->GetBytesInUse(), 0u);
 }
 
 TEST_F(ScriptExpressionTest, TheQuotientThatDoesNotFitWraps) {
