@@ -27,6 +27,7 @@
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
 #include "game/session/ScenarioRules.h"
+#include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameScore.h"
@@ -150,6 +151,11 @@ void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
 
 void CGameSessionModules::FreeRules() {
     ClearRules();
+}
+
+void CGameSessionModules::StopDemo() {
+    StopDemoPlayback();
+    StopDemoRecording();
 }
 
 void CGameSessionModules::FreeBuildingLists() {
@@ -781,6 +787,27 @@ void CGameSessionServices::ResumeGame() {
 
 void CGameSessionServices::SetGameStateFlags(std::uint32_t flags) {
     g_state.pauseReasons |= flags;
+}
+
+bool CGameSessionServices::IsDemoRecording() {
+    return GetDemoState().recording != 0;
+}
+
+void CGameSessionServices::RecordDemoCommand(std::uint16_t player, const std::uint8_t* packet,
+                                             std::size_t size) {
+    ::RecordDemoCommand(packet, size, player);
+}
+
+void CGameSessionServices::EndDemoTick() {
+    ::EndDemoTick();
+}
+
+bool CGameSessionServices::IsDemoPlaying() {
+    return GetDemoState().playing != 0;
+}
+
+void CGameSessionServices::QueueNextDemoTick() {
+    QueueDemoTick();
 }
 
 void InstallGameSessionServices() {
