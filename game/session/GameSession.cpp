@@ -26,6 +26,7 @@
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameScore.h"
@@ -145,6 +146,10 @@ void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
     if (campaign)
         CloseCampaignFile(campaign);
     campaign = nullptr;
+}
+
+void CGameSessionModules::FreeRules() {
+    ClearRules();
 }
 
 void CGameSessionModules::FreeBuildingLists() {
