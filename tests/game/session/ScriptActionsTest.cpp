@@ -315,11 +315,12 @@ TEST_F(ScriptCollect, ListModeCountsTheLivingListedObjects) {
 }
 
 TEST_F(ScriptCollect, ClassModeComparesTheCountWithN) {
-    Create(kFootman, 2, 2, 1);
-    Create(kFootman, 3, 2, 1);
-    Create(kFootman, 4, 2, 2);
-    Barrack(10, 10, 1, true);
-    Barrack(14, 10, 1, false); // under construction: never collected
+    // The test classes join their kingdom's lists here (the kingdom object
+    // classes do it in their Init).
+    for (CWVisualObject* object :
+         {Create(kFootman, 2, 2, 1), Create(kFootman, 3, 2, 1), Create(kFootman, 4, 2, 2),
+          Barrack(10, 10, 1, true), Barrack(14, 10, 1, false)}) // under construction: never collected
+        ASSERT_EQ(AddKingdomObject(object, object->kingdom), 1u);
     CWAKeepRule node;
     struct TCase {
         std::int16_t classId;
@@ -410,10 +411,10 @@ TEST_F(ScriptActions, OwnerChangesOnlyWhenTheSetHolds) {
     CWVisualObject* b = Create(kFootman, 4, 2, 1);
     AddKingdom(3);
     auto change = MakeNode(kActionChangeObjOwner, "c", CTail().Set(ListedSet({a, b}, true)).U8(3));
+    auto changeAny = MakeNode(kActionChangeObjOwner, "c", CTail().Set(ListedSet({a, b}, false)).U8(3));
     DestroyObject(b);
     change->Execute(); // "all" fails: nothing changes
     EXPECT_EQ(a->kingdom, 1);
-    auto changeAny = MakeNode(kActionChangeObjOwner, "c", CTail().Set(ListedSet({a, b}, false)).U8(3));
     changeAny->Execute();
     EXPECT_EQ(a->kingdom, 3);
 }
@@ -663,9 +664,10 @@ TEST_F(ScriptActions, OrdersMarkEveryObjectTarget) {
     // Kind 0 places the object on the point's tile.
     MakeNode(kActionObjOrder, "o", CTail().Set(ListedSet({unit}, true)).Area(RectArea(30, 31, 30, 31)).U16(0))
         ->Execute();
-    EXPECT_EQ(unit->tileX, 31);
-    EXPECT_EQ(unit->tileY, 32);
-    EXPECT_EQ(unit->pixelX, 31 * 32 + 16);
+    EXPECT_EQ(unit->tileX, 30);
+    EXPECT_EQ(unit->tileY, 31);
+    EXPECT_EQ(unit->pixelX, 30 * 32 + 16);
+    EXPECT_EQ(unit->pixelY, 31 * 32 + 16);
 }
 
 TEST_F(ScriptActions, DestroyKillsAndEraseRemovesQuietly) {
@@ -677,8 +679,10 @@ TEST_F(ScriptActions, DestroyKillsAndEraseRemovesQuietly) {
     EXPECT_EQ(GetObjectByHandle(hb), nullptr);
     EXPECT_EQ(ai.unitEvents, std::vector<CWVisualObject*>{b});
     MakeNode(kActionDestroyObj, "kill", CTail().Set(ListedSet({a}, false)))->Execute();
-    CWVisualObject* after = GetObjectByHandle(ha);
-    EXPECT_TRUE(after == nullptr || (after->GetFlags() & kObjDying) || after->health == 0);
+    // The object dies through its death program.
+    for (std::uint32_t ms = 100; ms <= 5000 && GetObjectByHandle(ha); ms += 100)
+        RunUntil(ms);
+    EXPECT_EQ(GetObjectByHandle(ha), nullptr);
 }
 
 TEST_F(ScriptActions, DelayHoldsTheRuleOnce) {

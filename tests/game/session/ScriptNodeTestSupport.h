@@ -159,6 +159,10 @@ private:
 // until the test closes them.
 class CScriptInterface : public cmdtest::CRecordingInterface {
 public:
+    // The quest notice comes without an argument.
+    void AddViewMessage(const char* key, const char* argument) override {
+        cmdtest::CRecordingInterface::AddViewMessage(key, argument ? argument : "");
+    }
     void OpenStoryScreen(const char* story, const char* text1, const char*, const char*, std::uint8_t flag,
                          std::int32_t value) override {
         stories.push_back(story);
