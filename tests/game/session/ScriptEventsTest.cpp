@@ -1,7 +1,10 @@
 // The event nodes of a map script on a small world.
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/VisualObject.h"
+#include "engine/core/ItemList.h"
+#include "game/session/Quests.h"
 #include "gamedata/defs/ObjectDefs.h"
+#include "tests/support/StarterContent.h"
 #include "tests/game/session/ScriptNodeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +172,49 @@ TEST_F(ScriptEvents, EnterHolderMatchesTheHolder) {
     a->holderHandle = 0;
     EXPECT_EQ(
         Test(kEventObjEnterHolder, CTail().Set(ListedSet({a}, true)).Holder({1, kScriptClassAny, 0, 0})), 0u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace scripttest;
+
+// The script that the starter content's hand-made maps carry, loaded and run.
+class StarterMapScript : public CScriptWorldTest {
+protected:
+    void TearDown() override {
+        FreeQuests();
+        CScriptWorldTest::TearDown();
+    }
+};
+
+TEST_F(StarterMapScript, GivesAQuestStartsTheClockAndNoticesTheFall) {
+    tagMapHandle* map = OpenMapFile(CStarterContent::Path("MAPS/Two Camps.wmp").c_str());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(LoadRules(map), 0);
+    CloseMapFile(map);
+    EXPECT_EQ(GetScriptActions()->GetCount(), 4u);
+    EXPECT_EQ(GetScriptEvents()->GetCount(), 1u);
+    EXPECT_EQ(GetScriptRules()->GetCount(), 2u);
+
+    RunUntil(1);
+    ASSERT_EQ(CountQuests(), 1u);
+    EXPECT_EQ(GetQuest(0)->title, "Conquest");
+    ASSERT_EQ(GetScriptTimerCount(), 1u);
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages.back().text, "The realms awake.");
+    RunUntil(2001);
+    const std::int16_t clock = FindGlobalScriptVariable("Clock");
+    ASSERT_GE(clock, 0);
+    EXPECT_EQ(GetGlobalVariables()[clock].value, 598000);
+    // The opening rule ran once and is gone; the other still waits.
+    EXPECT_EQ(GetScriptRules()->GetCount(), 1u);
+
+    GetPlayerSetup(1)->defeated = 1;
+    RunUntil(3001);
+    EXPECT_EQ(view.messages.back().text, "The first realm has fallen.");
+    EXPECT_EQ(GetScriptRules()->GetCount(), 0u);
 }
 
 } // namespace
