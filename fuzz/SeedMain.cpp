@@ -652,6 +652,11 @@ void SessionSeeds() {
         StorePlayerSetup(p, table.data() + std::size_t(n) * kPlayerSetupRecordSize);
     }
     Seed("playersetup", "table.bin", table);
+    // A script node: the kind word of an order action, then its tail (a
+    // listed object set of two handles, an object area, the attack order).
+    Seed("scriptnode", "order.bin",
+         Bytes{18, 0, 0, 0, 0xFE, 0xFF, 3,  0, 1, 0, 2,  0, 5, 0, 6, 0, '2', 0, 1, 1, 0,
+               0,  0, 2, 0, 0,    0,    30, 0, 0, 0, 40, 0, 0, 0, 7, 0, '3', 0, 2, 0});
     CommandSeeds();
 }
 

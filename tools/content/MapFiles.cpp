@@ -213,6 +213,71 @@ TError WriteStartLocations(tagMapHandle* h, const CMapLayout& map) {
     return err;
 }
 
+// One record of a script section: its name, kind (or a rule's action
+// count) and tail.
+TError WriteScriptRecord(tagMapHandle* h, bool rule, const char* name, WORD kind,
+                         const std::vector<std::uint8_t>& tail) {
+    tagActionEeventData record{};
+    std::strncpy(record.name, name, sizeof record.name - 1);
+    record.kind = kind;
+    record.length = WORD(tail.size());
+    record.data = const_cast<std::uint8_t*>(tail.data());
+    return rule ? WriteRule(h, record) : WriteActionEvent(h, record);
+}
+
+void AppendText(std::vector<std::uint8_t>& bytes, const char* text) {
+    bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+}
+
+// The small script of every hand-made map: at the start a quest is given, a
+// ten-minute count-down runs in the variable "Clock" and a greeting shows;
+// when the first realm falls, a line says so.
+TError WriteScript(tagMapHandle* h) {
+    std::vector<std::uint8_t> quest;
+    AppendText(quest, "Defeat the other realms.");
+    AppendText(quest, "Conquest");
+    std::vector<std::uint8_t> clock;
+    AppendText(clock, "600000");
+    clock.push_back(1); // count down
+    std::vector<std::uint8_t> greeting;
+    AppendText(greeting, "The realms awake.");
+    std::vector<std::uint8_t> farewell;
+    AppendText(farewell, "The first realm has fallen.");
+    std::vector<std::uint8_t> firstRealm;
+    ByteWriter(firstRealm).U16(1); // player 1
+
+    TError err = OpenTmpFile(h, "actions", 1);
+    if (!err)
+        err = WriteScriptRecord(h, false, "Conquest", 0, quest);
+    if (!err)
+        err = WriteScriptRecord(h, false, "Clock", 6, clock);
+    if (!err)
+        err = WriteScriptRecord(h, false, "Greeting", 13, greeting);
+    if (!err)
+        err = WriteScriptRecord(h, false, "Farewell", 13, farewell);
+    CloseTmpFile(h);
+    if (!err)
+        err = OpenTmpFile(h, "events", 1);
+    if (!err)
+        err = WriteScriptRecord(h, false, "FirstRealmFalls", 1005, firstRealm);
+    CloseTmpFile(h);
+
+    std::vector<std::uint8_t> opening;
+    for (const char* text : {"1", "Conquest", "Clock", "Greeting"})
+        AppendText(opening, text);
+    std::vector<std::uint8_t> fall;
+    for (const char* text : {"FirstRealmFalls", "Farewell"})
+        AppendText(fall, text);
+    if (!err)
+        err = OpenTmpFile(h, "rules", 1);
+    if (!err)
+        err = WriteScriptRecord(h, true, "Opening", 3, opening);
+    if (!err)
+        err = WriteScriptRecord(h, true, "Fall", 1, fall);
+    CloseTmpFile(h);
+    return err;
+}
+
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
                 const CMapLayout& map) {
     tagMapHandle* h = CreateMapFile(tree.HostPath("MAPS\\" + name + ".wmp").c_str());
@@ -236,6 +301,8 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
     for (std::size_t i = 0; !err && i < map.objects.size(); ++i)
         err = map.objects[i](h, number);
     CloseTmpFile(h);
+    if (!err)
+        err = WriteScript(h);
     if (!err)
         err = WriteHeader(h);
     if (!err)
