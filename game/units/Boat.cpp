@@ -159,7 +159,7 @@ void CWWarship::AddFire(int slot, const char* animation) {
     tagAnimCreateData record;
     CreateObjData(record, static_cast<std::int16_t>(pixelX + 16 * width),
                   static_cast<std::int16_t>(pixelY + 16 * length), animation, 0, kAnimationLoopsForever,
-                  static_cast<WORD>(depth + 1), 0xFFFF, 0, 0, 0, 0, 0);
+                  static_cast<WORD>(depth + 1), 0, 0, 0, 0, 0, 0);
     if (CWVisualObject* fire = CreateObject(kKindAnimation, &record, 0))
         fireHandles[slot] = fire->GetHandle();
 }

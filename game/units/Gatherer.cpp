@@ -111,6 +111,8 @@ std::uint16_t CWGatherer::TradeStep(TCmdThread& thread, std::uint32_t& delay) {
             }
             treasury->Spend(buy, wanted);
             SetCarry(buy, carried + wanted, 0);
+            // What was bought here is never delivered back on the next step.
+            thread.State = kTradeDelivered;
             if (carriedAmount < loadSize) {
                 delay = kTradeWaitMs;
                 return 0;
