@@ -1189,6 +1189,8 @@ void CWUnit::DropCarriedResource(const char* name) {
     CreateObject(kClassResItem, &record, kCreateScenarioObject);
 }
 
+void CWUnit::OnBoardingRequest(const TObjectHandle*, std::uint16_t) {}
+
 std::uint32_t CWUnit::ApplyUpgrade() {
     return 1;
 }

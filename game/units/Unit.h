@@ -34,7 +34,11 @@
 class CWUnit;
 class CWUnitGroup;
 struct TMapBlock;
+struct TPathNode;
+struct TPathRequest;
 struct TUnitMove;
+
+using TPathCostFunc = int (*)(TPathRequest* request, const TPathNode* from, std::int32_t x, std::int32_t y);
 
 // The most characters of a disguise name or title, its NUL included.
 constexpr std::size_t kDisguiseTextSize = 64;
@@ -292,6 +296,9 @@ public:
     // at in `target` (0 for none). Always answers 1.
     virtual std::uint32_t GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& action,
                                            TObjectHandle& target);
+    // A list of units wants to board: a ship or a flyer that carries units
+    // goes to fetch the first of them. Nothing in the base.
+    virtual void OnBoardingRequest(const TObjectHandle* handles, std::uint16_t count);
 
     // ---- Not operations ----
 
@@ -328,6 +335,11 @@ public:
 
 protected:
     CWUnit();
+
+    // FindUnitPath with the step-cost rule `cost` in place of the one of the
+    // unit's movement layer.
+    std::uint32_t FindPathWith(TPathCostFunc cost, const TShortRect& goal, std::uint16_t depth,
+                               TUnitMove*& outMoves, std::uint16_t& outDepth, std::uint32_t flags);
 
 private:
     // The step of the current command on message 16384: a result 1-4, or 0

@@ -103,6 +103,11 @@ CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
 
 std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
                                    std::uint16_t& outDepth, std::uint32_t flags) {
+    return FindPathWith(CostRuleOf(layer), goal, depth, outMoves, outDepth, flags);
+}
+
+std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, std::uint16_t depth,
+                                   TUnitMove*& outMoves, std::uint16_t& outDepth, std::uint32_t flags) {
     FreeMoveList(outMoves);
     TPathRequest request;
     request.startX = tileX;
@@ -110,7 +115,7 @@ std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, 
     request.width = static_cast<std::uint16_t>(width > 0 ? width : 1);
     request.height = static_cast<std::uint16_t>(length > 0 ? length : 1);
     request.goal = GoalWithinRadius;
-    request.cost = CostRuleOf(layer);
+    request.cost = cost;
     request.goalX0 = goal.left;
     request.goalY0 = goal.top;
     request.goalX1 = goal.right;

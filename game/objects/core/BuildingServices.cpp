@@ -42,6 +42,30 @@ std::uint8_t CBuildingServices::GetBridgeOrientation(const CWVisualObject&) {
     return 0;
 }
 
+bool CBuildingServices::ClaimTradeSlot(CWVisualObject&, CWVisualObject&) {
+    return false;
+}
+
+void CBuildingServices::ReleaseTradeSlot(CWVisualObject&) {}
+
+std::uint32_t CBuildingServices::GetTradeStock(CWVisualObject&, std::uint8_t) {
+    return 0;
+}
+
+void CBuildingServices::BeginFishing(CWVisualObject&, CWVisualObject&) {}
+
+std::uint32_t CBuildingServices::TakeFish(CWVisualObject&, std::uint32_t) {
+    return 0;
+}
+
+std::uint32_t CBuildingServices::EndFishing(CWVisualObject&, CWVisualObject&) {
+    return 0;
+}
+
+CWVisualObject* CBuildingServices::FindFishPatch(CWVisualObject&) {
+    return nullptr;
+}
+
 std::uint8_t CBuildingServices::GetResourceItemKind(const CWVisualObject&) {
     return 255;
 }

@@ -70,6 +70,27 @@ public:
     // A bridge's orientation, which chooses its two end pieces.
     virtual std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge);
 
+    // ---- Asked by the traders and the fishing ships ----
+
+    // The trade building's accept operation: true when it takes the trader
+    // (its one trade slot was free and it trades at all).
+    virtual bool ClaimTradeSlot(CWVisualObject& market, CWVisualObject& trader);
+    // The trader has left the trade building.
+    virtual void ReleaseTradeSlot(CWVisualObject& market);
+    // How much of a resource (0 gold, 1 stone, 2 food, 3 wood) the trade
+    // building offers a trader now; 0 none.
+    virtual std::uint32_t GetTradeStock(CWVisualObject& market, std::uint8_t resource);
+    // A fish shoal is told that a ship begins fishing it.
+    virtual void BeginFishing(CWVisualObject& shoal, CWVisualObject& ship);
+    // The shoal gives up to `amount` fish; answers what it gave.
+    virtual std::uint32_t TakeFish(CWVisualObject& shoal, std::uint32_t amount);
+    // The shoal is told the ship stopped fishing; answers the result with
+    // which the ship's fishing command ends.
+    virtual std::uint32_t EndFishing(CWVisualObject& shoal, CWVisualObject& ship);
+    // The best fish patch (kind 115) of the global fish-patch list for the
+    // ship; null when there is none.
+    virtual CWVisualObject* FindFishPatch(CWVisualObject& ship);
+
     // ---- Asked by the area queries' filters and selectors ----
 
     // The resource byte of a resource item (kind 80 "resitem": 0 gold,
