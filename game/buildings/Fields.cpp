@@ -21,8 +21,10 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -201,7 +203,7 @@ std::uint32_t CWField::TakeDamage(std::uint16_t damageKind, std::uint16_t amount
 std::uint32_t CWField::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
     const std::int32_t size = GetMapSize();
     const std::uint32_t wanted = definition ? definition->terrain : layer;
-    const tagDrawDef* picture = GetCurrentDrawDef();
+    const tagDrawDef* picture = GetDrawDef(definition, race);
     const std::int32_t w = picture && picture->objWidth > 0 ? picture->objWidth : (width > 0 ? width : 1);
     const std::int32_t h = picture && picture->objHeight > 0 ? picture->objHeight : (length > 0 ? length : 1);
     const auto player = static_cast<std::uint8_t>(owner);
@@ -321,15 +323,15 @@ std::uint32_t CWFieldRegistry::OnMessage(TCmdThread* thread) {
     const std::uint32_t now = GetGameTime();
     // A field that disappears changes the list: the walk starts again. A
     // field is looked at once per check, so the walk ends.
-    ObjList checked;
+    std::vector<TObjectHandle> checked;
     bool restart = true;
     while (restart) {
         restart = false;
         ObjList::TNode* it = nullptr;
         for (CWVisualObject* object = m_fields->First(it); object; object = m_fields->Next(it)) {
-            if (checked.ContainsHandle(object->GetHandle(), 0))
+            if (std::find(checked.begin(), checked.end(), object->GetHandle()) != checked.end())
                 continue;
-            checked.AddHandle(object->GetHandle());
+            checked.push_back(object->GetHandle());
             auto* field = dynamic_cast<CWField*>(object);
             if (!field)
                 continue;
