@@ -1,5 +1,7 @@
 #include "game/buildings/BuildingLists.h"
 
+#include "game/buildings/Fields.h"
+
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
@@ -10,7 +12,6 @@
 namespace {
 
 constexpr std::uint32_t kBuildingListsTag = MakeChunkTag("bldg");
-constexpr std::uint16_t kSaveTypeFieldRegistry = 12;
 
 struct TBuildingLists {
     ObjList* deposits = nullptr;
@@ -22,12 +23,15 @@ TBuildingLists g_lists;
 
 void InitBuildingLists() {
     FreeBuildingLists();
+    RegisterFieldSaveTypes();
     g_lists.deposits = new (std::nothrow) ObjList();
+    SetFieldRegistry(new (std::nothrow) CWFieldRegistry());
 }
 
 void FreeBuildingLists() {
     delete g_lists.deposits;
     g_lists.deposits = nullptr;
+    SetFieldRegistry(nullptr);
 }
 
 ObjList* GetDepositList() {
@@ -36,8 +40,9 @@ ObjList* GetDepositList() {
 
 int SaveBuildingLists(CSaveWriter& writer) {
     WriteSaveU32(writer, kBuildingListsTag);
-    WriteSaveU32(writer, 0);
-    WriteSaveU32(writer, writer.AddSaveChunk(g_lists.deposits, kSaveTypeObjList));
+    const CTimedObject* registry = GetFieldRegistry();
+    WriteSaveU32(writer, registry ? writer.AddSaveChunk(registry, kSaveTypeFieldRegistry) : 0);
+    WriteSaveU32(writer, g_lists.deposits ? writer.AddSaveChunk(g_lists.deposits, kSaveTypeObjList) : 0);
     return kSaveOk;
 }
 
@@ -51,19 +56,27 @@ int LoadBuildingLists(CSaveReader& reader) {
     const std::uint32_t listId = ReadSaveU32(reader);
     if (reader.Failed())
         return kLoadFailed;
-    // No class restores a field registry: a save that names one is refused
-    // rather than losing it.
-    if (registryId != 0 && !LoadSavedObject(reader, registryId, kSaveTypeFieldRegistry))
-        return kLoadFailed;
+    RegisterFieldSaveTypes();
+    CWFieldRegistry* registry = nullptr;
+    if (registryId != 0) {
+        CTimedObject* object = nullptr;
+        if (reader.GetSavedType(registryId) != kSaveTypeFieldRegistry ||
+            !LoadTimedObjectRef(reader, registryId, &object))
+            return kLoadFailed;
+        registry = static_cast<CWFieldRegistry*>(object);
+    }
     ObjList* list = nullptr;
     if (listId != 0) {
         list = static_cast<ObjList*>(LoadSavedObject(reader, listId, kSaveTypeObjList));
-        if (!list)
+        if (!list) {
+            delete registry;
             return kLoadFailed;
+        }
     }
-    // A save without the list (one made outside a game) loads without it,
-    // so that the loaded game saves the same bytes.
-    FreeBuildingLists();
+    // A save without the lists (one made outside a game) loads without
+    // them, so that the loaded game saves the same bytes.
+    delete g_lists.deposits;
     g_lists.deposits = list;
+    SetFieldRegistry(registry);
     return kLoadOk;
 }

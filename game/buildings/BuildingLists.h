@@ -10,8 +10,8 @@ class CSaveReader;
 class CSaveWriter;
 class ObjList;
 
-// Makes the lists (the old ones, when left, are freed first). The field
-// registry has no class yet: only the deposits' list is made.
+// Makes the lists (the old ones, when left, are freed first): the field
+// registry (GetFieldRegistry, Fields.h) and the deposits' list.
 void InitBuildingLists();
 // Frees both lists.
 void FreeBuildingLists();
@@ -24,7 +24,7 @@ ObjList* GetDepositList();
 int SaveBuildingLists(CSaveWriter& writer);
 // Reads the tag (consuming it) and answers kLoadWrongTag for another one.
 // Otherwise reads both ids and takes the restored list (none for id 0) in
-// place of the current one. A cut chunk, a field registry id (nothing can restore one) or
-// a list id that names no list answers kLoadFailed and keeps the current
-// lists.
+// place of the current one. A cut chunk, a registry id that names no field
+// registry or a list id that names no list answers kLoadFailed and keeps the
+// current lists.
 int LoadBuildingLists(CSaveReader& reader);

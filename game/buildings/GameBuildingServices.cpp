@@ -2,6 +2,8 @@
 
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Fields.h"
+#include "game/buildings/MapFeatures.h"
 
 #include <new>
 
@@ -14,7 +16,7 @@ CGameBuildingServices g_services;
 CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
     if (kind == kKindEvilCastle)
         return new (std::nothrow) CWBuilding();
-    return nullptr;
+    return ConstructMapFeature(kind);
 }
 
 bool CGameBuildingServices::IsBuildingComplete(const CWVisualObject& building) {
@@ -41,6 +43,17 @@ bool CGameBuildingServices::GetDefaultAction(CWVisualObject& building, std::uint
                                              std::uint16_t& programKind, std::uint16_t& target) {
     CWBuilding* own = AsBuilding(&building);
     return own && own->GetDefaultAction(pixelPoint, programKind, target);
+}
+
+bool CGameBuildingServices::GetFieldClaim(const CWVisualObject& object, TFieldClaim& claim) {
+    const auto* field = dynamic_cast<const CWField*>(&object);
+    if (!field)
+        return false;
+    claim.worker = field->farmer;
+    claim.owner = field->owner;
+    // The least grown field is tended first.
+    claim.priority = field->health;
+    return true;
 }
 
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {

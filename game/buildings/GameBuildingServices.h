@@ -9,8 +9,9 @@
 
 class CGameBuildingServices : public CBuildingServices {
 public:
-    // Kind 73 (evilcastle) is a plain building; every other kind has no
-    // class here yet (null).
+    // Kind 73 (evilcastle) is a plain building; farms, fields, deposits,
+    // ruins, debris and clouds come from ConstructMapFeature; every other
+    // kind has no class here yet (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     // The building's own answers; the defaults for an object of no building
     // class.
@@ -21,6 +22,8 @@ public:
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;
     void ReverseOrder(CWVisualObject& building, tagOrderDef* order) override;
+    // A field's farmer, owner and growth (the least grown first).
+    bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) override;
 };
 
 // Installs the services and makes the building lists.

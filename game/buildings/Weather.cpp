@@ -114,9 +114,10 @@ void CWWeather::TryCloud() {
                   static_cast<std::uint16_t>(GetLocalRandom(v - v / 4, v + v / 4)),
                   static_cast<std::int16_t>(GetLocalRandom(-2, 2)),
                   static_cast<std::int16_t>(GetLocalRandom(-2, 2)));
-    // The cloud is drawn by this machine alone: it takes no handle of the
-    // game's sequence.
-    CreateObject(kClassCloud, &record, kCreateLocal);
+    // The cloud is drawn by this machine alone: its record asks for no
+    // handle of the game's sequence. It is made on the map (a local creation
+    // would make it a detached preview that neither drifts nor counts).
+    CreateObject(kClassCloud, &record, kCreateNoCost);
 }
 
 void CWWeather::RaiseCloudCount() {

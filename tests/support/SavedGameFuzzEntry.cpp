@@ -2,6 +2,8 @@
 
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "game/buildings/BuildingLists.h"
+#include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Rain.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
@@ -72,6 +74,10 @@ public:
         ClearSpellClassTable();
         RegisterFireRainSpellSaveType();
         RegisterWeatherSaveTypes();
+        // The building kinds (fields, deposits, ruins, debris, clouds) are
+        // made by their own classes, and the building lists with the field
+        // registry are read.
+        SetBuildingServices(&m_buildings);
         ClearRainMask();
         for (std::size_t i = 0; i < kSavedGameModuleCount; ++i) {
             TSavedGameModule module = GetSavedGameModule(i);
@@ -88,6 +94,8 @@ public:
     ~CEmptyWorld() {
         delete GetLandAnalysis();
         DeleteAllObjects();
+        FreeBuildingLists();
+        SetBuildingServices(nullptr);
         ResetKingdoms();
         FreeTickSources();
         DestroyGameClock();
@@ -140,6 +148,7 @@ public:
 
 private:
     CQuietSession m_session;
+    CGameBuildingServices m_buildings;
     CDebugLogCapture m_poolStatistics; // written when the pools go
     TNetSession m_net;
     TSavedGameSession m_game;
