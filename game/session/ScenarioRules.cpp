@@ -215,6 +215,8 @@ bool RulesExist() {
 int LoadRules(tagMapHandle* map) {
     if (!map || !g_registry.rules)
         return 1;
+    // A new script starts without the follow-up map the last one chose.
+    SetScriptFollowUpMap("");
     if (!LoadConversations(map))
         return 1;
     ClearGlobalVariables();
