@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Items.h"
 
 #include <new>
 
@@ -14,7 +15,12 @@ CGameBuildingServices g_services;
 CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
     if (kind == kKindEvilCastle)
         return new (std::nothrow) CWBuilding();
-    return nullptr;
+    return ConstructItem(kind);
+}
+
+std::uint8_t CGameBuildingServices::GetResourceItemKind(const CWVisualObject& item) {
+    const CWResitem* bundle = AsResitem(const_cast<CWVisualObject*>(&item));
+    return bundle ? bundle->resource : CBuildingServices::GetResourceItemKind(item);
 }
 
 bool CGameBuildingServices::IsBuildingComplete(const CWVisualObject& building) {
@@ -55,5 +61,6 @@ void StartBuildingServices() {
 
 void StopBuildingServices() {
     FreeBuildingLists();
+    ResetItems();
     SetBuildingServices(nullptr);
 }

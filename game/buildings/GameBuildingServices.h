@@ -9,9 +9,11 @@
 
 class CGameBuildingServices : public CBuildingServices {
 public:
-    // Kind 73 (evilcastle) is a plain building; every other kind has no
-    // class here yet (null).
+    // Kind 73 (evilcastle) is a plain building; the item kinds are made by
+    // ConstructItem; every other kind has no class here yet (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
+    // The resource of a resource bundle, 255 for any other object.
+    std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;
     // The building's own answers; the defaults for an object of no building
     // class.
     bool IsBuildingComplete(const CWVisualObject& building) override;
@@ -25,6 +27,6 @@ public:
 
 // Installs the services and makes the building lists.
 void StartBuildingServices();
-// The end of a game, after its objects are gone: frees the building lists
-// and puts the default services back.
+// The end of a game, after its objects are gone: frees the building lists,
+// forgets the items' list and flag and puts the default services back.
 void StopBuildingServices();
