@@ -693,3 +693,24 @@ TEST_F(CItemTest, TheItemChunkRoundTripsAndRefusesBadInput) {
         EXPECT_EQ(GetCaptureFlag(), nullptr);
     }
 }
+
+// A flag that goes in a capture-the-flag game comes back once, elsewhere or
+// at the same cell; outside such a game it does not.
+TEST_F(CItemTest, ALostFlagSpawnsAgainOnlyInCaptureTheFlagGames) {
+    for (std::int16_t y = 0; y < kTestMapSize; ++y)
+        for (std::int16_t x = 0; x < kTestMapSize; ++x)
+            GetMapCell(x, y)->word = kLandLayerForTest;
+    for (bool game : {false, true}) {
+        SetCaptureFlagGame(game);
+        SpawnCaptureFlag();
+        CWItemFlag* flag = GetCaptureFlag();
+        ASSERT_NE(flag, nullptr);
+        const TObjectHandle handle = flag->GetHandle();
+        DestroyObject(flag);
+        EXPECT_EQ(GetObjectByHandle(handle) == nullptr || GetObjectByHandle(handle) == GetCaptureFlag(),
+                  true);
+        EXPECT_EQ(GetCaptureFlag() != nullptr, game);
+        DeleteAllObjects();
+        ResetItems();
+    }
+}
