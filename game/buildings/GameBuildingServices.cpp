@@ -4,6 +4,7 @@
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fields.h"
 #include "game/buildings/MapFeatures.h"
+#include "game/buildings/Items.h"
 
 #include <new>
 
@@ -16,7 +17,14 @@ CGameBuildingServices g_services;
 CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
     if (kind == kKindEvilCastle)
         return new (std::nothrow) CWBuilding();
+    if (CWVisualObject* item = ConstructItem(kind))
+        return item;
     return ConstructMapFeature(kind);
+}
+
+std::uint8_t CGameBuildingServices::GetResourceItemKind(const CWVisualObject& item) {
+    const CWResitem* bundle = AsResitem(const_cast<CWVisualObject*>(&item));
+    return bundle ? bundle->resource : CBuildingServices::GetResourceItemKind(item);
 }
 
 bool CGameBuildingServices::IsBuildingComplete(const CWVisualObject& building) {
@@ -68,5 +76,6 @@ void StartBuildingServices() {
 
 void StopBuildingServices() {
     FreeBuildingLists();
+    ResetItems();
     SetBuildingServices(nullptr);
 }

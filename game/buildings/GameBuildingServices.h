@@ -9,10 +9,12 @@
 
 class CGameBuildingServices : public CBuildingServices {
 public:
-    // Kind 73 (evilcastle) is a plain building; farms, fields, deposits,
-    // ruins, debris and clouds come from ConstructMapFeature; every other
-    // kind has no class here yet (null).
+    // Kind 73 (evilcastle) is a plain building; the item kinds are made by
+    // ConstructItem; farms, fields, deposits, ruins, debris and clouds by
+    // ConstructMapFeature; every other kind has no class here yet (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
+    // The resource of a resource bundle, 255 for any other object.
+    std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;
     // The building's own answers; the defaults for an object of no building
     // class.
     bool IsBuildingComplete(const CWVisualObject& building) override;
@@ -28,6 +30,6 @@ public:
 
 // Installs the services and makes the building lists.
 void StartBuildingServices();
-// The end of a game, after its objects are gone: frees the building lists
-// and puts the default services back.
+// The end of a game, after its objects are gone: frees the building lists,
+// forgets the items' list and flag and puts the default services back.
 void StopBuildingServices();

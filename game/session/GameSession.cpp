@@ -764,6 +764,11 @@ void CGameSessionServices::IssueExecOrderMulti(const char* orderName, std::uint3
     ::IssueExecOrderMulti(orderName, countOrArgument, arguments, 0);
 }
 
+void CGameSessionServices::IssueCreateObjectRecord(std::uint16_t classId, const void* record,
+                                                   std::size_t length) {
+    ::IssueCreateObject(classId, record, length);
+}
+
 std::uint8_t CGameSessionServices::GetPlayerSetupColour(std::uint8_t player) {
     const tagPlayerSetup* setup = player <= kMaxPlayers ? GetPlayerSetup(player) : nullptr;
     return setup ? setup->colour : 0;

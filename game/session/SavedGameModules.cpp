@@ -2,6 +2,7 @@
 
 #include "engine/core/ItemList.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Items.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
@@ -167,7 +168,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("rule"), SaveRules, LoadRulesChunk, ClearRules},
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},
     {MakeChunkTag("demo"), SaveDemoState, LoadDemoState, TakeDownDemoState},
-    {MakeChunkTag("item"), nullptr, nullptr, nullptr}, // item lists
+    {MakeChunkTag("item"), SaveItems, LoadItems, ResetItems},
     {MakeChunkTag("peon"), nullptr, nullptr, nullptr}, // workers
     {MakeChunkTag("view"), nullptr, nullptr, nullptr}, // main view
     // The game random sequence, so that a loaded game draws what the saved

@@ -1173,6 +1173,10 @@ std::uint32_t CWUnit::GetCarriedResource(std::uint8_t& type, std::uint16_t& amou
     return 0;
 }
 
+std::uint32_t CWUnit::SetCarriedResource(std::uint8_t, std::uint16_t, std::uint32_t) {
+    return 0;
+}
+
 void CWUnit::DropCarriedResource(const char* name) {
     std::uint8_t type = 255;
     std::uint16_t amount = 0;

@@ -264,6 +264,10 @@ public:
     // What the unit carries: none in the base (type 255, amount 0, answer 0).
     virtual std::uint32_t GetCarriedResource(std::uint8_t& type, std::uint16_t& amount);
     virtual void DropCarriedResource(const char* name);
+    // Takes a load of a resource (0 gold, 1 stone, 2 food, 3 wood, 4 milk,
+    // 5 meat) as the unit's own carried load, shown when `show` is set:
+    // non-zero when taken. Units that carry nothing take nothing (0).
+    virtual std::uint32_t SetCarriedResource(std::uint8_t type, std::uint16_t amount, std::uint32_t show);
     virtual std::uint32_t ApplyUpgrade();
     // 2 when the command is to be given up, else 0.
     virtual std::uint32_t CheckCommandAbort();

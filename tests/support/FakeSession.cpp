@@ -68,6 +68,11 @@ void CFakeSession::ReleaseNamedObject(const char* name) {
     releasedNames.emplace_back(name);
 }
 
+void CFakeSession::IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length) {
+    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    createRecords.push_back({classId, std::vector<std::uint8_t>(bytes, bytes + length)});
+}
+
 void CFakeSession::IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
                                        const std::uint32_t* arguments) {
     TExecOrder order{orderName ? orderName : "", 1, {}, arguments == nullptr};

@@ -46,6 +46,13 @@ public:
     std::vector<std::string> releasedNames; // ReleaseNamedObject names, in order
     void IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
                              const std::uint32_t* arguments) override;
+    // IssueCreateObjectRecord calls: the class and the record's bytes.
+    void IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length) override;
+    struct TCreateRecord {
+        std::uint16_t classId;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<TCreateRecord> createRecords; // in order
     // One IssueExecOrderMulti call: the count (1 for a single target) and the
     // arguments (the single target as the one argument).
     struct TExecOrder {

@@ -4,6 +4,7 @@
 #include "engine/files/Vfs.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/GameBuildingServices.h"
+#include "game/buildings/Items.h"
 #include "game/buildings/Rain.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
@@ -11,6 +12,7 @@
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/OrderDefs.h"
 #include "game/net/NetSession.h"
+#include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/GameClock.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -35,6 +37,7 @@
 #include "game/units/Spells.h"
 #include "game/units/SpellEffectRecords.h"
 
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -64,6 +67,7 @@ class CEmptyWorld {
 public:
     CEmptyWorld() : m_net(tagNetSessionSetup{0, 1, 0, 0}, 100, nullptr) {
         SetSessionServices(&m_session);
+        SetBuildingServices(&m_buildings);
         m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
                   InitObjectHash() && CreateGameClock() == 0 && InitSightMap(kMapSize) == 0;
         ClearKingdoms();
@@ -114,6 +118,8 @@ public:
         DoneProgramTables();
         DoneGameRandom();
         ResetSavedGameModules();
+        ResetItems();
+        SetBuildingServices(nullptr);
         // What chunks 'clas' and 'objd' put in.
         ResetClassNames();
         FreeOrderDefs();
@@ -258,4 +264,52 @@ Bytes MakeWeatherSavedGameSeed(const char* baseFileName) {
     AddRainMaskRect({10, 20, 200, 120});
     AddRainMaskRect({-5, 0, 30, 40});
     return world.Save("SAVE\\fuzz-weather-seed.wsv");
+}
+
+Bytes MakeItemsSavedGameSeed(const char* baseFileName) {
+    CEmptyWorld world;
+    if (!world.IsReady())
+        return {};
+    CSavedGameReader reader(baseFileName);
+    if (LoadGame(reader, &world.Net()) != kSavedGameOk)
+        return {};
+    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
+    // Items made by their constructors and put on the map by hand: the
+    // world has no definitions to initialise them from.
+    auto* list = new ObjList();
+    auto place = [&](std::uint16_t kind, std::int16_t x, std::int16_t y) -> CWVisualObject* {
+        CWVisualObject* object = ConstructObject(kind);
+        if (!object)
+            return nullptr;
+        object->SetHandle(AllocObjectHandle(object));
+        object->tileX = x;
+        object->tileY = y;
+        if (TMapBlock* block = GetMapBlockOfCell(x, y))
+            LinkObjectToBlock(*object, *block, true);
+        list->Add(object);
+        return object;
+    };
+    if (auto* bundle = dynamic_cast<CWResitem*>(place(kKindResItem, 4, 4))) {
+        bundle->resource = 3;
+        bundle->amount = 40;
+    }
+    if (auto* bonus = dynamic_cast<CWItemPlusplus*>(place(kKindItemPlusplus, 5, 4))) {
+        bonus->attack = 7 << 8;
+        bonus->defence = 2;
+    }
+    if (auto* book = dynamic_cast<CWItemMagic*>(place(kKindItemMagic, 6, 4))) {
+        book->spell = 9;
+        book->charges = 3;
+    }
+    if (auto* scroll = dynamic_cast<CWItemScroll*>(place(kKindItemScroll, 7, 4))) {
+        std::strcpy(scroll->title, "A short story");
+        std::strcpy(scroll->picture, "IMAGES\\screens\\snowhead.bmp");
+        scroll->selector = 2;
+        scroll->parameter = 12;
+    }
+    if (auto* soul = dynamic_cast<CWItemSoul*>(place(kKindItemSoul, 8, 4)))
+        soul->soulOf = 1;
+    place(kKindItemHealth, 9, 4);
+    ReplaceMapItemList(list);
+    return world.Save("SAVE\\fuzz-items-seed.wsv");
 }

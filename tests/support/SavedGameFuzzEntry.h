@@ -26,3 +26,6 @@ std::vector<std::uint8_t> MakeSpellSavedGameSeed(const char* baseFileName);
 // and two windows in the rain mask, for seeds; empty when the file does not
 // load.
 std::vector<std::uint8_t> MakeWeatherSavedGameSeed(const char* baseFileName);
+// The same with a resource bundle, a bonus item, a magic book, a scroll, a
+// soul and a potion lying on the map and listed as its items.
+std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);

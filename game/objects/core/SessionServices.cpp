@@ -87,6 +87,8 @@ void CSessionServices::IssueExecOrderMulti(const char*, std::uint32_t, const std
 
 void CSessionServices::IssueCreateObject(std::uint16_t, std::int16_t, std::int16_t) {}
 
+void CSessionServices::IssueCreateObjectRecord(std::uint16_t, const void*, std::size_t) {}
+
 std::uint8_t CSessionServices::GetPlayerSetupColour(std::uint8_t) {
     return 0;
 }

@@ -134,6 +134,9 @@ public:
     // Issues the Create Object command for an object of a class at a map
     // cell.
     virtual void IssueCreateObject(std::uint16_t classId, std::int16_t x, std::int16_t y);
+    // Issues the Create Object command with a whole creation record of
+    // `length` bytes (its first u16 is its length) for the selection.
+    virtual void IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length);
 
     // ---- Asked by the drawing of objects ----
 

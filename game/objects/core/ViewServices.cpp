@@ -133,6 +133,9 @@ bool CViewServices::PlayViewSound(const char*, TViewSoundLength&) {
 
 void CViewServices::PostRainSoundMessage(std::uint32_t) {}
 
+void CViewServices::OpenScrollScreen(const char*, const char*, const char*, const char*, std::uint32_t,
+                                     std::uint32_t, std::uint32_t) {}
+
 bool CViewServices::IsBuildAtOnce() {
     return false;
 }

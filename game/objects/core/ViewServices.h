@@ -226,6 +226,13 @@ public:
     // Posts the view's next-rain-sound message after `delayMs`.
     virtual void PostRainSoundMessage(std::uint32_t delayMs);
 
+    // ---- Front end ----
+    // Opens the scrolling story screen with a title, a picture file and two
+    // captions, a sound or picture selector and its parameter; `fromItem` is
+    // 1 when a scroll item opens it.
+    virtual void OpenScrollScreen(const char* title, const char* picture, const char* caption1,
+                                  const char* caption2, std::uint32_t selector, std::uint32_t parameter,
+                                  std::uint32_t fromItem);
     // ---- Cheats ----
 
     // The build-at-once switch of the chat cheats: while it is on, work in
