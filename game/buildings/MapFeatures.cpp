@@ -23,6 +23,8 @@
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,6 +53,9 @@ constexpr std::size_t kCloudDyOffset = 60;
 constexpr std::int32_t kCloudViewMargin = 8;
 constexpr std::int32_t kCloudShadowMode = 2;
 constexpr std::int32_t kCloudShadowLevel = 100;
+constexpr std::int32_t kCloudShadowX = 50;
+constexpr std::int32_t kCloudShadowY = 88;
+constexpr std::int32_t kCloudClip = 32000; // no clipping within the frame
 
 CThreadManager* Manager() {
     return GetThreadManager();
@@ -352,6 +357,26 @@ std::uint32_t CWCloud::Init(tagObjCreateData* createData) {
         manager->PostMessage(this, kCloudFirstDriftMs, kMsgCloudDrift, 0, 0);
     }
     return 0;
+}
+
+void CWCloud::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
+    if (!surface || !drawState || (m_flags & kObjNotOnMap) || !secondDrawState) {
+        CWVisualObject::Draw(surface, viewX, viewY);
+        return;
+    }
+    const tagDrawDef* shadow = secondDrawState->GetDrawDef();
+    secondDrawState->Draw(surface, pixelX + kCloudShadowX - (shadow ? shadow->hotX : 0) - viewX,
+                          pixelY + kCloudShadowY - (shadow ? shadow->hotY : 0) - viewY, kCloudClip,
+                          kCloudClip, 0, 0);
+    const tagDrawDef* body = drawState->GetDrawDef();
+    drawState->Draw(surface, pixelX - (body ? body->hotX : 0) - viewX,
+                    pixelY - (body ? body->hotY : 0) - viewY, kCloudClip, kCloudClip, 0, 0);
+}
+
+void CWCloud::GetRect(TShortRect& rect) {
+    CWVisualObject::GetRect(rect);
+    rect.right = static_cast<std::int16_t>(std::min<std::int32_t>(rect.right + kCloudShadowX, INT16_MAX));
+    rect.bottom = static_cast<std::int16_t>(std::min<std::int32_t>(rect.bottom + kCloudShadowY, INT16_MAX));
 }
 
 void CWCloud::Done() {

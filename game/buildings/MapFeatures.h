@@ -115,6 +115,10 @@ public:
     // The root's record, then dx, dy (i16), lifetime (u16).
     std::uint32_t Load(CSaveReader& reader) override;
     std::uint32_t Save(CSaveWriter& writer) const override;
+    // The shadow (the second picture) 50 pixels right and 88 down, then the
+    // cloud; the rectangle reaches as far right and down as the shadow.
+    void Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) override;
+    void GetRect(TShortRect& rect) override;
 
     // One drift step.
     void Drift();

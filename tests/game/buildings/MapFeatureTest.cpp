@@ -232,3 +232,16 @@ TEST_F(CCloudTest, TheCloudRecordRoundTrips) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(ChunkOf(loaded), before);
 }
+
+TEST_F(CCloudTest, TheCloudsRectangleReachesItsShadow) {
+    CWCloud* cloud = Cloud(10, 10, 5000, 0, 0);
+    ASSERT_NE(cloud, nullptr);
+    TShortRect own{};
+    cloud->CWVisualObject::GetRect(own);
+    TShortRect withShadow{};
+    cloud->GetRect(withShadow);
+    EXPECT_EQ(withShadow.left, own.left);
+    EXPECT_EQ(withShadow.top, own.top);
+    EXPECT_EQ(withShadow.right, own.right + 50);
+    EXPECT_EQ(withShadow.bottom, own.bottom + 88);
+}
