@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/objects/core/ObjectFactory.h"
 
 #include <new>
 
@@ -9,10 +10,15 @@ namespace {
 
 CGameBuildingServices g_services;
 
+constexpr std::uint16_t kFirstBuildingKind = 39;
+
 } // namespace
 
 CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
-    if (kind == kKindEvilCastle)
+    // The building kinds (towers 39 to the evil castle 73) whose own class
+    // does not exist yet are plain buildings, so that a map that places them
+    // still gets buildings that stand, burn and save.
+    if (kind >= kFirstBuildingKind && kind <= kKindEvilCastle && GetObjectKindOwner(kind) == kKindBuildings)
         return new (std::nothrow) CWBuilding();
     return nullptr;
 }

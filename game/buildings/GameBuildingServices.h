@@ -9,8 +9,9 @@
 
 class CGameBuildingServices : public CBuildingServices {
 public:
-    // Kind 73 (evilcastle) is a plain building; every other kind has no
-    // class here yet (null).
+    // The building kinds 39 to 73 (towers to the evil castle) that have no
+    // class of their own are plain buildings; every other kind has no class
+    // here yet (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     // The building's own answers; the defaults for an object of no building
     // class.
