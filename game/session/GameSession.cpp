@@ -28,6 +28,7 @@
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameScore.h"
@@ -166,6 +167,10 @@ void CGameSessionModules::FreeTerrainGraphics() {
 
 bool CGameSessionModules::LoadTerrainGraphics(const char* terrainSet) {
     return terrainSet && ::LoadTerrainGraphics(terrainSet, kAllTerrainPictures) == 0;
+}
+
+void CGameSessionModules::FreeRules() {
+    ClearRules();
 }
 
 void CGameSessionModules::FreeBuildingLists() {

@@ -131,9 +131,12 @@ struct TGameSessionState {
     tagMapHandle* map = nullptr;       // the open map file of the game
     std::string terrainSet;            // the terrain set of the map
     std::uint16_t pausingPlayer = 0;
-    bool pauseNotice = false;       // the pause notice is shown
-    std::uint32_t aiAssist = 0;     // the AI-assist option
-    std::uint32_t scoreDisplay = 0; // the score display is on
+    bool pauseNotice = false;          // the pause notice is shown
+    std::uint32_t aiAssist = 0;        // the AI-assist option
+    std::uint32_t scoreDisplay = 0;    // the score display is on
+    std::uint8_t difficulty = 1;       // the game's difficulty: 0 easy, 1 normal, 2 hard
+    std::uint32_t noDelete = 0;        // the player may not delete own objects
+    std::uint8_t diplomacyAllowed = 1; // the player may change diplomacy
     TVictoryCondition victory;
     TGameSettings settings; // what the object core reads, kept current
 };
@@ -162,7 +165,8 @@ public:
     virtual void StopDemo() {}
     virtual void WriteAiStatistics() {}
     virtual void DeleteAiForPlayer(std::uint8_t player) { (void)player; }
-    virtual void FreeRules() {}
+    // Empties the scenario script registry (ClearRules).
+    virtual void FreeRules();
     virtual void FreeBuildingLists();
     virtual void FreeFishPatches() {}
     // Deletes the weather object and the rain.

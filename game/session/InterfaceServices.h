@@ -153,6 +153,33 @@ public:
     // Chat goes to every player again.
     virtual void ResetChatRecipients() {}
 
+    // ---- What the map scripts show ----
+
+    // Locks the main view on an object (a handle other than 0) or on a map
+    // cell, with the script's value; unlocking gives the view back to the
+    // player.
+    virtual void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) {
+        (void)handle, (void)cellX, (void)cellY, (void)value;
+    }
+    virtual void UnlockView() {}
+    // Scrolls the main view from one map cell to another.
+    virtual void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) {
+        (void)fromX, (void)fromY, (void)toX, (void)toY;
+    }
+    // The scrolling story screen: the story, three short texts, a flag and
+    // a value; whether one is open.
+    virtual void OpenStoryScreen(const char* story, const char* text1, const char* text2, const char* text3,
+                                 std::uint8_t flag, std::int32_t value) {
+        (void)story, (void)text1, (void)text2, (void)text3, (void)flag, (void)value;
+    }
+    virtual bool IsStoryScreenOpen() { return false; }
+    // The message window of a script: the message and two texts; whether one
+    // is open.
+    virtual void OpenScriptMessage(const char* message, const char* text1, const char* text2) {
+        (void)message, (void)text1, (void)text2;
+    }
+    virtual bool IsScriptMessageOpen() { return false; }
+
     // Opens a map in the game (a campaign's mission) and creates the game:
     // 0 on success.
     virtual int OpenGameMap(const char* path) {

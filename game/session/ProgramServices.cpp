@@ -3,6 +3,7 @@
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
+#include "game/session/ScenarioRules.h"
 
 namespace {
 
@@ -11,7 +12,12 @@ CProgramServices* g_program = &g_defaultProgram;
 
 } // namespace
 
+void CProgramServices::InitGameUi() {
+    InitRules();
+}
+
 void CProgramServices::DoneGameUi() {
+    FreeRules();
     SaveConfig();
 }
 

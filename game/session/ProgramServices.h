@@ -28,7 +28,8 @@ public:
     // The sound and video devices match the configuration.
     virtual bool CheckHardwareConfig() { return true; }
     // The in-game module start-up and shutdown chains.
-    virtual void InitGameUi() {}
+    // The defaults start and free the scenario script registry.
+    virtual void InitGameUi();
     virtual void DoneGameUi();
     virtual void LoadCursors(int hardware) { (void)hardware; }
     virtual void FreeCursors() {}

@@ -20,6 +20,7 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/SessionData.h"
 #include "game/units/Spells.h"
 
@@ -162,7 +163,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("land"), SaveLandAnalysis, LoadLandAnalysis, TakeDownLandAnalysis},
     {MakeChunkTag("magk"), SaveSpellClassTable, LoadSpellClassTable, TakeDownSpells},
     {MakeChunkTag("w_ai"), nullptr, nullptr, nullptr}, // computer players
-    {MakeChunkTag("rule"), nullptr, nullptr, nullptr}, // scenario rules
+    {MakeChunkTag("rule"), SaveRules, LoadRulesChunk, ClearRules},
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},
     {MakeChunkTag("demo"), nullptr, nullptr, nullptr}, // demo recording state
     {MakeChunkTag("item"), nullptr, nullptr, nullptr}, // item lists

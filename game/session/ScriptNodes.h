@@ -12,6 +12,7 @@
 
 #include "engine/core/ByteOrder.h"
 #include "game/objects/core/ObjList.h"
+#include "game/session/ScenarioRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +35,8 @@ constexpr std::size_t kScriptMapNameSize = 256;    // up to 255 characters
 constexpr std::size_t kScriptQuestTextSize = 1024; // up to 1023 characters
 constexpr std::size_t kScriptStoryTextSize = 8192; // up to 8191 characters
 
-// Save types of the nodes: their chunk starts with the node's kind word.
-constexpr std::uint16_t kSaveTypeScriptAction = 30;
-constexpr std::uint16_t kSaveTypeScriptEvent = 31;
+// The save types of the nodes (kSaveTypeScriptAction, kSaveTypeScriptEvent,
+// ScenarioRules.h): their chunk starts with the node's kind word.
 
 enum EScriptActionKind : std::uint16_t {
     kActionAddQuest = 0,
@@ -799,6 +799,39 @@ protected:
 private:
     char m_expression[kScriptExpressionSize] = {};
 };
+
+// ---- What the actions need of modules beside them ----
+
+// Starts the first conversation of the script whose name equals `name`
+// without regard to case; installed by the conversation module. While none
+// is installed the conversation action does nothing.
+using TStartConversationFn = void (*)(const char* name);
+void SetStartConversation(TStartConversationFn start);
+// Creates the withheld map object of a handle from its stored record (the
+// appear action), answering it or null when the handle names none; installed
+// by the scenario loader, which keeps those records. While none is installed
+// nothing appears.
+using TAppearMapObjectFn = CWVisualObject* (*)(TObjectHandle handle);
+void SetAppearMapObject(TAppearMapObjectFn appear);
+// Run the installed functions (nothing, or null, while none is installed).
+void StartScriptConversation(const char* name);
+CWVisualObject* AppearMapObject(TObjectHandle handle);
+
+// The map that follows this one, as the win, lose and load-map actions set
+// it (empty: none).
+const char* GetScriptFollowUpMap();
+void SetScriptFollowUpMap(const char* map);
+
+// The event code of the explore action's object form: the object reveals its
+// surroundings for a time (a) to the players of a mask (b, bit k-1 for
+// kingdom k).
+constexpr std::uint32_t kEventRevealSurroundings = 11;
+// The most objects that one spawn action makes.
+constexpr std::int32_t kScriptMaxSpawnCount = 1000;
+
+// The end of a game: deletes every script timer and forgets the follow-up
+// map.
+void ClearScriptNodeState();
 
 // ---- Factories and save types ----
 

@@ -55,6 +55,12 @@ private:
     char m_name[kScriptTimerNameSize] = {};
 };
 
+// The index of a variable in the global table (exact name), taking the first
+// free record for a new name; -1 when the table is full or the name does not
+// fit. Timers and the set-timer action use the global table whatever the name
+// begins with.
+std::int16_t FindGlobalScriptVariable(const char* name);
+
 // The timers on the list, in its order.
 std::size_t GetScriptTimerCount();
 CWScriptTimer* GetScriptTimer(std::size_t index);
