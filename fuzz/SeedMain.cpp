@@ -26,12 +26,14 @@
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/CommandPackets.h"
+#include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/Quests.h"
 #include "game/session/SessionData.h"
 #include "engine/files/Vfs.h"
 #include "gamedata/defs/ClassNames.h"
+#include "gamedata/Versions.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "tools/ddv/DdvEncoder.h"
@@ -678,6 +680,57 @@ std::vector<std::uint8_t> MakeSessionDataSeed() {
     return bytes;
 }
 
+// A demo of three ticks on a prepared or a generated map: commands of two
+// players (one of them a Quit Game) and the ends of the ticks.
+std::vector<std::uint8_t> MakeDemoSeed(bool randomMap) {
+    tagDemoHeader header;
+    header.version = GetDemoVersion();
+    header.flags = randomMap ? kDemoFlagRandomMap : kDemoFlagNoFog;
+    header.playerCount = 2;
+    header.localPlayer = 1;
+    header.tickLength = 100;
+    std::snprintf(header.mapFile, sizeof header.mapFile, "MAPS\\Fjord.wmp");
+    std::snprintf(header.terrainSet, sizeof header.terrainSet, "summer");
+    std::snprintf(header.defaultName, sizeof header.defaultName, "Default");
+    std::vector<std::uint8_t> bytes(kDemoHeaderSize);
+    StoreDemoHeader(header, bytes.data());
+    auto word = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto command = [&](std::uint16_t player, const std::vector<std::uint8_t>& packet) {
+        word(player);
+        bytes.insert(bytes.end(), packet.begin(), packet.end());
+    };
+    auto endOfTick = [&](std::uint16_t x, std::uint16_t y) {
+        word(kDemoEndOfTick);
+        word(x);
+        word(y);
+    };
+    endOfTick(0, 0);
+    command(0, BuildGameSpeedPacket(15));
+    command(1, BuildQuitGamePacket(1));
+    endOfTick(32, 64);
+    command(1, BuildExecOrderPacket(7, 3, 0, {1, 2}));
+    endOfTick(64, 96);
+    return bytes;
+}
+
+// Chunk 'demo' of a game saved while the demo above was played.
+std::vector<std::uint8_t> MakeDemoChunkSeed() {
+    const std::vector<std::uint8_t> demo = MakeDemoSeed(false);
+    CByteSaveWriter writer;
+    WriteSaveU32(writer, MakeChunkTag("demo"));
+    for (std::uint32_t flag : {0u, 1u, 0u, 1u})
+        WriteSaveU32(writer, flag);
+    char name[kDemoFileNameSize] = "demos\\quor.wdm";
+    writer.WriteSaveField(name, sizeof name);
+    WriteSaveU32(writer, static_cast<std::uint32_t>(demo.size()));
+    WriteSaveU32(writer, static_cast<std::uint32_t>(kDemoHeaderSize + kDemoEndOfTickSize));
+    writer.WriteSaveField(demo.data(), demo.size());
+    return writer.out;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTPUT [CONTENT]\n");
@@ -707,6 +760,9 @@ int main(int argc, char** argv) {
     Seed("worldsave", "missiles.sav", MakeMissileSaveSeed());
     FuzzStartFileSystem(false);
     Seed("sessiondata", "small-map.dat", MakeSessionDataSeed());
+    Seed("demo", "three-ticks.wdm", MakeDemoSeed(false));
+    Seed("demo", "random-map.wdm", MakeDemoSeed(true));
+    Seed("demochunk", "playing.dat", MakeDemoChunkSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
     // The spells' part of a saved game, added to the stored corpus game.
     const fs::path save = fs::path(FuzzProgramDir()) / "SAVE";

@@ -28,7 +28,7 @@
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
-#include "game/session/ScenarioRules.h"
+#include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameScore.h"
@@ -38,6 +38,7 @@
 #include "game/session/Quests.h"
 #include "game/session/SavedGame.h"
 #include "game/session/SavedGameModules.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/SessionMessages.h"
 #include "game/session/StartScreens.h"
 #include "game/session/SyncCheck.h"
@@ -169,8 +170,17 @@ bool CGameSessionModules::LoadTerrainGraphics(const char* terrainSet) {
     return terrainSet && ::LoadTerrainGraphics(terrainSet, kAllTerrainPictures) == 0;
 }
 
+int CGameSessionModules::LoadRules(tagMapHandle* map) {
+    return ::LoadRules(map);
+}
+
 void CGameSessionModules::FreeRules() {
     ClearRules();
+}
+
+void CGameSessionModules::StopDemo() {
+    StopDemoPlayback();
+    StopDemoRecording();
 }
 
 void CGameSessionModules::FreeBuildingLists() {
@@ -844,6 +854,27 @@ void CGameSessionServices::ResumeGame() {
 
 void CGameSessionServices::SetGameStateFlags(std::uint32_t flags) {
     g_state.pauseReasons |= flags;
+}
+
+bool CGameSessionServices::IsDemoRecording() {
+    return GetDemoState().recording != 0;
+}
+
+void CGameSessionServices::RecordDemoCommand(std::uint16_t player, const std::uint8_t* packet,
+                                             std::size_t size) {
+    ::RecordDemoCommand(packet, size, player);
+}
+
+void CGameSessionServices::EndDemoTick() {
+    ::EndDemoTick();
+}
+
+bool CGameSessionServices::IsDemoPlaying() {
+    return GetDemoState().playing != 0;
+}
+
+void CGameSessionServices::QueueNextDemoTick() {
+    QueueDemoTick();
 }
 
 void InstallGameSessionServices() {

@@ -162,7 +162,8 @@ int LoadScenario(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
 class CGameSessionModules {
 public:
     virtual ~CGameSessionModules() = default;
-    virtual void StopDemo() {}
+    // Stops demo playback and demo recording (written) when active.
+    virtual void StopDemo();
     virtual void WriteAiStatistics() {}
     virtual void DeleteAiForPlayer(std::uint8_t player) { (void)player; }
     // Empties the scenario script registry (ClearRules).
@@ -196,12 +197,8 @@ public:
     virtual void PlaceCaptureFlags() {}
     // The map's scenario rules; non-zero when they cannot be loaded (the
     // load shows "rulesload" and goes on).
-    virtual int LoadRules(tagMapHandle* map) {
-        (void)map;
-        return 0;
-    }
-    // Demo recording starts (the command line asked for it).
-    virtual void StartDemoRecording() {}
+    // By default the script registry's LoadRules.
+    virtual int LoadRules(tagMapHandle* map);
     // The random map generator on the kept settings, with the terrain set
     // written into the map; null on failure.
     virtual tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) {
@@ -328,6 +325,12 @@ public:
     void PauseGame(std::uint32_t reasons, std::uint16_t player) override;
     void ResumeGame() override;
     void SetGameStateFlags(std::uint32_t flags) override;
+    // The demo hooks of the command executor, answered by the demo module.
+    bool IsDemoRecording() override;
+    void RecordDemoCommand(std::uint16_t player, const std::uint8_t* packet, std::size_t size) override;
+    void EndDemoTick() override;
+    bool IsDemoPlaying() override;
+    void QueueNextDemoTick() override;
 };
 
 // Installs the session's services behind both seams; Remove puts the

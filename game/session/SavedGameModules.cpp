@@ -20,6 +20,7 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
+#include "game/session/Demo.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/SessionData.h"
 #include "game/units/Spells.h"
@@ -165,7 +166,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("w_ai"), nullptr, nullptr, nullptr}, // computer players
     {MakeChunkTag("rule"), SaveRules, LoadRulesChunk, ClearRules},
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},
-    {MakeChunkTag("demo"), nullptr, nullptr, nullptr}, // demo recording state
+    {MakeChunkTag("demo"), SaveDemoState, LoadDemoState, TakeDownDemoState},
     {MakeChunkTag("item"), nullptr, nullptr, nullptr}, // item lists
     {MakeChunkTag("peon"), nullptr, nullptr, nullptr}, // workers
     {MakeChunkTag("view"), nullptr, nullptr, nullptr}, // main view

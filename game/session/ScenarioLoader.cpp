@@ -29,6 +29,7 @@
 #include "game/platform/display/Terminal.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameScore.h"
@@ -455,8 +456,7 @@ void StartGame() {
     s.gameExists = 1;
     if (CGameClock* clock = GetGameClock())
         clock->UpdateDaylight();
-    if (GetStartSettings().recordDemo)
-        modules.StartDemoRecording();
+    StartRequestedDemoRecording();
     if (s.networkGame)
         ui.OpenWaitForPlayers();
     modules.PlaceCaptureFlags();
@@ -494,11 +494,13 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
     }
     view.SetGameCursor(kCursorWait);
 
-    // 2. A demo brings its own map.
+    // 2. A demo brings its own map; without one there is nothing to play on.
     if (demo) {
-        modules.CloseMap(map);
-        map = nullptr;
-        return 1;
+        if (map != demo->map)
+            modules.CloseMap(map);
+        map = demo->map;
+        if (!map || save)
+            return 1;
     }
     if (!map && !save)
         return 1;
