@@ -13,10 +13,12 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGameModules.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/ScenarioLoader.h"
 #include "game/session/SyncCheck.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -74,6 +76,7 @@ CHeadlessGame::CHeadlessGame(int players) {
     GetProgramState().terminal = m_terminal.get();
     GetProgramState().useNativeMessageBox = 1;
     InstallScenarioLoader();
+    InitRules();
 
     static const char* const kNames[] = {"Ann", "Bo", "Cy", "Di", "Ed", "Flo", "Gus", "Hal"};
     TPlayerSetupTable& table = GetPlayerSetupTable();
@@ -101,6 +104,8 @@ CHeadlessGame::~CHeadlessGame() {
     SetNetServices(nullptr);
     RemoveGameSessionServices();
     SetLoadScenario(nullptr);
+    FreeRules();
+    InitDemoState();
     ResetSavedGameModules();
     GetProgramState().terminal = nullptr;
     InitProgramState();

@@ -5,6 +5,8 @@
 #include "tests/support/HeadlessGame.h"
 
 #include "game/objects/object/VisualObject.h"
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/SavedGame.h"
 #include "tests/support/TempFolder.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -126,6 +129,44 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
         ASSERT_EQ(record.sync, expected.sync) << "tick " << tick;
         ASSERT_EQ(record.world, expected.world) << "tick " << tick;
     }
+}
+
+TEST(HeadlessGameTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) {
+    CTempFolder tmp;
+    const std::string demo = tmp.Dir() + "two camps.wdm";
+    constexpr std::uint32_t kEnd = 2600;
+
+    std::map<std::uint32_t, CHeadlessGame::TTick> recorded;
+    {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        // The record switch of the command line: the loader starts recording.
+        TStartSettings& start = GetStartSettings();
+        start.recordDemo = 1;
+        ASSERT_LT(demo.size(), sizeof start.demoFile);
+        std::strcpy(start.demoFile, demo.c_str());
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        ASSERT_EQ(GetDemoState().recording, 1u);
+        RunWithOrders(game, kEnd);
+        recorded = game.History();
+        ASSERT_EQ(StopDemoRecording(), nullptr);
+    }
+    ASSERT_EQ(recorded.size(), kEnd);
+
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
+    ASSERT_EQ(GetDemoState().playing, 1u);
+    // No orders now: they come from the demo.
+    game.RunTicks(kEnd);
+    ASSERT_EQ(game.History().size(), kEnd);
+    for (const auto& [tick, record] : game.History()) {
+        const CHeadlessGame::TTick& expected = recorded.at(tick);
+        ASSERT_EQ(record.sync, expected.sync) << "tick " << tick;
+        ASSERT_EQ(record.world, expected.world) << "tick " << tick;
+    }
+    // The units stand where the recorded orders sent them.
+    EXPECT_NE(recorded.at(kEnd).world, recorded.at(1).world);
 }
 
 } // namespace
