@@ -27,6 +27,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
+#include "game/platform/support/DebugLog.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -66,6 +67,8 @@ constexpr char kSongList[] = "MAPS\\midis.ini";
 // passed over.
 constexpr DWORD kMaxObjectRecord = 4096;
 constexpr std::uint16_t kRescuePriority = 4000;
+// The largest sounds or list section read; a larger one is passed over.
+constexpr DWORD kMaxListSection = 1u << 20;
 
 std::uint32_t g_startStamp = 0;
 bool g_randomSettingsKept = false;
@@ -88,7 +91,7 @@ public:
     void ShowWaiting(WORD) override { GetInterfaceServices().RefreshWaitScreen(); }
     void WaitOver() override { GetInterfaceServices().RefreshWaitScreen(); }
     void CheckDefeatedPlayers() override { GetGameSessionServices().CheckDefeatedPlayers(); }
-    void Log(const char* text) override { std::fputs(text ? text : "", stderr); }
+    void Log(const char* text) override { DebugLogPrintf("%s", text ? text : ""); }
 };
 
 CGameNetSessionGame g_netGame;
@@ -137,34 +140,10 @@ bool ReadSection(tagMapHandle* map, const char* name, std::vector<std::uint8_t>&
 
 // ---- Stage 15: the world from a map ----
 
-struct TKingdomInfo {
-    char kingdomName[32] = {};
-    std::uint32_t amounts[kSpentResources] = {};
-    std::int16_t startX = -1;
-    std::int16_t startY = -1;
-    std::uint8_t civilisation = 0;
-    bool present = false;
-};
-
 std::array<TKingdomInfo, kKingdomInfoRecords> ReadKingdomInfoSection(tagMapHandle* map) {
-    std::array<TKingdomInfo, kKingdomInfoRecords> infos{};
     std::vector<std::uint8_t> bytes;
-    if (!ReadSection(map, "kingdominfo", bytes, kKingdomInfoRecords * kKingdomInfoRecordSize))
-        return infos;
-    for (std::uint32_t k = 0; k < kKingdomInfoRecords; ++k) {
-        if ((k + 1) * kKingdomInfoRecordSize > bytes.size())
-            break;
-        const std::uint8_t* r = bytes.data() + k * kKingdomInfoRecordSize;
-        TKingdomInfo& info = infos[k];
-        info.present = true;
-        CopyField(info.kingdomName, sizeof info.kingdomName, reinterpret_cast<const char*>(r), 32);
-        for (int i = 0; i < kSpentResources; ++i)
-            info.amounts[i] = LoadLE32(r + 68 + 4 * i);
-        info.startX = static_cast<std::int16_t>(LoadLE16(r + 84));
-        info.startY = static_cast<std::int16_t>(LoadLE16(r + 86));
-        info.civilisation = r[88];
-    }
-    return infos;
+    ReadSection(map, "kingdominfo", bytes, kKingdomInfoRecords * kKingdomInfoRecordSize);
+    return ParseKingdomInfo(bytes.data(), bytes.size());
 }
 
 // The kingdoms of the players in the setup table, with their names, races,
@@ -194,11 +173,13 @@ void SetUpKingdoms(tagMapHandle* map) {
 
 void ReadDiplomacySection(tagMapHandle* map) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadSection(map, "diplomacy", bytes, kDiplomacySectionSize) || bytes.size() != kDiplomacySectionSize)
+    std::uint32_t words[8][8];
+    if (!ReadSection(map, "diplomacy", bytes, kDiplomacySectionSize) ||
+        !ParseDiplomacy(bytes.data(), bytes.size(), words))
         return;
     for (std::uint32_t a = 0; a < kMaxPlayers; ++a)
         for (std::uint32_t b = 0; b < kMaxPlayers; ++b)
-            SetDiplomacy(a + 1, b + 1, LoadLE32(bytes.data() + 4 * (a * kMaxPlayers + b)));
+            SetDiplomacy(a + 1, b + 1, words[a][b]);
 }
 
 // Creates every object of the objects section for its kingdom. Records that
@@ -238,34 +219,22 @@ void CreateMapObjects(tagMapHandle* map) {
 
 void CreateSoundObjects(tagMapHandle* map) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadSection(map, "sounds", bytes, 0x7FFFFFFF))
+    if (!ReadSection(map, "sounds", bytes, kMaxListSection))
         return;
-    for (std::size_t at = 0; at + kSoundRecordSize <= bytes.size(); at += kSoundRecordSize) {
-        const std::uint8_t* r = bytes.data() + at;
+    for (const auto& [x, y] : ParseSoundPlaces(bytes.data(), bytes.size())) {
         tagObjCreateData record;
-        CreateObjData(record, static_cast<std::int16_t>(LoadLE16(r + 106)),
-                      static_cast<std::int16_t>(LoadLE16(r + 108)), kKindSoundObjectRecord, 0, 0, 0);
+        CreateObjData(record, x, y, kKindSoundObjectRecord, 0, 0, 0);
         CreateObject(kKindSoundObjectRecord, &record, kCreateScenarioObject);
     }
 }
 
-// Calls `use` for each class name of each kingdom 1 to 8 of a list section.
+// Calls `use` for each (kingdom, class name) of a list section.
 template <typename F> void ForEachListedClass(tagMapHandle* map, const char* section, F use) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadSection(map, section, bytes, 0x7FFFFFFF))
+    if (!ReadSection(map, section, bytes, kMaxListSection))
         return;
-    std::size_t at = 0;
-    for (std::uint8_t kingdom = 1; kingdom <= kMaxPlayers && at < bytes.size(); ++kingdom) {
-        while (at < bytes.size() && bytes[at] != 0) {
-            const char* name = reinterpret_cast<const char*>(bytes.data() + at);
-            const std::size_t length = strnlen(name, bytes.size() - at);
-            if (at + length >= bytes.size())
-                return; // a name that does not end within the section
-            use(kingdom, name);
-            at += length + 1;
-        }
-        ++at; // the zero that ends the kingdom's list
-    }
+    for (const auto& [kingdom, name] : ParseClassLists(bytes.data(), bytes.size()))
+        use(kingdom, name.c_str());
 }
 
 void ApplyForbiddenAndInitialLists(tagMapHandle* map) {
@@ -566,6 +535,60 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
     // 16 to 21.
     StartGame();
     return 0;
+}
+
+std::array<TKingdomInfo, kKingdomInfoRecords> ParseKingdomInfo(const std::uint8_t* bytes, std::size_t size) {
+    std::array<TKingdomInfo, kKingdomInfoRecords> infos{};
+    for (std::uint32_t k = 0; bytes && k < kKingdomInfoRecords; ++k) {
+        if ((k + 1) * std::size_t{kKingdomInfoRecordSize} > size)
+            break;
+        const std::uint8_t* r = bytes + k * kKingdomInfoRecordSize;
+        TKingdomInfo& info = infos[k];
+        info.present = true;
+        CopyField(info.kingdomName, sizeof info.kingdomName, reinterpret_cast<const char*>(r), 32);
+        for (int i = 0; i < 4; ++i)
+            info.amounts[i] = LoadLE32(r + 68 + 4 * i);
+        info.startX = static_cast<std::int16_t>(LoadLE16(r + 84));
+        info.startY = static_cast<std::int16_t>(LoadLE16(r + 86));
+        info.civilisation = r[88];
+    }
+    return infos;
+}
+
+bool ParseDiplomacy(const std::uint8_t* bytes, std::size_t size, std::uint32_t (&words)[8][8]) {
+    if (!bytes || size != kDiplomacySectionSize)
+        return false;
+    for (std::size_t a = 0; a < 8; ++a)
+        for (std::size_t b = 0; b < 8; ++b)
+            words[a][b] = LoadLE32(bytes + 4 * (a * 8 + b));
+    return true;
+}
+
+std::vector<std::pair<std::int16_t, std::int16_t>> ParseSoundPlaces(const std::uint8_t* bytes,
+                                                                    std::size_t size) {
+    std::vector<std::pair<std::int16_t, std::int16_t>> places;
+    for (std::size_t at = 0; bytes && at + kSoundRecordSize <= size; at += kSoundRecordSize)
+        places.emplace_back(static_cast<std::int16_t>(LoadLE16(bytes + at + 106)),
+                            static_cast<std::int16_t>(LoadLE16(bytes + at + 108)));
+    return places;
+}
+
+std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uint8_t* bytes,
+                                                                  std::size_t size) {
+    std::vector<std::pair<std::uint8_t, std::string>> names;
+    std::size_t at = 0;
+    for (std::uint8_t kingdom = 1; bytes && kingdom <= kMaxPlayers && at < size; ++kingdom) {
+        while (at < size && bytes[at] != 0) {
+            const char* name = reinterpret_cast<const char*>(bytes + at);
+            const std::size_t length = strnlen(name, size - at);
+            if (at + length >= size)
+                return names; // a name that does not end within the section
+            names.emplace_back(kingdom, std::string(name, length));
+            at += length + 1;
+        }
+        ++at; // the zero that ends the kingdom's list
+    }
+    return names;
 }
 
 void InstallScenarioLoader() {

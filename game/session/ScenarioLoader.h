@@ -25,7 +25,12 @@
 // A section that is missing is passed over.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CSavedGameReader;
 struct TDemoContext;
@@ -42,6 +47,31 @@ constexpr std::uint16_t kKindSoundObjectRecord = 131;
 // "game_destroy" comes first only when a game ran.
 //   game_destroy, game_create, load_terrain, game_load_obj (saved game) or
 //   load_objects, load_final (map), load_ai, load_done
+
+// ---- The sections' readers (bounded: they never read past `size`) ----
+
+// One record of "kingdominfo" as the load uses it.
+struct TKingdomInfo {
+    bool present = false; // the section holds the record
+    char kingdomName[33] = {};
+    std::uint32_t amounts[4] = {}; // gold, stone, food, wood to start with
+    std::int16_t startX = -1;
+    std::int16_t startY = -1;
+    std::uint8_t civilisation = 0;
+};
+// The records the section holds whole (a record cut short is not present).
+std::array<TKingdomInfo, kKingdomInfoRecords> ParseKingdomInfo(const std::uint8_t* bytes, std::size_t size);
+// The 8 x 8 relation words; false (nothing written) for a section of
+// another size.
+bool ParseDiplomacy(const std::uint8_t* bytes, std::size_t size, std::uint32_t (&words)[8][8]);
+// The places (x, y) of the whole sound records; a cut record is passed over.
+std::vector<std::pair<std::int16_t, std::int16_t>> ParseSoundPlaces(const std::uint8_t* bytes,
+                                                                    std::size_t size);
+// The (kingdom 1-8, class name) pairs of a list section, in order. A name
+// that does not end within the section ends the reading (the names before
+// it are kept); bytes after the eighth list are ignored.
+std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uint8_t* bytes,
+                                                                  std::size_t size);
 
 // Loads a map (or a saved game, or a demo's map) into a new game; see the
 // file comment. Exactly one of `map` and `save` gives the world; a demo
