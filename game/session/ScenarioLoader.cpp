@@ -455,12 +455,11 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
 
-    // 1. The game that runs goes.
+    // 1. The game that runs goes, and so does what a failed load left.
     ++g_startStamp;
-    if (s.gameExists) {
+    if (s.gameExists)
         SetLoadingText("game_destroy");
-        DestroyGame();
-    }
+    DestroyGame();
     view.SetGameCursor(kCursorWait);
 
     // 2. A demo brings its own map; without one there is nothing to play on.

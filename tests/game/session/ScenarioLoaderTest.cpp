@@ -423,6 +423,18 @@ TEST_F(ScenarioLoaderTest, LoadsThatCannotBeMadeFailAndLeaveNothingAfterTheNextD
     }
     // Neither a map nor a save: nothing to load.
     EXPECT_NE(LoadScenario(nullptr, nullptr, nullptr), 0);
+
+    // What a failed load left goes with the next load.
+    TMapSpec broken;
+    broken.withTiles = false;
+    ASSERT_NE(LoadScenario(MakeMap(broken), nullptr, nullptr), 0);
+    ASSERT_NE(GetThreadManager(), nullptr);
+    TMapSpec spec;
+    spec.objects = {{3, 5, 5, 1}};
+    ASSERT_EQ(LoadScenario(MakeMap(spec), nullptr, nullptr), 0);
+    EXPECT_EQ(game.Units(1).size(), 1u);
+    game.RunTicks(5);
+    EXPECT_EQ(game.CurrentTick(), 5u);
 }
 
 TEST_F(ScenarioLoaderTest, ARandomMapKeepsItsGenerationSettingsForARestart) {
