@@ -5,6 +5,7 @@
 #include "game/buildings/Fields.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Items.h"
+#include "game/objects/core/ObjectFactory.h"
 
 #include <new>
 
@@ -12,14 +13,21 @@ namespace {
 
 CGameBuildingServices g_services;
 
+constexpr std::uint16_t kFirstBuildingKind = 39;
+
 } // namespace
 
 CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
-    if (kind == kKindEvilCastle)
-        return new (std::nothrow) CWBuilding();
     if (CWVisualObject* item = ConstructItem(kind))
         return item;
-    return ConstructMapFeature(kind);
+    if (CWVisualObject* feature = ConstructMapFeature(kind))
+        return feature;
+    // The building kinds (towers 39 to the evil castle 73) whose own class
+    // does not exist yet are plain buildings, so that a map that places them
+    // still gets buildings that stand, burn and save.
+    if (kind >= kFirstBuildingKind && kind <= kKindEvilCastle && GetObjectKindOwner(kind) == kKindBuildings)
+        return new (std::nothrow) CWBuilding();
+    return nullptr;
 }
 
 std::uint8_t CGameBuildingServices::GetResourceItemKind(const CWVisualObject& item) {

@@ -9,9 +9,10 @@
 
 class CGameBuildingServices : public CBuildingServices {
 public:
-    // Kind 73 (evilcastle) is a plain building; the item kinds are made by
-    // ConstructItem; farms, fields, deposits, ruins, debris and clouds by
-    // ConstructMapFeature; every other kind has no class here yet (null).
+    // The item kinds are made by ConstructItem; farms, fields, deposits,
+    // ruins, debris and clouds by ConstructMapFeature; the other building
+    // kinds 39 to 73 (towers to the evil castle) that have no class of their
+    // own are plain buildings; every other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     // The resource of a resource bundle, 255 for any other object.
     std::uint8_t GetResourceItemKind(const CWVisualObject& item) override;

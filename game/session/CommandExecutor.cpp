@@ -542,6 +542,11 @@ const TTickLengthState& GetTickLengthState() {
     return g_executor.tick;
 }
 
+void SetTickLengthState(const TTickLengthState& state) {
+    g_executor.tick = state;
+    g_executor.tick.index %= kTickLengthSamples;
+}
+
 std::uint8_t GetLagLevel(std::uint32_t ms) {
     if (ms < 500)
         return 0;

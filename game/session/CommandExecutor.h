@@ -60,6 +60,9 @@ void DoneCommandExecutor();
 TNetSession* GetCommandSession();
 const TCommandSetup& GetCommandSetup();
 const TTickLengthState& GetTickLengthState();
+// Puts back the bookkeeping a saved game carried (the ring index is taken
+// modulo the ring's size).
+void SetTickLengthState(const TTickLengthState& state);
 
 // Runs the commands of `tick` (see the file comment) and ends with
 // TNetSession::TickDone. Returns 0.

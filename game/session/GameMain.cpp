@@ -20,6 +20,7 @@
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "game/session/ProgramServices.h"
+#include "game/session/ScenarioLoader.h"
 #include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
 #include "gamedata/Versions.h"
@@ -448,6 +449,7 @@ int GameMain() {
             // own: a game error thrown there ends the program.
             SetCrashContext("Initializing Quor");
             try {
+                InstallScenarioLoader();
                 services.InitGameUi();
             } catch (const CFatalError& error) {
                 HandleThrownGameError(error, "Initializing Quor");

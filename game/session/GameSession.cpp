@@ -1,6 +1,7 @@
 #include "game/session/GameSession.h"
 
 #include "compat/MessageBox.h"
+#include "engine/core/ByteOrder.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Weather.h"
@@ -23,10 +24,10 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
+#include "game/platform/gamedata/TerrainGraphics.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
-#include "game/session/ScenarioRules.h"
 #include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
@@ -37,11 +38,13 @@
 #include "game/session/Quests.h"
 #include "game/session/SavedGame.h"
 #include "game/session/SavedGameModules.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/SessionMessages.h"
 #include "game/session/StartScreens.h"
 #include "game/session/SyncCheck.h"
 #include "game/units/GameUnitServices.h"
 #include "gamedata/defs/Strings.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "gamedata/mapfile/MapFile.h"
 
@@ -60,6 +63,8 @@ CGameSessionModules* g_modules = &g_defaultModules;
 CGameSessionServices g_services;
 
 constexpr char kErrSection[] = "err";
+// Every kind's pictures (bits 0-14) and the trees' (bit 15).
+constexpr DWORD kAllTerrainPictures = 0xFFFF;
 constexpr char kMsgSection[] = "msg";
 constexpr char kAutoSaveFile[] = "SAVE\\auto.wsv";
 constexpr char kAutoSaveTitle[] = "Autosave";
@@ -130,7 +135,15 @@ int LoadScenario(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo) 
 }
 
 tagMapHandle* CGameSessionModules::OpenMap(const char* fileName) {
-    return OpenMapFile(fileName);
+    if (!fileName || !*fileName)
+        return nullptr;
+    if (tagMapHandle* map = OpenMapFile(fileName))
+        return map;
+    // The session keeps a map by its file name alone: such a name lies in
+    // the maps folder.
+    if (std::strchr(fileName, '\\') || std::strchr(fileName, '/'))
+        return nullptr;
+    return OpenMapFile((std::string("MAPS\\") + fileName).c_str());
 }
 
 void CGameSessionModules::CloseMap(tagMapHandle*& map) {
@@ -147,6 +160,18 @@ void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
     if (campaign)
         CloseCampaignFile(campaign);
     campaign = nullptr;
+}
+
+void CGameSessionModules::FreeTerrainGraphics() {
+    QuorFreeTerrain();
+}
+
+bool CGameSessionModules::LoadTerrainGraphics(const char* terrainSet) {
+    return terrainSet && ::LoadTerrainGraphics(terrainSet, kAllTerrainPictures) == 0;
+}
+
+int CGameSessionModules::LoadRules(tagMapHandle* map) {
+    return ::LoadRules(map);
 }
 
 void CGameSessionModules::FreeRules() {
@@ -170,6 +195,35 @@ bool CGameSessionModules::IsPlayerDefeated(std::uint8_t player) {
     if (!GetKingdom(player))
         return false;
     return !HasLiveObject(GetKingdomUnits(player)) && !HasLiveObject(GetKingdomBuildings(player));
+}
+
+void StoreCommandState(TSessionBlocks& blocks) {
+    const TTickLengthState& tick = GetTickLengthState();
+    for (std::uint32_t i = 0; i < kTickLengthSamples; ++i)
+        StoreLE32(blocks.block20 + 4 * i, tick.samples[i]);
+    StoreLE32(blocks.block20 + 16, tick.index);
+    const TSyncState& sync = GetSyncState();
+    StoreLE32(blocks.block12, tick.adjustSent ? 1 : 0);
+    StoreLE32(blocks.block12 + 4, tick.adjustClearTick);
+    StoreLE32(blocks.block12 + 8, sync.countdown);
+    StoreLE32(blocks.block4a, sync.lastOrderId);
+    StoreLE32(blocks.block4b, static_cast<std::uint32_t>(GetPathStats().checksum));
+}
+
+void RestoreCommandState(const TSessionBlocks& blocks) {
+    TTickLengthState tick = GetTickLengthState();
+    for (std::uint32_t i = 0; i < kTickLengthSamples; ++i)
+        tick.samples[i] = LoadLE32(blocks.block20 + 4 * i);
+    tick.index = LoadLE32(blocks.block20 + 16);
+    tick.adjustSent = LoadLE32(blocks.block12) != 0;
+    tick.adjustClearTick = LoadLE32(blocks.block12 + 4);
+    SetTickLengthState(tick);
+    TSyncState& sync = GetSyncState();
+    // A countdown beyond the longest wait is not the game's own.
+    const std::uint32_t countdown = LoadLE32(blocks.block12 + 8);
+    sync.countdown = countdown <= kSyncCountdownAfterDesync ? countdown : kSyncCountdownStart;
+    sync.lastOrderId = LoadLE32(blocks.block4a);
+    SetPathChecksum(static_cast<std::int32_t>(LoadLE32(blocks.block4b)));
 }
 
 void SetGameSessionModules(CGameSessionModules* modules) {
@@ -355,6 +409,7 @@ std::uint32_t SaveCurrentGame(const char* fileName, const char* title) {
         session.networkGame = s.networkGame != 0;
         session.saveBlocked = s.saveBlocked != 0;
         session.netSession = s.netSession;
+        StoreCommandState(s.blocks);
         result = SaveGame(writer, session);
     }
     for (TObjectHandle handle : selected)
@@ -479,6 +534,18 @@ std::uint32_t GetInterpolatedGameTime() {
     if (!g_state.netSession)
         return clock;
     return g_state.netSession->GetInterpolatedTime(clock, FALSE);
+}
+
+void StepGameSession(DWORD clock) {
+    TNetSession* session = g_state.netSession;
+    CThreadManager* manager = GetThreadManager();
+    if (!session || !manager)
+        return;
+    manager->SetTime(session->GetInterpolatedTime(clock, TRUE));
+    manager->RunStep();
+    // The manager may have ended the game (a message that quits it).
+    if (g_state.netSession == session)
+        session->CheckTick();
 }
 
 bool IsNetworkGame() {

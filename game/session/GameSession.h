@@ -71,8 +71,26 @@ struct TNetGameOptions {
     std::uint16_t furtherOption = 0;
 };
 
+// What a network game being set up gives the game it creates.
+struct TNetGameSetup {
+    std::uint32_t tickLength = 0; // MPGAMETICK
+    std::uint32_t exploreMap = 0;
+    std::uint32_t fogOfWar = 1;
+    TNetGameOptions options; // the victory and limit values and the further flag
+    std::uint16_t populationLimit = 200;
+    std::uint32_t startStamp = 0;
+};
+
 // The trailing blocks of the session's saved chunk, kept as they were read
-// so that they come back byte for byte.
+// so that they come back byte for byte. Three of them carry the command
+// layer's state that a loaded game needs to go on as the saved one would
+// have (StoreCommandState, RestoreCommandState), little-endian:
+//   block20   the tick-length ring: u32 samples[4], u32 index
+//   block12   u32 Adjust Tick sent flag, u32 the tick that clears it,
+//             u32 ticks before the next synchronisation check
+//   block4a   u32 the id of the last order carried by a command
+//   block4b   u32 the path finder's running checksum
+// block48 is kept as it was read.
 struct TSessionBlocks {
     std::uint8_t block48[48] = {};
     std::uint8_t block20[20] = {};
@@ -157,19 +175,38 @@ public:
     virtual void DeleteMultiplayerSetup() {}
     // True while a network game is being set up.
     virtual bool IsMultiplayerSetup() { return false; }
-    virtual void FreeTerrainGraphics() {}
+    // The terrain set's graphics: by default the game's terrain loader with
+    // every picture, and the library's release.
+    virtual void FreeTerrainGraphics();
     virtual void ResetHeroNames() {}
-    virtual bool LoadTerrainGraphics(const char* terrainSet) {
-        (void)terrainSet;
-        return true;
-    }
+    virtual bool LoadTerrainGraphics(const char* terrainSet);
     virtual void ResetDefinitions() {}
+    // The options of the network game being set up; false (nothing taken)
+    // while none is.
+    virtual bool GetNetGameSetup(TNetGameSetup& setup) {
+        (void)setup;
+        return false;
+    }
+    // The single-player preparation of the network layer before a game that
+    // is not a network game; false ends the load.
+    virtual bool PrepareSinglePlayer() { return true; }
+    // The computer players load their state or their scripts at the end of
+    // a load.
+    virtual void LoadAiState() {}
+    // The capture flags of the map are placed when the game starts.
+    virtual void PlaceCaptureFlags() {}
+    // The map's scenario rules; non-zero when they cannot be loaded (the
+    // load shows "rulesload" and goes on).
+    // By default the script registry's LoadRules.
+    virtual int LoadRules(tagMapHandle* map);
     // The random map generator on the kept settings, with the terrain set
     // written into the map; null on failure.
     virtual tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) {
         (void)settings, (void)terrainSet;
         return nullptr;
     }
+    // Opens a map file; a bare file name that does not open is looked for
+    // in the maps folder ("MAPS\\").
     virtual tagMapHandle* OpenMap(const char* fileName);
     virtual void CloseMap(tagMapHandle*& map);
     virtual _CampaignFile* OpenCampaign(const char* fileName);
@@ -178,6 +215,11 @@ public:
     // kingdom holds no live object (neither unit nor building) is.
     virtual bool IsPlayerDefeated(std::uint8_t player);
 };
+
+// Writes the command layer's state into the blocks, and puts it back from
+// them (see TSessionBlocks).
+void StoreCommandState(TSessionBlocks& blocks);
+void RestoreCommandState(const TSessionBlocks& blocks);
 
 void SetGameSessionModules(CGameSessionModules* modules);
 CGameSessionModules& GetGameSessionModules();
@@ -224,6 +266,11 @@ std::int32_t GetGameSpeed();
 const char* GetGameSpeedKey(std::int32_t speed);
 std::uint32_t GetSessionGameTime();
 std::uint32_t GetInterpolatedGameTime();
+// One pass of the simulation while a session and the thread manager exist:
+// the game time at the clock value (ms) from the session, every message due
+// up to it, then the session's end-of-frame step, which runs the ticks that
+// are due. Nothing otherwise.
+void StepGameSession(DWORD clock);
 bool IsNetworkGame();
 bool IsAiAssistAvailable();
 // Sets a kingdom's start position from its castles or objects when the map

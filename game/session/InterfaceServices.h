@@ -134,6 +134,25 @@ public:
     virtual void RepaintScore() {}
     // The load dialog of the end-game screen.
     virtual void OpenLoadDialog() {}
+    // ---- Loading a map into a game ----
+
+    // The main view, with empty hint and notice lines.
+    virtual void CreateMainView() {}
+    // The two minimap pictures from the map's tiles, the minimap panel and
+    // the orders buttons panel.
+    virtual void CreateMinimap() {}
+    // The map's songs, chosen by the list in `songList` ("MAPS\midis.ini").
+    virtual void InitMusic(const char* songList) { (void)songList; }
+    // The main game screen and the population counter hear that the game
+    // stands.
+    virtual void OnGameLoaded() {}
+    // A network game waits for its players.
+    virtual void OpenWaitForPlayers() {}
+    // The minimap's frame follows the main view.
+    virtual void SetMinimapViewFrame() {}
+    // Chat goes to every player again.
+    virtual void ResetChatRecipients() {}
+
     // ---- What the map scripts show ----
 
     // Locks the main view on an object (a handle other than 0) or on a map

@@ -29,6 +29,10 @@ void CProgramServices::FreeSessionData() {
     ::FreeSessionData();
 }
 
+void CProgramServices::StepSession(DWORD clock) {
+    StepGameSession(clock);
+}
+
 void CProgramServices::WriteSystemLog() {
     ::WriteSystemLog();
 }

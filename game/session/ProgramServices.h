@@ -48,7 +48,8 @@ public:
     virtual void PumpNetMessages() {}
     // Runs the simulation up to the game time at the terminal's clock; only
     // while a session and the thread manager exist.
-    virtual void StepSession(DWORD clock) { (void)clock; }
+    // The default runs the game session's StepGameSession.
+    virtual void StepSession(DWORD clock);
 
     // A network or single-player session exists: closing asks first.
     virtual bool HasSession() { return false; }

@@ -21,8 +21,8 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
-#include "game/session/ScenarioRules.h"
 #include "game/session/Demo.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/SessionData.h"
 #include "game/units/Spells.h"
 

@@ -4,15 +4,34 @@
 #include "game/units/Missiles.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
+#include "game/objects/core/ObjectFactory.h"
+
+#include <new>
 
 namespace {
 
 CGameUnitServices g_services;
 
+// The unit base class as it stands, for the unit kinds whose own class does
+// not exist yet: a map that places them still gets units that move, fight
+// and save.
+class CWBaseUnit final : public CWUnit {
+public:
+    CWBaseUnit() = default;
+};
+
+// The kinds of the unit table: the worker (1) to the last soldier (38).
+constexpr std::uint16_t kFirstUnitKind = 1;
+constexpr std::uint16_t kLastUnitKind = 38;
+
 } // namespace
 
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
-    return ConstructMissile(kind);
+    if (CWVisualObject* missile = ConstructMissile(kind))
+        return missile;
+    if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
+        return new (std::nothrow) CWBaseUnit();
+    return nullptr;
 }
 
 int CGameUnitServices::FindSpell(const char* name) {

@@ -19,6 +19,7 @@
 #include "gamedata/defs/TerrainSets.h"
 #include "engine/graphics/GraphicsTables.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -106,6 +107,7 @@ public:
 
     std::vector<std::function<TError(tagMapHandle*, WORD&)>> objects;
     std::vector<std::pair<int, int>> starts;
+    std::vector<int> races; // of the camps, in player order
 
 private:
     int m_n;
@@ -141,6 +143,7 @@ void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
 // a wood behind.
 void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY) {
     map.starts.emplace_back(x + 2, y + 2);
+    map.races.push_back(race);
     AddObject(map, 44, x, y, race, player);
     for (int i = 0; i < 3; ++i)
         AddObject(map, 1, x + 5, y + i, race, player);
@@ -278,6 +281,30 @@ TError WriteScript(tagMapHandle* h) {
     return err;
 }
 
+// The eight kingdom records: the camps' kingdoms take part with the medium
+// starting resources, their start location and civilisation.
+TError WriteKingdoms(tagMapHandle* h, const CMapLayout& map) {
+    constexpr std::size_t kRecord = 152;
+    std::vector<std::uint8_t> bytes(kRecord * 8, 0);
+    for (std::size_t k = 0; k < 8; ++k) {
+        std::uint8_t* r = bytes.data() + k * kRecord;
+        std::snprintf(reinterpret_cast<char*>(r), 32, "Kingdom %zu", k + 1);
+        std::snprintf(reinterpret_cast<char*>(r + 32), 32, "Quor %zu", k + 1);
+        const bool camp = k < map.starts.size();
+        r[64] = camp ? 1 : 0;
+        r[66] = std::uint8_t(k + 1);
+        r[67] = std::uint8_t(k + 1);
+        const std::uint32_t medium[4] = {1500, 600, 800, 800};
+        for (int i = 0; i < 4; ++i)
+            StoreLE32(r + 68 + 4 * i, camp ? medium[i] : 0);
+        StoreLE16(r + 84, camp ? std::uint16_t(map.starts[k].first) : 0xFFFF);
+        StoreLE16(r + 86, camp ? std::uint16_t(map.starts[k].second) : 0xFFFF);
+        r[88] = std::uint8_t(camp ? map.races[k] : 1);
+        r[121] = 3;
+    }
+    return WriteKingdomInfo(h, bytes.data(), DWORD(bytes.size()));
+}
+
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
                 const CMapLayout& map) {
     tagMapHandle* h = CreateMapFile(tree.HostPath("MAPS\\" + name + ".wmp").c_str());
@@ -295,6 +322,8 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
         err = WriteTiles(h, tiles.data(), DWORD(tiles.size() * 2));
     if (!err)
         err = WriteStartLocations(h, map);
+    if (!err)
+        err = WriteKingdoms(h, map);
     if (!err)
         err = OpenTmpFile(h, "objects", 1);
     WORD number = 1;

@@ -360,6 +360,10 @@ TPathStats GetPathStats() {
     return g_path.stats;
 }
 
+void SetPathChecksum(std::int32_t checksum) {
+    g_path.stats.checksum = checksum;
+}
+
 void SetAiStepCostRule(TPathCostFunc rule) {
     g_path.aiRule = rule;
 }

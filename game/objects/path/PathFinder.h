@@ -169,6 +169,8 @@ struct TPathStats {
     std::int32_t checksum = 0;
 };
 TPathStats GetPathStats();
+// Puts back the running checksum of a saved game, which goes on from it.
+void SetPathChecksum(std::int32_t checksum);
 
 // ---- What the area graph borrows of the cell search ----
 

@@ -151,6 +151,18 @@ TEST(BuildingRules, FireLevelsByHealthShareAndNoDivisionByZero) {
 
 // ---- Placement and cells ----
 
+TEST_F(CBuildingTest, BuildingKindsWithoutAClassOfTheirOwnArePlainBuildings) {
+    CGameBuildingServices services;
+    for (std::uint16_t kind : {39, 44, 56, 63, 73}) {
+        CWVisualObject* made = services.ConstructObject(kind);
+        EXPECT_NE(AsBuilding(made), nullptr) << kind;
+        delete made;
+    }
+    // Not building kinds: a unit, the shipyard (no class), deposits and items.
+    for (std::uint16_t kind : {1, 57, 76, 79, 83})
+        EXPECT_EQ(services.ConstructObject(kind), nullptr) << kind;
+}
+
 TEST_F(CBuildingTest, PlacementNeedsFreeCellsOfItsLayerInsideTheMapAndAnExploredCorner) {
     CWBuilding* b = Finished(10, 10);
     ASSERT_NE(b, nullptr);

@@ -7,6 +7,7 @@
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Spells.h"
+#include "game/units/Unit.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,16 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
         ASSERT_NE(made, nullptr);
         delete made;
     }
-    EXPECT_EQ(services.ConstructObject(3), nullptr); // no unit class is built yet
+    // Unit kinds without a class of their own are the unit base; kinds of
+    // other owners and kinds without a class are not made here.
+    for (std::uint16_t kind : {1, 3, 38}) {
+        SCOPED_TRACE(kind);
+        CWVisualObject* made = services.ConstructObject(kind);
+        ASSERT_NE(AsUnit(made), nullptr);
+        delete made;
+    }
+    for (std::uint16_t kind : {9, 39, 44, 82, 110})
+        EXPECT_EQ(services.ConstructObject(kind), nullptr) << kind;
 
     EXPECT_EQ(services.FindSpell("spell_curse"), 20);
     EXPECT_EQ(services.FindSpell("spell_unknown"), kNoSpell);

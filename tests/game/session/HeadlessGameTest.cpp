@@ -1,0 +1,172 @@
+// The first whole games: a starter map loaded into a game of two people, run
+// for minutes of game time with orders given through the command issuers,
+// and a game saved at a tick and loaded again, which must run on exactly as
+// the game that was never interrupted.
+#include "tests/support/HeadlessGame.h"
+
+#include "game/objects/object/VisualObject.h"
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
+#include "game/session/GameSession.h"
+#include "game/session/SavedGame.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kMinute = 60000;
+
+// The orders of the test game: at a tick, a unit of a kingdom (by its place
+// in the kingdom's unit list) goes to a cell.
+struct TOrder {
+    std::uint32_t tick;
+    std::uint8_t kingdom;
+    std::size_t unit;
+    std::int16_t x, y;
+};
+
+const std::vector<TOrder>& TestOrders() {
+    static const std::vector<TOrder> orders = {
+        {5, 1, 0, 20, 14},   {5, 1, 1, 22, 16}, {40, 1, 2, 12, 24},   {300, 1, 0, 30, 12},
+        {700, 1, 1, 16, 30}, {900, 1, 2, 8, 8}, {1500, 1, 0, 14, 14}, {2000, 1, 1, 24, 24},
+    };
+    return orders;
+}
+
+// Runs the game from its current tick to `end`, giving the test orders that
+// fall due on the way.
+void RunWithOrders(CHeadlessGame& game, std::uint32_t end) {
+    while (game.CurrentTick() < end) {
+        for (const TOrder& order : TestOrders()) {
+            if (order.tick != game.CurrentTick())
+                continue;
+            const std::vector<CWVisualObject*> units = game.Units(order.kingdom);
+            ASSERT_GT(units.size(), order.unit);
+            EXPECT_TRUE(game.Order(*units[order.unit], order.x, order.y)) << "tick " << order.tick;
+        }
+        game.RunTicks(1);
+    }
+}
+
+std::vector<std::pair<std::int16_t, std::int16_t>> Places(const std::vector<CWVisualObject*>& objects) {
+    std::vector<std::pair<std::int16_t, std::int16_t>> places;
+    for (const CWVisualObject* object : objects)
+        places.emplace_back(object->tileX, object->tileY);
+    return places;
+}
+
+TEST(HeadlessGameTest, TwoCampsRunsForMinutesAndTheOrderedUnitsMove) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    EXPECT_EQ(game.TickLength(), 50u);
+    // Each camp: a keep and three workers of its kingdom.
+    ASSERT_EQ(game.Units(1).size(), 3u);
+    ASSERT_EQ(game.Units(2).size(), 3u);
+    const auto before = Places(game.Units(1));
+    const auto otherBefore = Places(game.Units(2));
+
+    RunWithOrders(game, 2500);
+    game.RunFor(3 * kMinute - GetSessionGameTime());
+    EXPECT_GE(GetSessionGameTime(), 3 * kMinute);
+    EXPECT_EQ(game.History().size(), game.CurrentTick());
+
+    // The ordered units went where their last orders sent them; the other
+    // camp, which got none, stands where the map placed it.
+    const auto after = Places(game.Units(1));
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_NE(after, before);
+    // (A unit stops next to its goal when another stands on it.)
+    const std::pair<std::int16_t, std::int16_t> goals[] = {{14, 14}, {24, 24}, {8, 8}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(std::abs(after[i].first - goals[i].first), 1) << i;
+        EXPECT_LE(std::abs(after[i].second - goals[i].second), 1) << i;
+    }
+    EXPECT_EQ(Places(game.Units(2)), otherBefore);
+
+    // The synchronisation values flowed from the first ticks on and change
+    // as the game goes.
+    std::set<std::uint32_t> values;
+    for (const auto& [tick, record] : game.History())
+        values.insert(record.sync);
+    EXPECT_GT(values.size(), 10u);
+}
+
+TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
+    CTempFolder tmp;
+    const std::string save = tmp.Dir() + "middle.wsv";
+    constexpr std::uint32_t kSaveTick = 800;
+    constexpr std::uint32_t kEnd = 2600;
+
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        RunWithOrders(game, kSaveTick);
+        ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
+        RunWithOrders(game, kEnd);
+        uninterrupted = game.History();
+    }
+    ASSERT_EQ(uninterrupted.size(), kEnd);
+
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(save), 0);
+    EXPECT_EQ(game.CurrentTick(), kSaveTick);
+    EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(kSaveTick).world);
+    RunWithOrders(game, kEnd);
+    ASSERT_EQ(game.History().size(), kEnd - kSaveTick);
+    for (const auto& [tick, record] : game.History()) {
+        const CHeadlessGame::TTick& expected = uninterrupted.at(tick);
+        ASSERT_EQ(record.sync, expected.sync) << "tick " << tick;
+        ASSERT_EQ(record.world, expected.world) << "tick " << tick;
+    }
+}
+
+TEST(HeadlessGameTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) {
+    CTempFolder tmp;
+    const std::string demo = tmp.Dir() + "two camps.wdm";
+    constexpr std::uint32_t kEnd = 2600;
+
+    std::map<std::uint32_t, CHeadlessGame::TTick> recorded;
+    {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        // The record switch of the command line: the loader starts recording.
+        TStartSettings& start = GetStartSettings();
+        start.recordDemo = 1;
+        ASSERT_LT(demo.size(), sizeof start.demoFile);
+        std::strcpy(start.demoFile, demo.c_str());
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        ASSERT_EQ(GetDemoState().recording, 1u);
+        RunWithOrders(game, kEnd);
+        recorded = game.History();
+        ASSERT_EQ(StopDemoRecording(), nullptr);
+    }
+    ASSERT_EQ(recorded.size(), kEnd);
+
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
+    ASSERT_EQ(GetDemoState().playing, 1u);
+    // No orders now: they come from the demo.
+    game.RunTicks(kEnd);
+    ASSERT_EQ(game.History().size(), kEnd);
+    for (const auto& [tick, record] : game.History()) {
+        const CHeadlessGame::TTick& expected = recorded.at(tick);
+        ASSERT_EQ(record.sync, expected.sync) << "tick " << tick;
+        ASSERT_EQ(record.world, expected.world) << "tick " << tick;
+    }
+    // The units stand where the recorded orders sent them.
+    EXPECT_NE(recorded.at(kEnd).world, recorded.at(1).world);
+}
+
+} // namespace

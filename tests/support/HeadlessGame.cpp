@@ -1,0 +1,212 @@
+#include "tests/support/HeadlessGame.h"
+
+#include "engine/graphics/Bitmap.h"
+#include "game/net/NetSession.h"
+#include "game/objects/core/GameRandom.h"
+#include "game/objects/core/NetServices.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/ThreadManager.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/session/CommandIssuers.h"
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
+#include "game/session/SavedGameModules.h"
+#include "game/session/ScenarioRules.h"
+#include "game/session/ScenarioLoader.h"
+#include "game/session/SyncCheck.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/mapfile/MapFile.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kTerminalWidth = 640;
+constexpr int kTerminalHeight = 480;
+constexpr std::int16_t kCellPixels = 32;
+
+// The counters that making and ending objects change start at 0 in every
+// game, as after loading.
+void ResetDefinitionCounters() {
+    for (int block = 0; block < kObjDefBlocks; ++block) {
+        for (int i = 0; i < g_wObjDefCount; ++i) {
+            TObjectDef& def = g_pObjDef[block * kObjDefsPerBlock + i];
+            def.created = def.destroyed = def.reserved = def.alive = def.doneMark = 0;
+        }
+    }
+}
+
+std::uint64_t Mix(std::uint64_t digest, std::uint64_t value) {
+    digest ^= value + 0x9E3779B97F4A7C15ull + (digest << 6) + (digest >> 2);
+    return digest;
+}
+
+std::vector<CWVisualObject*> ListObjects(const ObjList* list) {
+    std::vector<CWVisualObject*> objects;
+    if (!list)
+        return objects;
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* object = list->First(it); object; object = list->Next(it))
+        objects.push_back(object);
+    return objects;
+}
+
+} // namespace
+
+CHeadlessGame::CHeadlessGame(int players) {
+    InitGameSessionState();
+    InitPlayerSetupTable();
+    InitStartSettings();
+    if (!LoadStarterDefinitions())
+        return;
+    ResetDefinitionCounters();
+    m_files = std::make_unique<CStarterFileSystemScope>();
+    if (!m_files->IsMounted())
+        return;
+    m_terminal = std::make_unique<CMemoryTerminal>(nullptr, kTerminalWidth, kTerminalHeight, PIXEL_KIND_565);
+    m_terminal->AdvanceTime(1000);
+    GetProgramState().terminal = m_terminal.get();
+    GetProgramState().useNativeMessageBox = 1;
+    InstallScenarioLoader();
+    InitRules();
+
+    static const char* const kNames[] = {"Ann", "Bo", "Cy", "Di", "Ed", "Flo", "Gus", "Hal"};
+    TPlayerSetupTable& table = GetPlayerSetupTable();
+    for (int n = 1; n <= kMaxPlayers; ++n) {
+        tagPlayerSetup* p = GetPlayerSetup(n);
+        p->playerNumber = static_cast<std::uint8_t>(n);
+        p->inUse = n <= players ? 1 : 0;
+        p->civilisation = static_cast<std::uint8_t>(1 + (n - 1) % 3);
+        p->colour = static_cast<std::uint8_t>(n);
+        p->team = kTeamNone;
+        p->controller = kControllerPerson;
+        std::strcpy(p->name, kNames[n - 1]);
+    }
+    table.playerCount = static_cast<std::uint16_t>(players);
+    table.localPlayer = 1;
+    m_ready = true;
+}
+
+CHeadlessGame::~CHeadlessGame() {
+    DestroyGame();
+    FreeSessionData();
+    SetScenarioLoaded(false);
+    ResetSyncState();
+    SetMapChecksum(0);
+    SetNetServices(nullptr);
+    RemoveGameSessionServices();
+    SetLoadScenario(nullptr);
+    FreeRules();
+    InitDemoState();
+    ResetSavedGameModules();
+    GetProgramState().terminal = nullptr;
+    InitProgramState();
+    InitGameSessionState();
+    InitPlayerSetupTable();
+    InitStartSettings();
+    DoneGameRandom();
+    if (m_ready)
+        ResetDefinitionCounters();
+    m_terminal.reset();
+    m_files.reset();
+}
+
+int CHeadlessGame::StartMap(const char* name) {
+    tagMapHandle* map = OpenMapFile((std::string("MAPS\\") + name + ".wmp").c_str());
+    if (!map)
+        return 1;
+    return CreateGame(map, nullptr, nullptr);
+}
+
+int CHeadlessGame::LoadGame(const std::string& path) {
+    return LoadSavedGame(path.c_str());
+}
+
+std::uint32_t CHeadlessGame::SaveGame(const std::string& path) {
+    PauseGame(kPauseNetSession | kPauseNoNotice, 0);
+    const std::uint32_t result = SaveCurrentGame(path.c_str(), "Headless");
+    ResumeGame();
+    return result;
+}
+
+std::uint32_t CHeadlessGame::CurrentTick() const {
+    const TNetSession* session = GetGameSessionState().netSession;
+    return session ? session->GetCurrentTick() : 0;
+}
+
+std::uint32_t CHeadlessGame::TickLength() const {
+    const TNetSession* session = GetGameSessionState().netSession;
+    return session ? session->GetTickLength() : 0;
+}
+
+bool CHeadlessGame::Frame() {
+    const TNetSession* session = GetGameSessionState().netSession;
+    if (!session)
+        return false;
+    const std::uint32_t tick = session->GetCurrentTick();
+    m_terminal->AdvanceTime(kFrameMs);
+    StepGameSession(m_terminal->GetTime());
+    const TNetSession* after = GetGameSessionState().netSession;
+    if (!after)
+        return false;
+    if (after->GetCurrentTick() != tick) {
+        const std::uint8_t local = GetPlayerSetupTable().localPlayer;
+        TTick record;
+        record.sync = local >= 1 && local <= kSyncPlayers ? GetSyncState().values[local - 1] : 0;
+        record.world = WorldDigest();
+        m_history[after->GetCurrentTick()] = record;
+    }
+    return true;
+}
+
+void CHeadlessGame::RunTicks(std::uint32_t count) {
+    const std::uint32_t end = CurrentTick() + count;
+    while (CurrentTick() < end && Frame()) {
+    }
+}
+
+void CHeadlessGame::RunFor(std::uint32_t ms) {
+    const std::uint32_t end = GetSessionGameTime() + ms;
+    while (GetSessionGameTime() < end && Frame()) {
+    }
+}
+
+bool CHeadlessGame::Order(CWVisualObject& unit, std::int16_t cellX, std::int16_t cellY) {
+    return IssueDefaultActionFor(&unit, static_cast<std::int16_t>(cellX * kCellPixels + kCellPixels / 2),
+                                 static_cast<std::int16_t>(cellY * kCellPixels + kCellPixels / 2));
+}
+
+std::vector<CWVisualObject*> CHeadlessGame::Units(std::uint8_t kingdom) const {
+    return ListObjects(GetKingdomUnits(kingdom));
+}
+
+std::vector<CWVisualObject*> CHeadlessGame::Buildings(std::uint8_t kingdom) const {
+    return ListObjects(GetKingdomBuildings(kingdom));
+}
+
+std::uint64_t CHeadlessGame::WorldDigest() {
+    std::uint64_t digest = 0;
+    for (TObjectHandle h = 1; h != 0 && h <= GetHighestHandleInUse(); ++h) {
+        CWVisualObject* object = GetObjectByHandle(h);
+        if (!object)
+            continue;
+        digest = Mix(digest, h);
+        digest = Mix(digest, object->GetSyncChecksum());
+        digest = Mix(digest, static_cast<std::uint16_t>(object->tileX));
+        digest = Mix(digest, static_cast<std::uint16_t>(object->tileY));
+    }
+    digest = Mix(digest, GetGameRandomState());
+    if (const CThreadManager* manager = GetThreadManager())
+        digest = Mix(digest, manager->GetCount());
+    if (const TNetSession* session = GetGameSessionState().netSession)
+        digest = Mix(digest, session->GetGameTime());
+    return digest;
+}

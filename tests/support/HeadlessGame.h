@@ -1,0 +1,96 @@
+// A whole game without a screen: a starter map loaded by the scenario loader
+// into a game of the players of the setup table (people only, the local one
+// player 1), run frame by frame on a memory terminal whose clock moves a
+// fixed step per frame, with orders given through the command issuers and
+// carried out by the command executor at their tick. After each tick it keeps
+// the local player's synchronisation value and a digest of the world (every
+// object's sync checksum and place, the random sequence, the queued
+// messages), so that two runs can be compared tick by tick.
+//
+//   CHeadlessGame game;
+//   ASSERT_TRUE(game.IsReady());
+//   ASSERT_EQ(game.StartMap("Two Camps"), 0);
+//   game.Order(*game.Units(1).front(), 20, 20);
+//   game.RunTicks(1200);
+//   EXPECT_EQ(game.History().size(), 1200u);
+//
+// The fixture owns the process-wide state of a game while it exists and puts
+// it all back when it ends (the game destroyed, the services, the terminal,
+// the player setup table and the definitions' counters).
+#pragma once
+
+#include "game/platform/support/DebugLog.h"
+#include "tests/support/ObjectWorldTest.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMemoryTerminal;
+class CWVisualObject;
+
+class CHeadlessGame {
+public:
+    // Mounts the starter content and makes the terminal; the players 1 to
+    // `players` take part (civilisations 1, 2, 3 in turn, player 1 local).
+    explicit CHeadlessGame(int players = 2);
+    ~CHeadlessGame();
+    CHeadlessGame(const CHeadlessGame&) = delete;
+    CHeadlessGame& operator=(const CHeadlessGame&) = delete;
+
+    // The starter content's files and definitions are there.
+    bool IsReady() const { return m_ready; }
+
+    // Creates a game on the starter map "MAPS\<name>.wmp": the result of
+    // CreateGame (0 on success), 1 when the map does not open.
+    int StartMap(const char* name);
+    // Loads a saved game (a host path) in place of the running one: the
+    // result of LoadSavedGame.
+    int LoadGame(const std::string& path);
+    // Saves the running game to a host path as a player does from the game's
+    // menu: the game pauses while the file is written and goes on after.
+    // The saved-game result.
+    std::uint32_t SaveGame(const std::string& path);
+
+    // Runs frames until `count` more ticks have run. Each frame moves the
+    // terminal's clock by kFrameMs and runs the session's simulation step;
+    // the session runs a tick in a frame once the tick length has passed.
+    void RunTicks(std::uint32_t count);
+    // Runs frames until the game time has grown by `ms`.
+    void RunFor(std::uint32_t ms);
+    static constexpr std::uint32_t kFrameMs = 50;
+    // The lock-step session's current tick (0 without a game).
+    std::uint32_t CurrentTick() const;
+    // The game time per tick (ms).
+    std::uint32_t TickLength() const;
+
+    // A default action for one unit at a cell (the centre of the cell),
+    // issued as the local player's command for the tick after next.
+    bool Order(CWVisualObject& unit, std::int16_t cellX, std::int16_t cellY);
+
+    // The live units and the other objects of a kingdom, in list order.
+    std::vector<CWVisualObject*> Units(std::uint8_t kingdom) const;
+    std::vector<CWVisualObject*> Buildings(std::uint8_t kingdom) const;
+
+    struct TTick {
+        std::uint32_t sync = 0;  // the local player's last synchronisation value
+        std::uint64_t world = 0; // the world digest
+        bool operator==(const TTick&) const = default;
+    };
+    // Every tick run so far, by tick number (a load keeps what came before).
+    const std::map<std::uint32_t, TTick>& History() const { return m_history; }
+    void ClearHistory() { m_history.clear(); }
+    static std::uint64_t WorldDigest();
+
+private:
+    // One frame; false once no game runs.
+    bool Frame();
+
+    std::unique_ptr<CStarterFileSystemScope> m_files;
+    std::unique_ptr<CMemoryTerminal> m_terminal;
+    CDebugLogCapture m_log; // pool statistics stay out of the test output
+    std::map<std::uint32_t, TTick> m_history;
+    bool m_ready = false;
+};
