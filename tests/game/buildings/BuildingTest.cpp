@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -158,9 +159,16 @@ TEST_F(CBuildingTest, BuildingKindsWithoutAClassOfTheirOwnArePlainBuildings) {
         EXPECT_NE(AsBuilding(made), nullptr) << kind;
         delete made;
     }
-    // Not building kinds: a unit, the shipyard (no class), deposits and items.
-    for (std::uint16_t kind : {1, 57, 76, 79, 83})
+    // Not building kinds: a unit and the shipyard (no class).
+    for (std::uint16_t kind : {1, 57})
         EXPECT_EQ(services.ConstructObject(kind), nullptr) << kind;
+    // Deposits, items and ruins are made by their own classes.
+    for (std::uint16_t kind : {76, 79, 83}) {
+        CWVisualObject* made = services.ConstructObject(kind);
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_NE(typeid(*made), typeid(CWBuilding)) << kind;
+        delete made;
+    }
 }
 
 TEST_F(CBuildingTest, PlacementNeedsFreeCellsOfItsLayerInsideTheMapAndAnExploredCorner) {
