@@ -2,6 +2,7 @@
 
 #include "game/objects/core/SaveTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -235,6 +236,34 @@ bool FindTestSaveChunk(const std::vector<std::uint8_t>& bytes, std::uint16_t sav
         }
     }
     return false;
+}
+
+bool FindTestSaveChunkEndingWith(const std::vector<std::uint8_t>& bytes, std::uint16_t saveType,
+                                 const std::vector<std::uint8_t>& tail, std::size_t& n, std::size_t& offset,
+                                 std::size_t& size) {
+    for (n = 0; FindTestSaveChunk(bytes, saveType, n, &offset, &size); ++n)
+        if (size >= tail.size() &&
+            std::equal(tail.begin(), tail.end(),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size - tail.size())))
+            return true;
+    return false;
+}
+
+void SetTestSaveChunkSize(std::vector<std::uint8_t>& bytes, std::uint16_t saveType, std::size_t n,
+                          std::uint32_t size) {
+    if (bytes.size() < kTestSaveHeaderSize)
+        return;
+    const std::uint32_t count = LoadLE32(bytes.data());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = kTestSaveHeaderSize + std::size_t(i) * kTestSaveRecordSize;
+        if (at + kTestSaveRecordSize > bytes.size())
+            return;
+        std::uint8_t* entry = bytes.data() + at;
+        if (LoadLE16(entry + 4) == saveType && n-- == 0) {
+            StoreLE32(entry + 6, size);
+            return;
+        }
+    }
 }
 
 std::size_t GetTestSaveDataOffset(const std::vector<std::uint8_t>& bytes) {

@@ -123,5 +123,13 @@ private:
 // none. For tests that spoil a chunk.
 bool FindTestSaveChunk(const std::vector<std::uint8_t>& bytes, std::uint16_t saveType, std::size_t n,
                        std::size_t* offset, std::size_t* size);
+// The n-th chunk of a save type whose record ends with `tail` (its index in
+// `n`, its offset and size); false when none does.
+bool FindTestSaveChunkEndingWith(const std::vector<std::uint8_t>& bytes, std::uint16_t saveType,
+                                 const std::vector<std::uint8_t>& tail, std::size_t& n, std::size_t& offset,
+                                 std::size_t& size);
+// Sets the size of the n-th directory record of a save type.
+void SetTestSaveChunkSize(std::vector<std::uint8_t>& bytes, std::uint16_t saveType, std::size_t n,
+                          std::uint32_t size);
 // The offset in the stream where the data area (the first module chunk) starts.
 std::size_t GetTestSaveDataOffset(const std::vector<std::uint8_t>& bytes);

@@ -23,30 +23,6 @@
 
 namespace {
 
-// The n-th game-object chunk whose record ends with `tail`; false when none
-// does.
-bool FindRecordEndingWith(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& tail,
-                          std::size_t& n, std::size_t& offset, std::size_t& size) {
-    for (n = 0; FindTestSaveChunk(bytes, kSaveTypeGameObject, n, &offset, &size); ++n)
-        if (size >= tail.size() &&
-            std::equal(tail.begin(), tail.end(),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size - tail.size())))
-            return true;
-    return false;
-}
-
-// Sets the size of the n-th game-object chunk in the chunk table.
-void SetObjectChunkSize(std::vector<std::uint8_t>& bytes, std::size_t n, std::uint32_t size) {
-    const std::uint32_t count = LoadLE32(bytes.data());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint8_t* entry = bytes.data() + kTestSaveHeaderSize + i * kTestSaveRecordSize;
-        if (LoadLE16(entry + 4) == kSaveTypeGameObject && n-- == 0) {
-            StoreLE32(entry + 6, size);
-            return;
-        }
-    }
-}
-
 constexpr std::uint32_t kLand = 0x20000;
 constexpr std::uint32_t kWater = 0x40000;
 
@@ -405,7 +381,8 @@ TEST_F(BoatTest, AWarshipRoundTripsWithItsFiresAndSpoiltRecordsAreRefused) {
 
     // The ship's record ends with its part: fires 2, refire time 1900, level 3.
     std::size_t n = 0, offset = 0, size = 0;
-    ASSERT_TRUE(FindRecordEndingWith(good, {2, 0, 0x6C, 0x07, 0, 0, 3}, n, offset, size));
+    ASSERT_TRUE(
+        FindTestSaveChunkEndingWith(good, kSaveTypeGameObject, {2, 0, 0x6C, 0x07, 0, 0, 3}, n, offset, size));
     const std::size_t at = offset + size - kWarshipSaveSize;
     ASSERT_EQ(good[at + 18], 3); // the level
     struct TCase {
@@ -424,7 +401,7 @@ TEST_F(BoatTest, AWarshipRoundTripsWithItsFiresAndSpoiltRecordsAreRefused) {
         SCOPED_TRACE(c.label);
         std::vector<std::uint8_t> bytes = good;
         if (c.bytes.empty())
-            SetObjectChunkSize(bytes, n, static_cast<std::uint32_t>(size - 1));
+            SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - 1));
         else
             std::memcpy(bytes.data() + at + c.at, c.bytes.data(), c.bytes.size());
         EXPECT_EQ(reload(bytes), kLoadFailed);

@@ -19,30 +19,6 @@
 
 namespace {
 
-// The n-th game-object chunk whose record ends with `tail`; false when none
-// does.
-bool FindRecordEndingWith(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& tail,
-                          std::size_t& n, std::size_t& offset, std::size_t& size) {
-    for (n = 0; FindTestSaveChunk(bytes, kSaveTypeGameObject, n, &offset, &size); ++n)
-        if (size >= tail.size() &&
-            std::equal(tail.begin(), tail.end(),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size - tail.size())))
-            return true;
-    return false;
-}
-
-// Sets the size of the n-th game-object chunk in the chunk table.
-void SetObjectChunkSize(std::vector<std::uint8_t>& bytes, std::size_t n, std::uint32_t size) {
-    const std::uint32_t count = LoadLE32(bytes.data());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint8_t* entry = bytes.data() + kTestSaveHeaderSize + i * kTestSaveRecordSize;
-        if (LoadLE16(entry + 4) == kSaveTypeGameObject && n-- == 0) {
-            StoreLE32(entry + 6, size);
-            return;
-        }
-    }
-}
-
 constexpr std::uint16_t kMarketKind = 53;
 constexpr std::uint8_t kGold = 0;
 constexpr std::uint8_t kWood = 3;
@@ -343,7 +319,8 @@ TEST_F(GathererSaveTest, AGathererRoundTripsByteExactAndSpoiltRecordsAreRefused)
 
     // The trader's record ends with its part: distance A 32, distance B 64.
     std::size_t n = 0, offset = 0, size = 0;
-    ASSERT_TRUE(FindRecordEndingWith(good, {32, 0, kTestMapSize, 0}, n, offset, size));
+    ASSERT_TRUE(
+        FindTestSaveChunkEndingWith(good, kSaveTypeGameObject, {32, 0, kTestMapSize, 0}, n, offset, size));
     const std::size_t at = offset + size - kGathererSaveSize;
     ASSERT_EQ(good[at + 2], kWood);
     for (const std::uint8_t type : {std::uint8_t{4}, std::uint8_t{200}}) {
@@ -356,7 +333,7 @@ TEST_F(GathererSaveTest, AGathererRoundTripsByteExactAndSpoiltRecordsAreRefused)
     {
         SCOPED_TRACE("cut before the last field");
         std::vector<std::uint8_t> bytes = good;
-        SetObjectChunkSize(bytes, n, static_cast<std::uint32_t>(size - 1));
+        SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - 1));
         EXPECT_EQ(Reload(bytes, cells), kLoadFailed);
         EXPECT_EQ(GetObjectByHandle(handle), nullptr);
     }

@@ -17,30 +17,6 @@
 
 namespace {
 
-// The n-th game-object chunk whose record ends with `tail`; false when none
-// does.
-bool FindRecordEndingWith(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& tail,
-                          std::size_t& n, std::size_t& offset, std::size_t& size) {
-    for (n = 0; FindTestSaveChunk(bytes, kSaveTypeGameObject, n, &offset, &size); ++n)
-        if (size >= tail.size() &&
-            std::equal(tail.begin(), tail.end(),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size - tail.size())))
-            return true;
-    return false;
-}
-
-// Sets the size of the n-th game-object chunk in the chunk table.
-void SetObjectChunkSize(std::vector<std::uint8_t>& bytes, std::size_t n, std::uint32_t size) {
-    const std::uint32_t count = LoadLE32(bytes.data());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint8_t* entry = bytes.data() + kTestSaveHeaderSize + i * kTestSaveRecordSize;
-        if (LoadLE16(entry + 4) == kSaveTypeGameObject && n-- == 0) {
-            StoreLE32(entry + 6, size);
-            return;
-        }
-    }
-}
-
 class CTestCatapult : public CWWarMachine {
 public:
     void Launch(CWVisualObject* target) override {
@@ -167,8 +143,8 @@ TEST_F(WarMachineTest, AWarMachineAndAFlyerRoundTripTheirRecords) {
         SCOPED_TRACE(label);
         std::vector<std::uint8_t> bytes = good;
         std::size_t n = 0, offset = 0, size = 0;
-        ASSERT_TRUE(FindRecordEndingWith(bytes, tail, n, offset, size));
-        SetObjectChunkSize(bytes, n, static_cast<std::uint32_t>(size - 1));
+        ASSERT_TRUE(FindTestSaveChunkEndingWith(bytes, kSaveTypeGameObject, tail, n, offset, size));
+        SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - 1));
         EXPECT_EQ(Reload(bytes, cells), kLoadFailed);
     }
     ASSERT_EQ(Reload(good, cells), kLoadOk);
