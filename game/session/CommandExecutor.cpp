@@ -602,7 +602,10 @@ int ExecuteCommand(DWORD tick) {
     // are issued before the session may move on to the next tick.
     if (t.adjustSent && tick >= t.adjustClearTick)
         t.adjustSent = false;
-    if (!t.adjustSent)
+    // A demo being played brings the recorded game's Adjust Tick commands:
+    // the replaying machine's own timing must not change the tick length,
+    // or the replay would part from the recorded game.
+    if (!t.adjustSent && !flow.IsDemoPlaying())
         IssueAdjustTick(GetMeasuredTickDuration(*session));
     std::uint32_t tickLength = session->GetTickLength();
     if (t.adjustArrived)

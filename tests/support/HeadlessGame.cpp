@@ -152,7 +152,7 @@ bool CHeadlessGame::Frame() {
     if (!session)
         return false;
     const std::uint32_t tick = session->GetCurrentTick();
-    m_terminal->AdvanceTime(kFrameMs);
+    m_terminal->AdvanceTime(m_frameMs);
     StepGameSession(m_terminal->GetTime());
     const TNetSession* after = GetGameSessionState().netSession;
     if (!after)

@@ -61,6 +61,8 @@ public:
     // Runs frames until the game time has grown by `ms`.
     void RunFor(std::uint32_t ms);
     static constexpr std::uint32_t kFrameMs = 50;
+    // The clock's step per frame from now on (a slower or faster machine).
+    void SetFrameMs(std::uint32_t ms) { m_frameMs = ms; }
     // The lock-step session's current tick (0 without a game).
     std::uint32_t CurrentTick() const;
     // The game time per tick (ms).
@@ -92,5 +94,6 @@ private:
     std::unique_ptr<CMemoryTerminal> m_terminal;
     CDebugLogCapture m_log; // pool statistics stay out of the test output
     std::map<std::uint32_t, TTick> m_history;
+    std::uint32_t m_frameMs = kFrameMs;
     bool m_ready = false;
 };

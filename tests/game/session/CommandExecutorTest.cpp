@@ -363,8 +363,12 @@ TEST_F(CommandExecutor, TicksTakeThePlayersCommandsInOrderAndRecordThemForADemo)
     EXPECT_EQ(ui.viewRefreshes, 1);
     EXPECT_EQ(a->ordersUsed.size(), 2u);
     EXPECT_EQ(b->ordersUsed.size(), 1u);
-    // Every tick issues the local Synchronize (and here the Adjust Tick).
+    // Every tick issues the local Synchronize; while a demo plays, the tick
+    // lengths come from the demo, so no Adjust Tick of this machine's own.
     EXPECT_EQ(Scheduled(kCommandSynchronize).size(), 1u);
+    EXPECT_EQ(Scheduled(kCommandAdjustTick).size(), 0u);
+    flow.playing = false;
+    EXPECT_EQ(ExecuteCommand(11), 0);
     EXPECT_EQ(Scheduled(kCommandAdjustTick).size(), 1u);
 }
 

@@ -131,7 +131,11 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
     }
 }
 
-TEST(HeadlessGameTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) {
+// A demo replays the same on a machine whose frames take another time: the
+// tick lengths come from the recorded game, not from the replaying machine.
+class CDemoReplayTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(CDemoReplayTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) {
     CTempFolder tmp;
     const std::string demo = tmp.Dir() + "two camps.wdm";
     constexpr std::uint32_t kEnd = 2600;
@@ -155,6 +159,7 @@ TEST(HeadlessGameTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) 
 
     CHeadlessGame game;
     ASSERT_TRUE(game.IsReady());
+    game.SetFrameMs(GetParam());
     ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
     ASSERT_EQ(GetDemoState().playing, 1u);
     // No orders now: they come from the demo.
@@ -168,5 +173,8 @@ TEST(HeadlessGameTest, ARecordedGameReplaysAsADemoWithTheSameValuesAtEveryTick) 
     // The units stand where the recorded orders sent them.
     EXPECT_NE(recorded.at(kEnd).world, recorded.at(1).world);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, CDemoReplayTest,
+                         ::testing::Values(CHeadlessGame::kFrameMs, 20u, 120u));
 
 } // namespace
