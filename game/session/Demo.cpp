@@ -426,8 +426,8 @@ EDemoResult PlayDemo(const char* fileName) {
         const std::string terrainSet = FieldText(header.terrainSet, kDemoNameSize);
         program.ShowLoadingScreen("game_random");
         if (modules.LoadTerrainGraphics(terrainSet.c_str())) {
-            modules.ResetDefinitions();
-            context.map = modules.GenerateRandomMap(header.randomMapSettings, terrainSet.c_str());
+            if (modules.ResetDefinitions())
+                context.map = modules.GenerateRandomMap(header.randomMapSettings, terrainSet.c_str());
             if (!context.map)
                 modules.FreeTerrainGraphics();
         }

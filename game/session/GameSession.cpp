@@ -43,6 +43,7 @@
 #include "game/session/StartScreens.h"
 #include "game/session/SyncCheck.h"
 #include "game/units/GameUnitServices.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/CampaignFile.h"
@@ -154,6 +155,10 @@ void CGameSessionModules::CloseMap(tagMapHandle*& map) {
 
 _CampaignFile* CGameSessionModules::OpenCampaign(const char* fileName) {
     return OpenCampaignFile(fileName);
+}
+
+bool CGameSessionModules::ResetDefinitions() {
+    return LoadObjectDefs() == nullptr;
 }
 
 void CGameSessionModules::CloseCampaign(_CampaignFile*& campaign) {
@@ -329,10 +334,8 @@ int RestartGame() {
         map = modules.OpenMap(s.mapFileName);
     } else {
         program.SetLoadingText("game_random");
-        if (modules.LoadTerrainGraphics(terrainSet.c_str())) {
-            modules.ResetDefinitions();
+        if (modules.LoadTerrainGraphics(terrainSet.c_str()) && modules.ResetDefinitions())
             map = modules.GenerateRandomMap(s.randomMapSettings, terrainSet.c_str());
-        }
     }
     if (!map) {
         program.HideLoadingScreen();

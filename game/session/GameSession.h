@@ -180,7 +180,10 @@ public:
     virtual void FreeTerrainGraphics();
     virtual void ResetHeroNames() {}
     virtual bool LoadTerrainGraphics(const char* terrainSet);
-    virtual void ResetDefinitions() {}
+    // The object definitions as loaded, before a game: what a previous game
+    // changed in them (technologies, forbidden classes, menus) is gone.
+    // False when they cannot be loaded again.
+    virtual bool ResetDefinitions();
     // The options of the network game being set up; false (nothing taken)
     // while none is.
     virtual bool GetNetGameSetup(TNetGameSetup& setup) {

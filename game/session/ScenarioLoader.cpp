@@ -505,7 +505,8 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
     SetLoadingText("game_create");
     if (!IsNetworkGame() && !modules.PrepareSinglePlayer())
         return 1;
-    modules.ResetDefinitions();
+    if (!modules.ResetDefinitions())
+        return 1;
 
     // 8 to 10. The view, the modules and the map's cells.
     ui.CreateMainView();

@@ -436,7 +436,11 @@ void LoadResearchFile(const char* path, WORD flags) {
             return;
         }
         const char* name = ini->GetSectionName(s);
-        const WORD id = AddClass(name);
+        // Loading the definitions again (before each game) finds the name
+        // already there and keeps its id.
+        WORD id = GetClass(name);
+        if (!id)
+            id = AddClass(name);
         if (!id)
             return;
         char displayName[32];

@@ -61,7 +61,10 @@ public:
         return terrainLoads;
     }
     void FreeTerrainGraphics() override { steps.push_back("free terrain"); }
-    void ResetDefinitions() override { steps.push_back("reset definitions"); }
+    bool ResetDefinitions() override {
+        steps.push_back("reset definitions");
+        return true;
+    }
     tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) override {
         steps.push_back(std::string("generate ") + terrainSet);
         generatedFrom.assign(settings, settings + kRandomMapSettingsSize);

@@ -22,6 +22,7 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/SyncCheck.h"
+#include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -272,12 +273,15 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
     spec.diplomacy[1 * 8 + 0] = kDiploAlly | 0x1; // 2 towards 1, sharing its vision
     spec.objects = {{3, 3, 3, 1}, {3, 4, 6, 1}, {3, 12, 12, 2}};
     spec.sounds = {{5, 9}, {7, 1}};
+    // Names, not definitions: the load puts the definitions back as loaded.
     const TObjectDef* unit = FindObjectDef(3, 1);
     ASSERT_NE(unit, nullptr);
+    const std::string unitName = unit->className;
     const TObjectDef* technology = FirstTechnology(2);
+    const bool hasTechnology = technology != nullptr;
     const std::string technologyName = technology ? technology->className : "";
-    spec.forbiddenUnits = Lists({unit->className}, {});
-    if (technology)
+    spec.forbiddenUnits = Lists({unitName}, {});
+    if (hasTechnology)
         spec.initialResearch = Lists({}, {technologyName});
     tagMapHandle* map = MakeMap(spec);
     ASSERT_NE(map, nullptr);
@@ -338,17 +342,41 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
     EXPECT_EQ(game.Units(1).size(), 2u);
     EXPECT_EQ(game.Units(2).size(), 1u);
     EXPECT_EQ(CountKind(kKindSoundObjectRecord), 2);
-    const TObjectDef* forbidden = FindObjectDef(unit->className, 1);
-    const TObjectDef* allowed = FindObjectDef(unit->className, 2);
+    const TObjectDef* forbidden = FindObjectDef(unitName.c_str(), 1);
+    const TObjectDef* allowed = FindObjectDef(unitName.c_str(), 2);
     ASSERT_TRUE(forbidden && allowed);
     EXPECT_EQ(forbidden->race[0].forbidden, 1);
     EXPECT_EQ(allowed->race[0].forbidden, 0);
-    if (technology) {
+    if (hasTechnology) {
         EXPECT_EQ(FindObjectDef(technologyName.c_str(), 2)->doneMark, 1);
         const TObjectDef* other = FindObjectDef(technologyName.c_str(), 1);
         EXPECT_TRUE(!other || other->doneMark == 0);
     }
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+TEST_F(ScenarioLoaderTest, TheNextGameStartsFromTheDefinitionsAsLoaded) {
+    // The first game forbids a unit and researches a technology for kingdom 2.
+    const TObjectDef* unit = FindObjectDef(3, 1);
+    const TObjectDef* technology = FirstTechnology(2);
+    ASSERT_TRUE(unit && technology);
+    const std::string unitName = unit->className;
+    const std::string technologyName = technology->className;
+    const WORD technologyClass = GetClass(technologyName.c_str());
+    TMapSpec first;
+    first.forbiddenUnits = Lists({unitName}, {});
+    first.initialResearch = Lists({}, {technologyName});
+    ASSERT_EQ(LoadScenario(MakeMap(first), nullptr, nullptr), 0);
+    ASSERT_EQ(FindObjectDef(unitName.c_str(), 1)->race[0].forbidden, 1);
+    ASSERT_EQ(FindObjectDef(technologyName.c_str(), 2)->doneMark, 1);
+
+    // The next game on a map without those lists has neither, and the
+    // technology keeps its class id.
+    ASSERT_EQ(LoadScenario(MakeMap(TMapSpec{}), nullptr, nullptr), 0);
+    EXPECT_EQ(FindObjectDef(unitName.c_str(), 1)->race[0].forbidden, 0);
+    EXPECT_EQ(FindObjectDef(technologyName.c_str(), 2)->doneMark, 0);
+    EXPECT_EQ(GetClass(technologyName.c_str()), technologyClass);
+    EXPECT_EQ(FindObjectDef(technologyName.c_str(), 2)->classId, technologyClass);
 }
 
 TEST_F(ScenarioLoaderTest, TheMapChecksumSumsTheTileGridAsTheMapWasLoaded) {
