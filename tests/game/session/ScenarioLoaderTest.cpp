@@ -90,7 +90,7 @@ struct TPlaced {
 };
 
 // What a generated map holds; empty parts are left out of the map.
-struct TMapSpec {
+struct TMapLayout {
     std::vector<WORD> tiles = std::vector<WORD>(kSize * kSize, kGrass);
     bool withTiles = true;
     bool kingdoms = false;
@@ -102,17 +102,17 @@ struct TMapSpec {
     std::int32_t randomFlag = 0;
 };
 
-tagMapHandle* MakeMap(const TMapSpec& spec) {
+tagMapHandle* MakeMap(const TMapLayout& layout) {
     tagMapHandle* map = CreateMemoryMapFile("Test Meadow");
     if (!map)
         return nullptr;
     map->mapSize = kSize;
     std::strcpy(map->terrainSet, "meadow");
-    map->randomFlag = spec.randomFlag;
-    if (spec.withTiles) {
-        EXPECT_EQ(WriteTiles(map, spec.tiles.data(), DWORD(spec.tiles.size() * 2)), nullptr);
+    map->randomFlag = layout.randomFlag;
+    if (layout.withTiles) {
+        EXPECT_EQ(WriteTiles(map, layout.tiles.data(), DWORD(layout.tiles.size() * 2)), nullptr);
     }
-    if (spec.kingdoms) {
+    if (layout.kingdoms) {
         std::vector<std::uint8_t> info(kKingdomInfoRecords * kKingdomInfoRecordSize, 0);
         const char* names[] = {"North", "South"};
         for (int k = 0; k < 2; ++k) {
@@ -132,38 +132,38 @@ tagMapHandle* MakeMap(const TMapSpec& spec) {
         EXPECT_EQ(WriteTmpFile(map, bytes.data(), DWORD(bytes.size())), nullptr);
         CloseTmpFile(map);
     };
-    if (!spec.diplomacy.empty()) {
+    if (!layout.diplomacy.empty()) {
         std::vector<std::uint8_t> bytes(kDiplomacySectionSize);
-        for (std::size_t i = 0; i < spec.diplomacy.size(); ++i)
-            StoreLE32(bytes.data() + 4 * i, spec.diplomacy[i]);
+        for (std::size_t i = 0; i < layout.diplomacy.size(); ++i)
+            StoreLE32(bytes.data() + 4 * i, layout.diplomacy[i]);
         section("diplomacy", bytes);
     }
-    if (!spec.objects.empty()) {
+    if (!layout.objects.empty()) {
         EXPECT_EQ(OpenTmpFile(map, "objects", 1), nullptr);
         WORD number = 1;
-        for (const TPlaced& o : spec.objects) {
+        for (const TPlaced& o : layout.objects) {
             tagObjCreateData record;
             CreateObjData(record, o.x, o.y, o.kind, 1, o.kingdom, number++);
             EXPECT_EQ(WriteObject(map, 0, o.kind, record.size, &record), nullptr);
         }
         CloseTmpFile(map);
     }
-    if (!spec.sounds.empty()) {
-        std::vector<std::uint8_t> bytes(spec.sounds.size() * kSoundRecordSize, 0);
-        for (std::size_t i = 0; i < spec.sounds.size(); ++i) {
+    if (!layout.sounds.empty()) {
+        std::vector<std::uint8_t> bytes(layout.sounds.size() * kSoundRecordSize, 0);
+        for (std::size_t i = 0; i < layout.sounds.size(); ++i) {
             std::uint8_t* r = bytes.data() + i * kSoundRecordSize;
             std::strcpy(reinterpret_cast<char*>(r), "birds");
-            StoreLE16(r + 106, std::uint16_t(spec.sounds[i].first));
-            StoreLE16(r + 108, std::uint16_t(spec.sounds[i].second));
+            StoreLE16(r + 106, std::uint16_t(layout.sounds[i].first));
+            StoreLE16(r + 108, std::uint16_t(layout.sounds[i].second));
         }
         section("sounds", bytes);
     }
-    if (!spec.forbiddenUnits.empty())
+    if (!layout.forbiddenUnits.empty())
         section("forbidden.units",
-                std::vector<std::uint8_t>(spec.forbiddenUnits.begin(), spec.forbiddenUnits.end()));
-    if (!spec.initialResearch.empty())
+                std::vector<std::uint8_t>(layout.forbiddenUnits.begin(), layout.forbiddenUnits.end()));
+    if (!layout.initialResearch.empty())
         section("initial.researches",
-                std::vector<std::uint8_t>(spec.initialResearch.begin(), spec.initialResearch.end()));
+                std::vector<std::uint8_t>(layout.initialResearch.begin(), layout.initialResearch.end()));
     map->objectCursor = -1;
     return map;
 }
@@ -266,13 +266,13 @@ protected:
 TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSections) {
     CRecordingProgram program(steps);
     CRecordingUi ui(steps);
-    TMapSpec spec;
-    spec.kingdoms = true;
-    spec.diplomacy.assign(64, 0);
-    spec.diplomacy[0 * 8 + 1] = kDiploEnemy;      // 1 towards 2
-    spec.diplomacy[1 * 8 + 0] = kDiploAlly | 0x1; // 2 towards 1, sharing its vision
-    spec.objects = {{3, 3, 3, 1}, {3, 4, 6, 1}, {3, 12, 12, 2}};
-    spec.sounds = {{5, 9}, {7, 1}};
+    TMapLayout layout;
+    layout.kingdoms = true;
+    layout.diplomacy.assign(64, 0);
+    layout.diplomacy[0 * 8 + 1] = kDiploEnemy;      // 1 towards 2
+    layout.diplomacy[1 * 8 + 0] = kDiploAlly | 0x1; // 2 towards 1, sharing its vision
+    layout.objects = {{3, 3, 3, 1}, {3, 4, 6, 1}, {3, 12, 12, 2}};
+    layout.sounds = {{5, 9}, {7, 1}};
     // Names, not definitions: the load puts the definitions back as loaded.
     const TObjectDef* unit = FindObjectDef(3, 1);
     ASSERT_NE(unit, nullptr);
@@ -280,10 +280,10 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
     const TObjectDef* technology = FirstTechnology(2);
     const bool hasTechnology = technology != nullptr;
     const std::string technologyName = technology ? technology->className : "";
-    spec.forbiddenUnits = Lists({unitName}, {});
+    layout.forbiddenUnits = Lists({unitName}, {});
     if (hasTechnology)
-        spec.initialResearch = Lists({}, {technologyName});
-    tagMapHandle* map = MakeMap(spec);
+        layout.initialResearch = Lists({}, {technologyName});
+    tagMapHandle* map = MakeMap(layout);
     ASSERT_NE(map, nullptr);
 
     ASSERT_EQ(LoadScenario(map, nullptr, nullptr), 0);
@@ -363,7 +363,7 @@ TEST_F(ScenarioLoaderTest, TheNextGameStartsFromTheDefinitionsAsLoaded) {
     const std::string unitName = unit->className;
     const std::string technologyName = technology->className;
     const WORD technologyClass = GetClass(technologyName.c_str());
-    TMapSpec first;
+    TMapLayout first;
     first.forbiddenUnits = Lists({unitName}, {});
     first.initialResearch = Lists({}, {technologyName});
     ASSERT_EQ(LoadScenario(MakeMap(first), nullptr, nullptr), 0);
@@ -372,7 +372,7 @@ TEST_F(ScenarioLoaderTest, TheNextGameStartsFromTheDefinitionsAsLoaded) {
 
     // The next game on a map without those lists has neither, and the
     // technology keeps its class id.
-    ASSERT_EQ(LoadScenario(MakeMap(TMapSpec{}), nullptr, nullptr), 0);
+    ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(FindObjectDef(unitName.c_str(), 1)->race[0].forbidden, 0);
     EXPECT_EQ(FindObjectDef(technologyName.c_str(), 2)->doneMark, 0);
     EXPECT_EQ(GetClass(technologyName.c_str()), technologyClass);
@@ -395,17 +395,17 @@ TEST_F(ScenarioLoaderTest, TheMapChecksumSumsTheTileGridAsTheMapWasLoaded) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TMapSpec spec;
-        for (std::size_t i = 0; i < spec.tiles.size(); ++i)
-            spec.tiles[i] = i < spec.tiles.size() / 2 ? c.first : c.second;
-        ASSERT_EQ(LoadScenario(MakeMap(spec), nullptr, nullptr), 0);
+        TMapLayout layout;
+        for (std::size_t i = 0; i < layout.tiles.size(); ++i)
+            layout.tiles[i] = i < layout.tiles.size() / 2 ? c.first : c.second;
+        ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
         EXPECT_EQ(GetSyncState().mapChecksum, c.checksum);
         EXPECT_EQ(ComputeMapChecksum(), c.checksum);
     }
 }
 
 TEST_F(ScenarioLoaderTest, AMapWithOnlyItsTilesLoadsWithoutTheOtherSections) {
-    ASSERT_EQ(LoadScenario(MakeMap(TMapSpec{}), nullptr, nullptr), 0);
+    ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(GetGameSessionState().gameExists, 1u);
     // The setup's players take part with empty treasuries and no start place.
     ASSERT_NE(GetKingdom(1), nullptr);
@@ -421,9 +421,9 @@ TEST_F(ScenarioLoaderTest, LoadingWhileAGameRunsDestroysTheOldGameFirst) {
     ASSERT_EQ(game.Units(1).size(), 3u);
     game.RunTicks(20);
     CRecordingProgram program(steps);
-    TMapSpec spec;
-    spec.objects = {{3, 5, 5, 1}};
-    ASSERT_EQ(LoadScenario(MakeMap(spec), nullptr, nullptr), 0);
+    TMapLayout layout;
+    layout.objects = {{3, 5, 5, 1}};
+    ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), "text:game_destroy");
     EXPECT_EQ(steps[1], "text:game_create");
@@ -439,7 +439,7 @@ TEST_F(ScenarioLoaderTest, LoadingWhileAGameRunsDestroysTheOldGameFirst) {
 
 TEST_F(ScenarioLoaderTest, RulesThatDoNotLoadAreReportedAndTheGameGoesOn) {
     modules.rulesFail = true;
-    ASSERT_EQ(LoadScenario(MakeMap(TMapSpec{}), nullptr, nullptr), 0);
+    ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(modules.rulesLoads, 1);
     EXPECT_NE(GetHeadlessMessageBoxLog().find("rulesload"), std::string::npos);
     EXPECT_EQ(GetGameSessionState().gameExists, 1u);
@@ -456,10 +456,10 @@ TEST_F(ScenarioLoaderTest, LoadsThatCannotBeMadeFailAndLeaveNothingAfterTheNextD
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TMapSpec spec;
-        spec.withTiles = c.tiles;
+        TMapLayout layout;
+        layout.withTiles = c.tiles;
         TDemoContext demo;
-        tagMapHandle* map = c.demo ? nullptr : MakeMap(spec);
+        tagMapHandle* map = c.demo ? nullptr : MakeMap(layout);
         EXPECT_NE(LoadScenario(map, nullptr, c.demo ? &demo : nullptr), 0);
         EXPECT_EQ(GetGameSessionState().gameExists, 0u);
         DestroyGame();
@@ -472,13 +472,13 @@ TEST_F(ScenarioLoaderTest, LoadsThatCannotBeMadeFailAndLeaveNothingAfterTheNextD
     EXPECT_NE(LoadScenario(nullptr, nullptr, nullptr), 0);
 
     // What a failed load left goes with the next load.
-    TMapSpec broken;
+    TMapLayout broken;
     broken.withTiles = false;
     ASSERT_NE(LoadScenario(MakeMap(broken), nullptr, nullptr), 0);
     ASSERT_NE(GetThreadManager(), nullptr);
-    TMapSpec spec;
-    spec.objects = {{3, 5, 5, 1}};
-    ASSERT_EQ(LoadScenario(MakeMap(spec), nullptr, nullptr), 0);
+    TMapLayout layout;
+    layout.objects = {{3, 5, 5, 1}};
+    ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
     EXPECT_EQ(game.Units(1).size(), 1u);
     game.RunTicks(5);
     EXPECT_EQ(game.CurrentTick(), 5u);
@@ -489,16 +489,16 @@ TEST_F(ScenarioLoaderTest, ARandomMapKeepsItsGenerationSettingsForARestart) {
     for (std::size_t i = 0; i < sizeof settings; ++i)
         settings[i] = std::uint8_t(i + 1);
     KeepRandomMapSettings(settings);
-    TMapSpec spec;
-    spec.randomFlag = 1;
-    ASSERT_EQ(LoadScenario(MakeMap(spec), nullptr, nullptr), 0);
+    TMapLayout layout;
+    layout.randomFlag = 1;
+    ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
     const TGameSessionState& s = GetGameSessionState();
     EXPECT_EQ(s.randomMap, 1u);
     EXPECT_EQ(std::memcmp(s.randomMapSettings, settings, sizeof settings), 0);
     KeepRandomMapSettings(nullptr);
 
     // A map that is not random records no settings.
-    ASSERT_EQ(LoadScenario(MakeMap(TMapSpec{}), nullptr, nullptr), 0);
+    ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(GetGameSessionState().randomMap, 0u);
 }
 
