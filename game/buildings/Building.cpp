@@ -422,14 +422,12 @@ void CWBuilding::Occupy() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
-            if (!IsCellInMap(x, y))
-                continue;
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell&) {
             SetCellBlocked(TShortPoint{Short(x), Short(y)}, true);
             if (m_handle != 0)
                 ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
-        }
+        });
     if (CLandAnalysis* land = GetLandAnalysis())
         land->BlockRect(TLandRect{rect.left, rect.top, rect.right, rect.bottom});
 }
@@ -440,14 +438,12 @@ void CWBuilding::Vacate() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
-            if (!IsCellInMap(x, y))
-                continue;
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell&) {
             SetCellBlocked(TShortPoint{Short(x), Short(y)}, false);
             if (m_handle != 0)
                 ObjectHash_Remove(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
-        }
+        });
     if (CLandAnalysis* land = GetLandAnalysis())
         land->UnblockRect(TLandRect{rect.left, rect.top, rect.right, rect.bottom});
 }

@@ -164,15 +164,12 @@ void CWField::Occupy() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
-            TMapCell* cell = GetMapCell(x, y);
-            if (!cell)
-                continue;
-            cell->word |= kCellFieldBit;
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell& cell) {
+            cell.word |= kCellFieldBit;
             if (m_handle != 0)
                 ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
-        }
+        });
 }
 
 void CWField::Vacate() {
@@ -181,15 +178,12 @@ void CWField::Vacate() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
-            TMapCell* cell = GetMapCell(x, y);
-            if (!cell)
-                continue;
-            cell->word &= ~kCellFieldBit;
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell& cell) {
+            cell.word &= ~kCellFieldBit;
             if (m_handle != 0)
                 ObjectHash_Remove(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
-        }
+        });
 }
 
 std::uint32_t CWField::TakeDamage(std::uint16_t damageKind, std::uint16_t amount, TObjectHandle attacker) {

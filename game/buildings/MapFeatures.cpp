@@ -196,10 +196,10 @@ void CWRuin::Occupy() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x)
-            if (GetMapCell(x, y))
-                ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell&) {
+            ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
+        });
 }
 
 void CWRuin::Vacate() {
@@ -208,10 +208,10 @@ void CWRuin::Vacate() {
         return;
     TShortRect rect;
     GetTileRect(rect);
-    for (std::int32_t y = rect.top; y <= rect.bottom; ++y)
-        for (std::int32_t x = rect.left; x <= rect.right; ++x)
-            if (GetMapCell(x, y))
-                ObjectHash_Remove(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
+    ForEachMapCellIn(
+        rect.left, rect.top, rect.right, rect.bottom, [this](std::int32_t x, std::int32_t y, TMapCell&) {
+            ObjectHash_Remove(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_handle);
+        });
 }
 
 std::uint32_t CWRuin::Load(CSaveReader& reader) {

@@ -68,6 +68,16 @@ bool IsCellInMap(std::int32_t x, std::int32_t y);
 TMapCell* GetMapCell(std::int32_t x, std::int32_t y);
 // All cells, row by row; null without a map.
 TMapCell* GetMapCells();
+// Calls visit(x, y, cell) for each cell of the map inside the tile rectangle
+// (both corners included), row by row.
+template <typename Visit>
+void ForEachMapCellIn(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                      Visit visit) {
+    for (std::int32_t y = top; y <= bottom; ++y)
+        for (std::int32_t x = left; x <= right; ++x)
+            if (TMapCell* cell = GetMapCell(x, y))
+                visit(x, y, *cell);
+}
 
 // Blocks per row and in all: (map size + 7) / 8 per row, row by row.
 int GetMapBlocksPerRow();
