@@ -233,7 +233,9 @@ Bytes MakeSavedGameSeed() {
     return world.Save("SAVE\\fuzz-seed.wsv");
 }
 
-Bytes MakeSpellSavedGameSeed(const char* baseFileName) {
+// A seed made from another: the base file loaded into an empty world, what
+// `fill` adds (false: no seed), saved under `saveName`.
+template <typename Fill> Bytes SeedOnSavedGame(const char* baseFileName, const char* saveName, Fill fill) {
     CEmptyWorld world;
     if (!world.IsReady())
         return {};
@@ -241,75 +243,71 @@ Bytes MakeSpellSavedGameSeed(const char* baseFileName) {
     if (LoadGame(reader, &world.Net()) != kSavedGameOk)
         return {};
     DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
-    for (int spell = 0; spell < kSpellCount; ++spell)
-        SetSpellClass(spell, static_cast<std::uint16_t>(spell % 3 == 0 ? 0 : 100 + spell));
-    if (!CWFireRainSpell::Create(PackPixelPoint(200, 150), 7))
+    if (!fill())
         return {};
-    return world.Save("SAVE\\fuzz-spell-seed.wsv");
+    return world.Save(saveName);
+}
+
+Bytes MakeSpellSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-spell-seed.wsv", [] {
+        for (int spell = 0; spell < kSpellCount; ++spell)
+            SetSpellClass(spell, static_cast<std::uint16_t>(spell % 3 == 0 ? 0 : 100 + spell));
+        return CWFireRainSpell::Create(PackPixelPoint(200, 150), 7) != nullptr;
+    });
 }
 
 Bytes MakeWeatherSavedGameSeed(const char* baseFileName) {
-    CEmptyWorld world;
-    if (!world.IsReady())
-        return {};
-    CSavedGameReader reader(baseFileName);
-    if (LoadGame(reader, &world.Net()) != kSavedGameOk)
-        return {};
-    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
-    CreateWeather();
-    CWRain* rain = CWRain::Create();
-    if (!rain)
-        return {};
-    rain->SetRain(kRainModeRain, 256, 10, 1);
-    AddRainMaskRect({10, 20, 200, 120});
-    AddRainMaskRect({-5, 0, 30, 40});
-    return world.Save("SAVE\\fuzz-weather-seed.wsv");
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-weather-seed.wsv", [] {
+        CreateWeather();
+        CWRain* rain = CWRain::Create();
+        if (!rain)
+            return false;
+        rain->SetRain(kRainModeRain, 256, 10, 1);
+        AddRainMaskRect({10, 20, 200, 120});
+        AddRainMaskRect({-5, 0, 30, 40});
+        return true;
+    });
 }
 
 Bytes MakeItemsSavedGameSeed(const char* baseFileName) {
-    CEmptyWorld world;
-    if (!world.IsReady())
-        return {};
-    CSavedGameReader reader(baseFileName);
-    if (LoadGame(reader, &world.Net()) != kSavedGameOk)
-        return {};
-    DestroyStrayObjects(reader.GetRestoredObjects(kSaveTypeGameObject));
-    // Items made by their constructors and put on the map by hand: the
-    // world has no definitions to initialise them from.
-    auto* list = new ObjList();
-    auto place = [&](std::uint16_t kind, std::int16_t x, std::int16_t y) -> CWVisualObject* {
-        CWVisualObject* object = ConstructObject(kind);
-        if (!object)
-            return nullptr;
-        object->SetHandle(AllocObjectHandle(object));
-        object->tileX = x;
-        object->tileY = y;
-        if (TMapBlock* block = GetMapBlockOfCell(x, y))
-            LinkObjectToBlock(*object, *block, true);
-        list->Add(object);
-        return object;
-    };
-    if (auto* bundle = dynamic_cast<CWResitem*>(place(kKindResItem, 4, 4))) {
-        bundle->resource = 3;
-        bundle->amount = 40;
-    }
-    if (auto* bonus = dynamic_cast<CWItemPlusplus*>(place(kKindItemPlusplus, 5, 4))) {
-        bonus->attack = 7 << 8;
-        bonus->defence = 2;
-    }
-    if (auto* book = dynamic_cast<CWItemMagic*>(place(kKindItemMagic, 6, 4))) {
-        book->spell = 9;
-        book->charges = 3;
-    }
-    if (auto* scroll = dynamic_cast<CWItemScroll*>(place(kKindItemScroll, 7, 4))) {
-        std::strcpy(scroll->title, "A short story");
-        std::strcpy(scroll->picture, "IMAGES\\screens\\snowhead.bmp");
-        scroll->selector = 2;
-        scroll->parameter = 12;
-    }
-    if (auto* soul = dynamic_cast<CWItemSoul*>(place(kKindItemSoul, 8, 4)))
-        soul->soulOf = 1;
-    place(kKindItemHealth, 9, 4);
-    ReplaceMapItemList(list);
-    return world.Save("SAVE\\fuzz-items-seed.wsv");
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-items-seed.wsv", [] {
+        // Items made by their constructors and put on the map by hand: the
+        // world has no definitions to initialise them from.
+        auto* list = new ObjList();
+        auto place = [&](std::uint16_t kind, std::int16_t x, std::int16_t y) -> CWVisualObject* {
+            CWVisualObject* object = ConstructObject(kind);
+            if (!object)
+                return nullptr;
+            object->SetHandle(AllocObjectHandle(object));
+            object->tileX = x;
+            object->tileY = y;
+            if (TMapBlock* block = GetMapBlockOfCell(x, y))
+                LinkObjectToBlock(*object, *block, true);
+            list->Add(object);
+            return object;
+        };
+        if (auto* bundle = dynamic_cast<CWResitem*>(place(kKindResItem, 4, 4))) {
+            bundle->resource = 3;
+            bundle->amount = 40;
+        }
+        if (auto* bonus = dynamic_cast<CWItemPlusplus*>(place(kKindItemPlusplus, 5, 4))) {
+            bonus->attack = 7 << 8;
+            bonus->defence = 2;
+        }
+        if (auto* book = dynamic_cast<CWItemMagic*>(place(kKindItemMagic, 6, 4))) {
+            book->spell = 9;
+            book->charges = 3;
+        }
+        if (auto* scroll = dynamic_cast<CWItemScroll*>(place(kKindItemScroll, 7, 4))) {
+            std::strcpy(scroll->title, "A short story");
+            std::strcpy(scroll->picture, "IMAGES\\screens\\snowhead.bmp");
+            scroll->selector = 2;
+            scroll->parameter = 12;
+        }
+        if (auto* soul = dynamic_cast<CWItemSoul*>(place(kKindItemSoul, 8, 4)))
+            soul->soulOf = 1;
+        place(kKindItemHealth, 9, 4);
+        ReplaceMapItemList(list);
+        return true;
+    });
 }
