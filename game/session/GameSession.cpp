@@ -657,11 +657,13 @@ int SystemMessageBox(const char* text, const char* caption, UINT style) {
 }
 
 int SystemMessageBoxF(const char* format, ...) {
-    char text[kSystemMessageSize + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    char text[kSystemMessageSize + 1] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
     return SystemMessageBox(text, nullptr, 0);
 }
 

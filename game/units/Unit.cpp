@@ -50,7 +50,6 @@ constexpr std::uint32_t kObjAggressive = 0x10000;
 constexpr std::uint32_t kObjUnitBaseFlags = 0x8000 | kObjUnit | kObjSelectable;
 constexpr std::uint32_t kObjInvulnerable = 0x200;
 constexpr std::uint32_t kObjElite = kObjNamed;
-constexpr std::uint32_t kObjNoComputerPlayer = 0x08000000 | kObjKeptOnStop;
 
 // Spell effects that the unit takes part in.
 constexpr std::uint8_t kSpellBless = 5;
