@@ -2,6 +2,7 @@
 
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
+#include "game/units/Soldiers.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -29,6 +30,9 @@ constexpr std::uint16_t kLastUnitKind = 38;
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
     if (CWVisualObject* missile = ConstructMissile(kind))
         return missile;
+    if (GetObjectKindOwner(kind) == kKindUnits)
+        if (CWVisualObject* soldier = ConstructSoldierClass(kind))
+            return soldier;
     if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
         return new (std::nothrow) CWBaseUnit();
     return nullptr;
