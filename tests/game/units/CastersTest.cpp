@@ -1,0 +1,256 @@
+// The casters: the monk who becomes a priest (paid for, or refused with the
+// shortage message), his menu entry, the priest's attack, blows, exorcism,
+// healing offer and searches, and the mage's flame bolt.
+#include "game/units/Casters.h"
+
+#include "gamedata/defs/MenuDefs.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/ObjectQueries.h"
+#include "game/objects/object/Treasury.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "tests/game/units/SoldierWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CastersTest : public CSoldierWorldTest {
+protected:
+    void SetUp() override {
+        CSoldierWorldTest::SetUp();
+        AddKingdom(1);
+        AddKingdom(2);
+        // Each kingdom shares everything with itself and is its own ally.
+        for (std::uint8_t k : {1, 2})
+            SetDiplomacy(k, k, kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly);
+    }
+    static void PriestCost(std::uint8_t kingdom, std::uint8_t race, std::uint32_t cost[kSpentResources]) {
+        GetRaceCost(FindObjectDef(static_cast<WORD>(18), kingdom), race, cost);
+    }
+};
+
+TEST_F(CastersTest, AMonkPaysForAndBecomesAPriestOnHisCell) {
+    auto* monk = Make<CWMonk>(12, 10, 11);
+    ASSERT_NE(monk, nullptr);
+    const TObjectHandle handle = monk->GetHandle();
+    CTreasury* treasury = GetKingdomTreasury(1);
+    ASSERT_NE(treasury, nullptr);
+    std::uint32_t cost[kSpentResources] = {};
+    PriestCost(1, monk->race, cost);
+    std::uint32_t before[kSpentResources] = {};
+    treasury->GetAvailableAll(before);
+    view.SelectObject(*monk);
+    monk->SetFlags(kObjSelected);
+
+    monk->UsePower(&Order("become_priest", {}));
+    RunFor(500);
+
+    EXPECT_TRUE(Objects(12).empty());
+    const std::vector<CWVisualObject*> priests = Objects(18);
+    ASSERT_EQ(priests.size(), 1u);
+    CWVisualObject* priest = priests[0];
+    EXPECT_NE(dynamic_cast<CWPriest*>(priest), nullptr);
+    EXPECT_EQ(priest->tileX, 10);
+    EXPECT_EQ(priest->tileY, 11);
+    EXPECT_EQ(priest->kingdom, 1);
+    EXPECT_EQ(priest->GetHandle(), handle);
+    ASSERT_FALSE(view.selected.empty());
+    EXPECT_EQ(view.selected.back(), priest);
+    std::uint32_t after[kSpentResources] = {};
+    treasury->GetAvailableAll(after);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(after[r], before[r] - cost[r]) << r;
+}
+
+TEST_F(CastersTest, AMonkWhoseKingdomCannotPayStaysAMonk) {
+    auto* monk = Make<CWMonk>(12, 10, 11);
+    ASSERT_NE(monk, nullptr);
+    std::uint32_t cost[kSpentResources] = {};
+    PriestCost(1, monk->race, cost);
+    ASSERT_TRUE(cost[0] || cost[1] || cost[2] || cost[3]) << "the priest costs nothing in this content";
+    std::uint32_t none[kSpentResources] = {};
+    GetKingdomTreasury(1)->SetAll(none);
+    const std::size_t messages = view.messages.size();
+
+    monk->UsePower(&Order("become_priest", {}));
+    RunFor(500);
+
+    EXPECT_EQ(GetObjectByHandle(monk->GetHandle()), monk);
+    EXPECT_TRUE(Objects(18).empty());
+    ASSERT_EQ(view.messages.size(), messages + 1);
+    EXPECT_EQ(view.messages.back().text, GetKingdomTreasury(1)->GetShortageMessage(cost));
+    EXPECT_FALSE(monk->currentCmd && monk->currentCmd->Id() == kCmdBecomePriest);
+
+    // Another player's monk fails quietly.
+    auto* foreign = Make<CWMonk>(12, 30, 30, 2);
+    ASSERT_NE(foreign, nullptr);
+    GetKingdomTreasury(2)->SetAll(none);
+    foreign->UsePower(&Order("become_priest", {}));
+    RunFor(500);
+    EXPECT_EQ(view.messages.size(), messages + 1);
+    EXPECT_TRUE(Objects(18).empty());
+}
+
+TEST_F(CastersTest, AMonkAboveLevelTwoOffersThePriestEntryEvenWhileUpgrading) {
+    auto* monk = Make<CWMonk>(12, 10, 11);
+    ASSERT_NE(monk, nullptr);
+    // An upgrade that runs: its counter below its total.
+    TProgram* upgrade = NewProgram(kProgUpgrade, 1);
+    SetProgramCmd(upgrade, 1, kCmdUpgrade, 0, 0, 1, 1);
+    upgrade->SetCurrent(1);
+    TUnitCommandState::SetTotal(*upgrade, 10);
+    TUnitCommandState::SetCounter(*upgrade, 2);
+    TProgram* ownProgram = monk->program;
+    TProgramCmd* ownCmd = monk->currentCmd;
+    monk->program = upgrade;
+    monk->currentCmd = upgrade->Cmd(1);
+    struct TCase {
+        std::uint16_t level;
+        const char* menu;
+    };
+    for (const TCase& c : {TCase{2, "menu_stop"}, TCase{3, "a_monk_priest"}, TCase{7, "a_monk_priest"}}) {
+        monk->level = c.level;
+        EXPECT_EQ(monk->GetObjectMenuDef(), FindMenuDef(c.menu)) << c.level;
+    }
+    monk->program = ownProgram;
+    monk->currentCmd = ownCmd;
+    FreeObjectProgram(&upgrade);
+}
+
+TEST_F(CastersTest, APriestStrikesOrExorcisesWithHisKingdomsBonus) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CBlowRecorder* target = Recorder(11, 10);
+    ASSERT_TRUE(priest && target);
+    priest->attack = 12;
+    priest->level = 0;
+    priest->movementKind = 0;
+    const std::uint32_t plain = priest->CWUnit::GetAttack();
+    GetKingdom(1)->priestAttackBonus = 5;
+    EXPECT_EQ(priest->GetAttack(), plain + 5);
+
+    priest->StrikeTarget(target);
+    ASSERT_EQ(target->blows.size(), 1u);
+    EXPECT_EQ(target->blows[0].kind, 0);
+    EXPECT_EQ(target->blows[0].amount, plain + 5);
+    EXPECT_EQ(target->blows[0].attacker, priest->GetHandle());
+    EXPECT_TRUE(Objects(kKindFlameBolt).empty());
+
+    // Exorcising: an "exorcism" bolt and no blow.
+    priest->movementKind = 5;
+    ASSERT_NE(priest->GetAttackMode(), 0u);
+    priest->StrikeTarget(target);
+    EXPECT_EQ(target->blows.size(), 1u);
+    const tagFlameBoltCreateData* bolt = OnlyRecord<CRecordedFlameBolt>(kKindFlameBolt);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_STREQ(bolt->image, "exorcism");
+    EXPECT_EQ(bolt->sourceX, priest->pixelX + 16);
+    EXPECT_EQ(bolt->sourceY, priest->pixelY + 16);
+    EXPECT_EQ(bolt->period, 50);
+    EXPECT_EQ(bolt->speed, 500);
+    priest->StrikeTarget(nullptr);
+    EXPECT_EQ(Objects(kKindFlameBolt).size(), 1u);
+}
+
+TEST_F(CastersTest, AnExorcistAttacksOnlyMagicalTargets) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* footman = Make(3, 11, 10, 2);
+    CWUnit* mage = Make(17, 11, 11, 2);
+    ASSERT_TRUE(priest && footman && mage);
+    EXPECT_FALSE(priest->CanAttack(nullptr, 0));
+    priest->movementKind = 0;
+    EXPECT_EQ(priest->CanAttack(footman, 0), priest->CWVisualObject::CanAttack(footman, 0));
+    priest->movementKind = 5;
+    EXPECT_FALSE(priest->CanAttack(footman, 0));
+    EXPECT_EQ(priest->CanAttack(mage, 0), priest->CWVisualObject::CanAttack(mage, 0));
+    footman->SetFlags(0x4000);
+    priest->movementKind = 0;
+    EXPECT_FALSE(priest->CanAttack(footman, 0));
+}
+
+TEST_F(CastersTest, APriestOffersToHealDamagedLivingAllies) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* friendUnit = Make(3, 14, 10, 1);
+    CWUnit* machine = Make(19, 20, 10, 1);
+    ASSERT_TRUE(priest && friendUnit && machine);
+    auto pointAt = [this, priest](CWVisualObject& object, std::uint16_t& action, TObjectHandle& target) {
+        const TShortPoint centre = Centre(object);
+        return priest->GetDefaultAction(Point(centre.x, centre.y), action, target);
+    };
+    std::uint16_t action = 0;
+    TObjectHandle target = 0;
+
+    GetKingdom(1)->heal = 1;
+    friendUnit->health = static_cast<std::uint16_t>(friendUnit->maxHealth / 2);
+    EXPECT_EQ(pointAt(*friendUnit, action, target), 1u);
+    EXPECT_EQ(action, kProgHeal);
+    EXPECT_EQ(target, friendUnit->GetHandle());
+
+    // Not without the kingdom's healing, not a unit at full health, not a
+    // machine.
+    GetKingdom(1)->heal = 0;
+    pointAt(*friendUnit, action, target);
+    EXPECT_NE(action, kProgHeal);
+    GetKingdom(1)->heal = 1;
+    friendUnit->health = friendUnit->maxHealth;
+    pointAt(*friendUnit, action, target);
+    EXPECT_NE(action, kProgHeal);
+    machine->health = static_cast<std::uint16_t>(machine->maxHealth / 2);
+    pointAt(*machine, action, target);
+    EXPECT_NE(action, kProgHeal);
+}
+
+TEST_F(CastersTest, APriestFindsADamagedAllyForTheNextCommand) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* hurt = Make(3, 13, 10, 1);
+    // A damaged enemy nearer to the priest (one that does not attack).
+    CWUnit* enemy = Recorder(11, 11, 2);
+    ASSERT_TRUE(priest && hurt && enemy);
+    priest->raceDef->fogRange = 6;
+    hurt->health = static_cast<std::uint16_t>(hurt->maxHealth / 2);
+    enemy->health = static_cast<std::uint16_t>(enemy->maxHealth / 2);
+
+    // Find a damaged unit and hand it to the second command, which waits a
+    // long time.
+    TProgram* search = NewProgram(kProgHeal, 2);
+    SetProgramCmd(search, 1, kCmdFindDamagedUnit, 2, 0, 1, 2);
+    SetProgramCmd(search, 2, kCmdDelay, 0, 0, 2, 2)->SetA(100000);
+    search->SetCurrent(0);
+    priest->SetProgram(search, kProgramPriorityDefault);
+    RunFor(300);
+    ASSERT_NE(priest->program, nullptr);
+    ASSERT_NE(priest->currentCmd, nullptr);
+    EXPECT_EQ(priest->currentCmd->Id(), kCmdDelay);
+    EXPECT_EQ(priest->program->Cmd(2)->B() & 0xFFFF, hurt->GetHandle());
+}
+
+TEST_F(CastersTest, TheMageThrowsAFlameBolt) {
+    auto* mage = Make<CWMage>(17, 10, 10);
+    CBlowRecorder* target = Recorder(15, 12);
+    ASSERT_TRUE(mage && target);
+    mage->StrikeTarget(target);
+    const tagFlameBoltCreateData* bolt = OnlyRecord<CRecordedFlameBolt>(kKindFlameBolt);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_STREQ(bolt->image, "flame_bolt");
+    EXPECT_EQ(bolt->sourceX, mage->pixelX + 16);
+    EXPECT_EQ(bolt->targetX, Centre(*target).x);
+    EXPECT_EQ(bolt->targetY, Centre(*target).y);
+    EXPECT_EQ(bolt->drawMode, 3);
+    EXPECT_EQ(bolt->drawLevel, 100u);
+    EXPECT_EQ(bolt->launcher, mage->GetHandle());
+    EXPECT_TRUE(target->blows.empty());
+}
+
+TEST_F(CastersTest, PriestsAndMonksStartAtTheirKingdomsLevel) {
+    GetKingdom(1)->monkInitExp = 4;
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    auto* monk = Make<CWMonk>(12, 12, 10);
+    auto* mage = Make<CWMage>(17, 14, 10);
+    ASSERT_TRUE(priest && monk && mage);
+    EXPECT_EQ(priest->level, 4);
+    EXPECT_EQ(monk->level, 4);
+    EXPECT_NE(mage->level, 4);
+}
+
+} // namespace
