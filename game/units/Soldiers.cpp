@@ -37,8 +37,11 @@ const TLaunchOffset kLongbowLaunchOffsets[8] = {{48, 45}, {53, 51}, {62, 58}, {6
                                                 {71, 43}, {66, 37}, {58, 39}, {50, 39}};
 
 TShortPoint GetLaunchTarget(CWVisualObject& target) {
+    // The pixel rectangle of the target's cells: the same on every machine,
+    // unlike its drawn rectangle, which follows the local view's options
+    // and selection.
     TShortRect rect;
-    target.GetRect(rect);
+    target.GetPixelTileRect(rect);
     return TShortPoint{static_cast<std::int16_t>((rect.left + rect.right) / 2),
                        static_cast<std::int16_t>((rect.top + rect.bottom) / 2)};
 }

@@ -47,7 +47,8 @@ struct TLaunchOffset {
 extern const TLaunchOffset kArcherLaunchOffsets[8];
 extern const TLaunchOffset kLongbowLaunchOffsets[8];
 
-// The centre of an object's rectangle: the point every launch aims at.
+// The centre of the pixel rectangle of an object's cells: the point every
+// launch aims at.
 TShortPoint GetLaunchTarget(CWVisualObject& target);
 // An arrow (kind 74) with the image from (x, y) at the target's centre at
 // `speed`, for the shooter.

@@ -99,9 +99,10 @@ protected:
         auto* recorded = found.size() == 1 ? dynamic_cast<TRecorded*>(found[0]) : nullptr;
         return recorded ? &recorded->record : nullptr;
     }
+    // The centre of the pixel rectangle of the object's cells.
     static TShortPoint Centre(CWVisualObject& object) {
         TShortRect rect;
-        object.GetRect(rect);
+        object.GetPixelTileRect(rect);
         return TShortPoint{static_cast<std::int16_t>((rect.left + rect.right) / 2),
                            static_cast<std::int16_t>((rect.top + rect.bottom) / 2)};
     }

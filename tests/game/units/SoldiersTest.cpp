@@ -129,6 +129,10 @@ TEST_F(SoldiersTest, ArchersShootFromTheOffsetOfTheirFacing) {
     };
     CWVisualObject* target = Recorder(20, 14);
     ASSERT_NE(target, nullptr);
+    // The aim is the centre of the target's cells, whatever the local view
+    // draws around it (a selected elite unit's badge, status bars).
+    target->SetFlags(kObjSelected | kObjNamed);
+    view.statusBarOption = 1;
     const TShortPoint aim = Centre(*target);
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " facing " << int(c.facing));
