@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class CastersTest : public CSoldierWorldTest {
@@ -201,28 +203,67 @@ TEST_F(CastersTest, APriestOffersToHealDamagedLivingAllies) {
     EXPECT_NE(action, kProgHeal);
 }
 
-TEST_F(CastersTest, APriestFindsADamagedAllyForTheNextCommand) {
-    auto* priest = Make<CWPriest>(18, 10, 10);
-    CWUnit* hurt = Make(3, 13, 10, 1);
-    // A damaged enemy nearer to the priest (one that does not attack).
-    CWUnit* enemy = Recorder(11, 11, 2);
-    ASSERT_TRUE(priest && hurt && enemy);
-    priest->raceDef->fogRange = 6;
-    hurt->health = static_cast<std::uint16_t>(hurt->maxHealth / 2);
-    enemy->health = static_cast<std::uint16_t>(enemy->maxHealth / 2);
-
-    // Find a damaged unit and hand it to the second command, which waits a
-    // long time.
+// Runs a search command of the priest that names `named` (0 none) and hands
+// what it finds to a second command, which waits; the handle handed on, or
+// -1 when the search found nothing and the program ended.
+int RunPriestSearch(CWPriest& priest, std::uint16_t command, TObjectHandle named,
+                    const std::function<void(std::uint32_t)>& run) {
     TProgram* search = NewProgram(kProgHeal, 2);
-    SetProgramCmd(search, 1, kCmdFindDamagedUnit, 2, 0, 1, 2);
+    SetProgramCmd(search, 1, command, 2, 0, 1, 2)->SetB(named);
     SetProgramCmd(search, 2, kCmdDelay, 0, 0, 2, 2)->SetA(100000);
     search->SetCurrent(0);
-    priest->SetProgram(search, kProgramPriorityDefault);
-    RunFor(300);
-    ASSERT_NE(priest->program, nullptr);
-    ASSERT_NE(priest->currentCmd, nullptr);
-    EXPECT_EQ(priest->currentCmd->Id(), kCmdDelay);
-    EXPECT_EQ(priest->program->Cmd(2)->B() & 0xFFFF, hurt->GetHandle());
+    priest.SetProgram(search, kProgramPriorityDefault);
+    run(300);
+    if (!priest.program || priest.program->Kind() != kProgHeal || !priest.currentCmd ||
+        priest.currentCmd->Id() != kCmdDelay)
+        return -1;
+    return static_cast<int>(priest.program->Cmd(2)->B() & 0xFFFF);
+}
+
+TEST_F(CastersTest, APriestFindsADamagedAllyOrKeepsTheOneNamed) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* near = Make(3, 12, 10, 1);
+    CWUnit* far = Make(3, 14, 12, 1);
+    CWUnit* beyond = Make(3, 30, 30, 1);
+    // A damaged enemy nearest of all (one that does not attack).
+    CWUnit* enemy = Recorder(11, 11, 2);
+    ASSERT_TRUE(priest && near && far && beyond && enemy);
+    priest->raceDef->fogRange = 6;
+    for (CWUnit* unit : {near, far, beyond, enemy})
+        unit->health = static_cast<std::uint16_t>(unit->maxHealth / 2);
+    auto run = [this](std::uint32_t ms) { RunFor(ms); };
+
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindDamagedUnit, 0, run), near->GetHandle());
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindDamagedUnit, far->GetHandle(), run), far->GetHandle());
+    // A named unit that is whole again is not kept.
+    far->health = far->maxHealth;
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindDamagedUnit, far->GetHandle(), run), near->GetHandle());
+    // Nobody damaged within sight: the search fails.
+    near->health = near->maxHealth;
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindDamagedUnit, 0, run), -1);
+}
+
+TEST_F(CastersTest, APriestFindsAMonkOfTheThirdRaceWithLessExperienceToTrain) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* novice = Make(12, 12, 10, 1, 3);
+    CWUnit* far = Make(12, 15, 13, 1, 3);
+    CWUnit* master = Make(12, 11, 11, 1, 3);
+    CWUnit* otherRace = Make(3, 11, 10, 1, 1);
+    ASSERT_TRUE(priest && novice && far && master && otherRace);
+    priest->raceDef->fogRange = 6;
+    priest->level = 5;
+    novice->level = 1;
+    far->level = 4;
+    master->level = 5;
+    otherRace->level = 0;
+    auto run = [this](std::uint32_t ms) { RunFor(ms); };
+
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindUnitToTrain, 0, run), novice->GetHandle());
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindUnitToTrain, far->GetHandle(), run), far->GetHandle());
+    // The named unit must be of lower level and of the third race.
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindUnitToTrain, master->GetHandle(), run), novice->GetHandle());
+    EXPECT_EQ(RunPriestSearch(*priest, kCmdFindUnitToTrain, otherRace->GetHandle(), run),
+              novice->GetHandle());
 }
 
 TEST_F(CastersTest, TheMageThrowsAFlameBolt) {

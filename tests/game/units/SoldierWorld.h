@@ -65,8 +65,9 @@ protected:
     // A unit of the kind with a race part of its own (a copy the test may
     // change), the soldier's attack and idle pictures and range 1.
     template <class T = CWUnit>
-    T* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
-        tagObjCreateData record = MakeRecord(kind, x, y, kingdom);
+    T* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1,
+            std::uint8_t race = 1) {
+        tagObjCreateData record = MakeRecord(kind, x, y, kingdom, race);
         CWUnit* unit = AsUnit(CreateObject(kind, &record, kCreateScenarioObject));
         EXPECT_NE(unit, nullptr) << kind;
         if (!unit)
