@@ -294,4 +294,43 @@ TEST_F(CastersTest, PriestsAndMonksStartAtTheirKingdomsLevel) {
     EXPECT_NE(mage->level, 4);
 }
 
+TEST_F(CastersTest, AnIdleMageFollowsItsLeaderAndTakesOnEnemiesInSight) {
+    struct TCase {
+        const char* what;
+        std::int16_t leaderX; // 0: no leader
+        bool enemy;
+        bool holdsSight;
+        int program; // the program kind afterwards, -1 unchanged
+    };
+    const TCase cases[] = {
+        {"back to a leader more than 3 cells away", 16, true, false, kProgMove},
+        {"a leader 3 cells away is near enough", 13, true, false, kProgAttack},
+        {"an enemy in sight", 0, true, false, kProgAttack},
+        {"a unit that holds its sight back stays", 0, true, true, -1},
+        {"nothing to do", 0, false, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllObjects();
+        auto* mage = Make<CWMage>(17, 10, 10);
+        ASSERT_NE(mage, nullptr);
+        mage->raceDef->fogRange = 6;
+        if (c.leaderX != 0) {
+            CWUnit* leader = Make(3, c.leaderX, 10, 1);
+            ASSERT_NE(leader, nullptr);
+            leader->AddHookedBy(mage);
+            mage->HookTo(leader);
+        }
+        if (c.enemy) {
+            ASSERT_NE(Recorder(10, 14, 2), nullptr);
+        }
+        if (c.holdsSight)
+            mage->SetFlags(0x200);
+        const int before = mage->program ? mage->program->Kind() : -1;
+        mage->OnIdleScan();
+        const int after = mage->program ? mage->program->Kind() : -1;
+        EXPECT_EQ(after, c.program == -1 ? before : c.program);
+    }
+}
+
 } // namespace
