@@ -79,7 +79,7 @@ public:
     tagMenuDef* GetObjectMenuDef() override;
 
 private:
-    // Pays for a priest and turns into one: 1 (the command ends) when the
+    // Pays for a priest and turns into one: 2 (the command fails) when the
     // treasury is short, 0 after the monk is gone.
     std::uint16_t BecomePriestStep();
 };

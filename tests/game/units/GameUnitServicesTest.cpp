@@ -6,11 +6,14 @@
 #include "game/objects/core/UnitServices.h"
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
+#include "game/units/Soldiers.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -42,6 +45,16 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
     }
     for (std::uint16_t kind : {9, 39, 44, 82, 110})
         EXPECT_EQ(services.ConstructObject(kind), nullptr) << kind;
+    // The kinds with a class of their own get it.
+    for (std::uint16_t kind : {4, 18, 25, 136}) {
+        SCOPED_TRACE(kind);
+        CWVisualObject* made = services.ConstructObject(kind);
+        CWVisualObject* own = ConstructSoldierClass(kind);
+        ASSERT_TRUE(made && own);
+        EXPECT_EQ(typeid(*made), typeid(*own));
+        delete made;
+        delete own;
+    }
 
     EXPECT_EQ(services.FindSpell("spell_curse"), 20);
     EXPECT_EQ(services.FindSpell("spell_unknown"), kNoSpell);
