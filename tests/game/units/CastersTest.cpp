@@ -1,6 +1,7 @@
 // The casters: the monk who becomes a priest (paid for, or refused with the
 // shortage message), his menu entry, the priest's attack, blows, exorcism,
-// healing offer and searches, and the mage's flame bolt.
+// healing offer and searches, the casters' idle look-around, and the mage's
+// flame bolt and raising of the dead.
 #include "game/units/Casters.h"
 
 #include "gamedata/defs/MenuDefs.h"
@@ -10,6 +11,11 @@
 #include "game/objects/object/Treasury.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/MapCells.h"
+#include "game/objects/world/ObjectFilters.h"
+#include "game/objects/world/ObjectHash.h"
+#include "game/units/FireRainSpell.h"
+#include "game/units/Spells.h"
 #include "tests/game/units/SoldierWorld.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +26,13 @@ namespace {
 
 class CastersTest : public CSoldierWorldTest {
 protected:
+    void TearDown() override {
+        TakeDownSpells();
+        CSoldierWorldTest::TearDown();
+    }
     void SetUp() override {
         CSoldierWorldTest::SetUp();
+        ASSERT_TRUE(RegisterFireRainSpellSaveType());
         AddKingdom(1);
         AddKingdom(2);
         // Each kingdom shares everything with itself and is its own ally.
@@ -281,6 +292,28 @@ TEST_F(CastersTest, TheMageThrowsAFlameBolt) {
     EXPECT_EQ(bolt->drawLevel, 100u);
     EXPECT_EQ(bolt->launcher, mage->GetHandle());
     EXPECT_TRUE(target->blows.empty());
+}
+
+TEST_F(CastersTest, TheRaiseDeadOrderRaisesTheCorpsesAroundTheMage) {
+    auto* mage = Make<CWMage>(17, 10, 10);
+    CWUnit* corpse = Make(3, 14, 12, 2);
+    ASSERT_TRUE(mage && corpse);
+    mage->SetMaxManna(1000);
+    mage->SetManna(200);
+    mage->sightRadius = 5;
+    const TObjectHandle corpseHandle = corpse->GetHandle();
+    // A corpse lies on its cell without taking it.
+    corpse->SetFlags(kObjDying);
+    GetMapCell(14, 12)->word &= ~kCellOccupied;
+
+    mage->UsePower(&Order("raisedead", {}));
+
+    EXPECT_LT(mage->GetManna(), 200);
+    EXPECT_NE(GetObjectByHandle(corpseHandle), corpse);
+    CWVisualObject* skeleton = FindObjectAtCell(TShortPoint{14, 12}, FilterFlagsAny, kObjUnit, 0);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_NE(dynamic_cast<CWSkeleton*>(skeleton), nullptr);
+    EXPECT_EQ(skeleton->kingdom, 1);
 }
 
 TEST_F(CastersTest, PriestsAndMonksStartAtTheirKingdomsLevel) {
