@@ -248,8 +248,10 @@ void CWWarship::StrikeTarget(CWVisualObject* target) {
     PlayObjectSound(raceDef ? raceDef->sounds[SND_ATTACK] : nullptr, nullptr, 9, m_handle, 0, 0);
     const std::int32_t cx = pixelX + 16 * width;
     const std::int32_t cy = pixelY + 16 * length;
+    // Aim at the target's cells: its drawn rectangle follows the local
+    // view's options and would part the machines of a network game.
     TShortRect rect;
-    target->GetRect(rect);
+    target->GetPixelTileRect(rect);
     const std::int32_t tx = (rect.left + rect.right) / 2;
     const std::int32_t ty = (rect.top + rect.bottom) / 2;
     std::int32_t d = std::max(std::abs(tx - cx), std::abs(ty - cy));
