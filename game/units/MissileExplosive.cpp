@@ -113,6 +113,11 @@ std::uint32_t Explode(TShortPoint cell, std::uint16_t directDamage, std::uint16_
 void MakeTrail(tagDrawDef* trail, std::int16_t x, std::int16_t y, std::uint8_t level) {
     if (!trail)
         return;
+    // The frame count is known once the picture has been loaded; load it
+    // now, so the first trail of a game runs like every later one (a game
+    // loaded from a save must see the same rate as the game that saved).
+    if (trail->frameCount < 0)
+        UseDrawDef(trail);
     tagAnimCreateData record;
     const std::int32_t frames = trail->frameCount;
     const auto rate = static_cast<std::int16_t>(frames > 0 && frames < 0x7FFF ? frames : 0);

@@ -209,7 +209,7 @@ TEST_F(BoatTest, TheCannonFiresFromTheMuzzleTowardsTheTarget) {
     ASSERT_NE(ball, nullptr);
     const tagCannonCreateData& r = ball->record;
     TShortRect rect;
-    target->GetRect(rect);
+    target->GetPixelTileRect(rect);
     const std::int32_t cx = ship->pixelX + 16 * ship->width;
     const std::int32_t cy = ship->pixelY + 16 * ship->length;
     const std::int32_t tx = (rect.left + rect.right) / 2;
