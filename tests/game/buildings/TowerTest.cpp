@@ -184,9 +184,10 @@ protected:
         InitGameRandom();
         session.settings.gameRunning = 1;
     }
-    static std::vector<std::uint8_t> SaveBytes() {
+    // The whole world with the definitions, or only its state.
+    static std::vector<std::uint8_t> SaveBytes(bool (*chunks)(CSaveWriter&) = SaveWorldChunks) {
         std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
+        EXPECT_TRUE(WriteTestSave(chunks, bytes));
         return bytes;
     }
 
@@ -589,7 +590,7 @@ TEST_F(CTowerTest, TowersSavedMidActionGoOnIdentically) {
     shots.clear();
     for (int i = 0; i < 40; ++i) {
         RunFor(250);
-        states.push_back(SaveBytes());
+        states.push_back(SaveBytes(SaveWorldStateChunks));
     }
     const std::vector<THit> expectedHits = hits;
     const std::vector<TShot> expectedShots = shots;
@@ -608,7 +609,7 @@ TEST_F(CTowerTest, TowersSavedMidActionGoOnIdentically) {
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         RunFor(250);
-        ASSERT_TRUE(SaveBytes() == states[i]) << "the state after step " << i;
+        ASSERT_TRUE(SaveBytes(SaveWorldStateChunks) == states[i]) << "the state after step " << i;
     }
     EXPECT_EQ(hits, expectedHits);
     EXPECT_EQ(shots, expectedShots);
