@@ -257,6 +257,8 @@ void CWBuilding::BeginAttack(tagOrderDef* order) {
         return;
     if (count == 1) {
         CWVisualObject* target = GetObjectByHandle(static_cast<TObjectHandle>(entries[0] & 0xFFFF));
+        if (!target)
+            return;
         if (TProgram* made = MakeStationaryAttackProgram(target, 0))
             SetProgram(made, kProgramPriorityDefault);
         return;

@@ -5,6 +5,7 @@
 #include "game/buildings/Fields.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Items.h"
+#include "game/buildings/Tower.h"
 #include "game/objects/core/ObjectFactory.h"
 
 #include <new>
@@ -22,6 +23,8 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return item;
     if (CWVisualObject* feature = ConstructMapFeature(kind))
         return feature;
+    if (CWVisualObject* tower = ConstructTower(kind))
+        return tower;
     // The building kinds (towers 39 to the evil castle 73) whose own class
     // does not exist yet are plain buildings, so that a map that places them
     // still gets buildings that stand, burn and save.

@@ -273,7 +273,7 @@ void CWKingdomObject::ReleaseHookedBy() {
 
 TProgram* CWKingdomObject::MakeAttackProgram(CWVisualObject* target) {
     if (m_flags & kObjBuilding)
-        return MakeStationaryAttackProgram(target, 0);
+        return target ? MakeStationaryAttackProgram(target, 0) : nullptr;
     CAiServices& ai = GetAiServices();
     const bool computerPlayer =
         !(m_flags & kObjNoComputerPlayer) && ai.HasAiManager() && ai.HasComputerPlayer(kingdom);

@@ -7,6 +7,7 @@
 #include "game/buildings/Items.h"
 #include "game/buildings/Rain.h"
 #include "game/buildings/RainMask.h"
+#include "game/buildings/Tower.h"
 #include "game/buildings/Weather.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/MenuDefs.h"
@@ -308,6 +309,28 @@ Bytes MakeItemsSavedGameSeed(const char* baseFileName) {
             soul->soulOf = 1;
         place(kKindItemHealth, 9, 4);
         ReplaceMapItemList(list);
+        return true;
+    });
+}
+
+Bytes MakeTowersSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-towers-seed.wsv", [] {
+        // Towers of every kind made by their constructors and put on the map
+        // by hand (the world has no definitions to initialise them from),
+        // every other one holding fire.
+        for (std::uint16_t kind = kKindTowerStone; kind <= kKindTowerRocket; ++kind) {
+            auto* tower = dynamic_cast<CWTower*>(ConstructObject(kind));
+            if (!tower)
+                return false;
+            tower->SetHandle(AllocObjectHandle(tower));
+            tower->tileX = static_cast<std::int16_t>(2 + 3 * (kind - kKindTowerStone));
+            tower->tileY = 6;
+            tower->width = 2;
+            tower->length = 2;
+            tower->holdFire = kind % 2;
+            if (TMapBlock* block = GetMapBlockOfCell(tower->tileX, tower->tileY))
+                LinkObjectToBlock(*tower, *block, true);
+        }
         return true;
     });
 }

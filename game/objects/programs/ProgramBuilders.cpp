@@ -106,13 +106,13 @@ TProgram* MakeAttackProgram(CWVisualObject* target, std::uint32_t approach, std:
 }
 
 TProgram* MakeStationaryAttackProgram(CWVisualObject* target, std::uint16_t attackType) {
-    if (!target)
-        return nullptr;
     TProgram* p = NewProgram(kProgAttack, 4);
     p->SetStart(4);
     TProgramCmd* cmd = Step(p, 1, kCmdAttack, 2, 3, 1, 1);
-    cmd->SetB(target->GetHandle());
-    cmd->SetC(TargetMark(target));
+    if (target) {
+        cmd->SetB(target->GetHandle());
+        cmd->SetC(TargetMark(target));
+    }
     Step(p, 2, kCmdFindEnemy, 1, 0, 2, 1);
     Step(p, 3, kCmdDelay, 2, 2, 3, 3)->SetA(1000);
     Step(p, 4, kCmdSetAttackType, 1, 1, 4, 4)->SetA(attackType);

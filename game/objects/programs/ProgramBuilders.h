@@ -34,7 +34,8 @@ TProgram* MakeChopProgram(std::int16_t x, std::int16_t y);
 // attack (0 any).
 TProgram* MakeAttackProgram(CWVisualObject* target, std::uint32_t approach, std::uint32_t flag,
                             std::uint16_t attackType);
-// Null for a null target.
+// Without a target, the "Attack" command names none: the program starts by
+// looking for an enemy (a tower's guard program).
 TProgram* MakeStationaryAttackProgram(CWVisualObject* target, std::uint16_t attackType);
 TProgram* MakeTrainProgram(const CWVisualObject* caster, TObjectHandle target);
 // Null when either is null.

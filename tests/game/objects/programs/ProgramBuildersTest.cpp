@@ -126,6 +126,9 @@ TEST_F(ProgramBuildersTest, BuildersWriteTheirScripts) {
         {"stationary attack", [&] { return MakeStationaryAttackProgram(target, 3); },
          "k3 s4 p4000|1 Attack 2/3/1/1 b" + T + " c" + mark +
              "|2 Find enemy 1/0/2/1|3 Delay 2/2/3/3 a1000|4 Set type of objects to attack 1/1/4/4 a3"},
+        {"stationary attack, no target", [&] { return MakeStationaryAttackProgram(nullptr, 0); },
+         "k3 s4 p4000|1 Attack 2/3/1/1|2 Find enemy 1/0/2/1|3 Delay 2/2/3/3 a1000"
+         "|4 Set type of objects to attack 1/1/4/4"},
         {"train", [&] { return MakeTrainProgram(building, t); },
          "k4 s1 p4000|1 Find unit to train 2/0/2/2|2 Move 3/4/2/2 a21 b" + T +
              " f1|3 spell 1/4/2/2 a18 f1|4 Delay 1/1/4/4 a2000"},
