@@ -29,3 +29,7 @@ std::vector<std::uint8_t> MakeWeatherSavedGameSeed(const char* baseFileName);
 // The same with a resource bundle, a bonus item, a magic book, a scroll, a
 // soul and a potion lying on the map and listed as its items.
 std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);
+// The same with a tavern paying out nothing yet (its conversion values set)
+// and a market holding a trader, both without menus or offers: their offer
+// slots are where a fuzzer starts.
+std::vector<std::uint8_t> MakeTradeSavedGameSeed(const char* baseFileName);
