@@ -2,6 +2,7 @@
 
 #include "engine/core/ByteOrder.h"
 #include "game/buildings/GameBuildingServices.h"
+#include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
@@ -174,7 +175,11 @@ TEST_F(CMarketTest, BuyingPaysThePriceAndPutsTheItemAtACorner) {
     tagOrderDef* order = market->offers[1].order;
     const std::uint16_t kind = RecordWord(market->offers[1].record, 2);
     std::uint32_t cost[5] = {};
+    // The panel asks the price on one machine only: asking changes nothing
+    // of the game, not even its random sequence.
+    const std::uint32_t randomState = GetGameRandomState();
     ASSERT_EQ(market->GetObjectCost(order, cost), 1u);
+    EXPECT_EQ(GetGameRandomState(), randomState);
     ASSERT_GT(cost[0], 0u);
     EXPECT_EQ(cost[1] + cost[2] + cost[3] + cost[4], 0u);
 
