@@ -3,9 +3,10 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fields.h"
-#include "game/buildings/MapFeatures.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Tower.h"
+#include "game/buildings/MapFeatures.h"
+#include "game/buildings/Market.h"
 #include "game/objects/core/ObjectFactory.h"
 
 #include <new>
@@ -25,6 +26,8 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return feature;
     if (CWVisualObject* tower = ConstructTower(kind))
         return tower;
+    if (CWVisualObject* trade = ConstructTradeBuilding(kind))
+        return trade;
     // The building kinds (towers 39 to the evil castle 73) whose own class
     // does not exist yet are plain buildings, so that a map that places them
     // still gets buildings that stand, burn and save.
@@ -73,6 +76,21 @@ bool CGameBuildingServices::GetFieldClaim(const CWVisualObject& object, TFieldCl
     // The least grown field is tended first.
     claim.priority = field->health;
     return true;
+}
+
+bool CGameBuildingServices::ClaimTradeSlot(CWVisualObject& building, CWVisualObject& trader) {
+    CWMarket* market = AsMarket(&building);
+    return market && market->ClaimTradeSlot(trader);
+}
+
+void CGameBuildingServices::ReleaseTradeSlot(CWVisualObject& building) {
+    if (CWMarket* market = AsMarket(&building))
+        market->ReleaseTradeSlot();
+}
+
+std::uint32_t CGameBuildingServices::GetTradeStock(CWVisualObject& building, std::uint8_t resource) {
+    CWMarket* market = AsMarket(&building);
+    return market ? market->GetTradeStock(resource) : 0;
 }
 
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {

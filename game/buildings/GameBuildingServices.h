@@ -10,7 +10,8 @@
 class CGameBuildingServices : public CBuildingServices {
 public:
     // The item kinds are made by ConstructItem; farms, fields, deposits,
-    // ruins, debris and clouds by ConstructMapFeature; the other building
+    // ruins, debris and clouds by ConstructMapFeature; the tavern and the
+    // market by ConstructTradeBuilding; the other building
     // kinds 39 to 73 (towers to the evil castle) that have no class of their
     // own are plain buildings; every other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
@@ -25,6 +26,10 @@ public:
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;
     void ReverseOrder(CWVisualObject& building, tagOrderDef* order) override;
+    // The trade slot and stock of a market; no for any other object.
+    bool ClaimTradeSlot(CWVisualObject& building, CWVisualObject& trader) override;
+    void ReleaseTradeSlot(CWVisualObject& building) override;
+    std::uint32_t GetTradeStock(CWVisualObject& building, std::uint8_t resource) override;
     // A field's farmer, owner and growth (the least grown first).
     bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) override;
 };

@@ -5,6 +5,8 @@
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Items.h"
+#include "game/buildings/Market.h"
+#include "game/buildings/Tavern.h"
 #include "game/buildings/Rain.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Tower.h"
@@ -331,6 +333,31 @@ Bytes MakeTowersSavedGameSeed(const char* baseFileName) {
             if (TMapBlock* block = GetMapBlockOfCell(tower->tileX, tower->tileY))
                 LinkObjectToBlock(*tower, *block, true);
         }
+Bytes MakeTradeSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-trade-seed.wsv", [] {
+        // Made by their constructors and put on the map by hand, as the
+        // items are: the world has no definitions to initialise them from.
+        auto place = [](std::uint16_t kind, std::int16_t x) -> CWBuilding* {
+            CWVisualObject* object = ConstructObject(kind);
+            if (!object)
+                return nullptr;
+            object->SetHandle(AllocObjectHandle(object));
+            object->kingdom = 1;
+            object->tileX = x;
+            object->tileY = 9;
+            if (TMapBlock* block = GetMapBlockOfCell(x, 9))
+                LinkObjectToBlock(*object, *block, true);
+            return AsBuilding(object);
+        };
+        auto* tavern = dynamic_cast<CWTavern*>(place(kKindTavern, 3));
+        auto* market = AsMarket(place(kKindMarket, 8));
+        if (!tavern || !market)
+            return false;
+        tavern->payResource = 1;
+        tavern->getResource = 0;
+        tavern->payAmount = 100;
+        tavern->getAmount = 40;
+        market->trader = tavern->GetHandle();
         return true;
     });
 }

@@ -32,3 +32,7 @@ std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);
 // The same with a tower of every kind standing on the map, every other one
 // holding fire.
 std::vector<std::uint8_t> MakeTowersSavedGameSeed(const char* baseFileName);
+// The same with a tavern paying out nothing yet (its conversion values set)
+// and a market holding a trader, both without menus or offers: their offer
+// slots are where a fuzzer starts.
+std::vector<std::uint8_t> MakeTradeSavedGameSeed(const char* baseFileName);

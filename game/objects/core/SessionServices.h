@@ -36,6 +36,11 @@ struct TGameSettings {
     // or the network game's options; the storage technologies raise a
     // kingdom's limit by a quarter of it.
     std::uint16_t populationLimit = 200;
+    // The session's game type and its game-setup value (what they stand for
+    // is the session's). A game of type 1 with setup value 2 stretches the
+    // tavern's offer period to six minutes.
+    std::uint32_t gameType = 0;
+    std::uint32_t gameSetup = 0;
 };
 
 // The victory condition, read by the scheduler's time-limit check.
