@@ -333,6 +333,10 @@ Bytes MakeTowersSavedGameSeed(const char* baseFileName) {
             if (TMapBlock* block = GetMapBlockOfCell(tower->tileX, tower->tileY))
                 LinkObjectToBlock(*tower, *block, true);
         }
+        return true;
+    });
+}
+
 Bytes MakeTradeSavedGameSeed(const char* baseFileName) {
     return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-trade-seed.wsv", [] {
         // Made by their constructors and put on the map by hand, as the
