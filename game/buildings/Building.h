@@ -183,7 +183,7 @@ public:
     // 0 in the base.
     virtual std::uint32_t GetOutputRate();
     // The damage-display hook: the fire effects for the health share.
-    void UpdateFire();
+    virtual void UpdateFire();
     // Takes the last queued item of the order's class back, refunding it.
     void CancelOrder(tagOrderDef* order);
     // The default action at a pixel point while the rally modifiers are held

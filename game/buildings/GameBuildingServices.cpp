@@ -1,6 +1,7 @@
 #include "game/buildings/GameBuildingServices.h"
 
 #include "game/buildings/Building.h"
+#include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fields.h"
 #include "game/buildings/MapFeatures.h"
@@ -22,6 +23,8 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return item;
     if (CWVisualObject* feature = ConstructMapFeature(kind))
         return feature;
+    if (CWVisualObject* building = ConstructBuildingClass(kind))
+        return building;
     // The building kinds (towers 39 to the evil castle 73) whose own class
     // does not exist yet are plain buildings, so that a map that places them
     // still gets buildings that stand, burn and save.
@@ -70,6 +73,26 @@ bool CGameBuildingServices::GetFieldClaim(const CWVisualObject& object, TFieldCl
     // The least grown field is tended first.
     claim.priority = field->health;
     return true;
+}
+
+std::uint8_t CGameBuildingServices::GetBridgeOrientation(const CWVisualObject& bridge) {
+    const auto* own = dynamic_cast<const CWBridge*>(&bridge);
+    return own ? static_cast<std::uint8_t>(own->orientation)
+               : CBuildingServices::GetBridgeOrientation(bridge);
+}
+
+bool CGameBuildingServices::ClaimTradeSlot(CWVisualObject& market, CWVisualObject& trader) {
+    if (auto* harbour = dynamic_cast<CWHarbor*>(&market))
+        return harbour->ClaimTradeSlot(trader);
+    return CBuildingServices::ClaimTradeSlot(market, trader);
+}
+
+void CGameBuildingServices::ReleaseTradeSlot(CWVisualObject& market) {
+    if (auto* harbour = dynamic_cast<CWHarbor*>(&market)) {
+        harbour->ReleaseTradeSlot();
+        return;
+    }
+    CBuildingServices::ReleaseTradeSlot(market);
 }
 
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {

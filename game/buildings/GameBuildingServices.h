@@ -10,7 +10,8 @@
 class CGameBuildingServices : public CBuildingServices {
 public:
     // The item kinds are made by ConstructItem; farms, fields, deposits,
-    // ruins, debris and clouds by ConstructMapFeature; the other building
+    // ruins, debris and clouds by ConstructMapFeature; the building classes
+    // and fake objects by ConstructBuildingClass; the other building
     // kinds 39 to 73 (towers to the evil castle) that have no class of their
     // own are plain buildings; every other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
@@ -25,6 +26,11 @@ public:
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;
     void ReverseOrder(CWVisualObject& building, tagOrderDef* order) override;
+    // A bridge's orientation (0 horizontal, 1 vertical).
+    std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge) override;
+    // The harbour's trade slot; other objects get the defaults.
+    bool ClaimTradeSlot(CWVisualObject& market, CWVisualObject& trader) override;
+    void ReleaseTradeSlot(CWVisualObject& market) override;
     // A field's farmer, owner and growth (the least grown first).
     bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) override;
 };
