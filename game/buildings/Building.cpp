@@ -740,11 +740,15 @@ void CWBuilding::SetFogged(bool on) {
     if (on)
         return;
     if (seen && !(fakeHandle && GetObjectByHandle(fakeHandle))) {
-        if (CWVisualObject* fake = CreateFakeFor(*this, kKindFakeBuilding))
+        if (CWVisualObject* fake = MakeFogGhost())
             fakeHandle = fake->GetHandle();
     }
     seen = 1;
     Invalidate(nullptr);
+}
+
+CWVisualObject* CWBuilding::MakeFogGhost() {
+    return CreateFakeFor(*this, kKindFakeBuilding);
 }
 
 // ---- Resistance and auras ----

@@ -541,3 +541,30 @@ TEST_F(CBuildingClassesTest, SharedVisionLiftsTheFogPastAFakeThatDestroysItself)
     EXPECT_EQ(GetObjectByHandle(handle), nullptr);
     EXPECT_EQ(other->GetFlags() & kObjFogged, 0u);
 }
+
+// A deposit's fake keeps the deposit's resource and amount, and shows on the
+// minimap while something was left; an item's fake shows as an item.
+TEST_F(CBuildingClassesTest, DepositAndItemFakesKeepWhatTheirMinimapDotNeeds) {
+    buildings.classes[kKindFakeResource] = [] { return ConstructBuildingClass(kKindFakeResource); };
+    buildings.classes[kKindFakeItemPicture] = [] { return ConstructBuildingClass(kKindFakeItemPicture); };
+    CWBuilding* stands = Finished(kKindStorage, 10, 10);
+    ASSERT_NE(stands, nullptr);
+    auto* fake = dynamic_cast<CWFakeresource*>(CreateFakeFor(*stands, kKindFakeResource));
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->Query(kQueryMinimapDot, 0), 0u) << "nothing known to be left";
+    EXPECT_EQ(fake->Query(kQueryFake, 0), 1u);
+    fake->resource = 3;
+    fake->remaining = 500;
+    EXPECT_EQ(fake->Query(kQueryMinimapDot, 0), 3u);
+    auto* loaded = dynamic_cast<CWFakeresource*>(SaveAndLoad(fake));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->resource, 3);
+    EXPECT_EQ(loaded->remaining, 500u);
+    EXPECT_EQ(loaded->constructionPhase, 0xFFFF);
+
+    stands = Finished(kKindStorage, 10, 10);
+    ASSERT_NE(stands, nullptr);
+    CWVisualObject* item = CreateFakeFor(*stands, kKindFakeItemPicture);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Query(kQueryMinimapDot, 0), 1u);
+}
