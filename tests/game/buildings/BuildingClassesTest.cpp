@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -567,4 +568,78 @@ TEST_F(CBuildingClassesTest, DepositAndItemFakesKeepWhatTheirMinimapDotNeeds) {
     CWVisualObject* item = CreateFakeFor(*stands, kKindFakeItemPicture);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Query(kQueryMinimapDot, 0), 1u);
+}
+
+// A finished house shows one of its picture's phases, the same on its
+// overlay; its panel shows the population for its own player only.
+TEST_F(CBuildingClassesTest, AHouseTakesARandomPhaseAndShowsThePopulationToItsPlayer) {
+    tagDrawDef* phases = AddTestPicture("t_house_phases", 1, 4);
+    ASSERT_NE(phases, nullptr);
+    phases->objWidth = 2;
+    phases->objHeight = 2;
+    for (std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
+        tagRaceDef& part = FindObjectDef(kKindHouse, block)->race[0];
+        part.pictures[PIC_CURRENT] = phases;
+        part.pictures[PIC_BASE] = phases;
+        part.popCount = 7;
+    }
+    session.settings.localKingdom = 1;
+    GetKingdom(1)->popLimit = 150;
+    std::vector<int> rows;
+    for (int i = 0; i < 6; ++i) {
+        CWBuilding* house = Finished(kKindHouse, static_cast<std::int16_t>(4 + 3 * i), 4);
+        ASSERT_NE(house, nullptr);
+        ASSERT_NE(house->drawState, nullptr);
+        const int row = house->drawState->GetFrameRow();
+        EXPECT_GE(row, 0);
+        EXPECT_LT(row, 4);
+        rows.push_back(row);
+    }
+    EXPECT_GT(std::set<int>(rows.begin(), rows.end()).size(), 1u) << "the phase is drawn, not fixed";
+    CWBuilding* own = Finished(kKindHouse, 30, 30);
+    ASSERT_NE(own, nullptr);
+    CWBuilding* foreign = Finished(kKindHouse, 40, 40, 2);
+    ASSERT_NE(foreign, nullptr);
+    const TKingdom* record = GetKingdom(1);
+    std::uint8_t info[kObjectInfoSize];
+    own->Query(kQueryFillInfo, reinterpret_cast<std::uintptr_t>(info));
+    const std::string title = CObjectInfoReader(info).GetName(0);
+    const std::string expected = std::string(own->GetDisplayName() ? own->GetDisplayName() : "") + " (" +
+                                 std::to_string(record->population) + "/" +
+                                 std::to_string(GetPopulationLimit(1)) + ")";
+    EXPECT_EQ(title, expected);
+    EXPECT_STREQ(CObjectInfoReader(info).GetValueText(1), "7");
+    foreign->Query(kQueryFillInfo, reinterpret_cast<std::uintptr_t>(info));
+    EXPECT_STREQ(CObjectInfoReader(info).GetName(0),
+                 foreign->GetDisplayName() ? foreign->GetDisplayName() : "");
+}
+
+// The blacksmith's first overlay steps every 300 ms and rests 5 seconds
+// each time it wraps to its first frame; its second steps every 250 ms.
+TEST_F(CBuildingClassesTest, WorkshopOverlaysStepInBurstsOnTheirOwnMessages) {
+    auto* smith = dynamic_cast<CWWorkshop*>(ConstructBuildingClass(kKindBlacksmith));
+    ASSERT_NE(smith, nullptr);
+    auto* church = dynamic_cast<CWWorkshop*>(ConstructBuildingClass(kKindChurch));
+    ASSERT_NE(church, nullptr);
+    tagDrawDef* three = AddTestPicture("t_smith_anvil", 3, 1);
+    tagDrawDef* two = AddTestPicture("t_smith_fire", 2, 1);
+    smith->SetAnimation(0, three);
+    smith->SetAnimation(1, two);
+    church->SetAnimation(1, two);
+    EXPECT_EQ(church->GetAnimation(1), nullptr) << "the church has one overlay";
+    TCmdThread first{};
+    first.MessageID = kMsgWorkshopFirst;
+    TCmdThread second{};
+    second.MessageID = kMsgWorkshopSecond;
+    const std::uint32_t delays[] = {smith->OnMessage(&first), smith->OnMessage(&first),
+                                    smith->OnMessage(&first)};
+    EXPECT_EQ(delays[0], 300u);
+    EXPECT_EQ(delays[1], 300u);
+    EXPECT_EQ(delays[2], 5000u) << "wrapped to frame 0";
+    EXPECT_EQ(smith->GetAnimation(0)->GetFrameColumn(), 0);
+    EXPECT_EQ(smith->OnMessage(&second), 250u);
+    EXPECT_EQ(smith->GetAnimation(1)->GetFrameColumn(), 1);
+    EXPECT_EQ(church->OnMessage(&second), 0u) << "not the church's message";
+    delete smith;
+    delete church;
 }
