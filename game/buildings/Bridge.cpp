@@ -45,8 +45,6 @@ const char* BuildName(std::uint32_t orientation) {
 
 } // namespace
 
-void LeaveNamedDebris(CWBuilding& building, const char* name);
-
 CWBridge::CWBridge() = default;
 
 CWBridge::~CWBridge() {

@@ -52,7 +52,6 @@ CThreadManager* Manager() {
 
 } // namespace
 
-// Leaves a debris object of the footprint's size with the named picture.
 void LeaveNamedDebris(CWBuilding& building, const char* name) {
     tagAnimCreateData record{};
     CreateObjData(record, static_cast<std::int16_t>(building.tileX * 32),

@@ -60,6 +60,10 @@ constexpr std::int32_t kDummyExperienceStep = 200;
 // 117, 118, 140 and 141); null for any other kind or when memory is short.
 CWVisualObject* ConstructBuildingClass(std::uint16_t kind);
 
+// Leaves a debris object (kind 87) of the building's footprint with the
+// named picture (cut to 31 characters).
+void LeaveNamedDebris(CWBuilding& building, const char* name);
+
 // ---- Classes with a single behaviour ----
 
 // Kind 56: every finished academy adds 10 to its kingdom's academy value.

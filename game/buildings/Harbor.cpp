@@ -41,8 +41,6 @@ std::uint32_t LayerOf(const TMapCell& cell) {
 
 } // namespace
 
-void LeaveNamedDebris(CWBuilding& building, const char* name);
-
 void CWHarbor::SetConstructionPicture() {
     tagDrawDef* picture = FindDrawDef(kHarborBuildPicture);
     if (!picture) {

@@ -5,6 +5,7 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -585,17 +586,20 @@ TEST_F(CBuildingClassesTest, AHouseTakesARandomPhaseAndShowsThePopulationToItsPl
     }
     session.settings.localKingdom = 1;
     GetKingdom(1)->popLimit = 150;
-    std::vector<int> rows;
-    for (int i = 0; i < 6; ++i) {
-        CWBuilding* house = Finished(kKindHouse, static_cast<std::int16_t>(4 + 3 * i), 4);
+    // The phase is the draw the house makes when finished.
+    std::set<int> seen;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        CWBuilding* house = Make(kKindHouse, static_cast<std::int16_t>(4 + 3 * i), 4);
         ASSERT_NE(house, nullptr);
+        SetGameRandomState(1 + i * 7919);
+        const int expected = GetGameRandom(0, 3, 22);
+        SetGameRandomState(1 + i * 7919);
+        house->AddBuildProgress(house->buildNeeded);
         ASSERT_NE(house->drawState, nullptr);
-        const int row = house->drawState->GetFrameRow();
-        EXPECT_GE(row, 0);
-        EXPECT_LT(row, 4);
-        rows.push_back(row);
+        EXPECT_EQ(house->drawState->GetFrameRow(), expected);
+        seen.insert(expected);
     }
-    EXPECT_GT(std::set<int>(rows.begin(), rows.end()).size(), 1u) << "the phase is drawn, not fixed";
+    EXPECT_GT(seen.size(), 1u);
     CWBuilding* own = Finished(kKindHouse, 30, 30);
     ASSERT_NE(own, nullptr);
     CWBuilding* foreign = Finished(kKindHouse, 40, 40, 2);
