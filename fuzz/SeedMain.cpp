@@ -778,6 +778,7 @@ int main(int argc, char** argv) {
     Seed("savedgame", "fire-rain-and-spell-classes.wsv", MakeSpellSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "weather-rain-and-mask.wsv", MakeWeatherSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "items-on-the-map.wsv", MakeItemsSavedGameSeed("SAVE\\base.wsv"));
+    Seed("savedgame", "building-classes.wsv", MakeBuildingClassesSavedGameSeed("SAVE\\base.wsv"));
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -29,3 +29,7 @@ std::vector<std::uint8_t> MakeWeatherSavedGameSeed(const char* baseFileName);
 // The same with a resource bundle, a bonus item, a magic book, a scroll, a
 // soul and a potion lying on the map and listed as its items.
 std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);
+// The same with objects of the building classes that keep fields of their
+// own (a healing castle, a dummy, a harbour with a trader, a vertical bridge,
+// a deposit's fake, an academy).
+std::vector<std::uint8_t> MakeBuildingClassesSavedGameSeed(const char* baseFileName);
