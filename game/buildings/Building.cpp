@@ -5,6 +5,8 @@
 // menus and the save record in BuildingPanel.cpp and BuildingSave.cpp.
 #include "game/buildings/Building.h"
 
+#include "game/buildings/BuildingClasses.h"
+
 #include "engine/core/ByteOrder.h"
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
@@ -738,13 +740,15 @@ void CWBuilding::SetFogged(bool on) {
     if (on)
         return;
     if (seen && !(fakeHandle && GetObjectByHandle(fakeHandle))) {
-        tagObjCreateData record{};
-        CreateObjData(record, tileX, tileY, kKindFakeBuilding, race, kingdom, 0);
-        if (CWVisualObject* fake = CreateObject(kKindFakeBuilding, &record, kCreateScenarioObject))
+        if (CWVisualObject* fake = MakeFogGhost())
             fakeHandle = fake->GetHandle();
     }
     seen = 1;
     Invalidate(nullptr);
+}
+
+CWVisualObject* CWBuilding::MakeFogGhost() {
+    return CreateFakeFor(*this, kKindFakeBuilding);
 }
 
 // ---- Resistance and auras ----

@@ -182,8 +182,11 @@ public:
     // The rate that the panel shows as "%d/s" (the harbour and the market);
     // 0 in the base.
     virtual std::uint32_t GetOutputRate();
+    // The fake that the fog memory leaves for the building (a kind-117
+    // fakebuilding); null when none could be made.
+    virtual CWVisualObject* MakeFogGhost();
     // The damage-display hook: the fire effects for the health share.
-    void UpdateFire();
+    virtual void UpdateFire();
     // Takes the last queued item of the order's class back, refunding it.
     void CancelOrder(tagOrderDef* order);
     // The default action at a pixel point while the rally modifiers are held

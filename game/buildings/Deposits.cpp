@@ -7,6 +7,7 @@
 #include "gamedata/defs/IconDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/objects/core/AiServices.h"
 #include "game/objects/core/GameRandom.h"
@@ -199,4 +200,8 @@ void CWRes::Exhaust() {
     if (raceDef && raceDef->sounds[SND_DIE])
         PlayObjectSound(raceDef->sounds[SND_DIE], nullptr, kExhaustedSoundPriority, kExhaustedSoundRange, 1,
                         0);
+}
+
+CWVisualObject* CWRes::MakeFogGhost() {
+    return CreateFakeFor(*this, kKindFakeResource);
 }

@@ -42,6 +42,8 @@ public:
     // gives back none when it goes.
     void Occupy() override;
     void Vacate() override;
+    // The deposit's fake in the fog keeps its resource and amount (kind 118).
+    CWVisualObject* MakeFogGhost() override;
 
     // One stroke of a miner: the amount the miner gets. An unlimited deposit
     // gives the kingdom's carry amount and keeps everything. Otherwise the

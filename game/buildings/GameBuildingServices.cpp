@@ -1,6 +1,7 @@
 #include "game/buildings/GameBuildingServices.h"
 
 #include "game/buildings/Building.h"
+#include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fields.h"
 #include "game/buildings/Items.h"
@@ -28,6 +29,8 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return tower;
     if (CWVisualObject* trade = ConstructTradeBuilding(kind))
         return trade;
+    if (CWVisualObject* building = ConstructBuildingClass(kind))
+        return building;
     // The building kinds (towers 39 to the evil castle 73) whose own class
     // does not exist yet are plain buildings, so that a map that places them
     // still gets buildings that stand, burn and save.
@@ -78,19 +81,39 @@ bool CGameBuildingServices::GetFieldClaim(const CWVisualObject& object, TFieldCl
     return true;
 }
 
+std::uint8_t CGameBuildingServices::GetBridgeOrientation(const CWVisualObject& bridge) {
+    const auto* own = dynamic_cast<const CWBridge*>(&bridge);
+    return own ? static_cast<std::uint8_t>(own->orientation)
+               : CBuildingServices::GetBridgeOrientation(bridge);
+}
+
 bool CGameBuildingServices::ClaimTradeSlot(CWVisualObject& building, CWVisualObject& trader) {
-    CWMarket* market = AsMarket(&building);
-    return market && market->ClaimTradeSlot(trader);
+    if (CWMarket* market = AsMarket(&building))
+        return market->ClaimTradeSlot(trader);
+    if (auto* harbour = dynamic_cast<CWHarbor*>(&building))
+        return harbour->ClaimTradeSlot(trader);
+    return CBuildingServices::ClaimTradeSlot(building, trader);
 }
 
 void CGameBuildingServices::ReleaseTradeSlot(CWVisualObject& building) {
-    if (CWMarket* market = AsMarket(&building))
+    if (CWMarket* market = AsMarket(&building)) {
         market->ReleaseTradeSlot();
+        return;
+    }
+    if (auto* harbour = dynamic_cast<CWHarbor*>(&building)) {
+        harbour->ReleaseTradeSlot();
+        return;
+    }
+    CBuildingServices::ReleaseTradeSlot(building);
 }
 
 std::uint32_t CGameBuildingServices::GetTradeStock(CWVisualObject& building, std::uint8_t resource) {
-    CWMarket* market = AsMarket(&building);
-    return market ? market->GetTradeStock(resource) : 0;
+    if (CWMarket* market = AsMarket(&building))
+        return market->GetTradeStock(resource);
+    // A harbour sells what a market sells, at its own rate.
+    if (auto* harbour = dynamic_cast<CWHarbor*>(&building))
+        return resource < kSpentResources ? harbour->GetOutputRate() : 0;
+    return 0;
 }
 
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {

@@ -11,7 +11,8 @@ class CGameBuildingServices : public CBuildingServices {
 public:
     // The item kinds are made by ConstructItem; farms, fields, deposits,
     // ruins, debris and clouds by ConstructMapFeature; the tavern and the
-    // market by ConstructTradeBuilding; the other building
+    // market by ConstructTradeBuilding; the building classes and fake
+    // objects by ConstructBuildingClass; the other building
     // kinds 39 to 73 (towers to the evil castle) that have no class of their
     // own are plain buildings; every other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
@@ -26,7 +27,10 @@ public:
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;
     void ReverseOrder(CWVisualObject& building, tagOrderDef* order) override;
-    // The trade slot and stock of a market; no for any other object.
+    // A bridge's orientation (0 horizontal, 1 vertical).
+    std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge) override;
+    // The trade slot of a market or a harbour, the trade stock of a market;
+    // no for any other object.
     bool ClaimTradeSlot(CWVisualObject& building, CWVisualObject& trader) override;
     void ReleaseTradeSlot(CWVisualObject& building) override;
     std::uint32_t GetTradeStock(CWVisualObject& building, std::uint8_t resource) override;

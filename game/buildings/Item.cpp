@@ -5,6 +5,7 @@
 #include "game/buildings/Items.h"
 
 #include "engine/core/ByteOrder.h"
+#include "game/buildings/BuildingClasses.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/OrderDefs.h"
@@ -248,13 +249,7 @@ void CWItem::Vacate() {
 
 void CWItem::SetFogged(bool on) {
     if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview()) {
-        tagItemCreateData record;
-        CreateObjData(record, tileX, tileY, nullptr, 0);
-        record.owner = kingdom;
-        record.race = race;
-        if (const tagDrawDef* picture = GetItemDrawDef())
-            std::strncpy(record.name, picture->name, sizeof record.name - 1);
-        CreateObject(kKindFakeItem, &record, 0);
+        CreateFakeFor(*this, kKindFakeItem);
     }
     CWVisualObject::SetFogged(on);
     seenBefore = 1;

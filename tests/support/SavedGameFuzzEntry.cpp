@@ -2,6 +2,7 @@
 
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Items.h"
@@ -363,5 +364,37 @@ Bytes MakeTradeSavedGameSeed(const char* baseFileName) {
         tavern->getAmount = 40;
         market->trader = tavern->GetHandle();
         return true;
+    });
+}
+
+Bytes MakeBuildingClassesSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-building-classes-seed.wsv", [] {
+        // Made by their constructors and put on the map by hand: the world
+        // has no definitions to initialise them from.
+        auto place = [](std::uint16_t kind, std::int16_t x, std::int16_t y) -> CWVisualObject* {
+            CWVisualObject* object = ConstructObject(kind);
+            if (!object)
+                return nullptr;
+            object->SetHandle(AllocObjectHandle(object));
+            object->tileX = x;
+            object->tileY = y;
+            if (TMapBlock* block = GetMapBlockOfCell(x, y))
+                LinkObjectToBlock(*object, *block, true);
+            return object;
+        };
+        if (auto* castle = dynamic_cast<CWCastle*>(place(kKindCastle, 2, 2)))
+            castle->healing = 1;
+        if (auto* dummy = dynamic_cast<CWDummy*>(place(kKindDummy, 5, 2)))
+            dummy->look = 3;
+        if (auto* harbour = dynamic_cast<CWHarbor*>(place(kKindHarbor, 2, 5)))
+            harbour->trader = 1;
+        if (auto* bridge = dynamic_cast<CWBridge*>(place(kKindBridge, 5, 5)))
+            bridge->orientation = 1;
+        if (auto* fake = dynamic_cast<CWFakeresource*>(place(kKindFakeResource, 8, 2))) {
+            fake->resource = 1;
+            fake->remaining = 300;
+            fake->constructionPhase = 2;
+        }
+        return place(kKindAcademy, 8, 5) != nullptr;
     });
 }

@@ -36,3 +36,7 @@ std::vector<std::uint8_t> MakeTowersSavedGameSeed(const char* baseFileName);
 // and a market holding a trader, both without menus or offers: their offer
 // slots are where a fuzzer starts.
 std::vector<std::uint8_t> MakeTradeSavedGameSeed(const char* baseFileName);
+// The same with objects of the building classes that keep fields of their
+// own (a healing castle, a dummy, a harbour with a trader, a vertical bridge,
+// a deposit's fake, an academy).
+std::vector<std::uint8_t> MakeBuildingClassesSavedGameSeed(const char* baseFileName);

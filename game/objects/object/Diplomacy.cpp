@@ -165,8 +165,14 @@ void ApplySharedVision(std::uint32_t a, std::uint32_t b, bool on) {
     if (GetGameSettings().fogOfWar && local && on != had) {
         for (CWVisualObject* object : ObjectsOfKingdom(a)) {
             if (on) {
-                if (object->GetFlags() & kObjFogged)
+                // A fake leaves the fog by destroying itself: nothing more of
+                // it is touched then.
+                const TObjectHandle handle = object->GetHandle();
+                if (object->GetFlags() & kObjFogged) {
                     object->SetFogged(false);
+                    if (GetObjectByHandle(handle) != object)
+                        continue;
+                }
                 if (object->allianceOverrides[b] != 0)
                     continue;
                 if (!(object->GetFlags() & kObjBuilding) || IsComplete(*object))

@@ -106,7 +106,7 @@ TKingdom* InitKingdom(std::uint32_t index, const char* playerName, const char* k
     k.housingCapacity = 1;
     k.popLimit = 200;
     k.oreFloatation = 100;
-    k.cleared210 = 0;
+    k.academy = 0;
     k.crusadeAnchor = 0;
     k.expSpeed = 1;
     k.loanAmount = 1000;

@@ -52,7 +52,7 @@ struct TKingdom {
     std::int16_t startY;              // 166
     std::uint32_t peonResAmount[10];  // 168: gold, stone, food, wood, ...
     std::uint16_t oreFloatation;      // 208
-    std::uint16_t cleared210;         // 210
+    std::uint16_t academy;            // 210: what the finished academies add, 10 each
     std::uint16_t crusadeAnchor;      // 212
     std::uint16_t castles;            // 214
     std::uint16_t maxExp;             // 216: highest level an object of the kingdom reaches
