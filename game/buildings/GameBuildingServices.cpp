@@ -9,6 +9,7 @@
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Market.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/object/Treasury.h"
 
 #include <new>
 
