@@ -1,5 +1,6 @@
 #include "game/units/GameUnitServices.h"
 
+#include "game/units/Creatures.h"
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Spells.h"
@@ -29,6 +30,8 @@ constexpr std::uint16_t kLastUnitKind = 38;
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
     if (CWVisualObject* missile = ConstructMissile(kind))
         return missile;
+    if (CWVisualObject* creature = ConstructCreature(kind))
+        return creature;
     if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
         return new (std::nothrow) CWBaseUnit();
     return nullptr;
