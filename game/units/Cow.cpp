@@ -20,6 +20,7 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/MapCells.h"
+#include "game/objects/world/ObjectHash.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/units/Creatures.h"
 
@@ -45,6 +46,10 @@ bool StillStands(TObjectHandle handle, const CWVisualObject* object) {
 
 int FilterAnyObject(CWVisualObject* object, int*, std::uintptr_t) {
     return object ? 1 : 0;
+}
+
+int FilterResourceItem(CWVisualObject* object, int*, std::uintptr_t) {
+    return object && object->GetClassId() == kClassResItem ? 1 : 0;
 }
 
 std::uint32_t CycleTime(const tagDrawDef* animation) {
@@ -248,7 +253,10 @@ void CWCow::DropMeat() {
         tagResItemCreateData record{};
         CreateObjData(record, x, y, 2, amount, 0);
         std::snprintf(record.name, sizeof record.name, "%s", "item_meat");
-        if (!CreateObject(kClassResItem, &record, kCreateScenarioObject))
+        // A bundle of food lying on the cell already takes the amount in and
+        // the new item is refused; with none there the drop failed.
+        if (!CreateObject(kClassResItem, &record, kCreateScenarioObject) &&
+            !FindObjectAtCell(TShortPoint{x, y}, FilterResourceItem, 0, 0))
             return;
         foodAmount = static_cast<std::uint16_t>(foodAmount - amount);
     }

@@ -49,17 +49,24 @@ std::int32_t DistanceToFootprint(const CWVisualObject& from, const CWVisualObjec
 
 struct TUnmaskSearch {
     CWUnit* unit;
+    std::uint8_t posingAs;
 };
 
-// A live unit of another side that wears a disguise.
+// A live unit hostile to the searcher's kingdom that wears a disguise (of
+// the kingdom `posingAs` when that is not 0).
 int FilterDisguisedEnemy(CWVisualObject* object, int*, std::uintptr_t param) {
     const auto* search = reinterpret_cast<const TUnmaskSearch*>(param);
     if (!object || object == search->unit || (object->GetFlags() & kObjDying))
         return 0;
     CWUnit* other = AsUnit(object);
-    if (!other || !other->disguise)
+    if (!other || !other->disguise || (search->posingAs != 0 && other->disguise->kingdom != search->posingAs))
         return 0;
-    return IsHostileObject(search->unit->kingdom, object) ? 1 : 0;
+    // Units of its own kingdom and of its allies are never unmasked, whatever
+    // the hostility test says of rescuable units.
+    const std::uint8_t own = search->unit->kingdom;
+    if (object->kingdom == own || TestDiplomacy(own, object->kingdom, kDiploAlly) != 0)
+        return 0;
+    return IsHostileObject(own, object) ? 1 : 0;
 }
 
 bool IsStepMessage(const CWUnit& unit, const TCmdThread* thread, std::uint16_t command) {
@@ -97,7 +104,7 @@ std::uint16_t MurderStep(CWUnit& murderer) {
     return 1;
 }
 
-std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t viewer, std::uint16_t& budget) {
+std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t posingAs, std::uint16_t& budget) {
     if (budget < kUnmaskCost)
         return 0;
     const std::int32_t size = GetMapSize();
@@ -110,9 +117,9 @@ std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t viewer, std::uint
     const TShortRect area{clip(unit.tileX - reach), clip(unit.tileY - reach),
                           clip(unit.tileX + unit.width - 1 + reach),
                           clip(unit.tileY + unit.length - 1 + reach)};
-    TUnmaskSearch search{&unit};
-    ObjList* found = CollectObjectsInRectByCells(area, FilterDisguisedEnemy,
-                                                 reinterpret_cast<std::uintptr_t>(&search), viewer);
+    TUnmaskSearch search{&unit, posingAs};
+    ObjList* found =
+        CollectObjectsInRectByCells(area, FilterDisguisedEnemy, reinterpret_cast<std::uintptr_t>(&search), 0);
     if (!found)
         return 0;
     // The handles first: revealing runs programs that may change the list.
@@ -207,7 +214,7 @@ std::uint16_t CWNinja::IdleStep(std::uint32_t& delay) {
     if (!StillStands(self, this) || programThread != thread || result != 0 || !thread)
         return result;
     std::uint16_t budget = manna;
-    if (UnmaskDisguisedAround(*this, kingdom, budget) != 0 && StillStands(self, this)) {
+    if (UnmaskDisguisedAround(*this, 0, budget) != 0 && StillStands(self, this)) {
         manna = budget;
         OnStateChanged(0);
     }
@@ -298,7 +305,7 @@ std::uint16_t CWSpy::IdleStep(std::uint32_t& delay) {
     if (!StillStands(self, this) || programThread != thread || result != 0 || !thread || !disguise)
         return result;
     std::uint16_t budget = disguise->value;
-    if (UnmaskDisguisedAround(*this, disguise->kingdom, budget) != 0 && StillStands(self, this) && disguise)
+    if (UnmaskDisguisedAround(*this, kingdom, budget) != 0 && StillStands(self, this) && disguise)
         disguise->value = budget;
     return result;
 }

@@ -67,14 +67,15 @@ public:
     std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // The unit's; the disguise takes the new level and experience.
     void AddExperience(std::uint32_t amount, std::uint32_t share) override;
-    // The unit's idle step, then the unmasking of disguised enemies around
-    // it while its disguise value lasts.
+    // The unit's idle step, then the unmasking of the enemies around it that
+    // pose as its kingdom, while its disguise value lasts.
     std::uint16_t IdleStep(std::uint32_t& delay) override;
 };
 
-// Unmasks the disguised enemies of `unit` within its race's fog range, as
-// seen by `viewer`, while `budget` holds the cost of one: each gets the
+// Unmasks the disguised enemies of `unit` within its race's fog range (those
+// posing as the kingdom `posingAs` when it is not 0), while `budget` holds
+// the cost of one: each gets the
 // program "reveal_self", loses kUnmaskCost of its disguise value (down to
 // 0) and the budget loses kUnmaskCost. Answers how many were unmasked; the
 // unit's idle time grows by kUnmaskIdleMs when any was.
-std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t viewer, std::uint16_t& budget);
+std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t posingAs, std::uint16_t& budget);
