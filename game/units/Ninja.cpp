@@ -1,5 +1,7 @@
 #include "game/units/Ninja.h"
 
+#include "engine/graphics/Image.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "game/objects/core/AiServices.h"
@@ -12,11 +14,14 @@
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
 #include "game/units/Creatures.h"
 #include "game/units/Spells.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +78,25 @@ bool IsStepMessage(const CWUnit& unit, const TCmdThread* thread, std::uint16_t c
     return thread && thread->MessageID == kMsgProgramStep && unit.currentCmd && unit.program &&
            unit.currentCmd->Id() == command && thread->State != kThreadStatePending &&
            thread->State != kThreadStateNoManna;
+}
+
+// A cell of a wall or an obstacle, which the ninja jumps over.
+bool IsJumpCell(std::int32_t x, std::int32_t y) {
+    const TMapCell* cell = GetMapCell(x, y);
+    return cell && (cell->word & kCellGateBits) != 0;
+}
+
+// The goal of the running Move command: its rectangle clamped into the map.
+TShortRect MoveGoalOf(const CWUnit& unit) {
+    const TProgramCmd* in = unit.cmdIn ? unit.cmdIn : unit.currentCmd;
+    if (!in)
+        return TShortRect{unit.tileX, unit.tileY, unit.tileX, unit.tileY};
+    const std::int32_t last = GetMapSize() > 0 ? GetMapSize() - 1 : 0;
+    auto clamp = [last](std::int32_t value) {
+        return static_cast<std::int16_t>(value < 0 ? 0 : (value > last ? last : value));
+    };
+    return TShortRect{clamp(std::min(in->X1(), in->X2())), clamp(std::min(in->Y1(), in->Y2())),
+                      clamp(std::max(in->X1(), in->X2())), clamp(std::max(in->Y1(), in->Y2()))};
 }
 
 std::uint16_t RunMurder(CWUnit& unit, TCmdThread&, std::uint32_t&) {
@@ -148,6 +172,15 @@ std::uint32_t UnmaskDisguisedAround(CWUnit& unit, std::uint8_t posingAs, std::ui
     return count;
 }
 
+int NinjaStepCost(TPathRequest* request, const TPathNode* from, std::int32_t x, std::int32_t y) {
+    const TMapCell* cell = GetMapCell(x, y);
+    if (!cell || !(cell->word & kCellGateBits) || (cell->word & kCellClosed))
+        return GroundStepCost(request, from, x, y);
+    if (from && IsJumpCell(from->x, from->y) && from->parent && IsJumpCell(from->parent->x, from->parent->y))
+        return kStepImpossible;
+    return !from || from->x == x || from->y == y ? kStraightStepCost : kDiagonalStepCost;
+}
+
 // ---- Ninja ----
 
 CWNinja::CWNinja() {
@@ -219,6 +252,56 @@ std::uint16_t CWNinja::IdleStep(std::uint32_t& delay) {
         OnStateChanged(0);
     }
     return result;
+}
+
+std::uint32_t CWNinja::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
+                                    std::uint16_t& outDepth, std::uint32_t flags) {
+    if (layer != 1)
+        return CWUnit::FindUnitPath(goal, depth, outMoves, outDepth, flags);
+    return FindPathWith(NinjaStepCost, goal, depth, outMoves, outDepth, flags);
+}
+
+std::uint32_t CWNinja::MoveStep() {
+    TUnitMove* next = moves;
+    while (next && next->x == tileX && next->y == tileY)
+        next = next->next;
+    TUnitMove* landing = next;
+    std::uint32_t blocked = 0;
+    while (landing && IsJumpCell(landing->x, landing->y)) {
+        ++blocked;
+        landing = landing->next;
+    }
+    if (blocked == 0) {
+        jumping = 0;
+        return CWUnit::MoveStep();
+    }
+    if (blocked > 2 || !landing) {
+        // Too thick a wall, or one where the path ends: the ninja stands and
+        // looks for another way.
+        jumping = 0;
+        if (raceDef && raceDef->pictures[PIC_IDLE])
+            SetDrawDef(raceDef->pictures[PIC_IDLE], -1, 0, 0);
+        const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+        std::uint16_t reached = 0;
+        if (!FindUnitPath(MoveGoalOf(*this), static_cast<std::uint16_t>(in ? in->A() : 0), moves, reached, 0))
+            return 2;
+        return kMoveWaitMs;
+    }
+    // Over the wall: the cells up to the landing cell are left out of the
+    // walk, and the ninja lands behind them in one step.
+    while (moves && moves != landing) {
+        TUnitMove* done = moves;
+        moves = done->next;
+        done->next = nullptr;
+        FreeMoveList(done);
+    }
+    jumping = 1;
+    if (tagDrawDef* jump = FindDrawDef("a_ninja_jump")) {
+        SetDrawDef(jump, -1, 0, 0);
+        if (drawState)
+            jumpFrame = static_cast<std::uint16_t>(drawState->GetFrameColumn());
+    }
+    return CWUnit::MoveStep();
 }
 
 std::uint32_t CWNinja::Save(CSaveWriter& writer) const {

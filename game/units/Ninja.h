@@ -47,6 +47,13 @@ public:
     std::uint16_t IdleStep(std::uint32_t& delay) override;
     void DumpDebugInfo() override;
     std::uint32_t GetSyncChecksum() override;
+    // The ground path, across at most two wall or obstacle cells in a row.
+    std::uint32_t FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
+                               std::uint16_t& outDepth, std::uint32_t flags) override;
+    // Wall or obstacle cells next on the path are jumped over ("a_ninja_jump",
+    // jumping set) onto the free cell behind them; more than two in a row, or
+    // a path that ends on one, make the ninja stand and search a new path.
+    std::uint32_t MoveStep() override;
 
     std::uint32_t jumping = 0;
     std::uint32_t cloaked = 0;
@@ -71,6 +78,10 @@ public:
     // pose as its kingdom, while its disguise value lasts.
     std::uint16_t IdleStep(std::uint32_t& delay) override;
 };
+
+// The ninja's step-cost rule: the ground rule, except that a wall or
+// obstacle cell (cell bits 0x100400) may be crossed, at most two in a row.
+int NinjaStepCost(TPathRequest* request, const TPathNode* from, std::int32_t x, std::int32_t y);
 
 // Unmasks the disguised enemies of `unit` within its race's fog range (those
 // posing as the kingdom `posingAs` when it is not 0), while `budget` holds

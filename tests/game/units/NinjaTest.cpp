@@ -4,6 +4,7 @@
 // save record.
 #include "game/units/Ninja.h"
 
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "tests/game/units/CreatureWorld.h"
@@ -121,6 +122,43 @@ TEST_F(NinjaTest, UnmaskingCostsFiftyAPieceAndOnlyReachesDisguisedEnemiesInSight
     budget = 49;
     EXPECT_EQ(UnmaskDisguisedAround(*ninja, 0, budget), 0u);
     EXPECT_EQ(budget, 49);
+}
+
+TEST_F(NinjaTest, TheNinjaJumpsAWallOfTwoCellsButNotOfThree) {
+    // A wall across the whole map, two cells thick at x 12-13 (a third
+    // column at 14 for the second case), closed to every other walker.
+    struct TCase {
+        std::int16_t thickness;
+        bool crosses;
+    };
+    for (const TCase c : {TCase{2, true}, TCase{3, false}}) {
+        SCOPED_TRACE(c.thickness);
+        for (std::int16_t y = 0; y < kTestMapSize; ++y)
+            for (std::int16_t x = 12; x < 12 + c.thickness; ++x)
+                GetMapCell(x, y)->word |= kCellGateBits | kCellGroundTaken;
+        auto* ninja = Make<CWNinja>(kKindNinja, 10, 10);
+        CWUnit* soldier = Soldier(10, 20, 1);
+        ASSERT_TRUE(ninja && soldier);
+        ninja->SetProgram(MakeMoveProgram(20, 10, 0, 0, 0), kProgramPriorityDefault);
+        soldier->SetProgram(MakeMoveProgram(20, 20, 0, 0, 0), kProgramPriorityDefault);
+        bool jumped = false;
+        for (int i = 0; i < 200; ++i) {
+            Step();
+            jumped = jumped || ninja->jumping != 0;
+            // Never standing in the wall.
+            EXPECT_FALSE(ninja->tileX >= 12 && ninja->tileX < 12 + c.thickness);
+        }
+        EXPECT_EQ(ninja->tileX > 12, c.crosses);
+        EXPECT_EQ(jumped, c.crosses);
+        if (c.crosses) {
+            EXPECT_EQ(ninja->tileX, 20);
+        }
+        EXPECT_LT(soldier->tileX, 12);
+        DeleteAllObjects();
+        for (std::int16_t y = 0; y < kTestMapSize; ++y)
+            for (std::int16_t x = 12; x < 12 + c.thickness; ++x)
+                GetMapCell(x, y)->word &= ~(kCellGateBits | kCellGroundTaken);
+    }
 }
 
 TEST_F(NinjaTest, TheNinjaRoundTripsItsRecordAndRefusesACutOne) {
