@@ -468,9 +468,10 @@ int GetMessiahSpell(std::int32_t draw) {
     return draw >= 0 && draw < 8 ? kSpells[draw] : -1;
 }
 
-void LaunchFlameBolt(CWUnit& launcher, CWVisualObject* target, const char* image, std::uint32_t channel) {
+CWVisualObject* LaunchFlameBolt(CWUnit& launcher, CWVisualObject* target, const char* image,
+                                std::uint32_t channel) {
     if (!target)
-        return;
+        return nullptr;
     launcher.PlayObjectSound(AttackSound(launcher), nullptr, channel, launcher.GetHandle(), 0, 0);
     const TShortPoint aim = PixelCentre(*target);
     tagFlameBoltCreateData record;
@@ -478,7 +479,7 @@ void LaunchFlameBolt(CWUnit& launcher, CWVisualObject* target, const char* image
                       static_cast<std::int16_t>(launcher.pixelY + 16), aim.x, aim.y, kFlameBoltPace,
                       launcher.GetHandle(), image, kFlameBoltDrawMode, kFlameBoltDrawLevel);
     record.period = kFlameBoltPeriod;
-    CreateObject(kKindFlameBolt, &record, 0);
+    return CreateObject(kKindFlameBolt, &record, 0);
 }
 
 void CWMessiah::StrikeTarget(CWVisualObject* target) {

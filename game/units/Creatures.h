@@ -163,6 +163,7 @@ public:
 // The spell that the messiah's draw 0-30 picks, -1 for none.
 int GetMessiahSpell(std::int32_t draw);
 // A flame bolt of the image from the pixel position + 16 of the launcher to
-// the centre of the target, with the attack sound on `channel`. Nothing for
-// a missing target.
-void LaunchFlameBolt(CWUnit& launcher, CWVisualObject* target, const char* image, std::uint32_t channel);
+// the centre of the target, with the attack sound on `channel`; answers the
+// bolt. Nothing (null) for a missing target.
+CWVisualObject* LaunchFlameBolt(CWUnit& launcher, CWVisualObject* target, const char* image,
+                                std::uint32_t channel);

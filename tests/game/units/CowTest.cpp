@@ -86,6 +86,39 @@ TEST_F(CowTest, ADyingCowLeavesItsFoodAsMeatOfAtMost100AnItem) {
     }
 }
 
+TEST_F(CowTest, AComputerPlayerSlaughtersAFullCowWithoutMilkThatNobodyMilks) {
+    ai.managerExists = true;
+    ai.computerPlayers.insert(2);
+    struct TCase {
+        const char* label;
+        std::uint8_t kingdom;
+        std::uint16_t food;
+        std::uint16_t milk;
+        std::uint8_t milkers;
+        bool slaughtered;
+    };
+    const TCase cases[] = {
+        {"full, dry, alone", 2, 598, 0, 0, true}, {"not yet full", 2, 500, 0, 0, false},
+        {"milk left", 2, 598, 5, 0, false},       {"being milked", 2, 598, 0, 1, false},
+        {"a player's cow", 1, 598, 0, 0, false},
+    };
+    std::int16_t x = 5;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CWCow* cow = Cow(x, 10, c.kingdom);
+        x = static_cast<std::int16_t>(x + 3);
+        ASSERT_NE(cow, nullptr);
+        cow->foodAmount = c.food;
+        cow->manna = c.milk;
+        cow->beingMilked = c.milkers;
+        EXPECT_EQ(Deliver(*cow, kMsgMannaRegeneration), c.slaughtered ? 0u : 1000u);
+        // The Idle command runs on: the death waits behind it.
+        const TProgram* next = cow->waitingProgram ? cow->waitingProgram : cow->program;
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->Kind() == kProgDie, c.slaughtered);
+    }
+}
+
 TEST_F(CowTest, OneMilkerAtATimeAndOnlyWhileTheCowIdles) {
     CWCow* cow = Cow(10, 10);
     ASSERT_NE(cow, nullptr);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -237,6 +238,41 @@ TEST_F(CreaturesTest, TheMessiahHealsItselfAtThreeQuartersOfItsHealthAndNotAbove
         else
             EXPECT_EQ(messiah->health, c.health);
     }
+}
+
+TEST_F(CreaturesTest, TheMessiahFiresAFlameBoltWhenItDrawsNoSpell) {
+    ASSERT_NE(AddTestPicture("flame_bolt", 4, 1, 10), nullptr);
+    units.classes[kKindFlameBolt] = [] { return ConstructMissile(kKindFlameBolt); };
+    auto* messiah = Make<CWMessiah>(kKindMessiah, 10, 10);
+    CWVisualObject* target = Soldier(15, 10, 2);
+    ASSERT_TRUE(messiah && target);
+    auto bolts = [this] {
+        return std::count(units.constructed.begin(), units.constructed.end(), kKindFlameBolt);
+    };
+    ASSERT_TRUE(ForceNextDraw(0, 30, 20));
+    messiah->StrikeTarget(target);
+    EXPECT_EQ(bolts(), 1);
+    // A missing target gets nothing.
+    ASSERT_TRUE(ForceNextDraw(0, 30, 20));
+    messiah->StrikeTarget(nullptr);
+    EXPECT_EQ(bolts(), 1);
+
+    // The bolt flies from the launcher's pixel position + 16 to the centre
+    // of the target.
+    CWVisualObject* bolt = LaunchFlameBolt(*messiah, target, "flame_bolt", 8);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->GetKind(), kKindFlameBolt);
+}
+
+TEST_F(CreaturesTest, TheBearWandersOffAfterIdling) {
+    auto* bear = Make<CWBear>(kKindBear, 30, 30);
+    ASSERT_NE(bear, nullptr);
+    bool moved = false;
+    for (int i = 0; i < 120 && !moved; ++i) {
+        RunFor(1000);
+        moved = bear->tileX != 30 || bear->tileY != 30;
+    }
+    EXPECT_TRUE(moved);
 }
 
 TEST_F(CreaturesTest, TheBearIdlesWandersAndMovesAndStaysInsideAHolder) {

@@ -161,6 +161,23 @@ TEST_F(NinjaTest, TheNinjaJumpsAWallOfTwoCellsButNotOfThree) {
     }
 }
 
+TEST_F(NinjaTest, ASpyUnmasksOnlyEnemiesPosingAsItsOwnKingdomAndPaysWithItsDisguise) {
+    auto* spy = Make<CWSpy>(kKindSpy, 10, 10);
+    auto* posing = Make<CWSpy>(kKindSpy, 12, 10, 2);
+    auto* plain = Make<CWSpy>(kKindSpy, 10, 12, 2);
+    ASSERT_TRUE(spy && posing && plain && posing->disguise);
+    TUnitDisguise asOurs = *posing->disguise;
+    asOurs.kingdom = 1;
+    posing->Disguise(asOurs);
+    ASSERT_NE(posing->disguise, nullptr);
+
+    std::uint16_t budget = spy->disguise->value;
+    EXPECT_EQ(UnmaskDisguisedAround(*spy, spy->kingdom, budget), 1u);
+    EXPECT_EQ(budget, 50);
+    EXPECT_EQ(posing->disguise ? posing->disguise->value : 0, 50);
+    EXPECT_EQ(plain->disguise->value, 100);
+}
+
 TEST_F(NinjaTest, TheNinjaRoundTripsItsRecordAndRefusesACutOne) {
     auto* ninja = Make<CWNinja>(kKindNinja, 10, 10);
     ASSERT_NE(ninja, nullptr);
