@@ -40,6 +40,18 @@ public:
     // eagle's idle program of wandering.
     TProgram* MakeDefaultProgram(std::uint32_t delay) override;
     std::uint32_t GetSyncChecksum() override;
+    // A start that has reached the goal gives an empty path at once.
+    // Otherwise the flying path, bent so that the eagle turns gradually: when
+    // the path's first step leaves the flight direction by more than one
+    // eighth of a turn, the path becomes a curve that turns one eighth every
+    // two cells, the shorter way, until the way to the path's end lies within
+    // an eighth of the flight, and then flies straight on to that end (the
+    // air holds no obstacles). The cells of the curve are counted in the turn
+    // counter.
+    std::uint32_t FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
+                               std::uint16_t& outDepth, std::uint32_t flags) override;
+    // The unit's step; the flight direction follows the cell it moved to.
+    std::uint32_t MoveStep() override;
 
     std::uint8_t flightDirection = 0;
     std::uint8_t flightState[kEagleFlightStateSize] = {};
@@ -51,6 +63,13 @@ class CWBird : public CWEagle {
 public:
     CWBird() = default;
 };
+
+// The cell offset of a flight direction 0-7: 0 (0, +1), 1 (+1, +1), 2 (+1, 0),
+// 3 (+1, -1), 4 (0, -1), 5 (-1, -1), 6 (-1, 0), 7 (-1, +1).
+TShortPoint GetFlightStep(std::uint8_t direction);
+// The flight direction of a step by the signs of its differences (0 for no
+// step).
+std::uint8_t GetFlightDirection(std::int32_t dx, std::int32_t dy);
 
 // The eagle's clamp of one pixel coordinate on a map of `mapPixels`.
 std::int16_t ClampEaglePixel(std::int32_t value, std::int32_t mapPixels);

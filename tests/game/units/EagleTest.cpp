@@ -3,10 +3,14 @@
 // save record.
 #include "game/units/Eagle.h"
 
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "tests/game/units/CreatureWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +79,55 @@ TEST_F(EagleTest, AWanderingEagleFliesOffAndStaysInsideTheMargin) {
         EXPECT_LE(eagle->tileY, 54);
     }
     EXPECT_TRUE(moved);
+}
+
+TEST_F(EagleTest, AnEagleTurnsGraduallyOntoAPathBehindIt) {
+    auto* eagle = Make<CWEagle>(kKindEagle, 30, 30);
+    ASSERT_NE(eagle, nullptr);
+    struct TCase {
+        std::uint8_t flight;
+        bool bent;
+    };
+    // The goal lies south (direction 0) of the eagle.
+    const TShortRect goal{30, 45, 30, 45};
+    for (const TCase c : {TCase{0, false}, TCase{1, false}, TCase{7, false}, TCase{2, true}, TCase{4, true},
+                          TCase{6, true}}) {
+        SCOPED_TRACE(int(c.flight));
+        eagle->flightDirection = c.flight;
+        eagle->turnCounter = 0;
+        TUnitMove* moves = nullptr;
+        std::uint16_t reached = 0;
+        ASSERT_EQ(eagle->FindUnitPath(goal, 0, moves, reached, 0), 1u);
+        ASSERT_NE(moves, nullptr);
+        EXPECT_EQ(eagle->turnCounter != 0, c.bent);
+        // Each step turns by at most an eighth from the one before, starting
+        // from the flight direction, and the path ends at the goal.
+        std::uint8_t direction = c.flight;
+        std::int16_t x = eagle->tileX, y = eagle->tileY;
+        const TUnitMove* last = moves;
+        int steps = 0;
+        for (const TUnitMove* move = moves; move; move = move->next) {
+            const std::uint8_t now = GetFlightDirection(move->x - x, move->y - y);
+            EXPECT_LE(std::max(std::abs(move->x - x), std::abs(move->y - y)), 1);
+            const std::uint8_t change = static_cast<std::uint8_t>((now - direction) & 7);
+            if (c.bent) {
+                EXPECT_TRUE(change == 0 || change == 1 || change == 7) << "step " << steps;
+            }
+            direction = now;
+            x = move->x;
+            y = move->y;
+            last = move;
+            ++steps;
+        }
+        EXPECT_EQ(last->x, 30);
+        EXPECT_EQ(last->y, 45);
+        FreeMoveList(moves);
+    }
+    // A start at the goal gives an empty path.
+    TUnitMove* none = nullptr;
+    std::uint16_t reached = 0;
+    EXPECT_EQ(eagle->FindUnitPath(TShortRect{30, 30, 30, 30}, 0, none, reached, 0), 1u);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(EagleTest, AnEagleRoundTripsItsFlightRecordAndRefusesABadOne) {
