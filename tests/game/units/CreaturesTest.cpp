@@ -264,6 +264,40 @@ TEST_F(CreaturesTest, TheMessiahFiresAFlameBoltWhenItDrawsNoSpell) {
     EXPECT_EQ(bolt->GetKind(), kKindFlameBolt);
 }
 
+TEST_F(CreaturesTest, AGhostsBlowCursesWithAChanceOf71In1001) {
+    struct TCase {
+        std::int32_t draw;
+        bool curses;
+    };
+    for (const TCase c : {TCase{0, true}, TCase{70, true}, TCase{71, false}, TCase{1000, false}}) {
+        SCOPED_TRACE(c.draw);
+        auto* ghost = Make<CWGhost>(kKindGhost, 10, 10);
+        CWVisualObject* target = Soldier(11, 10, 2);
+        ASSERT_TRUE(ghost && target);
+        ghost->sightRadius = 3;
+        ghost->manna = ghost->maxManna = 1000;
+        target->health = target->maxHealth = 1000;
+        ASSERT_TRUE(ForceNextDraw(0, 1000, c.draw));
+        ghost->StrikeTarget(target);
+        EXPECT_EQ((target->spellEffects & (1u << 20)) != 0, c.curses);
+        DeleteAllObjects();
+    }
+}
+
+TEST_F(CreaturesTest, ADyingDragonIsDrawnAboveTheOthers) {
+    auto* dragon = Make<CWDragon>(kKindDragon, 10, 10);
+    ASSERT_NE(dragon, nullptr);
+    const TObjectHandle handle = dragon->GetHandle();
+    dragon->SetDepth(120);
+    dragon->SetProgram(MakeDieProgram(0), kProgramPriorityDie);
+    Step();
+    CWVisualObject* still = GetObjectByHandle(handle);
+    ASSERT_EQ(still, dragon);
+    ASSERT_NE(dragon->currentCmd, nullptr);
+    EXPECT_EQ(dragon->currentCmd->Id(), kCmdDie);
+    EXPECT_EQ(dragon->depth, 300);
+}
+
 TEST_F(CreaturesTest, TheBearWandersOffAfterIdling) {
     auto* bear = Make<CWBear>(kKindBear, 30, 30);
     ASSERT_NE(bear, nullptr);

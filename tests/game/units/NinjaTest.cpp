@@ -4,6 +4,8 @@
 // save record.
 #include "game/units/Ninja.h"
 
+#include "gamedata/defs/IconDefs.h"
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
@@ -78,6 +80,50 @@ TEST_F(NinjaTest, TheCloakMarksTheNinjaUnlessItKeepsItselfUncloaked) {
     ninja->EndSpellEffect(9, 1, 0);
     ninja->StartSpellEffect(5, 1000, 0);
     EXPECT_EQ(ninja->cloaked, 0u);
+}
+
+TEST_F(NinjaTest, AComputerPlayersNinjaCloaksForASneakingWalkWhenItHasTheManna) {
+    ai.managerExists = true;
+    ai.computerPlayers.insert(1);
+    struct TCase {
+        const char* label;
+        std::uint16_t manna;
+        std::uint32_t mode;
+        std::uint32_t flags;
+        bool cloaks;
+    };
+    const TCase cases[] = {
+        {"sneaking with 90", 90, 2, 0, true},
+        {"sneaking with 89", 89, 2, 0, false},
+        {"walking plainly", 200, 0, 0, false},
+        {"kept uncloaked", 200, 2, 0x200, false},
+    };
+    std::int16_t y = 5;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* ninja = Make<CWNinja>(kKindNinja, 10, y);
+        ASSERT_NE(ninja, nullptr);
+        ninja->maxManna = 500;
+        ninja->manna = c.manna;
+        ninja->SetFlags(c.flags);
+        ninja->SetProgram(MakeMoveProgram(20, y, 0, c.mode, 0), kProgramPriorityDefault);
+        RunFor(100);
+        EXPECT_EQ((ninja->spellEffects & (1u << 9)) != 0, c.cloaks);
+        EXPECT_EQ(ninja->cloaked != 0, c.cloaks);
+        y = static_cast<std::int16_t>(y + 3);
+    }
+}
+
+TEST_F(NinjaTest, TheNinjasPanelShowsItsMannaWithThePowerIcon) {
+    auto* ninja = Make<CWNinja>(kKindNinja, 10, 10);
+    ASSERT_NE(ninja, nullptr);
+    ninja->maxManna = 100;
+    ninja->manna = 42;
+    std::uint8_t record[kObjectInfoSize] = {};
+    ninja->Query(kQueryFillInfo, reinterpret_cast<std::uintptr_t>(record));
+    CObjectInfoReader info(record);
+    EXPECT_STREQ(info.GetValueText(3), "42");
+    EXPECT_EQ(info.GetValueIcon(3), FindIconDef("powericon"));
 }
 
 TEST_F(NinjaTest, TheSpyWearsADisguiseOfItsOwnAndItFollowsItsExperience) {
