@@ -184,7 +184,7 @@ TEST_F(CowTest, TheCowRoundTripsItsRecordAndRefusesACutOne) {
     cow->beingMilked = 1;
     RunFor(100);
     cow->backAnims = 0x0A0B0C0D;
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
+    const std::vector<std::uint8_t> good = SaveWorld();
     ASSERT_EQ(Reload(good), kLoadOk);
     const auto* loaded = dynamic_cast<CWCow*>(GetObjectByHandle(handle));
     ASSERT_NE(loaded, nullptr);
@@ -197,11 +197,11 @@ TEST_F(CowTest, TheCowRoundTripsItsRecordAndRefusesACutOne) {
 }
 
 TEST_F(CowTest, ALoadedCowGoesOnIdlingAsTheSavedOneDoes) {
-    CWCow* cow = Cow(10, 10);
+    auto* cow = Make<CWCow>(kKindCow, 10, 10, 1, false);
     ASSERT_NE(cow, nullptr);
     const TObjectHandle handle = cow->GetHandle();
     RunFor(1000);
-    const std::vector<std::uint8_t> saved = SaveBytes(SaveWorldChunks);
+    const std::vector<std::uint8_t> saved = SaveWorld();
     RunFor(5000);
     // Still grazing: the comparison covers the idle states, not a walk.
     ASSERT_NE(cow->currentCmd, nullptr);

@@ -23,12 +23,16 @@ protected:
     }
 
     // A creature of the kind at a cell, with a race part of its own (so that
-    // a test may change its values): no pictures, range 1, fog range 6.
-    template <class T> T* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
+    // a test may change its values): no pictures, range 1, fog range 6. With
+    // `ownPart` false it keeps its definition's race part, which a save keeps
+    // too (a part of the test's own is not saved).
+    template <class T>
+    T* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1,
+            bool ownPart = true) {
         tagObjCreateData record = MakeRecord(kind, x, y, kingdom);
         auto* made = dynamic_cast<T*>(CreateObject(kind, &record, kCreateScenarioObject));
         EXPECT_NE(made, nullptr);
-        if (!made || !made->raceDef)
+        if (!made || !made->raceDef || !ownPart)
             return made;
         m_races.push_back(*made->raceDef);
         tagRaceDef& part = m_races.back();
@@ -41,14 +45,21 @@ protected:
         return made;
     }
 
-    // Saves the world's chunks and loads them into an empty world.
+    // The world's chunks; the map cells as they are now are kept for the
+    // next Reload (the cells are the map's, not part of these chunks).
+    std::vector<std::uint8_t> SaveWorld() {
+        m_savedCells.assign(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+        return SaveBytes(SaveWorldChunks);
+    }
+    // Loads chunks into an empty world whose map cells are those of the last
+    // SaveWorld.
     int Reload(const std::vector<std::uint8_t>& bytes) {
-        const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+        EXPECT_FALSE(m_savedCells.empty());
         DeleteAllObjects();
         FreeTickSources();
         DestroyObjectHash();
         EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+        std::memcpy(GetMapCells(), m_savedCells.data(), m_savedCells.size() * sizeof(TMapCell));
         CTestSaveLoad load(bytes);
         return LoadWorldChunks(load.Modules());
     }
@@ -61,4 +72,6 @@ protected:
         SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - 1));
         return bytes;
     }
+
+    std::vector<TMapCell> m_savedCells;
 };

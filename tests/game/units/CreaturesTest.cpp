@@ -145,7 +145,7 @@ TEST_F(CreaturesTest, ACrusaderKeepsItsAnchorThroughASaveAndRefusesACutRecord) {
     crusader->SetCrusadeAnchor(anchor);
     const TObjectHandle crusaderHandle = crusader->GetHandle();
     const TObjectHandle anchorHandle = anchor->GetHandle();
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
+    const std::vector<std::uint8_t> good = SaveWorld();
 
     ASSERT_EQ(Reload(good), kLoadOk);
     auto* loaded = dynamic_cast<CWCrusader*>(GetObjectByHandle(crusaderHandle));
@@ -157,7 +157,7 @@ TEST_F(CreaturesTest, ACrusaderKeepsItsAnchorThroughASaveAndRefusesACutRecord) {
     DestroyObject(GetObjectByHandle(anchorHandle), 0);
     RunFor(100);
     ASSERT_EQ(GetObjectByHandle(anchorHandle), nullptr);
-    ASSERT_EQ(Reload(SaveBytes(SaveWorldChunks)), kLoadOk);
+    ASSERT_EQ(Reload(SaveWorld()), kLoadOk);
     loaded = dynamic_cast<CWCrusader*>(GetObjectByHandle(crusaderHandle));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->crusadeAnchor, 0);
@@ -296,6 +296,44 @@ TEST_F(CreaturesTest, ADyingDragonIsDrawnAboveTheOthers) {
     ASSERT_NE(dragon->currentCmd, nullptr);
     EXPECT_EQ(dragon->currentCmd->Id(), kCmdDie);
     EXPECT_EQ(dragon->depth, 300);
+}
+
+TEST_F(CreaturesTest, EachCreatureSavedMidActionGoesOnAsTheSavedOneDoes) {
+    struct TCase {
+        const char* label;
+        std::uint16_t kind;
+        // Sets the creature to work; null leaves it to its idle program.
+        void (*start)(CWUnit& unit);
+        std::uint32_t before;
+        std::uint32_t after;
+    };
+    const TCase cases[] = {
+        {"grazing and wandering cow", kKindCow, nullptr, 1000, 40000},
+        {"wandering bear", kKindBear, nullptr, 2000, 40000},
+        {"flying eagle", kKindEagle, nullptr, 1500, 20000},
+        {"walking ninja", kKindNinja,
+         [](CWUnit& u) { u.SetProgram(MakeMoveProgram(40, 40, 0, 0, 0), kProgramPriorityDefault); }, 1200,
+         10000},
+        {"walking crusader", kKindCrusader,
+         [](CWUnit& u) { u.SetProgram(MakeMoveProgram(40, 12, 0, 0, 0), kProgramPriorityDefault); }, 900,
+         10000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CWUnit* unit = Make<CWUnit>(c.kind, 12, 12, 1, false);
+        ASSERT_NE(unit, nullptr);
+        if (c.start)
+            c.start(*unit);
+        RunFor(c.before);
+        const std::vector<std::uint8_t> saved = SaveWorld();
+        RunFor(c.after);
+        const std::vector<std::uint8_t> straight = SaveBytes(SaveWorldChunks);
+        ASSERT_EQ(Reload(saved), kLoadOk);
+        m_time -= c.after;
+        RunFor(c.after);
+        EXPECT_EQ(SaveBytes(SaveWorldChunks), straight);
+        DeleteAllObjects();
+    }
 }
 
 TEST_F(CreaturesTest, TheBearWandersOffAfterIdling) {

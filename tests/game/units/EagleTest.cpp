@@ -139,7 +139,7 @@ TEST_F(EagleTest, AnEagleRoundTripsItsFlightRecordAndRefusesABadOne) {
         eagle->flightState[i] = static_cast<std::uint8_t>(0xA0 + i);
     eagle->turnCounter = 0x1234;
     eagle->stepCounter = 0x5678;
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
+    const std::vector<std::uint8_t> good = SaveWorld();
     ASSERT_EQ(Reload(good), kLoadOk);
     const auto* loaded = dynamic_cast<CWEagle*>(GetObjectByHandle(handle));
     ASSERT_NE(loaded, nullptr);

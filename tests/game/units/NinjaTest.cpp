@@ -231,7 +231,7 @@ TEST_F(NinjaTest, TheNinjaRoundTripsItsRecordAndRefusesACutOne) {
     ninja->cloaked = 1;
     ninja->jumpFrame = 0x0506;
     const TObjectHandle handle = ninja->GetHandle();
-    const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
+    const std::vector<std::uint8_t> good = SaveWorld();
     ASSERT_EQ(Reload(good), kLoadOk);
     const auto* loaded = dynamic_cast<CWNinja*>(GetObjectByHandle(handle));
     ASSERT_NE(loaded, nullptr);
