@@ -178,9 +178,10 @@ void RunCasterIdleScan(CWUnit& unit) {
         GetAiServices().RunUnitSubAi(unit);
 }
 
-void LaunchFlameBolt(CWUnit& caster, CWVisualObject* target, const char* image, std::uint32_t channel) {
+CWVisualObject* LaunchFlameBolt(CWUnit& caster, CWVisualObject* target, const char* image,
+                                std::uint32_t channel) {
     if (!target)
-        return;
+        return nullptr;
     caster.PlayObjectSound(caster.raceDef ? caster.raceDef->sounds[SND_ATTACK] : nullptr, nullptr, channel,
                            caster.GetHandle(), 0, 0);
     const TShortPoint aim = GetLaunchTarget(*target);
@@ -189,7 +190,7 @@ void LaunchFlameBolt(CWUnit& caster, CWVisualObject* target, const char* image, 
                       static_cast<std::int16_t>(caster.pixelY + 16), aim.x, aim.y, kFlameBoltSpeed,
                       caster.GetHandle(), image, kFlameBoltDrawMode, kFlameBoltDrawLevel);
     bolt.period = kFlameBoltPeriod;
-    CreateObject(kKindFlameBolt, &bolt, 0);
+    return CreateObject(kKindFlameBolt, &bolt, 0);
 }
 
 std::uint32_t InitWithKingdomStartLevel(CWUnit& unit, tagObjCreateData* createData) {

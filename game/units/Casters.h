@@ -21,7 +21,8 @@ void RunCasterIdleScan(CWUnit& unit);
 // A flame bolt (kind 121) with the image from the caster's pixel position
 // plus 16 on both axes at the target's centre, with the attack sound of the
 // caster's race on `channel`. Nothing for a missing target.
-void LaunchFlameBolt(CWUnit& caster, CWVisualObject* target, const char* image, std::uint32_t channel);
+CWVisualObject* LaunchFlameBolt(CWUnit& caster, CWVisualObject* target, const char* image,
+                                std::uint32_t channel);
 
 class CWMage final : public TSoldierUnit<17> {
 public:

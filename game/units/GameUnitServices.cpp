@@ -1,5 +1,6 @@
 #include "game/units/GameUnitServices.h"
 
+#include "game/units/Creatures.h"
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Soldiers.h"
@@ -33,6 +34,8 @@ CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
     if (GetObjectKindOwner(kind) == kKindUnits)
         if (CWVisualObject* soldier = ConstructSoldierClass(kind))
             return soldier;
+    if (CWVisualObject* creature = ConstructCreature(kind))
+        return creature;
     if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
         return new (std::nothrow) CWBaseUnit();
     return nullptr;

@@ -4,9 +4,13 @@
 #include "game/units/GameUnitServices.h"
 
 #include "game/objects/core/UnitServices.h"
+#include "game/units/Cow.h"
+#include "game/units/Creatures.h"
+#include "game/units/Eagle.h"
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Soldiers.h"
+#include "game/units/Ninja.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "tests/support/ObjectWorldTest.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -43,7 +48,7 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
         ASSERT_NE(AsUnit(made), nullptr);
         delete made;
     }
-    for (std::uint16_t kind : {9, 39, 44, 82, 110})
+    for (std::uint16_t kind : {9, 39, 44, 82, 111})
         EXPECT_EQ(services.ConstructObject(kind), nullptr) << kind;
     // The kinds with a class of their own get it.
     for (std::uint16_t kind : {4, 18, 25, 136}) {
@@ -54,6 +59,19 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
         EXPECT_EQ(typeid(*made), typeid(*own));
         delete made;
         delete own;
+    }
+    // The creatures are made by their own classes, the animals outside the
+    // unit table included.
+    const std::pair<std::uint16_t, bool (*)(CWVisualObject*)> creatures[] = {
+        {kKindNinja, [](CWVisualObject* o) { return dynamic_cast<CWNinja*>(o) != nullptr; }},
+        {kKindCow, [](CWVisualObject* o) { return dynamic_cast<CWCow*>(o) != nullptr; }},
+        {kKindEagle, [](CWVisualObject* o) { return dynamic_cast<CWEagle*>(o) != nullptr; }},
+    };
+    for (const auto& [kind, isItsClass] : creatures) {
+        SCOPED_TRACE(kind);
+        CWVisualObject* made = services.ConstructObject(kind);
+        EXPECT_TRUE(isItsClass(made));
+        delete made;
     }
 
     EXPECT_EQ(services.FindSpell("spell_curse"), 20);
