@@ -1,4 +1,5 @@
 #include "game/units/Cow.h"
+#include "game/units/UnitQueries.h"
 
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
@@ -196,10 +197,10 @@ void CWCow::CheckOwner() {
 }
 
 std::uintptr_t CWCow::Query(std::uint32_t id, std::uintptr_t argument) {
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindCow, id, answer))
+        return answer;
     switch (id) {
-    case kQueryOutsidePopulation:
-    case kQueryAnimal:
-        return 1;
     case kQueryFillInfo: {
         if (argument == 0)
             return 0;

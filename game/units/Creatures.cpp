@@ -1,4 +1,5 @@
 #include "game/units/Creatures.h"
+#include "game/units/UnitQueries.h"
 
 #include "game/units/Casters.h"
 
@@ -168,8 +169,9 @@ CWCrusader::CWCrusader() {
 }
 
 std::uintptr_t CWCrusader::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryMounted)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindCrusader, id, answer))
+        return answer;
     return CWUnit::Query(id, argument);
 }
 
@@ -237,8 +239,9 @@ CWBat::CWBat() {
 }
 
 std::uintptr_t CWBat::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryMagical || id == kQueryNoDummyTraining)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindBat, id, answer))
+        return answer;
     return CWFlyingUnit::Query(id, argument);
 }
 
@@ -260,16 +263,10 @@ CWTroll::CWTroll() {
 }
 
 std::uintptr_t CWTroll::Query(std::uint32_t id, std::uintptr_t argument) {
-    switch (id) {
-    case kQueryNotLiving:
-    case kQueryMagical:
-    case kQueryNoDummyTraining:
-        return 1;
-    case kQueryRepairable:
-        return 0;
-    default:
-        return CWUnit::Query(id, argument);
-    }
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindTroll, id, answer))
+        return answer;
+    return CWUnit::Query(id, argument);
 }
 
 void CWTroll::StrikeTarget(CWVisualObject* target) {
@@ -286,8 +283,9 @@ CWBear::CWBear() {
 }
 
 std::uintptr_t CWBear::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryAnimal)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindBear, id, answer))
+        return answer;
     return CWUnit::Query(id, argument);
 }
 
@@ -365,16 +363,10 @@ CWGhost::CWGhost() {
 }
 
 std::uintptr_t CWGhost::Query(std::uint32_t id, std::uintptr_t argument) {
-    switch (id) {
-    case kQueryNotLiving:
-    case kQueryInfantry:
-    case kQueryMagical:
-        return 1;
-    case kQueryRepairable:
-        return 0;
-    default:
-        return CWUnit::Query(id, argument);
-    }
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindGhost, id, answer))
+        return answer;
+    return CWUnit::Query(id, argument);
 }
 
 void CWGhost::StrikeTarget(CWVisualObject* target) {
@@ -395,8 +387,9 @@ CWDragon::CWDragon() {
 }
 
 std::uintptr_t CWDragon::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryMagical || id == kQueryNoDummyTraining)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindDragon, id, answer))
+        return answer;
     return CWFlyingUnit::Query(id, argument);
 }
 

@@ -1,4 +1,5 @@
 #include "game/units/Eagle.h"
+#include "game/units/UnitQueries.h"
 
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/path/PathFinder.h"
@@ -68,8 +69,9 @@ std::uint32_t CWEagle::OnMessage(TCmdThread* thread) {
 }
 
 std::uintptr_t CWEagle::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryAnimal)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindEagle, id, answer))
+        return answer;
     return CWFlyingUnit::Query(id, argument);
 }
 

@@ -1,4 +1,5 @@
 #include "game/units/Ninja.h"
+#include "game/units/UnitQueries.h"
 
 #include "engine/graphics/Image.h"
 #include "gamedata/defs/DrawDefs.h"
@@ -194,8 +195,9 @@ std::uint32_t CWNinja::OnMessage(TCmdThread* thread) {
 }
 
 std::uintptr_t CWNinja::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryInfantry)
-        return 1;
+    std::uintptr_t fixed = 0;
+    if (FindUnitQueryAnswer(kKindNinja, id, fixed))
+        return fixed;
     const std::uintptr_t answer = CWUnit::Query(id, argument);
     if (id == kQueryFillInfo && argument != 0 && maxManna != 0) {
         CObjectInfoWriter info(reinterpret_cast<std::uint8_t*>(argument));
@@ -368,8 +370,9 @@ std::uint32_t CWSpy::OnMessage(TCmdThread* thread) {
 }
 
 std::uintptr_t CWSpy::Query(std::uint32_t id, std::uintptr_t argument) {
-    if (id == kQueryInfantry)
-        return 1;
+    std::uintptr_t answer = 0;
+    if (FindUnitQueryAnswer(kKindSpy, id, answer))
+        return answer;
     return CWUnit::Query(id, argument);
 }
 
