@@ -204,14 +204,20 @@ bool IsHostileObject(std::uint32_t kingdom, CWVisualObject* object) {
         return false;
     const std::uint16_t classId = object->GetClassId();
     const std::uint32_t owner = object->kingdom;
-    if (IsTower(classId))
-        return !TestDiplomacy(kingdom, owner, kDiploAlly);
-    if (classId == kClassBird || classId == kClassEagle)
-        return false;
+    // A kingdom's own training dummy is a target for its computer player.
     if (classId == kClassDummy) {
         return IsComplete(*object) && IsDiplomacyKingdom(kingdom) &&
                GetAiServices().HasComputerPlayer(static_cast<std::uint8_t>(kingdom));
     }
+    // Otherwise a kingdom's own objects are never hostile to it: its entry
+    // towards itself holds its own settings, not an alliance, so the rules
+    // below would make its own towers and aggressive units enemies.
+    if (owner == kingdom)
+        return false;
+    if (IsTower(classId))
+        return !TestDiplomacy(kingdom, owner, kDiploAlly);
+    if (classId == kClassBird || classId == kClassEagle)
+        return false;
     const std::uint32_t flags = object->GetFlags();
     if (flags & kObjBuilding)
         return TestDiplomacy(kingdom, owner, kDiploEnemy) != 0;

@@ -190,6 +190,16 @@ TEST_F(DiplomacyTest, HostilityDependsOnTheClassAndTheRelation) {
         delete object;
     }
     EXPECT_FALSE(IsHostileObject(1, nullptr));
+
+    // The own entry holds no alliance: the kingdom's own towers and
+    // rescuable units are still not its enemies.
+    SetDiplomacy(1, 1, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CClassObject* own = new CClassObject(c.classId, c.flags, 1);
+        EXPECT_FALSE(IsHostileObject(1, own));
+        delete own;
+    }
 }
 
 TEST_F(DiplomacyTest, ATrainingDummyIsHostileOnlyToComputerPlayersWhenComplete) {
