@@ -2,6 +2,7 @@
 
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
+#include "game/units/Peon.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -29,6 +30,8 @@ constexpr std::uint16_t kLastUnitKind = 38;
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
     if (CWVisualObject* missile = ConstructMissile(kind))
         return missile;
+    if (CWVisualObject* peon = ConstructPeon(kind))
+        return peon;
     if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
         return new (std::nothrow) CWBaseUnit();
     return nullptr;
@@ -70,10 +73,12 @@ bool StartUnitServices() {
         return false;
     SetUnitServices(&g_services);
     InitSpellClassTable();
+    LoadPeonGraphics();
     return true;
 }
 
 void StopUnitServices() {
     TakeDownSpells();
+    ResetPeons();
     SetUnitServices(nullptr);
 }
