@@ -44,15 +44,15 @@
 namespace {
 
 constexpr std::uint8_t kGold = 0;
-constexpr std::uint8_t kStone = 1;
 constexpr std::uint8_t kFood = 2;
 constexpr std::uint8_t kWood = 3;
 
 // Flag bits read here.
-constexpr std::uint32_t kObjMine = 0x800;     // a gold or stone deposit
-constexpr std::uint32_t kObjStateBusy = 0x40; // frozen or otherwise held
-constexpr std::uint32_t kObjStateHeld = 0x4000;
-constexpr std::uint32_t kObjNoJihad = 0x2000; // may not turn into a warrior now
+constexpr std::uint32_t kObjMine = 0x800; // a gold or stone deposit
+// Spell effects that hold a unit still (frozen, turned to stone), and the
+// one under which a worker does not turn into a warrior (hypnotised).
+constexpr std::uint32_t kEffectsHeld = (1u << 6) | (1u << 14);
+constexpr std::uint32_t kEffectHypnotised = 1u << 13;
 
 // Kinds.
 constexpr std::uint16_t kKindCastle = 44;
@@ -80,6 +80,9 @@ constexpr std::uint32_t kBuildAtOnceBonus = 10000000;
 // Idle times.
 // The flag hangs this far above its carrier.
 constexpr std::int16_t kFlagLift = 10;
+// How far and how long a worker runs from an attacker it does not fight.
+constexpr std::uint32_t kFleeDistance = 5;
+constexpr std::uint32_t kFleeMs = 3000;
 // How long the star shows over a new warrior.
 constexpr std::uint32_t kHealStarMs = 1000;
 // The field commands (no names of their own in the command table).
@@ -269,7 +272,7 @@ std::uint32_t CWPeon::IsAnimating() {
     const std::uint16_t command = currentCmd ? currentCmd->Id() : 0;
     if (carriedType != kCarryNothing && (!program || command == kCmdDelay || command == kCmdIdle))
         return 0;
-    if (m_flags & (kObjStateBusy | kObjStateHeld))
+    if (spellEffects & kEffectsHeld)
         return 0;
     return CWGatherer::IsAnimating();
 }
@@ -457,8 +460,8 @@ std::uint32_t CWPeon::TakeDamage(std::uint16_t damageKind, std::uint16_t amount,
                 SetProgram(fight, kProgramPriorityDefault);
         return 1;
     }
-    if (TProgram* run = MakeMoveProgram(attacker->tileX, attacker->tileY, 0, 5, 3000))
-        SetProgram(run, kProgramPriorityDefault);
+    // Too strong, or no enemy: the worker runs from it.
+    ai.SetUnitMoveProgram(*this, attacker->tileX, attacker->tileY, kFleeDistance, kFleeMs);
     return 1;
 }
 
@@ -644,7 +647,7 @@ std::uint16_t CWPeon::DoMilk(TCmdThread& thread, std::uint32_t& delay) {
     if (cow)
         cow->GetTileRect(rect);
     if (!cow || !Allied(cow->kingdom, kingdom, kDiploSharedUnits) || cow->GetManna() == 0 ||
-        (cow->GetFlags() & (kObjStateBusy | kObjStateHeld)) || !PointInRect(tileX, tileY, rect))
+        (cow->spellEffects & kEffectsHeld) || !PointInRect(tileX, tileY, rect))
         return carriedType == kFood && carriedAmount != 0 ? 1 : 2;
     const std::uint16_t food = cow->GetManna();
     const std::uint16_t taken = std::min(kMilkPerStroke, food);
@@ -717,7 +720,7 @@ std::uint16_t CWPeon::BribeStep() {
 }
 
 std::uint16_t CWPeon::BecomeJihadWarrior() {
-    if (m_flags & kObjNoJihad)
+    if (spellEffects & kEffectHypnotised)
         return 2;
     tagObjCreateData record{};
     CreateObjData(record, tileX, tileY, kKindJihadWarrior, race, kingdom, m_handle);

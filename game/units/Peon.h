@@ -88,6 +88,10 @@ public:
     // The job of the new program; the AI hears of the change.
     void OnProgramChanged() override;
     void UsePower(tagOrderDef* order) override;
+    // A computer player's peon sent to attack a building that may be
+    // captured captures it instead; other orders as the unit.
+    TProgram* MakeOrderProgram(std::uint32_t pixelPoint, TObjectHandle target,
+                               std::uint16_t programKind) override;
     std::uint32_t GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& action,
                                    TObjectHandle& target) override;
     void OnIdleScan() override;

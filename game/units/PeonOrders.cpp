@@ -35,8 +35,6 @@ namespace {
 constexpr std::uint32_t kObjMine = 0x800;
 constexpr std::uint32_t kObjFieldFlag = 0x40000;
 constexpr std::uint32_t kObjOrdered = 0x10000000;
-constexpr std::uint32_t kObjComputerless = 0x18000000;
-constexpr std::uint32_t kObjDyingOrInside = kObjDying | kObjInside;
 
 constexpr std::uint16_t kKindCastle = 44;
 constexpr std::uint16_t kKindLumber = 46;
@@ -113,10 +111,6 @@ int FilterStanding(CWVisualObject* object, int*, std::uintptr_t self) {
     return object && !(object->GetFlags() & kObjDying) && object != reinterpret_cast<CWVisualObject*>(self)
                ? 1
                : 0;
-}
-
-int FilterCow(CWVisualObject* object, int*, std::uintptr_t) {
-    return object && !(object->GetFlags() & kObjDying) && object->GetClassId() == kKindCow ? 1 : 0;
 }
 
 int FilterRepairable(CWVisualObject* object, int*, std::uintptr_t) {
@@ -380,7 +374,7 @@ void CWPeon::OnProgramChanged() {
     CAiServices& ai = GetAiServices();
     if (ai.HasAiManager())
         ai.OnUnitEvent(*this);
-    jobKind = program ? program->Kind() : kProgIdle;
+    jobKind = program ? program->Kind() : static_cast<std::uint16_t>(kProgIdle);
     FreeObjectProgram(&keptProgram);
     Invalidate(nullptr);
     SetDestSlot(nullptr);
@@ -489,17 +483,17 @@ void CWPeon::UsePower(tagOrderDef* order) {
                 ship->SetProgram(MakeMoveLoopProgram(m_handle), kProgramPriorityDefault);
             made = MakeMoveRepairProgram(ship);
         } else {
-            const auto n =
-                static_cast<std::uint16_t>(std::min<std::size_t>(targets.size() * 2, kMaxProgramCmds));
-            made = NewProgram(kProgRepair, n);
-            for (std::uint16_t i = 0; i + 1 < n + 1 && i / 2 < targets.size();
-                 i = static_cast<std::uint16_t>(i + 2)) {
-                const auto slot = static_cast<std::uint16_t>(i + 1);
-                const std::uint16_t after = slot + 2 <= n ? static_cast<std::uint16_t>(slot + 2) : 0;
-                SetProgramCmd(made, slot, kCmdMove, static_cast<std::uint16_t>(slot + 1), after, slot, slot)
-                    ->SetB(targets[i / 2]->GetHandle());
-                SetProgramCmd(made, static_cast<std::uint16_t>(slot + 1), kCmdRepair, after, after, slot,
-                              slot);
+            // A "Move" and a "Repair" per target, in order; the pair's move is
+            // the repair's input command (its target).
+            const std::size_t pairs = std::min<std::size_t>(targets.size(), kMaxProgramCmds / 2);
+            made = NewProgram(kProgRepair, static_cast<std::uint16_t>(pairs * 2));
+            for (std::size_t pair = 0; pair < pairs; ++pair) {
+                const auto move = static_cast<std::uint16_t>(2 * pair + 1);
+                const auto repair = static_cast<std::uint16_t>(move + 1);
+                const auto next = static_cast<std::uint16_t>(pair + 1 < pairs ? move + 2 : 0);
+                SetProgramCmd(made, move, kCmdMove, repair, next, move, move)
+                    ->SetB(targets[pair]->GetHandle());
+                SetProgramCmd(made, repair, kCmdRepair, next, next, move, move);
             }
             made->SetCurrent(0);
         }
@@ -522,6 +516,15 @@ void CWPeon::UsePower(tagOrderDef* order) {
     SetFlags(kObjOrdered);
     if (made)
         SetProgram(made, kProgramPriorityDefault);
+}
+
+TProgram* CWPeon::MakeOrderProgram(std::uint32_t pixelPoint, TObjectHandle targetHandle,
+                                   std::uint16_t programKind) {
+    CWVisualObject* object = LiveObject(targetHandle);
+    if (programKind == kProgAttack && object && (object->GetFlags() & kObjBuilding) &&
+        object->Query(kQueryNotCapturable, 0) == 0 && IsComputerPlayerUnit(*this))
+        return MakeCaptureProgram(object);
+    return CWGatherer::MakeOrderProgram(pixelPoint, targetHandle, programKind);
 }
 
 // ---- Default action ----

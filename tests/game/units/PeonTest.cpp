@@ -471,13 +471,81 @@ TEST_F(PeonTest, APeonTurnsIntoAJihadWarriorInsideItsOwnStep) {
     // The game carries on around it.
     RunFor(2000);
 
-    // A peon that may not turn stays.
+    // A hypnotised peon does not turn.
     CWPeon* held = Peon(30, 30);
     ASSERT_NE(held, nullptr);
-    held->SetFlags(0x2000);
+    held->spellEffects |= 1u << 13; // hypnotised
     held->SetProgram(MakeBecomeJihadWarriorProgram(), kProgramPriorityDefault);
     RunFor(500);
     EXPECT_EQ(GetObjectByHandle(held->GetHandle()), held);
+}
+
+// ---- Attacked ----
+
+TEST_F(PeonTest, AnAttackedWorkerFightsAWeakerEnemyAndRunsFromAStrongerOne) {
+    struct TCase {
+        const char* name;
+        std::uint16_t enemyAttack;
+        bool busyBuilding;
+        bool fights;
+        bool runs;
+    };
+    std::int16_t x = 10;
+    for (const TCase& c : {TCase{"weaker", 0, false, true, false}, TCase{"stronger", 200, false, false, true},
+                           TCase{"while building", 0, true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        CWPeon* peon = Peon(x, 10);
+        CWUnit* enemy = Soldier(static_cast<std::int16_t>(x + 1), 10, 2);
+        ASSERT_TRUE(peon && enemy);
+        peon->attack = 5;
+        enemy->attack = c.enemyAttack;
+        enemy->defence = 0;
+        enemy->level = 0;
+        if (c.busyBuilding)
+            peon->SetProgram(MakeBuildProgram(nullptr), kProgramPriorityDefault);
+        const std::size_t runs = ai.moveRequests.size();
+        EXPECT_EQ(peon->TakeDamage(0, 1, enemy->GetHandle()), 1u);
+        EXPECT_EQ(peon->program && peon->program->Kind() == kProgAttack, c.fights);
+        EXPECT_EQ(ai.moveRequests.size(), runs + (c.runs ? 1u : 0u));
+        x = static_cast<std::int16_t>(x + 10);
+    }
+}
+
+// ---- Orders ----
+
+TEST_F(PeonTest, OrdersGiveTheirPrograms) {
+    CWPeon* peon = Peon(10, 10);
+    CWVisualObject* a = Building(kCastleKind, 20, 10);
+    CWVisualObject* b = Building(kCastleKind, 24, 10);
+    CWUnit* enemy = Soldier(30, 10, 2);
+    ASSERT_TRUE(peon && a && b && enemy);
+    struct TCase {
+        const char* action;
+        std::vector<std::uint32_t> entries;
+        std::uint16_t kind;
+    };
+    for (const TCase& c :
+         {TCase{"Chop", {Point(40, 40)}, kProgChop},
+          TCase{"become_jihad_warrior", {}, kProgBecomeJihadWarrior},
+          TCase{"bribe", {Handle(enemy)}, kProgBribe}, TCase{"Repair", {Handle(a)}, kProgRepair}}) {
+        SCOPED_TRACE(c.action);
+        peon->UsePower(&Order(c.action, c.entries));
+        ASSERT_NE(peon->program, nullptr);
+        EXPECT_EQ(peon->program->Kind(), c.kind);
+        EXPECT_NE(peon->GetFlags() & 0x10000000u, 0u);
+    }
+    // Several targets: a move and a repair for each, in order.
+    peon->UsePower(&Order("Repair", {Handle(a), Handle(b)}));
+    ASSERT_NE(peon->program, nullptr);
+    const TProgram& repair = *peon->program;
+    ASSERT_EQ(repair.Kind(), kProgRepair);
+    ASSERT_EQ(repair.Count(), 5);
+    EXPECT_EQ(repair.Cmd(1)->Id(), kCmdMove);
+    EXPECT_EQ(repair.Cmd(1)->Handle(), a->GetHandle());
+    EXPECT_EQ(repair.Cmd(2)->Id(), kCmdRepair);
+    EXPECT_EQ(repair.Cmd(3)->Handle(), b->GetHandle());
+    EXPECT_EQ(repair.Cmd(4)->Id(), kCmdRepair);
+    EXPECT_EQ(repair.Cmd(4)->Next1(), 0);
 }
 
 // ---- Default action ----
