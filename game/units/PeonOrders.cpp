@@ -85,6 +85,14 @@ TShortRect Square(const CWVisualObject& around, std::int32_t reach) {
                       clip(around.tileY + reach)};
 }
 
+// The best object of the selector within `reach` cells of the worker, among
+// the objects of its kingdom and of the kingdoms of the relation.
+CWVisualObject* BestAround(CWVisualObject& self, std::int32_t reach, ObjectSelectFn select,
+                           std::uint32_t relation) {
+    return SelectBestInRectByBlocks(Square(self, reach), select, reinterpret_cast<std::uintptr_t>(&self), 0,
+                                    GetKingdomMask(self.kingdom, relation));
+}
+
 void Face(CWUnit& unit, std::int32_t x, std::int32_t y) {
     if (x == unit.tileX && y == unit.tileY)
         return;
@@ -254,18 +262,18 @@ std::int32_t CWPeon::BeginSearch(std::uint16_t id) {
         found = SelectBestInList(GetKingdomBuildings(kingdom), SelectNearestDepotStorage, self, 0);
         break;
     case kCmdFindUnfinishedBuilding:
-        found = SelectBestInRect(Square(*this, reach), SelectNearestUnfinishedSharedBuilding, self, 0);
+        found = BestAround(*this, reach, SelectNearestUnfinishedSharedBuilding, kDiploSharedUnits);
         break;
     case kCmdFindBuildingToRepair:
-        found = SelectBestInRect(Square(*this, reach), SelectNearestDamagedAllyQuery10010, self, 0);
+        found = BestAround(*this, reach, SelectNearestDamagedAllyQuery10010, kDiploAlly);
         break;
     case kCmdFindBuildingToCapture:
-        found = SelectBestInRect(Square(*this, reach), SelectNearestHostileBuilding, self, 0);
+        found = BestAround(*this, reach, SelectNearestHostileBuilding, kDiploEnemy);
         break;
     case kCmdFindACowToMilk: {
         const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
         const auto radius = static_cast<std::int32_t>(std::min<std::uint32_t>(in->A(), 0x7FFF));
-        found = SelectBestInRect(Square(*this, radius), SelectNearestFullCow, self, 0);
+        found = BestAround(*this, radius, SelectNearestFullCow, kDiploAlly);
         break;
     }
     case kCmdFindField:
@@ -415,24 +423,21 @@ TProgram* CWPeon::MakeDefaultProgram(std::uint32_t) {
 void CWPeon::OnIdleScan() {
     if (idleTime >= kForgetOrderMs)
         ClearFlags(kObjOrdered);
-    if (program && program->Value() != 0 && idleTime >= kIdleCallMs) {
-        // The unit base's idle handling (it may start an attack).
-        CWGatherer::OnIdleScan();
-        return;
-    }
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    if (in && in->Id() == kCmdIdle && in->A() != 0 && idleTime >= kIdleCallMs)
+        SetAutoAttack(1);
     if (IsComputerPlayerUnit(*this)) {
         GetAiServices().RunUnitSubAi(*this);
         return;
     }
     if (idleTime < kIdleWorkMs)
         return;
-    const std::int32_t reach = 2 * (raceDef ? raceDef->fogRange : 0);
-    CWVisualObject* busy =
-        SelectBestInRect(Square(*this, reach), SelectNearestBusyAllyPeon,
-                         reinterpret_cast<std::uintptr_t>(static_cast<CWVisualObject*>(this)), 0);
+    // A long idle worker joins the work of a busy one nearby.
+    CWVisualObject* busy = BestAround(*this, 2 * (raceDef ? raceDef->fogRange : 0), SelectNearestBusyAllyPeon,
+                                      kDiploSharedUnits);
     if (busy && busy->program)
         if (TProgram* copy = CloneProgram(busy->program))
-            SetProgram(copy, kProgramPriorityDefault);
+            SetProgram(copy, 0);
 }
 
 void CWPeon::UsePower(tagOrderDef* order) {

@@ -13,6 +13,7 @@
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/Treasury.h"
+#include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/TestSave.h"
@@ -90,6 +91,8 @@ protected:
         ASSERT_NE(record, nullptr);
         record->peonResAmount[kWood] = kWoodLoad;
         record->peonResAmount[kFood] = kFoodLoad;
+        // As a map sets it: a kingdom shares everything with itself.
+        SetDiplomacy(1, 1, kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly);
     }
     void TearDown() override {
         SetMilkingServices(nullptr);
@@ -139,7 +142,10 @@ protected:
             return nullptr;
         if (auto* test = dynamic_cast<CTestBuilding*>(building))
             test->buildProgress = finished ? test->buildTotal : 0;
-        // Test buildings do not register themselves where they stand.
+        // Test buildings do not join their kingdom's list nor register
+        // themselves where they stand.
+        if (ObjList* list = GetKingdomBuildings(kingdom))
+            list->AddHandle(building->GetHandle());
         for (std::int16_t dy = 0; dy < building->length; ++dy)
             for (std::int16_t dx = 0; dx < building->width; ++dx)
                 ObjectHash_Insert(static_cast<std::uint16_t>(x + dx), static_cast<std::uint16_t>(y + dy),
@@ -378,6 +384,22 @@ TEST_F(PeonTest, AMinerStrikesSixTimesThenCarriesWhatTheDepositGives) {
     RunFor(2000);
     EXPECT_EQ(works.mined, 1);
     EXPECT_EQ(late->carriedType, kCarryNothing);
+}
+
+TEST_F(PeonTest, AMinerCarriesItsLoadsToTheNearestStorage) {
+    CWPeon* peon = Peon(20, 21);
+    CWVisualObject* deposit = Building(76, 20, 20);
+    CWVisualObject* storage = Building(kStorageKind, 26, 21);
+    CWVisualObject* farStorage = Building(kStorageKind, 50, 50);
+    ASSERT_TRUE(peon && deposit && storage && farStorage);
+    deposit->SetFlags(0x800);
+    const std::uint32_t before = Gold(1);
+    peon->SetProgram(MakeMineProgram(deposit), kProgramPriorityDefault);
+    RunFor(20000);
+    EXPECT_GE(works.mined, 2);
+    EXPECT_GE(Gold(1), before + 2 * works.minedLoad);
+    EXPECT_EQ(Gold(1) - before, (works.mined - (peon->carriedAmount != 0 ? 1u : 0u)) * works.minedLoad);
+    EXPECT_EQ(peon->jobKind, kProgMine);
 }
 
 TEST_F(PeonTest, ADiggerBecomesTheFarmerAndTakesFoodWhenItsStrokesRunOut) {
