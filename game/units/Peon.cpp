@@ -12,6 +12,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/AiServices.h"
 #include "game/objects/core/BuildingServices.h"
+#include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
@@ -19,8 +20,8 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
-#include "game/objects/object/SightMap.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/objects/programs/Program.h"
@@ -32,8 +33,6 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
-#include "game/objects/core/LocalRandom.h"
-#include "game/objects/core/GameRandom.h"
 #include "game/units/Spells.h"
 
 #include <algorithm>
@@ -71,13 +70,11 @@ constexpr std::uint32_t kChannelDig = 6;
 
 // The first wait of a build or repair without a timing record.
 constexpr std::uint32_t kDefaultActionTime = 500;
-// The least wait of a start check.
 // Repair points of one stroke on a unit, and the least on a building.
 constexpr std::uint32_t kUnitRepairPoints = 5;
 constexpr std::uint32_t kLeastRepairPoints = 2;
 // The build-at-once cheat adds this much.
 constexpr std::uint32_t kBuildAtOnceBonus = 10000000;
-// Idle times.
 // The flag hangs this far above its carrier.
 constexpr std::int16_t kFlagLift = 10;
 // How far and how long a worker runs from an attacker it does not fight.
