@@ -37,6 +37,7 @@ constexpr std::uint16_t kStorageKind = 51;
 constexpr std::uint16_t kLumberKind = 46;
 constexpr std::uint32_t kWoodLoad = 10;
 constexpr std::uint32_t kFoodLoad = 8;
+constexpr std::uint16_t kKindItemFlagForTest = 135;
 
 // The cow's side of milking: counts what it is told.
 class CTestMilking : public CMilkingServices {
@@ -68,6 +69,10 @@ public:
         if (auto* traits = dynamic_cast<CTestObjectTraits*>(&field))
             traits->fieldClaim.worker = farmer ? farmer->GetHandle() : 0;
     }
+    CWVisualObject* GetCaptureFlag() override { return flag; }
+    CWVisualObject* GetCaptureFlagMarker() override { return marker; }
+    CWVisualObject* flag = nullptr;
+    CWVisualObject* marker = nullptr;
     std::uint32_t depositLeft = 500;
     std::uint32_t minedLoad = 20;
     int mined = 0;
@@ -618,6 +623,28 @@ TEST_F(PeonTest, TheDefaultActionNamesTheWorkAtThePoint) {
 }
 
 // ---- Holders, idle program, queries ----
+
+TEST_F(PeonTest, TheFlagsPictureFollowsAPeonThatCarriesTheFlag) {
+    CWPeon* peon = Peon(10, 10);
+    works.flag = Create(kKindItemFlagForTest, 12, 12, 0);
+    works.marker = Create(kKindItemFlagForTest, 14, 14, 0);
+    ASSERT_TRUE(peon && works.flag && works.marker);
+    if (!peon->containedObjects)
+        peon->containedObjects = new ObjList(); // a holder of items; the peon frees it
+    ASSERT_NE(peon->TakeInside(works.flag), 0u);
+    EXPECT_EQ(peon->hasFlag, 1);
+    peon->SetPixelPosition(400, 300);
+    TShortRect rect;
+    peon->GetRect(rect);
+    EXPECT_EQ(works.marker->pixelX, (400 + rect.right) / 2);
+    EXPECT_EQ(works.marker->pixelY, rect.top - 10);
+
+    // Put down, the flag no longer pulls its picture along.
+    ASSERT_NE(peon->PutOutside(works.flag, 10, 12, 4), 0u);
+    EXPECT_EQ(peon->hasFlag, 0);
+    peon->SetPixelPosition(200, 200);
+    EXPECT_EQ(works.marker->pixelX, (400 + rect.right) / 2);
+}
 
 TEST_F(PeonTest, APeonSelectedWhenItEnteredIsSelectedWhenItLeavesUnlessTheSelectionChanged) {
     for (const bool changed : {false, true}) {
