@@ -451,9 +451,17 @@ void CWPeon::UsePower(tagOrderDef* order) {
     auto targetOf = [](std::uint32_t entry) -> CWVisualObject* {
         return (entry & 0x80000000u) ? LiveObject(static_cast<TObjectHandle>(entry & 0xFFFF)) : nullptr;
     };
-    auto cellOf = [](std::uint32_t entry, std::int16_t& x, std::int16_t& y) {
+    // A point entry names its cell; an object entry (a selected tree) the
+    // object's cell.
+    auto cellOf = [&targetOf](std::uint32_t entry, std::int16_t& x, std::int16_t& y) {
+        if (entry & 0x80000000u) {
+            const CWVisualObject* object = targetOf(entry);
+            x = object ? object->tileX : -1;
+            y = object ? object->tileY : -1;
+            return;
+        }
         x = static_cast<std::int16_t>(entry & 0xFFFF);
-        y = static_cast<std::int16_t>((entry >> 16) & 0x7FFF);
+        y = static_cast<std::int16_t>(entry >> 16);
     };
     TProgram* made = nullptr;
     switch (id) {
@@ -463,6 +471,8 @@ void CWPeon::UsePower(tagOrderDef* order) {
         std::int16_t x = 0;
         std::int16_t y = 0;
         cellOf(entries[0], x, y);
+        if (x < 0 || y < 0)
+            return;
         made = MakeChopProgram(x, y);
         break;
     }
