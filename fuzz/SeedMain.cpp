@@ -736,6 +736,16 @@ std::vector<std::uint8_t> MakeDemoChunkSeed() {
     return writer.out;
 }
 
+// Chunk 'peon' of a saved game: no capture flag, the third attack picture.
+std::vector<std::uint8_t> MakePeonChunkSeed() {
+    CByteSaveWriter writer;
+    WriteSaveU32(writer, MakeChunkTag("peon"));
+    WriteSaveU32(writer, 0);
+    const char name[] = "a_peon_attack3";
+    writer.WriteSaveField(name, sizeof name);
+    return writer.out;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTPUT [CONTENT]\n");
@@ -768,6 +778,7 @@ int main(int argc, char** argv) {
     Seed("demo", "three-ticks.wdm", MakeDemoSeed(false));
     Seed("demo", "random-map.wdm", MakeDemoSeed(true));
     Seed("demochunk", "playing.dat", MakeDemoChunkSeed());
+    Seed("peonchunk", "attack-picture.dat", MakePeonChunkSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
     // The spells' part of a saved game, added to the stored corpus game.
     const fs::path save = fs::path(FuzzProgramDir()) / "SAVE";

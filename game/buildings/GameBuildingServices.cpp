@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Deposits.h"
 #include "game/buildings/Fields.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Tower.h"
@@ -115,6 +116,44 @@ std::uint32_t CGameBuildingServices::GetTradeStock(CWVisualObject& building, std
     if (auto* harbour = dynamic_cast<CWHarbor*>(&building))
         return resource < kSpentResources ? harbour->GetOutputRate() : 0;
     return 0;
+}
+
+bool CGameBuildingServices::AddBuildProgress(CWVisualObject& building, std::uint32_t points) {
+    CWBuilding* own = AsBuilding(&building);
+    return own ? own->AddBuildProgress(points) : false;
+}
+
+bool CGameBuildingServices::TendField(CWVisualObject& object) {
+    auto* field = dynamic_cast<CWField*>(&object);
+    return field && field->AddGrowth() != 0;
+}
+
+void CGameBuildingServices::SetFieldFarmer(CWVisualObject& object, CWVisualObject* farmer) {
+    auto* field = dynamic_cast<CWField*>(&object);
+    if (!field)
+        return;
+    field->StampGameTime();
+    field->SetFarmer(farmer);
+}
+
+std::uint32_t CGameBuildingServices::GetDepositRemaining(const CWVisualObject& object,
+                                                         std::uint8_t& resource) {
+    const auto* deposit = dynamic_cast<const CWRes*>(&object);
+    resource = deposit ? deposit->resource : 255;
+    return deposit ? deposit->remaining : 0;
+}
+
+std::uint32_t CGameBuildingServices::MineDeposit(CWVisualObject& object, CWVisualObject& miner) {
+    auto* deposit = dynamic_cast<CWRes*>(&object);
+    return deposit ? deposit->Mine(&miner) : 0;
+}
+
+CWVisualObject* CGameBuildingServices::GetCaptureFlag() {
+    return ::GetCaptureFlag();
+}
+
+CWVisualObject* CGameBuildingServices::GetCaptureFlagMarker() {
+    return ::GetCaptureFlagMarker();
 }
 
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {

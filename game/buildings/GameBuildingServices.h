@@ -36,6 +36,13 @@ public:
     std::uint32_t GetTradeStock(CWVisualObject& building, std::uint8_t resource) override;
     // A field's farmer, owner and growth (the least grown first).
     bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim) override;
+    bool AddBuildProgress(CWVisualObject& building, std::uint32_t points) override;
+    bool TendField(CWVisualObject& field) override;
+    void SetFieldFarmer(CWVisualObject& field, CWVisualObject* farmer) override;
+    std::uint32_t GetDepositRemaining(const CWVisualObject& deposit, std::uint8_t& resource) override;
+    std::uint32_t MineDeposit(CWVisualObject& deposit, CWVisualObject& miner) override;
+    CWVisualObject* GetCaptureFlag() override;
+    CWVisualObject* GetCaptureFlagMarker() override;
 };
 
 // Installs the services and makes the building lists.

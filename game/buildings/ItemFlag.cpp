@@ -93,6 +93,10 @@ CWItemFlag* GetCaptureFlag() {
     return g_flag.flag;
 }
 
+CWVisualObject* GetCaptureFlagMarker() {
+    return g_flag.marker ? GetObjectByHandle(g_flag.marker) : nullptr;
+}
+
 CWItemFlag::CWItemFlag() {
     depth = kFlagDepth;
 }

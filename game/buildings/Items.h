@@ -320,6 +320,8 @@ CWResitem* AsResitem(CWVisualObject* object);
 ObjList* GetMapItems();
 // The capture flag, null when none.
 CWItemFlag* GetCaptureFlag();
+// The picture shown over the flag's carrier, null when none.
+CWVisualObject* GetCaptureFlagMarker();
 // Whether the game is a capture-the-flag game (a flag that goes is then
 // spawned again). Off at start.
 void SetCaptureFlagGame(bool on);

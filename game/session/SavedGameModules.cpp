@@ -24,6 +24,7 @@
 #include "game/session/Demo.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/SessionData.h"
+#include "game/units/Peon.h"
 #include "game/units/Spells.h"
 
 #include <array>
@@ -169,7 +170,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},
     {MakeChunkTag("demo"), SaveDemoState, LoadDemoState, TakeDownDemoState},
     {MakeChunkTag("item"), SaveItems, LoadItems, ResetItems},
-    {MakeChunkTag("peon"), nullptr, nullptr, nullptr}, // workers
+    {MakeChunkTag("peon"), SavePeons, LoadPeons, LoadPeonGraphics},
     {MakeChunkTag("view"), nullptr, nullptr, nullptr}, // main view
     // The game random sequence, so that a loaded game draws what the saved
     // one would have drawn; a save without it starts the sequence again.

@@ -4,6 +4,7 @@
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Soldiers.h"
+#include "game/units/Peon.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -36,6 +37,8 @@ CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
             return soldier;
     if (CWVisualObject* creature = ConstructCreature(kind))
         return creature;
+    if (CWVisualObject* peon = ConstructPeon(kind))
+        return peon;
     if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
         return new (std::nothrow) CWBaseUnit();
     return nullptr;
@@ -77,10 +80,12 @@ bool StartUnitServices() {
         return false;
     SetUnitServices(&g_services);
     InitSpellClassTable();
+    LoadPeonGraphics();
     return true;
 }
 
 void StopUnitServices() {
     TakeDownSpells();
+    ResetPeons();
     SetUnitServices(nullptr);
 }

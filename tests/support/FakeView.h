@@ -47,6 +47,7 @@ public:
     void DeselectObject(CWVisualObject& object) override;
     void ClearSelection() override;
     void SelectObjectAt(TShortPoint pixel) override;
+    std::uint32_t GetSelectionChangeCount() override { return selectionChanges; }
     ObjList* GetCurrentObjectList() override { return currentObjectList; }
     ObjList* GetSelectionList() override { return selectionList; }
     ObjList* GetGroupList(std::uint8_t group) override {
@@ -152,6 +153,7 @@ public:
     std::uint32_t compactStatusBars = 0;
     ObjList* currentObjectList = nullptr;
     ObjList* selectionList = nullptr;
-    ObjList* groupLists[10] = {}; // groups 1-9; not owned
+    std::uint32_t selectionChanges = 0; // what GetSelectionChangeCount answers
+    ObjList* groupLists[10] = {};       // groups 1-9; not owned
     CImage* currentCursor = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "game/objects/core/BuildingServices.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TBuildingServicesState {
@@ -76,6 +78,35 @@ std::uint32_t CBuildingServices::GetBuildProgress(const CWVisualObject&) {
 
 bool CBuildingServices::GetFieldClaim(const CWVisualObject&, TFieldClaim&) {
     return false;
+}
+
+bool CBuildingServices::AddBuildProgress(CWVisualObject& building, std::uint32_t points) {
+    const std::uint64_t total = static_cast<std::uint64_t>(GetBuildProgress(building)) + points;
+    SetBuildProgress(building, static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu)));
+    return IsBuildingComplete(building);
+}
+
+bool CBuildingServices::TendField(CWVisualObject&) {
+    return false;
+}
+
+void CBuildingServices::SetFieldFarmer(CWVisualObject&, CWVisualObject*) {}
+
+std::uint32_t CBuildingServices::GetDepositRemaining(const CWVisualObject&, std::uint8_t& resource) {
+    resource = 255;
+    return 0;
+}
+
+std::uint32_t CBuildingServices::MineDeposit(CWVisualObject&, CWVisualObject&) {
+    return 0;
+}
+
+CWVisualObject* CBuildingServices::GetCaptureFlag() {
+    return nullptr;
+}
+
+CWVisualObject* CBuildingServices::GetCaptureFlagMarker() {
+    return nullptr;
 }
 
 bool CBuildingServices::GetDefaultAction(CWVisualObject&, std::uint32_t, std::uint16_t&, std::uint16_t&) {

@@ -102,6 +102,27 @@ public:
     // field.
     virtual bool GetFieldClaim(const CWVisualObject& field, TFieldClaim& claim);
 
+    // ---- Asked by the workers ----
+
+    // Adds construction points to a building; true once it is finished
+    // (the default adds them to the build progress).
+    virtual bool AddBuildProgress(CWVisualObject& building, std::uint32_t points);
+    // One tending stroke on a field: true while it still grew, false once
+    // it is full or for an object that is no field.
+    virtual bool TendField(CWVisualObject& field);
+    // Makes `farmer` the field's farmer (null: nobody) and stamps the
+    // field's tending time. Nothing for an object that is no field.
+    virtual void SetFieldFarmer(CWVisualObject& field, CWVisualObject* farmer);
+    // What a gold or stone deposit has left and its resource (0 gold,
+    // 1 stone); 0 for an exhausted deposit or an object that is none.
+    virtual std::uint32_t GetDepositRemaining(const CWVisualObject& deposit, std::uint8_t& resource);
+    // One miner's stroke at a deposit: the amount the miner gets (0 none).
+    virtual std::uint32_t MineDeposit(CWVisualObject& deposit, CWVisualObject& miner);
+    // The capture flag, and the picture shown over its carrier; null when
+    // there is none.
+    virtual CWVisualObject* GetCaptureFlag();
+    virtual CWVisualObject* GetCaptureFlagMarker();
+
     // ---- Asked by the command issuers and the command executor ----
 
     // The building's default action at a pixel point of the map, as

@@ -140,6 +140,10 @@ bool CViewServices::IsBuildAtOnce() {
     return false;
 }
 
+std::uint32_t CViewServices::GetSelectionChangeCount() {
+    return 0;
+}
+
 CViewServices& GetViewServices() {
     TViewServicesState& s = State();
     return s.installed ? *s.installed : s.defaults;

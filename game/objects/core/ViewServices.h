@@ -161,6 +161,9 @@ public:
     virtual void DeselectObject(CWVisualObject& object);
     // Deselects every object.
     virtual void ClearSelection();
+    // A counter that the interface raises whenever the selection changes
+    // (0 by default).
+    virtual std::uint32_t GetSelectionChangeCount();
     // Selects the object under a pixel point of the map.
     virtual void SelectObjectAt(TShortPoint pixel);
     // The interface's current object list, null when it does not exist.
