@@ -3,6 +3,8 @@
 // its information panel and its save record.
 #include "game/units/Cow.h"
 
+#include "game/units/Peon.h"
+
 #include "game/buildings/Items.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/ThreadManager.h"
@@ -144,6 +146,22 @@ TEST_F(CowTest, OneMilkerAtATimeAndOnlyWhileTheCowIdles) {
     if (cow->currentCmd->Id() != kCmdIdle) {
         EXPECT_FALSE(cow->AcceptMilker(0));
     }
+}
+
+TEST_F(CowTest, AWorkersMilkingReachesTheCowThroughTheDefaultServices) {
+    CWCow* cow = Cow(10, 10);
+    ASSERT_NE(cow, nullptr);
+    cow->SetDrawDef(m_attack, -1, 0, 0);
+    RunFor(100);
+    auto* milker = dynamic_cast<CWUnit*>(Soldier(11, 10, 1));
+    ASSERT_NE(milker, nullptr);
+    SetMilkingServices(nullptr);
+    EXPECT_TRUE(GetMilkingServices().AcceptMilker(*cow, *milker));
+    EXPECT_EQ(cow->beingMilked, 1);
+    EXPECT_EQ(cow->GetFacing(), (milker->GetFacing() + 2) % 8); // its side to the milker
+    EXPECT_FALSE(GetMilkingServices().AcceptMilker(*cow, *milker));
+    GetMilkingServices().EndMilking(*cow);
+    EXPECT_EQ(cow->beingMilked, 0);
 }
 
 TEST_F(CowTest, TheCowGoesOverToAStrangerByItUnlessAFriendStandsThereToo) {
