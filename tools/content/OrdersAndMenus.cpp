@@ -43,11 +43,15 @@ const TBasicOrder kBasicOrders[] = {
     {"item_use", "item use", "Use item", "use the item"},
     {"item_use_instant", "item useinstant", "Use now", "use the item at once"},
     {"loan", "loan", "Borrow", "take a loan"},
-    {"loan_return", "loan return", "Repay", "return the loan"},
-    {"to_convertres", "convertres", "Exchange", "exchange resources"},
+    {"loan_return", "loan_return", "Repay", "return the loan"},
+    {"to_convertres", "Trade", "Exchange", "exchange resources"},
     {"upgrade", "upgrade", "Upgrade", "make it stronger"},
     {"tavern_merc", "hire", "Hire", "take on a mercenary"},
+    {"tavern_hero", "hire", "Heroes", "take on a hero"},
     {"market_items", "items", "Goods", "see what is for sale"},
+    {"attack_ground", "attack_ground", "Bombard", "fire at a place"},
+    {"attack_type", "attack_type", "Target kind", "fire only at one kind"},
+    {"holdfire", "HoldFire", "Hold fire", "hold or open fire"},
     {"build", "build", "Build", "raise a building"},
     {"build_advanced", "build", "Build more", "raise an advanced building"},
 };
@@ -151,6 +155,13 @@ void WriteOrdersAndMenus(CContentTree& tree) {
         std::set<char> used;
         menus += entry("stop", used);
     }
+    // The cannon and rocket towers' own menus, firing and holding fire.
+    for (const char* name : {"tower_stone2", "tower_stone3"}) {
+        std::set<char> used;
+        menus += std::string("[") + name + "]\n";
+        for (const char* o : {"holdfire", "attack_ground", "attack_type", "stop"})
+            menus += entry(o, used);
+    }
     // Build menus of the workers: basic and advanced buildings per civilisation.
     for (int race = 0; race < 3; ++race) {
         const std::string prefix = ContentRaces()[race].prefix;
@@ -221,10 +232,10 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 if (ContentClassName(c.id) == research[i].building && RaceHas(research[i].races, race))
                     menus += entry(std::string("research_") + research[i].name, used);
             if (c.id == 48)
-                menus += entry("tavern_merc", used);
-            if (c.id == 53)
-                for (const char* o : {"market_items", "to_convertres", "loan", "loan_return"})
+                for (const char* o : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return"})
                     menus += entry(o, used);
+            if (c.id == 53)
+                menus += entry("market_items", used);
             if (c.id == 62 || c.id == 67)
                 menus += entry("upgrade", used);
             menus += entry("stop", used);

@@ -89,6 +89,25 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
             EXPECT_NE(GetDrawDef(def, 1), GetDrawDef(def, 2));
         }
     }
+    // The menus the buildings look up by name: the cannon and rocket towers'
+    // own two, and the tavern's services on its civilisation menus.
+    auto holds = [](const tagMenuDef* menu, const char* order) {
+        for (const tagMenuEntry* e = menu ? menu->first : nullptr; e; e = e->next)
+            if (e->order && std::strcmp(e->order->name, order) == 0)
+                return true;
+        return false;
+    };
+    for (const char* name : {"tower_stone2", "tower_stone3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(holds(FindMenuDef(name), "holdfire"));
+        EXPECT_TRUE(holds(FindMenuDef(name), "attack_ground"));
+    }
+    for (int race = 1; race <= 3; ++race) {
+        const tagMenuDef* tavern = GetMenuDef(FindObjectDef(48, 0), race);
+        for (const char* order : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return"})
+            EXPECT_TRUE(holds(tavern, order)) << order;
+        EXPECT_TRUE(holds(GetMenuDef(FindObjectDef(53, 0), race), "market_items"));
+    }
     // Every sound an object names is one of sounds.ini (none made up on the
     // way), and every sound file opens as a wave.
     int sections = 0;
