@@ -426,7 +426,11 @@ void CWTavern::Hire(tagOrderDef* order) {
     const TObjectHandle self = m_handle;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::vector<std::uint8_t> copy = record;
-        CreateObject(classId, reinterpret_cast<tagObjCreateData*>(copy.data()), kPurchaseCreateFlags);
+        CWVisualObject* unit =
+            CreateObject(classId, reinterpret_cast<tagObjCreateData*>(copy.data()), kPurchaseCreateFlags);
+        // A hero comes out named, with the look and title of the famous.
+        if (unit && menu == kHireHeroes)
+            unit->MakeNamed();
         if (GetObjectByHandle(self) != this)
             return;
     }

@@ -204,6 +204,33 @@ TEST_F(CTavernTest, HiringPaysTheOfferAndBringsItsUnitsOut) {
     EXPECT_EQ(Count(kSoldierKind, 1), before + offer.count);
 }
 
+TEST_F(CTavernTest, AHiredHeroComesOutNamedAndAMercenaryDoesNot) {
+    CWTavern* tavern = Tavern(10, 10);
+    ASSERT_NE(tavern, nullptr);
+    tavern->AddOffer(kHireHeroes);
+    tavern->AddOffer(kHireMercenaries);
+    ASSERT_EQ(tavern->offers[kHireHeroes].size(), 1u);
+    ASSERT_EQ(tavern->offers[kHireMercenaries].size(), 1u);
+    auto named = [] {
+        std::size_t n = 0;
+        for (TObjectHandle h = 1; h < 4000; ++h)
+            if (CWVisualObject* o = GetObjectByHandle(h); o && o->GetClassId() == kSoldierKind)
+                n += (o->GetFlags() & kObjNamed) != 0;
+        return n;
+    };
+    const std::size_t before = Count(kSoldierKind, 1);
+    tavern->UsePower(tavern->offers[kHireHeroes][0].order);
+    EXPECT_EQ(Count(kSoldierKind, 1), before + 1);
+    EXPECT_EQ(named(), 1u);
+    SetStock(0, 1000000);
+    Record().population = 0;
+    Record().housingCapacity = 100;
+    Record().popLimit = 200;
+    tavern->UsePower(tavern->offers[kHireMercenaries][0].order);
+    EXPECT_GT(Count(kSoldierKind, 1), before + 1);
+    EXPECT_EQ(named(), 1u);
+}
+
 TEST_F(CTavernTest, HiringWithoutRoomOrMoneyKeepsTheOffer) {
     CWTavern* tavern = TavernWithOffers(1);
     ASSERT_NE(tavern, nullptr);
