@@ -20,7 +20,6 @@ namespace {
 constexpr std::uintptr_t kFakeMinimapDot = 2;
 constexpr std::uintptr_t kFakeItemMinimapDot = 1;
 constexpr std::uintptr_t kDepositMinimapDot = 3;
-constexpr std::uint16_t kNoConstructionPhase = 0xFFFF;
 
 } // namespace
 

@@ -58,7 +58,6 @@ constexpr char kOfferOrderFormat[] = "tavern_%u_%d_%d";
 constexpr char kLoanOrder[] = "loan";
 constexpr char kLoanReturnOrder[] = "loan_return";
 constexpr char kLoanPrefix[] = "loan_";
-constexpr char kConvertOrder[] = "to_convertres";
 constexpr char kStopMenu[] = "menu_stop";
 
 // The names of the resources, by resource + 1 (0: none).

@@ -47,7 +47,6 @@ constexpr std::uint8_t kSpellCloak = 9;
 constexpr std::uint32_t kObjPlayerOrdered = kObjKeptOnStop; // 0x10000000
 constexpr std::uint32_t kObjElite = kObjNamed;              // 0x4000000
 constexpr std::uint32_t kObjNoDeathState = 0x8008;          // cleared when the unit dies
-constexpr std::uint32_t kObjAggressive = 0x10000;
 
 constexpr std::uint8_t kSpellHypnotize = 13;
 constexpr std::uint16_t kClassSpy = 14;
@@ -57,9 +56,6 @@ constexpr std::uint16_t kImpersonateValue = 60;
 constexpr std::uint32_t kDyingOrNoReaction = 0x400002;
 
 constexpr std::uint32_t kIdleDelay = 1500;
-constexpr std::uint32_t kSpellChargeWait = 2000;
-constexpr std::uint32_t kNoCastAnimationDelay = 1000;
-constexpr std::uint32_t kCastWithoutTimeDelay = 500;
 
 // Closed while the kingdom-wide share of experience hands out its points, so
 // that those points raise no per-level health.
