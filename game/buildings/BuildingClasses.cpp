@@ -484,8 +484,10 @@ std::uint8_t CWMagicgateway::FindCapturer() const {
         const std::uint8_t k = unit->kingdom;
         if (k < 1 || k > 8 || !(unit->GetFlags() & kObjRescuable))
             continue;
+        // The units that may be rescued, of a kingdom that may rescue: the
+        // kingdom's second flag is the tavern's converter-free mark.
         const TKingdom* record = GetKingdom(k);
-        if (!record || record->secondFlag == 0)
+        if (!record || record->canRescue == 0)
             continue;
         if (capturer == 0) {
             capturer = k;

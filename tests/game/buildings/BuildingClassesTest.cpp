@@ -373,6 +373,12 @@ TEST_F(CBuildingClassesTest, AMagicGatewayPassesToTheOneKingdomStandingAroundIt)
     three->SetFlags(kObjRescuable);
     auto* own = static_cast<CWMagicgateway*>(gateway);
     EXPECT_EQ(own->FindCapturer(), 0) << "two kingdoms around it: nobody takes it";
+    // A kingdom that may not rescue does not count; one whose tavern is busy
+    // converting (its second flag cleared) still does.
+    GetKingdom(3)->canRescue = 0;
+    GetKingdom(2)->secondFlag = 0;
+    EXPECT_EQ(own->FindCapturer(), 2);
+    GetKingdom(3)->canRescue = 1;
     RunFor(1000);
     EXPECT_EQ(gateway->kingdom, 1);
     DestroyObject(three, 0);
