@@ -1,4 +1,5 @@
 #include "game/units/Cow.h"
+
 #include "game/units/UnitQueries.h"
 
 #include "engine/graphics/DrawDef.h"

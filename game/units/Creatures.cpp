@@ -1,5 +1,4 @@
 #include "game/units/Creatures.h"
-#include "game/units/UnitQueries.h"
 
 #include "game/units/Casters.h"
 
@@ -168,13 +167,6 @@ CWCrusader::CWCrusader() {
     SetFlags(kObjAggressive);
 }
 
-std::uintptr_t CWCrusader::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindCrusader, id, answer))
-        return answer;
-    return CWUnit::Query(id, argument);
-}
-
 void CWCrusader::SetCrusadeAnchor(CWVisualObject* anchor) {
     if (m_flags & kObjNotOnMap)
         return;
@@ -238,13 +230,6 @@ CWBat::CWBat() {
     SetFlags(kObjAggressive);
 }
 
-std::uintptr_t CWBat::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindBat, id, answer))
-        return answer;
-    return CWFlyingUnit::Query(id, argument);
-}
-
 bool CWBat::CanAttack(CWVisualObject* target, std::uint32_t checkRange) {
     if (!target || !IsLivingPrey(*target))
         return false;
@@ -262,13 +247,6 @@ CWTroll::CWTroll() {
     SetFlags(kObjAggressive);
 }
 
-std::uintptr_t CWTroll::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindTroll, id, answer))
-        return answer;
-    return CWUnit::Query(id, argument);
-}
-
 void CWTroll::StrikeTarget(CWVisualObject* target) {
     if (!target)
         return;
@@ -280,13 +258,6 @@ void CWTroll::StrikeTarget(CWVisualObject* target) {
 
 CWBear::CWBear() {
     SetFlags(kObjAggressive);
-}
-
-std::uintptr_t CWBear::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindBear, id, answer))
-        return answer;
-    return CWUnit::Query(id, argument);
 }
 
 std::uint32_t CWBear::OnMessage(TCmdThread* thread) {
@@ -362,13 +333,6 @@ CWGhost::CWGhost() {
     SetFlags(kObjAggressive);
 }
 
-std::uintptr_t CWGhost::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindGhost, id, answer))
-        return answer;
-    return CWUnit::Query(id, argument);
-}
-
 void CWGhost::StrikeTarget(CWVisualObject* target) {
     const TObjectHandle self = m_handle;
     CWUnit::StrikeTarget(target);
@@ -384,13 +348,6 @@ CWDragon::CWDragon() {
     SetFlags(kObjAggressive);
     shadowX = 40;
     shadowY = 70;
-}
-
-std::uintptr_t CWDragon::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindDragon, id, answer))
-        return answer;
-    return CWFlyingUnit::Query(id, argument);
 }
 
 std::int32_t CWDragon::ExecuteStep() {

@@ -7,6 +7,8 @@
 // Each answers its own query ids and hands the others on to the unit base.
 #pragma once
 
+#include "game/units/UnitQueries.h"
+
 #include "game/units/FlyingUnit.h"
 #include "game/units/Unit.h"
 
@@ -51,11 +53,9 @@ std::uint32_t RunOwnProgramStep(CWUnit& unit, TCmdThread& thread,
 // it when it dies.
 //
 // Save record, after the unit's: the anchor as an object id (u32, 0 none).
-class CWCrusader : public CWUnit {
+class CWCrusader : public TTableUnit<kKindCrusader, CWUnit> {
 public:
     CWCrusader();
-    // 10013 answers 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     std::uint32_t Load(CSaveReader& reader) override;
     std::uint32_t Save(CSaveWriter& writer) const override;
     // "Die": the anchor hears first that the crusader leaves.
@@ -72,11 +72,9 @@ public:
 };
 
 // Kind 15: a flying creature that strikes living ground and air units.
-class CWBat : public CWFlyingUnit {
+class CWBat : public TTableUnit<kKindBat, CWFlyingUnit> {
 public:
     CWBat();
-    // 10012 and 10025 answer 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // No building, nothing in state 0x4000, nothing lifeless (query 10009);
     // then the root's test.
     bool CanAttack(CWVisualObject* target, std::uint32_t checkRange) override;
@@ -85,22 +83,18 @@ public:
 };
 
 // Kind 16.
-class CWTroll : public CWUnit {
+class CWTroll : public TTableUnit<kKindTroll, CWUnit> {
 public:
     CWTroll();
-    // 10009, 10012 and 10025 answer 1; 10010 answers 0.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // Its blow: the damage of its attack value, of the melee kind.
     void StrikeTarget(CWVisualObject* target) override;
 };
 
 // Kind 26: a wild animal that idles, eats and wanders, and attacks what
 // walks by now and then.
-class CWBear : public CWUnit {
+class CWBear : public TTableUnit<kKindBear, CWUnit> {
 public:
     CWBear();
-    // 10024 answers 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     std::uint32_t OnMessage(TCmdThread* thread) override;
     // Only living ground units: layer 1, no building, not in state 0x4000,
     // answering 10009 with 0; then the root's test.
@@ -118,22 +112,18 @@ public:
 };
 
 // Kind 31.
-class CWGhost : public CWUnit {
+class CWGhost : public TTableUnit<kKindGhost, CWUnit> {
 public:
     CWGhost();
-    // 10009, 10011 and 10012 answer 1; 10010 answers 0.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // The unit's strike; then with a chance of 71 in 1001 the curse (spell
     // 20) at its own cell.
     void StrikeTarget(CWVisualObject* target) override;
 };
 
 // Kind 32: a flyer that breathes fire.
-class CWDragon : public CWFlyingUnit {
+class CWDragon : public TTableUnit<kKindDragon, CWFlyingUnit> {
 public:
     CWDragon();
-    // 10012 and 10025 answer 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // "Die": the unit's check, then the draw depth becomes 300.
     std::int32_t ExecuteStep() override;
     // Its attack sound, magic damage of its attack value to the target and,

@@ -1,5 +1,4 @@
 #include "game/units/Eagle.h"
-#include "game/units/UnitQueries.h"
 
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/path/PathFinder.h"
@@ -66,13 +65,6 @@ std::uint32_t CWEagle::OnMessage(TCmdThread* thread) {
         thread->State != kThreadStateNoManna)
         return RunOwnProgramStep(*this, *thread, EagleWanderStep);
     return CWFlyingUnit::OnMessage(thread);
-}
-
-std::uintptr_t CWEagle::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindEagle, id, answer))
-        return answer;
-    return CWFlyingUnit::Query(id, argument);
 }
 
 void CWEagle::SetPixelPosition(std::int16_t x, std::int16_t y) {

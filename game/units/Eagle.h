@@ -6,6 +6,9 @@
 // (6 bytes), turn counter and step counter (u16 each).
 #pragma once
 
+#include "game/units/Creatures.h"
+#include "game/units/UnitQueries.h"
+
 #include "game/units/FlyingUnit.h"
 
 #include <cstdint>
@@ -17,14 +20,12 @@ constexpr std::int16_t kEagleEdgeRightBottom = 352;
 constexpr std::uint32_t kEagleWanderMargin = 10;
 constexpr std::size_t kEagleFlightStateSize = 6;
 
-class CWEagle : public CWFlyingUnit {
+class CWEagle : public TTableUnit<kKindEagle, CWFlyingUnit> {
 public:
     CWEagle();
 
     // The steps of Wander; the rest as the flying unit.
     std::uint32_t OnMessage(TCmdThread* thread) override;
-    // 10024 answers 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     std::uint32_t Load(CSaveReader& reader) override;
     std::uint32_t Save(CSaveWriter& writer) const override;
     // The pixel position, kept 320 pixels from the left and top edges and

@@ -1,5 +1,4 @@
 #include "game/units/Ninja.h"
-#include "game/units/UnitQueries.h"
 
 #include "engine/graphics/Image.h"
 #include "gamedata/defs/DrawDefs.h"
@@ -367,13 +366,6 @@ std::uint32_t CWSpy::OnMessage(TCmdThread* thread) {
     if (IsStepMessage(*this, thread, kCmdMurder))
         return RunOwnProgramStep(*this, *thread, RunMurder);
     return CWUnit::OnMessage(thread);
-}
-
-std::uintptr_t CWSpy::Query(std::uint32_t id, std::uintptr_t argument) {
-    std::uintptr_t answer = 0;
-    if (FindUnitQueryAnswer(kKindSpy, id, answer))
-        return answer;
-    return CWUnit::Query(id, argument);
 }
 
 void CWSpy::AddExperience(std::uint32_t amount, std::uint32_t share) {

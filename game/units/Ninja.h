@@ -7,6 +7,9 @@
 // frame (u16). The spy saves nothing of its own.
 #pragma once
 
+#include "game/units/Creatures.h"
+#include "game/units/UnitQueries.h"
+
 #include "game/units/Unit.h"
 
 #include <cstdint>
@@ -61,7 +64,7 @@ public:
 };
 
 // Kind 14.
-class CWSpy : public CWUnit {
+class CWSpy : public TTableUnit<kKindSpy, CWUnit> {
 public:
     CWSpy();
 
@@ -70,8 +73,6 @@ public:
     // 100.
     std::uint32_t Init(tagObjCreateData* createData) override;
     std::uint32_t OnMessage(TCmdThread* thread) override;
-    // 10011 answers 1.
-    std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
     // The unit's; the disguise takes the new level and experience.
     void AddExperience(std::uint32_t amount, std::uint32_t share) override;
     // The unit's idle step, then the unmasking of the enemies around it that
