@@ -15,18 +15,6 @@ namespace {
 
 CGameUnitServices g_services;
 
-// The unit base class as it stands, for the unit kinds whose own class does
-// not exist yet: a map that places them still gets units that move, fight
-// and save.
-class CWBaseUnit final : public CWUnit {
-public:
-    CWBaseUnit() = default;
-};
-
-// The kinds of the unit table: the worker (1) to the last soldier (38).
-constexpr std::uint16_t kFirstUnitKind = 1;
-constexpr std::uint16_t kLastUnitKind = 38;
-
 } // namespace
 
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
@@ -39,8 +27,6 @@ CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
         return creature;
     if (CWVisualObject* peon = ConstructPeon(kind))
         return peon;
-    if (kind >= kFirstUnitKind && kind <= kLastUnitKind && GetObjectKindOwner(kind) == kKindUnits)
-        return new (std::nothrow) CWBaseUnit();
     return nullptr;
 }
 

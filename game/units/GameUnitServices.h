@@ -10,9 +10,8 @@
 class CGameUnitServices final : public CUnitServices {
 public:
     // The missile kinds, the soldier, caster, war machine and ship classes
-    // (ConstructSoldierClass), the creatures (ConstructCreature), and the
-    // unit base for the unit kinds 1 to 38 that have no class of their own;
-    // every other kind has no class here yet (null).
+    // (ConstructSoldierClass), the creatures (ConstructCreature) and the
+    // worker (ConstructPeon); every other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     int FindSpell(const char* name) override;
     std::uint16_t GetSpellRange(int spell, const CWVisualObject* caster) override;

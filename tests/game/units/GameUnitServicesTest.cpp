@@ -40,12 +40,16 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
         ASSERT_NE(made, nullptr);
         delete made;
     }
-    // Unit kinds without a class of their own are the unit base; kinds of
-    // other owners and kinds without a class are not made here.
-    for (std::uint16_t kind : {1, 3, 38}) {
+    // Every unit kind of the table is a unit of a class of its own; kinds
+    // of other owners and kinds without a class (the samurai, 9) are not
+    // made here.
+    for (std::uint16_t kind = 1; kind <= 38; ++kind) {
+        if (kind == 9)
+            continue;
         SCOPED_TRACE(kind);
         CWVisualObject* made = services.ConstructObject(kind);
         ASSERT_NE(AsUnit(made), nullptr);
+        EXPECT_NE(typeid(*made), typeid(CWUnit));
         delete made;
     }
     for (std::uint16_t kind : {9, 39, 44, 82, 111})
