@@ -3,6 +3,8 @@
 // class kind handled by this family.
 #include "game/buildings/BuildingClasses.h"
 
+#include "game/buildings/MapFeatures.h"
+
 #include "engine/core/ByteOrder.h"
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
@@ -475,29 +477,12 @@ std::uint8_t CWMagicgateway::FindCapturer() const {
     GetTileRect(rect);
     rect = TShortRect{static_cast<std::int16_t>(rect.left - 1), static_cast<std::int16_t>(rect.top - 1),
                       static_cast<std::int16_t>(rect.right + 1), static_cast<std::int16_t>(rect.bottom + 1)};
-    ObjList* found = CollectObjectsInRectByCells(rect, FilterFlagsAny, kObjUnit, 0);
-    if (!found)
-        return 0;
-    std::uint8_t capturer = 0;
-    ObjList::TNode* it = nullptr;
-    for (CWVisualObject* unit = found->First(it); unit; unit = found->Next(it)) {
-        const std::uint8_t k = unit->kingdom;
-        if (k < 1 || k > 8 || !(unit->GetFlags() & kObjRescuable))
-            continue;
-        // The units that may be rescued, of a kingdom that may rescue: the
-        // kingdom's second flag is the tavern's converter-free mark.
+    // The units that may be rescued, of a kingdom that may rescue (the
+    // kingdom's second flag is the tavern's converter-free mark).
+    return FindSoleKingdomInRect(rect, [](const CWVisualObject& unit, std::uint8_t k) {
         const TKingdom* record = GetKingdom(k);
-        if (!record || record->canRescue == 0)
-            continue;
-        if (capturer == 0) {
-            capturer = k;
-        } else if (capturer != k) {
-            capturer = 0;
-            break;
-        }
-    }
-    delete found;
-    return capturer;
+        return (unit.GetFlags() & kObjRescuable) && record && record->canRescue != 0;
+    });
 }
 
 std::uint32_t CWMagicgateway::OnMessage(TCmdThread* thread) {

@@ -121,27 +121,34 @@ std::uint32_t CWRuin::Init(tagObjCreateData* createData) {
     return 0;
 }
 
-std::uint8_t CWRuin::FindClaimant() {
-    TShortRect rect;
-    GetTileRect(rect);
+std::uint8_t FindSoleKingdomInRect(const TShortRect& rect,
+                                   bool (*counts)(const CWVisualObject& unit, std::uint8_t kingdom)) {
     ObjList* found = CollectObjectsInRectByCells(rect, FilterFlagsAny, kObjUnit, 0);
     if (!found)
         return 0;
-    std::uint8_t claimant = 0;
+    std::uint8_t sole = 0;
     ObjList::TNode* it = nullptr;
     for (CWVisualObject* unit = found->First(it); unit; unit = found->Next(it)) {
         const std::uint8_t k = unit->kingdom;
-        if (k < 1 || k > kLastPlayerKingdom || !(unit->GetFlags() & kObjCountsOnRuin) || !GetKingdom(k))
+        if (k < 1 || k > kLastPlayerKingdom || !counts(*unit, k))
             continue;
-        if (claimant == 0) {
-            claimant = k;
-        } else if (claimant != k) {
-            claimant = 0;
+        if (sole == 0) {
+            sole = k;
+        } else if (sole != k) {
+            sole = 0;
             break;
         }
     }
     delete found;
-    return claimant;
+    return sole;
+}
+
+std::uint8_t CWRuin::FindClaimant() {
+    TShortRect rect;
+    GetTileRect(rect);
+    return FindSoleKingdomInRect(rect, [](const CWVisualObject& unit, std::uint8_t k) {
+        return (unit.GetFlags() & kObjCountsOnRuin) && GetKingdom(k);
+    });
 }
 
 std::uint32_t CWRuin::OnMessage(TCmdThread* thread) {

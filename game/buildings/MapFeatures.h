@@ -29,6 +29,12 @@ constexpr std::uint16_t kCloudRecordMinSize = 62;
 // any other kind or when memory is short.
 CWVisualObject* ConstructMapFeature(std::uint16_t kind);
 
+// The one kingdom whose units stand in the cell rectangle and count
+// (`counts`, asked with the unit and its kingdom 1-8); 0 when none counts or
+// units of two kingdoms do. The ruin's claim and the magic gateway's capture.
+std::uint8_t FindSoleKingdomInRect(const TShortRect& rect,
+                                   bool (*counts)(const CWVisualObject& unit, std::uint8_t kingdom));
+
 // Kind 83.
 class CWRuin : public CWBuilding {
 public:

@@ -54,22 +54,6 @@ protected:
         std::snprintf(order.params, sizeof order.params, "%u", static_cast<unsigned>(item));
         return order;
     }
-    std::vector<std::uint8_t> SaveMarket(CWMarket* market) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(market), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
-        return bytes;
-    }
-    static CWMarket* LoadMarket(CTestSaveLoad& load) {
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        auto* object = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
-        return object ? AsMarket(static_cast<CWVisualObject*>(object)) : nullptr;
-    }
 };
 
 } // namespace
@@ -295,13 +279,13 @@ TEST_F(CMarketTest, TheRecordKeepsMenusOffersAndTheTrader) {
     market->trader = 77;
     const std::vector<TOffer> offers = market->offers;
     tagMenuDef* items = market->itemsMenu;
-    const std::vector<std::uint8_t> bytes = SaveMarket(market);
+    const std::vector<std::uint8_t> bytes = SaveObject(market);
     // As in a real load, the order table is the saved one: the saved
     // market's clean-up must not mark the orders free.
     market->offers.clear();
     DeleteAllObjects();
     CTestSaveLoad load(bytes);
-    CWMarket* loaded = LoadMarket(load);
+    CWMarket* loaded = LoadObject<CWMarket>(load);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->itemsMenu, items);
     EXPECT_EQ(loaded->trader, 77u);
@@ -317,7 +301,7 @@ TEST_F(CMarketTest, SpoiltMarketRecordsAreRefused) {
     ASSERT_NE(market, nullptr);
     const std::uint16_t kind = RecordWord(market->offers[0].record, 2);
     const auto size16 = static_cast<std::uint16_t>(market->offers[0].record.size());
-    const std::vector<std::uint8_t> good = SaveMarket(market);
+    const std::vector<std::uint8_t> good = SaveObject(market);
     market->offers.clear();
     DeleteAllObjects();
     // The chunk ends with seven empty slots.
@@ -353,9 +337,9 @@ TEST_F(CMarketTest, SpoiltMarketRecordsAreRefused) {
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             bytes[c.at + i] = c.bytes[i];
         CTestSaveLoad load(bytes);
-        EXPECT_EQ(LoadMarket(load), nullptr);
+        EXPECT_EQ(LoadObject<CWMarket>(load), nullptr);
         DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
     }
     CTestSaveLoad load(good);
-    EXPECT_NE(LoadMarket(load), nullptr);
+    EXPECT_NE(LoadObject<CWMarket>(load), nullptr);
 }

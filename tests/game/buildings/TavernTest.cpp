@@ -35,22 +35,6 @@ protected:
             tavern->AddOffer(kHireMercenaries);
         return tavern;
     }
-    std::vector<std::uint8_t> SaveTavern(CWTavern* tavern) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(tavern), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
-        return bytes;
-    }
-    static CWTavern* LoadTavern(CTestSaveLoad& load) {
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        auto* object = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
-        return object ? dynamic_cast<CWTavern*>(static_cast<CWVisualObject*>(object)) : nullptr;
-    }
 };
 
 } // namespace
@@ -415,7 +399,7 @@ TEST_F(CTavernTest, TheRecordKeepsMenusOffersAndTheConversion) {
     tagMenuDef* own = tavern->ownMenu;
     const std::uint32_t progress = tavern->program->Value();
     ASSERT_GT(progress, 0u);
-    const std::vector<std::uint8_t> bytes = SaveTavern(tavern);
+    const std::vector<std::uint8_t> bytes = SaveObject(tavern);
     // The mid-run state is kept: the load must not run Done's clean-up on
     // the saved tavern's orders, so the saved one goes without it.
     tavern->offers[kHireMercenaries].clear();
@@ -423,7 +407,7 @@ TEST_F(CTavernTest, TheRecordKeepsMenusOffersAndTheConversion) {
     DeleteAllObjects();
 
     CTestSaveLoad load(bytes);
-    CWTavern* loaded = LoadTavern(load);
+    CWTavern* loaded = LoadObject<CWTavern>(load);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->ownMenu, own);
     ASSERT_EQ(loaded->offers[kHireMercenaries].size(), 3u);
@@ -444,7 +428,7 @@ TEST_F(CTavernTest, SpoiltTavernRecordsAreRefused) {
     CWTavern* tavern = TavernWithOffers(1);
     ASSERT_NE(tavern, nullptr);
     tavern->payAmount = 0x01020304;
-    const std::vector<std::uint8_t> good = SaveTavern(tavern);
+    const std::vector<std::uint8_t> good = SaveObject(tavern);
     tavern->offers[kHireMercenaries].clear();
     DeleteAllObjects();
     // The chunk ends with the conversion values (12 bytes) behind the hero
@@ -486,7 +470,7 @@ TEST_F(CTavernTest, SpoiltTavernRecordsAreRefused) {
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             bytes[c.at + i] = c.bytes[i];
         CTestSaveLoad load(bytes);
-        EXPECT_EQ(LoadTavern(load), nullptr);
+        EXPECT_EQ(LoadObject<CWTavern>(load), nullptr);
         DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
     }
     // A chunk cut anywhere in the tavern's part is refused too.
@@ -494,9 +478,9 @@ TEST_F(CTavernTest, SpoiltTavernRecordsAreRefused) {
         std::vector<std::uint8_t> bytes = good;
         SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - cut));
         CTestSaveLoad load(bytes);
-        EXPECT_EQ(LoadTavern(load), nullptr) << cut;
+        EXPECT_EQ(LoadObject<CWTavern>(load), nullptr) << cut;
         DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
     }
     CTestSaveLoad load(good);
-    EXPECT_NE(LoadTavern(load), nullptr);
+    EXPECT_NE(LoadObject<CWTavern>(load), nullptr);
 }

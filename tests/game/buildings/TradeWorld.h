@@ -12,8 +12,11 @@
 #include "game/buildings/Items.h"
 #include "game/buildings/Market.h"
 #include "game/buildings/Tavern.h"
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SaveTypes.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/TestSave.h"
 
 #include <cstring>
 #include <map>
@@ -141,6 +144,23 @@ protected:
         if (market && built)
             market->AddBuildProgress(market->buildNeeded);
         return market;
+    }
+    // A saved game holding the one object, and the object read back from it.
+    static std::vector<std::uint8_t> SaveObject(CWVisualObject* object) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(WriteTestSave(
+            [&](CSaveWriter& w) {
+                WriteSaveU32(w,
+                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
+                return true;
+            },
+            bytes));
+        return bytes;
+    }
+    template <class T> static T* LoadObject(CTestSaveLoad& load) {
+        const std::uint32_t id = ReadSaveU32(load.Modules());
+        auto* object = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
+        return object ? dynamic_cast<T*>(static_cast<CWVisualObject*>(object)) : nullptr;
     }
     static std::uint32_t Stock(int resource, std::uint8_t kingdom = 1) {
         return GetKingdomTreasury(kingdom)->GetAvailable(resource);
