@@ -1,12 +1,16 @@
 #include "game/units/GameUnitServices.h"
 
 #include "game/units/Creatures.h"
+#include "game/units/CrusadeAnchor.h"
 #include "game/units/FireRainSpell.h"
 #include "game/units/Missiles.h"
 #include "game/units/Soldiers.h"
+#include "game/units/Lightning.h"
+#include "game/units/Magic.h"
 #include "game/units/Peon.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
+#include "game/units/Whirlpool.h"
 #include "game/objects/core/ObjectFactory.h"
 
 #include <new>
@@ -14,6 +18,22 @@
 namespace {
 
 CGameUnitServices g_services;
+
+// The spell effect objects and the crusade anchor.
+CWVisualObject* ConstructEffectObject(std::uint16_t kind) {
+    switch (kind) {
+    case kKindLightning:
+        return new (std::nothrow) CWLightning();
+    case kKindMagic:
+        return new (std::nothrow) CWMagic();
+    case kKindWhirlpool:
+        return new (std::nothrow) CWWhirlpool();
+    case kKindCrusadeAnchor:
+        return new (std::nothrow) CWCrusadeanchor();
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -27,7 +47,7 @@ CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
         return creature;
     if (CWVisualObject* peon = ConstructPeon(kind))
         return peon;
-    return nullptr;
+    return ConstructEffectObject(kind);
 }
 
 int CGameUnitServices::FindSpell(const char* name) {
@@ -65,6 +85,7 @@ bool StartUnitServices() {
     if (!RegisterFireRainSpellSaveType())
         return false;
     SetUnitServices(&g_services);
+    InstallCrusadeAnchorServices();
     InitSpellClassTable();
     LoadPeonGraphics();
     return true;
@@ -73,5 +94,7 @@ bool StartUnitServices() {
 void StopUnitServices() {
     TakeDownSpells();
     ResetPeons();
+    ResetShownLightningCount();
+    SetCrusadeServices(nullptr);
     SetUnitServices(nullptr);
 }

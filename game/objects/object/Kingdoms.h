@@ -34,7 +34,7 @@ struct TKingdom {
     std::uint32_t inUse;              // 0: non-zero while in use
     std::uint8_t index;               // 4
     std::uint8_t setupSlot;           // 5: the index for kingdoms 0-8, else 0
-    std::uint8_t unused6[2];          // 6
+    std::uint16_t crusadeCounter;     // 6: crusades the kingdom has begun (numbers its anchors)
     std::uint16_t flags;              // 8
     std::uint16_t aiFlags;            // 10
     char player[kKingdomPlayerSize];  // 12: the name shown in diplomacy messages
