@@ -73,6 +73,10 @@ void CFakeSession::IssueCreateObjectRecord(std::uint16_t classId, const void* re
     createRecords.push_back({classId, std::vector<std::uint8_t>(bytes, bytes + length)});
 }
 
+void CFakeSession::IssueCreateObject(std::uint16_t classId, std::int16_t x, std::int16_t y) {
+    createCommands.push_back({classId, x, y});
+}
+
 void CFakeSession::IssueExecOrderMulti(const char* orderName, std::uint32_t countOrArgument,
                                        const std::uint32_t* arguments) {
     TExecOrder order{orderName ? orderName : "", 1, {}, arguments == nullptr};

@@ -53,6 +53,14 @@ public:
         std::vector<std::uint8_t> bytes;
     };
     std::vector<TCreateRecord> createRecords; // in order
+    // IssueCreateObject calls: the class and the cell.
+    void IssueCreateObject(std::uint16_t classId, std::int16_t x, std::int16_t y) override;
+    struct TCreateAt {
+        std::uint16_t classId;
+        std::int16_t x;
+        std::int16_t y;
+    };
+    std::vector<TCreateAt> createCommands; // in order
     // One IssueExecOrderMulti call: the count (1 for a single target) and the
     // arguments (the single target as the one argument).
     struct TExecOrder {
