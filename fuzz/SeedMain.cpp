@@ -790,6 +790,7 @@ int main(int argc, char** argv) {
     Seed("savedgame", "weather-rain-and-mask.wsv", MakeWeatherSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "items-on-the-map.wsv", MakeItemsSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "towers-on-the-map.wsv", MakeTowersSavedGameSeed("SAVE\\base.wsv"));
+    Seed("savedgame", "whirlpool-and-crusade-anchor.wsv", MakeSpellObjectsSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "tavern-and-market.wsv", MakeTradeSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "building-classes.wsv", MakeBuildingClassesSavedGameSeed("SAVE\\base.wsv"));
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());

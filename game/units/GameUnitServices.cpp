@@ -19,8 +19,9 @@ namespace {
 
 CGameUnitServices g_services;
 
-// The spell effect objects and the crusade anchor.
-CWVisualObject* ConstructEffectObject(std::uint16_t kind) {
+} // namespace
+
+CWVisualObject* ConstructSpellObject(std::uint16_t kind) {
     switch (kind) {
     case kKindLightning:
         return new (std::nothrow) CWLightning();
@@ -35,8 +36,6 @@ CWVisualObject* ConstructEffectObject(std::uint16_t kind) {
     }
 }
 
-} // namespace
-
 CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
     if (CWVisualObject* missile = ConstructMissile(kind))
         return missile;
@@ -47,7 +46,7 @@ CWVisualObject* CGameUnitServices::ConstructObject(std::uint16_t kind) {
         return creature;
     if (CWVisualObject* peon = ConstructPeon(kind))
         return peon;
-    return ConstructEffectObject(kind);
+    return ConstructSpellObject(kind);
 }
 
 int CGameUnitServices::FindSpell(const char* name) {

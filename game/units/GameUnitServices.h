@@ -10,8 +10,9 @@
 class CGameUnitServices final : public CUnitServices {
 public:
     // The missile kinds, the soldier, caster, war machine and ship classes
-    // (ConstructSoldierClass), the creatures (ConstructCreature) and the
-    // worker (ConstructPeon); every other kind has no class here (null).
+    // (ConstructSoldierClass), the creatures (ConstructCreature), the worker
+    // (ConstructPeon) and the spell objects (ConstructSpellObject); every
+    // other kind has no class here (null).
     CWVisualObject* ConstructObject(std::uint16_t kind) override;
     int FindSpell(const char* name) override;
     std::uint16_t GetSpellRange(int spell, const CWVisualObject* caster) override;
@@ -23,11 +24,16 @@ public:
                           std::uint16_t& target) override;
 };
 
-// Installs the services, registers the fire-rain spawner's save type and
-// fills the spell class table from the loaded order definitions. False when
-// the save type cannot be registered.
+// The lightning (101), the magic cloud (105), the whirlpool (130) and the
+// crusade anchor (116), made by their constructors; null for another kind.
+CWVisualObject* ConstructSpellObject(std::uint16_t kind);
+
+// Installs the services, the crusade anchor's answer to the crusader, registers the fire-rain spawner's save
+// type and fills the spell class table from the loaded order definitions. False when the save type cannot be
+// registered.
 bool StartUnitServices();
 // The end of a game, after its objects are gone and before the thread
 // manager goes: the spell class table is cleared, the waiting fire-rain
-// spawners are deleted and the default services are put back.
+// spawners are deleted and the default services (the crusader's too) are put
+// back.
 void StopUnitServices();

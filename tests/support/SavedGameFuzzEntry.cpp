@@ -37,7 +37,9 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/SavedGameModules.h"
+#include "game/units/CrusadeAnchor.h"
 #include "game/units/FireRainSpell.h"
+#include "game/units/GameUnitServices.h"
 #include "game/units/Spells.h"
 #include "game/units/SpellEffectRecords.h"
 
@@ -65,6 +67,13 @@ private:
     TGameSettings m_settings;
 };
 
+// The unit kinds that a saved game of this world may hold: the spell objects
+// (the whirlpool and the crusade anchor keep fields of their own).
+class CSpellObjectUnits final : public CUnitServices {
+public:
+    CWVisualObject* ConstructObject(std::uint16_t kind) override { return ConstructSpellObject(kind); }
+};
+
 // An empty world with a single-player session: the state a saved game is
 // loaded into. The definitions' chunks are read, not written.
 class CEmptyWorld {
@@ -72,6 +81,7 @@ public:
     CEmptyWorld() : m_net(tagNetSessionSetup{0, 1, 0, 0}, 100, nullptr) {
         SetSessionServices(&m_session);
         SetBuildingServices(&m_buildings);
+        SetUnitServices(&m_units);
         m_ready = InitObjectSystem() == 0 && CreateThreadManager() == 0 && CreateGameMap(kMapSize) == 0 &&
                   InitObjectHash() && CreateGameClock() == 0 && InitSightMap(kMapSize) == 0;
         ClearKingdoms();
@@ -124,6 +134,7 @@ public:
         ResetSavedGameModules();
         ResetItems();
         SetBuildingServices(nullptr);
+        SetUnitServices(nullptr);
         // What chunks 'clas' and 'objd' put in.
         ResetClassNames();
         FreeOrderDefs();
@@ -159,6 +170,7 @@ public:
 private:
     CQuietSession m_session;
     CGameBuildingServices m_buildings;
+    CSpellObjectUnits m_units;
     CDebugLogCapture m_poolStatistics; // written when the pools go
     TNetSession m_net;
     TSavedGameSession m_game;
@@ -333,6 +345,28 @@ Bytes MakeTowersSavedGameSeed(const char* baseFileName) {
             tower->holdFire = kind % 2;
             if (TMapBlock* block = GetMapBlockOfCell(tower->tileX, tower->tileY))
                 LinkObjectToBlock(*tower, *block, true);
+        }
+        return true;
+    });
+}
+
+Bytes MakeSpellObjectsSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-spell-objects-seed.wsv", [] {
+        // A whirlpool and a crusade anchor of kingdom 1 made by their
+        // constructors and put on the map by hand (the world has no
+        // definitions to initialise them from).
+        const std::pair<std::uint16_t, std::int16_t> objects[] = {{kKindWhirlpool, 3},
+                                                                  {kKindCrusadeAnchor, 9}};
+        for (const auto& [kind, x] : objects) {
+            CWVisualObject* object = ConstructObject(kind);
+            if (!object)
+                return false;
+            object->SetHandle(AllocObjectHandle(object));
+            object->kingdom = 1;
+            object->tileX = x;
+            object->tileY = 8;
+            if (TMapBlock* block = GetMapBlockOfCell(object->tileX, object->tileY))
+                LinkObjectToBlock(*object, *block, true);
         }
         return true;
     });

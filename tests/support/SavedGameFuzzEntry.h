@@ -32,6 +32,8 @@ std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);
 // The same with a tower of every kind standing on the map, every other one
 // holding fire.
 std::vector<std::uint8_t> MakeTowersSavedGameSeed(const char* baseFileName);
+// The same with a whirlpool and a crusade anchor standing on the map.
+std::vector<std::uint8_t> MakeSpellObjectsSavedGameSeed(const char* baseFileName);
 // The same with a tavern paying out nothing yet (its conversion values set)
 // and a market holding a trader, both without menus or offers: their offer
 // slots are where a fuzzer starts.

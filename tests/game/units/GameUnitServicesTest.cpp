@@ -6,13 +6,17 @@
 #include "game/objects/core/UnitServices.h"
 #include "game/units/Cow.h"
 #include "game/units/Creatures.h"
+#include "game/units/CrusadeAnchor.h"
 #include "game/units/Eagle.h"
 #include "game/units/FireRainSpell.h"
+#include "game/units/Lightning.h"
+#include "game/units/Magic.h"
 #include "game/units/Missiles.h"
 #include "game/units/Soldiers.h"
 #include "game/units/Ninja.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
+#include "game/units/Whirlpool.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +75,27 @@ TEST_F(GameUnitServicesTest, MissileKindsAreMadeAndSpellFactsComeFromTheTable) {
         {kKindCow, [](CWVisualObject* o) { return dynamic_cast<CWCow*>(o) != nullptr; }},
         {kKindEagle, [](CWVisualObject* o) { return dynamic_cast<CWEagle*>(o) != nullptr; }},
     };
+    // The spell objects and the crusade anchor too.
+    const std::pair<std::uint16_t, bool (*)(CWVisualObject*)> spellObjects[] = {
+        {101, [](CWVisualObject* o) { return dynamic_cast<CWLightning*>(o) != nullptr; }},
+        {105, [](CWVisualObject* o) { return dynamic_cast<CWMagic*>(o) != nullptr; }},
+        {130, [](CWVisualObject* o) { return dynamic_cast<CWWhirlpool*>(o) != nullptr; }},
+        {116, [](CWVisualObject* o) { return dynamic_cast<CWCrusadeanchor*>(o) != nullptr; }},
+    };
     for (const auto& [kind, isItsClass] : creatures) {
         SCOPED_TRACE(kind);
         CWVisualObject* made = services.ConstructObject(kind);
         EXPECT_TRUE(isItsClass(made));
         delete made;
     }
+    for (const auto& [kind, isItsClass] : spellObjects) {
+        SCOPED_TRACE(kind);
+        CWVisualObject* made = services.ConstructObject(kind);
+        EXPECT_TRUE(isItsClass(made));
+        delete made;
+    }
+    // The crusader reaches the anchor through its seam.
+    EXPECT_NE(dynamic_cast<CCrusadeAnchorServices*>(&GetCrusadeServices()), nullptr);
 
     EXPECT_EQ(services.FindSpell("spell_curse"), 20);
     EXPECT_EQ(services.FindSpell("spell_unknown"), kNoSpell);
@@ -101,6 +120,7 @@ TEST_F(GameUnitServicesTest, StoppingPutsTheDefaultsBackAndEndsWaitingFireRain) 
     EXPECT_EQ(GetFireRainSpellCount(), 0u);
     EXPECT_EQ(GetUnitServices().ConstructObject(kKindArrow), nullptr);
     EXPECT_EQ(GetUnitServices().FindSpell("spell_curse"), kNoSpell);
+    EXPECT_EQ(dynamic_cast<CCrusadeAnchorServices*>(&GetCrusadeServices()), nullptr);
 }
 
 } // namespace

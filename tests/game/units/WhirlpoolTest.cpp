@@ -106,6 +106,30 @@ TEST_F(WhirlpoolTest, ItDriftsOverWaterGlidingAndEndsAfterFifteenSteps) {
     EXPECT_EQ(GetObjectByHandle(handle), nullptr);
 }
 
+TEST_F(WhirlpoolTest, ItsAnimationPeriodComesFromThePicturesRateAndSurvivesNone) {
+    CWWhirlpool* first = Whirlpool(12, 12, 0);
+    ASSERT_TRUE(first && first->drawState && first->drawState->GetDrawDef());
+    tagDrawDef* picture = first->drawState->GetDrawDef();
+    const BYTE kept = picture->fps;
+    struct TCase {
+        BYTE fps;
+        std::uint32_t period;
+        std::uint32_t glideSteps;
+    };
+    // A picture without a rate keeps the plain 100 ms.
+    const TCase cases[] = {{0, 100, 20}, {4, 250, 8}, {1, 1000, 2}, {200, 5, 255}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.fps));
+        picture->fps = c.fps;
+        CWWhirlpool* pool = Whirlpool(20, 20, 0);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->GetAnimationPeriod(), c.period);
+        EXPECT_EQ(pool->GetGlideSteps(), c.glideSteps);
+        DestroyObject(pool);
+    }
+    picture->fps = kept;
+}
+
 TEST_F(WhirlpoolTest, ShipsInItsFootprintTakeDamageWhileAFloatingObjectMarksACell) {
     CWWhirlpool* pool = Whirlpool(20, 20, 5);
     ASSERT_NE(pool, nullptr);
