@@ -311,7 +311,10 @@ std::uint32_t CWCrusadeanchor::Load(CSaveReader& reader) {
     if (IsTrial())
         return 0;
     // What follows from the fields: the cells around the anchor and the
-    // kingdom's anchor. The trial crusader is made when first needed.
+    // kingdom's anchor. The trial crusader is made when first needed. The
+    // mark of its cell and its key in the object hash come back with the map
+    // and the hash, so that its Vacate takes them away again.
+    m_occupied = m_handle != 0;
     BuildCandidates();
     if (TKingdom* record = GetKingdomRecord(); record && record->crusadeAnchor == 0)
         record->crusadeAnchor = m_handle;

@@ -1,7 +1,7 @@
 // What a crusader uses of the crusade anchor it follows: joining the
-// anchor's crusade and leaving it. The anchor object is the crusade code's;
-// it installs its services when it stands. Until then joining and leaving
-// do nothing.
+// anchor's crusade and leaving it. The crusade anchor answers it
+// (CrusadeAnchor.h); the unit services install that answer when a game
+// starts. Until then joining and leaving do nothing.
 #pragma once
 
 class CWUnit;

@@ -241,10 +241,14 @@ TEST_F(CrusadeAnchorTest, ASavedAnchorKeepsItsCrusadeAndEndsAfterALoad) {
     RunFor(30000);
     EXPECT_EQ(loaded->GetCrusadersToCome(), 0);
     EXPECT_EQ(loaded->GetCrusadersAlive(), 20);
+    EXPECT_NE(GetMapCell(30, 30)->word & 0x1000000, 0u);
     for (CWCrusader* crusader : CrusadersOf(*loaded))
         GetCrusadeServices().LeaveCrusade(*loaded, *crusader);
     EXPECT_EQ(GetObjectByHandle(handle), nullptr);
     EXPECT_EQ(GetKingdom(1)->crusadeAnchor, 0);
+    // Its cell and the object hash forget it, as they do without a load.
+    EXPECT_EQ(GetMapCell(30, 30)->word & 0x1000000, 0u);
+    EXPECT_EQ(FindObjectAtCell(TShortPoint{30, 30}, FilterFlagsAny, kObjSelectable, 0), nullptr);
 
     // A record cut short, or one with more crusaders to come than a crusade
     // has, is refused.
