@@ -7,6 +7,7 @@
 #include "game/buildings/Fields.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Tower.h"
+#include "game/buildings/Walls.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Market.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -17,8 +18,6 @@
 namespace {
 
 CGameBuildingServices g_services;
-
-constexpr std::uint16_t kFirstBuildingKind = 39;
 
 } // namespace
 
@@ -33,12 +32,7 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return trade;
     if (CWVisualObject* building = ConstructBuildingClass(kind))
         return building;
-    // The building kinds (towers 39 to the evil castle 73) whose own class
-    // does not exist yet are plain buildings, so that a map that places them
-    // still gets buildings that stand, burn and save.
-    if (kind >= kFirstBuildingKind && kind <= kKindEvilCastle && GetObjectKindOwner(kind) == kKindBuildings)
-        return new (std::nothrow) CWBuilding();
-    return nullptr;
+    return ConstructWallClass(kind);
 }
 
 std::uint8_t CGameBuildingServices::GetResourceItemKind(const CWVisualObject& item) {
