@@ -257,6 +257,23 @@ std::uint32_t CWFakewall::Load(CSaveReader& reader) {
 
 // ---- The gate's fake ----
 
+CWFakegate::~CWFakegate() {
+    delete m_wings;
+    m_wings = nullptr;
+}
+
+void CWFakegate::Done() {
+    delete m_wings;
+    m_wings = nullptr;
+    CWFakeObject::Done();
+}
+
+void CWFakegate::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
+    CWFakeObject::Draw(surface, viewX, viewY);
+    if (!isBroken)
+        DrawGateWings(surface, *this, GetCurrentDrawDef(), openFrame, m_wings, viewX, viewY);
+}
+
 bool CWFakegate::CopyFrom(CWVisualObject& source) {
     const auto* gate = dynamic_cast<const CWGateWood*>(&source);
     if (!gate)

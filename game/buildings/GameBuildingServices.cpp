@@ -7,13 +7,11 @@
 #include "game/buildings/Fields.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Tower.h"
-#include "game/buildings/Walls.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Market.h"
+#include "game/buildings/Walls.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/Treasury.h"
-
-#include <new>
 
 namespace {
 

@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr std::uint32_t kRecordKeepState = 0x4;
+// The record flag of an object placed for display (not on the map).
+constexpr std::uint32_t kRecordForDisplay = 0x4;
 constexpr std::uint16_t kCmdToggleOpen = 26;
 constexpr std::int16_t kGateSearchMargin = 4;
 constexpr std::int16_t kPushOutRadius = 6;
@@ -102,12 +103,47 @@ void FormatGateName(char* out, std::size_t size, bool stone, std::uint8_t orient
     std::snprintf(out, size, "g%c%d%s", stone ? 's' : 'w', number, suffix);
 }
 
+void DrawGateWings(CDC* surface, const CWVisualObject& gate, tagDrawDef* picture, std::uint8_t openFrame,
+                   CDefImage*& wings, std::int32_t viewX, std::int32_t viewY) {
+    if (!surface || !picture || openFrame >= picture->cols)
+        return;
+    if (!wings || wings->GetDrawDef() != picture) {
+        delete wings;
+        wings = CWVisualObject::OpenDrawState(picture);
+        if (!wings)
+            return;
+        wings->SetDrawMode(IMAGE_MODE_NORMAL, 0, gate.GetKingdomColourIndex());
+    }
+    wings->SetFrame(openFrame, 0);
+    wings->Draw(surface, gate.pixelX - picture->hotX - viewX, gate.pixelY - picture->hotY - viewY, -1, -1, 0,
+                0);
+}
+
 // ---- The gate ----
 
 CWGateWood::CWGateWood() {
     isStone = 0;
     autoOpen = 1;
     clearToClose = 1;
+}
+
+CWGateWood::~CWGateWood() {
+    delete m_wings;
+    m_wings = nullptr;
+}
+
+void CWGateWood::Done() {
+    delete m_wings;
+    m_wings = nullptr;
+    CWWallSegment::Done();
+}
+
+void CWGateWood::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
+    CWWallSegment::Draw(surface, viewX, viewY);
+    if (!surface || (m_flags & kObjNotOnMap) || !IsBuilt() || isBroken)
+        return;
+    DrawGateWings(surface, *this, drawState ? drawState->GetDrawDef() : nullptr, openFrame, m_wings, viewX,
+                  viewY);
 }
 
 CWGateStone::CWGateStone() {
@@ -152,11 +188,11 @@ void CWGateWood::SetConstructionPicture() {
 std::uint32_t CWGateWood::Init(tagObjCreateData* createData) {
     if (!createData)
         return 1;
-    // Flag 0x4: a gate placed for display (the placement ghost), open and
+    // A gate placed for display (the placement ghost) stands open and
     // finished.
-    const bool restored = (createData->flags & kRecordKeepState) != 0;
+    const bool display = (createData->flags & kRecordForDisplay) != 0;
     std::uint8_t wanted = orientation;
-    if (restored) {
+    if (display) {
         isOpen = 1;
         openFrame = kGateWingsClosed;
     } else {
@@ -174,11 +210,11 @@ std::uint32_t CWGateWood::Init(tagObjCreateData* createData) {
     const std::uint32_t result = CWWallSegment::Init(createData);
     if (result != 0)
         return result;
-    if (restored)
+    if (display)
         ShowPictures(true, false);
     if (m_flags & kObjNotOnMap)
         return 0;
-    if (!restored) {
+    if (!display) {
         // The gate takes the place of the wall pieces under it.
         TShortRect rect;
         GetTileRect(rect);

@@ -127,6 +127,13 @@ TGateRects GetGateRects(std::int16_t x, std::int16_t y, std::uint8_t orientation
 // The picture base of an orientation: 1 -> 0, 0 -> 2, 3 -> 4, 2 -> 6, plus
 // 1 for stone.
 std::uint16_t GetGateBaseFrame(std::uint8_t orientation, bool stone);
+// Draws the wings of a gate over its picture: the picture's frame
+// `openFrame` (the frames 0-6 are the wing positions, 7 the broken gate and
+// 8 the standing one) through `wings`, an image the caller owns and this
+// opens or replaces as the picture needs. Nothing for a picture without
+// that frame.
+void DrawGateWings(CDC* surface, const CWVisualObject& gate, tagDrawDef* picture, std::uint8_t openFrame,
+                   CDefImage*& wings, std::int32_t viewX, std::int32_t viewY);
 // "g<s|w><n>_anim", "g<s|w><n>_build" or "g<s|w><n>_demol" with n the
 // orientation (minus 2 from 4 up), into `out` of `size` bytes.
 void FormatGateName(char* out, std::size_t size, bool stone, std::uint8_t orientation, const char* suffix);
@@ -298,6 +305,7 @@ public:
 class CWGateWood : public CWWallSegment {
 public:
     CWGateWood();
+    ~CWGateWood() override;
 
     // ---- Its own operations ----
 
@@ -309,11 +317,15 @@ public:
 
     // ---- The building's operations ----
 
-    // Orientation and open state from the record (or open and standing for
-    // a restored gate, record flag 0x4), the footprint of the picture, the
-    // building's Init; a new gate removes the wall pieces under it and marks
-    // its passage while it is built.
+    // Orientation and open state from the record (a gate placed for
+    // display, record flag 0x4, stands open with its finished pictures), the
+    // footprint of the picture, the building's Init; a gate on the map
+    // removes the wall pieces under it and marks its passage while it is
+    // built. An orientation above 3 is refused.
     std::uint32_t Init(tagObjCreateData* createData) override;
+    void Done() override;
+    // The building, then the wings of a finished gate that is not broken.
+    void Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) override;
     // 16896 the check for units; 16384 with the wing command steps the
     // wings. Others the segment's.
     std::uint32_t OnMessage(TCmdThread* thread) override;
@@ -385,6 +397,7 @@ private:
     void CheckBroken();
 
     std::int8_t m_wingStep = 0;
+    CDefImage* m_wings = nullptr;
 };
 
 // Kind 68.
@@ -412,6 +425,10 @@ protected:
 // Kind 143: a gate seen in the fog, with its wings as they were.
 class CWFakegate : public CWFakeObject {
 public:
+    ~CWFakegate() override;
+    void Done() override;
+    // The fake's picture, then the wings as the gate drew them.
+    void Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) override;
     // The fake's record, then the picture (u32 id of an image chunk), frame
     // (u32), openFrame (u8), isBroken (u32), orientation (u8), baseFrame
     // (u16) and isOpen (u32).
@@ -427,6 +444,9 @@ public:
 
 protected:
     bool CopyFrom(CWVisualObject& source) override;
+
+private:
+    CDefImage* m_wings = nullptr;
 };
 
 // The wall and gate object of a kind (61, 62, 67, 68, 140, 143); null for

@@ -263,6 +263,18 @@ TEST_F(CGateTest, AltAndCtrlTurnThePlacementGhost) {
 
 // ---- Records ----
 
+TEST_F(CGateTest, ARecordWithAnOrientationBeyondThreeMakesNoGate) {
+    tagGateCreateData record{};
+    static_cast<tagObjCreateData&>(record) = MakeRecord(kKindGateWood, 10, 20, 1);
+    record.size = sizeof record;
+    record.direction = 4;
+    EXPECT_EQ(CreateObject(kKindGateWood, &record, kCreateScenarioObject), nullptr);
+    // Nothing of it stays on the map.
+    for (std::int16_t y = 18; y < 26; ++y)
+        for (std::int16_t x = 8; x < 20; ++x)
+            EXPECT_EQ(CellWord(x, y) & (kCellPassageOpen | kCellPassageClosed), 0u) << x << "," << y;
+}
+
 TEST_F(CGateTest, AGateSavesItsFieldsAndItsRecordHoldsTheOrientation) {
     CWGateWood* gate = Gate(kKindGateStone, 20, 20, 3);
     ASSERT_NE(gate, nullptr);

@@ -4,6 +4,7 @@
 #include "engine/graphics/Image.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/OrderDefs.h"
+#include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
@@ -13,6 +14,7 @@
 #include "tests/game/buildings/WallWorld.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -353,4 +355,39 @@ TEST_F(CWallTest, AFogPictureOfAPieceRemembersWhetherItWasATower) {
     auto* loaded = dynamic_cast<CWFakewall*>(SaveAndLoad(tower));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->isTower, 1u);
+}
+
+// ---- The kinds ----
+
+TEST_F(CWallTest, EveryBuildingKindHasAClassAndTheWallKindsTheirOwn) {
+    CGameBuildingServices services;
+    for (std::uint16_t kind = 39; kind <= 73; ++kind) {
+        CWVisualObject* made = services.ConstructObject(kind);
+        if (GetObjectKindOwner(kind) != kKindBuildings) {
+            EXPECT_EQ(made, nullptr) << kind;
+            continue;
+        }
+        EXPECT_NE(AsBuilding(made), nullptr) << kind;
+        delete made;
+    }
+    struct TCase {
+        std::uint16_t kind;
+        const std::type_info& type;
+    };
+    const TCase cases[] = {
+        {kKindWallStone, typeid(CWWallStone)}, {kKindWallWood, typeid(CWWallWood)},
+        {kKindGateWood, typeid(CWGateWood)},   {kKindGateStone, typeid(CWGateStone)},
+        {kKindFakeWall, typeid(CWFakewall)},   {kKindFakeGate, typeid(CWFakegate)},
+    };
+    for (const TCase& c : cases) {
+        CWVisualObject* made = services.ConstructObject(c.kind);
+        ASSERT_NE(made, nullptr) << c.kind;
+        EXPECT_EQ(typeid(*made), c.type) << c.kind;
+        auto* segment = dynamic_cast<CWWallSegment*>(made);
+        if (segment) {
+            EXPECT_NE(segment->GetFlags() & kObjWallSegment, 0u);
+            EXPECT_EQ(segment->isStone, c.kind == kKindWallStone || c.kind == kKindGateStone ? 1u : 0u);
+        }
+        delete made;
+    }
 }
