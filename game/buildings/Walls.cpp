@@ -37,12 +37,6 @@ constexpr char kWallNames[kWallPicCount][2][28] = {
     {"walls_wood_build", "walls_stone_build"},
 };
 
-struct TWallPictures {
-    bool loaded = false;
-    tagDrawDef* defs[kWallPicCount][2] = {};
-};
-TWallPictures g_wallPictures;
-
 constexpr char kUpgradeCostName[] = "to_wall_stone";
 constexpr char kWallStoneName[] = "wall_stone";
 constexpr std::uint32_t kGateGroupWeight = 10;
@@ -84,28 +78,10 @@ bool IsUpgradeOrder(const tagOrderDef* order) {
 
 // ---- The shared pictures and the rules ----
 
-void LoadWallDrawDefs() {
-    if (g_wallPictures.loaded)
-        return;
-    for (int p = 0; p < kWallPicCount; ++p)
-        for (int m = 0; m < 2; ++m)
-            g_wallPictures.defs[p][m] = FindDrawDef(kWallNames[p][m]);
-    g_wallPictures.loaded = true;
-}
-
-void FreeWallDrawDefs() {
-    g_wallPictures = TWallPictures{};
-}
-
 tagDrawDef* GetWallDrawDef(EWallPicture picture, std::uint32_t stone) {
     if (picture < 0 || picture >= kWallPicCount)
         return nullptr;
-    // A picture that was missing when the table was filled is looked for
-    // again, so that pictures added later are found.
-    tagDrawDef*& def = g_wallPictures.defs[picture][stone ? 1 : 0];
-    if (!def)
-        def = FindDrawDef(kWallNames[picture][stone ? 1 : 0]);
-    return def;
+    return FindDrawDef(kWallNames[picture][stone ? 1 : 0]);
 }
 
 std::uint16_t ComputeWallShape(bool north, bool east, bool south, bool west) {
@@ -446,7 +422,6 @@ void CWWall::FreePreviewImages() {
 }
 
 std::uint32_t CWWall::Init(tagObjCreateData* createData) {
-    LoadWallDrawDefs();
     // A piece is one cell whatever its picture's box says.
     width = 1;
     length = 1;

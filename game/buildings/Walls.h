@@ -68,7 +68,7 @@ constexpr std::uint8_t kGateWingsClosed = 6;
 constexpr std::int32_t kGateFrameBroken = 7;
 constexpr std::int32_t kGateFrameStanding = 8;
 
-// Draw definitions of the wall pictures, [picture][0 wood, 1 stone].
+// The wall pictures, each as a wood and a stone twin.
 enum EWallPicture {
     kWallPicTower,
     kWallPicHorz,
@@ -79,11 +79,10 @@ enum EWallPicture {
     kWallPicBuild,
     kWallPicCount
 };
-// Looks the fourteen wall pictures up once (a later call does nothing while
-// they are known); missing ones stay null.
-void LoadWallDrawDefs();
-// Forgets them (a new set of definitions was loaded).
-void FreeWallDrawDefs();
+// The draw definition of a wall picture ("walls_<wood|stone>_tower" ...)
+// for wood (0) or stone; null when the definitions hold none. Looked up by
+// name on each use, so that a definition table loaded again is never read
+// through pointers into the old one.
 tagDrawDef* GetWallDrawDef(EWallPicture picture, std::uint32_t stone);
 
 // The join rule: the shape of a piece from which of its four neighbours are

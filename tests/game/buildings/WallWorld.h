@@ -25,7 +25,6 @@ protected:
 
     void SetUp() override {
         CUnitWorldTest::SetUp();
-        FreeWallDrawDefs();
         for (std::uint16_t kind :
              {kKindWallStone, kKindWallWood, kKindGateWood, kKindGateStone, kKindFakeWall, kKindFakeGate})
             buildings.classes[kind] = [kind] { return ConstructWallClass(kind); };
@@ -91,7 +90,6 @@ protected:
         }
         for (auto& [key, copy] : m_kept)
             *FindObjectDef(key.first, key.second) = copy;
-        FreeWallDrawDefs();
         FreeBuildingLists();
         CUnitWorldTest::TearDown();
     }
