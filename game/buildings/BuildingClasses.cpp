@@ -109,7 +109,6 @@ CWVisualObject* ConstructBuildingClass(std::uint16_t kind) {
     case kKindEvilCastle:
         return new (std::nothrow) CWBuilding();
     case kKindFakeBuilding:
-    case kKindFakeWall:
         return new (std::nothrow) CWFakeObject();
     case kKindFakeResource:
         return new (std::nothrow) CWFakeresource();

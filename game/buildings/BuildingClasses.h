@@ -57,7 +57,9 @@ constexpr std::int32_t kDummyExperienceStep = 200;
 // lumber, church, stable, storage, outpost, harbour, cathedral, academy,
 // blacksmith, workshop, magetower, bridge, tcguild, house, magic workshop,
 // shaolinn, mosque, magic gateway, evil castle, dummy and the fake objects
-// 117, 118, 140 and 141); null for any other kind or when memory is short.
+// 117, 118 and 141); null for any other kind or when memory is short. The
+// wall and gate kinds and their fakes (140, 143) are made by
+// ConstructWallClass (Walls.h).
 CWVisualObject* ConstructBuildingClass(std::uint16_t kind);
 
 // Leaves a debris object (kind 87) of the building's footprint with the
@@ -286,11 +288,11 @@ struct tagFakeCreateData : tagObjCreateData {
 #pragma pack(pop)
 static_assert(sizeof(tagFakeCreateData) == 58);
 
-// Creates the fake of `kind` (117, 118, 140 or 141) that stands for the
+// Creates the fake of `kind` (117, 118, 140, 141 or 143) that stands for the
 // object in the fog; null when it cannot be made.
 CWVisualObject* CreateFakeFor(CWVisualObject& object, std::uint16_t kind);
 
-// Kinds 117 and 140: the picture of an object the local player saw, left
+// Kind 117 (and the base of the other fakes): the picture of an object the local player saw, left
 // where it stood while the fog hides it.
 class CWFakeObject : public CWVisualObject {
 public:

@@ -7,6 +7,7 @@
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
 #include "game/buildings/Deposits.h"
+#include "game/buildings/Walls.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
@@ -227,4 +228,98 @@ std::uintptr_t CWFakeitem::Query(std::uint32_t id, std::uintptr_t argument) {
     if (id == kQueryMinimapDot)
         return kFakeItemMinimapDot;
     return CWFakeObject::Query(id, argument);
+}
+
+// ---- The wall piece's fake ----
+
+bool CWFakewall::CopyFrom(CWVisualObject& source) {
+    if (const auto* wall = dynamic_cast<const CWWall*>(&source))
+        isTower = wall->shape < kWallShapeHorizontal ? 1 : 0;
+    return true;
+}
+
+std::uint32_t CWFakewall::Save(CSaveWriter& writer) const {
+    if (CWFakeObject::Save(writer) != 0)
+        return 1;
+    WriteSaveU32(writer, isTower);
+    return 0;
+}
+
+std::uint32_t CWFakewall::Load(CSaveReader& reader) {
+    if (CWFakeObject::Load(reader) != 0)
+        return 1;
+    const std::uint32_t savedTower = ReadSaveU32(reader);
+    if (reader.Failed() || savedTower > 1)
+        return 1;
+    isTower = savedTower;
+    return 0;
+}
+
+// ---- The gate's fake ----
+
+CWFakegate::~CWFakegate() {
+    delete m_wings;
+    m_wings = nullptr;
+}
+
+void CWFakegate::Done() {
+    delete m_wings;
+    m_wings = nullptr;
+    CWFakeObject::Done();
+}
+
+void CWFakegate::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
+    CWFakeObject::Draw(surface, viewX, viewY);
+    if (!isBroken)
+        DrawGateWings(surface, *this, GetCurrentDrawDef(), openFrame, m_wings, viewX, viewY);
+}
+
+bool CWFakegate::CopyFrom(CWVisualObject& source) {
+    const auto* gate = dynamic_cast<const CWGateWood*>(&source);
+    if (!gate)
+        return true;
+    frame = gate->drawState ? static_cast<std::uint32_t>(gate->drawState->GetFrameColumn()) : 0;
+    openFrame = gate->openFrame;
+    isBroken = gate->isBroken;
+    orientation = gate->orientation;
+    baseFrame = gate->baseFrame;
+    isOpen = gate->isOpen;
+    return true;
+}
+
+std::uint32_t CWFakegate::Save(CSaveWriter& writer) const {
+    if (CWFakeObject::Save(writer) != 0)
+        return 1;
+    // The picture is the fake's own image, saved with the root's record:
+    // its id names the same chunk.
+    WriteSaveU32(writer, writer.AddSaveChunk(drawState, kSaveTypeDrawRecord));
+    WriteSaveU32(writer, frame);
+    WriteSaveU8(writer, openFrame);
+    WriteSaveU32(writer, isBroken);
+    WriteSaveU8(writer, orientation);
+    WriteSaveU16(writer, baseFrame);
+    WriteSaveU32(writer, isOpen);
+    return 0;
+}
+
+std::uint32_t CWFakegate::Load(CSaveReader& reader) {
+    if (CWFakeObject::Load(reader) != 0)
+        return 1;
+    ReadSaveU32(reader);
+    const std::uint32_t savedFrame = ReadSaveU32(reader);
+    const std::uint8_t savedOpenFrame = ReadSaveU8(reader);
+    const std::uint32_t savedBroken = ReadSaveU32(reader);
+    const std::uint8_t savedOrientation = ReadSaveU8(reader);
+    const std::uint16_t savedBase = ReadSaveU16(reader);
+    const std::uint32_t savedOpen = ReadSaveU32(reader);
+    if (reader.Failed() || savedOpenFrame > kGateWingsClosed + 1 || savedBroken > 1 || savedOrientation > 3 ||
+        savedBase > 7 || savedOpen > 1)
+        return 1;
+    frame = savedFrame;
+    openFrame = savedOpenFrame;
+    isBroken = savedBroken;
+    orientation = savedOrientation;
+    baseFrame = savedBase;
+    isOpen = savedOpen;
+    return 0;
 }

@@ -9,16 +9,13 @@
 #include "game/buildings/Tower.h"
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Market.h"
+#include "game/buildings/Walls.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/Treasury.h"
-
-#include <new>
 
 namespace {
 
 CGameBuildingServices g_services;
-
-constexpr std::uint16_t kFirstBuildingKind = 39;
 
 } // namespace
 
@@ -33,12 +30,7 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return trade;
     if (CWVisualObject* building = ConstructBuildingClass(kind))
         return building;
-    // The building kinds (towers 39 to the evil castle 73) whose own class
-    // does not exist yet are plain buildings, so that a map that places them
-    // still gets buildings that stand, burn and save.
-    if (kind >= kFirstBuildingKind && kind <= kKindEvilCastle && GetObjectKindOwner(kind) == kKindBuildings)
-        return new (std::nothrow) CWBuilding();
-    return nullptr;
+    return ConstructWallClass(kind);
 }
 
 std::uint8_t CGameBuildingServices::GetResourceItemKind(const CWVisualObject& item) {

@@ -374,7 +374,11 @@ const char* OnPlaceWallSegments(const TCommandFields& f, std::uint8_t kingdom) {
     if (f.kingdom != kingdom)
         return kRefusedKingdom;
     for (const TWallSegmentRecord& wall : f.walls) {
-        if (wall.shape == kWallShapeSkip || !IsCellInMap(wall.x, wall.y))
+        // The one marker of a cell that cannot be built on is the skip
+        // shape; a cell off the map, a shape no piece takes or a material
+        // other than wood or stone is skipped as well.
+        if (wall.shape == kWallShapeSkip || wall.shape >= kWallShapeLimit || wall.material > 1 ||
+            !IsCellInMap(wall.x, wall.y))
             continue;
         const std::uint16_t classId = wall.material ? kClassWallStone : kClassWallWood;
         tagWallCreateData record{};

@@ -71,6 +71,8 @@ constexpr std::size_t kCheatTextSize = 32;
 constexpr std::size_t kAiWordSize = 62;
 constexpr std::size_t kWallSegmentRecordSize = 6;
 constexpr std::uint8_t kWallShapeSkip = 0xFF;
+// Wall shapes run from 0 to 31 (towers 0-15, runs 16 and 24).
+constexpr std::uint8_t kWallShapeLimit = 32;
 // Send Money's player field for nobody.
 constexpr std::uint16_t kNoPlayer = 0xFFFF;
 
@@ -94,7 +96,7 @@ struct TWallSegmentRecord {
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::uint8_t shape = 0;    // kWallShapeSkip: no segment
-    std::uint8_t material = 0; // non-zero stone (kind 61), 0 wood (kind 62)
+    std::uint8_t material = 0; // 1 stone (kind 61), 0 wood (kind 62)
     bool operator==(const TWallSegmentRecord&) const = default;
 };
 

@@ -841,6 +841,15 @@ void CGameSessionServices::IssueCreateObjectRecord(std::uint16_t classId, const 
     ::IssueCreateObject(classId, record, length);
 }
 
+void CGameSessionServices::IssueWallLine(const TWallLineRecord* records, std::size_t count) {
+    std::vector<TWallSegmentRecord> segments;
+    segments.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        segments.push_back(
+            TWallSegmentRecord{records[i].x, records[i].y, records[i].shape, records[i].stone});
+    IssuePlaceWallSegments(segments);
+}
+
 std::uint8_t CGameSessionServices::GetPlayerSetupColour(std::uint8_t player) {
     const tagPlayerSetup* setup = player <= kMaxPlayers ? GetPlayerSetup(player) : nullptr;
     return setup ? setup->colour : 0;

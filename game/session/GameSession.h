@@ -323,6 +323,7 @@ public:
                              const std::uint32_t* arguments) override;
     std::uint8_t GetPlayerSetupColour(std::uint8_t player) override;
     void IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length) override;
+    void IssueWallLine(const TWallLineRecord* records, std::size_t count) override;
 
     void QuitGame(std::uint8_t restart) override;
     void SetGameSpeed(std::uint32_t speed) override;

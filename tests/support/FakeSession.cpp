@@ -68,6 +68,10 @@ void CFakeSession::ReleaseNamedObject(const char* name) {
     releasedNames.emplace_back(name);
 }
 
+void CFakeSession::IssueWallLine(const TWallLineRecord* records, std::size_t count) {
+    wallLines.emplace_back(records, records + count);
+}
+
 void CFakeSession::IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length) {
     const auto* bytes = static_cast<const std::uint8_t*>(record);
     createRecords.push_back({classId, std::vector<std::uint8_t>(bytes, bytes + length)});

@@ -61,6 +61,9 @@ public:
         std::int16_t y;
     };
     std::vector<TCreateAt> createCommands; // in order
+    // IssueWallLine calls: the records of each, in order.
+    void IssueWallLine(const TWallLineRecord* records, std::size_t count) override;
+    std::vector<std::vector<TWallLineRecord>> wallLines;
     // One IssueExecOrderMulti call: the count (1 for a single target) and the
     // arguments (the single target as the one argument).
     struct TExecOrder {

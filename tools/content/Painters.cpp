@@ -847,6 +847,13 @@ std::vector<TContentPicture> MakeNamedPictures() {
         p.hotY = h / 2;
         pictures.push_back(std::move(p));
     };
+    // A strip of frames side by side (columns) rather than stacked.
+    auto strip = [&](const std::string& name, int w, int h, int columns) {
+        still(name, w, h, columns);
+        TContentPicture& p = pictures.back();
+        p.sheet.columns = columns;
+        p.sheet.rows = 1;
+    };
     for (const char* n : {"bridge_horz", "bridge_horz1", "bridge_horz_build", "bridge_horz_demol",
                           "bridge_vert", "bridge_vert_demol"})
         still(n, 64, 64, 1);
@@ -859,6 +866,25 @@ std::vector<TContentPicture> MakeNamedPictures() {
         still(n, 32, 48, 1);
     for (const char* n : {"walls_stone_build", "walls_wood_build", "dummy1_build"})
         still(n, 32, 48, 3);
+    // Damaged pieces: four frames from nearly whole to nearly gone.
+    for (const char* n : {"walls_stone_horz_dest", "walls_stone_vert_dest", "walls_stone_tower_dest",
+                          "walls_wood_horz_dest", "walls_wood_vert_dest", "walls_wood_tower_dest"})
+        strip(n, 32, 48, 4);
+    for (const char* n : {"walls_stone_debris", "walls_wood_debris"})
+        still(n, 32, 32, 1);
+    // Gates: seven cells across and three deep, or turned. The finished
+    // picture holds the wing positions 0-6, the broken gate 7 and the
+    // standing gate 8.
+    for (const char* material : {"gw", "gs"}) {
+        for (int o = 0; o < 4; ++o) {
+            const int w = o > 1 ? 96 : 224;
+            const int h = o > 1 ? 224 : 96;
+            const std::string base = std::string(material) + std::to_string(o);
+            strip(base + "_anim", w, h, 9);
+            still(base + "_build", w, h, 1);
+            still(base + "_demol", w, h, 1);
+        }
+    }
     still("dummy1_demol", 32, 48, 1);
     still("field_grow", 64, 64, 4);
     for (const char* n : {"gath_flag", "wp_flag", "flag_capture"})

@@ -89,6 +89,8 @@ void CSessionServices::IssueCreateObject(std::uint16_t, std::int16_t, std::int16
 
 void CSessionServices::IssueCreateObjectRecord(std::uint16_t, const void*, std::size_t) {}
 
+void CSessionServices::IssueWallLine(const TWallLineRecord*, std::size_t) {}
+
 std::uint8_t CSessionServices::GetPlayerSetupColour(std::uint8_t) {
     return 0;
 }

@@ -88,6 +88,16 @@ void StoreSyncThreadRecord(const TSyncThreadRecord& record, std::uint8_t* out);
 
 // ---- Services ----
 
+// One cell of the wall-line command: the cell, the piece's shape (0xFF for
+// a cell that cannot be built on, which the command skips) and 1 for stone.
+struct TWallLineRecord {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::uint8_t shape = 0;
+    std::uint8_t stone = 0;
+    bool operator==(const TWallLineRecord&) const = default;
+};
+
 class CSessionServices {
 public:
     CSessionServices() = default;
@@ -142,6 +152,9 @@ public:
     // Issues the Create Object command with a whole creation record of
     // `length` bytes (its first u16 is its length) for the selection.
     virtual void IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length);
+    // Issues the wall-line command (Place Wall Segments) with the records,
+    // for the selection.
+    virtual void IssueWallLine(const TWallLineRecord* records, std::size_t count);
 
     // ---- Asked by the drawing of objects ----
 

@@ -331,6 +331,23 @@ TEST_F(CommandExecutor, WallSegmentsAreLaidAndBuiltBySelectedWorkers) {
     EXPECT_EQ(worker->program->Kind(), kProgBuild);
 }
 
+TEST_F(CommandExecutor, WallRecordsOffTheMapOrOutOfRangeAreSkipped) {
+    CTestUnit* worker = Unit(kPeon, 5, 5, 1);
+    const TObjectHandle before = GetHighestHandleInUse();
+    const std::int16_t size = GetMapSize();
+    ASSERT_TRUE(Run(0, BuildPlaceWallSegmentsPacket({worker->GetHandle()}, 1,
+                                                    {{size, 30, 16, 0},
+                                                     {30, static_cast<std::int16_t>(-5), 16, 0},
+                                                     {33, 30, 32, 0},
+                                                     {34, 30, 16, 2},
+                                                     {35, 30, 24, 0}})));
+    std::vector<std::uint16_t> kinds;
+    for (std::uint32_t h = before + 1u; h <= GetHighestHandleInUse(); ++h)
+        if (CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            kinds.push_back(o->GetClassId());
+    EXPECT_EQ(kinds, (std::vector<std::uint16_t>{62}));
+}
+
 TEST_F(CommandExecutor, SynchronizeIsKeptOnlyOnceTheCheckCountsDownToZero) {
     TSyncState& s = GetSyncState();
     s.countdown = 2;
