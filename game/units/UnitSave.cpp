@@ -27,6 +27,7 @@
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/GameMap.h"
+#include "game/units/UnitGroup.h"
 #include "game/units/UnitGroupSeam.h"
 
 #include <cstring>
@@ -203,14 +204,17 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     if (reader.Failed())
         return false;
 
-    // Groups are restored by the formation code: until it stands no unit
-    // was saved in one, and a record that names one is refused.
+    // The group must list the unit among its members: a group ends by
+    // clearing the pointers of the members it lists, and a unit it does not
+    // list would keep a pointer to a group that is gone.
     CWUnitGroup* savedGroup = nullptr;
     if (groupId != 0) {
+        RegisterUnitGroupSaveType();
         savedGroup = reader.IsRemapping()
                          ? static_cast<CWUnitGroup*>(LoadSavedObject(reader, groupId, kSaveTypeUnitGroup))
                          : nullptr;
-        if (!savedGroup)
+        if (!savedGroup || !savedGroup->GetMembers() ||
+            !savedGroup->GetMembers()->ContainsHandle(GetHandle(), 0))
             return false;
     }
     if (preIdleId != 0 && reader.IsRemapping()) {
