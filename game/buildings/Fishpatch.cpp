@@ -468,11 +468,6 @@ int LoadFishpatches(CSaveReader& reader) {
         if (reader.GetSavedType(id) != kSaveTypeFishpatchRegistry || !LoadTimedObjectRef(reader, id, &object))
             return kLoadFailed;
         loaded = static_cast<CWFishpatchRegistry*>(object);
-    } else {
-        // A game always has a registry: new grounds register with it.
-        loaded = new (std::nothrow) CWFishpatchRegistry();
-        if (!loaded)
-            return kLoadFailed;
     }
     if (g_fish.registry != loaded)
         delete g_fish.registry;

@@ -167,8 +167,8 @@ CWFishpatch* FindFishpatchFor(const CWVisualObject& ship);
 // Load reads the tag (consuming it) and answers kLoadWrongTag, changing
 // nothing, for another one; a short chunk or a reference to anything but a
 // registry answers kLoadFailed, changing nothing. Otherwise the registry of
-// the save takes the place of the current one (an empty one for a save that
-// holds none).
+// the save takes the place of the current one (none for a save that holds
+// none: grounds made afterwards belong to no registry and stand still).
 int SaveFishpatches(CSaveWriter& writer);
 int LoadFishpatches(CSaveReader& reader);
 

@@ -86,14 +86,15 @@ CWUnitGroup::CWUnitGroup(std::uint16_t count, const TObjectHandle* handles) : CW
 
 CWUnitGroup::~CWUnitGroup() {
     FreeRoutes(m_routes);
-    if (m_members) {
-        ObjList::TNode* it = nullptr;
-        for (CWVisualObject* object = m_members->First(it); object; object = m_members->Next(it))
-            if (CWUnit* unit = AsUnit(object); unit && unit->group == this)
-                unit->group = nullptr;
-        delete m_members;
-        m_members = nullptr;
-    }
+    // Every unit that points to the group lets go of it, listed or not: a
+    // loaded game may hold units whose group does not list them.
+    const TObjectHandle highest = GetHighestHandleInUse();
+    for (std::uint32_t handle = 1; handle <= highest; ++handle)
+        if (CWUnit* unit = AsUnit(GetObjectByHandle(static_cast<TObjectHandle>(handle)));
+            unit && unit->group == this)
+            unit->group = nullptr;
+    delete m_members;
+    m_members = nullptr;
 }
 
 void CWUnitGroup::FreeRoutes(TGroupRoute*& routes) {
@@ -122,7 +123,15 @@ void CWUnitGroup::RemoveUnit(CWUnit& unit) {
     if (m_memberCount > 0)
         --m_memberCount;
     unit.group = nullptr;
-    if (m_memberCount <= 1)
+    // The members that still point to the group decide too: a group loaded
+    // with a list that names units of no group still ends with its last
+    // real member.
+    std::uint32_t staying = 0;
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* object = m_members->First(it); object; object = m_members->Next(it))
+        if (const CWUnit* member = AsUnit(object); member && member->group == this)
+            ++staying;
+    if (m_memberCount <= 1 || staying <= 1)
         delete this;
 }
 

@@ -65,7 +65,7 @@ public:
     // An empty group that takes the listed units (AddUnits).
     CWUnitGroup(std::uint16_t count, const TObjectHandle* handles);
     // Frees every route with its waypoints, clears the group pointer of
-    // every member and deletes the member list.
+    // every unit that points to the group and deletes the member list.
     ~CWUnitGroup() override;
 
     // The unit leaves its old group (when another) and joins this one.

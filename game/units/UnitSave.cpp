@@ -204,19 +204,6 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     if (reader.Failed())
         return false;
 
-    // The group must list the unit among its members: a group ends by
-    // clearing the pointers of the members it lists, and a unit it does not
-    // list would keep a pointer to a group that is gone.
-    CWUnitGroup* savedGroup = nullptr;
-    if (groupId != 0) {
-        RegisterUnitGroupSaveType();
-        savedGroup = reader.IsRemapping()
-                         ? static_cast<CWUnitGroup*>(LoadSavedObject(reader, groupId, kSaveTypeUnitGroup))
-                         : nullptr;
-        if (!savedGroup || !savedGroup->GetMembers() ||
-            !savedGroup->GetMembers()->ContainsHandle(GetHandle(), 0))
-            return false;
-    }
     if (preIdleId != 0 && reader.IsRemapping()) {
         parts.preIdle = static_cast<TProgram*>(LoadSavedObject(reader, preIdleId, kSaveTypeProgram));
         if (!parts.preIdle)
@@ -294,6 +281,19 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     if (!text.empty() && !(parts.text2 = CopyObjectText(text.data())))
         return false;
 
+    // The group comes last, so that nothing of the record can be refused
+    // once it is restored (while the group's own chunk is read, its member
+    // list is not complete yet: a group clears the pointers of every unit
+    // when it ends, listed or not).
+    CWUnitGroup* savedGroup = nullptr;
+    if (groupId != 0) {
+        RegisterUnitGroupSaveType();
+        savedGroup = reader.IsRemapping()
+                         ? static_cast<CWUnitGroup*>(LoadSavedObject(reader, groupId, kSaveTypeUnitGroup))
+                         : nullptr;
+        if (!savedGroup)
+            return false;
+    }
     // The whole record is good: the unit takes it over.
     FreeMoveList(moves);
     moves = parts.moves;

@@ -5,6 +5,7 @@
 #include "game/objects/core/SaveTypes.h"
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/TestSave.h"
+#include "tests/support/WorldChunks.h"
 
 #include <set>
 #include <utility>
@@ -82,6 +83,16 @@ TEST_F(UnitGroupTest, MembersJoinLeaveAndTheLastButOneEndsTheGroup) {
     // A unit that dies leaves its group: the group ends and clears the other.
     DestroyObject(units[2]);
     EXPECT_EQ(units[0]->group, nullptr);
+}
+
+TEST_F(UnitGroupTest, AGroupEndsWithItsLastRealMemberWhateverItsListSays) {
+    // A group whose list names a unit that is in no group (as a forged save
+    // may leave it) still ends when its last but one real member goes.
+    std::vector<CWUnit*> units = Soldiers({{5, 5}, {6, 5}, {7, 5}});
+    Group(units);
+    units[2]->group = nullptr;
+    DestroyObject(units[0]);
+    EXPECT_EQ(units[1]->group, nullptr);
 }
 
 TEST_F(UnitGroupTest, OnlyLiveUnitsJoin) {
@@ -166,6 +177,48 @@ TEST_F(UnitGroupTest, MembersWalkToTheirFormationCells) {
         EXPECT_EQ(units[i]->tileY - units[0]->tileY, i == 2 ? 2 : 0) << i;
     }
     EXPECT_LE(std::abs(units[0]->tileX - 30) + std::abs(units[0]->tileY - 30), 4);
+}
+
+TEST_F(UnitGroupTest, AGroupSavedMidWalkComesBackWithItsMembersAndKeepsItsFormation) {
+    std::vector<CWUnit*> units = Soldiers({{10, 10}, {12, 10}, {10, 12}});
+    std::vector<TObjectHandle> handles;
+    for (CWUnit* unit : units) {
+        unit->SetProgram(MakeMoveProgram(30, 30, 0, 0, 0), kProgramPriorityDefault);
+        handles.push_back(unit->GetHandle());
+    }
+    Group(units);
+    RunFor(1500);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
+    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+
+    DeleteAllObjects();
+    FreeTickSources();
+    DestroyGameClock();
+    DestroyThreadManager();
+    ASSERT_EQ(CreateThreadManager(), 0);
+    DestroyObjectHash();
+    ASSERT_TRUE(InitObjectHash());
+    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+    CTestSaveLoad load(bytes);
+    ASSERT_TRUE(load.IsOpen());
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
+    EXPECT_EQ(again, bytes);
+
+    std::vector<CWUnit*> loaded;
+    for (TObjectHandle handle : handles)
+        loaded.push_back(AsUnit(GetObjectByHandle(handle)));
+    ASSERT_TRUE(loaded[0] && loaded[1] && loaded[2]);
+    ASSERT_NE(loaded[0]->group, nullptr);
+    EXPECT_EQ(loaded[1]->group, loaded[0]->group);
+    EXPECT_EQ(loaded[2]->group, loaded[0]->group);
+    EXPECT_EQ(loaded[0]->group->GetMemberCount(), 3u);
+    EXPECT_EQ(CountRoutes(*loaded[0]->group), 1u);
+    RunFor(20000);
+    EXPECT_EQ(loaded[1]->tileX - loaded[0]->tileX, 2);
+    EXPECT_EQ(loaded[2]->tileY - loaded[0]->tileY, 2);
 }
 
 // ---- The taken cells of a route ----
