@@ -1,6 +1,7 @@
 #include "game/units/UnitGroup.h"
 
 #include "engine/core/ByteOrder.h"
+#include "game/buildings/GameBuildingServices.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
 #include "tests/game/units/UnitWorld.h"
@@ -102,6 +103,22 @@ TEST_F(UnitGroupTest, OnlyLiveUnitsJoin) {
     auto* group = new CWUnitGroup(5, handles);
     EXPECT_EQ(group->GetMemberCount(), 2u);
     delete group;
+    EXPECT_EQ(units[0]->group, nullptr);
+    EXPECT_EQ(units[1]->group, nullptr);
+}
+
+TEST_F(UnitGroupTest, AnOrderToSeveralUnitsGroupsThemAndAnOrderToOneDoesNot) {
+    std::vector<CWUnit*> units = Soldiers({{5, 5}, {6, 5}});
+    CGameBuildingServices services;
+    const TObjectHandle one[] = {units[0]->GetHandle(), 777};
+    services.MakeUnitGroup(one, 2);
+    EXPECT_EQ(units[0]->group, nullptr);
+    const TObjectHandle both[] = {units[0]->GetHandle(), units[1]->GetHandle()};
+    services.MakeUnitGroup(both, 2);
+    ASSERT_NE(units[0]->group, nullptr);
+    EXPECT_EQ(units[1]->group, units[0]->group);
+    // A new order to one of them takes it out, and the group ends.
+    units[1]->SetProgram(MakeMoveProgram(20, 20, 0, 0, 0), kProgramPriorityDefault);
     EXPECT_EQ(units[0]->group, nullptr);
     EXPECT_EQ(units[1]->group, nullptr);
 }
@@ -219,6 +236,27 @@ TEST_F(UnitGroupTest, AGroupSavedMidWalkComesBackWithItsMembersAndKeepsItsFormat
     RunFor(20000);
     EXPECT_EQ(loaded[1]->tileX - loaded[0]->tileX, 2);
     EXPECT_EQ(loaded[2]->tileY - loaded[0]->tileY, 2);
+}
+
+TEST_F(UnitGroupTest, MembersOrderedToATargetStandOnDistinctCellsAroundIt) {
+    CWUnit* target = Soldier(40, 30, 1);
+    std::vector<CWUnit*> units = Soldiers({{8, 8}, {9, 8}, {10, 8}, {8, 9}, {9, 9}, {10, 9}});
+    for (CWUnit* unit : units)
+        unit->SetProgram(MakeMoveProgram(40, 30, target->GetHandle(), 0, 1), kProgramPriorityDefault);
+    CWUnitGroup* group = Group(units);
+    // The move planning of every member asked the group: one shared search,
+    // a border cell each.
+    RunFor(500);
+    ASSERT_EQ(CountRoutes(*group), 1u);
+    EXPECT_EQ(CountTaken(*group->GetRoutes()), units.size());
+    RunFor(60000);
+    std::set<std::pair<std::int16_t, std::int16_t>> cells;
+    for (const CWUnit* unit : units) {
+        EXPECT_TRUE(OnBorder({unit->tileX, unit->tileY}, TShortRect{39, 29, 41, 31}))
+            << unit->tileX << ',' << unit->tileY;
+        cells.insert({unit->tileX, unit->tileY});
+    }
+    EXPECT_EQ(cells.size(), units.size());
 }
 
 // ---- The taken cells of a route ----
