@@ -39,6 +39,7 @@
 #include "tools/ddv/DdvEncoder.h"
 #include "tools/ddv/DdvSamples.h"
 #include "tools/pack/PackWriter.h"
+#include "tests/support/FishChunkFuzzEntry.h"
 #include "tests/support/KingdomsFuzzEntry.h"
 #include "tests/support/SavedGameFuzzEntry.h"
 #include "tests/support/WorldSaveFuzzEntry.h"
@@ -779,6 +780,7 @@ int main(int argc, char** argv) {
     Seed("demo", "random-map.wdm", MakeDemoSeed(true));
     Seed("demochunk", "playing.dat", MakeDemoChunkSeed());
     Seed("peonchunk", "attack-picture.dat", MakePeonChunkSeed());
+    Seed("fishchunk", "two-grounds.sav", MakeFishChunkSeed());
     Seed("savedgame", "three-objects.wsv", MakeSavedGameSeed());
     // The spells' part of a saved game, added to the stored corpus game.
     const fs::path save = fs::path(FuzzProgramDir()) / "SAVE";
@@ -793,6 +795,7 @@ int main(int argc, char** argv) {
     Seed("savedgame", "whirlpool-and-crusade-anchor.wsv", MakeSpellObjectsSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "tavern-and-market.wsv", MakeTradeSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "building-classes.wsv", MakeBuildingClassesSavedGameSeed("SAVE\\base.wsv"));
+    Seed("savedgame", "fishing-grounds.wsv", MakeFishSavedGameSeed("SAVE\\base.wsv"));
     std::printf("fuzz_seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Deposits.h"
 #include "game/buildings/Fields.h"
+#include "game/buildings/Fishpatch.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Tower.h"
 #include "game/buildings/MapFeatures.h"
@@ -12,6 +13,8 @@
 #include "game/buildings/Walls.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/Treasury.h"
+#include "game/units/Unit.h"
+#include "game/units/UnitGroup.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ CWVisualObject* CGameBuildingServices::ConstructObject(std::uint16_t kind) {
         return item;
     if (CWVisualObject* feature = ConstructMapFeature(kind))
         return feature;
+    if (CWVisualObject* ground = ConstructFishpatch(kind))
+        return ground;
     if (CWVisualObject* tower = ConstructTower(kind))
         return tower;
     if (CWVisualObject* trade = ConstructTradeBuilding(kind))
@@ -151,6 +156,38 @@ CWVisualObject* CGameBuildingServices::GetCaptureFlagMarker() {
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {
     if (CWBuilding* own = AsBuilding(&building))
         own->CancelOrder(order);
+}
+
+void CGameBuildingServices::BeginFishing(CWVisualObject& shoal, CWVisualObject& ship) {
+    if (CWFishpatch* ground = AsFishpatch(&shoal))
+        ground->AddFisher();
+    else
+        CBuildingServices::BeginFishing(shoal, ship);
+}
+
+std::uint32_t CGameBuildingServices::TakeFish(CWVisualObject& shoal, std::uint32_t amount) {
+    CWFishpatch* ground = AsFishpatch(&shoal);
+    return ground ? ground->TakeFish(amount) : CBuildingServices::TakeFish(shoal, amount);
+}
+
+std::uint32_t CGameBuildingServices::EndFishing(CWVisualObject& shoal, CWVisualObject& ship) {
+    CWFishpatch* ground = AsFishpatch(&shoal);
+    if (!ground)
+        return CBuildingServices::EndFishing(shoal, ship);
+    ground->RemoveFisher();
+    return 0;
+}
+
+CWVisualObject* CGameBuildingServices::FindFishPatch(CWVisualObject& ship) {
+    return FindFishpatchFor(ship);
+}
+
+void CGameBuildingServices::MakeUnitGroup(const std::uint16_t* handles, std::uint16_t count) {
+    auto* group = new (std::nothrow) CWUnitGroup(count, handles);
+    // A group of one unit or none is no group: it ends at once, and the
+    // unit it took is free again.
+    if (group && group->GetMemberCount() < 2)
+        delete group;
 }
 
 void StartBuildingServices() {

@@ -10,7 +10,8 @@
 class CGameBuildingServices : public CBuildingServices {
 public:
     // The item kinds are made by ConstructItem; farms, fields, deposits,
-    // ruins, debris and clouds by ConstructMapFeature; the tavern and the
+    // ruins, debris and clouds by ConstructMapFeature; fishing grounds by
+    // ConstructFishpatch; the tavern and the
     // market by ConstructTradeBuilding; the building classes and fake
     // objects by ConstructBuildingClass; the other building
     // kinds 39 to 73 (towers to the evil castle) that have no class of their
@@ -41,6 +42,16 @@ public:
     void SetFieldFarmer(CWVisualObject& field, CWVisualObject* farmer) override;
     std::uint32_t GetDepositRemaining(const CWVisualObject& deposit, std::uint8_t& resource) override;
     std::uint32_t MineDeposit(CWVisualObject& deposit, CWVisualObject& miner) override;
+    // The fishing boats' grounds: a boat starts and stops fishing one and
+    // takes fish from it (the ground answers what it gave); the nearest
+    // ground of the registry. The defaults for an object that is no ground.
+    void BeginFishing(CWVisualObject& shoal, CWVisualObject& ship) override;
+    std::uint32_t TakeFish(CWVisualObject& shoal, std::uint32_t amount) override;
+    std::uint32_t EndFishing(CWVisualObject& shoal, CWVisualObject& ship) override;
+    CWVisualObject* FindFishPatch(CWVisualObject& ship) override;
+    // The units that took one move or attack order become a group; fewer
+    // than two live units make none.
+    void MakeUnitGroup(const std::uint16_t* handles, std::uint16_t count) override;
     CWVisualObject* GetCaptureFlag() override;
     CWVisualObject* GetCaptureFlagMarker() override;
 };

@@ -3,6 +3,7 @@
 #include "compat/MessageBox.h"
 #include "engine/core/ByteOrder.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Fishpatch.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Weather.h"
 #include "game/net/NetSession.h"
@@ -190,6 +191,14 @@ void CGameSessionModules::StopDemo() {
 
 void CGameSessionModules::FreeBuildingLists() {
     ::FreeBuildingLists();
+}
+
+void CGameSessionModules::InitFishPatches() {
+    ::InitFishpatches();
+}
+
+void CGameSessionModules::FreeFishPatches() {
+    ::FreeFishpatches();
 }
 
 void CGameSessionModules::DestroyWeather() {

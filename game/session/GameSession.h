@@ -169,7 +169,10 @@ public:
     // Empties the scenario script registry (ClearRules).
     virtual void FreeRules();
     virtual void FreeBuildingLists();
-    virtual void FreeFishPatches() {}
+    // The fishing grounds' pictures and registry (InitFishpatches) at the
+    // start of a game, and their end (FreeFishpatches).
+    virtual void InitFishPatches();
+    virtual void FreeFishPatches();
     // Deletes the weather object and the rain.
     virtual void DestroyWeather();
     virtual void DeleteMultiplayerSetup() {}

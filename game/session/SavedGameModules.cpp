@@ -2,6 +2,7 @@
 
 #include "engine/core/ItemList.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Fishpatch.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Weather.h"
@@ -157,7 +158,9 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("ntev"), SaveNetSessionChunk, LoadNetSessionChunk, nullptr},
     {MakeChunkTag("bldg"), SaveBuildingLists, LoadBuildingLists, FreeBuildingLists},
     {MakeChunkTag("find"), SaveObjectHash, LoadObjectHash, TakeDownObjectHash},
-    {MakeChunkTag("fish"), nullptr, nullptr, nullptr}, // fish shoal registry
+    // The fishing grounds' registry; a failed load leaves the game without
+    // one, as after the end of a game.
+    {MakeChunkTag("fish"), SaveFishpatches, LoadFishpatches, FreeFishpatches},
     {MakeChunkTag("comm"), SaveTickSources, LoadTickSources, FreeTickSources},
     // The rain mask is the open windows': a failed load leaves it as it is.
     {MakeChunkTag("part"), SaveRainMask, LoadRainMask, nullptr},

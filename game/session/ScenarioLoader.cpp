@@ -3,6 +3,7 @@
 #include "engine/core/ByteOrder.h"
 #include "engine/graphics/TerrainDraw.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Fishpatch.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/RainMask.h"
 #include "game/buildings/Technologies.h"
@@ -387,7 +388,7 @@ bool StartModules() {
     StartBuildingServices();
     FreeQuests();
     GetInterfaceServices().EmptyHandleLists();
-    GetGameSessionModules().FreeFishPatches();
+    GetGameSessionModules().InitFishPatches();
     CreateWeather();
     if (CreateGameClock() != 0)
         return false;
@@ -594,6 +595,7 @@ std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uin
 void InstallScenarioLoader() {
     SetLoadScenario(LoadScenarioStages);
     RegisterWeatherSaveTypes();
+    RegisterFishpatchSaveTypes();
     InstallRainMaskServices();
 }
 

@@ -10,6 +10,7 @@
 #include "game/units/Peon.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
+#include "game/units/UnitGroup.h"
 #include "game/units/Whirlpool.h"
 #include "game/objects/core/ObjectFactory.h"
 
@@ -81,7 +82,7 @@ bool CGameUnitServices::GetDefaultAction(CWVisualObject& unit, std::uint32_t pix
 }
 
 bool StartUnitServices() {
-    if (!RegisterFireRainSpellSaveType())
+    if (!RegisterFireRainSpellSaveType() || !RegisterUnitGroupSaveType())
         return false;
     SetUnitServices(&g_services);
     InstallCrusadeAnchorServices();

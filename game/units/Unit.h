@@ -312,6 +312,10 @@ public:
     static TMapBlock* BlockOfCell(std::int32_t x, std::int32_t y);
     // How many records the path holds.
     std::uint32_t CountMoves() const;
+    // FindUnitPath (with the unit's own step-cost rule) from `start` in
+    // place of the unit's cell: the shared way of a group.
+    std::uint32_t FindUnitPathFrom(TShortPoint start, const TShortRect& goal, std::uint16_t depth,
+                                   TUnitMove*& outMoves);
     // The facing (0-7) of the unit's picture.
     std::uint8_t GetFacing() const;
     void SetFacing(std::uint8_t facing);
@@ -387,6 +391,9 @@ private:
     // leave them a second time (not saved: a loaded unit stands on its cells
     // again).
     bool m_leftCells = false;
+    // The start of the path search while FindUnitPathFrom runs.
+    bool m_hasPathStart = false;
+    TShortPoint m_pathStart{};
 };
 
 // A unit of a computer player: one that the AI manager plays.

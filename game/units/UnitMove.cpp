@@ -110,8 +110,8 @@ std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, s
                                    TUnitMove*& outMoves, std::uint16_t& outDepth, std::uint32_t flags) {
     FreeMoveList(outMoves);
     TPathRequest request;
-    request.startX = tileX;
-    request.startY = tileY;
+    request.startX = m_hasPathStart ? m_pathStart.x : tileX;
+    request.startY = m_hasPathStart ? m_pathStart.y : tileY;
     request.width = static_cast<std::uint16_t>(width > 0 ? width : 1);
     request.height = static_cast<std::uint16_t>(length > 0 ? length : 1);
     request.goal = GoalWithinRadius;
@@ -135,6 +135,16 @@ std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, s
     outMoves = request.moves;
     outDepth = depth;
     return 1;
+}
+
+std::uint32_t CWUnit::FindUnitPathFrom(TShortPoint start, const TShortRect& goal, std::uint16_t depth,
+                                       TUnitMove*& outMoves) {
+    m_hasPathStart = true;
+    m_pathStart = start;
+    std::uint16_t reached = 0;
+    const std::uint32_t found = FindUnitPath(goal, depth, outMoves, reached, 0);
+    m_hasPathStart = false;
+    return found;
 }
 
 bool CWUnit::Repath() {
@@ -285,9 +295,22 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
         in->SetArea(goal.left, goal.top, goal.right, goal.bottom);
         std::uint16_t reached = 0;
         bool found = false;
-        TShortPoint cell{};
-        if (group && FindGroupDestSlot(*this, goal, cell))
-            found = FindUnitPath(TShortRect{cell.x, cell.y, cell.x, cell.y}, 0, moves, reached, 0) != 0;
+        // A member of a group takes its share of the group's way; without a
+        // target object its own end cell becomes the command's goal, so that
+        // the members keep their cells (and a formation its shape).
+        if (group) {
+            if (TUnitMove* shared = FindGroupDestSlot(*this, goal, targetHandle, depth)) {
+                FreeMoveList(moves);
+                moves = shared;
+                found = true;
+                if (targetHandle == 0) {
+                    const TUnitMove* last = shared;
+                    while (last->next)
+                        last = last->next;
+                    in->SetArea(last->x, last->y, last->x, last->y);
+                }
+            }
+        }
         if (!found)
             found = FindUnitPath(goal, depth, moves, reached, 0) != 0;
         if (found) {

@@ -27,6 +27,7 @@
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/GameMap.h"
+#include "game/units/UnitGroup.h"
 #include "game/units/UnitGroupSeam.h"
 
 #include <cstring>
@@ -203,16 +204,6 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     if (reader.Failed())
         return false;
 
-    // Groups are restored by the formation code: until it stands no unit
-    // was saved in one, and a record that names one is refused.
-    CWUnitGroup* savedGroup = nullptr;
-    if (groupId != 0) {
-        savedGroup = reader.IsRemapping()
-                         ? static_cast<CWUnitGroup*>(LoadSavedObject(reader, groupId, kSaveTypeUnitGroup))
-                         : nullptr;
-        if (!savedGroup)
-            return false;
-    }
     if (preIdleId != 0 && reader.IsRemapping()) {
         parts.preIdle = static_cast<TProgram*>(LoadSavedObject(reader, preIdleId, kSaveTypeProgram));
         if (!parts.preIdle)
@@ -290,6 +281,19 @@ bool CWUnit::LoadUnitFields(CSaveReader& reader) {
     if (!text.empty() && !(parts.text2 = CopyObjectText(text.data())))
         return false;
 
+    // The group comes last, so that nothing of the record can be refused
+    // once it is restored (while the group's own chunk is read, its member
+    // list is not complete yet: a group clears the pointers of every unit
+    // when it ends, listed or not).
+    CWUnitGroup* savedGroup = nullptr;
+    if (groupId != 0) {
+        RegisterUnitGroupSaveType();
+        savedGroup = reader.IsRemapping()
+                         ? static_cast<CWUnitGroup*>(LoadSavedObject(reader, groupId, kSaveTypeUnitGroup))
+                         : nullptr;
+        if (!savedGroup)
+            return false;
+    }
     // The whole record is good: the unit takes it over.
     FreeMoveList(moves);
     moves = parts.moves;

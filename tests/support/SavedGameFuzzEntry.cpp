@@ -4,6 +4,7 @@
 #include "engine/files/Vfs.h"
 #include "game/buildings/BuildingClasses.h"
 #include "game/buildings/BuildingLists.h"
+#include "game/buildings/Fishpatch.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Items.h"
 #include "game/buildings/Market.h"
@@ -92,6 +93,8 @@ public:
         ClearSpellClassTable();
         RegisterFireRainSpellSaveType();
         RegisterWeatherSaveTypes();
+        // The fishing grounds' registry of the game's start.
+        InitFishpatches();
         // The building kinds (fields, deposits, ruins, debris, clouds) are
         // made by their own classes, and the building lists with the field
         // registry are read.
@@ -112,6 +115,7 @@ public:
     ~CEmptyWorld() {
         delete GetLandAnalysis();
         DeleteAllObjects();
+        FreeFishpatches();
         FreeBuildingLists();
         SetBuildingServices(nullptr);
         ResetKingdoms();
@@ -430,5 +434,26 @@ Bytes MakeBuildingClassesSavedGameSeed(const char* baseFileName) {
             fake->constructionPhase = 2;
         }
         return place(kKindAcademy, 8, 5) != nullptr;
+    });
+}
+
+Bytes MakeFishSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-fish-seed.wsv", [] {
+        // Grounds made by their constructor and put on the map by hand: the
+        // world has no definitions to initialise them from.
+        for (std::int16_t i = 0; i < 2; ++i) {
+            CWFishpatch* ground = AsFishpatch(ConstructObject(kKindFishpatch));
+            if (!ground || !GetFishpatchRegistry())
+                return false;
+            ground->SetHandle(AllocObjectHandle(ground));
+            ground->tileX = static_cast<std::int16_t>(3 + 6 * i);
+            ground->tileY = 9;
+            ground->amount = 1200;
+            ground->fishers = static_cast<std::uint8_t>(i);
+            if (TMapBlock* block = GetMapBlockOfCell(ground->tileX, ground->tileY))
+                LinkObjectToBlock(*ground, *block, true);
+            GetFishpatchRegistry()->Add(*ground);
+        }
+        return true;
     });
 }

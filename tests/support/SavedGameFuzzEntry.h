@@ -42,3 +42,5 @@ std::vector<std::uint8_t> MakeTradeSavedGameSeed(const char* baseFileName);
 // own (a healing castle, a dummy, a harbour with a trader, a vertical bridge,
 // a deposit's fake, an academy).
 std::vector<std::uint8_t> MakeBuildingClassesSavedGameSeed(const char* baseFileName);
+// The base file with two fishing grounds in the registry of chunk 'fish'.
+std::vector<std::uint8_t> MakeFishSavedGameSeed(const char* baseFileName);

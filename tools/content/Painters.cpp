@@ -903,6 +903,9 @@ std::vector<TContentPicture> MakeNamedPictures() {
         still(n, 32, 32, 1);
     still("arrow_rocket", 16, 16, 1);
     still("fish_1", 32, 32, 2);
+    // The shoals of the fishing grounds (2 x 2 cells).
+    for (int s = 2; s <= 5; ++s)
+        still("fish_" + std::to_string(s), 64, 64, 4);
     // Named variants of unit sheets: extra actions of a few classes.
     auto unit = [&](const std::string& name, int classId, int race, int action) {
         const TContentClass* cls = FindContentClass(classId);

@@ -123,6 +123,23 @@ CCanvas HelpSheet(int width, int height) {
     return sheet;
 }
 
+// A fishing net laid over a 2 x 2 cell ground: a diamond mesh of rope on a
+// transparent sheet, each of the three nets a little shifted.
+CCanvas NetSheet(int variant) {
+    CCanvas sheet(64, 64);
+    const int rope = Shade(RAMP_SAND, 9 + variant);
+    const int shift = 4 * variant;
+    for (int d = -64; d <= 64; d += 16) {
+        sheet.Line(8, 8 + d + shift, 56, 56 + d + shift, rope);
+        sheet.Line(8, 56 - d - shift, 56, 8 - d - shift, rope);
+    }
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 64; ++y)
+            if (x < 8 || x > 56 || y < 8 || y > 56)
+                sheet.Set(x, y, 0);
+    return sheet;
+}
+
 // An 8-bit .bmp whose palette entry 0 is pure green.
 std::vector<std::uint8_t> KeyedBmp(const CCanvas& canvas) {
     std::vector<std::uint8_t> bytes = Bmp8(canvas);
@@ -138,6 +155,8 @@ std::vector<std::uint8_t> KeyedBmp(const CCanvas& canvas) {
 
 void WriteScreens(CContentTree& tree) {
     tree.WriteBytes("IMAGES\\screens\\common\\btn up.bmp", KeyedBmp(ArrowSheet(true)));
+    for (int net = 1; net <= 3; ++net)
+        tree.WriteBytes("IMAGES\\anims\\net" + std::to_string(net) + ".bmp", KeyedBmp(NetSheet(net - 1)));
     tree.WriteBytes("IMAGES\\screens\\common\\btn down.bmp", KeyedBmp(ArrowSheet(false)));
     tree.WriteBytes("IMAGES\\screens\\common\\thumb vert.bmp", KeyedBmp(ThumbSheet()));
     tree.WriteBytes("IMAGES\\screens\\d_message\\btn.bmp", KeyedBmp(ButtonSheet()));
