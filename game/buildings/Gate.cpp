@@ -269,14 +269,16 @@ void CWGateWood::Occupy() {
     if (m_flags & (kObjNotOnMap | kObjInside))
         return;
     // The passage is the gate's own business: while it is built it stays
-    // marked as a whole; once built SetOpen sets its strips.
+    // marked as a whole; once built only a closed gate marks its blocking
+    // strip (an open passage is free to walk, see SetOpen).
     if (IsBuilt()) {
         MarkPassage(kCellPassageOpen | kCellPassageClosed, false);
-        const TGateRects rects = GetRects();
-        const TShortRect& marked = isOpen ? rects.opening : rects.blocking;
-        const std::uint32_t bit = isOpen ? kCellPassageOpen : kCellPassageClosed;
-        ForEachMapCellIn(marked.left, marked.top, marked.right, marked.bottom,
-                         [&](std::int32_t, std::int32_t, TMapCell& cell) { cell.word |= bit; });
+        if (!isOpen) {
+            const TShortRect blocking = GetRects().blocking;
+            ForEachMapCellIn(
+                blocking.left, blocking.top, blocking.right, blocking.bottom,
+                [&](std::int32_t, std::int32_t, TMapCell& cell) { cell.word |= kCellPassageClosed; });
+        }
     }
 }
 
@@ -346,7 +348,9 @@ void CWGateWood::SetOpen(std::uint32_t open, bool force) {
     if (m_flags & kObjNotOnMap)
         return;
     // The strips carry only the state's marks; a passage cell left blocked
-    // by the footprint would shut an open gate.
+    // by the footprint would shut an open gate. The opening strip is not
+    // marked with the ground-occupied bit while open: it spans the whole
+    // width of the passage, so an open gate would let nobody through.
     ForEachMapCellIn(rects.blocking.left, rects.blocking.top, rects.blocking.right, rects.blocking.bottom,
                      [&](std::int32_t, std::int32_t, TMapCell& cell) {
                          cell.word &= ~kCellPassageOpen;
@@ -357,11 +361,7 @@ void CWGateWood::SetOpen(std::uint32_t open, bool force) {
                      });
     ForEachMapCellIn(rects.opening.left, rects.opening.top, rects.opening.right, rects.opening.bottom,
                      [&](std::int32_t, std::int32_t, TMapCell& cell) {
-                         cell.word &= ~kCellPassageClosed;
-                         if (open)
-                             cell.word |= kCellPassageOpen;
-                         else
-                             cell.word &= ~kCellPassageOpen;
+                         cell.word &= ~(kCellPassageClosed | kCellPassageOpen);
                      });
 }
 
@@ -380,14 +380,11 @@ bool CWGateWood::PassageEmpty() {
 }
 
 bool CWGateWood::PassageFree() {
-    const TShortRect passage = GetRects().passage;
-    bool free = true;
-    ForEachMapCellIn(passage.left, passage.top, passage.right, passage.bottom,
-                     [&](std::int32_t, std::int32_t, TMapCell& cell) {
-                         if (cell.word & kCellPassageOpen)
-                             free = false;
-                     });
-    return free;
+    // The wings may swing open once the gate is built (its passage no longer
+    // marked as a building site) and while it is shut. Units standing in the
+    // passage carry the ground-occupied bit too, but they do not hold the
+    // wings: the unit waiting on the near side would keep its gate shut.
+    return IsBuilt() && !isOpen;
 }
 
 void CWGateWood::SetAutoOpen(std::uint32_t on) {

@@ -9,6 +9,7 @@
 
 #include "game/buildings/BuildingClasses.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "game/objects/world/GameMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,12 @@ constexpr std::uint16_t kKindFakeGate = 143;
 // The flag of every wall segment, which the object-hash queries filter on.
 constexpr std::uint32_t kObjWallSegment = 0x1000;
 
-// Map cell bits: a wall piece on the cell; the open gate's opening strip
-// (and the passage while the gate is built); the closed gate's blocking
-// strip.
+// Map cell bits: a wall piece on the cell; the ground-occupied bit, which
+// marks the passage while the gate is built (and the cells units stand on);
+// the closed gate's blocking strip.
 constexpr std::uint32_t kCellWall = 0x100000;
 constexpr std::uint32_t kCellPassageOpen = 0x1000000;
-constexpr std::uint32_t kCellPassageClosed = 0x40000000;
+constexpr std::uint32_t kCellPassageClosed = kCellGateShut;
 
 // Wall shapes: 0-15 towers (1 north, 2 east, 4 south, 8 west), runs.
 constexpr std::uint16_t kWallShapeUnset = 0xFFFF;
@@ -115,8 +116,8 @@ std::vector<TWallLineCell> BuildWallLine(std::int16_t x1, std::int16_t y1, std::
                                          bool alt);
 
 // The rectangles of a gate at (x, y) (cells, edges included): the passage,
-// the opening strip (0x1000000 while open) and the blocking strip
-// (0x40000000 while closed).
+// the opening strip (where the open wings lie) and the blocking strip
+// (0x40000000 while closed: walkers wait before it).
 struct TGateRects {
     TShortRect passage;
     TShortRect opening;
@@ -310,7 +311,7 @@ public:
 
     // No object other than the gate stands in the passage.
     virtual bool PassageEmpty();
-    // No cell of the passage carries 0x1000000.
+    // The wings may open: the gate is built and shut.
     virtual bool PassageFree();
     virtual void SetAutoOpen(std::uint32_t on);
 

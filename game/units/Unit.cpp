@@ -625,10 +625,16 @@ bool CWUnit::CanStandAt(TShortPoint cell) {
     if (!IsCellSeenByKingdom(cell.x, cell.y))
         return false;
     for (std::int16_t dy = 0; dy < length; ++dy)
-        for (std::int16_t dx = 0; dx < width; ++dx)
-            if (!CWKingdomObject::CanStandAt(TShortPoint{static_cast<std::int16_t>(cell.x + dx),
-                                                         static_cast<std::int16_t>(cell.y + dy)}))
+        for (std::int16_t dx = 0; dx < width; ++dx) {
+            const TShortPoint at{static_cast<std::int16_t>(cell.x + dx),
+                                 static_cast<std::int16_t>(cell.y + dy)};
+            if (!CWKingdomObject::CanStandAt(at))
                 return false;
+            // A closed gate stops walkers; they wait for it to open.
+            if (layer == 1)
+                if (const TMapCell* word = GetMapCell(at.x, at.y); word && (word->word & kCellGateShut))
+                    return false;
+        }
     return true;
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 // A unit stands aside from a cell that carries this bit as from an occupier.
-constexpr std::uint32_t kCellWaitBit = 0x40000000;
+constexpr std::uint32_t kCellWaitBit = kCellGateShut;
 // A target with this flag is followed at the place it was ordered to.
 constexpr std::uint32_t kObjStaysTarget = 0x40000;
 constexpr std::uint8_t kSpellCloak = 9;

@@ -27,6 +27,9 @@ constexpr std::uint32_t kCellReservedBits[3] = {0x4000000, 0x8000000, 0x10000000
 // A cell that an object stands on (the layer-1 blocked bit): a building may
 // not be placed over it.
 constexpr std::uint32_t kCellOccupied = 0x1000000;
+// A closed gate's blocking strip: ground units may not stand there and wait
+// before it rather than look for a way around.
+constexpr std::uint32_t kCellGateShut = 0x40000000;
 
 struct TMapCell {
     std::uint32_t word = 0;  // tile record and object bits

@@ -99,11 +99,39 @@ TEST_F(CGateTest, AGateReplacesWallPiecesUnderItMarksItsPassageWhileBuiltThenSta
     // The wall piece west of it joins it: a gate is a segment of its material.
     EXPECT_EQ(outside->shape, 2);
 
+    // Open, the whole passage is free to walk: neither mark is left on it.
     gate->SetOpen(1, true);
-    EXPECT_TRUE(AllCells(rects.opening, kCellPassageOpen, true));
-    EXPECT_TRUE(AllCells(rects.blocking, kCellPassageOpen | kCellPassageClosed, false) &&
-                AllCells(rects.blocking, kCellPassageClosed, false));
+    EXPECT_TRUE(AllCells(rects.passage, kCellPassageOpen, false));
+    EXPECT_TRUE(AllCells(rects.passage, kCellPassageClosed, false));
     EXPECT_FALSE(gate->PassageFree());
+}
+
+TEST_F(CGateTest, UnitsWalkThroughAnOpenGateWaitAtAShutOneAndItOpensForThem) {
+    // A wall across the map with the gate in it: the passage is the only way.
+    for (std::int16_t x = 0; x < kTestMapSize; ++x) {
+        if (x < 10 || x > 16) {
+            ASSERT_NE(Piece(kKindWallWood, x, 21), nullptr) << x;
+        }
+    }
+    CWGateWood* gate = Gate(kKindGateWood, 10, 20, 0);
+    ASSERT_NE(gate, nullptr);
+    struct TCase {
+        bool open;
+        bool autoOpen;
+        bool through;
+    };
+    const TCase cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    for (const TCase& c : cases) {
+        gate->UsePower(&Order(c.autoOpen ? "gate_subai_on" : "gate_subai_off", {}));
+        gate->SetOpen(c.open ? 1 : 0, true);
+        CWUnit* walker = Soldier(13, 15);
+        ASSERT_NE(walker, nullptr);
+        walker->SetProgram(MakeMoveProgram(13, 27, 0, 0, 0), kProgramPriorityDefault);
+        Wait(12000);
+        EXPECT_EQ(walker->tileY > 22, c.through) << c.open << c.autoOpen << " at " << walker->tileY;
+        DestroyObject(walker, 0);
+        Wait(600);
+    }
 }
 
 TEST_F(CGateTest, ClosingWithForcePushesUnitsOutOfThePassage) {
