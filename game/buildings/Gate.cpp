@@ -242,17 +242,6 @@ std::uint32_t CWGateWood::Init(tagObjCreateData* createData) {
     return 0;
 }
 
-void CWGateWood::UpdateNeighbourShapes() {
-    CWWallSegment* neighbours[4];
-    GetNeighbours(neighbours);
-    TObjectHandle around[4];
-    for (int i = 0; i < 4; ++i)
-        around[i] = neighbours[i] ? neighbours[i]->GetHandle() : 0;
-    for (TObjectHandle handle : around)
-        if (CWWallSegment* piece = handle ? AsLivingSegment(GetObjectByHandle(handle)) : nullptr)
-            piece->UpdateShape();
-}
-
 void CWGateWood::MarkPassage(std::uint32_t bits, bool on) {
     const TShortRect passage = GetRects().passage;
     ForEachMapCellIn(passage.left, passage.top, passage.right, passage.bottom,

@@ -181,6 +181,18 @@ CWWallSegment* CWWallSegment::SegmentAt(std::int32_t x, std::int32_t y) const {
     return segment == this ? nullptr : segment;
 }
 
+void CWWallSegment::UpdateNeighbourShapes() {
+    // By handle: a neighbour's update may take down another one.
+    CWWallSegment* neighbours[4];
+    GetNeighbours(neighbours);
+    TObjectHandle around[4];
+    for (int i = 0; i < 4; ++i)
+        around[i] = neighbours[i] ? neighbours[i]->GetHandle() : 0;
+    for (TObjectHandle handle : around)
+        if (CWWallSegment* piece = handle ? AsLivingSegment(GetObjectByHandle(handle)) : nullptr)
+            piece->UpdateShape();
+}
+
 void CWWallSegment::GetNeighbours(CWWallSegment* neighbours[4]) {
     neighbours[0] = SegmentAt(tileX, tileY - 1);
     neighbours[1] = SegmentAt(tileX + 1, tileY);
@@ -532,14 +544,7 @@ void CWWall::UpdateShape() {
     if (shape == before)
         return;
     Invalidate(nullptr);
-    CWWallSegment* neighbours[4];
-    GetNeighbours(neighbours);
-    TObjectHandle around[4];
-    for (int i = 0; i < 4; ++i)
-        around[i] = neighbours[i] ? neighbours[i]->GetHandle() : 0;
-    for (TObjectHandle handle : around)
-        if (CWWallSegment* piece = handle ? AsLivingSegment(GetObjectByHandle(handle)) : nullptr)
-            piece->UpdateShape();
+    UpdateNeighbourShapes();
 }
 
 void CWWall::UpdateFire() {

@@ -157,6 +157,9 @@ public:
     // The living wall segments of the same kingdom north, east, south and
     // west (null where none).
     virtual void GetNeighbours(CWWallSegment* neighbours[4]);
+    // Every living neighbour recomputes its look (which spreads on while
+    // looks change).
+    void UpdateNeighbourShapes();
 
     // ---- The building's operations ----
 
@@ -391,8 +394,6 @@ private:
     void SetOrientation(std::uint8_t value);
     bool UpgradeRunning() const;
     void MarkPassage(std::uint32_t bits, bool on);
-    // The wall pieces around take the gate into their shapes.
-    void UpdateNeighbourShapes();
     // Breaks below a third of the health, mends at a third or more.
     void CheckBroken();
 

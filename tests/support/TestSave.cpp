@@ -1,6 +1,9 @@
 #include "tests/support/TestSave.h"
 
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
+#include "game/objects/core/TimedObject.h"
+#include "game/objects/object/VisualObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,4 +273,46 @@ std::size_t GetTestSaveDataOffset(const std::vector<std::uint8_t>& bytes) {
     ByteReader r(bytes.data(), bytes.size());
     const std::uint32_t count = r.U32();
     return kTestSaveHeaderSize + static_cast<std::size_t>(count) * kTestSaveRecordSize;
+}
+
+TBadModuleChunks MakeBadModuleChunks(std::uint32_t tag, std::uint32_t otherTag) {
+    TBadModuleChunks bad;
+    WriteTestSave(
+        [tag](CSaveWriter& w) {
+            WriteSaveU32(w, tag);
+            WriteSaveU32(w, 77);
+            return true;
+        },
+        bad.unknownId);
+    WriteTestSave(
+        [otherTag](CSaveWriter& w) {
+            WriteSaveU32(w, otherTag);
+            return true;
+        },
+        bad.otherTag);
+    WriteTestSave(
+        [tag](CSaveWriter& w) {
+            WriteSaveU32(w, tag);
+            WriteSaveU16(w, 1);
+            return true;
+        },
+        bad.shortChunk);
+    return bad;
+}
+
+std::vector<std::uint8_t> SaveTestObject(CWVisualObject* object) {
+    std::vector<std::uint8_t> bytes;
+    WriteTestSave(
+        [object](CSaveWriter& w) {
+            WriteSaveU32(w, w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
+            return true;
+        },
+        bytes);
+    return bytes;
+}
+
+CWVisualObject* LoadTestObject(CTestSaveLoad& load) {
+    const std::uint32_t id = ReadSaveU32(load.Modules());
+    auto* object = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
+    return object ? static_cast<CWVisualObject*>(object) : nullptr;
 }

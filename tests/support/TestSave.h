@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+class CWVisualObject;
+
 constexpr std::size_t kTestSaveHeaderSize = 8;
 constexpr std::size_t kTestSaveRecordSize = 18;
 
@@ -133,3 +135,18 @@ void SetTestSaveChunkSize(std::vector<std::uint8_t>& bytes, std::uint16_t saveTy
                           std::uint32_t size);
 // The offset in the stream where the data area (the first module chunk) starts.
 std::size_t GetTestSaveDataOffset(const std::vector<std::uint8_t>& bytes);
+
+// A save holding one game object (its id, then its chunk), and the object
+// read back from such a save (null when refused).
+std::vector<std::uint8_t> SaveTestObject(CWVisualObject* object);
+CWVisualObject* LoadTestObject(CTestSaveLoad& load);
+
+// Saves whose module chunk of one object is spoilt in the usual ways: the
+// chunk's tag with an object id the save does not hold, another module's tag,
+// and the tag followed by two bytes.
+struct TBadModuleChunks {
+    std::vector<std::uint8_t> unknownId;
+    std::vector<std::uint8_t> otherTag;
+    std::vector<std::uint8_t> shortChunk;
+};
+TBadModuleChunks MakeBadModuleChunks(std::uint32_t tag, std::uint32_t otherTag);

@@ -17,6 +17,7 @@
 #include "game/objects/world/ObjectHash.h"
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/FakeView.h"
+#include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
 #include <cstring>
@@ -44,20 +45,20 @@ protected:
         m_picture->objWidth = 2;
         m_picture->objHeight = 2;
         // The bridge's pictures with footprints of 4 x 3 and 3 x 4 cells.
-        Picture("bridge_horz", 4, 3);
-        Picture("bridge_horz_build", 4, 3);
-        Picture("bridge_vert", 3, 4);
-        Picture("bridge_vert_build", 3, 4);
-        Picture("bridge_horz1", 1, 1);
+        m_defs.Picture("bridge_horz", 4, 3);
+        m_defs.Picture("bridge_horz_build", 4, 3);
+        m_defs.Picture("bridge_vert", 3, 4);
+        m_defs.Picture("bridge_vert_build", 3, 4);
+        m_defs.Picture("bridge_horz1", 1, 1);
         for (int look = 0; look < 4; ++look)
-            Picture(("dummy_" + std::to_string(look)).c_str(), 1, 1);
+            m_defs.Picture(("dummy_" + std::to_string(look)).c_str(), 1, 1);
         for (std::uint16_t kind : {kKindCastle, kKindAcademy, kKindHarbor, kKindBridge, kKindDummy,
                                    kKindMagicgateway, kKindHouse, kKindStorage}) {
             for (std::uint8_t block : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
                 TObjectDef* def = FindObjectDef(kind, block);
                 if (!def)
                     continue;
-                Keep(kind, block);
+                m_defs.Keep(kind, block);
                 def->terrain = 1;
                 def->hasResistance = 0;
                 tagRaceDef& part = def->race[0];
@@ -82,30 +83,9 @@ protected:
     }
     void TearDown() override {
         DeleteAllObjects();
-        for (auto& [def, size] : m_sizes) {
-            def->objWidth = size.first;
-            def->objHeight = size.second;
-        }
-        for (auto& [key, copy] : m_kept)
-            *FindObjectDef(key.first, key.second) = copy;
+        m_defs.Restore();
         FreeBuildingLists();
         CUnitWorldTest::TearDown();
-    }
-    // The named picture (the content's own when it has one) with the
-    // footprint; the content's footprint comes back after the test.
-    void Picture(const char* name, std::int16_t w, std::int16_t h) {
-        tagDrawDef* def = FindDrawDef(name);
-        if (!def)
-            def = AddTestPicture(name, 1, 1);
-        ASSERT_NE(def, nullptr);
-        m_sizes.emplace_back(def, std::make_pair(def->objWidth, def->objHeight));
-        def->objWidth = w;
-        def->objHeight = h;
-    }
-    void Keep(std::uint16_t kind, std::uint8_t block) {
-        const auto key = std::make_pair(kind, block);
-        if (!m_kept.count(key))
-            m_kept.emplace(key, *FindObjectDef(kind, block));
     }
     CWBuilding* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
         return AsBuilding(Create(kind, x, y, kingdom));
@@ -118,25 +98,15 @@ protected:
     }
     // Saves the object and loads it back in place of the original.
     CWVisualObject* SaveAndLoad(CWVisualObject* object) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
+        const std::vector<std::uint8_t> bytes = SaveTestObject(object);
         DeleteAllObjects();
         CTestSaveLoad load(bytes);
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        auto* restored = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
-        return restored ? static_cast<CWVisualObject*>(restored) : nullptr;
+        return LoadTestObject(load);
     }
     std::uint16_t Academy(std::uint8_t kingdom) { return GetKingdom(kingdom)->academy; }
 
     tagDrawDef* m_picture = nullptr;
-    std::map<std::pair<std::uint16_t, std::uint8_t>, TObjectDef> m_kept;
-    std::vector<std::pair<tagDrawDef*, std::pair<std::int16_t, std::int16_t>>> m_sizes;
+    CKeptDefs m_defs;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
 #include <cstring>
@@ -40,7 +41,7 @@ protected:
         AddTestPicture("fire_small", 2, 1, 10);
         AddTestPicture("fire_big", 2, 1, 10);
         for (std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
-            Keep(kBuildingKind, block);
+            m_defs.Keep(kBuildingKind, block);
             TObjectDef* def = FindObjectDef(kBuildingKind, block);
             tagRaceDef& part = def->race[0];
             part.pictures[PIC_CURRENT] = m_finished;
@@ -58,7 +59,7 @@ protected:
             def->resistance[3] = 0;
             def->hasResistance = 0;
             def->terrain = 1;
-            Keep(kSoldierKind, block);
+            m_defs.Keep(kSoldierKind, block);
             tagRaceDef& soldier = FindObjectDef(kSoldierKind, block)->race[0];
             const std::int32_t soldierCost[5] = {50, 0, 20, 0, 0};
             std::memcpy(soldier.cost, soldierCost, sizeof soldierCost);
@@ -70,15 +71,9 @@ protected:
     }
     void TearDown() override {
         DeleteAllObjects();
-        for (auto& [key, copy] : m_kept)
-            *FindObjectDef(key.first, key.second) = copy;
+        m_defs.Restore();
         FreeBuildingLists();
         CUnitWorldTest::TearDown();
-    }
-    void Keep(std::uint16_t kind, std::uint8_t block) {
-        const auto key = std::make_pair(kind, block);
-        if (!m_kept.count(key))
-            m_kept.emplace(key, *FindObjectDef(kind, block));
     }
     CWBuilding* Building(std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
         return AsBuilding(Create(kBuildingKind, x, y, kingdom));
@@ -112,7 +107,7 @@ protected:
 
     tagDrawDef* m_build = nullptr;
     tagDrawDef* m_finished = nullptr;
-    std::map<std::pair<std::uint16_t, std::uint8_t>, TObjectDef> m_kept;
+    CKeptDefs m_defs;
 };
 
 } // namespace

@@ -284,29 +284,7 @@ TEST_F(FishpatchTest, BadFishChunksChangeNothing) {
     badPhase[offset + 12] = kFishpatchPhases; // after the timed object and the list id
     std::vector<std::uint8_t> cut = good;
     SetTestSaveChunkSize(cut, kSaveTypeFishpatchRegistry, 0, static_cast<std::uint32_t>(size - 1));
-    std::vector<std::uint8_t> unknownId;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("fish"));
-            WriteSaveU32(w, 77);
-            return true;
-        },
-        unknownId));
-    std::vector<std::uint8_t> otherTag;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("comm"));
-            return true;
-        },
-        otherTag));
-    std::vector<std::uint8_t> shortChunk;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("fish"));
-            WriteSaveU16(w, 1);
-            return true;
-        },
-        shortChunk));
+    const TBadModuleChunks bad = MakeBadModuleChunks(MakeChunkTag("fish"), MakeChunkTag("comm"));
     struct TCase {
         const char* name;
         const std::vector<std::uint8_t>* bytes;
@@ -315,9 +293,9 @@ TEST_F(FishpatchTest, BadFishChunksChangeNothing) {
     // A saved game without chunk 'fish' keeps the registry of the game's start.
     const TCase cases[] = {{"phase 8", &badPhase, kLoadFailed},
                            {"cut registry", &cut, kLoadFailed},
-                           {"unknown id", &unknownId, kLoadFailed},
-                           {"other tag", &otherTag, kLoadWrongTag},
-                           {"short", &shortChunk, kLoadFailed}};
+                           {"unknown id", &bad.unknownId, kLoadFailed},
+                           {"other tag", &bad.otherTag, kLoadWrongTag},
+                           {"short", &bad.shortChunk, kLoadFailed}};
     for (const TCase& c : cases) {
         CTestSaveLoad load(*c.bytes);
         EXPECT_EQ(LoadFishpatches(load.Modules()), c.result) << c.name;

@@ -14,6 +14,7 @@
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
 #include <map>
@@ -57,17 +58,13 @@ protected:
     }
     void TearDown() override {
         DeleteAllObjects();
-        for (auto& [key, copy] : m_kept)
-            *FindObjectDef(key.first, key.second) = copy;
+        m_defs.Restore();
         FreeBuildingLists();
         CUnitWorldTest::TearDown();
     }
     void SetUpDefinition(std::uint16_t kind, std::uint8_t block, tagDrawDef* picture, std::int16_t health) {
-        TObjectDef* def = FindObjectDef(kind, block);
+        TObjectDef* def = m_defs.Keep(kind, block);
         ASSERT_NE(def, nullptr) << kind;
-        const auto key = std::make_pair(kind, block);
-        if (!m_kept.count(key))
-            m_kept.emplace(key, *def);
         for (tagRaceDef& part : def->race) {
             part.pictures[PIC_CURRENT] = picture;
             part.pictures[PIC_BASE] = picture;
@@ -104,27 +101,17 @@ protected:
     // refused); `spoil` may change the saved bytes first.
     CWVisualObject* RoundTrip(CWVisualObject* object, std::vector<std::uint8_t>* saved = nullptr,
                               const std::function<void(std::vector<std::uint8_t>&)>& spoil = nullptr) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
+        std::vector<std::uint8_t> bytes = SaveTestObject(object);
         if (saved)
             *saved = bytes;
         DeleteAllObjects();
         if (spoil)
             spoil(bytes);
         CTestSaveLoad load(bytes);
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        void* restored = LoadSavedObject(load.Modules(), id, kSaveTypeGameObject);
-        if (!restored) {
+        CWVisualObject* restored = LoadTestObject(load);
+        if (!restored)
             DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
-            return nullptr;
-        }
-        return static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
+        return restored;
     }
     // The chunk of the first saved game object: its offset and size.
     static std::pair<std::size_t, std::size_t> ObjectChunk(const std::vector<std::uint8_t>& bytes) {
@@ -147,14 +134,7 @@ protected:
     }
     // Saves the object again and answers its chunk's bytes.
     static std::vector<std::uint8_t> ChunkOf(CWVisualObject* object) {
-        std::vector<std::uint8_t> bytes;
-        WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
-                return true;
-            },
-            bytes);
+        const std::vector<std::uint8_t> bytes = SaveTestObject(object);
         const auto [offset, size] = ObjectChunk(bytes);
         return std::vector<std::uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
     }
@@ -164,5 +144,5 @@ protected:
     tagDrawDef* m_gold = nullptr;
     tagDrawDef* m_cloud = nullptr;
     tagDrawDef* m_ruin = nullptr;
-    std::map<std::pair<std::uint16_t, std::uint8_t>, TObjectDef> m_kept;
+    CKeptDefs m_defs;
 };

@@ -16,6 +16,7 @@
 #include "game/objects/core/SaveTypes.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
 #include <cstring>
@@ -63,10 +64,10 @@ protected:
             AddMenuDef("menu_stop");
 
         for (std::uint8_t block : {std::uint8_t{1}, std::uint8_t{2}}) {
-            Keep(kKindTavern, block);
-            Keep(kKindMarket, block);
-            Keep(kKindBarracks, block);
-            Keep(kSoldierKind, block);
+            m_defs.Keep(kKindTavern, block);
+            m_defs.Keep(kKindMarket, block);
+            m_defs.Keep(kKindBarracks, block);
+            m_defs.Keep(kSoldierKind, block);
             for (std::uint16_t kind : {kKindTavern, kKindMarket}) {
                 TObjectDef* def = FindObjectDef(kind, block);
                 for (tagRaceDef& part : def->race) {
@@ -96,15 +97,9 @@ protected:
     void TearDown() override {
         DeleteAllObjects();
         ResetItems();
-        for (auto& [key, copy] : m_kept)
-            *FindObjectDef(key.first, key.second) = copy;
+        m_defs.Restore();
         RestoreOrderDefs(m_orderTable.data(), m_orderCount, m_nextOrderId);
         CUnitWorldTest::TearDown();
-    }
-    void Keep(std::uint16_t kind, std::uint8_t block) {
-        const auto key = std::make_pair(kind, block);
-        if (!m_kept.count(key))
-            m_kept.emplace(key, *FindObjectDef(kind, block));
     }
     // The order of the name, made with the action when it does not exist.
     static tagOrderDef* Order(const char* name, const char* action) {
@@ -146,21 +141,9 @@ protected:
         return market;
     }
     // A saved game holding the one object, and the object read back from it.
-    static std::vector<std::uint8_t> SaveObject(CWVisualObject* object) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
-        return bytes;
-    }
+    static std::vector<std::uint8_t> SaveObject(CWVisualObject* object) { return SaveTestObject(object); }
     template <class T> static T* LoadObject(CTestSaveLoad& load) {
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        auto* object = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
-        return object ? dynamic_cast<T*>(static_cast<CWVisualObject*>(object)) : nullptr;
+        return dynamic_cast<T*>(LoadTestObject(load));
     }
     static std::uint32_t Stock(int resource, std::uint8_t kingdom = 1) {
         return GetKingdomTreasury(kingdom)->GetAvailable(resource);
@@ -181,7 +164,7 @@ protected:
     tagMenuDef* m_barrackMenu = nullptr;
     tagMenuDef* m_tavernMenu = nullptr;
     tagMenuDef* m_marketMenu = nullptr;
-    std::map<std::pair<std::uint16_t, std::uint8_t>, TObjectDef> m_kept;
+    CKeptDefs m_defs;
     std::vector<tagOrderDef> m_orderTable;
     int m_orderCount = 0;
     DWORD m_nextOrderId = 0;

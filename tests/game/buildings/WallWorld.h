@@ -11,6 +11,7 @@
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
 #include <map>
@@ -37,19 +38,19 @@ protected:
         for (const char* name :
              {"walls_wood_tower", "walls_stone_tower", "walls_wood_horz", "walls_stone_horz",
               "walls_wood_vert", "walls_stone_vert", "walls_wood_build", "walls_stone_build"})
-            Picture(name, 1, 1, 1);
+            m_defs.Picture(name, 1, 1, 1);
         for (const char* name : {"walls_wood_horz_dest", "walls_stone_horz_dest", "walls_wood_vert_dest",
                                  "walls_stone_vert_dest", "walls_wood_tower_dest", "walls_stone_tower_dest"})
-            Picture(name, 1, 1, 4);
+            m_defs.Picture(name, 1, 1, 4);
         for (const char* name : {"walls_wood_debris", "walls_stone_debris"})
-            Picture(name, 1, 1, 1);
+            m_defs.Picture(name, 1, 1, 1);
         for (char material : {'w', 's'}) {
             for (int o = 0; o < 4; ++o) {
                 const std::int16_t w = o > 1 ? 3 : 7;
                 const std::int16_t h = o > 1 ? 7 : 3;
                 for (const char* suffix : {"_anim", "_build", "_demol"}) {
                     const std::string name = std::string("g") + material + std::to_string(o) + suffix;
-                    Picture(name.c_str(), w, h, 9);
+                    m_defs.Picture(name.c_str(), w, h, 9);
                 }
             }
         }
@@ -58,7 +59,7 @@ protected:
                 TObjectDef* def = FindObjectDef(kind, block);
                 if (!def)
                     continue;
-                Keep(kind, block);
+                m_defs.Keep(kind, block);
                 def->terrain = 1;
                 def->hasResistance = 0;
                 tagRaceDef& part = def->race[0];
@@ -84,28 +85,9 @@ protected:
     }
     void TearDown() override {
         DeleteAllObjects();
-        for (auto& [def, size] : m_sizes) {
-            def->objWidth = size.first;
-            def->objHeight = size.second;
-        }
-        for (auto& [key, copy] : m_kept)
-            *FindObjectDef(key.first, key.second) = copy;
+        m_defs.Restore();
         FreeBuildingLists();
         CUnitWorldTest::TearDown();
-    }
-    void Picture(const char* name, std::int16_t w, std::int16_t h, int columns) {
-        tagDrawDef* def = FindDrawDef(name);
-        if (!def)
-            def = AddTestPicture(name, columns, 1);
-        ASSERT_NE(def, nullptr);
-        m_sizes.emplace_back(def, std::make_pair(def->objWidth, def->objHeight));
-        def->objWidth = w;
-        def->objHeight = h;
-    }
-    void Keep(std::uint16_t kind, std::uint8_t block) {
-        const auto key = std::make_pair(kind, block);
-        if (!m_kept.count(key))
-            m_kept.emplace(key, *FindObjectDef(kind, block));
     }
     // A finished piece of the kind at a cell.
     CWWall* Piece(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
@@ -131,21 +113,12 @@ protected:
     }
     // Saves the object and loads it back in place of the original.
     CWVisualObject* SaveAndLoad(CWVisualObject* object, std::vector<std::uint8_t>* saved = nullptr) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(WriteTestSave(
-            [&](CSaveWriter& w) {
-                WriteSaveU32(w,
-                             w.AddSaveChunk(static_cast<const CTimedObject*>(object), kSaveTypeGameObject));
-                return true;
-            },
-            bytes));
+        const std::vector<std::uint8_t> bytes = SaveTestObject(object);
         if (saved)
             *saved = bytes;
         DeleteAllObjects();
         CTestSaveLoad load(bytes);
-        const std::uint32_t id = ReadSaveU32(load.Modules());
-        auto* restored = static_cast<CTimedObject*>(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject));
-        return restored ? static_cast<CWVisualObject*>(restored) : nullptr;
+        return LoadTestObject(load);
     }
     // The debris object of the world, null when none.
     static CWDebris* FindDebris() {
@@ -156,6 +129,5 @@ protected:
     }
     static std::uint32_t CellWord(std::int16_t x, std::int16_t y) { return GetMapCell(x, y)->word; }
 
-    std::map<std::pair<std::uint16_t, std::uint8_t>, TObjectDef> m_kept;
-    std::vector<std::pair<tagDrawDef*, std::pair<std::int16_t, std::int16_t>>> m_sizes;
+    CKeptDefs m_defs;
 };

@@ -579,38 +579,16 @@ TEST_F(WeatherTest, BadWeatherChunksChangeNothing) {
             return true;
         },
         wrongType));
-    std::vector<std::uint8_t> unknownId;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("wthr"));
-            WriteSaveU32(w, 77);
-            return true;
-        },
-        unknownId));
-    std::vector<std::uint8_t> otherTag;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("clck"));
-            return true;
-        },
-        otherTag));
-    std::vector<std::uint8_t> shortChunk;
-    ASSERT_TRUE(WriteTestSave(
-        [](CSaveWriter& w) {
-            WriteSaveU32(w, MakeChunkTag("wthr"));
-            WriteSaveU16(w, 1);
-            return true;
-        },
-        shortChunk));
+    const TBadModuleChunks bad = MakeBadModuleChunks(MakeChunkTag("wthr"), MakeChunkTag("clck"));
     struct TCase {
         const char* name;
         const std::vector<std::uint8_t>* bytes;
         int result;
     };
     const TCase cases[] = {{"rain", &wrongType, kLoadFailed},
-                           {"unknown id", &unknownId, kLoadFailed},
-                           {"other tag", &otherTag, kLoadWrongTag},
-                           {"short", &shortChunk, kLoadFailed}};
+                           {"unknown id", &bad.unknownId, kLoadFailed},
+                           {"other tag", &bad.otherTag, kLoadWrongTag},
+                           {"short", &bad.shortChunk, kLoadFailed}};
     for (const TCase& c : cases) {
         CTestSaveLoad load(*c.bytes);
         EXPECT_EQ(LoadWeather(load.Modules()), c.result) << c.name;
