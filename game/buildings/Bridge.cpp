@@ -230,29 +230,18 @@ void CWBridge::DestroySelf(TObjectHandle killer) {
 }
 
 std::uint32_t CWBridge::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
-    const std::int32_t size = GetMapSize();
     const std::uint32_t heightLimit = GetMapHeightLimit();
-    const std::uint8_t local = GetGameSettings().localKingdom;
     bool explored = false;
-    const std::int32_t w = width > 0 ? width : 1;
-    const std::int32_t h = length > 0 ? length : 1;
-    for (std::int32_t cy = y; cy < y + h; ++cy) {
-        for (std::int32_t cx = x; cx < x + w; ++cx) {
-            if (cx < 0 || cy < 0 || cx >= size || cy >= size)
-                return 0;
-            const TMapCell* cell = GetMapCell(cx, cy);
-            if (!cell || (cell->word & kBridgePlacementBlockBits))
-                return 0;
-            if (((cell->word >> kCellHeightShift) & 0x1F) > heightLimit && !(cell->word & kCellHeightWaived))
-                return 0;
-            if (!explored && (IsCornerExplored(cx, cy, local) || IsCornerExplored(cx + 1, cy, local) ||
-                              IsCornerExplored(cx, cy + 1, local) || IsCornerExplored(cx + 1, cy + 1, local)))
-                explored = true;
-        }
-    }
-    if (mode & kPlaceUnseenOk)
-        return 1;
-    return explored ? 1 : 0;
+    const bool fits = ScanFootprint(
+        x, y, width > 0 ? width : 1, length > 0 ? length : 1, GetGameSettings().localKingdom,
+        [&](std::int32_t, std::int32_t, std::uint32_t word) {
+            return !(word & kBridgePlacementBlockBits) &&
+                   (((word >> kCellHeightShift) & 0x1F) <= heightLimit || (word & kCellHeightWaived));
+        },
+        explored);
+    if (!fits)
+        return 0;
+    return (mode & kPlaceUnseenOk) || explored ? 1 : 0;
 }
 
 void CWBridge::LeaveDebris() {

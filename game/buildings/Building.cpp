@@ -450,36 +450,43 @@ void CWBuilding::Vacate() {
         land->UnblockRect(TLandRect{rect.left, rect.top, rect.right, rect.bottom});
 }
 
-std::uint32_t CWBuilding::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
+bool CWBuilding::ScanFootprint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                               std::uint32_t viewer,
+                               const std::function<bool(std::int32_t, std::int32_t, std::uint32_t)>& cellOk,
+                               bool& explored) {
     const std::int32_t size = GetMapSize();
-    const std::uint32_t heightLimit = GetMapHeightLimit();
-    const std::uint32_t wantedLayer = definition ? definition->terrain : layer;
-    const std::uint8_t local = GetGameSettings().localKingdom;
-    bool explored = false;
-    const std::int32_t w = width > 0 ? width : 1;
-    const std::int32_t h = length > 0 ? length : 1;
+    explored = false;
     for (std::int32_t cy = y; cy < y + h; ++cy) {
         for (std::int32_t cx = x; cx < x + w; ++cx) {
             if (cx < 0 || cy < 0 || cx >= size || cy >= size)
-                return 0;
+                return false;
             const TMapCell* cell = GetMapCell(cx, cy);
-            if (!cell)
-                return 0;
-            const std::uint32_t word = cell->word;
-            if (word & kPlacementBlockBits)
-                return 0;
-            if (((word >> kCellLayerShift) & 3) != wantedLayer)
-                return 0;
-            if (((word >> kCellHeightShift) & 0x1F) > heightLimit && !(word & kCellHeightWaived))
-                return 0;
-            if (!explored && (IsCornerExplored(cx, cy, local) || IsCornerExplored(cx + 1, cy, local) ||
-                              IsCornerExplored(cx, cy + 1, local) || IsCornerExplored(cx + 1, cy + 1, local)))
-                explored = true;
+            if (!cell || !cellOk(cx, cy, cell->word))
+                return false;
+            if (!explored && viewer < 32) {
+                const auto player = static_cast<std::uint8_t>(viewer);
+                explored = IsCornerExplored(cx, cy, player) || IsCornerExplored(cx + 1, cy, player) ||
+                           IsCornerExplored(cx, cy + 1, player) || IsCornerExplored(cx + 1, cy + 1, player);
+            }
         }
     }
-    if (mode & kPlaceUnseenOk)
-        return 1;
-    return explored ? 1 : 0;
+    return true;
+}
+
+std::uint32_t CWBuilding::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
+    const std::uint32_t heightLimit = GetMapHeightLimit();
+    const std::uint32_t wantedLayer = definition ? definition->terrain : layer;
+    bool explored = false;
+    const bool fits = ScanFootprint(
+        x, y, width > 0 ? width : 1, length > 0 ? length : 1, GetGameSettings().localKingdom,
+        [&](std::int32_t, std::int32_t, std::uint32_t word) {
+            return !(word & kPlacementBlockBits) && ((word >> kCellLayerShift) & 3) == wantedLayer &&
+                   (((word >> kCellHeightShift) & 0x1F) <= heightLimit || (word & kCellHeightWaived));
+        },
+        explored);
+    if (!fits)
+        return 0;
+    return (mode & kPlaceUnseenOk) || explored ? 1 : 0;
 }
 
 void CWBuilding::GetPosition(std::int16_t& x, std::int16_t& y) const {

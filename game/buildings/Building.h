@@ -30,6 +30,7 @@
 #include "game/units/KingdomObject.h"
 
 #include <cstdint>
+#include <functional>
 
 class CDefImage;
 struct TObjectDef;
@@ -229,6 +230,15 @@ public:
 protected:
     // Whether the building registered with the 2000 ms tick source.
     bool m_resistanceTicking = false;
+
+    // The placement walk over a footprint of w x h cells at (x, y): false
+    // when a cell lies off the map or `cellOk` refuses it (given the cell and
+    // its first word); `explored` is set when `viewer` (a kingdom below 32)
+    // has explored a corner of one of the cells.
+    static bool ScanFootprint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                              std::uint32_t viewer,
+                              const std::function<bool(std::int32_t, std::int32_t, std::uint32_t)>& cellOk,
+                              bool& explored);
 
 private:
     void MakeRallyFlag();

@@ -195,35 +195,22 @@ std::uint32_t CWField::TakeDamage(std::uint16_t damageKind, std::uint16_t amount
 }
 
 std::uint32_t CWField::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
-    const std::int32_t size = GetMapSize();
     const std::uint32_t wanted = definition ? definition->terrain : layer;
     const tagDrawDef* picture = GetDrawDef(definition, race);
     const std::int32_t w = picture && picture->objWidth > 0 ? picture->objWidth : (width > 0 ? width : 1);
     const std::int32_t h = picture && picture->objHeight > 0 ? picture->objHeight : (length > 0 ? length : 1);
-    const auto player = static_cast<std::uint8_t>(owner);
     bool explored = false;
-    for (std::int32_t cy = y; cy < y + h; ++cy) {
-        for (std::int32_t cx = x; cx < x + w; ++cx) {
-            if (cx < 0 || cy < 0 || cx >= size || cy >= size)
-                return 0;
-            const TMapCell* cell = GetMapCell(cx, cy);
-            if (!cell)
-                return 0;
-            if (((cell->word & kCellLayerMask) >> kCellLayerShift) != wanted)
-                return 0;
-            if (cell->word & kFieldBlockBits)
-                return 0;
-            const TShortPoint point{Short(cx), Short(cy)};
+    const bool fits = ScanFootprint(
+        x, y, w, h, owner,
+        [&](std::int32_t cx, std::int32_t cy, std::uint32_t word) {
+            if (((word & kCellLayerMask) >> kCellLayerShift) != wanted || (word & kFieldBlockBits))
+                return false;
             // Units on the cell walk away: only other objects keep it taken.
-            if (!CanStandAt(point) && FindObjectAtCell(point, FilterNotUnit, 0, 0))
-                return 0;
-            if (!explored && owner < 32 &&
-                (IsCornerExplored(cx, cy, player) || IsCornerExplored(cx + 1, cy, player) ||
-                 IsCornerExplored(cx, cy + 1, player) || IsCornerExplored(cx + 1, cy + 1, player)))
-                explored = true;
-        }
-    }
-    return (mode & kPlaceUnseenOk) || explored ? 1 : 0;
+            const TShortPoint point{Short(cx), Short(cy)};
+            return CanStandAt(point) || !FindObjectAtCell(point, FilterNotUnit, 0, 0);
+        },
+        explored);
+    return fits && ((mode & kPlaceUnseenOk) || explored) ? 1 : 0;
 }
 
 std::uint32_t CWField::AddGrowth() {

@@ -60,23 +60,16 @@ void CWHarbor::LeaveDebris() {
 std::uint32_t CWHarbor::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {
     const std::int32_t size = GetMapSize();
     const std::uint32_t ownLayer = definition ? definition->terrain : layer;
-    const std::uint8_t local = GetGameSettings().localKingdom;
     const std::int32_t w = width > 0 ? width : 1;
     const std::int32_t h = length > 0 ? length : 1;
     bool explored = false;
-    for (std::int32_t cy = y; cy < y + h; ++cy) {
-        for (std::int32_t cx = x; cx < x + w; ++cx) {
-            if (cx < 0 || cy < 0 || cx >= size || cy >= size)
-                return 0;
-            const TMapCell* cell = GetMapCell(cx, cy);
-            if (!cell || LayerOf(*cell) == ownLayer || (cell->word & kHarborBlockBits))
-                return 0;
-            if (!explored && (IsCornerExplored(cx, cy, local) || IsCornerExplored(cx + 1, cy, local) ||
-                              IsCornerExplored(cx, cy + 1, local) || IsCornerExplored(cx + 1, cy + 1, local)))
-                explored = true;
-        }
-    }
-    if (!(mode & kPlaceUnseenOk) && !explored)
+    const bool fits = ScanFootprint(
+        x, y, w, h, GetGameSettings().localKingdom,
+        [&](std::int32_t, std::int32_t, std::uint32_t word) {
+            return ((word & kCellLayerMask) >> kCellLayerShift) != ownLayer && !(word & kHarborBlockBits);
+        },
+        explored);
+    if (!fits || (!(mode & kPlaceUnseenOk) && !explored))
         return 0;
 
     // The ring around the footprint, walked clockwise: the shore crosses it

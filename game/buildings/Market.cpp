@@ -306,13 +306,7 @@ void CWMarket::AddOffer() {
     SetRecordWord(offer.record, kRecordFlagsOffset + 2, 0);
     const auto* head = reinterpret_cast<const tagObjCreateData*>(offer.record.data());
 
-    std::memset(order->caption, 0, sizeof order->caption);
-    std::strncpy(order->caption, caption, sizeof order->caption - 1);
-    std::memset(order->action, 0, sizeof order->action);
-    std::strncpy(order->action, "spawn", sizeof order->action - 1);
-    std::memset(order->submenu, 0, sizeof order->submenu);
-    std::memset(order->className, 0, sizeof order->className);
-    std::strncpy(order->className, GetClass(kind), sizeof order->className - 1);
+    SetSpawnOrder(*order, caption, kind);
     if (!order->className[0])
         std::snprintf(order->className, sizeof order->className, "%u", static_cast<unsigned>(kind));
     order->image = GetOfferPicture(kind, head->defence, head->attack);
@@ -402,39 +396,20 @@ std::uint32_t CWMarket::Save(CSaveWriter& writer) const {
     WriteSaveName(writer, ownMenu ? ownMenu->name : nullptr);
     WriteSaveName(writer, itemsMenu ? itemsMenu->name : nullptr);
     WriteSaveU16(writer, trader);
-    WriteSaveU16(writer, static_cast<std::uint16_t>(offers.size()));
-    for (int i = 0; i < kMaxOffers; ++i)
-        WriteOfferSlot(writer,
-                       i < static_cast<int>(offers.size()) ? &offers[static_cast<std::size_t>(i)] : nullptr,
-                       false);
+    WriteOfferList(writer, offers, false);
     return 0;
 }
 
 std::uint32_t CWMarket::Load(CSaveReader& reader) {
     if (CWBuilding::Load(reader) != 0)
         return 1;
-    char ownName[kOfferMenuNameSize] = {};
-    char itemsName[kOfferMenuNameSize] = {};
-    if (!ReadSaveName(reader, ownName, sizeof ownName) || !ReadSaveName(reader, itemsName, sizeof itemsName))
-        return 1;
-    tagMenuDef* own = ownName[0] ? FindMenuDef(ownName) : nullptr;
-    tagMenuDef* items = itemsName[0] ? FindMenuDef(itemsName) : nullptr;
-    if ((ownName[0] && !own) || (itemsName[0] && !items))
+    tagMenuDef* own = nullptr;
+    tagMenuDef* items = nullptr;
+    if (!ReadSavedMenu(reader, own) || !ReadSavedMenu(reader, items))
         return 1;
     const std::uint16_t savedTrader = ReadSaveU16(reader);
-    const std::uint16_t count = ReadSaveU16(reader);
-    if (reader.Failed() || count > kMaxOffers)
-        return 1;
     std::vector<TOffer> loaded;
-    for (int i = 0; i < kMaxOffers; ++i) {
-        TOffer offer;
-        bool present = false;
-        if (!ReadOfferSlot(reader, false, IsOfferKind, offer, present))
-            return 1;
-        if (present)
-            loaded.push_back(std::move(offer));
-    }
-    if (loaded.size() != count)
+    if (reader.Failed() || !ReadOfferList(reader, false, IsOfferKind, loaded))
         return 1;
     ownMenu = own;
     itemsMenu = items;

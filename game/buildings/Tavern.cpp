@@ -327,13 +327,7 @@ void CWTavern::AddOffer(int menu) {
                   static_cast<std::uint16_t>(level < 0 ? 0 : (level > 0xFFFF ? 0xFFFF : level)));
 
     const std::int16_t picture = model->image;
-    std::memset(order->caption, 0, sizeof order->caption);
-    std::strncpy(order->caption, caption, sizeof order->caption - 1);
-    std::memset(order->action, 0, sizeof order->action);
-    std::strncpy(order->action, "spawn", sizeof order->action - 1);
-    std::memset(order->submenu, 0, sizeof order->submenu);
-    std::memset(order->className, 0, sizeof order->className);
-    std::strncpy(order->className, GetClass(unitDef->classId), sizeof order->className - 1);
+    SetSpawnOrder(*order, caption, unitDef->classId);
     if (!order->className[0])
         std::strncpy(order->className, className, sizeof order->className - 1);
     order->image = picture;
@@ -582,9 +576,7 @@ std::uint32_t CWTavern::Save(CSaveWriter& writer) const {
     WriteSaveName(writer, ownMenu ? ownMenu->name : nullptr);
     for (int m = 0; m < kHireMenus; ++m) {
         WriteSaveName(writer, hireMenus[m] ? hireMenus[m]->name : nullptr);
-        WriteSaveU16(writer, static_cast<std::uint16_t>(offers[m].size()));
-        for (int i = 0; i < kMaxOffers; ++i)
-            WriteOfferSlot(writer, i < static_cast<int>(offers[m].size()) ? &offers[m][i] : nullptr, true);
+        WriteOfferList(writer, offers[m], true);
     }
     WriteSaveU32(writer, payAmount);
     WriteSaveU32(writer, getAmount);
@@ -595,13 +587,6 @@ std::uint32_t CWTavern::Save(CSaveWriter& writer) const {
 
 namespace {
 
-// A menu named in a save: none for an empty name; false when it is named
-// and does not exist.
-bool MenuOfSavedName(const char* name, tagMenuDef*& menu) {
-    menu = name[0] ? FindMenuDef(name) : nullptr;
-    return !name[0] || menu;
-}
-
 bool IsUnitKind(std::uint16_t kind) {
     return GetObjectKindOwner(kind) == kKindUnits;
 }
@@ -611,29 +596,14 @@ bool IsUnitKind(std::uint16_t kind) {
 std::uint32_t CWTavern::Load(CSaveReader& reader) {
     if (CWBuilding::Load(reader) != 0)
         return 1;
-    char name[kOfferMenuNameSize] = {};
     tagMenuDef* own = nullptr;
-    if (!ReadSaveName(reader, name, sizeof name) || !MenuOfSavedName(name, own))
+    if (!ReadSavedMenu(reader, own))
         return 1;
     tagMenuDef* menus[kHireMenus] = {};
     std::vector<TOffer> loaded[kHireMenus];
-    for (int m = 0; m < kHireMenus; ++m) {
-        if (!ReadSaveName(reader, name, sizeof name) || !MenuOfSavedName(name, menus[m]))
+    for (int m = 0; m < kHireMenus; ++m)
+        if (!ReadSavedMenu(reader, menus[m]) || !ReadOfferList(reader, true, IsUnitKind, loaded[m]))
             return 1;
-        const std::uint16_t count = ReadSaveU16(reader);
-        if (reader.Failed() || count > kMaxOffers)
-            return 1;
-        for (int i = 0; i < kMaxOffers; ++i) {
-            TOffer offer;
-            bool present = false;
-            if (!ReadOfferSlot(reader, true, IsUnitKind, offer, present))
-                return 1;
-            if (present)
-                loaded[m].push_back(std::move(offer));
-        }
-        if (loaded[m].size() != count)
-            return 1;
-    }
     const std::uint32_t savedPay = ReadSaveU32(reader);
     const std::uint32_t savedGet = ReadSaveU32(reader);
     const std::uint16_t savedPayResource = ReadSaveU16(reader);

@@ -1,6 +1,7 @@
 #include "game/buildings/TradeOffers.h"
 
 #include "engine/core/ByteOrder.h"
+#include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/OrderDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -238,4 +239,48 @@ bool ReadOfferSlot(CSaveReader& reader, bool withCount, const std::function<bool
     offer.count = count;
     present = true;
     return true;
+}
+
+void WriteOfferList(CSaveWriter& writer, const std::vector<TOffer>& offers, bool withCount) {
+    WriteSaveU16(writer, static_cast<std::uint16_t>(offers.size()));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kMaxOffers); ++i)
+        WriteOfferSlot(writer, i < offers.size() ? &offers[i] : nullptr, withCount);
+}
+
+bool ReadOfferList(CSaveReader& reader, bool withCount, const std::function<bool(std::uint16_t)>& acceptKind,
+                   std::vector<TOffer>& offers) {
+    const std::uint16_t count = ReadSaveU16(reader);
+    if (reader.Failed() || count > kMaxOffers)
+        return false;
+    std::vector<TOffer> loaded;
+    for (int i = 0; i < kMaxOffers; ++i) {
+        TOffer offer;
+        bool present = false;
+        if (!ReadOfferSlot(reader, withCount, acceptKind, offer, present))
+            return false;
+        if (present)
+            loaded.push_back(std::move(offer));
+    }
+    if (loaded.size() != count)
+        return false;
+    offers = std::move(loaded);
+    return true;
+}
+
+bool ReadSavedMenu(CSaveReader& reader, tagMenuDef*& menu) {
+    char name[kOfferMenuNameSize] = {};
+    if (!ReadSaveName(reader, name, sizeof name))
+        return false;
+    menu = name[0] ? FindMenuDef(name) : nullptr;
+    return !name[0] || menu;
+}
+
+void SetSpawnOrder(tagOrderDef& order, const char* caption, std::uint16_t kind) {
+    std::memset(order.caption, 0, sizeof order.caption);
+    std::strncpy(order.caption, caption, sizeof order.caption - 1);
+    std::memset(order.action, 0, sizeof order.action);
+    std::strncpy(order.action, "spawn", sizeof order.action - 1);
+    std::memset(order.submenu, 0, sizeof order.submenu);
+    std::memset(order.className, 0, sizeof order.className);
+    std::strncpy(order.className, GetClass(kind), sizeof order.className - 1);
 }

@@ -110,3 +110,16 @@ void WriteOfferSlot(CSaveWriter& writer, const TOffer* offer, bool withCount);
 // order must exist. False for a cut or spoilt slot.
 bool ReadOfferSlot(CSaveReader& reader, bool withCount, const std::function<bool(std::uint16_t)>& acceptKind,
                    TOffer& offer, bool& present);
+// A list of offers: u16 count, then kMaxOffers slots (the offers first, then
+// empty ones).
+void WriteOfferList(CSaveWriter& writer, const std::vector<TOffer>& offers, bool withCount);
+// Reads such a list into `offers`; false when the count is above kMaxOffers,
+// does not match the filled slots, or a slot is cut or spoilt.
+bool ReadOfferList(CSaveReader& reader, bool withCount, const std::function<bool(std::uint16_t)>& acceptKind,
+                   std::vector<TOffer>& offers);
+// Reads a menu's name: none for an empty name; false when the record ends
+// first or the named menu does not exist.
+bool ReadSavedMenu(CSaveReader& reader, tagMenuDef*& menu);
+// Makes an offer's order buy its object: the caption, the action "spawn", no
+// submenu and the class name of the kind (empty when the kind has none).
+void SetSpawnOrder(tagOrderDef& order, const char* caption, std::uint16_t kind);

@@ -55,13 +55,7 @@ protected:
     // SaveWorld.
     int Reload(const std::vector<std::uint8_t>& bytes) {
         EXPECT_FALSE(m_savedCells.empty());
-        DeleteAllObjects();
-        FreeTickSources();
-        DestroyObjectHash();
-        EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), m_savedCells.data(), m_savedCells.size() * sizeof(TMapCell));
-        CTestSaveLoad load(bytes);
-        return LoadWorldChunks(load.Modules());
+        return CUnitWorldTest::Reload(bytes, m_savedCells);
     }
 
     // The save with the object chunk that ends with `tail` cut by one byte.

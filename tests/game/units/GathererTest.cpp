@@ -275,21 +275,7 @@ TEST_F(GathererTest, SetCarryStoresMannaAsFoodAndRefusesUnknownTypes) {
 
 // ---- Save ----
 
-class GathererSaveTest : public GathererTest {
-protected:
-    std::vector<TMapCell> Cells() const {
-        return std::vector<TMapCell>(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
-    }
-    int Reload(const std::vector<std::uint8_t>& bytes, const std::vector<TMapCell>& cells) {
-        DeleteAllObjects();
-        FreeTickSources();
-        DestroyObjectHash();
-        EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-        CTestSaveLoad load(bytes);
-        return LoadWorldChunks(load.Modules());
-    }
-};
+class GathererSaveTest : public GathererTest {};
 
 TEST_F(GathererSaveTest, AGathererRoundTripsByteExactAndSpoiltRecordsAreRefused) {
     CTestTrader* trader = Trader(20, 12);

@@ -710,21 +710,7 @@ TEST_F(PeonTest, QueriesAnswerInfantryAndTradeOnlyForRaceThree) {
 
 // ---- Save ----
 
-class PeonSaveTest : public PeonTest {
-protected:
-    std::vector<TMapCell> Cells() const {
-        return std::vector<TMapCell>(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
-    }
-    int Reload(const std::vector<std::uint8_t>& bytes, const std::vector<TMapCell>& cells) {
-        DeleteAllObjects();
-        FreeTickSources();
-        DestroyObjectHash();
-        EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-        CTestSaveLoad load(bytes);
-        return LoadWorldChunks(load.Modules());
-    }
-};
+class PeonSaveTest : public PeonTest {};
 
 TEST_F(PeonSaveTest, AMilkingPeonSavedMidActionCarriesOnIdentically) {
     CWPeon* peon = Peon(11, 30);

@@ -28,15 +28,6 @@ protected:
         for (std::uint8_t k : {1, 2})
             SetDiplomacy(k, k, kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly);
     }
-    int Reload(const std::vector<std::uint8_t>& bytes, const std::vector<TMapCell>& cells) {
-        DeleteAllObjects();
-        FreeTickSources();
-        DestroyObjectHash();
-        EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-        CTestSaveLoad load(bytes);
-        return LoadWorldChunks(load.Modules());
-    }
     // Every object's kind, class, place, health, program and sync value.
     static std::string WorldState() {
         std::ostringstream out;

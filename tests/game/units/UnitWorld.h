@@ -16,6 +16,8 @@
 #include "gamedata/defs/OrderDefs.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/TestSave.h"
+#include "tests/support/WorldChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,21 @@ protected:
         const std::uint32_t end = m_time + ms;
         while (m_time < end)
             Step();
+    }
+    // The map cells as they stand, to give back to Reload.
+    static std::vector<TMapCell> Cells() {
+        return std::vector<TMapCell>(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+    }
+    // Loads the world chunks of a save into an empty world whose map cells
+    // are `cells`.
+    int Reload(const std::vector<std::uint8_t>& bytes, const std::vector<TMapCell>& cells) {
+        DeleteAllObjects();
+        FreeTickSources();
+        DestroyObjectHash();
+        EXPECT_TRUE(InitObjectHash());
+        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+        CTestSaveLoad load(bytes);
+        return LoadWorldChunks(load.Modules());
     }
 
     std::uint32_t m_time = 0;

@@ -47,15 +47,6 @@ protected:
     CTestCatapult* Machine(std::int16_t x, std::int16_t y) {
         return static_cast<CTestCatapult*>(Soldier(x, y));
     }
-    int Reload(const std::vector<std::uint8_t>& bytes, const std::vector<TMapCell>& cells) {
-        DeleteAllObjects();
-        FreeTickSources();
-        DestroyObjectHash();
-        EXPECT_TRUE(InitObjectHash());
-        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-        CTestSaveLoad load(bytes);
-        return LoadWorldChunks(load.Modules());
-    }
 };
 
 TEST_F(WarMachineTest, AWarMachineIsTwoByTwoAggressiveAndFiresAtItsAnimationsPace) {
