@@ -42,11 +42,22 @@ inline std::vector<TLocatorNote>& LocatorNotes() {
     return notes;
 }
 
+// A handler that a test puts in front of the recording, as a setup screen's
+// notification handler passes notifications on to the modules behind it;
+// null for none. It runs after the note is recorded; the shell may be gone
+// afterwards.
+inline TShellNotify& ShellNoteHandler() {
+    static TShellNotify handler = nullptr;
+    return handler;
+}
+
 inline void RecordShellNote(CNGameShell* shell, DWORD code, DWORD value, const void* data, DWORD length) {
     TShellNote note{shell, code, value, {}};
     if (data && length)
         note.data.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length);
     ShellNotes().push_back(note);
+    if (ShellNoteHandler())
+        ShellNoteHandler()(shell, code, value, data, length);
 }
 
 inline void RecordLocatorNote(CNGameLocator* locator, DWORD code, CNGameShell* shell) {
@@ -179,6 +190,7 @@ protected:
         LocatorNotes().clear();
     }
     void TearDown() override {
+        ShellNoteHandler() = nullptr;
         m_locators.clear();
         m_shells.clear();
         ShellNotes().clear();
