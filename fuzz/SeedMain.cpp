@@ -25,6 +25,7 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/session/ClientSync.h"
 #include "game/session/CommandPackets.h"
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
@@ -653,6 +654,29 @@ void SessionSeeds() {
         StorePlayerSetup(p, table.data() + std::size_t(n) * kPlayerSetupRecordSize);
     }
     Seed("playersetup", "table.bin", table);
+    // Start-sync messages: a map check, a script check and an answer.
+    TSyncMapCheck map;
+    map.prepared = 1;
+    std::snprintf(map.terrainSet, sizeof map.terrainSet, "greenland");
+    std::snprintf(map.mapName, sizeof map.mapName, "Two Camps");
+    map.revision = 7;
+    BYTE mapBytes[kSyncMapCheckSize];
+    EncodeSyncMapCheck(map, mapBytes);
+    Seed("syncmessage", "mapcheck.bin", Bytes(mapBytes, mapBytes + sizeof mapBytes));
+    TSyncScriptCheck script;
+    script.checksum = 0x1234;
+    script.slot = 3;
+    std::snprintf(script.scriptName, sizeof script.scriptName, "war.ais");
+    BYTE scriptBytes[kSyncScriptCheckSize];
+    EncodeSyncScriptCheck(script, scriptBytes);
+    Seed("syncmessage", "scriptcheck.bin", Bytes(scriptBytes, scriptBytes + sizeof scriptBytes));
+    TSyncAnswer answer;
+    answer.head.sender = 2;
+    answer.result = kSyncBadScript;
+    answer.slot = kSyncMapSlot;
+    BYTE answerBytes[kSyncAnswerSize];
+    EncodeSyncAnswer(answer, answerBytes);
+    Seed("syncmessage", "answer.bin", Bytes(answerBytes, answerBytes + sizeof answerBytes));
     // A script node: the kind word of an order action, then its tail (a
     // listed object set of two handles, an object area, the attack order).
     Seed("scriptnode", "order.bin",
