@@ -18,6 +18,7 @@ std::string GenerateContent(const TContentOptions& options) {
         [&] { WriteMaps(tree); },
         [&] { WriteFonts(tree); },
         [&] { WriteScreens(tree); },
+        [&] { WriteCredits(tree); },
     };
     for (const auto& part : parts) {
         part();

@@ -26,6 +26,8 @@ void WriteTerrain(CContentTree& tree);
 void WriteFonts(CContentTree& tree);
 // The sheets of the interface toolkit (buttons, scroll arrows, thumb).
 void WriteScreens(CContentTree& tree);
+// The credits screen's text, font description and pictures.
+void WriteCredits(CContentTree& tree);
 // Starts the library on the written folder and writes the maps through it.
 void WriteMaps(CContentTree& tree);
 
