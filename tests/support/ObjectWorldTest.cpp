@@ -23,7 +23,7 @@ void FreeStarterDefinitions() {
     QuorFreeStrings();
 }
 
-bool LoadOnce() {
+bool Load() {
     SetProgramDirectoryOverride((std::string(QUOR_STARTER_CONTENT) + "/").c_str());
     const bool loaded = QuorInitFileSystem() == nullptr && QuorLoadStrings() == 0 &&
                         InitGraphics() == nullptr && InitImages() == nullptr &&
@@ -33,16 +33,21 @@ bool LoadOnce() {
     // mounted.
     QuorDoneFileSystem();
     SetProgramDirectoryOverride(nullptr);
-    // Registered after the loading, so that it runs before the tables that the
-    // loading made are destroyed.
-    std::atexit(FreeStarterDefinitions);
+    // Registered after the first loading, so that it runs before the tables
+    // that the loading made are destroyed.
+    static const bool registered = (std::atexit(FreeStarterDefinitions), true);
+    (void)registered;
     return loaded && g_wObjDefCount > 0;
 }
 
 } // namespace
 
 bool LoadStarterDefinitions() {
-    static const bool loaded = LoadOnce();
+    // Loaded once for the run, and again when a suite that mounts the starter
+    // content on its own freed every table on its way out.
+    static bool loaded = false;
+    if (!loaded || g_pObjDef == nullptr || g_wObjDefCount == 0)
+        loaded = Load();
     return loaded;
 }
 
