@@ -1,11 +1,12 @@
 // The scenario script's chunk of a saved game ('rule'): the bytes are a save
 // whose first module chunk is read as the conversation references, the two
-// variable tables and the actions, events and rules it names (nodes and
-// rules restored from their own chunks). A refused chunk leaves the registry
+// variable tables and the actions, events and rules it names (nodes, rules
+// and conversations restored from their own chunks). A refused chunk leaves the registry
 // empty; a taken one saves, loads into an empty registry and saves again to
 // the same bytes.
 #include "engine/core/ItemList.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/session/Conversation.h"
 #include "game/session/ScenarioRules.h"
 #include "tests/support/TestSave.h"
 
@@ -29,6 +30,7 @@ std::vector<std::uint8_t> SaveScript() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     InitRules();
+    InstallConversations();
     ClearRules();
     ClearScriptVariables();
     {

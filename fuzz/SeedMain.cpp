@@ -682,6 +682,28 @@ void SessionSeeds() {
     Seed("scriptnode", "order.bin",
          Bytes{18, 0, 0, 0, 0xFE, 0xFF, 3,  0, 1, 0, 2,  0, 5, 0, 6, 0, '2', 0, 1, 1, 0,
                0,  0, 2, 0, 0,    0,    30, 0, 0, 0, 40, 0, 0, 0, 7, 0, '3', 0, 2, 0});
+    // A conversation record: a start phrase with a condition, an action and
+    // two follow-ups, and the two phrases it leads to.
+    Bytes conv = Text("Greeting");
+    conv.push_back(0);
+    const auto phrase = [&conv](std::uint16_t id, std::uint16_t speaker, std::uint8_t start,
+                                const char* condition, const char* action, const char* text2,
+                                std::vector<std::uint16_t> followUps) {
+        ByteWriter w(conv);
+        w.U16(id);
+        w.U16(speaker);
+        w.U8(start);
+        for (const char* text : {"Hail", condition, action, "", text2, "Who goes there?"})
+            conv.insert(conv.end(), text, text + std::strlen(text) + 1);
+        w.U16(std::uint16_t(followUps.size()));
+        for (std::uint16_t f : followUps)
+            w.U16(f);
+    };
+    ByteWriter(conv).U16(3);
+    phrase(1, 1, 1, "", "met = met + 1", "", {2, 3});
+    phrase(2, 2, 0, "met", "", "bell", {1});
+    phrase(3, 2, 0, "met - 1", "", "", {});
+    Seed("conv", "greeting.bin", conv);
     CommandSeeds();
 }
 

@@ -105,6 +105,17 @@ public:
     // Whether a sound output exists, and stopping every sound it plays.
     virtual bool HasSoundOutput() { return false; }
     virtual void StopAllSounds() {}
+    // Whether the sound mixer exists; its periodic fill stopped and started
+    // again; its movie mode (one plain channel for a speech or a movie)
+    // entered and left.
+    virtual bool HasSoundMixer() { return false; }
+    virtual void StopSoundMixing() {}
+    virtual void StartSoundMixing() {}
+    virtual void InitSoundMixer() {}
+    virtual void DoneSoundMixer() {}
+    // The game screen's three control panels taken out of use (false) and
+    // given back (true), as while a conversation runs.
+    virtual void EnableGamePanels(bool enable) { (void)enable; }
     // The pause notice: `text` with, in a network game, the pausing player's
     // name centred below it (null: no name), shown centred in the main view;
     // hiding deletes it.

@@ -29,6 +29,7 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/session/Conversation.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -597,6 +598,7 @@ void InstallScenarioLoader() {
     RegisterWeatherSaveTypes();
     RegisterFishpatchSaveTypes();
     InstallRainMaskServices();
+    InstallConversations();
 }
 
 void KeepRandomMapSettings(const std::uint8_t* settings) {

@@ -82,8 +82,8 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
 
 // What the program does once at start for loading maps: installs
 // LoadScenarioStages behind the session's LoadScenario seam, registers the
-// weather's save types and installs the rain mask as the window toolkit's
-// weather services.
+// weather's save types, installs the rain mask as the window toolkit's
+// weather services and installs the conversation module.
 void InstallScenarioLoader();
 
 // The random-map settings (56 bytes) of the map about to be loaded, kept by

@@ -1,5 +1,6 @@
 #include "tests/support/FakeView.h"
 
+#include "engine/core/ItemList.h"
 #include "game/objects/object/VisualObject.h"
 
 #include <algorithm>
@@ -51,6 +52,28 @@ void CFakeView::SetHintText(const char* text, std::int32_t) {
 
 void CFakeView::ScrollTo(std::int32_t x, std::int32_t y) {
     scrolls.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+}
+
+void CFakeView::ForceScrollTo(std::int32_t x, std::int32_t y) {
+    forcedScrolls.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+}
+
+void CFakeView::ChangeDialogCount(std::int32_t lower, std::int32_t update) {
+    dialogCountChanges.emplace_back(lower, update);
+}
+
+void CFakeView::ShowSayBalloon(TSayBalloon& balloon) {
+    shownBalloons.push_back(balloon);
+}
+
+void CFakeView::RemoveSayBalloon(TSayBalloon&) {
+    ++removedBalloons;
+}
+
+void CFakeView::PlaceSayBalloons(CItemList& balloons) {
+    std::vector<TSayBalloon>& pass = balloonPlacements.emplace_back();
+    for (CItemList::TNode* node = balloons.GetHeadNode(); node; node = node->next)
+        pass.push_back(*static_cast<TSayBalloon*>(node->item));
 }
 
 bool CFakeView::IsObjectVisible(const CWVisualObject&) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFakeView : public CViewServices {
@@ -96,6 +97,21 @@ public:
     TViewSoundLength viewSoundLength;
     bool viewSoundsPlay = true;
     std::vector<std::uint32_t> rainSoundPosts;
+
+    // The dialog count and the speech balloons of conversations: every
+    // ChangeDialogCount as (lower, update), every forced scroll, each balloon
+    // shown (a copy as it was handed over), the number of balloons removed,
+    // and the balloons of every placement pass (copies, in list order).
+    void ForceScrollTo(std::int32_t x, std::int32_t y) override;
+    void ChangeDialogCount(std::int32_t lower, std::int32_t update) override;
+    void ShowSayBalloon(TSayBalloon& balloon) override;
+    void RemoveSayBalloon(TSayBalloon& balloon) override;
+    void PlaceSayBalloons(CItemList& balloons) override;
+    std::vector<std::pair<std::int32_t, std::int32_t>> dialogCountChanges;
+    std::vector<TShortPoint> forcedScrolls;
+    std::vector<TSayBalloon> shownBalloons;
+    int removedBalloons = 0;
+    std::vector<std::vector<TSayBalloon>> balloonPlacements;
 
     // What the core handed over.
     std::vector<std::uint32_t> clockMinutes; // every minute of day handed to the game screen

@@ -13,6 +13,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
+#include "game/session/Conversation.h"
 #include "game/session/Demo.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
@@ -104,6 +105,7 @@ CHeadlessGame::~CHeadlessGame() {
     SetNetServices(nullptr);
     RemoveGameSessionServices();
     SetLoadScenario(nullptr);
+    RemoveConversations();
     FreeRules();
     InitDemoState();
     ResetSavedGameModules();

@@ -232,10 +232,45 @@ void AppendText(std::vector<std::uint8_t>& bytes, const char* text) {
     bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
 }
 
+// One phrase of a conversation record: id, speaker, start flag, short text,
+// condition, action, two balloon texts, the phrase and its follow-ups.
+void AppendPhrase(std::vector<std::uint8_t>& bytes, WORD id, WORD speaker, BYTE start, const char* shortText,
+                  const char* condition, const char* action, const char* phrase,
+                  const std::vector<WORD>& followUps) {
+    ByteWriter w(bytes);
+    w.U16(id);
+    w.U16(speaker);
+    w.U8(start);
+    for (const char* text : {shortText, condition, action, "", "", phrase})
+        AppendText(bytes, text);
+    w.U16(WORD(followUps.size()));
+    for (WORD f : followUps)
+        w.U16(f);
+}
+
+// The conversations of every hand-made map: one short exchange between the
+// first two objects of the map. No rule starts it; it is there to be read.
+TError WriteConversations(tagMapHandle* h) {
+    std::vector<std::uint8_t> bytes;
+    ByteWriter(bytes).U16(1); // one conversation
+    AppendText(bytes, "Camp Greeting");
+    ByteWriter(bytes).U16(3); // three phrases
+    AppendPhrase(bytes, 1, 1, 1, "Hail", "", "", "Who rides to our camp?", {2, 3});
+    AppendPhrase(bytes, 2, 2, 0, "Friend", "Clock > 0", "Greeted = 1", "A friend, come to trade.", {});
+    AppendPhrase(bytes, 3, 2, 0, "Leave", "", "", "No one. Ride on.", {});
+    TError err = OpenTmpFile(h, "conv", 1);
+    if (!err)
+        err = WriteTmpFile(h, bytes.data(), DWORD(bytes.size()));
+    CloseTmpFile(h);
+    return err;
+}
+
 // The small script of every hand-made map: at the start a quest is given, a
 // ten-minute count-down runs in the variable "Clock" and a greeting shows;
-// when the first realm falls, a line says so.
+// when the first realm falls, a line says so. The conversations come first.
 TError WriteScript(tagMapHandle* h) {
+    if (TError err = WriteConversations(h))
+        return err;
     std::vector<std::uint8_t> quest;
     AppendText(quest, "Defeat the other realms.");
     AppendText(quest, "Conquest");

@@ -36,6 +36,12 @@ void CViewServices::SetHintText(const char*, std::int32_t) {}
 
 void CViewServices::ScrollTo(std::int32_t, std::int32_t) {}
 
+void CViewServices::ForceScrollTo(std::int32_t x, std::int32_t y) {
+    ScrollTo(x, y);
+}
+
+void CViewServices::ChangeDialogCount(std::int32_t, std::int32_t) {}
+
 std::uint16_t CViewServices::GetFollowedHandle() {
     return 0;
 }
@@ -135,6 +141,12 @@ void CViewServices::PostRainSoundMessage(std::uint32_t) {}
 
 void CViewServices::OpenScrollScreen(const char*, const char*, const char*, const char*, std::uint32_t,
                                      std::uint32_t, std::uint32_t) {}
+
+void CViewServices::ShowSayBalloon(TSayBalloon&) {}
+
+void CViewServices::RemoveSayBalloon(TSayBalloon&) {}
+
+void CViewServices::PlaceSayBalloons(CItemList&) {}
 
 bool CViewServices::IsBuildAtOnce() {
     return false;

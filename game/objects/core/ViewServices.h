@@ -15,9 +15,12 @@
 #include "game/objects/core/ObjectGeometry.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDC;
 class CImage;
+class CItemList;
+class Conversation;
 class CWVisualObject;
 class ObjList;
 struct tagOrderDef;
@@ -87,6 +90,26 @@ struct TViewSoundLength {
     std::uint32_t rateBits = 0;
 };
 
+// One speech balloon of a running conversation: the phrases it offers
+// (numbers in the conversation's phrase table, in the order shown), whether
+// it holds a single phrase, and the object that speaks them. The
+// conversation keeps its balloons in a list (items TSayBalloon*) and hands
+// them to the view: the in-game interface makes a balloon window for each
+// balloon shown (ShowSayBalloon), positions them all (PlaceSayBalloons) and
+// lets go of a balloon's window when it is removed (RemoveSayBalloon). A
+// click on a balloon answers the conversation through HandleEntry.
+struct TSayBalloon {
+    Conversation* conversation = nullptr; // the conversation that shows it
+    std::uint16_t speaker = 0;            // the speaking object's handle
+    std::uint8_t single = 0;              // 1: the balloon holds one phrase
+    std::vector<std::uint16_t> phrases;
+    // The balloon's place on the screen (pixels); while hasRect is false it
+    // has none, and the next placement pass puts it next to its speaker.
+    bool hasRect = false;
+    TShortRect rect;
+    void* window = nullptr; // the interface's own window for the balloon
+};
+
 class CViewServices {
 public:
     CViewServices() = default;
@@ -131,6 +154,13 @@ public:
     virtual bool IsPointingModeOn(int mode);
     // Scrolls the view to a pixel position of the map.
     virtual void ScrollTo(std::int32_t x, std::int32_t y);
+    // The same even while a dialog holds the view (ScrollTo then keeps the
+    // view where it stands). By default the plain scroll.
+    virtual void ForceScrollTo(std::int32_t x, std::int32_t y);
+    // Raises the count of dialogs over the view (lower 0) or lowers it, not
+    // below 0; with `update` the view decides again whether it shows its
+    // cinematic layout.
+    virtual void ChangeDialogCount(std::int32_t lower, std::int32_t update);
     // The handle of the object that the view follows, 0 for none.
     virtual std::uint16_t GetFollowedHandle();
     // The map cell at the centre of the view; (0, 0) without a view.
@@ -236,6 +266,15 @@ public:
     virtual void OpenScrollScreen(const char* title, const char* picture, const char* caption1,
                                   const char* caption2, std::uint32_t selector, std::uint32_t parameter,
                                   std::uint32_t fromItem);
+    // ---- Speech balloons ----
+
+    // A balloon of a conversation comes on screen (without a place yet).
+    virtual void ShowSayBalloon(TSayBalloon& balloon);
+    // A balloon goes: the view lets go of what it made for it.
+    virtual void RemoveSayBalloon(TSayBalloon& balloon);
+    // Places every balloon of a conversation's list (items TSayBalloon*).
+    virtual void PlaceSayBalloons(CItemList& balloons);
+
     // ---- Cheats ----
 
     // The build-at-once switch of the chat cheats: while it is on, work in
