@@ -336,6 +336,10 @@ void ResetSessionValues(tagMapHandle* map, CSavedGameReader* save) {
     else if (save)
         s.mapSize = save->GetHeader().mapSize;
     SetMapChecksum(0);
+    // The last order id is part of the synchronisation value: a game starts
+    // without one, whatever an earlier game of this process left (a saved
+    // game brings its own back with the session blocks).
+    GetSyncState().lastOrderId = 0;
     s.settings.populationLimit = 200;
 }
 
@@ -487,8 +491,11 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
         char name[sizeof map->title + 1];
         CopyField(name, sizeof name, GetFileName(map->sectionPath), kMapSectionPathSize);
         std::snprintf(s.mapFileName, sizeof s.mapFileName, "%s%s", name, kMapFileExtension);
-        s.randomMap = map->randomFlag == 1 ? 1 : 0;
-        if (s.randomMap && g_randomSettingsKept)
+        // A map is made again from its settings (a restart, a demo) only when
+        // the random-map screen kept them; a generated map kept as a file
+        // and opened without them is the file it is.
+        s.randomMap = map->randomFlag == 1 && g_randomSettingsKept ? 1 : 0;
+        if (s.randomMap)
             std::memcpy(s.randomMapSettings, g_randomSettings, kRandomMapSettingsSize);
     } else {
         s.randomMap = 0;

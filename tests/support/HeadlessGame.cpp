@@ -194,6 +194,12 @@ std::vector<CWVisualObject*> CHeadlessGame::Buildings(std::uint8_t kingdom) cons
     return ListObjects(GetKingdomBuildings(kingdom));
 }
 
+void CHeadlessGame::SetPlayers(int players) {
+    for (int n = 1; n <= kMaxPlayers; ++n)
+        GetPlayerSetup(n)->inUse = n <= players ? 1 : 0;
+    GetPlayerSetupTable().playerCount = static_cast<std::uint16_t>(players);
+}
+
 std::uint64_t CHeadlessGame::WorldDigest() {
     std::uint64_t digest = 0;
     for (TObjectHandle h = 1; h != 0 && h <= GetHighestHandleInUse(); ++h) {

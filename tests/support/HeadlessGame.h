@@ -86,6 +86,10 @@ public:
     void ClearHistory() { m_history.clear(); }
     static std::uint64_t WorldDigest();
 
+    // Before StartMap: the players 1 to `players` take part, the others not
+    // (their records stay as the constructor made them).
+    void SetPlayers(int players);
+
 private:
     // One frame; false once no game runs.
     bool Frame();

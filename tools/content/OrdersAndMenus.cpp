@@ -81,7 +81,7 @@ std::vector<TContentOrder> MakeOrders() {
             o.displayName = std::string("Build ") + c.displayName;
         } else if (IsUnitKind(c.kind) && TrainedAt(c.id)) {
             o.name = "train_" + name;
-            o.action = "train " + name;
+            o.action = "create " + name;
             o.displayName = std::string("Train ") + c.displayName;
         } else {
             continue;
@@ -95,7 +95,7 @@ std::vector<TContentOrder> MakeOrders() {
     for (int i = 0; i < count; ++i) {
         TContentOrder o;
         o.name = std::string("research_") + research[i].name;
-        o.action = std::string("research ") + research[i].name;
+        o.action = std::string("technology ") + research[i].name;
         o.className = research[i].name;
         o.displayName = research[i].displayName;
         o.hint = research[i].technology ? "a new technology" : "an improvement";

@@ -9,6 +9,7 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/SavedGame.h"
+#include "game/session/SyncCheck.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,16 @@ TEST(HeadlessGameTest, TwoCampsRunsForMinutesAndTheOrderedUnitsMove) {
     for (const auto& [tick, record] : game.History())
         values.insert(record.sync);
     EXPECT_GT(values.size(), 10u);
+}
+
+// The last order id counts in the synchronisation value: a game started from
+// a map has none, whatever the game before it in this process ordered last.
+TEST(HeadlessGameTest, ANewGameStartsWithoutTheLastOrderOfTheGameBefore) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetSyncState().lastOrderId = 77;
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    EXPECT_EQ(GetSyncState().lastOrderId, 0u);
 }
 
 TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {

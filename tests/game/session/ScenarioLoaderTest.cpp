@@ -500,6 +500,10 @@ TEST_F(ScenarioLoaderTest, ARandomMapKeepsItsGenerationSettingsForARestart) {
     // A map that is not random records no settings.
     ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(GetGameSessionState().randomMap, 0u);
+    // Nor does a generated map kept as a file and opened without its
+    // settings: a demo or a restart opens the file again.
+    ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
+    EXPECT_EQ(GetGameSessionState().randomMap, 0u);
 }
 
 } // namespace

@@ -140,6 +140,11 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     EXPECT_STREQ(FindOrderDef("research_te_architecture")->target, "te_architecture");
     EXPECT_NE(FindOrderDef("train_footman"), nullptr);
     EXPECT_STREQ(FindOrderDef("train_footman")->className, "footman");
+    // Their actions are the ones a building carries out: it makes a unit
+    // ("create") or researches ("technology").
+    EXPECT_STREQ(FindOrderDef("train_footman")->action, "create");
+    EXPECT_STREQ(FindOrderDef("train_footman")->params, "footman");
+    EXPECT_STREQ(FindOrderDef("research_te_architecture")->action, "technology");
     // The civilisations' own troops are forbidden to the others.
     const TObjectDef* samurai = FindObjectDef(WORD(9), 0);
     EXPECT_EQ(IsAvail(samurai, 3), 1);

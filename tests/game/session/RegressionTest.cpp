@@ -1,0 +1,271 @@
+// The regression suite: every starter map of MAPS\maps.ini is played with the
+// orders of its script (tests/regression/scripts.txt) for minutes of game
+// time, and
+//   - its per-tick history must match the map's golden file, and the same
+//     game played by another process must go through the same values at
+//     every tick (RegressionGolden/<map>);
+//   - its demo must replay with the same values at every tick, on a machine
+//     whose frames take another time (RegressionDemo/<map>);
+//   - a game saved midway must load and run on as the uninterrupted game
+//     (RegressionSave/<map>).
+// Each map and kind is a test suite of its own, so that they run in parallel.
+//
+// Two processes are two runs of the same game, not two players of one
+// network game: the game session makes its lock-step session without a
+// network shell (CreateNetSession), so a game between processes cannot be
+// started yet.
+#include "tests/support/RegressionGame.h"
+
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
+#include "game/session/GameSession.h"
+#include "game/session/SavedGame.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+const std::string kRegressionFolder = QUOR_REGRESSION_DIR;
+
+using THistory = std::map<std::uint32_t, CHeadlessGame::TTick>;
+
+// The script table, read once.
+struct TScriptTable {
+    std::map<std::string, TRegressionScript> scripts;
+    std::string error;
+    bool ok = false;
+};
+const TScriptTable& Scripts() {
+    static const TScriptTable table = [] {
+        TScriptTable t;
+        t.ok = ReadRegressionScripts(kRegressionFolder + "/scripts.txt", t.scripts, t.error);
+        return t;
+    }();
+    return table;
+}
+
+std::string JoinRefused(const std::vector<std::string>& refused) {
+    std::string text;
+    for (const std::string& line : refused)
+        text += "\n  " + line;
+    return text;
+}
+
+// The first tick at which two histories differ, as a message; empty when the
+// second has every tick of the first with the same values.
+std::string FirstDifference(const THistory& expected, const THistory& actual, const char* what) {
+    for (const auto& [tick, record] : expected) {
+        const auto it = actual.find(tick);
+        if (it == actual.end())
+            return std::string(what) + " lacks tick " + std::to_string(tick);
+        if (!(it->second == record)) {
+            std::ostringstream out;
+            out << what << " differs at tick " << tick << ": sync " << std::hex << it->second.sync << " / "
+                << record.sync << ", world " << it->second.world << " / " << record.world;
+            return out.str();
+        }
+    }
+    return "";
+}
+
+// The same game in another process: the regression program plays it and
+// writes its history to a file.
+class CChildGame {
+public:
+    CChildGame(const std::string& map, const std::string& output) {
+        const std::string program = QUOR_REGRESSION_GAME;
+        const std::string scripts = kRegressionFolder + "/scripts.txt";
+        std::vector<std::string> args = {program, "history", scripts, map, output};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        m_started = posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    }
+    ~CChildGame() { Wait(); }
+    CChildGame(const CChildGame&) = delete;
+    CChildGame& operator=(const CChildGame&) = delete;
+
+    bool Started() const { return m_started; }
+    // The child's exit status (-1 when it did not exit normally).
+    int Wait() {
+        if (m_started && !m_waited) {
+            int status = 0;
+            m_waited = true;
+            if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status))
+                m_status = WEXITSTATUS(status);
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_started = false;
+    bool m_waited = false;
+    int m_status = -1;
+};
+
+class CRegressionTest : public ::testing::Test {
+public:
+    explicit CRegressionTest(std::string map) : m_map(std::move(map)) {}
+
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Scripts().ok) << Scripts().error;
+        m_script = ScriptForMap(Scripts().scripts, m_map);
+    }
+
+    // Starts the map's scripted game in `game` and checks that it started.
+    void Start(CHeadlessGame& game) {
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(StartScriptedGame(game, m_map, m_script), 0) << m_map;
+        EXPECT_GT(game.Units(1).size(), 0u) << "the local kingdom has no units to order on " << m_map;
+    }
+
+    // Runs the script to `end`; every command must have been issued.
+    void Run(CHeadlessGame& game, std::uint32_t end) {
+        std::vector<std::string> refused;
+        RunScript(game, m_script, end, refused);
+        EXPECT_TRUE(refused.empty()) << m_map << ":" << JoinRefused(refused);
+        ASSERT_EQ(game.CurrentTick(), end) << "the game on " << m_map << " ended early";
+    }
+
+    const std::string m_map;
+    TRegressionScript m_script;
+};
+
+class CGoldenTest : public CRegressionTest {
+public:
+    using CRegressionTest::CRegressionTest;
+    void TestBody() override {
+        CTempFolder tmp;
+        const std::string childHistory = tmp.Dir() + "child.txt";
+        CChildGame child(m_map, childHistory);
+        ASSERT_TRUE(child.Started()) << QUOR_REGRESSION_GAME;
+
+        THistory history;
+        {
+            CHeadlessGame game;
+            ASSERT_NO_FATAL_FAILURE(Start(game));
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+            history = game.History();
+        }
+        ASSERT_EQ(history.size(), m_script.ticks);
+        EXPECT_NE(history.at(1).world, history.at(m_script.ticks).world);
+
+        const std::string golden = GoldenPath(kRegressionFolder + "/golden", m_map);
+        const std::string difference = CompareWithGolden(golden, GoldenText(m_map, history));
+        EXPECT_TRUE(difference.empty()) << difference;
+
+        ASSERT_EQ(child.Wait(), 0) << "the other process failed on " << m_map;
+        std::ifstream in(childHistory);
+        THistory other;
+        ASSERT_TRUE(ParseHistory(std::string(std::istreambuf_iterator<char>(in), {}), other));
+        EXPECT_EQ(other.size(), history.size());
+        const std::string otherDifference = FirstDifference(history, other, "the other process");
+        EXPECT_TRUE(otherDifference.empty()) << otherDifference;
+    }
+};
+
+class CDemoTest : public CRegressionTest {
+public:
+    using CRegressionTest::CRegressionTest;
+    void TestBody() override {
+        CTempFolder tmp;
+        const std::string demo = tmp.Dir() + MapIdentifier(m_map) + ".wdm";
+        THistory recorded;
+        {
+            CHeadlessGame game;
+            // The record switch of the command line: the loader starts recording.
+            TStartSettings& start = GetStartSettings();
+            start.recordDemo = 1;
+            ASSERT_LT(demo.size(), sizeof start.demoFile);
+            std::strcpy(start.demoFile, demo.c_str());
+            ASSERT_NO_FATAL_FAILURE(Start(game));
+            ASSERT_EQ(GetDemoState().recording, 1u);
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+            recorded = game.History();
+            ASSERT_EQ(StopDemoRecording(), nullptr);
+        }
+
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        // A slower machine: the ticks' lengths come from the recording.
+        game.SetFrameMs(120);
+        ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
+        ASSERT_EQ(GetDemoState().playing, 1u);
+        game.RunTicks(m_script.ticks);
+        EXPECT_EQ(game.History().size(), recorded.size());
+        const std::string difference = FirstDifference(recorded, game.History(), "the replay");
+        EXPECT_TRUE(difference.empty()) << difference;
+    }
+};
+
+class CSaveTest : public CRegressionTest {
+public:
+    using CRegressionTest::CRegressionTest;
+    void TestBody() override {
+        CTempFolder tmp;
+        const std::string save = tmp.Dir() + "middle.wsv";
+        THistory uninterrupted;
+        {
+            CHeadlessGame game;
+            ASSERT_NO_FATAL_FAILURE(Start(game));
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.saveTick));
+            ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+            uninterrupted = game.History();
+        }
+
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(game.LoadGame(save), 0);
+        ASSERT_EQ(game.CurrentTick(), m_script.saveTick);
+        EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(m_script.saveTick).world);
+        ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+        EXPECT_EQ(game.History().size(), m_script.ticks - m_script.saveTick);
+        THistory after;
+        for (const auto& [tick, record] : uninterrupted)
+            if (tick > m_script.saveTick)
+                after[tick] = record;
+        const std::string difference = FirstDifference(after, game.History(), "the loaded game");
+        EXPECT_TRUE(difference.empty()) << difference;
+    }
+};
+
+// The script table reads, and the starter content lists maps to play.
+TEST(RegressionScripts, TheTableReadsAndTheStarterContentListsMaps) {
+    EXPECT_TRUE(Scripts().ok) << Scripts().error;
+    EXPECT_FALSE(StarterMapNames().empty()) << "no maps in the starter content's MAPS\\maps.ini";
+    for (const auto& [name, script] : Scripts().scripts)
+        EXPECT_LT(script.saveTick, script.ticks) << name;
+}
+
+// One suite per map and kind, registered from the map list.
+template <class T> void RegisterForEveryMap(const char* kind, const char* name) {
+    for (const std::string& map : StarterMapNames()) {
+        const std::string suite = std::string(kind) + "/" + MapIdentifier(map);
+        ::testing::RegisterTest(suite.c_str(), name, nullptr, map.c_str(), __FILE__, __LINE__,
+                                [map]() -> ::testing::Test* { return new T(map); });
+    }
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+    RegisterForEveryMap<CGoldenTest>("RegressionGolden", "TheScriptedGameMatchesItsGoldenAndAnotherProcess");
+    RegisterForEveryMap<CDemoTest>("RegressionDemo", "TheDemoReplaysWithTheSameValuesAtEveryTick");
+    RegisterForEveryMap<CSaveTest>("RegressionSave", "AGameSavedMidwayLoadsAndRunsOnIdentically");
+    return true;
+}();
+
+} // namespace
