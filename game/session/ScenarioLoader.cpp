@@ -256,6 +256,17 @@ void ApplyForbiddenAndInitialLists(tagMapHandle* map) {
     });
 }
 
+// A kingdom's own entry: it sees with its own eyes, spends its own treasury,
+// commands its own units and counts as its own ally (building, repairing and
+// area effects). The map's matrix leaves the diagonal to the game (the map
+// editor only keeps the shared-victory bit there), so every kingdom gets
+// these bits on top of whatever its map entry holds.
+void GiveKingdomsTheirOwnRelation() {
+    constexpr std::uint32_t kOwnRelation = kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
+    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(kDiplomacyKingdoms); ++k)
+        SetDiplomacy(k, k, GetDiplomacy(k, k) | kOwnRelation);
+}
+
 void ShareVisionOfKingdoms() {
     for (std::uint8_t a = 1; a <= kMaxPlayers; ++a)
         for (std::uint8_t b = 1; b <= kMaxPlayers; ++b)
@@ -266,6 +277,7 @@ void ShareVisionOfKingdoms() {
 void LoadWorldFromMap(tagMapHandle* map) {
     SetUpKingdoms(map);
     ReadDiplomacySection(map);
+    GiveKingdomsTheirOwnRelation();
     SetLoadingText("load_objects");
     CreateMapObjects(map);
     SetScenarioLoaded(true);

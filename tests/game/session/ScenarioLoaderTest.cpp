@@ -271,6 +271,7 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
     layout.diplomacy.assign(64, 0);
     layout.diplomacy[0 * 8 + 1] = kDiploEnemy;      // 1 towards 2
     layout.diplomacy[1 * 8 + 0] = kDiploAlly | 0x1; // 2 towards 1, sharing its vision
+    layout.diplomacy[1 * 8 + 1] = kDiploSharedVictory;
     layout.objects = {{3, 3, 3, 1}, {3, 4, 6, 1}, {3, 12, 12, 2}};
     layout.sounds = {{5, 9}, {7, 1}};
     // Names, not definitions: the load puts the definitions back as loaded.
@@ -331,12 +332,21 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
         EXPECT_EQ(kingdom->startY, 3 + 10 * (k - 1));
         const CTreasury* treasury = GetKingdomTreasury(k);
         ASSERT_NE(treasury, nullptr);
-        for (int i = 0; i < kSpentResources; ++i)
+        // Each kingdom spends its own treasury: its own entry shares it.
+        for (int i = 0; i < kSpentResources; ++i) {
             EXPECT_EQ(treasury->GetAmount(i), std::uint32_t(100 * k + i)) << i;
+            EXPECT_EQ(treasury->GetAvailable(i), std::uint32_t(100 * k + i)) << i;
+        }
     }
     EXPECT_EQ(GetKingdom(3), nullptr);
     EXPECT_EQ(GetDiplomacy(1, 2), std::uint32_t(kDiploEnemy));
     EXPECT_EQ(GetDiplomacy(2, 1), std::uint32_t(kDiploAlly | 0x1));
+    // The diagonal: a kingdom's own relation on top of what the map keeps
+    // there (the shared-victory bit).
+    constexpr std::uint32_t kOwn = kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
+    EXPECT_EQ(GetDiplomacy(1, 1), kOwn);
+    EXPECT_EQ(GetDiplomacy(2, 2), kOwn | kDiploSharedVictory);
+    EXPECT_EQ(GetDiplomacy(10, 10), kOwn);
 
     // Objects, sound objects, forbidden classes and initial researches.
     EXPECT_EQ(game.Units(1).size(), 2u);
