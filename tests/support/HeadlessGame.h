@@ -76,8 +76,8 @@ public:
     // cell): the first unit's default action there, for them all, carried out
     // at once by the command executor as the command of the kingdom's player.
     // The other players of a headless game have no machines of their own, so
-    // this is how their orders reach the game. False when the executor
-    // refuses or ignores it.
+    // this is how their orders reach the game (a demo being recorded does not
+    // hold them). False when the executor refuses or ignores it.
     bool OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX, std::int16_t cellY);
 
     // The live units and the other objects of a kingdom, in list order.
