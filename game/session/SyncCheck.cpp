@@ -78,9 +78,12 @@ const char* YesNo(std::uint32_t value) {
 std::uint32_t FogSum() {
     std::uint32_t sum = 0;
     const std::int16_t size = GetSightMapSize();
-    for (std::int32_t y = 0; y < size; ++y)
+    // Row by row: the sum runs every tick over the whole map.
+    for (std::int32_t y = 0; y < size; ++y) {
+        const std::uint32_t* row = GetSightCornerRow(y);
         for (std::int32_t x = 0; x < size; ++x)
-            sum += (GetSightCorner(x, y) >> 1) & 0xFF;
+            sum += (row[x] >> 1) & 0xFF;
+    }
     return sum;
 }
 

@@ -11,7 +11,10 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/objects/core/UnitServices.h"
+#include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
+#include "game/session/CommandPackets.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Conversation.h"
 #include "game/session/Demo.h"
@@ -159,7 +162,7 @@ bool CHeadlessGame::Frame() {
     const TNetSession* after = GetGameSessionState().netSession;
     if (!after)
         return false;
-    if (after->GetCurrentTick() != tick) {
+    if (m_keepHistory && after->GetCurrentTick() != tick) {
         const std::uint8_t local = GetPlayerSetupTable().localPlayer;
         TTick record;
         record.sync = local >= 1 && local <= kSyncPlayers ? GetSyncState().values[local - 1] : 0;
@@ -186,6 +189,28 @@ bool CHeadlessGame::Order(CWVisualObject& unit, std::int16_t cellX, std::int16_t
                                  static_cast<std::int16_t>(cellY * kCellPixels + kCellPixels / 2));
 }
 
+bool CHeadlessGame::OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX,
+                                 std::int16_t cellY) {
+    if (units.empty() || !units.front())
+        return false;
+    const std::int16_t x = static_cast<std::int16_t>(cellX * kCellPixels + kCellPixels / 2);
+    const std::int16_t y = static_cast<std::int16_t>(cellY * kCellPixels + kCellPixels / 2);
+    CWVisualObject& first = *units.front();
+    std::uint16_t program = 0;
+    TObjectHandle target = 0;
+    const std::uint32_t point =
+        static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16);
+    if (!GetUnitServices().GetDefaultAction(first, point, program, target) || program == 0)
+        return false;
+    std::vector<TObjectHandle> handles;
+    for (const CWVisualObject* unit : units)
+        handles.push_back(unit->GetHandle());
+    const std::vector<std::uint8_t> packet = BuildDefaultActionPacket(handles, x, y, target, program);
+    // The executor takes player slots from 0, kingdoms from 1.
+    return !packet.empty() && first.kingdom >= 1 &&
+           ExecuteCommandPacket(static_cast<WORD>(first.kingdom - 1), packet.data(), packet.size());
+}
+
 std::vector<CWVisualObject*> CHeadlessGame::Units(std::uint8_t kingdom) const {
     return ListObjects(GetKingdomUnits(kingdom));
 }
@@ -202,7 +227,9 @@ void CHeadlessGame::SetPlayers(int players) {
 
 std::uint64_t CHeadlessGame::WorldDigest() {
     std::uint64_t digest = 0;
-    for (TObjectHandle h = 1; h != 0 && h <= GetHighestHandleInUse(); ++h) {
+    // (The highest handle is a scan of the whole table: looked up once.)
+    const TObjectHandle highest = GetHighestHandleInUse();
+    for (TObjectHandle h = 1; h != 0 && h <= highest; ++h) {
         CWVisualObject* object = GetObjectByHandle(h);
         if (!object)
             continue;

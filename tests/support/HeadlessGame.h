@@ -20,7 +20,7 @@
 #pragma once
 
 #include "game/platform/support/DebugLog.h"
-#include "tests/support/ObjectWorldTest.h"
+#include "tests/support/StarterWorld.h"
 
 #include <cstdint>
 #include <map>
@@ -72,6 +72,14 @@ public:
     // issued as the local player's command for the tick after next.
     bool Order(CWVisualObject& unit, std::int16_t cellX, std::int16_t cellY);
 
+    // A default action for units of one kingdom at a cell (the centre of the
+    // cell): the first unit's default action there, for them all, carried out
+    // at once by the command executor as the command of the kingdom's player.
+    // The other players of a headless game have no machines of their own, so
+    // this is how their orders reach the game (a demo being recorded does not
+    // hold them). False when the executor refuses or ignores it.
+    bool OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX, std::int16_t cellY);
+
     // The live units and the other objects of a kingdom, in list order.
     std::vector<CWVisualObject*> Units(std::uint8_t kingdom) const;
     std::vector<CWVisualObject*> Buildings(std::uint8_t kingdom) const;
@@ -84,6 +92,9 @@ public:
     // Every tick run so far, by tick number (a load keeps what came before).
     const std::map<std::uint32_t, TTick>& History() const { return m_history; }
     void ClearHistory() { m_history.clear(); }
+    // Whether each tick's record is kept (on by default); a measurement of
+    // speed runs without the digest of every tick.
+    void SetKeepHistory(bool keep) { m_keepHistory = keep; }
     static std::uint64_t WorldDigest();
 
     // Before StartMap: the players 1 to `players` take part, the others not
@@ -100,4 +111,5 @@ private:
     std::map<std::uint32_t, TTick> m_history;
     std::uint32_t m_frameMs = kFrameMs;
     bool m_ready = false;
+    bool m_keepHistory = true;
 };

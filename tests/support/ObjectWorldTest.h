@@ -26,6 +26,7 @@
 #include "game/objects/world/GameMap.h"
 #include "tests/support/FakeObjects.h"
 #include "tests/support/ObjectCoreTest.h"
+#include "tests/support/StarterWorld.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,28 +34,6 @@
 constexpr std::int16_t kTestMapSize = 64;
 // The stock of each resource that AddKingdom gives.
 constexpr std::uint32_t kTestKingdomStock = 10000;
-
-// Loads the starter content's definitions once for the test program (the
-// tables stay loaded until it ends; the fixture puts the definitions'
-// counters back to 0 before every test, and a test that changes anything else
-// of a definition puts it back). False when the content is missing.
-bool LoadStarterDefinitions();
-
-// The starter content's file system, mounted for the lifetime of the scope,
-// for a test that reads the data files again (the definitions stay loaded
-// between tests, their file system does not).
-class CStarterFileSystemScope {
-public:
-    CStarterFileSystemScope();
-    ~CStarterFileSystemScope();
-    CStarterFileSystemScope(const CStarterFileSystemScope&) = delete;
-    CStarterFileSystemScope& operator=(const CStarterFileSystemScope&) = delete;
-
-    bool IsMounted() const { return m_mounted; }
-
-private:
-    bool m_mounted = false;
-};
 
 class CObjectWorldTest : public CObjectCoreTest {
 protected:

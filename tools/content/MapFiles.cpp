@@ -1,7 +1,9 @@
 // The maps, written through the library's own map writers on the freshly
 // written program folder: "Two Camps" (two players, 64 x 64), "Four Fords"
-// (four players, 96 x 96, rivers with bridges) and "Wild Meadow" (a random
-// map of four players from the library's generator), listed in MAPS\maps.ini.
+// (four players, 96 x 96, rivers with bridges), "Wild Meadow" (a random map
+// of four players from the library's generator) and "Eight Realms" (eight
+// players, 256 x 256, each with an army of forty soldiers), listed in
+// MAPS\maps.ini.
 #include "tools/content/ClassCatalog.h"
 #include "engine/core/ByteOrder.h"
 #include "tools/content/ContentGenerator.h"
@@ -199,6 +201,47 @@ CMapLayout FourFords() {
     AddCamp(map, 2, 2, 76, 14, -1, 0);
     AddCamp(map, 3, 3, 76, 76, -1, 0);
     AddCamp(map, 4, 1, 14, 76, 1, 0);
+    return map;
+}
+
+// Eight camps on a ring around the middle of an open meadow, the three
+// civilisations in turn. Each realm's army of forty soldiers (rows of
+// swordsmen, spearmen and bowmen) stands on the open ground between its camp
+// and the middle, where the armies meet; ponds, sand and woods lie between
+// the camps, away from the armies' ways.
+CMapLayout EightRealms() {
+    constexpr int kSize = 256;
+    constexpr int kMiddle = kSize / 2;
+    // Directions of the realms around the ring, a step of 45 degrees each, in
+    // eighths of a unit (cos and sin of the angle times 8, rounded).
+    static const int kDirections[8][2] = {{8, 0},  {6, 6},   {0, 8},  {-6, 6},
+                                          {-8, 0}, {-6, -6}, {0, -8}, {6, -6}};
+    CMapLayout map(kSize);
+    for (int k = 0; k < 8; ++k) {
+        const int dx = kDirections[k][0], dy = kDirections[k][1];
+        // Between this realm and the next: a pond with a sandy shore.
+        const int px = (dx + kDirections[(k + 1) % 8][0]) / 2, py = (dy + kDirections[(k + 1) % 8][1]) / 2;
+        map.Blob(kMiddle + px * 13, kMiddle + py * 13, 9, 7, SAND);
+        map.Blob(kMiddle + px * 13, kMiddle + py * 13, 6, 4, DEEP);
+    }
+    map.Shore();
+    static const WORD kArmyRows[5] = {3, 7, 7, 4, 4}; // swordsmen, spearmen, bowmen
+    for (int k = 0; k < 8; ++k) {
+        const int dx = kDirections[k][0], dy = kDirections[k][1];
+        const int player = k + 1, race = 1 + k % 3;
+        const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+        // The keep two cells from the ring at 95 cells, the rest of the camp
+        // towards the middle.
+        AddCamp(map, player, race, kMiddle + dx * 95 / 8 - 2, kMiddle + dy * 95 / 8 - 2, -sx, -sy);
+        // Between the ponds, beside each camp: a wood.
+        map.Wood(kMiddle + (dx * 12 + kDirections[(k + 1) % 8][0] * 7) * 6 / 8,
+                 kMiddle + (dy * 12 + kDirections[(k + 1) % 8][1] * 7) * 6 / 8, 4, 20 + k);
+        // The army: five rows of eight, 48 cells from the middle.
+        const int ax = kMiddle + dx * 48 / 8, ay = kMiddle + dy * 48 / 8;
+        for (int row = 0; row < 5; ++row)
+            for (int i = 0; i < 8; ++i)
+                AddObject(map, kArmyRows[row], ax - 4 + i, ay - 2 + row, race, player);
+    }
     return map;
 }
 
@@ -452,6 +495,7 @@ void WriteMaps(CContentTree& tree) {
         {"Two Camps", "Two realms face each other across a lake."},
         {"Four Fords", "Four realms, two rivers and four bridges."},
         {"Wild Meadow", ""},
+        {"Eight Realms", "Eight realms send their armies to the middle of a wide meadow."},
     };
     // The program folder's map index, which also makes the folder.
     std::string index = "[MAPS]\n";
@@ -480,6 +524,8 @@ void WriteMaps(CContentTree& tree) {
             err = WriteMap(tree, names[1].first, names[1].second, FourFords());
         if (!err)
             err = WriteRandomMap(tree, names[2].first);
+        if (!err)
+            err = WriteMap(tree, names[3].first, names[3].second, EightRealms());
     }
     QuorFreeTerrain();
     FreeData();

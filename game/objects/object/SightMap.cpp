@@ -33,8 +33,9 @@ struct TSightModule {
 TSightModule g_sight;
 const std::vector<TSightOffset> kNoShape;
 
+// Without a grid there is no corner, not even (0, 0).
 bool IsCorner(std::int32_t x, std::int32_t y) {
-    return x >= 0 && y >= 0 && x <= g_sight.size && y <= g_sight.size;
+    return g_sight.size > 0 && x >= 0 && y >= 0 && x <= g_sight.size && y <= g_sight.size;
 }
 
 bool IsCell(std::int32_t x, std::int32_t y) {
@@ -210,6 +211,10 @@ const std::vector<TSightOffset>& GetSightShape(int radius) {
 
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y) {
     return IsCorner(x, y) ? CornerWord(x, y) : 0;
+}
+
+const std::uint32_t* GetSightCornerRow(std::int32_t y) {
+    return IsCorner(0, y) ? &CornerWord(0, y) : nullptr;
 }
 
 void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word) {

@@ -55,6 +55,9 @@ const std::vector<TSightOffset>& GetSightShape(int radius);
 
 // The word of a corner, 0 outside the grid.
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y);
+// The words of corner row y, from corner (0, y) to (map size, y), for a
+// reader that walks whole rows; null outside the grid.
+const std::uint32_t* GetSightCornerRow(std::int32_t y);
 // Stores a corner's whole word as a saved game holds it; nothing outside the
 // grid.
 void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word);

@@ -256,7 +256,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         const DWORD objectCount = map->objectCount;
         const int kingdoms = map->kingdomCount;
         const int randomMap = map->randomFlag;
-        ASSERT_TRUE(n == 64 || n == 96);
+        ASSERT_TRUE(n == 64 || n == 96 || n == 256);
         ASSERT_EQ(tilesSize, DWORD(n * n * 2));
         std::vector<WORD> tiles(std::size_t(n) * n);
         ASSERT_EQ(ReadTiles(map, tiles.data(), tilesSize, DWORD(tiles.size() * 2)), nullptr);
@@ -304,7 +304,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseTmpFile(map);
         CloseMapFile(map);
     }
-    EXPECT_EQ(maps, 3);
+    EXPECT_EQ(maps, 4);
     ResetMapFileState();
 }
 

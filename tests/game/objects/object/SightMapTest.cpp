@@ -193,9 +193,31 @@ TEST_F(SightMapTest, TheGridIsMadeOnlyForASizeOfTheMap) {
     AdjustSightCircle(3, 1, 1, +1); // nothing to count: no fault
     EXPECT_EQ(GetSightCorner(1, 1), 0u);
     EXPECT_NE(InitSightMap(513), 0);
+    // Without a grid, not even the first corner is read or written.
+    SetSightCorner(0, 0, 5);
+    SetCornerWood(0, 0, 3);
+    EXPECT_EQ(GetSightCorner(0, 0), 0u);
+    EXPECT_EQ(GetCornerWood(0, 0), 0);
+    EXPECT_EQ(GetSightCornerRow(0), nullptr);
     ASSERT_EQ(InitSightMap(8), 0);
     EXPECT_EQ(GetSightMapSize(), 8);
     EXPECT_EQ(GetSightCorner(9, 0), 0u);
+}
+
+TEST_F(SightMapTest, ARowOfCornersHoldsTheWordsOfItsCorners) {
+    ASSERT_EQ(InitSightMap(8), 0);
+    for (int y = 0; y <= 8; ++y)
+        for (int x = 0; x <= 8; ++x)
+            SetSightCorner(x, y, std::uint32_t(y * 100 + x));
+    // Every row, the last corner of each and the last row included.
+    for (int y = 0; y <= 8; ++y) {
+        const std::uint32_t* row = GetSightCornerRow(y);
+        ASSERT_NE(row, nullptr) << y;
+        for (int x = 0; x <= 8; ++x)
+            EXPECT_EQ(row[x], GetSightCorner(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(GetSightCornerRow(-1), nullptr);
+    EXPECT_EQ(GetSightCornerRow(9), nullptr);
 }
 
 } // namespace
