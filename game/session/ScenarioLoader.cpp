@@ -185,7 +185,9 @@ void ReadDiplomacySection(tagMapHandle* map) {
 }
 
 // Creates every object of the objects section for its kingdom. Records that
-// cannot be read or whose object is refused are passed over.
+// cannot be read or whose object is refused are passed over. A building the
+// map places stands finished from the start (its keep takes deliveries, its
+// houses count for the population); the factory completes it.
 void CreateMapObjects(tagMapHandle* map) {
     if (OpenTmpFile(map, "objects", 0) != nullptr)
         return;
@@ -207,7 +209,7 @@ void CreateMapObjects(tagMapHandle* map) {
         auto* record = reinterpret_cast<tagObjCreateData*>(buffer.data());
         if (record->size < sizeof(tagObjCreateData) || record->size > length)
             continue;
-        CWVisualObject* object = CreateObject(kind, record, kCreateScenarioObject);
+        CWVisualObject* object = CreateObject(kind, record, kCreateScenarioObject | kCreateBuilt);
         if (!object)
             continue;
         created.push_back(object);
@@ -262,7 +264,8 @@ void ApplyForbiddenAndInitialLists(tagMapHandle* map) {
 // editor only keeps the shared-victory bit there), so every kingdom gets
 // these bits on top of whatever its map entry holds.
 void GiveKingdomsTheirOwnRelation() {
-    constexpr std::uint32_t kOwnRelation = kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
+    constexpr std::uint32_t kOwnRelation =
+        kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
     for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(kDiplomacyKingdoms); ++k)
         SetDiplomacy(k, k, GetDiplomacy(k, k) | kOwnRelation);
 }

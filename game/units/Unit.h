@@ -362,6 +362,10 @@ private:
     void ForFootprint(TShortPoint cell, void (*fn)(CWUnit& unit, TShortPoint cell, bool on), bool on);
     // The walk's goal: the command's rectangle clamped into the map.
     TShortRect MoveGoal() const;
+    // How near the walk must come to count as arrived: the command's depth,
+    // and at least one cell when the command walks to a target object (the
+    // object's own cells are taken by it, so a unit next to it has arrived).
+    std::uint16_t MoveArrivalDepth() const;
     // Drops the leading records of the path that name the unit's own cell.
     void DropMovesAtOwnCell();
     // Searches a new path to the Move command's goal; false without one.

@@ -87,6 +87,14 @@ TShortRect CWUnit::MoveGoal() const {
     return goal;
 }
 
+std::uint16_t CWUnit::MoveArrivalDepth() const {
+    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
+    if (!in)
+        return 0;
+    const auto depth = static_cast<std::uint16_t>(in->A());
+    return in->Handle() != 0 && depth == 0 ? std::uint16_t{1} : depth;
+}
+
 CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
     for (std::int16_t dy = 0; dy < length; ++dy) {
         for (std::int16_t dx = 0; dx < width; ++dx) {
@@ -181,8 +189,7 @@ void CWUnit::DropMovesAtOwnCell() {
 
 std::uint32_t CWUnit::MoveStep() {
     TCmdThread* thread = programThread;
-    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    const std::uint16_t depth = MoveArrivalDepth();
     DropMovesAtOwnCell();
     if (!moves)
         return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
@@ -250,8 +257,7 @@ TUnitMove* CWUnit::NextMove() {
         done->next = nullptr;
         FreeMoveList(done);
     }
-    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const auto depth = static_cast<std::uint16_t>(in ? in->A() : 0);
+    const std::uint16_t depth = MoveArrivalDepth();
     if (!moves && !HasReachedTarget(MoveGoal(), depth))
         Repath();
     if (moves && HasReachedTarget(MoveGoal(), depth) && moves->x == tileX && moves->y == tileY)
@@ -275,6 +281,7 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
         targetObject->kingdom != kingdom && TestDiplomacy(kingdom, targetObject->kingdom, kDiploAlly) == 0)
         return 2;
     const auto depth = static_cast<std::uint16_t>(in->A());
+    const std::uint16_t arrival = MoveArrivalDepth();
 
     // 0 stepped, 1-4 a result, more a delay.
     auto afterStep = [&](std::uint32_t stepped) -> std::uint16_t {
@@ -318,7 +325,7 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
             return afterStep(MoveStep());
         }
         SetDestSlot(BlockOfCell(tileX, tileY));
-        return HasReachedTarget(goal, depth) ? 1 : 2;
+        return HasReachedTarget(goal, arrival) ? 1 : 2;
     }
     case kMoveStateWalking: {
         bool repathed = false;
@@ -335,7 +342,7 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
                 if (!Repath())
                     return 2;
                 repathed = true;
-            } else if (HasReachedTarget(goal, depth)) {
+            } else if (HasReachedTarget(goal, arrival)) {
                 return 1;
             }
         }
@@ -347,7 +354,7 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
                 return static_cast<std::uint16_t>(stepped);
             return afterStep(stepped);
         }
-        return HasReachedTarget(MoveGoal(), depth) ? 1 : 2;
+        return HasReachedTarget(MoveGoal(), arrival) ? 1 : 2;
     }
     case kMoveStateBlocked: {
         thread->Params += 1;
