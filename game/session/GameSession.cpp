@@ -424,6 +424,11 @@ std::uint32_t SaveCurrentGame(const char* fileName, const char* title) {
         StoreCommandState(s.blocks);
         result = SaveGame(writer, session);
     }
+    // The path finder's route cache is not saved: the game drops it here, so
+    // that it runs on like the game loaded from this save (saving is for
+    // games on one machine only, so no other player's game is affected).
+    if (result == kSavedGameOk)
+        ForgetAreaRoutes();
     for (TObjectHandle handle : selected)
         if (CWVisualObject* object = GetObjectByHandle(handle))
             view.SelectObject(*object);

@@ -341,6 +341,14 @@ void ClearRouteSlot(std::uint32_t slot) {
     --g_areas.cache.filled;
 }
 
+void ForgetAreaRoutes() {
+    for (std::uint32_t slot = 0; slot < kRouteSlots; ++slot)
+        ClearRouteSlot(slot);
+    g_areas.cache.filled = 0;
+    g_areas.cache.rotating = 0;
+    g_areas.cache.threshold = kRouteThresholdStart;
+}
+
 TRouteCacheInfo GetRouteCacheInfo() {
     return g_areas.cache;
 }

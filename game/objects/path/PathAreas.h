@@ -74,6 +74,11 @@ bool AreaTouchesRect(const TPathArea* area, const TShortRect& rect);
 std::uint32_t AreaSquaredDistance(const TPathArea* area, std::int32_t x, std::int32_t y);
 std::uint32_t CollectAreasInBlocks(const TShortRect& blockRect, TPathArea** out, std::uint32_t count);
 void ClearRouteSlot(std::uint32_t slot);
+// Empties the route cache and puts its threshold back to the start, as a
+// graph built afresh has it. The cache is not part of a saved game: a game
+// that is saved forgets its routes, so that it goes on exactly as the game
+// loaded from that save (which starts with an empty cache).
+void ForgetAreaRoutes();
 
 // The route cache as it stands, for tests and statistics.
 struct TRouteCacheInfo {

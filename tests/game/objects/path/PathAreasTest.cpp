@@ -186,6 +186,36 @@ TEST_F(PathAreasTest, RoutesAreCachedReusedAndClearedWhenTheGroundChanges) {
     EXPECT_EQ(GetRouteCacheInfo().filled, info.filled - 1);
 }
 
+// A saved game forgets its routes: afterwards the cache is as a graph built
+// afresh has it, and the same search runs as in a game loaded from the save.
+TEST_F(PathAreasTest, ForgottenRoutesLeaveTheCacheAsAFreshGraphHasIt) {
+    MakeWallMap();
+    ASSERT_EQ(InitPathAreas(), 0);
+    TPathArea* start = FindPathAreaOfCell(4, 4, 0);
+    ASSERT_NE(start, nullptr);
+    const TShortRect goal{60, 4, 60, 4};
+    ASSERT_EQ(FindAreaRoute(start, 4, 4, 60, 4, goal), start);
+    ASSERT_NE(GetRouteSlot(0), nullptr);
+    const std::vector<TPathArea*> cached = [] {
+        std::vector<TPathArea*> areas;
+        for (TPathArea* const* route = GetRouteSlot(0); *route; ++route)
+            areas.push_back(*route);
+        return areas;
+    }();
+    ForgetAreaRoutes();
+    const TRouteCacheInfo info = GetRouteCacheInfo();
+    EXPECT_EQ(info.filled, 0u);
+    EXPECT_EQ(info.rotating, 0u);
+    EXPECT_EQ(info.threshold, kRouteThresholdStart);
+    EXPECT_EQ(GetRouteSlot(0), nullptr);
+    for (const TPathArea* area : cached)
+        EXPECT_EQ(area->routeMarks, 0u);
+    // The next search is cached again in the first slot.
+    ASSERT_EQ(FindAreaRoute(start, 4, 4, 60, 4, goal), start);
+    EXPECT_NE(GetRouteSlot(0), nullptr);
+    EXPECT_EQ(GetRouteCacheInfo().filled, 1u);
+}
+
 TEST_F(PathAreasTest, SmallSearchesAreNeverCached) {
     MakeTextMap(std::vector<std::string>(32, std::string(32, '.')));
     ASSERT_EQ(InitPathAreas(), 0);
