@@ -20,16 +20,7 @@
 namespace {
 
 constexpr std::uint8_t kKingdoms = 8;
-constexpr std::uint16_t kWorkerClass = 1;
 constexpr std::uint32_t kMinute = 60000;
-
-std::vector<CWVisualObject*> Army(const CHeadlessGame& game, std::uint8_t kingdom) {
-    std::vector<CWVisualObject*> army;
-    for (CWVisualObject* unit : game.Units(kingdom))
-        if (unit->GetClassId() != kWorkerClass)
-            army.push_back(unit);
-    return army;
-}
 
 double PeakMegabytes() {
     rusage usage{};
@@ -49,12 +40,9 @@ void BM_EightRealmsBattle(benchmark::State& state) {
         }
         game.SetKeepHistory(false);
         unitsAtStart = 0;
-        for (std::uint8_t k = 1; k <= kKingdoms; ++k) {
+        for (std::uint8_t k = 1; k <= kKingdoms; ++k)
             unitsAtStart += game.Units(k).size();
-            const std::vector<CWVisualObject*> enemies = Army(game, std::uint8_t((k + 3) % kKingdoms + 1));
-            if (!enemies.empty())
-                game.OrderAsOwner(Army(game, k), enemies.front()->tileX, enemies.front()->tileY);
-        }
+        game.SendArmiesAcross(kKingdoms);
         const std::uint32_t start = GetSessionGameTime();
         const auto begin = std::chrono::steady_clock::now();
         game.RunFor(gameMs);

@@ -292,6 +292,13 @@ static_assert(sizeof(tagFakeCreateData) == 58);
 // object in the fog; null when it cannot be made.
 CWVisualObject* CreateFakeFor(CWVisualObject& object, std::uint16_t kind);
 
+// After a load: a saved fake does not keep the handle of what it stands for,
+// so each fake is tied again to the building on its tile with its footprint
+// that remembers having been seen and has no fake, as the fog memory tied
+// them when the fake was made. Without this a loaded building would leave a
+// second fake beside the one it already has.
+void RelinkFogFakes();
+
 // Kind 117 (and the base of the other fakes): the picture of an object the local player saw, left
 // where it stood while the fog hides it.
 class CWFakeObject : public CWVisualObject {

@@ -1,5 +1,6 @@
 #include "game/buildings/BuildingLists.h"
 
+#include "game/buildings/BuildingClasses.h"
 #include "game/buildings/Fields.h"
 
 #include "game/objects/core/ObjList.h"
@@ -78,5 +79,8 @@ int LoadBuildingLists(CSaveReader& reader) {
     delete g_lists.deposits;
     g_lists.deposits = list;
     SetFieldRegistry(registry);
+    // The world's objects came before (chunk 'wobj'): the fog fakes find
+    // their buildings again.
+    RelinkFogFakes();
     return kLoadOk;
 }

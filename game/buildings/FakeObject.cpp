@@ -16,6 +16,9 @@
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/ObjectHash.h"
 
+#include <map>
+#include <utility>
+
 namespace {
 
 constexpr std::uintptr_t kFakeMinimapDot = 2;
@@ -184,6 +187,33 @@ std::uint32_t CWFakeObject::Load(CSaveReader& reader) {
     if (drawState)
         m_picture = drawState->GetDrawDef();
     return 0;
+}
+
+void RelinkFogFakes() {
+    // The buildings by their tile, in handle order (the first one wins).
+    std::map<std::pair<std::int16_t, std::int16_t>, CWBuilding*> buildings;
+    const TObjectHandle highest = GetHighestHandleInUse();
+    for (TObjectHandle h = 1; h != 0 && h < kFirstLocalHandle && h <= highest; ++h) {
+        CWVisualObject* object = GetObjectByHandle(h);
+        if (object && (object->GetFlags() & kObjBuilding))
+            if (CWBuilding* building = AsBuilding(object))
+                buildings.emplace(std::make_pair(building->tileX, building->tileY), building);
+    }
+    for (std::uint32_t h = kFirstLocalHandle; h < kObjectTableSize; ++h) {
+        auto* fake = dynamic_cast<CWFakeObject*>(GetObjectByHandle(static_cast<TObjectHandle>(h)));
+        if (!fake || fake->standsForHandle != 0)
+            continue;
+        const auto it = buildings.find(std::make_pair(fake->tileX, fake->tileY));
+        if (it == buildings.end())
+            continue;
+        CWBuilding* building = it->second;
+        if (!building->seen || building->width != fake->width || building->length != fake->length ||
+            (building->fakeHandle != 0 && GetObjectByHandle(building->fakeHandle)))
+            continue;
+        fake->standsForHandle = building->GetHandle();
+        fake->standsForKingdom = building->kingdom;
+        building->fakeHandle = fake->GetHandle();
+    }
 }
 
 // ---- The deposit's fake ----

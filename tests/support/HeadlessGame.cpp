@@ -219,6 +219,26 @@ std::vector<CWVisualObject*> CHeadlessGame::Buildings(std::uint8_t kingdom) cons
     return ListObjects(GetKingdomBuildings(kingdom));
 }
 
+std::vector<CWVisualObject*> CHeadlessGame::Soldiers(std::uint8_t kingdom) const {
+    constexpr std::uint16_t kWorkerClass = 1;
+    std::vector<CWVisualObject*> soldiers;
+    for (CWVisualObject* unit : Units(kingdom))
+        if (unit->GetClassId() != kWorkerClass)
+            soldiers.push_back(unit);
+    return soldiers;
+}
+
+int CHeadlessGame::SendArmiesAcross(std::uint8_t kingdoms) {
+    int sent = 0;
+    for (std::uint8_t k = 1; kingdoms > 0 && k <= kingdoms; ++k) {
+        const std::vector<CWVisualObject*> enemies =
+            Soldiers(static_cast<std::uint8_t>((k - 1 + kingdoms / 2) % kingdoms + 1));
+        if (!enemies.empty() && OrderAsOwner(Soldiers(k), enemies.front()->tileX, enemies.front()->tileY))
+            ++sent;
+    }
+    return sent;
+}
+
 void CHeadlessGame::SetPlayers(int players) {
     for (int n = 1; n <= kMaxPlayers; ++n)
         GetPlayerSetup(n)->inUse = n <= players ? 1 : 0;

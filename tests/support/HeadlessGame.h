@@ -83,6 +83,13 @@ public:
     // The live units and the other objects of a kingdom, in list order.
     std::vector<CWVisualObject*> Units(std::uint8_t kingdom) const;
     std::vector<CWVisualObject*> Buildings(std::uint8_t kingdom) const;
+    // A kingdom's soldiers: its live units but the workers.
+    std::vector<CWVisualObject*> Soldiers(std::uint8_t kingdom) const;
+    // Sends the soldiers of each kingdom 1 to `kingdoms` against the first
+    // soldier of the kingdom across the ring (k + kingdoms / 2), by their own
+    // kingdom's default action on it (an attack). The number of armies that
+    // took the order.
+    int SendArmiesAcross(std::uint8_t kingdoms);
 
     struct TTick {
         std::uint32_t sync = 0;  // the local player's last synchronisation value

@@ -500,6 +500,37 @@ TEST_F(CBuildingClassesTest, AFakeStandsForABuildingInTheFogAndGoesWhenTheFogLif
     EXPECT_EQ(CreateObject(kKindFakeBuilding, &record, kCreateScenarioObject), nullptr);
 }
 
+// A saved fake does not keep what it stands for, nor its building the fake:
+// after a load they are tied again by tile and footprint, so that the
+// building, seen again, leaves no second fake beside the first.
+TEST_F(CBuildingClassesTest, AfterALoadAFakeIsTiedAgainToItsBuilding) {
+    CWBuilding* castle = Finished(kKindCastle, 10, 10);
+    CWBuilding* other = Finished(kKindAcademy, 20, 20);
+    ASSERT_TRUE(castle && other);
+    castle->seen = 1;
+    castle->SetFogged(false);
+    auto* fake = dynamic_cast<CWFakeObject*>(GetObjectByHandle(castle->fakeHandle));
+    ASSERT_NE(fake, nullptr);
+    // As a load leaves them.
+    fake->standsForHandle = 0;
+    fake->standsForKingdom = 0;
+    castle->fakeHandle = 0;
+    other->seen = 1; // seen, but no fake stands on its tile
+
+    RelinkFogFakes();
+    EXPECT_EQ(castle->fakeHandle, fake->GetHandle());
+    EXPECT_EQ(fake->standsForHandle, castle->GetHandle());
+    EXPECT_EQ(fake->standsForKingdom, castle->kingdom);
+    EXPECT_EQ(other->fakeHandle, 0);
+    const TObjectHandle highest = GetHighestHandleInUse();
+    castle->SetFogged(false);
+    EXPECT_EQ(GetHighestHandleInUse(), highest) << "no second fake";
+    // The fake, out of the fog, goes and its building forgets it.
+    fake->SetFogged(true);
+    fake->SetFogged(false);
+    EXPECT_EQ(castle->fakeHandle, 0);
+}
+
 // Sharing vision lifts the fog from a kingdom's objects one after the
 // other; a fake among them destroys itself on the way, and the walk goes on
 // with the others without touching it again.

@@ -17,16 +17,6 @@ constexpr std::uint32_t kMinute = 60000;
 constexpr std::uint8_t kKingdoms = 8;
 constexpr std::size_t kArmy = 40;
 constexpr std::size_t kWorkers = 3;
-constexpr std::uint16_t kWorkerClass = 1;
-
-// The soldiers of a kingdom: its units but the workers.
-std::vector<CWVisualObject*> Army(const CHeadlessGame& game, std::uint8_t kingdom) {
-    std::vector<CWVisualObject*> army;
-    for (CWVisualObject* unit : game.Units(kingdom))
-        if (unit->GetClassId() != kWorkerClass)
-            army.push_back(unit);
-    return army;
-}
 
 struct TStrength {
     std::size_t units = 0;
@@ -53,7 +43,7 @@ TEST(EightRealmsGameTest, TheArmiesOfEightKingdomsMeetAndFight) {
         SCOPED_TRACE(int(k));
         ASSERT_FALSE(game.Buildings(k).empty());
         ASSERT_EQ(game.Units(k).size(), kWorkers + kArmy);
-        ASSERT_EQ(Army(game, k).size(), kArmy);
+        ASSERT_EQ(game.Soldiers(k).size(), kArmy);
         before[k] = Strength(game, k);
         for (const CWVisualObject* unit : game.Units(k))
             ASSERT_GT(unit->health, 0u);
@@ -61,10 +51,7 @@ TEST(EightRealmsGameTest, TheArmiesOfEightKingdomsMeetAndFight) {
 
     // Each army is sent against the army across the middle: the default
     // action on an enemy soldier is an attack.
-    for (std::uint8_t k = 1; k <= kKingdoms; ++k) {
-        const CWVisualObject* enemy = Army(game, std::uint8_t((k + 3) % kKingdoms + 1)).front();
-        EXPECT_TRUE(game.OrderAsOwner(Army(game, k), enemy->tileX, enemy->tileY)) << int(k);
-    }
+    EXPECT_EQ(game.SendArmiesAcross(kKingdoms), kKingdoms);
     game.RunFor(4 * kMinute);
     EXPECT_GE(GetSessionGameTime(), 4 * kMinute);
 
