@@ -427,7 +427,9 @@ std::uint32_t SaveCurrentGame(const char* fileName, const char* title) {
     // The path finder's route cache is not saved: the game drops it here, so
     // that it runs on like the game loaded from this save (saving is for
     // games on one machine only, so no other player's game is affected).
-    if (result == kSavedGameOk)
+    // A game being recorded keeps it: its demo replays without the save and
+    // must find the routes the recorded game found.
+    if (result == kSavedGameOk && !GetDemoState().recording)
         ForgetAreaRoutes();
     for (TObjectHandle handle : selected)
         if (CWVisualObject* object = GetObjectByHandle(handle))
