@@ -343,7 +343,8 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
     EXPECT_EQ(GetDiplomacy(2, 1), std::uint32_t(kDiploAlly | 0x1));
     // The diagonal: a kingdom's own relation on top of what the map keeps
     // there (the shared-victory bit).
-    constexpr std::uint32_t kOwn = kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
+    constexpr std::uint32_t kOwn =
+        kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly;
     EXPECT_EQ(GetDiplomacy(1, 1), kOwn);
     EXPECT_EQ(GetDiplomacy(2, 2), kOwn | kDiploSharedVictory);
     EXPECT_EQ(GetDiplomacy(10, 10), kOwn);
