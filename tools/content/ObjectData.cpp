@@ -106,6 +106,19 @@ TStats StatsOf(const TContentClass& c) {
     return s;
 }
 
+// The people a finished building houses: the keep shelters the camp's first
+// workers and a few more, each house a family; other buildings house nobody.
+int HousingOf(const TContentClass& c) {
+    switch (c.id) {
+    case 44:
+        return 6;
+    case 66:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 std::string CostText(const TStats& s) {
     // Two items at most, as the cost column and key hold them.
     std::vector<std::string> items;
@@ -201,6 +214,8 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
     if (IsUnitKind(c.kind))
         shared +=
             "pop_count = " + std::to_string(c.kind == KIND_SHIP || c.kind == KIND_MACHINE ? 2 : 1) + "\n";
+    else if (HousingOf(c) > 0)
+        shared += "pop_count = " + std::to_string(HousingOf(c)) + "\n";
     if (c.kind == KIND_MACHINE && c.id != 2)
         shared += "min_attack_range = 2\n";
     if (c.weapon == WEAPON_STAFF || c.id == 30 || c.id == 22)

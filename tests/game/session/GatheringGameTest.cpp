@@ -1,7 +1,7 @@
 // Workers at work in a whole game of "Two Camps": sent by the command issuers
 // to their camp's gold mine or to the wood behind the camp, they carry loads
 // back to the keep and the kingdom's treasury grows; sent with a new farm,
-// they put it up.
+// they put it up; the keep trains a new worker.
 #include "tests/support/HeadlessGame.h"
 
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -9,12 +9,14 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandPackets.h"
 #include "game/units/Peon.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -24,6 +26,7 @@ namespace {
 constexpr std::uint8_t kGold = 0;
 constexpr std::uint8_t kStone = 1;
 constexpr std::uint8_t kWood = 3;
+constexpr std::uint16_t kKindKeep = 44;
 constexpr std::uint16_t kKindFarm = 47;
 // Kingdom 1's camp: its gold mine, and the middle of the wood behind it.
 constexpr std::int16_t kMineX = 20;
@@ -35,6 +38,8 @@ constexpr std::int16_t kFarmX = 16;
 constexpr std::int16_t kFarmY = 4;
 // Enough game for several trips between the work and the keep.
 constexpr std::uint32_t kWorkTicks = 1500;
+// Game time for a keep to train a worker, with room to spare (ms).
+constexpr std::uint32_t kTrainMs = 3 * 60 * 1000;
 
 std::array<std::uint32_t, 4> Resources(std::uint8_t kingdom) {
     std::array<std::uint32_t, 4> amounts{};
@@ -145,6 +150,40 @@ TEST(GatheringGameTest, AWorkerSentWithANewFarmPutsItUp) {
     game.RunTicks(kWorkTicks);
     ASSERT_NE(farm(), nullptr);
     EXPECT_TRUE(GetBuildingServices().IsBuildingComplete(*farm()));
+}
+
+TEST(GatheringGameTest, TheKeepOrderedToTrainAWorkerDeliversOne) {
+    CHeadlessGame game;
+    const std::vector<CWVisualObject*> workers = StartCamps(game);
+    const std::vector<CWVisualObject*> buildings = game.Buildings(1);
+    ASSERT_FALSE(buildings.empty());
+    CWVisualObject* keep = buildings.front();
+    ASSERT_EQ(keep->GetClassId(), kKindKeep);
+    ASSERT_TRUE(GetBuildingServices().IsBuildingComplete(*keep));
+    // The finished keep houses the camp's workers with room for more.
+    EXPECT_GT(GetPopulationLimit(1), workers.size());
+    EXPECT_FALSE(IsPopulationFull(1));
+    const std::array<std::uint32_t, 4> before = Resources(1);
+    ASSERT_TRUE(IssueExecOrder(keep, "train_peon", 1, nullptr, 0));
+    game.RunTicks(20);
+    // The worker was paid for at once.
+    const std::array<std::uint32_t, 4> paid = Resources(1);
+    EXPECT_LT(paid[kGold], before[kGold]);
+    EXPECT_EQ(game.Units(1).size(), workers.size());
+    // Within a few minutes of game time the keep sends the new worker out.
+    game.RunFor(kTrainMs);
+    const std::vector<CWVisualObject*> after = game.Units(1);
+    ASSERT_EQ(after.size(), workers.size() + 1);
+    const CWVisualObject* trained = nullptr;
+    for (const CWVisualObject* unit : after)
+        if (std::find(workers.begin(), workers.end(), unit) == workers.end())
+            trained = unit;
+    ASSERT_NE(trained, nullptr);
+    EXPECT_EQ(trained->GetClassId(), kKindPeon);
+    EXPECT_EQ(trained->kingdom, 1);
+    // It stands outside the keep, next to it.
+    EXPECT_FALSE(trained->GetFlags() & kObjInside);
+    EXPECT_LE(ObjectDistance(*keep, *trained), 3);
 }
 
 } // namespace
