@@ -15,7 +15,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
-#include "tests/game/units/UnitWorld.h"
+#include "tests/game/buildings/BuildingWorld.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
@@ -31,10 +31,10 @@ namespace {
 
 constexpr std::int32_t kBuildMs = 1000;
 
-class CBuildingClassesTest : public CUnitWorldTest {
+class CBuildingClassesTest : public CBuildingWorldTest {
 protected:
     void SetUp() override {
-        CUnitWorldTest::SetUp();
+        CBuildingWorldTest::SetUp();
         for (std::uint16_t kind : {kKindCastle, kKindAcademy, kKindHarbor, kKindBridge, kKindDummy,
                                    kKindMagicgateway, kKindHouse, kKindStorage, kKindFakeBuilding})
             buildings.classes[kind] = [kind] { return ConstructBuildingClass(kind); };
@@ -78,14 +78,7 @@ protected:
                 }
             }
         }
-        session.settings.gameRunning = 1;
-        RunUntil(0);
-    }
-    void TearDown() override {
-        DeleteAllObjects();
-        m_defs.Restore();
-        FreeBuildingLists();
-        CUnitWorldTest::TearDown();
+        StartRunning();
     }
     CWBuilding* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
         return AsBuilding(Create(kind, x, y, kingdom));
@@ -106,7 +99,6 @@ protected:
     std::uint16_t Academy(std::uint8_t kingdom) { return GetKingdom(kingdom)->academy; }
 
     tagDrawDef* m_picture = nullptr;
-    CKeptDefs m_defs;
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
-#include "tests/game/units/UnitWorld.h"
+#include "tests/game/buildings/BuildingWorld.h"
 #include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
@@ -25,10 +25,10 @@ namespace {
 constexpr std::uint16_t kBuildingKind = 44;
 constexpr std::int32_t kBuildMs = 10000;
 
-class CBuildingTest : public CUnitWorldTest {
+class CBuildingTest : public CBuildingWorldTest {
 protected:
     void SetUp() override {
-        CUnitWorldTest::SetUp();
+        CBuildingWorldTest::SetUp();
         buildings.classes[kBuildingKind] = [] { return new (std::nothrow) CWBuilding(); };
         AddKingdom(1);
         AddKingdom(2);
@@ -66,14 +66,7 @@ protected:
             soldier.buildTime = 2000;
             soldier.pictures[PIC_CURRENT] = m_idle;
         }
-        session.settings.gameRunning = 1;
-        RunUntil(0);
-    }
-    void TearDown() override {
-        DeleteAllObjects();
-        m_defs.Restore();
-        FreeBuildingLists();
-        CUnitWorldTest::TearDown();
+        StartRunning();
     }
     CWBuilding* Building(std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
         return AsBuilding(Create(kBuildingKind, x, y, kingdom));
@@ -107,7 +100,6 @@ protected:
 
     tagDrawDef* m_build = nullptr;
     tagDrawDef* m_finished = nullptr;
-    CKeptDefs m_defs;
 };
 
 } // namespace

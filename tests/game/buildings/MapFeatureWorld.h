@@ -13,7 +13,7 @@
 #include "game/buildings/MapFeatures.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
-#include "tests/game/units/UnitWorld.h"
+#include "tests/game/buildings/BuildingWorld.h"
 #include "tests/support/KeptDefs.h"
 #include "tests/support/TestSave.h"
 
@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-class CMapFeatureTest : public CUnitWorldTest {
+class CMapFeatureTest : public CBuildingWorldTest {
 protected:
     void SetUp() override {
-        CUnitWorldTest::SetUp();
+        CBuildingWorldTest::SetUp();
         for (std::uint16_t kind :
              {kKindFarm, kKindField, kKindResGold, kKindResStone, kKindRuin, kKindDebris, std::uint16_t{84}})
             buildings.classes[kind] = [kind] { return ConstructMapFeature(kind); };
@@ -53,14 +53,7 @@ protected:
             SetUpDefinition(kKindRuin, block, m_ruin, 100);
             SetUpDefinition(84, block, m_cloud, 1);
         }
-        session.settings.gameRunning = 1;
-        RunUntil(0);
-    }
-    void TearDown() override {
-        DeleteAllObjects();
-        m_defs.Restore();
-        FreeBuildingLists();
-        CUnitWorldTest::TearDown();
+        StartRunning();
     }
     void SetUpDefinition(std::uint16_t kind, std::uint8_t block, tagDrawDef* picture, std::int16_t health) {
         TObjectDef* def = m_defs.Keep(kind, block);
@@ -144,5 +137,4 @@ protected:
     tagDrawDef* m_gold = nullptr;
     tagDrawDef* m_cloud = nullptr;
     tagDrawDef* m_ruin = nullptr;
-    CKeptDefs m_defs;
 };

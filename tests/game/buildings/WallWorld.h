@@ -8,7 +8,7 @@
 #include "game/buildings/MapFeatures.h"
 #include "game/buildings/Walls.h"
 #include "gamedata/defs/DrawDefs.h"
-#include "tests/game/units/UnitWorld.h"
+#include "tests/game/buildings/BuildingWorld.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/KeptDefs.h"
@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
-class CWallWorldTest : public CUnitWorldTest {
+class CWallWorldTest : public CBuildingWorldTest {
 protected:
     static constexpr std::int32_t kBuildMs = 1000;
     static constexpr std::uint16_t kHealth = 300;
 
     void SetUp() override {
-        CUnitWorldTest::SetUp();
+        CBuildingWorldTest::SetUp();
         for (std::uint16_t kind :
              {kKindWallStone, kKindWallWood, kKindGateWood, kKindGateStone, kKindFakeWall, kKindFakeGate})
             buildings.classes[kind] = [kind] { return ConstructWallClass(kind); };
@@ -80,14 +80,7 @@ protected:
                 }
             }
         }
-        session.settings.gameRunning = 1;
-        RunUntil(0);
-    }
-    void TearDown() override {
-        DeleteAllObjects();
-        m_defs.Restore();
-        FreeBuildingLists();
-        CUnitWorldTest::TearDown();
+        StartRunning();
     }
     // A finished piece of the kind at a cell.
     CWWall* Piece(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom = 1) {
@@ -128,6 +121,4 @@ protected:
         return nullptr;
     }
     static std::uint32_t CellWord(std::int16_t x, std::int16_t y) { return GetMapCell(x, y)->word; }
-
-    CKeptDefs m_defs;
 };
