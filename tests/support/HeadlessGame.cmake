@@ -8,4 +8,9 @@ if(NOT TARGET quor_headless_game)
   target_compile_definitions(quor_headless_game
                              PRIVATE QUOR_STARTER_CONTENT="$<TARGET_PROPERTY:content,QUOR_CONTENT_DIR>")
   add_dependencies(quor_headless_game content)
+  # Whole games run in it: it keeps the optimisation of the code it drives
+  # even where it is made among the test sources.
+  if(CMAKE_BUILD_TYPE STREQUAL "Test")
+    target_compile_options(quor_headless_game PRIVATE -O1)
+  endif()
 endif()
