@@ -7,6 +7,7 @@
 #include "engine/files/Vfs.h"
 #include "gamedata/Startup.h"
 #include "gamedata/defs/DefsDebug.h"
+#include "QuorTestPaths.h"
 
 #include <cstdio>
 #include <cstdlib>

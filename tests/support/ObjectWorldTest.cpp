@@ -7,6 +7,7 @@
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
+#include "QuorTestPaths.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,6 +5,7 @@
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameSession.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "QuorTestPaths.h"
 
 #include <algorithm>
 #include <cctype>

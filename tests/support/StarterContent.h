@@ -18,6 +18,7 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptCompiler.h"
 #include "game/ai/AiScriptSource.h"
+#include "QuorTestPaths.h"
 
 #include <cstring>
 #include <fstream>

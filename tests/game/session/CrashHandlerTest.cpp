@@ -4,6 +4,7 @@
 #include "engine/core/ByteOrder.h"
 #include "game/session/GameConfig.h"
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

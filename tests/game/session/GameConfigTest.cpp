@@ -9,6 +9,7 @@
 #include "game/session/InterfaceServices.h"
 #include "gamedata/Startup.h"
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "game/session/StartScreenServices.h"
 #include "game/session/StartScreens.h"
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include "game/session/SavedGame.h"
 #include "game/session/SyncCheck.h"
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

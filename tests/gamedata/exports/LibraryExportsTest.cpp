@@ -3,6 +3,7 @@
 // so each exported symbol is demangled, cut to its qualified name, and looked
 // up again by its stored name.
 #include "compat/SharedLibrary.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "gamedata/randommap/RandomMapState.h"
 #include "tests/gamedata/randommap/PlainHeights.h"
 #include "tests/gamedata/randommap/RandomMapTestData.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/content/ClassCatalog.h"
 #include "tools/content/ContentGenerator.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 

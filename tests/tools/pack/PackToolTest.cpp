@@ -1,6 +1,7 @@
 // quorpack as a user runs it: an archive made from a folder, and members
 // extracted from it again.
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 
