@@ -3,10 +3,12 @@
 # starts the game in it. Installs the Debian packages the build needs first.
 # Arguments are passed to the game (for example: ./run.sh -nofog x.wmp).
 # QUOR_HEADLESS=1 runs it without a window; SIGINT or SIGTERM closes it.
+# JOBS limits the build's parallelism (default: every core this process may
+# use); objects go through the compiler cache (ccache) when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ libsdl2-dev zlib1g-dev pkg-config libfluidsynth-dev timgm6mb-soundfont)
+PACKAGES=(cmake ninja-build g++ ccache libsdl2-dev zlib1g-dev pkg-config libfluidsynth-dev timgm6mb-soundfont)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,6 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release >/dev/null
-cmake --build build/release -j "$(nproc)" --target quor
+cmake --build build/release -j "${JOBS:-$(nproc)}" --target quor
 cd build/release/content
 exec ./quor "$@"

@@ -43,10 +43,18 @@ if [ "${#files[@]}" -eq 0 ]; then
 fi
 
 if [ "$check" -eq 1 ]; then
-  bad=()
-  for f in "${files[@]}"; do
-    "$FORMAT" --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-  done
+  # Files are checked in batches on every core (JOBS limits them); each file
+  # that is not formatted is named in clang-format's own report.
+  status=0
+  report=$(printf '%s\0' "${files[@]}" |
+           xargs -0 -n 64 -P "${JOBS:-$(nproc)}" "$FORMAT" --dry-run -Werror 2>&1 >/dev/null) || status=$?
+  mapfile -t bad < <(printf '%s\n' "$report" |
+                     sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
+  if [ "$status" -ne 0 ] && [ "${#bad[@]}" -eq 0 ]; then
+    echo "format.sh: clang-format failed:" >&2
+    printf '%s\n' "$report" >&2
+    exit 2
+  fi
   if [ "${#bad[@]}" -gt 0 ]; then
     echo "Not formatted (run tools/format.sh):" >&2
     printf '  %s\n' "${bad[@]}" >&2

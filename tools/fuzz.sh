@@ -44,7 +44,7 @@ programs=()
 for t in "${targets[@]}"; do
   programs+=("fuzz_$t")
 done
-cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target content fuzz_seeds "${programs[@]}"
+cmake --build "$build" -j "${FUZZ_JOBS:-${JOBS:-$(nproc)}}" --target content fuzz_seeds "${programs[@]}"
 
 seeds=$build/seeds
 rm -rf "$seeds"

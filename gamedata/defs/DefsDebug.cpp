@@ -1,5 +1,6 @@
 #include "gamedata/defs/DefsDebug.h"
 
+#include "compat/DebugOutput.h"
 #include "compat/MessageBox.h"
 #include "gamedata/defs/Strings.h"
 
@@ -23,7 +24,7 @@ void DefsDebugText(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    std::fputs(buffer, stderr);
+    OutputDebugString(buffer);
     std::string& log = Log();
     if (log.size() < kMaxLog)
         log += buffer;

@@ -1,5 +1,6 @@
-// Debug texts of the definition loaders: written to the standard error stream
-// and kept in a bounded log that tests can read.
+// Debug texts of the definition loaders and the random map generator: handed
+// to the debug output channel (standard error only when QUOR_DEBUG_OUTPUT asks
+// for it) and kept in a bounded log that tests can read.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 //
 // scale: pixels per grid unit (capitals are 6 units high); stroke: the width
 // of the strokes in pixels.
+#include "tools/common/ToolInput.h"
 #include "tools/font/FontWriter.h"
 
 #include <cstdio>
@@ -24,18 +25,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     style.antialiased = kind == "aa";
-    style.scale = std::atof(argv[3]);
-    style.stroke = std::atof(argv[4]);
-    style.overlap = argc > 5 ? std::atoi(argv[5]) : 0;
-    style.lineGap = argc > 6 ? std::atoi(argv[6]) : 0;
+    double scale = 0, stroke = 0;
+    std::int64_t overlap = 0, lineGap = 0;
+    std::string error;
+    if (!tool::ParseDecimal(argv[3], "the scale", 0.5, 8, &scale, &error) ||
+        !tool::ParseDecimal(argv[4], "the stroke", 0.5, 16, &stroke, &error) ||
+        (argc > 5 && !tool::ParseInteger(argv[5], "the overlap", 0, 8, &overlap, &error)) ||
+        (argc > 6 && !tool::ParseInteger(argv[6], "the line gap", -64, 64, &lineGap, &error))) {
+        std::fprintf(stderr, "quorfont: %s\n", error.c_str());
+        return 2;
+    }
+    style.scale = scale;
+    style.stroke = stroke;
+    style.overlap = static_cast<int>(overlap);
+    style.lineGap = static_cast<int>(lineGap);
     style.name = argc > 7 ? argv[7] : "";
-    if (!(style.scale >= 0.5 && style.scale <= 8) || !(style.stroke >= 0.5 && style.stroke <= 16) ||
-        style.overlap < 0 || style.overlap > 8) {
-        std::fprintf(stderr, "quorfont: scale 0.5 to 8, stroke 0.5 to 16, overlap 0 to 8\n");
+    if (argc > 8) {
+        std::fprintf(stderr, "quorfont: too many arguments\n");
         return 2;
     }
     if (!WriteFontFile(argv[1], style)) {
-        std::fprintf(stderr, "quorfont: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "quorfont: \"%s\" cannot be written\n", argv[1]);
         return 1;
     }
     return 0;

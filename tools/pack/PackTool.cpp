@@ -10,14 +10,13 @@
 //   quorpack unwrap INFILE OUTFILE            the contents of an "LZSS" stream
 #include "engine/files/LzssFile.h"
 #include "engine/files/PackFS.h"
+#include "tools/common/ToolInput.h"
 #include "tools/pack/PackWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,39 +66,28 @@ private:
     std::size_t m_pos = 0;
 };
 
-bool ReadHostFile(const fs::path& path, Bytes* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteHostFile(const fs::path& path, const Bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quorpack: %s\n", message.c_str());
     return 1;
+}
+
+int Write(const std::string& path, const Bytes& data) {
+    std::string error;
+    return tool::WriteFile(path, data, &error) ? 0 : Fail(error);
 }
 
 // Opens a file of the host as the engine's mount does: an "LZSS" stream is
 // unwrapped first.
 CFile* OpenSource(const char* path, std::string* error) {
     Bytes data;
-    if (!ReadHostFile(path, &data)) {
-        *error = std::string("cannot read ") + path;
+    if (!tool::ReadFile(path, &data, error))
         return nullptr;
-    }
     const bool wrapped = data.size() >= 4 && std::memcmp(data.data(), "LZSS", 4) == 0;
     CFile* file = new CBufferFile(std::move(data));
     if (wrapped) {
         CLzssFile* lzss = new CLzssFile(file, true);
         if (!lzss->IsOpen()) {
-            *error = std::string("damaged LZSS stream: ") + lzss->GetOpenError();
+            *error = std::string("\"") + path + "\" is a damaged LZSS stream (" + lzss->GetOpenError() + ")";
             delete lzss;
             return nullptr;
         }
@@ -112,10 +100,15 @@ std::unique_ptr<CPackFS> OpenPack(const char* path, std::string* error) {
     CFile* file = OpenSource(path, error);
     if (file == nullptr)
         return nullptr;
+    const DWORD size = file->GetSize();
     auto pack = std::make_unique<CPackFS>();
     TError err = pack->Open(file);
+    if (err == ERR_UNKNOWN || err == ERR_FILE_EOF || (err != nullptr && size < PACK_HEADERSIZE)) {
+        *error = std::string("\"") + path + "\" is not a pack archive (it does not start with a pack header)";
+        return nullptr;
+    }
     if (err != nullptr) {
-        *error = std::string("not a pack archive (") + err + ")";
+        *error = std::string("\"") + path + "\" is a damaged pack archive (" + err + ")";
         return nullptr;
     }
     return pack;
@@ -125,13 +118,17 @@ int Create(const char* archive, const char* folder) {
     std::vector<packwriter::TMember> members;
     std::error_code ec;
     const fs::path root(folder);
+    if (!fs::is_directory(root, ec))
+        return Fail(std::string("\"") + folder +
+                    "\" is not a folder; give the folder whose files go into the archive");
     for (fs::recursive_directory_iterator it(root, ec), end; it != end && !ec; it.increment(ec)) {
         if (!it->is_regular_file())
             continue;
         packwriter::TMember m;
         m.name = fs::relative(it->path(), root).generic_string();
-        if (!ReadHostFile(it->path(), &m.data))
-            return Fail("cannot read " + it->path().string());
+        std::string error;
+        if (!tool::ReadFile(it->path().string(), &m.data, &error))
+            return Fail(error);
         members.push_back(std::move(m));
     }
     if (ec)
@@ -140,9 +137,7 @@ int Create(const char* archive, const char* folder) {
     std::string error;
     if (!packwriter::BuildPackArchive(std::move(members), &bytes, &error))
         return Fail(error);
-    if (!WriteHostFile(archive, bytes))
-        return Fail(std::string("cannot write ") + archive);
-    return 0;
+    return Write(archive, bytes);
 }
 
 int List(const char* archive) {
@@ -169,7 +164,7 @@ int Extract(const char* archive, const char* member, const char* out) {
     TError err = nullptr;
     std::unique_ptr<CFile> file(pack->Open(member, FILEMODE_READONLY, &err));
     if (file == nullptr)
-        return Fail(std::string("no member ") + member);
+        return Fail(std::string("the archive has no member \"") + member + "\"");
     Bytes data(file->GetSize());
     // An empty member has nothing to read and extracts to an empty file.
     if (!data.empty()) {
@@ -178,18 +173,18 @@ int Extract(const char* archive, const char* member, const char* out) {
         if (err != nullptr || done != data.size())
             return Fail(std::string("cannot read member: ") + (err != nullptr ? err : "short"));
     }
-    return WriteHostFile(out, data) ? 0 : Fail(std::string("cannot write ") + out);
+    return Write(out, data);
 }
 
 int Wrap(const char* in, const char* out, std::uint32_t blockSize, std::uint16_t codeType) {
     Bytes data;
-    if (!ReadHostFile(in, &data))
-        return Fail(std::string("cannot read ") + in);
-    Bytes stream;
     std::string error;
+    if (!tool::ReadFile(in, &data, &error))
+        return Fail(error);
+    Bytes stream;
     if (!packwriter::BuildLzssStream(data, blockSize, codeType, &stream, &error))
         return Fail(error);
-    return WriteHostFile(out, stream) ? 0 : Fail(std::string("cannot write ") + out);
+    return Write(out, stream);
 }
 
 int Unwrap(const char* in, const char* out) {
@@ -198,27 +193,31 @@ int Unwrap(const char* in, const char* out) {
     if (file == nullptr)
         return Fail(error);
     if (file->GetClassID() != CLASSID_CLzssFile)
-        return Fail(std::string(in) + " is not an LZSS stream");
+        return Fail(std::string("\"") + in + "\" is not an LZSS stream (it does not start with \"LZSS\")");
     Bytes data(file->GetSize());
     DWORD done = 0;
     TError err = file->Read(data.data(), static_cast<DWORD>(data.size()), &done);
     if (err != nullptr || done != data.size())
         return Fail(std::string("damaged stream: ") + (err != nullptr ? err : "short"));
-    return WriteHostFile(out, data) ? 0 : Fail(std::string("cannot write ") + out);
+    return Write(out, data);
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: quorpack create ARCHIVE FOLDER\n"
-                         "       quorpack list ARCHIVE\n"
-                         "       quorpack extract ARCHIVE MEMBER OUTFILE\n"
-                         "       quorpack wrap INFILE OUTFILE [BLOCKSIZE [CODETYPE]]\n"
-                         "       quorpack unwrap INFILE OUTFILE\n");
+int Usage(std::FILE* to = stderr) {
+    std::fprintf(to, "usage: quorpack create ARCHIVE FOLDER\n"
+                     "       quorpack list ARCHIVE\n"
+                     "       quorpack extract ARCHIVE MEMBER OUTFILE\n"
+                     "       quorpack wrap INFILE OUTFILE [BLOCKSIZE [CODETYPE]]\n"
+                     "       quorpack unwrap INFILE OUTFILE\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage(stdout);
+        return 0;
+    }
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
@@ -229,14 +228,23 @@ int main(int argc, char** argv) {
     if (command == "extract" && argc == 5)
         return Extract(argv[2], argv[3], argv[4]);
     if (command == "wrap" && argc >= 4 && argc <= 6) {
-        const unsigned long blockSize = argc >= 5 ? std::strtoul(argv[4], nullptr, 0) : 4096;
-        const unsigned long codeType = argc >= 6 ? std::strtoul(argv[5], nullptr, 0) : 0xC5;
-        if (blockSize == 0 || blockSize > LZSS_MAXBLOCKSIZE || codeType > 0xFFFF)
-            return Fail("block size must be 1 to 16777216 and the code type one of 0xA1-0xC5");
+        std::int64_t blockSize = 4096;
+        std::int64_t codeType = 0xC5;
+        std::string error;
+        if (argc >= 5 &&
+            !tool::ParseInteger(argv[4], "the block size", 1, LZSS_MAXBLOCKSIZE, &blockSize, &error))
+            return Fail(error);
+        if (argc >= 6 && !tool::ParseInteger(argv[5], "the code type", 0, 0xFFFF, &codeType, &error))
+            return Fail(error);
         return Wrap(argv[2], argv[3], static_cast<std::uint32_t>(blockSize),
                     static_cast<std::uint16_t>(codeType));
     }
     if (command == "unwrap" && argc == 4)
         return Unwrap(argv[2], argv[3]);
+    if (command != "create" && command != "list" && command != "extract" && command != "wrap" &&
+        command != "unwrap")
+        std::fprintf(stderr, "quorpack: unknown command \"%s\"\n", command.c_str());
+    else
+        std::fprintf(stderr, "quorpack: wrong number of arguments for \"%s\"\n", command.c_str());
     return Usage();
 }

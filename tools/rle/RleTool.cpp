@@ -3,18 +3,24 @@
 // transparent.
 //
 //   rlewrite input.bmp output.rle [key] [columns rows] [-shadow]
+#include "tools/common/ToolInput.h"
 #include "tools/rle/RleWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+const char kUsage[] = "usage: rlewrite input.bmp output.rle [key] [columns rows] [-shadow]\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "rlewrite: %s\n", message.c_str());
+    return 1;
+}
 
 std::uint32_t Get(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
@@ -81,39 +87,46 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
     if (args.size() != 2 && args.size() != 3 && args.size() != 5) {
-        std::fprintf(stderr, "usage: rlewrite input.bmp output.rle [key] [columns rows] [-shadow]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "rlewrite: cannot open %s\n", args[0].c_str());
-        return 1;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TRleWriterImage image;
+    tool::Bytes bytes;
     std::string error;
-    if (!ReadBmp(bytes, &image, &error)) {
-        std::fprintf(stderr, "rlewrite: %s: %s\n", args[0].c_str(), error.c_str());
-        return 1;
-    }
+    if (!tool::ReadFile(args[0], &bytes, &error))
+        return Fail(error);
+    TRleWriterImage image;
+    if (!ReadBmp(bytes, &image, &error))
+        return Fail("\"" + args[0] + "\": " + error);
     if (args.size() >= 3) {
-        const long key = std::strtol(args[2].c_str(), nullptr, 0);
+        // The key is a pixel value of the picture's own kind: a palette
+        // index, a 5-5-5 colour or a 24-bit colour.
+        const std::int64_t maxKey = image.kind == 1 ? 0xFF : image.kind == 3 ? 0x7FFF : 0xFFFFFF;
+        std::int64_t key = 0;
+        if (!tool::ParseInteger(args[2], "the colour key", 0, maxKey, &key, &error))
+            return Fail(error);
         for (std::int32_t& p : image.pixels)
             if (p == key)
                 p = -1;
     }
     if (args.size() == 5) {
-        image.columns = std::atoi(args[3].c_str());
-        image.rows = std::atoi(args[4].c_str());
+        std::int64_t columns = 1;
+        std::int64_t rows = 1;
+        if (!tool::ParseInteger(args[3], "the number of columns", 1, 255, &columns, &error) ||
+            !tool::ParseInteger(args[4], "the number of rows", 1, 255, &rows, &error))
+            return Fail(error);
+        image.columns = static_cast<int>(columns);
+        image.rows = static_cast<int>(rows);
     }
     if (shadow) {
         image.kind = 7;
         image.palette.clear();
     }
-    if (!WriteRleFile(args[1].c_str(), image)) {
-        std::fprintf(stderr, "rlewrite: cannot write %s\n", args[1].c_str());
-        return 1;
-    }
+    if (!WriteRleFile(args[1].c_str(), image))
+        return Fail("\"" + args[1] + "\" cannot be written");
     return 0;
 }

@@ -1,16 +1,20 @@
 #include "game/platform/support/DebugLog.h"
 
+#include "compat/DebugOutput.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
 
-void WriteToStandardError(const char* text, void*) {
-    std::fputs(text, stderr);
+// Without a sink of its own the log goes to the debug output channel, which a
+// player sees only when asking for it.
+void WriteToDebugOutput(const char* text, void*) {
+    OutputDebugString(text);
 }
 
 struct TDebugLogState {
-    TDebugLogSink sink = WriteToStandardError;
+    TDebugLogSink sink = WriteToDebugOutput;
     void* context = nullptr;
 };
 
@@ -31,7 +35,7 @@ void DebugLogPrintf(const char* format, ...) {
 }
 
 void SetDebugLogSink(TDebugLogSink sink, void* context) {
-    State().sink = sink ? sink : WriteToStandardError;
+    State().sink = sink ? sink : WriteToDebugOutput;
     State().context = sink ? context : nullptr;
 }
 

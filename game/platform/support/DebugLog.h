@@ -1,6 +1,8 @@
 // The game's debug log: statistics and trace lines of the game-side engine
 // layer (pool statistics, CD-audio failures, timings). Lines go to a sink; the
-// default sink writes them to standard error, and a test can install its own.
+// default sink hands them to the debug output channel (compat/DebugOutput.h,
+// standard error when QUOR_DEBUG_OUTPUT asks for it), and a test can install
+// its own.
 #pragma once
 
 #include <string>

@@ -1,0 +1,163 @@
+// The command-line tools as a person runs them, given what a person may get
+// wrong. Each mistake gets a sentence on standard error that says what is
+// wrong and a non-zero exit status; none aborts.
+#include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct TRun {
+    int status = -1; // the exit status; -1 when the program did not exit normally
+    std::string output;
+};
+
+// Runs `program` with `arguments` (already quoted), standard error joined to
+// standard output.
+TRun Run(const std::string& program, const std::string& arguments) {
+    const std::string command = "\"" + program + "\" " + arguments + " 2>&1";
+    TRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+struct TCase {
+    const char* name;
+    const char* program;
+    std::string arguments; // {dir} stands for the temporary folder's path
+    const char* message;   // a part of what the tool must say
+};
+
+std::string Expand(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+        text.replace(at, 5, dir);
+    return text;
+}
+
+TEST(ToolInput, EveryMistakeIsNamedAndFails) {
+    CTempFolder tmp;
+    tmp.Write("empty.bin", "");
+    tmp.Write("text.txt", "not a picture, an archive or a stream\n");
+    tmp.Write("folder/inside.txt", "x");
+    // A 2 x 1 bitmap of 8 bits with a palette of two colours.
+    std::string bmp = "BM";
+    const auto le32 = [&bmp](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto le16 = [&bmp](std::uint16_t v) {
+        bmp += static_cast<char>(v & 0xFF);
+        bmp += static_cast<char>(v >> 8);
+    };
+    le32(14 + 40 + 8 + 4);
+    le32(0);
+    le32(14 + 40 + 8);
+    le32(40);
+    le32(2);
+    le32(1);
+    le16(1);
+    le16(8);
+    le32(0);
+    le32(4);
+    le32(0);
+    le32(0);
+    le32(2);
+    le32(0);
+    le32(0x000000);
+    le32(0xFFFFFF);
+    bmp += std::string("\x00\x01\x00\x00", 4);
+    tmp.Write("two.bmp", bmp);
+
+    const TCase cases[] = {
+        {"pack: a folder as archive", QUORPACK_PROGRAM, "list \"{dir}/folder\"", "is a folder"},
+        {"pack: a missing archive", QUORPACK_PROGRAM, "list \"{dir}/none.wdt\"", "does not exist"},
+        {"pack: an empty file", QUORPACK_PROGRAM, "list \"{dir}/empty.bin\"", "is not a pack archive"},
+        {"pack: a text file", QUORPACK_PROGRAM, "list \"{dir}/text.txt\"", "is not a pack archive"},
+        {"pack: a file to pack from", QUORPACK_PROGRAM, "create \"{dir}/a.wdt\" \"{dir}/text.txt\"",
+         "is not a folder"},
+        {"pack: a folder to wrap", QUORPACK_PROGRAM, "wrap \"{dir}/folder\" \"{dir}/out\"", "is a folder"},
+        {"pack: a text block size", QUORPACK_PROGRAM, "wrap \"{dir}/text.txt\" \"{dir}/out\" abc",
+         "is not a number"},
+        {"pack: a block size too large", QUORPACK_PROGRAM, "wrap \"{dir}/text.txt\" \"{dir}/out\" 99999999",
+         "out of range"},
+        {"pack: not a stream", QUORPACK_PROGRAM, "unwrap \"{dir}/text.txt\" \"{dir}/out\"",
+         "is not an LZSS stream"},
+        {"pack: an unknown command", QUORPACK_PROGRAM, "frobnicate a b", "unknown command"},
+        {"pack: writing onto a folder", QUORPACK_PROGRAM, "wrap \"{dir}/text.txt\" \"{dir}/folder\"",
+         "is a folder"},
+        {"rle: a folder", QUOR_RLEWRITE_PROGRAM, "\"{dir}/folder\" \"{dir}/out.rle\"", "is a folder"},
+        {"rle: an empty file", QUOR_RLEWRITE_PROGRAM, "\"{dir}/empty.bin\" \"{dir}/out.rle\"",
+         "not a bitmap"},
+        {"rle: a text file", QUOR_RLEWRITE_PROGRAM, "\"{dir}/text.txt\" \"{dir}/out.rle\"", "not a bitmap"},
+        {"rle: a text key", QUOR_RLEWRITE_PROGRAM, "\"{dir}/two.bmp\" \"{dir}/out.rle\" abc",
+         "is not a number"},
+        {"rle: a key beyond the palette", QUOR_RLEWRITE_PROGRAM, "\"{dir}/two.bmp\" \"{dir}/out.rle\" 256",
+         "out of range"},
+        {"rle: a grid of no columns", QUOR_RLEWRITE_PROGRAM, "\"{dir}/two.bmp\" \"{dir}/out.rle\" 0 0 1",
+         "the number of columns"},
+        {"rle: a grid too large", QUOR_RLEWRITE_PROGRAM, "\"{dir}/two.bmp\" \"{dir}/out.rle\" 0 1 300",
+         "the number of rows"},
+        {"ddv: a lone width", QUOR_DDVMAKE_PROGRAM, "\"{dir}/m.ddv\" 64", "usage"},
+        {"ddv: a text width", QUOR_DDVMAKE_PROGRAM, "\"{dir}/m.ddv\" wide 64 4", "is not a number"},
+        {"ddv: no frames", QUOR_DDVMAKE_PROGRAM, "\"{dir}/m.ddv\" 64 64 0", "out of range"},
+        {"ddv: onto a folder", QUOR_DDVMAKE_PROGRAM, "\"{dir}/folder\" 32 32 2", "is a folder"},
+        {"font: a text scale", QUOR_FONT_PROGRAM, "\"{dir}/f.fnt\" aa big 1", "is not a number"},
+        {"font: a scale with a tail", QUOR_FONT_PROGRAM, "\"{dir}/f.fnt\" aa 2x 1", "is not a number"},
+        {"font: a stroke too wide", QUOR_FONT_PROGRAM, "\"{dir}/f.fnt\" aa 2 40", "out of range"},
+        {"content: no script folder", QUOR_CONTENT_PROGRAM, "\"{dir}/tree\" \"{dir}/no-scripts\"",
+         "does not exist"},
+        {"content: a file as program folder", QUOR_CONTENT_PROGRAM, "\"{dir}/text.txt\" \"{dir}/folder\"",
+         "is a file"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = Run(c.program, Expand(c.arguments, tmp.Path().string()));
+        EXPECT_GT(run.status, 0) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << c.name << ": " << run.output;
+    }
+    // Nothing half-made is left behind by the failures.
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "tree"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "out.partial"));
+}
+
+// Help is asked for, not a mistake: it goes to standard output with status 0.
+TEST(ToolInput, HelpIsAnswered) {
+    for (const char* program :
+         {QUORPACK_PROGRAM, QUOR_RLEWRITE_PROGRAM, QUOR_DDVMAKE_PROGRAM, QUOR_CONTENT_PROGRAM}) {
+        const TRun run = Run(program, "--help");
+        EXPECT_EQ(run.status, 0) << program;
+        EXPECT_NE(run.output.find("usage"), std::string::npos) << program << ": " << run.output;
+    }
+}
+
+// The same tools succeed on good input, and a good write replaces an older
+// file whole.
+TEST(ToolInput, GoodInputStillWorks) {
+    CTempFolder tmp;
+    tmp.Write("in/a.txt", "alpha");
+    const std::string dir = tmp.Path().string();
+    EXPECT_EQ(Run(QUORPACK_PROGRAM, "create \"" + dir + "/p.wdt\" \"" + dir + "/in\"").status, 0);
+    const TRun list = Run(QUORPACK_PROGRAM, "list \"" + dir + "/p.wdt\"");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.output.find("a.txt"), std::string::npos) << list.output;
+    EXPECT_EQ(Run(QUOR_DDVMAKE_PROGRAM, "\"" + dir + "/m.ddv\" 32 32 2").status, 0);
+    EXPECT_GT(std::filesystem::file_size(tmp.Path() / "m.ddv"), 0u);
+    EXPECT_EQ(Run(QUOR_FONT_PROGRAM, "\"" + dir + "/f.fnt\" plain 1 1").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "m.ddv.partial"));
+}
+
+} // namespace
