@@ -7,6 +7,9 @@
 #
 #   tools/ci-time.sh [CORES]   (default 2, the smallest CI machine)
 #
+# CPUS=6-7 picks which processors to use (default the first CORES of them), so
+# that other work can be kept off them with taskset.
+#
 # Only committed work is timed. The caches and clones live in a temporary
 # folder that is removed at the end; the user's own compiler cache is not
 # touched. Everything else the machine runs at the same time slows the figures.
@@ -27,11 +30,12 @@ for tool in taskset ccache git; do
   command -v "$tool" >/dev/null 2>&1 || { echo "ci-time.sh: $tool is not installed" >&2; exit 2; }
 done
 
+cpus="${CPUS:-0-$((cores - 1))}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quor-ci-time.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR="$work/ccache"
 commit=$(git rev-parse --short HEAD)
-echo "Timing .ci/run of commit $commit on $cores core(s) (cpus 0-$((cores - 1)))"
+echo "Timing .ci/run of commit $commit on $cores core(s) (processors $cpus)"
 
 run() {
   local name="$1"
@@ -41,7 +45,7 @@ run() {
   ccache -z >/dev/null
   local start=$SECONDS
   local status=0
-  (cd "$clone" && taskset -c "0-$((cores - 1))" bash .ci/run >"$work/$name.log" 2>&1) || status=$?
+  (cd "$clone" && taskset -c "$cpus" bash .ci/run >"$work/$name.log" 2>&1) || status=$?
   local seconds=$((SECONDS - start))
   local stages
   stages=$(grep '^test.sh stages:' "$work/$name.log" | tail -1 | sed 's/^test.sh stages: //')
