@@ -1,6 +1,7 @@
 #include "compat/mfc/Controls.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -98,8 +99,17 @@ void CButton::SetCheck(int check) {
         return;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(GetWidget())) {
-        if (button->isCheckable())
-            button->setChecked(check != 0);
+        if (!button->isCheckable())
+            return;
+        // A radio button of an exclusive group may be cleared too, leaving
+        // none of the group checked.
+        QButtonGroup* group = button->group();
+        const bool exclusive = group != nullptr && group->exclusive();
+        if (exclusive && check == 0)
+            group->setExclusive(false);
+        button->setChecked(check != 0);
+        if (exclusive && check == 0)
+            group->setExclusive(true);
     }
 }
 

@@ -364,8 +364,16 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pa
 
 CDialog::~CDialog() {
     if (m_dialog != nullptr)
-        static_cast<CDialogWidget*>(m_dialog)->Detach();
+        static_cast<CDialogWidget*>(m_dialog.data())->Detach();
     ReleaseWidget();
+}
+
+BOOL CDialog::DestroyWindow() {
+    // The Qt dialog may outlive this call (deleted later); from here it no
+    // longer speaks to this object.
+    if (m_dialog != nullptr && GetWidget() == m_dialog)
+        static_cast<CDialogWidget*>(m_dialog.data())->Detach();
+    return CWnd::DestroyWindow();
 }
 
 BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {

@@ -5,11 +5,13 @@
 #include "compat/mfc/Controls.h"
 #include "compat/mfc/ResourceBundle.h"
 
+#include <QDialog>
+#include <QPointer>
+
 #include <exception>
 #include <memory>
 #include <vector>
 
-class QDialog;
 
 namespace mfc {
 
@@ -70,6 +72,7 @@ public:
     virtual INT_PTR DoModal();
     // A modeless dialog; FALSE when it could not be made.
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL DestroyWindow() override;
     BOOL Create() { return Create(m_templateId, m_parentWnd); }
     // Ends a modal dialog with `result`; a modeless one is hidden.
     void EndDialog(int result);
@@ -111,7 +114,7 @@ private:
     std::vector<std::unique_ptr<CWnd>> m_controls;
     bool m_modal = false;
     int m_result = 0;
-    QDialog* m_dialog = nullptr;
+    QPointer<QDialog> m_dialog;
 };
 
 // The radio buttons of the group whose first button is `firstId`, in order.
