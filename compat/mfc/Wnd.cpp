@@ -206,10 +206,8 @@ BOOL CWnd::Create(const char*, const char* windowName, DWORD, const RECT& rect, 
 void CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id) {
     m_widget = widget;
     m_id = id;
-    if (parent != nullptr && m_parent != parent) {
-        m_parent = parent;
-        parent->AddChild(this);
-    }
+    if (parent != nullptr)
+        SetParentWnd(parent);
     widget->setProperty(detail::kWndProperty, QVariant::fromValue(static_cast<void*>(this)));
     m_filter = std::make_unique<detail::CWndEventFilter>(this);
     widget->installEventFilter(m_filter.get());
@@ -302,6 +300,16 @@ void CWnd::AddChild(CWnd* child) {
     if (std::find(m_children.begin(), m_children.end(), child) == m_children.end())
         m_children.push_back(child);
     child->m_parent = this;
+}
+
+void CWnd::SetParentWnd(CWnd* parent) {
+    if (m_parent == parent)
+        return;
+    if (m_parent != nullptr)
+        m_parent->RemoveChild(this);
+    m_parent = nullptr;
+    if (parent != nullptr)
+        parent->AddChild(this);
 }
 
 void CWnd::RemoveChild(CWnd* child) {

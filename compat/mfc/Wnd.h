@@ -163,7 +163,8 @@ public:
     int GetDlgCtrlID() const { return static_cast<int>(m_id); }
     void SetDlgCtrlID(int id) { m_id = static_cast<UINT>(id); }
     CWnd* GetParent() const { return m_parent; }
-    void SetParentWnd(CWnd* parent) { m_parent = parent; }
+    // Makes this window a child (or owned window) of `parent`.
+    void SetParentWnd(CWnd* parent);
     // Registers a child window under its control id (dialogs do this for
     // their controls).
     void AddChild(CWnd* child);
