@@ -111,13 +111,14 @@ int CDC::SetDIBitsToDevice(int xDest, int yDest, DWORD width, DWORD height, int 
     image.fill(Qt::black);
     bool any = false;
     for (int row = 0; row < ht; ++row) {
-        // The bitmap row that lands on destination row `row`, counted from
-        // the first row stored in memory.
-        const int fromTop = ySrc + row;
-        const int dibRow = topDown ? fromTop : dibHeight - 1 - fromTop;
-        if (fromTop < 0 || fromTop >= dibHeight)
+        // The bitmap row (in memory order) that lands on destination row
+        // `row`: a top-down bitmap counts (xSrc, ySrc) from its first row, a
+        // bottom-up one from its last row upward to the block's lower edge.
+        const long dibRow =
+            topDown ? static_cast<long>(ySrc) + row : static_cast<long>(ySrc) + (ht - 1 - row);
+        if (dibRow < 0 || dibRow >= dibHeight)
             continue;
-        const long given = static_cast<long>(dibRow) - static_cast<long>(startScan);
+        const long given = dibRow - static_cast<long>(startScan);
         if (given < 0 || given >= static_cast<long>(lines))
             continue;
         const BYTE* line = pixels + static_cast<size_t>(given) * stride;

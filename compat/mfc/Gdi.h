@@ -102,8 +102,9 @@ public:
     int GetStretchBltMode() const { return m_stretchMode; }
 
     // Copies rows of a device-independent bitmap: the block of `width` by
-    // `height` pixels at (xSrc, ySrc) of the bitmap (for a bottom-up bitmap
-    // y counts from its last row upward) lands at (xDest, yDest). `bits`
+    // `height` pixels at (xSrc, ySrc) of the bitmap lands at (xDest, yDest);
+    // for a bottom-up bitmap ySrc is the block's lower edge counted from the
+    // bitmap's last row upward, for a top-down one its upper edge. `bits`
     // holds `lines` rows starting at row `startScan`. 8-, 16- (5-5-5, or
     // masks with compression 3), 24- and 32-bit pixels. Returns the number of
     // rows given, 0 when nothing could be copied (no painter, bad header,
