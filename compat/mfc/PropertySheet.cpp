@@ -18,6 +18,11 @@ IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
 CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), m_captionId(captionId) {}
 
+CPropertyPage::~CPropertyPage() {
+    if (m_sheet != nullptr)
+        m_sheet->ForgetPage(this);
+}
+
 BOOL CPropertyPage::OnSetActive() {
     if (m_firstSetActive)
         m_firstSetActive = false;
@@ -72,6 +77,22 @@ CPropertySheet::~CPropertySheet() {
     for (CPropertyPage* page : m_pages) {
         if (page->m_sheet == this)
             page->m_sheet = nullptr;
+    }
+}
+
+void CPropertySheet::ForgetPage(CPropertyPage* page) {
+    const int index = GetPageIndex(page);
+    if (index < 0)
+        return;
+    m_pages.erase(m_pages.begin() + index);
+    if (m_active == index)
+        m_active = -1;
+    else if (m_active > index)
+        --m_active;
+    if (m_tabs != nullptr) {
+        m_switching = true;
+        m_tabs->removeTab(index);
+        m_switching = false;
     }
 }
 

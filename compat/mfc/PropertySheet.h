@@ -16,6 +16,8 @@ class CPropertyPage : public CDialog {
     DECLARE_DYNAMIC(CPropertyPage)
 public:
     explicit CPropertyPage(UINT templateId = 0, UINT captionId = 0);
+    // A page that ends while in a sheet leaves it.
+    ~CPropertyPage() override;
 
     // The page becomes active: the default shows the data again (after the
     // first time, when OnInitDialog already did). FALSE refuses.
@@ -73,6 +75,9 @@ public:
     BOOL DestroyWindow() override;
 
 private:
+    friend class CPropertyPage;
+    // Drops a page that is ending, without asking anything of it.
+    void ForgetPage(CPropertyPage* page);
     void BuildFrame(QWidget* widget);
     // Shows the page at `index` (making its window when needed) and asks it
     // to become active; its answer is returned.

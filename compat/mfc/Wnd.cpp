@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -509,11 +510,23 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
 
 // ---- Geometry ----
 
+namespace {
+
+// The frame around a top-level widget, known once its native window exists
+// (made here when needed, so that sizes set before the window is shown
+// already count the frame).
+QMargins FrameMargins(QWidget* widget) {
+    if (widget == nullptr || !widget->isWindow())
+        return QMargins();
+    widget->winId();
+    return widget->windowHandle() != nullptr ? widget->windowHandle()->frameMargins() : QMargins();
+}
+
+} // namespace
+
 CSize CWnd::FrameExtra() const {
-    if (m_widget == nullptr || !m_widget->isWindow())
-        return CSize(0, 0);
-    const QRect frame = m_widget->frameGeometry();
-    return CSize(frame.width() - m_widget->width(), frame.height() - m_widget->height());
+    const QMargins m = FrameMargins(m_widget);
+    return CSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
@@ -530,7 +543,7 @@ void CWnd::GetWindowRect(RECT* rect) const {
         return;
     }
     if (m_widget->isWindow()) {
-        const QRect frame = m_widget->frameGeometry();
+        const QRect frame = m_widget->geometry().marginsAdded(FrameMargins(m_widget));
         *rect = CRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height());
         return;
     }
