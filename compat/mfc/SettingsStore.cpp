@@ -24,15 +24,22 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
+// Backslashes, line breaks and tabs are escaped, and so are blanks at either
+// end, which the reader would otherwise trim.
 std::string Escaped(std::string_view value) {
     std::string out;
-    for (char c : value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == ' ' && (i == 0 || i + 1 == value.size()))
+            out += "\\s";
         else
             out += c;
     }
@@ -44,7 +51,7 @@ std::string Unescaped(std::string_view value) {
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
             const char next = value[++i];
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next == 's' ? ' ' : next;
         } else {
             out += value[i];
         }

@@ -30,7 +30,8 @@ public:
     // "[section]", "key=value", blank or comments (';' or '#'); keys before
     // any section belong to the unnamed section. Other lines are skipped and
     // counted. Section and key names compare without regard to case. Values
-    // keep "\\n" and "\\\\" escapes of line breaks and backslashes.
+    // carry escapes: "\\n" line break, "\\r" return, "\\t" tab, "\\s" blank
+    // (at either end, where the reader trims), "\\\\" backslash.
     // False (and the store emptied) for a text over kMaxFileSize.
     bool Parse(std::string_view text);
     int SkippedLines() const { return m_skipped; }

@@ -83,11 +83,13 @@ TEST_F(SettingsStore, TextReadsBackToTheSameValues) {
     store.Set("", "MapsDir", "/m");
     store.Set("Settings", "Path", "a\\b\nc\rd");
     store.Set("BarState", "Size", "-3");
+    store.Set("BarState", "Blanks", " padded\t ");
     CSettingsStore again;
     ASSERT_TRUE(again.Parse(store.Text()));
     EXPECT_EQ(again.GetString("", "MapsDir", ""), "/m");
     EXPECT_EQ(again.GetString("Settings", "Path", ""), "a\\b\nc\rd");
     EXPECT_EQ(again.GetInt("BarState", "Size", 0), -3);
+    EXPECT_EQ(again.GetString("BarState", "Blanks", ""), " padded\t ");
     EXPECT_EQ(again.Text(), store.Text());
 }
 
