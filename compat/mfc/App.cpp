@@ -226,18 +226,29 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent) {
     }
     if (const std::vector<TAccelerator>* keys = bundle.FindAccelerators(resourceId)) {
         for (const TAccelerator& key : *keys) {
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(key.keys));
+            // Keys Qt cannot read are left out rather than bound to nothing.
+            if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
+                continue;
             QAction* action = FindCommandAction(key.command);
             if (action == nullptr) {
                 action = MakeAction(key.command, "");
                 m_main->addAction(action);
             }
             QList<QKeySequence> shortcuts = action->shortcuts();
-            shortcuts.push_back(QKeySequence::fromString(QString::fromStdString(key.keys)));
+            shortcuts.push_back(sequence);
             action->setShortcuts(shortcuts);
         }
     }
     AttachWidget(m_main, parent, resourceId);
     return TRUE;
+}
+
+BOOL CFrameWnd::DestroyWindow() {
+    m_actions.clear();
+    m_main = nullptr;
+    m_activeView = nullptr;
+    return CWnd::DestroyWindow();
 }
 
 QToolBar* CFrameWnd::AddToolBar(UINT id) {

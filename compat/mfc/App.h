@@ -114,6 +114,8 @@ public:
     void SetCentralWindow(CWnd* wnd);
 
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe = false) override;
+    // The command items end with the window.
+    BOOL DestroyWindow() override;
     // Updates the states of the frame's command items from the handlers.
     void UpdateCommandStates();
 

@@ -482,3 +482,23 @@ TEST(Tracker, TrackDragsAHandleAndKeepsTheMinimumSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingleInstance, ASecondInstanceIsRefusedAndWakesTheFirst) {
+    const std::string name = "mfc-test-" + std::to_string(getpid());
+    CSingleInstance first(name);
+    int woken = 0;
+    first.SetActivateHandler([&] { ++woken; });
+    ASSERT_TRUE(first.Acquire());
+    {
+        CSingleInstance second(name);
+        EXPECT_FALSE(second.Acquire());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, 2000));
+    // Another name is another program.
+    CSingleInstance other(name + "-other");
+    EXPECT_TRUE(other.Acquire());
+}
+
+} // namespace
