@@ -477,7 +477,10 @@ INT_PTR CDialog::DoModal() {
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_templateId = templateId;
     m_parentWnd = parent;
-    if (!CreateFromTemplate(parent, false))
+    const TDialogTemplate* tmpl = AfxGetResourceBundle().FindDialog(templateId);
+    // A child dialog needs the window it sits in.
+    const bool child = tmpl != nullptr && tmpl->child && parent != nullptr && parent->GetWidget() != nullptr;
+    if (!CreateFromTemplate(parent, child))
         return FALSE;
     SendMessage(WM_INITDIALOG);
     if (GetWidget() == nullptr)

@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace mfc {
 
 // Thrown by a failed exchange or validation; UpdateData catches it.
@@ -70,7 +69,8 @@ public:
     // Runs the dialog until it ends; returns the value given to EndDialog,
     // or -1 when the dialog could not be made (no such template).
     virtual INT_PTR DoModal();
-    // A modeless dialog; FALSE when it could not be made.
+    // A modeless dialog (inside `parent` when its template is a child
+    // dialog); FALSE when it could not be made.
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL DestroyWindow() override;
     BOOL Create() { return Create(m_templateId, m_parentWnd); }

@@ -191,10 +191,12 @@ bool CResourceBundle::Parse(std::string_view text, std::string& error) {
                     return fail("a dialog needs a quoted caption");
                 if (m_dialogs.count(id) != 0)
                     return fail("dialog " + std::to_string(id) + " is given twice");
-                dialog = TDialogTemplate{id, tokens[2].text, 0, {}};
+                dialog = TDialogTemplate{id, tokens[2].text, 0, false, {}};
                 for (size_t i = 3; i < n; ++i) {
-                    if (tokens[i].text.rfind("width=", 0) != 0 ||
-                        !Number(tokens[i].text.substr(6), 0, 4000, dialog.width))
+                    if (!tokens[i].quoted && tokens[i].text == "child")
+                        dialog.child = true;
+                    else if (tokens[i].quoted || tokens[i].text.rfind("width=", 0) != 0 ||
+                             !Number(tokens[i].text.substr(6), 0, 4000, dialog.width))
                         return fail("unknown dialog option '" + tokens[i].text + "'");
                 }
                 block = EBlock::Dialog;

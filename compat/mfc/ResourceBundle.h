@@ -6,7 +6,7 @@
 // quotes with \" \\ \t \n escapes; numbers are decimal):
 //
 //   string <id> "<text>"
-//   dialog <id> "<caption>" [width=<w>]
+//   dialog <id> "<caption>" [width=<w>] [child]
 //     <kind> <id> "<label>" [options]     one control a line, in tab order
 //   end
 //   menu <id>
@@ -18,6 +18,9 @@
 //   toolbar <id>
 //     button <command> | separator
 //   end
+//
+// A child dialog sits inside another window (a panel of a page or dialog)
+// instead of being a window of its own.
 //
 // Control kinds: static, group, button, check, radio, edit, list, checklist,
 // combo, spin, frame. Options: group (starts a radio group), default (the
@@ -68,6 +71,7 @@ struct TDialogTemplate {
     UINT id = 0;
     std::string caption;
     int width = 0;
+    bool child = false;
     std::vector<TControlTemplate> controls;
 };
 

@@ -219,7 +219,8 @@ TEST_F(Dialogs, NotificationsComeFromTheUserNotFromTheProgram) {
              QCheckBox* box = dialog.Widget<QCheckBox>(1003);
              QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
          }},
-        {1006, BN_CLICKED, [&] { static_cast<QAbstractButton*>(dialog.GetDlgItem(1006)->GetWidget())->click(); }},
+        {1006, BN_CLICKED,
+         [&] { static_cast<QAbstractButton*>(dialog.GetDlgItem(1006)->GetWidget())->click(); }},
         {1009, LBN_SELCHANGE,
          [&] {
              QListWidget* w = dialog.Widget<QListWidget>(1009);
@@ -302,6 +303,22 @@ end
     EXPECT_EQ(multi->GetSelCount(), 2);
 }
 
+TEST_F(Dialogs, ChildDialogsSitInsideTheirParent) {
+    std::string error;
+    ASSERT_TRUE(AfxGetResourceBundle().Parse("dialog 502 \"Panel\" child\n  edit 7 \"Count:\"\nend\n", error))
+        << error;
+    CDialog host(502);
+    ASSERT_TRUE(host.Create(502, nullptr)) << "without a parent it is a window of its own";
+    EXPECT_TRUE(host.GetWidget()->isWindow());
+    CDialog panel(502);
+    ASSERT_TRUE(panel.Create(502, &host));
+    EXPECT_FALSE(panel.GetWidget()->isWindow());
+    EXPECT_EQ(panel.GetWidget()->parentWidget(), host.GetWidget());
+    EXPECT_EQ(panel.GetParent(), &host);
+    host.DestroyWindow();
+    EXPECT_EQ(panel.GetWidget(), nullptr);
+}
+
 TEST_F(Dialogs, ModalDialogEndsWithOKOnlyWhenTheDataIsValid) {
     CTestDialog dialog;
     QTimer::singleShot(0, [&] {
@@ -349,7 +366,8 @@ TEST_F(Dialogs, ModelessDialogsEndByTheirButtonsAndCloseBoxAndDeleteThemselves) 
     auto* byButton = new CSelfDeleting(&deleted);
     ASSERT_TRUE(byButton->Create());
     EXPECT_TRUE(byButton->GetWidget()->isVisible());
-    QTest::mouseClick(qobject_cast<QPushButton*>(byButton->GetDlgItem(IDCANCEL)->GetWidget()), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(byButton->GetDlgItem(IDCANCEL)->GetWidget()),
+                      Qt::LeftButton);
     EXPECT_TRUE(deleted);
 
     deleted = false;

@@ -10,6 +10,8 @@ constexpr const char* kSample = R"(# sample
 string 57344 "Properties"
 string 7 "Say \"hi\"\tnow\\"
 dialog 286 "Picture" width=200
+end
+dialog 248 "Panel" child
   edit 1172 "&Name:" limit=31
   radio 1218 "Empty" group
   radio 1219 "Random"
@@ -51,6 +53,11 @@ TEST(ResourceBundle, ReadsEveryKindOfItem) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->caption, "Picture");
     EXPECT_EQ(dialog->width, 200);
+    EXPECT_FALSE(dialog->child);
+    EXPECT_TRUE(dialog->controls.empty());
+    ASSERT_NE(bundle.FindDialog(248), nullptr);
+    EXPECT_TRUE(bundle.FindDialog(248)->child);
+    dialog = bundle.FindDialog(248);
     ASSERT_EQ(dialog->controls.size(), 8u);
     EXPECT_EQ(dialog->controls[0].kind, EControlKind::Edit);
     EXPECT_EQ(dialog->controls[0].id, 1172);
