@@ -7,13 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-// Qt's platform plugins and the font machinery keep caches for the life of
-// the process; they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\nleak:libQt6Widgets\nleak:libqoffscreen\n"
-           "leak:libglib\nleak:libdbus\n";
-}
-
 namespace {
 
 class CQtEnvironment : public ::testing::Environment {
