@@ -56,6 +56,8 @@ CWinApp::CWinApp(const char* appName) : m_pszAppName(nullptr), m_appName(appName
 }
 
 CWinApp::~CWinApp() {
+    while (m_waitDepth > 0)
+        EndWaitCursor();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -125,6 +127,28 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
 
 BOOL CWinApp::LoadResources(const std::string& path, std::string& error) {
     return AfxGetResourceBundle().Load(path, error) ? TRUE : FALSE;
+}
+
+void CWinApp::BeginWaitCursor() {
+    ++m_waitDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CWinApp::EndWaitCursor() {
+    if (m_waitDepth == 0)
+        return;
+    --m_waitDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+CWaitCursor::CWaitCursor() {
+    if (g_app != nullptr)
+        g_app->BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+    if (g_app != nullptr)
+        g_app->EndWaitCursor();
 }
 
 void RegisterCursor(UINT id, const QCursor& cursor) {

@@ -53,6 +53,11 @@ public:
     // Loads the resource bundle; FALSE with `error` when it cannot.
     BOOL LoadResources(const std::string& path, std::string& error);
 
+    // The wait cursor over every window until the matching end; calls nest.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    int GetWaitCursorDepth() const { return m_waitDepth; }
+
     // A cursor of the bundle's cursor table, drawn by the program.
     HCURSOR LoadCursor(UINT id) const;
     HCURSOR LoadStandardCursor(UINT id) const { return mfc::LoadStandardCursor(id); }
@@ -67,6 +72,16 @@ private:
     std::string m_registryKey;
     std::string m_profileName;
     CSettingsStore m_settings;
+    int m_waitDepth = 0;
+};
+
+// Shows the wait cursor while it lives.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
 CWinApp* AfxGetApp();

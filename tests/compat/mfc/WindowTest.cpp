@@ -279,6 +279,24 @@ TEST(Application, ProfileSettingsLiveInTheSharedIniFile) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Application, WaitCursorsNestAndEnd) {
+    CWinApp app("Test");
+    {
+        CWaitCursor outer;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            CWaitCursor inner;
+            EXPECT_EQ(app.GetWaitCursorDepth(), 2);
+        }
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    app.EndWaitCursor(); // one end too many changes nothing
+    EXPECT_EQ(app.GetWaitCursorDepth(), 0);
+    app.BeginWaitCursor();
+}
+
 // ---- Message boxes and file dialogs ----
 
 TEST(Providers, MessageBoxesAnswerFromTheScriptThenWithTheFirstButton) {
