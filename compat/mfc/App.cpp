@@ -1,0 +1,381 @@
+#include "compat/mfc/App.h"
+
+#include "compat/mfc/ResourceBundle.h"
+#include "compat/mfc/WndPrivate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QIcon>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QToolBar>
+
+#include <algorithm>
+#include <map>
+#include <unistd.h>
+
+namespace mfc {
+
+namespace {
+
+CWinApp* g_app = nullptr;
+std::vector<CFrameWnd*> g_frames;
+
+std::map<UINT, QCursor>& Cursors() {
+    static std::map<UINT, QCursor> cursors;
+    return cursors;
+}
+
+// "&Open...\tCtrl+O": the text before the tab.
+QString MenuText(const std::string& text) {
+    const size_t tab = text.find('\t');
+    return QString::fromStdString(tab == std::string::npos ? text : text.substr(0, tab));
+}
+
+} // namespace
+
+// ---- Application ----
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(nullptr), m_appName(appName != nullptr ? appName : "") {
+    m_pszAppName = m_appName.c_str();
+    g_app = this;
+    if (QAbstractEventDispatcher* dispatcher =
+            QAbstractEventDispatcher::instance(qApp != nullptr ? qApp->thread() : nullptr)) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+            if (g_app != nullptr)
+                g_app->OnIdle(0);
+        });
+    }
+}
+
+CWinApp::~CWinApp() {
+    while (m_waitDepth > 0)
+        EndWaitCursor();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd() {
+    return g_app != nullptr ? g_app->m_pMainWnd : nullptr;
+}
+
+int CWinApp::Run() {
+    if (qApp != nullptr && m_pMainWnd != nullptr && m_pMainWnd->GetWidget() != nullptr)
+        QApplication::exec();
+    return ExitInstance();
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+    for (CFrameWnd* frame : std::vector<CFrameWnd*>(g_frames)) {
+        if (std::find(g_frames.begin(), g_frames.end(), frame) != g_frames.end() &&
+            frame->GetWidget() != nullptr)
+            frame->UpdateCommandStates();
+    }
+    return FALSE;
+}
+
+void CWinApp::SetRegistryKey(const char* key) {
+    m_registryKey = key != nullptr ? key : "";
+    m_pszRegistryKey = m_registryKey.c_str();
+    if (m_profileName.empty())
+        SetProfileName(m_appName.c_str());
+    m_settings = CSettingsStore(CSettingsStore::PathFor(m_registryKey, m_profileName));
+    m_settings.Load();
+}
+
+void CWinApp::SetProfileName(const char* profile) {
+    m_profileName = profile != nullptr ? profile : "";
+    m_pszProfileName = m_profileName.c_str();
+    if (!m_registryKey.empty()) {
+        m_settings = CSettingsStore(CSettingsStore::PathFor(m_registryKey, m_profileName));
+        m_settings.Load();
+    }
+}
+
+int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
+    return m_settings.GetInt(section != nullptr ? section : "", entry != nullptr ? entry : "", defaultValue);
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
+    return CString(m_settings.GetString(section != nullptr ? section : "", entry != nullptr ? entry : "",
+                                        defaultValue != nullptr ? defaultValue : ""));
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
+    return m_settings.WriteInt(section != nullptr ? section : "", entry != nullptr ? entry : "", value)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+    return m_settings.WriteString(section != nullptr ? section : "", entry != nullptr ? entry : "",
+                                  value != nullptr ? value : "")
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CWinApp::LoadResources(const std::string& path, std::string& error) {
+    return AfxGetResourceBundle().Load(path, error) ? TRUE : FALSE;
+}
+
+void CWinApp::BeginWaitCursor() {
+    ++m_waitDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CWinApp::EndWaitCursor() {
+    if (m_waitDepth == 0)
+        return;
+    --m_waitDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+CWaitCursor::CWaitCursor() {
+    if (g_app != nullptr)
+        g_app->BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+    if (g_app != nullptr)
+        g_app->EndWaitCursor();
+}
+
+void RegisterCursor(UINT id, const QCursor& cursor) {
+    Cursors()[id] = cursor;
+}
+
+namespace {
+
+std::map<UINT, QIcon>& Icons() {
+    static std::map<UINT, QIcon> icons;
+    return icons;
+}
+
+} // namespace
+
+void RegisterIcon(UINT id, const QIcon& icon) {
+    Icons()[id] = icon;
+}
+
+const QIcon* LoadIcon(UINT id) {
+    const auto it = Icons().find(id);
+    return it == Icons().end() ? nullptr : &it->second;
+}
+
+HCURSOR CWinApp::LoadCursor(UINT id) const {
+    const auto it = Cursors().find(id);
+    return it == Cursors().end() ? nullptr : &it->second;
+}
+
+// ---- Command items ----
+
+void CActionCmdUI::Enable(BOOL on) {
+    CCmdUI::Enable(on);
+    m_action->setEnabled(on != FALSE);
+}
+
+void CActionCmdUI::SetCheck(int check) {
+    CCmdUI::SetCheck(check);
+    m_action->setCheckable(true);
+    m_action->setChecked(check != 0);
+}
+
+void CActionCmdUI::SetRadio(BOOL on) {
+    CCmdUI::SetRadio(on);
+    m_action->setCheckable(true);
+    m_action->setChecked(on != FALSE);
+}
+
+void CActionCmdUI::SetText(const char* text) {
+    CCmdUI::SetText(text);
+    m_action->setText(QString::fromUtf8(text != nullptr ? text : ""));
+}
+
+// ---- Frames ----
+
+CFrameWnd::CFrameWnd() {
+    g_frames.push_back(this);
+}
+
+CFrameWnd::~CFrameWnd() {
+    g_frames.erase(std::remove(g_frames.begin(), g_frames.end(), this), g_frames.end());
+    m_actions.clear();
+}
+
+QAction* CFrameWnd::MakeAction(UINT id, const std::string& text) {
+    auto* action = new QAction(MenuText(text), m_main);
+    action->setData(id);
+    QObject::connect(action, &QAction::triggered, action,
+                     [this, id] { SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    m_actions.push_back(action);
+    return action;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent) {
+    if (GetWidget() != nullptr)
+        return FALSE;
+    m_main = new QMainWindow(parent != nullptr ? parent->GetWidget() : nullptr);
+    const CResourceBundle& bundle = AfxGetResourceBundle();
+    if (const std::string* title = bundle.FindString(resourceId))
+        m_main->setWindowTitle(QString::fromStdString(*title));
+    if (const TMenuTemplate* menu = bundle.FindMenu(resourceId)) {
+        std::function<void(QMenu*, const std::vector<TMenuItem>&)> fill =
+            [&](QMenu* into, const std::vector<TMenuItem>& items) {
+                for (const TMenuItem& item : items) {
+                    if (item.popup)
+                        fill(into->addMenu(MenuText(item.text)), item.children);
+                    else if (item.command == 0)
+                        into->addSeparator();
+                    else
+                        into->addAction(MakeAction(item.command, item.text));
+                }
+            };
+        for (const TMenuItem& item : menu->items) {
+            if (item.popup)
+                fill(m_main->menuBar()->addMenu(MenuText(item.text)), item.children);
+            else if (item.command != 0)
+                m_main->menuBar()->addAction(MakeAction(item.command, item.text));
+        }
+    }
+    if (const std::vector<TAccelerator>* keys = bundle.FindAccelerators(resourceId)) {
+        for (const TAccelerator& key : *keys) {
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(key.keys));
+            // Keys Qt cannot read are left out rather than bound to nothing.
+            if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
+                continue;
+            QAction* action = FindCommandAction(key.command);
+            if (action == nullptr) {
+                action = MakeAction(key.command, "");
+                m_main->addAction(action);
+            }
+            QList<QKeySequence> shortcuts = action->shortcuts();
+            shortcuts.push_back(sequence);
+            action->setShortcuts(shortcuts);
+        }
+    }
+    AttachWidget(m_main, parent, resourceId);
+    return TRUE;
+}
+
+BOOL CFrameWnd::DestroyWindow() {
+    m_actions.clear();
+    m_main = nullptr;
+    m_activeView = nullptr;
+    return CWnd::DestroyWindow();
+}
+
+QToolBar* CFrameWnd::AddToolBar(UINT id) {
+    const std::vector<UINT>* buttons = AfxGetResourceBundle().FindToolBar(id);
+    if (m_main == nullptr || buttons == nullptr)
+        return nullptr;
+    QToolBar* bar = m_main->addToolBar(QString::number(id));
+    for (UINT command : *buttons) {
+        if (command == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = FindCommandAction(command);
+        if (action == nullptr) {
+            const std::string* tip = AfxGetResourceBundle().FindString(command);
+            action = MakeAction(command, tip != nullptr ? *tip : std::to_string(command));
+        }
+        bar->addAction(action);
+    }
+    return bar;
+}
+
+QAction* CFrameWnd::FindCommandAction(UINT id) const {
+    for (QAction* action : m_actions) {
+        if (action->data().toUInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+void CFrameWnd::SetCentralWindow(CWnd* wnd) {
+    if (m_main != nullptr && wnd != nullptr && wnd->GetWidget() != nullptr)
+        m_main->setCentralWidget(wnd->GetWidget());
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe) {
+    if (m_activeView != nullptr && m_activeView->OnCmdMsg(id, code, ui, probe))
+        return TRUE;
+    if (CWnd::OnCmdMsg(id, code, ui, probe))
+        return TRUE;
+    return g_app != nullptr && g_app->OnCmdMsg(id, code, ui, probe);
+}
+
+void CFrameWnd::UpdateCommandStates() {
+    for (QAction* action : m_actions) {
+        const UINT id = action->data().toUInt();
+        CActionCmdUI ui(action);
+        ui.m_nID = id;
+        OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+        // An item no handler updates is enabled while some target handles
+        // its command.
+        if (!ui.m_bHandled)
+            action->setEnabled(OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE);
+    }
+}
+
+// ---- Single instance ----
+
+CSingleInstance::CSingleInstance(std::string name) : m_name(std::move(name)) {}
+
+CSingleInstance::~CSingleInstance() {
+    if (m_server != nullptr)
+        m_server->close();
+}
+
+BOOL CSingleInstance::Acquire() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    const QString base = QString::fromStdString(m_name) + "-" + QString::number(getuid());
+    m_lock = std::make_unique<QLockFile>(folder + "/" + base + ".lock");
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        // Another instance runs: ask it to come forward.
+        QLocalSocket socket;
+        socket.connectToServer(base);
+        if (socket.waitForConnected(500)) {
+            socket.write("activate\n");
+            socket.waitForBytesWritten(500);
+            socket.disconnectFromServer();
+        }
+        m_lock.reset();
+        return FALSE;
+    }
+    QLocalServer::removeServer(base);
+    m_server = std::make_unique<QLocalServer>();
+    if (m_server->listen(base)) {
+        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
+            while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+                QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+                if (m_activate) {
+                    m_activate();
+                } else if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetWidget() != nullptr) {
+                    QWidget* w = main->GetWidget();
+                    if (w->isMinimized())
+                        w->showNormal();
+                    w->raise();
+                    w->activateWindow();
+                }
+            }
+        });
+    }
+    return TRUE;
+}
+
+} // namespace mfc
