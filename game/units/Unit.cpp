@@ -457,6 +457,46 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         GetBuildingServices().UseItem(*item, cell.x, cell.y, static_cast<TObjectHandle>(in->Handle()));
         return 1;
     }
+    case kCmdFindEnemy: {
+        // The nearest enemy the unit would take up on its own becomes the
+        // target of the command the step hands on to (the walk or the
+        // strike), so that an attack goes on to the next enemy.
+        CWVisualObject* found = FindTarget();
+        if (!found || !cmdOut || GetObjectByHandle(m_handle) != this)
+            return 2;
+        cmdOut->SetB(found->GetHandle());
+        cmdOut->SetC((cmdOut->C() & 0xFFFF) | (static_cast<std::uint32_t>(found->kingdom) << 16));
+        return 1;
+    }
+    case kCmdAttackHook: {
+        // The attacker hooks itself to its target for the fight.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (target && target != this && !(target->GetFlags() & kObjDying) && GetFirstHookedTo() != target) {
+            target->AddHookedBy(this);
+            HookTo(target);
+        }
+        return 1;
+    }
+    case kCmdAttackUnhook: {
+        // The fight is over: the attacker lets go of its target.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (target && target != this) {
+            target->RemoveHookedBy(this);
+            UnhookFrom(target);
+        }
+        return 1;
+    }
+    case kCmdCanIMove:
+        // A frozen or petrified unit waits where it stands.
+        return HasEffect(*this, kSpellFreeze) || HasEffect(*this, kSpellStone) ? 2 : 1;
+    case kCmdAttackCheck: {
+        // After a strike that did not land: 1 to walk up to the target again
+        // while it can still be fought, else 2.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (!target || (target->GetFlags() & kGoneOrInside) || HasEffect(*target, kSpellCloak))
+            return 2;
+        return CanAttack(target, 0) ? 1 : 2;
+    }
     case kCmdFindUnexploredTile: {
         // The walk of the program's first command is aimed at the nearest
         // unexplored cell; the program explores on until nothing is left.
