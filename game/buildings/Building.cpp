@@ -362,6 +362,13 @@ bool CWBuilding::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& actio
     return true;
 }
 
+void CWBuilding::GiveOrder(std::uint32_t pixelPoint, TObjectHandle target, std::uint16_t programKind) {
+    const auto x = static_cast<std::int16_t>(pixelPoint & 0xFFFF);
+    const auto y = static_cast<std::int16_t>(pixelPoint >> 16);
+    if (!SetDefaultActionTarget(x, y, programKind))
+        CWKingdomObject::GiveOrder(pixelPoint, target, programKind);
+}
+
 bool CWBuilding::SetDefaultActionTarget(std::int16_t x, std::int16_t y, std::uint16_t actionId) {
     std::uint32_t kind;
     switch (actionId) {

@@ -196,6 +196,10 @@ public:
     // Sets or clears the rally point for action 51, 62 or 64; false for
     // other ids.
     bool SetDefaultActionTarget(std::int16_t x, std::int16_t y, std::uint16_t actionId);
+    // The default-action command on a building: the rally actions (51, 62,
+    // 64) set its rally point at the pixel point; any other order as the
+    // root gives it.
+    void GiveOrder(std::uint32_t pixelPoint, TObjectHandle target, std::uint16_t programKind) override;
     // The named aura operations.
     void SpreadAura(std::int32_t sign);
     void AddResistanceTarget(std::int32_t amount);

@@ -17,6 +17,7 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/buildings/Technologies.h"
+#include "game/units/Unit.h"
 #include "game/objects/core/AiServices.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -452,9 +453,11 @@ void CWBuilding::CreateUnit(std::uint16_t classId) {
         const std::uint32_t point =
             static_cast<std::uint16_t>(rallyX * 32 + 16) |
             (static_cast<std::uint32_t>(static_cast<std::uint16_t>(rallyY * 32 + 16)) << 16);
+        // Decided from the game state alone, so that the unit does the same
+        // on every machine, whatever each player points at or holds.
         std::uint16_t kind = 0;
-        std::uint16_t target = 0;
-        if (GetUnitServices().GetDefaultAction(*unit, point, kind, target) && kind != 0)
+        TObjectHandle target = 0;
+        if (GetGameStateDefaultAction(*unit, point, kind, target))
             unit->GiveOrder(point, target, kind);
         unit->SetFlags(kObjOrderedByPlayer);
         break;

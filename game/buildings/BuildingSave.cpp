@@ -4,7 +4,8 @@
 // without one), the eight effects (u32 object ids, type 10), fireLevel (u16),
 // fireSoundOn (u32), the pending upgrade's class id (u16, 0 none), seen
 // (u32), resistanceTarget (u16), the rally point (two i16), the rally flag
-// (u32 object id) and busy (u32).
+// (u32 object id), busy (u32) and the rally kind (u32: what a new unit does
+// at the rally point, so that a loaded game trains to the same place).
 #include "game/buildings/Building.h"
 
 #include "engine/graphics/DrawDef.h"
@@ -76,6 +77,7 @@ std::uint32_t CWBuilding::Save(CSaveWriter& writer) const {
     WriteSaveU32(writer,
                  flag ? writer.AddSaveChunk(static_cast<const CTimedObject*>(flag), kSaveTypeGameObject) : 0);
     WriteSaveU32(writer, busy);
+    WriteSaveU32(writer, rallyKind);
     return 0;
 }
 
@@ -101,7 +103,8 @@ std::uint32_t CWBuilding::Load(CSaveReader& reader) {
     const auto savedRallyY = static_cast<std::int16_t>(ReadSaveU16(reader));
     const std::uint32_t flagId = ReadSaveU32(reader);
     const std::uint32_t savedBusy = ReadSaveU32(reader);
-    if (reader.Failed() || savedFireLevel > 3)
+    const std::uint32_t savedRallyKind = ReadSaveU32(reader);
+    if (reader.Failed() || savedFireLevel > 3 || savedRallyKind > kRallyMoveAdvance)
         return 1;
 
     // Trailing characters not above the blank are cut from the name.
@@ -147,5 +150,6 @@ std::uint32_t CWBuilding::Load(CSaveReader& reader) {
     rallyY = savedRallyY;
     rallyFlag = loadedFlag;
     busy = savedBusy;
+    rallyKind = savedRallyKind;
     return 0;
 }

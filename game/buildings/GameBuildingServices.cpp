@@ -153,6 +153,22 @@ CWVisualObject* CGameBuildingServices::GetCaptureFlagMarker() {
     return ::GetCaptureFlagMarker();
 }
 
+void CGameBuildingServices::SetResearchMark(CWVisualObject& building) {
+    if (CWBuilding* own = AsBuilding(&building))
+        own->busy = 1;
+}
+
+std::uint32_t CGameBuildingServices::GetItemUseDistance(const CWVisualObject& object) {
+    const CWItem* item = AsItem(const_cast<CWVisualObject*>(&object));
+    return item ? item->GetUseDistance() : CBuildingServices::GetItemUseDistance(object);
+}
+
+void CGameBuildingServices::UseItem(CWVisualObject& object, std::int16_t x, std::int16_t y,
+                                    std::uint16_t target) {
+    if (CWItem* item = AsItem(&object))
+        item->UseAt(x, y, target);
+}
+
 void CGameBuildingServices::ReverseOrder(CWVisualObject& building, tagOrderDef* order) {
     if (CWBuilding* own = AsBuilding(&building))
         own->CancelOrder(order);

@@ -24,6 +24,14 @@ public:
     bool IsBuildingComplete(const CWVisualObject& building) override;
     void SetBuildProgress(CWVisualObject& building, std::uint32_t progress) override;
     void CompleteBuilding(CWVisualObject& building) override;
+    // The research mark is the building's busy mark: its menu shows the stop
+    // entry until the research has been paid for (or could not be).
+    void SetResearchMark(CWVisualObject& building) override;
+    // The item's own reach: a magic book's spell range for its carrier, one
+    // cell for every other item.
+    std::uint32_t GetItemUseDistance(const CWVisualObject& item) override;
+    // The item's UseAt.
+    void UseItem(CWVisualObject& item, std::int16_t x, std::int16_t y, std::uint16_t target) override;
     std::uint32_t GetBuildProgress(const CWVisualObject& building) override;
     bool GetDefaultAction(CWVisualObject& building, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;

@@ -255,6 +255,13 @@ void CWItem::SetFogged(bool on) {
     seenBefore = 1;
 }
 
+namespace {
+
+// An order argument that names an object by its handle.
+constexpr std::uint32_t kItemArgumentIsObject = 0x80000000u;
+
+} // namespace
+
 std::uintptr_t CWItem::OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) {
     if (id == kEventAimClick && holder != 0) {
         const TShortPoint pixel{static_cast<std::int16_t>(a & 0xFFFF),
@@ -268,11 +275,14 @@ std::uintptr_t CWItem::OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_
                 target = FindObjectAtCell(TShortPoint{cellX, cellY}, FilterFlagsAny, kObjBuilding, 0);
             if (target && !CanActOn(target, this))
                 target = nullptr;
-            const std::uint32_t arguments[2] = {
+            // The third word names this item, so that every machine drops or
+            // uses the same one whatever its own item panel shows.
+            const std::uint32_t arguments[3] = {
                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(cellY)) << 16 |
                     static_cast<std::uint16_t>(cellX),
-                static_cast<std::uint32_t>(holder) << 16 | (target ? target->GetHandle() : 0u)};
-            IssueExecOrderMulti(targetMode == kItemModeDrop ? "item_drop" : "item_use", 2, arguments);
+                static_cast<std::uint32_t>(holder) << 16 | (target ? target->GetHandle() : 0u),
+                kItemArgumentIsObject | m_handle};
+            IssueExecOrderMulti(targetMode == kItemModeDrop ? "item_drop" : "item_use", 3, arguments);
         }
     }
     return CWVisualObject::OnEvent(id, a, b);
@@ -357,6 +367,10 @@ std::int32_t CWItem::OnLeaveHolder(CWVisualObject*) {
         RefreshSelectedMarket();
     }
     return 0;
+}
+
+std::uint32_t CWItem::GetUseDistance() const {
+    return 1;
 }
 
 std::uint32_t CWItem::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t mode) {

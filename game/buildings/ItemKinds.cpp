@@ -12,6 +12,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/ThreadManager.h"
+#include "game/objects/core/UnitServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectQueries.h"
@@ -438,6 +439,11 @@ std::uint32_t CWItemMagic::CanTargetCell(std::int16_t x, std::int16_t y) {
     if (targetMode != kItemModeUse)
         return CWItem::CanTargetCell(x, y);
     return CanCastSpellAt(spell, x, y) ? 1 : 0;
+}
+
+std::uint32_t CWItemMagic::GetUseDistance() const {
+    const CWVisualObject* carrier = holderHandle ? GetObjectByHandle(holderHandle) : nullptr;
+    return GetUnitServices().GetSpellRange(spell, carrier);
 }
 
 std::uint32_t CWItemMagic::OnMessage(TCmdThread* thread) {

@@ -116,6 +116,9 @@ public:
     // Marks this item (with a list) and clears the mark of every other item
     // of the carrier (its own container when null).
     virtual void SetMarked(ObjList* list, CWVisualObject* carrier);
+    // How near (in cells) the carrier must come to the target to use the
+    // item: one cell (next to it).
+    virtual std::uint32_t GetUseDistance() const;
 
     // ---- Not operations ----
     // The carrier holding the item, null when it lies on the map.
@@ -215,6 +218,8 @@ public:
     void RandomizeBonus() override;
     bool IsSellable() const override { return true; }
     std::uint32_t CanTargetCell(std::int16_t x, std::int16_t y) override;
+    // The spell's casting range for the book's carrier.
+    std::uint32_t GetUseDistance() const override;
 
     std::uint8_t spell = 0;
     std::uint32_t spellArg = 0;

@@ -913,6 +913,7 @@ void CGameSessionServices::QueueNextDemoTick() {
 }
 
 void InstallGameSessionServices() {
+    GetNamedObjectTable().clear();
     SetSessionServices(&g_services);
     SetGameFlowServices(&g_services);
 }

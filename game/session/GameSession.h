@@ -327,6 +327,13 @@ public:
     std::uint8_t GetPlayerSetupColour(std::uint8_t player) override;
     void IssueCreateObjectRecord(std::uint16_t classId, const void* record, std::size_t length) override;
     void IssueWallLine(const TWallLineRecord* records, std::size_t count) override;
+    // The Create Object command for the local player's kingdom and race: a
+    // base creation record of the class at the cell (a confirmed placement).
+    void IssueCreateObject(std::uint16_t classId, std::int16_t x, std::int16_t y) override;
+    // Frees the named-object table's entries of that name.
+    void ReleaseNamedObject(const char* name) override;
+    // The display keys of the configuration (section VIDEO).
+    const TDisplaySettings* GetDisplaySettings() override;
 
     void QuitGame(std::uint8_t restart) override;
     void SetGameSpeed(std::uint32_t speed) override;
@@ -340,6 +347,17 @@ public:
     bool IsDemoPlaying() override;
     void QueueNextDemoTick() override;
 };
+
+// The session's table of named objects: a name taken by a named object
+// stays used until the object goes (ReleaseNamedObject). Emptied with the
+// game.
+struct TNamedObjectEntry {
+    std::string name;
+    bool used = false;
+};
+std::vector<TNamedObjectEntry>& GetNamedObjectTable();
+// Marks the name used, adding an entry when the table has none of it.
+void UseNamedObject(const char* name);
 
 // Installs the session's services behind both seams; Remove puts the
 // defaults back.

@@ -510,7 +510,7 @@ std::uint32_t CWWarship::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_
     const auto py = static_cast<std::int16_t>(pixelPoint >> 16);
     const TShortPoint cell{static_cast<std::int16_t>(px / 32), static_cast<std::int16_t>(py / 32)};
     if (Query(kQueryFishes, 0) != 0) {
-        CWVisualObject* patch = PickObjectAtPoint(TShortPoint{px, py}, FilterFishPatch, 0);
+        CWVisualObject* patch = PickActionObject(TShortPoint{px, py}, FilterFishPatch, 0);
         if (!patch)
             patch = FindObjectAtCell(cell, FilterFishPatch, 0, 0);
         if (patch) {

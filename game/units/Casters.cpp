@@ -299,7 +299,7 @@ std::uint32_t CWPriest::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t
                                          TObjectHandle& target) {
     const auto px = static_cast<std::int16_t>(pixelPoint & 0xFFFF);
     const auto py = static_cast<std::int16_t>(pixelPoint >> 16);
-    CWVisualObject* object = PickObjectAtPoint(TShortPoint{px, py}, FilterFlagsAny, kObjUnit);
+    CWVisualObject* object = PickActionObject(TShortPoint{px, py}, FilterFlagsAny, kObjUnit);
     if (!object)
         object = FindObjectAtCell(
             TShortPoint{static_cast<std::int16_t>(px / 32), static_cast<std::int16_t>(py / 32)},

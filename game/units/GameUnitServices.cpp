@@ -1,5 +1,6 @@
 #include "game/units/GameUnitServices.h"
 
+#include "game/units/Boat.h"
 #include "game/units/Creatures.h"
 #include "game/units/CrusadeAnchor.h"
 #include "game/units/FireRainSpell.h"
@@ -68,6 +69,18 @@ void CGameUnitServices::SetSpellCursor(int spell) {
 
 bool CGameUnitServices::CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) {
     return ::CanCastSpellAt(spell, x, y);
+}
+
+bool CGameUnitServices::HasExtraManaMark(const CWVisualObject& unit) {
+    // The test only reads the unit's running command; it is not const in
+    // the unit's table of operations.
+    CWUnit* asUnit = AsUnit(const_cast<CWVisualObject*>(&unit));
+    return asUnit && asUnit->IsSpellCharging() != 0;
+}
+
+bool CGameUnitServices::IsNearCoast(const CWVisualObject& ship, std::int16_t range) {
+    const auto* warship = dynamic_cast<const CWWarship*>(&ship);
+    return warship && warship->IsNearShore(range);
 }
 
 bool CGameUnitServices::GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint,

@@ -19,6 +19,11 @@ public:
     std::uint16_t GetSpellManaCost(int spell, const CWVisualObject* caster) override;
     void SetSpellCursor(int spell) override;
     bool CanCastSpellAt(int spell, std::int16_t x, std::int16_t y) override;
+    // A unit's extra mark: its spell is charging (IsSpellCharging); no for an
+    // object of no unit class.
+    bool HasExtraManaMark(const CWVisualObject& unit) override;
+    // The warship's shore test; no for an object that is no warship.
+    bool IsNearCoast(const CWVisualObject& ship, std::int16_t range) override;
     // The unit's own GetDefaultAction; false for an object of no unit class.
     bool GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;

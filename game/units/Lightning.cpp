@@ -6,6 +6,7 @@
 #include "engine/graphics/GraphicsTables.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/units/SpellEffectRecords.h"
 
@@ -175,7 +176,16 @@ std::uint32_t CWLightning::Init(tagObjCreateData* createData) {
     m_lifetime = static_cast<std::int32_t>(std::min<std::uint32_t>(record.lifetime, 0x7FFFFFFF));
     m_mainBolt = record.mainBolt;
     m_haloPairs = GetLightningObjectCount() <= kLightningHaloLimit ? record.haloPairs : 0;
+    m_startColour = record.startColour;
+    m_endColour = record.endColour;
+    if (!Shape())
+        return 1;
+    if (CThreadManager* manager = GetThreadManager())
+        manager->PostMessage(this, kLightningStepMs, kMsgLightningStep, 0, 0);
+    return 0;
+}
 
+bool CWLightning::Shape() {
     // The normal is set only for a line of some length; coinciding end
     // points leave it at 0, so that every point lies on the source.
     const auto dx = static_cast<std::int16_t>(m_targetX - m_sourceX);
@@ -195,7 +205,7 @@ std::uint32_t CWLightning::Init(tagObjCreateData* createData) {
     }
     const std::uint64_t points = std::uint64_t(segments + 1) * (3 + 2 * std::uint64_t(m_haloPairs));
     if (segments > 0xFFFE || points > kLightningMaxPoints)
-        return 1;
+        return false;
     m_segments = static_cast<std::uint16_t>(segments);
 
     const std::size_t count = std::size_t(m_segments) + 1;
@@ -215,7 +225,7 @@ std::uint32_t CWLightning::Init(tagObjCreateData* createData) {
         m_colours.assign(count, 0);
     } catch (const std::bad_alloc&) {
         FreeArrays();
-        return 1;
+        return false;
     }
     PlaceEnds(m_centre, 0);
     PlaceEnds(m_minus, -1);
@@ -232,8 +242,8 @@ std::uint32_t CWLightning::Init(tagObjCreateData* createData) {
     for (std::int32_t i = 0; i <= half; ++i) {
         DWORD rgb = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const std::int32_t from = (record.startColour >> shift) & 0xFF;
-            const std::int32_t to = (record.endColour >> shift) & 0xFF;
+            const std::int32_t from = (m_startColour >> shift) & 0xFF;
+            const std::int32_t to = (m_endColour >> shift) & 0xFF;
             const std::int32_t channel = half != 0 ? from + (to - from) * i / half : from;
             rgb |= DWORD(channel & 0xFF) << shift;
         }
@@ -243,9 +253,54 @@ std::uint32_t CWLightning::Init(tagObjCreateData* createData) {
     }
 
     Regenerate(m_stepLimit, m_outwardBias, m_inwardBias);
-    if (CThreadManager* manager = GetThreadManager())
-        manager->PostMessage(this, kLightningStepMs, kMsgLightningStep, 0, 0);
+    return true;
+}
+
+std::uint32_t CWLightning::Save(CSaveWriter& writer) const {
+    if (CWVisualObject::Save(writer) != 0)
+        return 1;
+    for (std::int16_t v : {m_sourceX, m_sourceY, m_targetX, m_targetY})
+        WriteSaveU16(writer, static_cast<std::uint16_t>(v));
+    for (std::uint16_t v : {m_segmentLength, m_stepLimit, m_outwardBias, m_inwardBias})
+        WriteSaveU16(writer, v);
+    WriteSaveU32(writer, static_cast<std::uint32_t>(m_lifetime));
+    WriteSaveU32(writer, m_mainBolt);
+    WriteSaveU16(writer, m_haloPairs);
+    WriteSaveU32(writer, m_startColour);
+    WriteSaveU32(writer, m_endColour);
     return 0;
+}
+
+std::uint32_t CWLightning::Load(CSaveReader& reader) {
+    if (CWVisualObject::Load(reader) != 0)
+        return 1;
+    std::int16_t ends[4];
+    for (std::int16_t& v : ends)
+        v = static_cast<std::int16_t>(ReadSaveU16(reader));
+    std::uint16_t shape[4];
+    for (std::uint16_t& v : shape)
+        v = ReadSaveU16(reader);
+    const auto lifetime = static_cast<std::int32_t>(ReadSaveU32(reader));
+    const std::uint32_t mainBolt = ReadSaveU32(reader);
+    const std::uint16_t haloPairs = ReadSaveU16(reader);
+    const std::uint32_t startColour = ReadSaveU32(reader);
+    const std::uint32_t endColour = ReadSaveU32(reader);
+    if (reader.Failed() || shape[0] == 0)
+        return 1;
+    m_sourceX = ends[0];
+    m_sourceY = ends[1];
+    m_targetX = ends[2];
+    m_targetY = ends[3];
+    m_segmentLength = shape[0];
+    m_stepLimit = shape[1];
+    m_outwardBias = shape[2];
+    m_inwardBias = shape[3];
+    m_lifetime = lifetime;
+    m_mainBolt = mainBolt;
+    m_haloPairs = haloPairs;
+    m_startColour = startColour;
+    m_endColour = endColour;
+    return Shape() ? 0 : 1;
 }
 
 void CWLightning::FreeArrays() {

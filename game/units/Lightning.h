@@ -8,7 +8,11 @@
 // main bolt of a cast wanders to a new jagged path (Regenerate). The look
 // draws from the local random sequence only: it changes nothing of the game.
 //
-// The object saves only the root's fields: a bolt lives 700 ms.
+// The object's save record, after the root's: source and target (4 x i16),
+// segment length, step limit, outward and inward bias (4 x u16), the
+// lifetime left (i32), the main-bolt mark (u32), the halo pairs (u16) and the
+// start and end colours (2 x u32). A loaded bolt flickers on for the rest of
+// its lifetime.
 #pragma once
 
 #include "compat/WinTypes.h"
@@ -59,6 +63,10 @@ public:
     std::uint32_t Init(tagObjCreateData* createData) override;
     // Frees the polylines and the colour table, then the root's Done.
     void Done() override;
+    // A record that is cut short, has no segment length or would hold too
+    // many points is refused.
+    std::uint32_t Load(CSaveReader& reader) override;
+    std::uint32_t Save(CSaveWriter& writer) const override;
     // 8192: the bolt ends when its lifetime is used up (the object is then
     // gone and the answer is 0); a main bolt takes a new path; every step
     // uses 100 ms of its lifetime. Others go to the root.
@@ -100,6 +108,9 @@ private:
     void Widen(const TPolyline& line, std::uint16_t index);
     const TPolyline* LineAt(std::int32_t offset) const;
     void FreeArrays();
+    // The geometry, the colour table and a first path from the bolt's
+    // fields; false when the bolt would be too big or memory is short.
+    bool Shape();
 
     std::int16_t m_sourceX = 0;
     std::int16_t m_sourceY = 0;
@@ -115,6 +126,8 @@ private:
     std::uint16_t m_inwardBias = 0;
     std::int32_t m_lifetime = 0;
     std::uint32_t m_mainBolt = 0;
+    std::uint32_t m_startColour = 0;
+    std::uint32_t m_endColour = 0;
     TPolyline m_centre;
     TPolyline m_minus;
     TPolyline m_plus;

@@ -5,11 +5,13 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/core/ThreadManager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -62,6 +64,68 @@ std::uint32_t CWMagic::Init(tagObjCreateData* createData) {
 void CWMagic::Done() {
     std::vector<TInstance>().swap(m_instances);
     CWVisualObject::Done();
+}
+
+std::uint32_t CWMagic::Save(CSaveWriter& writer) const {
+    if (CWVisualObject::Save(writer) != 0)
+        return 1;
+    WriteSaveU32(writer, m_record.topLeft);
+    WriteSaveU32(writer, m_record.lowerRight);
+    WriteSaveU32(writer, m_record.duration);
+    writer.WriteSaveField(m_record.name, strnlen(m_record.name, sizeof m_record.name - 1) + 1);
+    WriteSaveU32(writer, m_startTime);
+    WriteSaveU16(writer, static_cast<std::uint16_t>(m_instances.size()));
+    for (const TInstance& instance : m_instances) {
+        WriteSaveU16(writer, static_cast<std::uint16_t>(instance.x));
+        WriteSaveU16(writer, static_cast<std::uint16_t>(instance.y));
+        WriteSaveU16(writer, instance.frame);
+        WriteSaveU16(writer, instance.shown);
+    }
+    return 0;
+}
+
+std::uint32_t CWMagic::Load(CSaveReader& reader) {
+    if (CWVisualObject::Load(reader) != 0)
+        return 1;
+    tagMagicCreateData record{};
+    record.topLeft = ReadSaveU32(reader);
+    record.lowerRight = ReadSaveU32(reader);
+    record.duration = ReadSaveU32(reader);
+    // The name up to its zero, which must come within the record's room.
+    std::size_t length = 0;
+    for (;;) {
+        char c = 0;
+        if (!reader.ReadSaveField(&c, 1) || length >= sizeof record.name)
+            return 1;
+        record.name[length++] = c;
+        if (c == '\0')
+            break;
+    }
+    const std::uint32_t startTime = ReadSaveU32(reader);
+    const std::uint16_t count = ReadSaveU16(reader);
+    if (reader.Failed())
+        return 1;
+    std::vector<TInstance> instances;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        TInstance instance;
+        instance.x = static_cast<std::int16_t>(ReadSaveU16(reader));
+        instance.y = static_cast<std::int16_t>(ReadSaveU16(reader));
+        instance.frame = ReadSaveU16(reader);
+        instance.shown = ReadSaveU16(reader);
+        if (reader.Failed())
+            return 1;
+        instances.push_back(instance);
+    }
+    tagDrawDef* animation = record.name[0] ? FindDrawDef(record.name) : nullptr;
+    if (record.name[0] && !animation)
+        return 1;
+    record.count = count;
+    m_record = record;
+    m_startTime = startTime;
+    m_instances = std::move(instances);
+    if (animation)
+        SetDrawDef(animation, kModeKeep, 0, 0);
+    return 0;
 }
 
 std::uint16_t CWMagic::GetFrameCount() const {

@@ -3,7 +3,13 @@
 // animation once at a random spot and then starts again at another one, until
 // too little time is left for a whole run; then it is hidden. The spots and
 // the first frames draw from the local random sequence: the cloud changes
-// nothing of the game. It saves only the root's fields.
+// nothing of the game.
+//
+// Its save record, after the root's: the rectangle's two points (2 x u32),
+// the duration (u32), the animation's name (with its zero), the start time
+// (u32), and the instance count (u16) followed by each instance's x, y, frame
+// and shown mark (4 x u16). A loaded cloud goes on until its duration is
+// over.
 #pragma once
 
 #include "game/objects/object/VisualObject.h"
@@ -36,6 +42,10 @@ public:
     std::uint32_t Init(tagObjCreateData* createData) override;
     // Frees the instances, then the root's Done.
     void Done() override;
+    // A record cut short, with a name that does not end or names no
+    // animation, is refused.
+    std::uint32_t Load(CSaveReader& reader) override;
+    std::uint32_t Save(CSaveWriter& writer) const override;
     // Every 100 ms: the cloud ends once its duration is over (the object is
     // then gone and the answer is 0); else every instance moves on by one
     // frame, and one whose run is over starts again elsewhere or, when no

@@ -742,6 +742,9 @@ std::uint16_t CWPeon::BecomeJihadWarrior() {
     CAiServices& ai = GetAiServices();
     if (ai.HasAiManager())
         ai.OnUnitEvent(*this);
+    // The worker's definition loses the use that the warrior takes over.
+    if (definition)
+        --definition->alive;
     DestroyObject(this);
     // From here on `this` is gone.
     CWUnit* warrior = AsUnit(CreateObject(kKindJihadWarrior, &record, 0));

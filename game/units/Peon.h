@@ -7,8 +7,8 @@
 // Save record, after the gatherer's: the carry picture's name (zero-ended, a
 // single zero for none), the program kind shown as its job (u16), the kept
 // program (u32 id of a saved program, type 5; 0 none), the work target's
-// rectangle (4 x i16), the work target (u16), the selection stamp (u32) and
-// the flag mark (u16).
+// rectangle (4 x i16), the work target (u16), the selection stamp (u32), the
+// flag mark (u16) and the last work stroke's time (u32).
 //
 // Chunk 'peon': the tag, the capture flag (u32 id of a saved object, type
 // 10; 0 none) and the name of the third attack picture (zero-ended).

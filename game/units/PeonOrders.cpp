@@ -600,7 +600,7 @@ std::uint32_t CWPeon::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& 
             return 1;
         }
     }
-    if (CWVisualObject* picked = PickObjectAtPoint(TShortPoint{px, py}, FilterStanding, self)) {
+    if (CWVisualObject* picked = PickActionObject(TShortPoint{px, py}, FilterStanding, self)) {
         if (picked->GetClassId() == kKindCow && Allied(picked->kingdom, kingdom, kDiploSharedUnits))
             return give(kActMilk, picked);
         if (FilterRepairable(picked, nullptr, 0) && Allied(picked->kingdom, kingdom, kDiploAlly))

@@ -50,6 +50,9 @@ std::uint32_t CWPeon::Save(CSaveWriter& writer) const {
     WriteSaveU16(writer, targetHandle);
     WriteSaveU32(writer, selectionStamp);
     WriteSaveU16(writer, hasFlag);
+    // The last work stroke's time: a game saved within a stroke's cycle
+    // strikes again when the uninterrupted game does.
+    WriteSaveU32(writer, m_lastStroke);
     return 0;
 }
 
@@ -69,6 +72,7 @@ std::uint32_t CWPeon::Load(CSaveReader& reader) {
     const TObjectHandle savedTarget = ReadSaveU16(reader);
     const std::uint32_t savedStamp = ReadSaveU32(reader);
     const std::uint16_t savedFlag = ReadSaveU16(reader);
+    const std::uint32_t savedStroke = ReadSaveU32(reader);
     if (reader.Failed())
         return 1;
     TProgram* savedKept = nullptr;
@@ -85,6 +89,7 @@ std::uint32_t CWPeon::Load(CSaveReader& reader) {
     targetHandle = savedTarget;
     selectionStamp = savedStamp;
     hasFlag = savedFlag;
+    m_lastStroke = savedStroke;
     return 0;
 }
 

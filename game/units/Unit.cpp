@@ -6,12 +6,14 @@
 
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/Image.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/ObjMoves.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/AiServices.h"
+#include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectTable.h"
@@ -30,11 +32,14 @@
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/units/UnitGroupSeam.h"
+#include "game/units/UnitQueries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -80,6 +85,89 @@ bool HasRoom(const ObjList& list) {
 
 bool HasEffect(const CWVisualObject& object, std::uint8_t effect) {
     return (object.spellEffects & (1u << effect)) != 0;
+}
+
+// The first item lying free on the unit's cells or the ring around them,
+// row by row; null when there is none.
+CWVisualObject* ItemNextTo(const CWVisualObject& unit) {
+    const std::int32_t last = GetMapSize() - 1;
+    const std::int32_t top = std::max<std::int32_t>(unit.tileY - 1, 0);
+    const std::int32_t bottom =
+        std::min<std::int32_t>(unit.tileY + std::max<std::int32_t>(unit.length, 1), last);
+    const std::int32_t left = std::max<std::int32_t>(unit.tileX - 1, 0);
+    const std::int32_t right =
+        std::min<std::int32_t>(unit.tileX + std::max<std::int32_t>(unit.width, 1), last);
+    for (std::int32_t y = top; y <= bottom; ++y)
+        for (std::int32_t x = left; x <= right; ++x) {
+            const TShortPoint cell{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+            CWVisualObject* item = FindObjectAtCell(cell, FilterFlagsAny, kObjNeedsPass, 0);
+            if (item && item != &unit && !(item->GetFlags() & (kObjInside | kObjDying | kObjNotOnMap)))
+                return item;
+        }
+    return nullptr;
+}
+
+// The item named by a command that the unit carries; null when the handle
+// names none or the unit does not hold it.
+CWVisualObject* CarriedItem(const CWVisualObject& unit, std::uint32_t handle) {
+    CWVisualObject* item = handle ? GetObjectByHandle(static_cast<TObjectHandle>(handle)) : nullptr;
+    if (!item || !(item->GetFlags() & kObjNeedsPass) || item->holderHandle != unit.GetHandle() ||
+        (item->GetFlags() & kObjDying))
+        return nullptr;
+    return item;
+}
+
+// The terrain bits of a water cell.
+constexpr std::uint32_t kCellTerrainWater = 0x40000;
+
+// The nearest cell of the unit's own ground (land for a walker, water for a
+// ship) with a corner that its kingdom has not explored, ring by ring
+// around the unit and row by row within a ring; false when the whole map
+// is explored.
+bool FindUnexploredCell(const CWVisualObject& unit, std::int16_t& outX, std::int16_t& outY) {
+    const std::int32_t size = GetMapSize();
+    const std::uint32_t ground = unit.layer == 2 ? kCellTerrainWater : kCellTerrainLand;
+    auto fits = [&](std::int32_t x, std::int32_t y) {
+        if (x < 0 || y < 0 || x >= size || y >= size)
+            return false;
+        const TMapCell* cell = GetMapCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        if (!cell || (cell->word & kCellTerrainMask) != ground)
+            return false;
+        return !IsCornerExplored(x, y, unit.kingdom) || !IsCornerExplored(x + 1, y + 1, unit.kingdom);
+    };
+    for (std::int32_t r = 1; r < size; ++r) {
+        for (std::int32_t y = unit.tileY - r; y <= unit.tileY + r; ++y) {
+            const bool edgeRow = y == unit.tileY - r || y == unit.tileY + r;
+            for (std::int32_t x = unit.tileX - r; x <= unit.tileX + r; x += edgeRow ? 1 : 2 * r) {
+                if (fits(x, y)) {
+                    outX = static_cast<std::int16_t>(x);
+                    outY = static_cast<std::int16_t>(y);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The blend levels of a fade, from fully shown (0) to gone.
+constexpr std::uint32_t kFadeLevels = 100;
+// What an impersonation costs of the disguise value.
+constexpr std::uint16_t kImpersonationCost = 60;
+// Flags of a unit that can no longer be acted on (dying, or held inside).
+constexpr std::uint32_t kGoneOrInside = 0x400002;
+
+// Copies a text into a disguise text field, cut to fit.
+void CopyDisguiseField(char (&field)[kDisguiseTextSize], const char* text) {
+    std::memset(field, 0, sizeof field);
+    if (text)
+        std::strncpy(field, text, sizeof field - 1);
+}
+
+// The middle cell of a command's area.
+TShortPoint AreaCentre(const TProgramCmd& cmd) {
+    return TShortPoint{static_cast<std::int16_t>((cmd.X1() + cmd.X2()) / 2),
+                       static_cast<std::int16_t>((cmd.Y1() + cmd.Y2()) / 2)};
 }
 
 // The objects of unit classes that exist (a membership test only: nothing
@@ -329,6 +417,160 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         if (delay == 0)
             delay = 1;
         return 0;
+    }
+    case kCmdPickItem: {
+        // The item lies next to the unit after the walk; a unit without room
+        // for it leaves it lying.
+        CWVisualObject* item = ItemNextTo(*this);
+        if (!item || !containedObjects || !HasRoom(*containedObjects))
+            return 2;
+        const TObjectHandle itemHandle = item->GetHandle();
+        if (!TakeInside(item) || item->holderHandle != m_handle)
+            return 2;
+        // The instant pick uses the item at once on the unit itself.
+        if (in->A() != 0 && GetObjectByHandle(itemHandle) == item)
+            GetBuildingServices().UseItem(*item, tileX, tileY, m_handle);
+        return 1;
+    }
+    case kCmdItemDrop: {
+        CWVisualObject* item = CarriedItem(*this, in->C());
+        if (!item)
+            return 2;
+        // Into the object aimed at when it takes the item, else onto the
+        // ground at the aimed cell (or the nearest free one).
+        CWVisualObject* receiver = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (receiver && receiver != this && receiver->containedObjects &&
+            HasRoom(*receiver->containedObjects)) {
+            if (!PutOutside(item, -1, -1, 8))
+                return 2;
+            receiver->TakeInside(item);
+            return 1;
+        }
+        const TShortPoint cell = AreaCentre(*in);
+        return PutOutside(item, cell.x, cell.y, 8) ? 1 : 2;
+    }
+    case kCmdItemUse: {
+        CWVisualObject* item = CarriedItem(*this, in->C());
+        if (!item)
+            return 2;
+        const TShortPoint cell = AreaCentre(*in);
+        GetBuildingServices().UseItem(*item, cell.x, cell.y, static_cast<TObjectHandle>(in->Handle()));
+        return 1;
+    }
+    case kCmdFindEnemy: {
+        // The nearest enemy the unit would take up on its own becomes the
+        // target of the command the step hands on to (the walk or the
+        // strike), so that an attack goes on to the next enemy.
+        CWVisualObject* found = FindTarget();
+        if (!found || !cmdOut || GetObjectByHandle(m_handle) != this)
+            return 2;
+        cmdOut->SetB(found->GetHandle());
+        cmdOut->SetC((cmdOut->C() & 0xFFFF) | (static_cast<std::uint32_t>(found->kingdom) << 16));
+        return 1;
+    }
+    case kCmdAttackHook: {
+        // The attacker hooks itself to its target for the fight.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (target && target != this && !(target->GetFlags() & kObjDying) && GetFirstHookedTo() != target) {
+            target->AddHookedBy(this);
+            HookTo(target);
+        }
+        return 1;
+    }
+    case kCmdAttackUnhook: {
+        // The fight is over: the attacker lets go of its target.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (target && target != this) {
+            target->RemoveHookedBy(this);
+            UnhookFrom(target);
+        }
+        return 1;
+    }
+    case kCmdCanIMove:
+        // A frozen or petrified unit waits where it stands.
+        return HasEffect(*this, kSpellFreeze) || HasEffect(*this, kSpellStone) ? 2 : 1;
+    case kCmdAttackCheck: {
+        // After a strike that did not land: 1 to walk up to the target again
+        // while it can still be fought, else 2.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (!target || (target->GetFlags() & kGoneOrInside) || HasEffect(*target, kSpellCloak))
+            return 2;
+        return CanAttack(target, 0) ? 1 : 2;
+    }
+    case kCmdFindUnexploredTile: {
+        // The walk of the program's first command is aimed at the nearest
+        // unexplored cell; the program explores on until nothing is left.
+        std::int16_t x = 0;
+        std::int16_t y = 0;
+        if (!program || program->Count() < 2 || !FindUnexploredCell(*this, x, y))
+            return 2;
+        program->Cmd(1)->SetCell(x, y);
+        return 1;
+    }
+    case kCmdFade: {
+        // The unit fades in (c = 0) or out over b ms, one blend level every
+        // a ms; the thread state counts the steps taken.
+        const std::uint32_t step = std::max<std::uint32_t>(in->A(), 1);
+        const std::uint32_t total = in->B();
+        const std::uint32_t elapsed = static_cast<std::uint32_t>(thread.State) * step;
+        if (elapsed >= total || thread.State >= kThreadStatePending - 1)
+            return 1;
+        const std::uint32_t shown = elapsed * kFadeLevels / std::max<std::uint32_t>(total, 1);
+        const std::uint32_t level = in->C() == 0 ? kFadeLevels - shown : shown;
+        if (drawState)
+            drawState->SetDrawMode(IMAGE_MODE_BLEND, static_cast<int>(level), GetKingdomColourIndex());
+        Invalidate(nullptr);
+        thread.State = static_cast<std::uint16_t>(thread.State + 1);
+        delay = step;
+        return 0;
+    }
+    case kCmdAnimate: {
+        // The kind's birth animation, played once from its first frame; the
+        // command ends when it has run its length.
+        if (thread.State != 0)
+            return 1;
+        const char* name = GetUnitBirthAnimation(GetClassId());
+        tagDrawDef* birth = name ? FindDrawDef(name) : nullptr;
+        const std::uint32_t length = GetAnimationLength(birth);
+        if (!birth || length == 0)
+            return 1;
+        SetDrawDef(birth, -1, 0, 0);
+        SetFrame(0, GetFacing());
+        thread.State = 1;
+        delay = length;
+        return 0;
+    }
+    case kCmdImpersonate: {
+        // The unit poses as the target's kingdom under the target's name
+        // and title, paying the impersonation from its disguise value.
+        CWVisualObject* target = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
+        if (!disguise || disguise->value < kImpersonationCost || !target ||
+            (target->GetFlags() & kGoneOrInside) || target->CanBeImpersonated() == 0)
+            return 2;
+        TUnitDisguise record = *disguise;
+        record.hidden = nullptr;
+        record.kingdom = target->kingdom;
+        record.value = static_cast<std::uint16_t>(disguise->value - kImpersonationCost);
+        CopyDisguiseField(record.name, target->GetDisplayName());
+        CopyDisguiseField(record.title, target->GetOwnerName());
+        Disguise(record);
+        Invalidate(nullptr);
+        return 1;
+    }
+    case kCmdRevealSelf: {
+        // The unit shows its own kingdom again: a disguise that poses as
+        // another kingdom falls back to the unit's own, keeping its level
+        // and value.
+        if (disguise && disguise->kingdom != kingdom) {
+            TUnitDisguise record = *disguise;
+            record.hidden = nullptr;
+            record.kingdom = kingdom;
+            CopyDisguiseField(record.name, nullptr);
+            CopyDisguiseField(record.title, nullptr);
+            Disguise(record);
+        }
+        Invalidate(nullptr);
+        return 1;
     }
     case kCmdSetPathDepth:
         pathDepth = static_cast<std::uint16_t>(in->A());
@@ -1012,6 +1254,12 @@ std::uint32_t CWUnit::LeaveStep() {
         break;
     case kCmdSpell:
         EndSpellCommand();
+        break;
+    case kCmdFade:
+        // Finished or cut short, the unit is drawn plainly again.
+        if (drawState)
+            drawState->SetDrawMode(IMAGE_MODE_NORMAL, 0, GetKingdomColourIndex());
+        Invalidate(nullptr);
         break;
     default:
         break;

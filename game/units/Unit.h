@@ -27,6 +27,7 @@
 // target search and the default action in UnitCombat.cpp.
 #pragma once
 
+#include "game/objects/world/ObjectHash.h"
 #include "game/units/KingdomObject.h"
 
 #include <cstdint>
@@ -80,6 +81,14 @@ bool GetUnitItemPickUp();
 // of other classes may carry the unit flag.)
 CWUnit* AsUnit(CWVisualObject* object);
 const CWUnit* AsUnit(const CWVisualObject* object);
+
+// The unit's default action at a pixel point decided from the game state
+// alone, the same on every machine: the local view's pointing modes count as
+// off and objects are picked as the unit's own kingdom sees the map. What a
+// building's new unit does at a rally point of the default-action kind.
+// False when the object is no unit or has no action there.
+bool GetGameStateDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& action,
+                               TObjectHandle& target);
 
 // Message ids of the unit.
 constexpr std::uint16_t kMsgUnitAnimation = 8211;
@@ -300,6 +309,12 @@ public:
     // at in `target` (0 for none). Always answers 1.
     virtual std::uint32_t GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& action,
                                            TObjectHandle& target);
+    // What the default actions read of the player's pointing: whether the
+    // view's pointing mode is on, and the object picked at a pixel point. While
+    // GetGameStateDefaultAction runs the modes are off and the pick is the
+    // unit's own kingdom's.
+    bool IsActionModeOn(int mode) const;
+    CWVisualObject* PickActionObject(TShortPoint pixel, ObjectFilterFn filter, std::uintptr_t param) const;
     // A list of units wants to board: a ship or a flyer that carries units
     // goes to fetch the first of them. Nothing in the base.
     virtual void OnBoardingRequest(const TObjectHandle* handles, std::uint16_t count);

@@ -358,11 +358,41 @@ void CWUnit::OnIdleScan() {
 
 // ---- Default action ----
 
+namespace {
+
+// Set while a default action is decided from the game state alone.
+bool g_gameStateAction = false;
+
+} // namespace
+
+bool GetGameStateDefaultAction(CWVisualObject& object, std::uint32_t pixelPoint, std::uint16_t& action,
+                               TObjectHandle& target) {
+    CWUnit* unit = AsUnit(&object);
+    if (!unit)
+        return false;
+    const bool outer = g_gameStateAction;
+    g_gameStateAction = true;
+    action = 0;
+    target = 0;
+    const bool has = unit->GetDefaultAction(pixelPoint, action, target) != 0;
+    g_gameStateAction = outer;
+    return has && action != 0;
+}
+
+bool CWUnit::IsActionModeOn(int mode) const {
+    return !g_gameStateAction && GetViewServices().IsPointingModeOn(mode);
+}
+
+CWVisualObject* CWUnit::PickActionObject(TShortPoint pixel, ObjectFilterFn filter,
+                                         std::uintptr_t param) const {
+    return g_gameStateAction ? PickObjectAtPointFor(pixel, filter, param, kingdom)
+                             : PickObjectAtPoint(pixel, filter, param);
+}
+
 std::uint32_t CWUnit::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& action,
                                        TObjectHandle& targetOut) {
-    CViewServices& view = GetViewServices();
-    const bool firstMode = view.IsPointingModeOn(1);
-    const bool secondMode = view.IsPointingModeOn(2);
+    const bool firstMode = IsActionModeOn(1);
+    const bool secondMode = IsActionModeOn(2);
     const auto px = static_cast<std::int16_t>(pixelPoint & 0xFFFF);
     const auto py = static_cast<std::int16_t>(pixelPoint >> 16);
     const TShortPoint cell{static_cast<std::int16_t>(px / 32), static_cast<std::int16_t>(py / 32)};
@@ -372,7 +402,7 @@ std::uint32_t CWUnit::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& 
     action = nothing;
     targetOut = 0;
 
-    CWVisualObject* object = PickObjectAtPoint(TShortPoint{px, py}, FilterFlagsAny, kObjUnit);
+    CWVisualObject* object = PickActionObject(TShortPoint{px, py}, FilterFlagsAny, kObjUnit);
     if (!object)
         object = FindObjectAtCell(cell, FilterFlagsAny, kObjUnit, 0);
     if (!object || object == this)

@@ -73,6 +73,16 @@ struct TOrderTarget {
     std::int16_t y = 0;
 };
 
+// The first item (an object that needs a pass) that the unit carries; null
+// when it carries none.
+CWVisualObject* FirstCarriedItem(const CWVisualObject& unit) {
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* object = unit.FirstContained(it); object; object = unit.NextContained(it))
+        if (object->GetFlags() & kObjNeedsPass)
+            return object;
+    return nullptr;
+}
+
 TOrderTarget DecodeTarget(std::uint32_t entry) {
     TOrderTarget target;
     if (entry & kTargetIsObject) {
@@ -221,12 +231,23 @@ void CWUnit::UsePower(tagOrderDef* order) {
     case kCmdItemDrop:
     case kCmdItemUse:
         if (count >= 2) {
-            const TOrderTarget item = DecodeTarget(entries[1]);
-            const TObjectHandle itemHandle = item.object ? item.handle : 0;
+            // The second word holds the carrier (high half) and the object
+            // under the point (low half, 0 for none); the third names the
+            // item. Without it the first item the unit carries is meant.
+            const auto aimed = static_cast<TObjectHandle>(entries[1] & 0xFFFF);
+            CWVisualObject* aimedObject = aimed ? GetObjectByHandle(aimed) : nullptr;
+            const TObjectHandle aimedHandle = aimedObject && aimedObject != this ? aimed : 0;
+            TObjectHandle itemHandle = 0;
+            if (count >= 3) {
+                const TOrderTarget item = DecodeTarget(entries[2]);
+                itemHandle = item.object ? item.handle : 0;
+            } else if (CWVisualObject* carried = FirstCarriedItem(*this)) {
+                itemHandle = carried->GetHandle();
+            }
             if (command == kCmdItemDrop)
-                made = MakeDropItemProgram(first.x, first.y, m_handle, itemHandle);
+                made = MakeDropItemProgram(first.x, first.y, aimedHandle, itemHandle);
             else
-                made = MakeUseItemProgram(first.x, first.y, first.object ? first.handle : 0, itemHandle);
+                made = MakeUseItemProgram(first.x, first.y, aimedHandle, itemHandle);
             priority = kProgramPriorityDefault;
         }
         break;

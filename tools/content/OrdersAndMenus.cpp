@@ -16,7 +16,8 @@ struct TBasicOrder {
     const char* hint;
 };
 
-// Orders every selection offers, and the ones the game issues by name.
+// Orders every selection offers, and the ones the game issues by name. An
+// order's action verb is the name of the program command it starts.
 const TBasicOrder kBasicOrders[] = {
     {"move", "move", "Move", "go to a place"},
     {"attack", "attack", "Attack", "fight a target"},
@@ -37,11 +38,11 @@ const TBasicOrder kBasicOrders[] = {
     {"impersonate", "impersonate", "Disguise", "look like an enemy"},
     {"bribe", "bribe", "Bribe", "buy an enemy's loyalty"},
     {"move_sneak", "move sneak", "Sneak", "move unseen"},
-    {"reveal_self", "reveal", "Reveal", "drop the disguise"},
+    {"reveal_self", "reveal_self", "Reveal", "drop the disguise"},
     {"die", "die", "Disband", "send this one away"},
-    {"item_drop", "item drop", "Drop item", "put the item down"},
-    {"item_use", "item use", "Use item", "use the item"},
-    {"item_use_instant", "item useinstant", "Use now", "use the item at once"},
+    {"item_drop", "Item_Drop", "Drop item", "put the item down"},
+    {"item_use", "Item_Use", "Use item", "use the item"},
+    {"item_use_instant", "item_use_instant", "Use now", "use the item at once"},
     {"loan", "loan", "Borrow", "take a loan"},
     {"loan_return", "loan_return", "Repay", "return the loan"},
     {"to_convertres", "Trade", "Exchange", "exchange resources"},

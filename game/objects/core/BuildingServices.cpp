@@ -36,9 +36,7 @@ std::uint32_t CBuildingServices::GetItemUseDistance(const CWVisualObject&) {
 
 void CBuildingServices::SetResearchMark(CWVisualObject&) {}
 
-bool CBuildingServices::GetMarketTradeSettings(const CWVisualObject&, TMarketTradeSettings&) {
-    return false;
-}
+void CBuildingServices::UseItem(CWVisualObject&, std::int16_t, std::int16_t, std::uint16_t) {}
 
 std::uint8_t CBuildingServices::GetBridgeOrientation(const CWVisualObject&) {
     return 0;

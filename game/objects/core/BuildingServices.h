@@ -2,7 +2,7 @@
 // constructors of their classes, which the object factory calls by kind, and
 // the building operations that the core calls beyond the slots of
 // CWVisualObject (the completion test and step, the build progress, the
-// research mark, a market's trade settings, a bridge's orientation).
+// research mark, a bridge's orientation).
 //
 // Everything else the core asks through the building's own operations (the
 // slots of CWVisualObject that the building classes override: OnMessage,
@@ -17,15 +17,6 @@
 
 class CWVisualObject;
 struct tagOrderDef;
-
-// A market's trade settings, passed unchanged to the trade program.
-struct TMarketTradeSettings {
-    std::uint16_t first = 0;
-    std::uint16_t second = 0;
-    std::uint8_t third = 0;
-    std::uint8_t fourth = 0;
-    std::uint32_t offered = 0; // the amount offered
-};
 
 // What a field holds of its claim: the worker who tends it, the kingdom that
 // owns it and its priority (lower first).
@@ -64,9 +55,10 @@ public:
     // How near (in cells) a unit must come to use an item (the items'
     // own rule); the item-use program's approach distance.
     virtual std::uint32_t GetItemUseDistance(const CWVisualObject& item);
-    // A market's trade settings; false (and `settings` untouched) for an
-    // object that is no market.
-    virtual bool GetMarketTradeSettings(const CWVisualObject& market, TMarketTradeSettings& settings);
+    // Uses an item that a unit carries, at the map cell (x, y) or on the
+    // target object (handle, 0 for none): the item's own effect. The item
+    // may be gone afterwards. Nothing for an object that is no item.
+    virtual void UseItem(CWVisualObject& item, std::int16_t x, std::int16_t y, std::uint16_t target);
     // A bridge's orientation, which chooses its two end pieces.
     virtual std::uint8_t GetBridgeOrientation(const CWVisualObject& bridge);
 

@@ -247,11 +247,16 @@ CWVisualObject* SelectBestInList(const ObjList* list, ObjectSelectFn select, std
 }
 
 CWVisualObject* PickObjectAtPoint(TShortPoint pixel, ObjectFilterFn filter, std::uintptr_t param) {
+    return PickObjectAtPointFor(pixel, filter, param, GetGameSettings().localKingdom);
+}
+
+CWVisualObject* PickObjectAtPointFor(TShortPoint pixel, ObjectFilterFn filter, std::uintptr_t param,
+                                     std::uint8_t viewer) {
     const std::int32_t cx = pixel.x / 32;
     const std::int32_t cy = pixel.y / 32;
     const TShortRect around{static_cast<std::int16_t>(cx - 1), static_cast<std::int16_t>(cy - 1),
                             static_cast<std::int16_t>(cx + 1), static_cast<std::int16_t>(cy + 1)};
-    ObjList* list = CollectObjectsInRectByCells(around, filter, param, GetGameSettings().localKingdom);
+    ObjList* list = CollectObjectsInRectByCells(around, filter, param, viewer);
     if (!list)
         return nullptr;
     CWVisualObject* nearest = nullptr;

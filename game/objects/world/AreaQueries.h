@@ -80,6 +80,10 @@ CWVisualObject* SelectBestInList(const ObjList* list, ObjectSelectFn select, std
 // cells around it that the local player sees and the filter accepts; null
 // when none is closer than 30 pixels.
 CWVisualObject* PickObjectAtPoint(TShortPoint pixel, ObjectFilterFn filter, std::uintptr_t param);
+// The same pick as `viewer` sees the map (PickObjectAtPoint picks as the
+// local player sees it).
+CWVisualObject* PickObjectAtPointFor(TShortPoint pixel, ObjectFilterFn filter, std::uintptr_t param,
+                                     std::uint8_t viewer);
 
 // Bit k for the kingdom, plus bit j of every kingdom 0-11 towards which it
 // holds a relation of the mask (none for mask 0).

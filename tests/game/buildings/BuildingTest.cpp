@@ -460,7 +460,7 @@ TEST_F(CBuildingTest, BuildingListsChunkRoundTripsAndRefusesBadInput) {
 TEST_F(CBuildingTest, TheBuildingRecordSavesAndLoadsItsState) {
     CWBuilding* b = Finished(10, 10);
     ASSERT_NE(b, nullptr);
-    b->SetDefaultActionTarget(20 * 32, 12 * 32, kProgSetRallyPoint);
+    b->SetDefaultActionTarget(20 * 32, 12 * 32, kProgSetRallyPointDefault);
     b->resistanceTarget = -4;
     b->busy = 1;
     b->seen = 1;
@@ -487,6 +487,7 @@ TEST_F(CBuildingTest, TheBuildingRecordSavesAndLoadsItsState) {
     ASSERT_NE(loaded->drawDef, nullptr);
     EXPECT_STREQ(loaded->drawDef->name, "t_finished");
     EXPECT_EQ(loaded->rallyX, 20);
+    EXPECT_EQ(loaded->rallyKind, kRallyDefaultAction);
     EXPECT_EQ(loaded->resistanceTarget, -4);
     EXPECT_EQ(loaded->busy, 1u);
     EXPECT_EQ(loaded->fireLevel, 3u);
@@ -512,10 +513,11 @@ TEST_F(CBuildingTest, SpoiltBuildingRecordsAreRefused) {
         },
         good));
     DeleteAllObjects();
-    // The record ends with 26 bytes behind the picture name's zero and the
+    // The record ends with 30 bytes behind the picture name's zero and the
     // effect ids: the fire level, the fire sound, the upgrade class, the seen
-    // flag, the resistance target, the rally point, the flag id and busy.
-    const std::size_t tail = 4 * kBuildingEffectSlots + 26;
+    // flag, the resistance target, the rally point, the flag id, busy and the
+    // rally kind.
+    const std::size_t tail = 4 * kBuildingEffectSlots + 30;
     // The building's chunk among the objects that the save holds: the one
     // whose picture name ends `tail` bytes before its end.
     const std::string name = "t_finished";
@@ -533,8 +535,8 @@ TEST_F(CBuildingTest, SpoiltBuildingRecordsAreRefused) {
     // The fields stand where the layout puts them.
     ASSERT_EQ(good[nameZero], 0);
     ASSERT_EQ(good[nameStart], 't');
-    ASSERT_EQ(LoadLE16(&good[end - 26]), 0); // no fire
-    ASSERT_EQ(LoadLE16(&good[end - 20]), 0); // no upgrade
+    ASSERT_EQ(LoadLE16(&good[end - 30]), 0); // no fire
+    ASSERT_EQ(LoadLE16(&good[end - 24]), 0); // no upgrade
     struct TCase {
         const char* what;
         std::size_t at;
@@ -542,8 +544,9 @@ TEST_F(CBuildingTest, SpoiltBuildingRecordsAreRefused) {
         std::size_t count;
     };
     const TCase cases[] = {
-        {"a fire level above 3", end - 26, {4, 0}, 2},
-        {"an upgrade class that names no definition", end - 20, {0x0F, 0x27}, 2},
+        {"a fire level above 3", end - 30, {4, 0}, 2},
+        {"an upgrade class that names no definition", end - 24, {0x0F, 0x27}, 2},
+        {"a rally kind that is none", end - 4, {3, 0}, 2},
         {"a picture that does not exist", nameStart, {'#', 0}, 1},
         {"a picture name that runs on", nameZero, {'x', 0}, 1},
     };

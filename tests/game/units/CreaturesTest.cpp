@@ -13,6 +13,9 @@
 #include "game/units/Casters.h"
 #include "game/units/CrusadeSeam.h"
 #include "game/units/Missiles.h"
+#include "game/units/Ninja.h"
+#include "game/units/UnitQueries.h"
+#include "tests/support/TestPictures.h"
 #include "tests/game/units/CreatureWorld.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +421,71 @@ TEST_F(CreaturesTest, WanderingKeepsItsRadiusAndItsMarginFromTheEdges) {
         bear->cmdIn = nullptr;
         FreeMemory(p);
     }
+}
+
+// ---- Birth, fading, impersonation ----
+
+// A summoned kind shows its birth animation once through the animate step,
+// then goes on with its default program.
+TEST_F(CreaturesTest, ASummonedTrollPlaysItsBirthAnimationOnceAndGoesOn) {
+    ASSERT_STREQ(GetUnitBirthAnimation(kKindTroll), "spawn");
+    tagDrawDef* spawn = AddTestPicture("spawn", 5, 8, 10); // 500 ms
+    ASSERT_NE(spawn, nullptr);
+    auto* troll = Make<CWTroll>(kKindTroll, 10, 10);
+    ASSERT_NE(troll, nullptr);
+    troll->SetProgram(MakeAnimateProgram(0), kProgramPriorityDefault);
+    RunFor(100);
+    ASSERT_NE(troll->program, nullptr);
+    EXPECT_EQ(troll->program->Kind(), kProgAnimate);
+    EXPECT_EQ(troll->GetCurrentDrawDef(), spawn);
+    RunFor(700);
+    ASSERT_NE(troll->program, nullptr);
+    EXPECT_NE(troll->program->Kind(), kProgAnimate);
+}
+
+// A crusader fades in: drawn blended, more of it each step, and plainly once
+// the fade is over.
+TEST_F(CreaturesTest, ACrusaderFadesInAndIsDrawnPlainlyAfterwards) {
+    auto* crusader = Make<CWCrusader>(kKindCrusader, 10, 10);
+    ASSERT_NE(crusader, nullptr);
+    crusader->SetProgram(MakeFadeProgram(1, 30, 0), kProgramPriorityDefault);
+    RunFor(60);
+    ASSERT_NE(crusader->drawState, nullptr);
+    EXPECT_EQ(crusader->drawState->GetDrawMode(), IMAGE_MODE_BLEND);
+    const int early = crusader->drawState->GetModeLevel();
+    RunFor(150);
+    EXPECT_EQ(crusader->drawState->GetDrawMode(), IMAGE_MODE_BLEND);
+    EXPECT_LT(crusader->drawState->GetModeLevel(), early);
+    RunFor(500);
+    EXPECT_EQ(crusader->drawState->GetDrawMode(), IMAGE_MODE_NORMAL);
+    ASSERT_NE(crusader->program, nullptr);
+    EXPECT_NE(crusader->program->Kind(), kProgFade);
+}
+
+// A spy walks up to an enemy and takes its kingdom's look; an enemy ninja
+// idling near it spends its manna to unmask it, and the spy shows its own
+// kingdom again.
+TEST_F(CreaturesTest, ASpyImpersonatesAnEnemyAndANinjaUnmasksIt) {
+    auto* spy = Make<CWSpy>(kKindSpy, 10, 10, 1);
+    CWVisualObject* enemy = Soldier(13, 10, 2);
+    ASSERT_TRUE(spy && enemy);
+    ASSERT_NE(spy->disguise, nullptr);
+    EXPECT_EQ(spy->disguise->kingdom, 1);
+    spy->SetProgram(MakeImpersonateProgram(enemy->GetHandle()), kProgramPriorityDefault);
+    RunFor(10000);
+    ASSERT_NE(spy->disguise, nullptr);
+    EXPECT_EQ(spy->disguise->kingdom, 2);
+    EXPECT_EQ(spy->GetDisguiseKingdom(), 2);
+    EXPECT_LT(spy->disguise->value, 100); // the impersonation was paid for
+
+    auto* ninja = Make<CWNinja>(kKindNinja, 16, 10, 2);
+    ASSERT_NE(ninja, nullptr);
+    ninja->SetMaxManna(100);
+    ninja->SetManna(100);
+    RunFor(5000);
+    ASSERT_NE(spy->disguise, nullptr);
+    EXPECT_EQ(spy->disguise->kingdom, 1);
+    EXPECT_LT(ninja->GetManna(), 100);
 }
 
 } // namespace

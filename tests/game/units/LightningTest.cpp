@@ -6,12 +6,18 @@
 // its end inside its own message and the refusal of a zero segment length.
 #include "game/units/Lightning.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/MemoryDC.h"
 #include "game/objects/core/LocalRandom.h"
+#include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SaveTypes.h"
 #include "game/units/SpellEffectRecords.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/TestSave.h"
+#include "tests/support/WorldChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +363,94 @@ TEST_F(LightningTest, ARecordWithoutASegmentLengthIsRefused) {
     record.size = sizeof(tagObjCreateData);
     EXPECT_EQ(Bolt(record), nullptr);
     EXPECT_EQ(GetLightningObjectCount(), before);
+}
+
+// A bolt saved with the game in the middle of its life comes back with the
+// rest of it: it flickers on and ends when the uninterrupted bolt would.
+TEST_F(LightningTest, ABoltSavedMidLifeFlickersOnAfterALoadAndEndsOnTime) {
+    tagLightningCreateData record = Record(64, 64, 400, 64);
+    record.number = 0; // a handle, to find it again after the load
+    CWLightning* bolt = Bolt(record);
+    ASSERT_NE(bolt, nullptr);
+    const TObjectHandle handle = bolt->GetHandle();
+    ASSERT_NE(handle, 0);
+    RunFor(300);
+    ASSERT_EQ(bolt->GetLifetime(), 400);
+    const std::uint32_t count = GetLightningObjectCount();
+    const std::uint16_t segments = bolt->GetSegmentCount();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
+    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+
+    DeleteAllObjects();
+    FreeTickSources();
+    DestroyGameClock();
+    DestroyThreadManager();
+    ASSERT_EQ(CreateThreadManager(), 0);
+    DestroyObjectHash();
+    ASSERT_TRUE(InitObjectHash());
+    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+    CTestSaveLoad load(bytes);
+    ASSERT_TRUE(load.IsOpen());
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
+    EXPECT_EQ(again, bytes);
+
+    auto* loaded = dynamic_cast<CWLightning*>(GetObjectByHandle(handle));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(GetLightningObjectCount(), count);
+    EXPECT_EQ(loaded->GetLifetime(), 400);
+    EXPECT_EQ(loaded->GetSegmentCount(), segments);
+    EXPECT_EQ(loaded->GetHaloPairs(), 2);
+    const auto path = Line(*loaded, 0);
+    ASSERT_EQ(path.size(), segments + 1u);
+    EXPECT_EQ(path.front(), std::make_pair(64, 64));
+    EXPECT_EQ(path.back(), std::make_pair(400, 64));
+    RunFor(100);
+    EXPECT_EQ(loaded->GetLifetime(), 300);
+    RunFor(300);
+    ASSERT_EQ(GetObjectByHandle(handle), loaded);
+    RunFor(100);
+    EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+}
+
+TEST_F(LightningTest, SpoiltBoltRecordsAreRefused) {
+    tagLightningCreateData record = Record(64, 64, 400, 64);
+    record.number = 0;
+    CWLightning* bolt = Bolt(record);
+    ASSERT_NE(bolt, nullptr);
+    std::vector<std::uint8_t> good;
+    ASSERT_TRUE(WriteTestSave(
+        [&](CSaveWriter& w) {
+            WriteSaveU32(w, w.AddSaveChunk(static_cast<const CTimedObject*>(bolt), kSaveTypeGameObject));
+            return true;
+        },
+        good));
+    DeleteAllObjects();
+    // The record ends with the segment length and the fields after it: four
+    // u16, the lifetime, the main-bolt mark, the halo pairs and two colours.
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    ASSERT_TRUE(FindTestSaveChunk(good, kSaveTypeGameObject, 0, &offset, &size));
+    const std::size_t segmentLength = offset + size - (8 + 4 + 4 + 2 + 8);
+    ASSERT_EQ(LoadLE16(&good[segmentLength]), 4);
+    struct TCase {
+        const char* what;
+        bool cut;
+    };
+    for (const TCase& c : {TCase{"no segment length", false}, TCase{"cut short", true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        if (c.cut)
+            SetTestSaveChunkSize(bytes, kSaveTypeGameObject, 0, static_cast<std::uint32_t>(size - 1));
+        else
+            StoreLE16(&bytes[segmentLength], 0);
+        CTestSaveLoad load(bytes);
+        const std::uint32_t id = ReadSaveU32(load.Modules());
+        EXPECT_EQ(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject), nullptr);
+        DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
+    }
 }
 
 } // namespace

@@ -5,13 +5,19 @@
 #include "game/units/Magic.h"
 
 #include "game/objects/core/LocalRandom.h"
+#include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SaveTypes.h"
 #include "game/units/SpellEffectRecords.h"
 #include "tests/game/units/UnitWorld.h"
+#include "tests/support/TestSave.h"
+#include "tests/support/WorldChunks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -156,6 +162,88 @@ TEST_F(MagicTest, AnUnterminatedNameIsCutInsideTheRecord) {
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(std::strlen(cloud->GetRecord().name), sizeof cloud->GetRecord().name - 1);
     EXPECT_TRUE(cloud->GetInstances().empty());
+}
+
+// A cloud saved with the game goes on after the load with its instances
+// where they were, and ends when the uninterrupted cloud would.
+TEST_F(MagicTest, ACloudSavedWithTheGameGoesOnAndEndsOnTime) {
+    CWMagic* cloud = Cloud(0, 0, 600, 600, 8, 2000);
+    ASSERT_NE(cloud, nullptr);
+    const TObjectHandle handle = cloud->GetHandle();
+    const std::uint32_t start = cloud->GetStartTime();
+    RunFor(700);
+    const auto instances = cloud->GetInstances();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
+    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
+
+    DeleteAllObjects();
+    FreeTickSources();
+    DestroyGameClock();
+    DestroyThreadManager();
+    ASSERT_EQ(CreateThreadManager(), 0);
+    DestroyObjectHash();
+    ASSERT_TRUE(InitObjectHash());
+    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+    CTestSaveLoad load(bytes);
+    ASSERT_TRUE(load.IsOpen());
+    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
+    EXPECT_EQ(again, bytes);
+
+    auto* loaded = dynamic_cast<CWMagic*>(GetObjectByHandle(handle));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetStartTime(), start);
+    const std::uint32_t duration = loaded->GetRecord().duration; // a packed field
+    EXPECT_EQ(duration, 2000u);
+    EXPECT_STREQ(loaded->GetRecord().name, "t_magic_star");
+    ASSERT_EQ(loaded->GetInstances().size(), instances.size());
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        EXPECT_EQ(loaded->GetInstances()[i].x, instances[i].x);
+        EXPECT_EQ(loaded->GetInstances()[i].frame, instances[i].frame);
+    }
+    RunUntil(start + 2000);
+    m_time = start + 2000;
+    ASSERT_EQ(GetObjectByHandle(handle), loaded);
+    RunFor(100);
+    EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+}
+
+TEST_F(MagicTest, ASpoiltCloudRecordIsRefused) {
+    CWMagic* cloud = Cloud(0, 0, 600, 600, 3, 2000);
+    ASSERT_NE(cloud, nullptr);
+    std::vector<std::uint8_t> good;
+    ASSERT_TRUE(WriteTestSave(
+        [&](CSaveWriter& w) {
+            WriteSaveU32(w, w.AddSaveChunk(static_cast<const CTimedObject*>(cloud), kSaveTypeGameObject));
+            return true;
+        },
+        good));
+    DeleteAllObjects();
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    ASSERT_TRUE(FindTestSaveChunk(good, kSaveTypeGameObject, 0, &offset, &size));
+    // The name's first letter: after the start time, the instance count and
+    // three instances, the name's 13 bytes end the part before them.
+    const std::size_t name = offset + size - 3 * 8 - 2 - 4 - 13;
+    ASSERT_EQ(good[name], 't');
+    struct TCase {
+        const char* what;
+        bool cut;
+    };
+    for (const TCase& c : {TCase{"a name of no animation", false}, TCase{"cut short", true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        if (c.cut)
+            SetTestSaveChunkSize(bytes, kSaveTypeGameObject, 0, static_cast<std::uint32_t>(size - 1));
+        else
+            bytes[name] = '#';
+        CTestSaveLoad load(bytes);
+        const std::uint32_t id = ReadSaveU32(load.Modules());
+        EXPECT_EQ(LoadSavedObject(load.Modules(), id, kSaveTypeGameObject), nullptr);
+        DestroyStrayObjects(load.GetRestoredObjects(kSaveTypeGameObject));
+    }
 }
 
 } // namespace

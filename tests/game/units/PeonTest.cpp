@@ -484,10 +484,15 @@ TEST_F(PeonTest, APeonTurnsIntoAJihadWarriorInsideItsOwnStep) {
     CWPeon* peon = Peon(20, 20, 1);
     ASSERT_NE(peon, nullptr);
     const TObjectHandle handle = peon->GetHandle();
+    TObjectDef* definition = peon->definition;
+    ASSERT_NE(definition, nullptr);
+    const std::int32_t uses = definition->alive;
     peon->SetCarry(kWood, 5, 0);
     peon->SetProgram(MakeBecomeJihadWarriorProgram(), kProgramPriorityDefault);
     RunFor(500);
     EXPECT_EQ(dynamic_cast<CWPeon*>(GetObjectByHandle(handle)), nullptr);
+    // The worker's definition counts one use less.
+    EXPECT_EQ(definition->alive, uses - 1);
     CWVisualObject* warrior = FindKind(kKindJihadWarrior);
     ASSERT_NE(warrior, nullptr);
     EXPECT_EQ(warrior->kingdom, 1);
@@ -760,12 +765,13 @@ TEST_F(PeonSaveTest, SpoiltPeonRecordsAreRefused) {
     const TObjectHandle handle = peon->GetHandle();
     const std::vector<std::uint8_t> good = SaveBytes(SaveWorldChunks);
     const std::vector<TMapCell> cells = Cells();
-    // The record ends with the selection stamp (all bits) and the flag mark.
+    // The record ends with the selection stamp (all bits), the flag mark and
+    // the last stroke's time (none yet).
     std::size_t n = 0, offset = 0, size = 0;
-    ASSERT_TRUE(FindTestSaveChunkEndingWith(good, kSaveTypeGameObject, {0xFF, 0xFF, 0xFF, 0xFF, 0x5A, 0x5A},
-                                            n, offset, size));
+    ASSERT_TRUE(FindTestSaveChunkEndingWith(
+        good, kSaveTypeGameObject, {0xFF, 0xFF, 0xFF, 0xFF, 0x5A, 0x5A, 0, 0, 0, 0}, n, offset, size));
     {
-        SCOPED_TRACE("cut before the flag mark");
+        SCOPED_TRACE("cut within the last stroke's time");
         std::vector<std::uint8_t> bytes = good;
         SetTestSaveChunkSize(bytes, kSaveTypeGameObject, n, static_cast<std::uint32_t>(size - 1));
         EXPECT_EQ(Reload(bytes, cells), kLoadFailed);
@@ -774,8 +780,9 @@ TEST_F(PeonSaveTest, SpoiltPeonRecordsAreRefused) {
     {
         SCOPED_TRACE("a kept program that was never saved");
         std::vector<std::uint8_t> bytes = good;
-        // kept program id, rectangle (8), target (2), stamp (4), flag (2)
-        const std::size_t at = offset + size - 2 - 4 - 2 - 8 - 4;
+        // kept program id, rectangle (8), target (2), stamp (4), flag (2),
+        // stroke time (4)
+        const std::size_t at = offset + size - 4 - 2 - 4 - 2 - 8 - 4;
         StoreLE32(bytes.data() + at, 0x7FFF0000u);
         EXPECT_EQ(Reload(bytes, cells), kLoadFailed);
         EXPECT_EQ(GetObjectByHandle(handle), nullptr);

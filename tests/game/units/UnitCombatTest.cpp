@@ -231,4 +231,34 @@ TEST_F(UnitCombatTest, TheDefaultActionFollowsWhatLiesAtThePoint) {
     (void)own;
 }
 
+// An attack goes on to the next enemy in sight when its target falls, the
+// attacker hooked to the target it fights and to none once no enemy is left.
+TEST_F(UnitCombatTest, AnAttackGoesOnToTheNextEnemyAndKeepsItsHooksToTheFight) {
+    CWUnit* attacker = Soldier(10, 10);
+    CWUnit* first = Soldier(11, 10, 2);
+    CWUnit* second = Soldier(13, 11, 2);
+    ASSERT_TRUE(attacker && first && second);
+    first->maxHealth = first->health = 1;
+    second->maxHealth = second->health = 60000;
+    second->defence = 0;
+    const TObjectHandle firstHandle = first->GetHandle();
+    attacker->SetProgram(attacker->MakeAttackProgram(first), kProgramPriorityDefault);
+    Step();
+    EXPECT_EQ(attacker->GetFirstHookedTo(), first);
+    const std::uint16_t health = second->health;
+    for (int i = 0; i < 200 && second->health == health; ++i)
+        Step();
+    EXPECT_EQ(GetObjectByHandle(firstHandle), nullptr);
+    EXPECT_LT(second->health, health); // the attacker went on to the second enemy
+    ASSERT_NE(attacker->program, nullptr);
+    EXPECT_EQ(attacker->program->Kind(), kProgAttack);
+    EXPECT_EQ(attacker->GetFirstHookedTo(), second);
+
+    // With the second one gone too and nobody left, the attacker lets go.
+    DestroyObject(second, 0);
+    for (int i = 0; i < 40; ++i)
+        Step();
+    EXPECT_EQ(attacker->GetFirstHookedTo(), nullptr);
+}
+
 } // namespace
