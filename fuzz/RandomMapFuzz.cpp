@@ -14,7 +14,19 @@
 #include "gamedata/randommap/MapSettings.h"
 #include "gamedata/randommap/RandomMapFile.h"
 
+#include <cstdlib>
+
 namespace {
+
+// What Start loaded goes again when the process ends.
+void Stop() {
+    QuorFreeTerrain();
+    FreeData();
+    DoneImages();
+    DoneGraphics();
+    QuorFreeTerrainSets();
+    QuorFreeStrings();
+}
 
 // The game's start-up up to the definitions and the terrain set that random
 // maps are made on, once per process.
@@ -32,6 +44,9 @@ void Start() {
     if (LoadData(LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS) != nullptr ||
         QuorLoadTerrain("meadow", 0) != 0)
         FuzzFail("the starter content does not load");
+    // Registered after the loading, so that it runs before the tables that
+    // the loading made are destroyed.
+    std::atexit(Stop);
 }
 
 // Fills `count` bytes from the input; what the input does not hold is 0.
