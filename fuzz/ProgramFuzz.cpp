@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzFail("a program taken does not match its size");
     // Nothing can be restored here: a transport's list id either stayed
     // unread (no remapping) or was 0.
-    if (program->Passengers() != 0)
+    if (program->Kind() == kProgTransport && program->Passengers() != 0)
         FuzzFail("a passenger list came from nowhere");
 
     CByteSaveWriter writer;

@@ -108,7 +108,7 @@ void ContentSeeds(const fs::path& content) {
         std::size_t limit;
     } kinds[] = {{".ini", "ini", 40},     {".bmp", "bmp", 20},     {".rle", "rle", 30},
                  {".wav", "wave", 10},    {".wmp", "mapfile", 10}, {".wmp", "blockfile", 10},
-                 {".ais", "aiscript", 10}};
+                 {".wmp", "gamemap", 10}, {".ais", "aiscript", 10}};
     for (const auto& kind : kinds) {
         std::vector<fs::path> files = byKind[kind.ext];
         std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -793,6 +793,33 @@ std::vector<std::uint8_t> MakePeonChunkSeed() {
     return writer.out;
 }
 
+// Random-map settings as the randommap target reads them (the record's
+// fields in order, little-endian): every size, with two to eight players and
+// the options on and off.
+void RandomMapSeeds() {
+    const WORD sizes[] = {64, 96, 128, 192, 256, 384, 512};
+    int index = 0;
+    for (const WORD size : sizes) {
+        const BYTE players = static_cast<BYTE>(2 + index % 7);
+        const bool options = index % 2 == 0;
+        Bytes record(2 + 1 + 4 + 15 + 2 + 4 + 1 + 3 * 8 + 1, 0);
+        StoreLE16(record.data(), size);
+        record[2] = players;
+        StoreLE32(record.data() + 3, static_cast<std::uint32_t>(4711 + index));
+        record[7] = static_cast<BYTE>(index % 6); // style
+        for (int option = 1; option < 15; ++option)
+            record[7 + static_cast<std::size_t>(option)] = options ? 1 : 0;
+        const std::size_t races = 2 + 1 + 4 + 15 + 2 + 4 + 1;
+        for (int slot = 0; slot < 8; ++slot) {
+            record[races + static_cast<std::size_t>(slot)] = static_cast<BYTE>(1 + slot % 3);
+            record[races + 16 + static_cast<std::size_t>(slot)] = static_cast<BYTE>(slot + 1);
+        }
+        record.back() = 1;
+        Seed("randommap", "size" + std::to_string(size) + ".bin", record);
+        ++index;
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTPUT [CONTENT]\n");
@@ -816,6 +843,7 @@ int main(int argc, char** argv) {
     ObjectHashSeeds();
     SessionSeeds();
     DefinitionSaveSeeds();
+    RandomMapSeeds();
     Seed("kingdoms", "two-kingdoms.sav", MakeKingdomsChunkSeed());
     Seed("worldsave", "three-objects.sav", MakeWorldSaveSeed());
     Seed("worldsave", "hooked-units.sav", MakeHookedUnitsSaveSeed());

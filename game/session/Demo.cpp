@@ -510,11 +510,27 @@ void QueueDemoTick() {
         StopDemoPlayback();
         return;
     }
-    if (TNetSession* session = GetGameSessionState().netSession) {
-        for (const TRecord& record : records) {
-            if (bytes[record.offset + 2] == kCommandQuitGame)
-                continue;
-            session->ScheduleCommand(bytes + record.offset, 0xFFFFFFFFu, record.player);
+    // Every command of the tick is replayed, whoever's it was: one that the
+    // session cannot take would make the replay part from the recorded game,
+    // so the demo ends there, reported, before anything of the tick is
+    // scheduled.
+    TNetSession* session = GetGameSessionState().netSession;
+    for (const TRecord& record : records) {
+        if (!session || record.player >= session->GetSlotCount()) {
+            DebugLogPrintf("Demo command of player %u at byte %u cannot be replayed: playback stopped\n",
+                           static_cast<unsigned>(record.player), static_cast<unsigned>(record.offset - 2));
+            StopDemoPlayback();
+            return;
+        }
+    }
+    for (const TRecord& record : records) {
+        if (bytes[record.offset + 2] == kCommandQuitGame)
+            continue;
+        if (!session->ScheduleCommand(bytes + record.offset, 0xFFFFFFFFu, record.player)) {
+            DebugLogPrintf("Demo command of player %u at byte %u refused: playback stopped\n",
+                           static_cast<unsigned>(record.player), static_cast<unsigned>(record.offset - 2));
+            StopDemoPlayback();
+            return;
         }
     }
     if (GetStartSettings().lockView)

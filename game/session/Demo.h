@@ -161,8 +161,11 @@ EDemoResult PlayDemo(const char* fileName);
 // ("Quit Game" packets are passed over), and scrolls the main view to the
 // recorded origin when the view follows the demo. At the end of the buffer,
 // and for a tick whose records do not hold together (a size below the
-// command head or past the buffer, a player outside 0-7, no end of the tick),
-// playback stops and nothing of that tick is scheduled.
+// command head or past the buffer, a player outside 0-7, no end of the tick)
+// or a command that the session cannot take (a player without a slot, a
+// refused schedule), the damage is written to the debug log, playback stops
+// and nothing of that tick is scheduled. The commands of every player of the
+// recorded game are replayed.
 void QueueDemoTick();
 // When playing: frees the buffer, clears the flag, and when a game exists
 // shows the view message "demo_end" and pauses the game (kPauseDemoEnd).

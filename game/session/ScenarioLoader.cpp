@@ -54,6 +54,7 @@
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -376,10 +377,33 @@ DWORD TakeNetGameSetup() {
                             : static_cast<DWORD>(config.mpGameTick > 0 ? config.mpGameTick : 200);
 }
 
+// The players of a session made without a network shell (a single-player
+// game, a demo being played): a slot for every player number up to the
+// highest one that a person plays, the local one included, so that each such
+// player's commands can be scheduled (a recorded network game replays the
+// commands of all its people); only the local player is present, so no tick
+// waits for another machine. A player's slot is its number less one.
+tagNetSessionSetup LocalSessionSetup() {
+    const TPlayerSetupTable& table = GetPlayerSetupTable();
+    int slots = table.localPlayer;
+    for (int n = 1; n <= kCommandPlayers; ++n) {
+        const tagPlayerSetup* player = GetPlayerSetup(n);
+        if (player && player->inUse && player->controller == kControllerPerson)
+            slots = std::max(slots, n);
+    }
+    slots = std::clamp(slots, 1, static_cast<int>(kCommandPlayers));
+    const int local = table.localPlayer >= 1 && table.localPlayer <= slots ? table.localPlayer - 1 : 0;
+    tagNetSessionSetup setup{};
+    setup.wLocalPlayer = static_cast<WORD>(local);
+    setup.wSlotCount = static_cast<WORD>(slots);
+    setup.dwSessionId = 0;
+    setup.wPresentMask = static_cast<WORD>(1u << local);
+    return setup;
+}
+
 bool CreateNetSession(DWORD tickLength) {
     TGameSessionState& s = GetGameSessionState();
-    auto* session =
-        new (std::nothrow) TNetSession(static_cast<CNGameShell*>(nullptr), tickLength, &g_netGame);
+    auto* session = new (std::nothrow) TNetSession(LocalSessionSetup(), tickLength, &g_netGame);
     if (!session)
         return false;
     s.netSession = session;

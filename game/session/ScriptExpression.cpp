@@ -352,8 +352,13 @@ std::int32_t CStatement::EvaluateTop(CWVisualObject* context) {
     if (op == kOpAssign) {
         const std::int32_t value = EvaluateTop(context);
         TExpressionToken* target = Pop();
-        if (!target)
+        if (!target) {
+            // Nothing is left to assign to: the right side took the name as
+            // its own left operand (`s = -1` reads s - 1) or there was none
+            // (`= 5`).
+            Report(kScriptAssignConstText);
             return value;
+        }
         if (target->op != kOpNone || IsDigit(target->text[0]) || target->text[0] == '@') {
             Report(kScriptAssignConstText);
             const bool isOperator = target->op != kOpNone;

@@ -126,6 +126,11 @@ TError WriteRandomMap(tagMapHandle* map, const TRandomMap& generated, int header
 tagMapHandle* CreateRandomMap(tagNewMapSettings* settings, CRnd& rnd, const CRandomMapSource& source) {
     if (!settings)
         return nullptr;
+    // Settings come from outside (a network game's setup, a demo): a size
+    // that no random map has, or more players than a map holds, is refused
+    // before anything is sized by it.
+    if (RandomMapSizeIndex(settings->mapSize) < 0 || settings->playerCount > kRandomMapPlayers)
+        return nullptr;
     // The map size becomes the current one: the loaded terrain set keeps the
     // vertex flags of a map of that size, which the tile expansion resets.
     SetTerrainMapSize(settings->mapSize);

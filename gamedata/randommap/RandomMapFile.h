@@ -25,6 +25,8 @@ struct tagRndMS {
 
 // Makes a map with the library's generator and the loaded tables; the memory
 // map file "RandomMap", or null when the settings are unusable or a write fails.
+// A map size that is none of kRandomMapSizes, or more than 8 players, is
+// refused before the terrain set's per-map tables are sized.
 QUOR_API tagMapHandle* QuorCreateRandomMap(tagNewMapSettings* settings);
 QUOR_API tagMapHandle* CreateRandomMap(tagNewMapSettings* settings);
 QUOR_API tagMapHandle* CreateRandomMap(tagNewMapSettings* settings, tagRndMS& work);

@@ -189,10 +189,14 @@ bool CHeadlessGame::Order(CWVisualObject& unit, std::int16_t cellX, std::int16_t
                                  static_cast<std::int16_t>(cellY * kCellPixels + kCellPixels / 2));
 }
 
-bool CHeadlessGame::OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX,
-                                 std::int16_t cellY) {
+namespace {
+
+// The default action packet of the first unit at a cell (its centre) for all
+// the units; empty when the unit has none there.
+std::vector<std::uint8_t> OwnerDefaultActionPacket(const std::vector<CWVisualObject*>& units,
+                                                   std::int16_t cellX, std::int16_t cellY) {
     if (units.empty() || !units.front())
-        return false;
+        return {};
     const std::int16_t x = static_cast<std::int16_t>(cellX * kCellPixels + kCellPixels / 2);
     const std::int16_t y = static_cast<std::int16_t>(cellY * kCellPixels + kCellPixels / 2);
     CWVisualObject& first = *units.front();
@@ -201,14 +205,29 @@ bool CHeadlessGame::OrderAsOwner(const std::vector<CWVisualObject*>& units, std:
     const std::uint32_t point =
         static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16);
     if (!GetUnitServices().GetDefaultAction(first, point, program, target) || program == 0)
-        return false;
+        return {};
     std::vector<TObjectHandle> handles;
     for (const CWVisualObject* unit : units)
         handles.push_back(unit->GetHandle());
-    const std::vector<std::uint8_t> packet = BuildDefaultActionPacket(handles, x, y, target, program);
+    return BuildDefaultActionPacket(handles, x, y, target, program);
+}
+
+} // namespace
+
+bool CHeadlessGame::OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX,
+                                 std::int16_t cellY) {
+    const std::vector<std::uint8_t> packet = OwnerDefaultActionPacket(units, cellX, cellY);
     // The executor takes player slots from 0, kingdoms from 1.
-    return !packet.empty() && first.kingdom >= 1 &&
-           ExecuteCommandPacket(static_cast<WORD>(first.kingdom - 1), packet.data(), packet.size());
+    return !packet.empty() && units.front()->kingdom >= 1 &&
+           ExecuteCommandPacket(static_cast<WORD>(units.front()->kingdom - 1), packet.data(), packet.size());
+}
+
+bool CHeadlessGame::ScheduleOrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX,
+                                         std::int16_t cellY) {
+    TNetSession* session = GetGameSessionState().netSession;
+    const std::vector<std::uint8_t> packet = OwnerDefaultActionPacket(units, cellX, cellY);
+    return session && !packet.empty() && units.front()->kingdom >= 1 &&
+           session->ScheduleCommand(packet.data(), 0xFFFFFFFFu, units.front()->kingdom - 1u);
 }
 
 std::vector<CWVisualObject*> CHeadlessGame::Units(std::uint8_t kingdom) const {

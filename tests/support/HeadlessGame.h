@@ -79,6 +79,13 @@ public:
     // this is how their orders reach the game (a demo being recorded does not
     // hold them). False when the executor refuses or ignores it.
     bool OrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX, std::int16_t cellY);
+    // The same order scheduled in the session as the command of the kingdom's
+    // player slot for the tick after next, as the packets of another machine
+    // of a network game arrive: the executor carries it out inside that tick
+    // and a demo being recorded holds it. False when the session has no slot
+    // for the player or the units have no default action there.
+    bool ScheduleOrderAsOwner(const std::vector<CWVisualObject*>& units, std::int16_t cellX,
+                              std::int16_t cellY);
 
     // The live units and the other objects of a kingdom, in list order.
     std::vector<CWVisualObject*> Units(std::uint8_t kingdom) const;

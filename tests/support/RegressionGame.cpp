@@ -258,6 +258,52 @@ void IssueDueCommands(CHeadlessGame& game, const TRegressionScript& script,
     }
 }
 
+int ScheduleOtherPlayersOrders(CHeadlessGame& game, int players) {
+    if (game.CurrentTick() % 300 != 30)
+        return 0;
+    int scheduled = 0;
+    for (int k = 2; k <= players; ++k) {
+        std::vector<CWVisualObject*> army = game.Soldiers(static_cast<std::uint8_t>(k));
+        if (army.empty())
+            army = game.Units(static_cast<std::uint8_t>(k));
+        const int next = k % players + 1;
+        const std::vector<CWVisualObject*> targets = game.Units(static_cast<std::uint8_t>(next));
+        if (army.empty() || targets.empty())
+            continue;
+        if (game.ScheduleOrderAsOwner(army, targets.front()->tileX, targets.front()->tileY))
+            ++scheduled;
+    }
+    return scheduled;
+}
+
+int CountDemoCommandsOfOtherPlayers(const std::string& path) {
+    constexpr std::size_t kHeaderSize = 6110;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return -1;
+    if (bytes.size() < kHeaderSize)
+        return -1;
+    auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                          (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
+    int count = 0;
+    std::size_t pos = kHeaderSize;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 4)
+            return -1;
+        const std::uint16_t player = word(pos);
+        const std::size_t size = player == 0xFFFF ? 4 : word(pos + 2);
+        if (size < 4 || bytes.size() - pos - 2 < size)
+            return -1;
+        if (player != 0xFFFF && player != 0)
+            ++count;
+        pos += 2 + size;
+    }
+    return count;
+}
+
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
                std::vector<std::string>& refused) {
     while (game.CurrentTick() < end) {

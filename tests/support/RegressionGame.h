@@ -73,6 +73,16 @@ int StarterMapPlayers(const std::string& map);
 // there, is added to `refused` as a message.
 void IssueDueCommands(CHeadlessGame& game, const TRegressionScript& script,
                       std::vector<std::string>& refused);
+// The orders of the players other than the local one, as the other machines
+// of a network game would send them: at every tick t with t % 300 == 30, each
+// kingdom 2 to `players` sends its soldiers (its units when it has none)
+// against the first unit of the next kingdom in the ring, by a command of its
+// own player slot scheduled in the session. The number of orders scheduled.
+int ScheduleOtherPlayersOrders(CHeadlessGame& game, int players);
+// The command records of a demo file (a host path) whose player is not 0;
+// -1 when the file cannot be read or its stream does not hold together.
+int CountDemoCommandsOfOtherPlayers(const std::string& path);
+
 // Runs the game to tick `end`, giving the script's commands on the way.
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
                std::vector<std::string>& refused);

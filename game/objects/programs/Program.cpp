@@ -158,9 +158,13 @@ TProgram* CloneProgram(const TProgram* program) {
     const std::uint32_t count = program->Count();
     TProgram* copy = AllocProgramBlock(count);
     std::memcpy(copy->Bytes(), program->Bytes(), BlockSize(count));
-    copy->SetPassengers(0);
-    if (program->Kind() == kProgTransport)
+    // Only a transport's bytes 38 to 41 name a list of this machine, which
+    // the copy must not share; in every other kind they are the executors'
+    // data and are copied as they stand.
+    if (HasPassengerField(program)) {
+        copy->SetPassengers(0);
         ClonePassengerList(program, copy);
+    }
     return copy;
 }
 
@@ -171,7 +175,7 @@ void FreeObjectProgram(TProgram** field) {
     if (TProgramReleaseHook hook = GetProgramReleaseHook(program->ReleaseHook()))
         hook(program);
     // A list that no hook took away goes with its program.
-    if (program->Passengers() != 0)
+    if (HasPassengerField(program) && program->Passengers() != 0)
         DeletePassengerList(program->Passengers());
     FreeMemory(program);
     *field = nullptr;
@@ -190,20 +194,22 @@ TProgramReleaseHook GetProgramReleaseHook(std::uint32_t id) {
 
 void SaveProgram(const TProgram* program, CSaveWriter& writer) {
     const std::size_t size = BlockSize(program->Count());
+    const bool transport = HasPassengerField(program);
     std::uint32_t listId = 0;
-    if (program->Kind() == kProgTransport) {
+    if (transport) {
         ObjList* list = GetProgramPassengers(program);
         listId = writer.IsRegistering() ? writer.AddSaveChunk(list, kSaveTypeObjList) : 0;
     }
-    // The block as it stands, but with the list's save id where this machine
-    // keeps its table id.
+    // The block as it stands; a transport's carries the list's save id where
+    // this machine keeps its table id.
     std::uint8_t header[kProgramHeaderSize];
     std::memcpy(header, program->Bytes(), sizeof header);
-    StoreLE32(header + 38, listId);
+    if (transport)
+        StoreLE32(header + 38, listId);
     WriteSaveU32(writer, static_cast<std::uint32_t>(size));
     writer.WriteSaveField(header, sizeof header);
     writer.WriteSaveField(program->Bytes() + kProgramHeaderSize, size - kProgramHeaderSize);
-    if (program->Kind() == kProgTransport)
+    if (transport)
         WriteSaveU32(writer, listId);
 }
 
@@ -224,18 +230,19 @@ bool LoadProgram(CSaveReader& reader, TProgram* program, std::uint32_t size) {
     const std::uint32_t slots = SlotsOfSize(size);
     if (slots == 0 || !reader.ReadSaveField(program->Bytes(), size))
         return false;
-    const std::uint32_t savedList = program->Passengers();
-    program->SetPassengers(0);
     if (program->Count() != slots || program->Current() >= slots || program->Start() >= slots)
         return false;
     if (program->ReleaseHook() >= kReleaseHookCount)
         return false;
-    if (program->Kind() != kProgTransport)
-        return savedList == 0;
+    // Outside a transport, bytes 38 to 41 are the executors' and stay as
+    // read. A transport's saved list id is no id of this machine's table:
+    // the trailing id decides which list, if any, the program gets.
+    if (!HasPassengerField(program))
+        return true;
+    program->SetPassengers(0);
     const std::uint32_t listId = ReadSaveU32(reader);
     if (reader.Failed())
         return false;
-    (void)savedList;
     if (listId != 0 && reader.IsRemapping()) {
         auto* list = static_cast<ObjList*>(LoadSavedObject(reader, listId, kSaveTypeObjList));
         if (!list)
@@ -288,7 +295,7 @@ bool SaveProgramSaveChunk(const void* object, CSaveWriter& writer) {
 
 void DiscardProgram(void* object) {
     auto* program = static_cast<TProgram*>(object);
-    if (program->Passengers() != 0)
+    if (HasPassengerField(program) && program->Passengers() != 0)
         DeletePassengerList(program->Passengers());
     FreeMemory(program);
 }

@@ -259,7 +259,8 @@ static_assert(sizeof(TProgramCmd) == kProgramCmdSize && alignof(TProgramCmd) == 
 // The program header, 54 bytes, followed by `count` commands:
 //   0 u16 kind, 2 u16 count, 4 u16 current, 6 u16 start, 8 u16 priority,
 //   10 reserved, 18 u32 release hook id, 22 4 x i16 area, 30 u32 value,
-//   34 reserved, 38 u32 passenger list id, 42 reserved.
+//   34 reserved, 38 u32 passenger list id of a "Transport" program (the
+//   command executors' in every other kind), 42 reserved.
 struct TProgram {
     std::uint8_t header[kProgramHeaderSize];
 
@@ -370,9 +371,17 @@ TProgramReleaseHook GetProgramReleaseHook(std::uint32_t id);
 std::uint32_t AddPassengerList(ObjList* list);
 // The list of an id, null for 0 and for an id that holds none.
 ObjList* GetPassengerList(std::uint32_t id);
-// The passenger list of a program (kind 43), null when it has none.
+// True for a "Transport" program (kind 43), the only kind whose header bytes
+// 38 to 41 hold a passenger list id; in every other kind they belong to the
+// command executors like the rest of the working area.
+inline bool HasPassengerField(const TProgram* program) {
+    return program && program->Kind() == kProgTransport;
+}
+// The passenger list of a program (kind 43), null when it has none or is of
+// another kind.
 ObjList* GetProgramPassengers(const TProgram* program);
-// Makes the program's passenger list when it has none yet and answers it.
+// Makes the program's passenger list when it has none yet and answers it;
+// null for a program of another kind than 43.
 ObjList* MakeProgramPassengers(TProgram* program);
 // Gives `copy` a new passenger list holding the live objects of the list of
 // `program` (nothing when that has none).
@@ -387,16 +396,18 @@ std::uint32_t GetPassengerListCount();
 
 // ---- Saving ----
 
-// Writes the u32 size and the block (the passenger id replaced by the
-// list's save id); for kind 43 then the u32 save id of the passenger list,
-// registered as a chunk of save type 4 while the save registers.
+// Writes the u32 size and the block byte for byte; for kind 43 the passenger
+// id in the block is replaced by the list's save id, which then follows the
+// block as a u32 (the list registered as a chunk of save type 4 while the
+// save registers).
 void SaveProgram(const TProgram* program, CSaveWriter& writer);
 // Reads a program written by SaveProgram, after its u32 size, into a block
 // of `size` bytes. False when the block is not a sound program: a size that
 // is no whole number of commands, a count that does not match the size, a
 // current or start index not below the count, or a release hook that names
 // nothing. The passenger list (kind 43) is restored through the save
-// registry while it remaps; otherwise the program has none.
+// registry while it remaps; otherwise a transport has none. Other kinds keep
+// bytes 38 to 41 as they were saved.
 bool LoadProgram(CSaveReader& reader, TProgram* program, std::uint32_t size);
 // Allocates a block for a saved size and reads the program into it; null
 // when the size is not a program size or the program is bad.

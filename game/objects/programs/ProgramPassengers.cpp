@@ -43,10 +43,12 @@ ObjList* GetPassengerList(std::uint32_t id) {
 }
 
 ObjList* GetProgramPassengers(const TProgram* program) {
-    return program ? GetPassengerList(program->Passengers()) : nullptr;
+    return HasPassengerField(program) ? GetPassengerList(program->Passengers()) : nullptr;
 }
 
 ObjList* MakeProgramPassengers(TProgram* program) {
+    if (!HasPassengerField(program))
+        return nullptr;
     if (ObjList* list = GetProgramPassengers(program))
         return list;
     auto* list = new ObjList();
@@ -88,6 +90,8 @@ void ClonePassengerList(const TProgram* program, TProgram* copy) {
 }
 
 void ReleaseTransportProgram(TProgram* program) {
+    if (!HasPassengerField(program))
+        return;
     const std::uint32_t id = program->Passengers();
     ObjList* list = GetPassengerList(id);
     if (!list)

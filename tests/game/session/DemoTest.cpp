@@ -615,6 +615,9 @@ TEST_F(DemoTest, ADamagedTickStopsPlaybackWithNothingOfItQueued) {
         {"size 3", Join({word(0), word(3), Bytes{61}, EndOfTick(0, 0)})},
         {"size past the end", Join({word(0), word(40), Bytes{61, 0, 1, 2}})},
         {"player outside 0-7", Join({Command(8, speed), EndOfTick(0, 0)})},
+        // The game's session has slots 0 and 1: a command it cannot take is
+        // no command to drop silently.
+        {"player without a slot", Join({Command(2, speed), EndOfTick(0, 0)})},
         {"no end of the tick", Command(1, speed)},
         {"end of the tick cut", Bytes{0xFF, 0xFF, 1, 0}},
         {"a single byte", Bytes{0}},

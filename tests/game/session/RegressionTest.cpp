@@ -4,8 +4,10 @@
 //   - its per-tick history must match the map's golden file, and the same
 //     game played by another process must go through the same values at
 //     every tick (RegressionGolden/<map>);
-//   - its demo must replay with the same values at every tick, on a machine
-//     whose frames take another time (RegressionDemo/<map>);
+//   - its demo, in which every other player gives orders too (through the
+//     session, as the other machines of a network game), must replay with
+//     the same values at every tick, on a machine whose frames take another
+//     time (RegressionDemo/<map>);
 //   - a game saved midway must load and run on as the uninterrupted game
 //     (RegressionSave/<map>).
 // Each map and kind is a test suite of its own, so that they run in parallel.
@@ -187,6 +189,8 @@ public:
         CTempFolder tmp;
         const std::string demo = tmp.Dir() + MapIdentifier(m_map) + ".wdm";
         THistory recorded;
+        int players = 0;
+        int othersOrders = 0;
         {
             CHeadlessGame game;
             // The record switch of the command line: the loader starts recording.
@@ -196,9 +200,29 @@ public:
             std::strcpy(start.demoFile, demo.c_str());
             ASSERT_NO_FATAL_FAILURE(Start(game));
             ASSERT_EQ(GetDemoState().recording, 1u);
-            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+            // Every player of the game gives orders: the script's are the
+            // local player's, the other kingdoms' come through the session
+            // as their own players' commands, as from other machines.
+            players = m_script.players ? m_script.players : StarterMapPlayers(m_map);
+            std::vector<std::string> refused;
+            while (game.CurrentTick() < m_script.ticks) {
+                const std::uint32_t before = game.CurrentTick();
+                IssueDueCommands(game, m_script, refused);
+                othersOrders += ScheduleOtherPlayersOrders(game, players);
+                game.RunTicks(1);
+                if (game.CurrentTick() == before)
+                    break;
+            }
+            EXPECT_TRUE(refused.empty()) << m_map << ":" << JoinRefused(refused);
+            ASSERT_EQ(game.CurrentTick(), m_script.ticks) << "the game on " << m_map << " ended early";
             recorded = game.History();
             ASSERT_EQ(StopDemoRecording(), nullptr);
+        }
+        if (players >= 2) {
+            EXPECT_GT(othersOrders, 0) << "no other player's order was scheduled on " << m_map;
+            EXPECT_GT(CountDemoCommandsOfOtherPlayers(demo), 0) << "the demo holds no other player's command";
+        } else {
+            EXPECT_GE(CountDemoCommandsOfOtherPlayers(demo), 0);
         }
 
         CHeadlessGame game;

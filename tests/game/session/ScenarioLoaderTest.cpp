@@ -20,6 +20,7 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/SyncCheck.h"
 #include "gamedata/defs/ClassNames.h"
@@ -364,6 +365,46 @@ TEST_F(ScenarioLoaderTest, AGeneratedMapLoadsInItsStagesAndGivesTheGameItsSectio
         EXPECT_TRUE(!other || other->doneMark == 0);
     }
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// A game made without a network shell has a slot for every player number up
+// to the highest one a person plays, so that each person's commands (those of
+// a replayed network game) can be scheduled, and waits for nobody: only the
+// local player is present.
+TEST_F(ScenarioLoaderTest, ASessionWithoutANetworkShellHasASlotForEachPersonAndOnlyTheLocalOnePresent) {
+    struct TCase {
+        const char* what;
+        int players;
+        std::uint8_t local;
+        bool secondIsComputer;
+        WORD slots;
+        WORD localSlot;
+    };
+    const TCase cases[] = {
+        {"two people", 2, 1, false, 2, 0},
+        {"two people, the second local", 2, 2, false, 2, 1},
+        {"one person", 1, 1, false, 1, 0},
+        {"a person against the computer", 2, 1, true, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.SetPlayers(c.players);
+        GetPlayerSetupTable().localPlayer = c.local;
+        GetPlayerSetup(2)->controller = c.secondIsComputer ? kControllerComputer : kControllerPerson;
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        TNetSession* session = GetGameSessionState().netSession;
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->GetSlotCount(), c.slots);
+        EXPECT_EQ(session->GetLocalPlayer(), c.localSlot);
+        EXPECT_EQ(session->GetPresentMask(), 1u << c.localSlot);
+        const std::uint8_t packet[] = {6, 0, 42, 0, 1, 2};
+        for (WORD player = 0; player < c.slots; ++player)
+            EXPECT_TRUE(session->ScheduleCommand(packet, 0xFFFFFFFFu, player)) << player;
+        EXPECT_FALSE(session->ScheduleCommand(packet, 0xFFFFFFFFu, c.slots));
+        DestroyGame();
+    }
+    GetPlayerSetup(2)->controller = kControllerPerson;
+    GetPlayerSetupTable().localPlayer = 1;
 }
 
 TEST_F(ScenarioLoaderTest, TheNextGameStartsFromTheDefinitionsAsLoaded) {

@@ -91,6 +91,9 @@ TEST_F(ScriptExpressionTest, OperatorsPrioritiesAndStatements) {
         {"1+2)", 0, kScriptBracketsText},
         {"3=4", 4, kScriptAssignConstText},
         {"@max(1,2)=4", 4, kScriptAssignConstText},
+        {"s = -1", -1, kScriptAssignConstText}, // the minus takes s as its left side
+        {"=5", 5, kScriptAssignConstText},
+        {"t = -1; t", 0, kScriptAssignConstText}, // no assignment took place
         {"1.5", 0, kScriptUnknownCharacterText},
         {"1\t+ 2", 0, kScriptUnknownCharacterText},
         {"'a'", 0, kScriptUnknownCharacterText},

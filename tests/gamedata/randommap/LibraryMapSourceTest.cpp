@@ -121,3 +121,32 @@ TEST_F(LibraryMapSource, QuorCreateRandomMapWritesAMemoryMap) {
     for (DWORD v : t->vertexFlags)
         ASSERT_EQ(v, 0x200u | (1u << 21) | (1u << 23));
 }
+
+// Settings from outside name any size: one that no random map has is refused
+// before the loaded set's vertex flags are sized by it (65535 would ask for
+// 17 GB), and so are more players than a map holds.
+TEST_F(LibraryMapSource, UnknownSizesAndPlayerCountsAreRefusedBeforeAnythingIsSized) {
+    tagNewMapSettings* made = CreateMapStruct(nullptr, 64, 2, 3, 4711, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 0, nullptr, nullptr, nullptr, 0);
+    tagMapHandle* map = QuorCreateRandomMap(made);
+    ASSERT_NE(map, nullptr);
+    CloseMapFile(map);
+    const tagNewMapSettings good = *made;
+    DeleteMapStruct(made);
+
+    struct TCase {
+        WORD mapSize;
+        BYTE playerCount;
+    };
+    const TCase cases[] = {{65535, 2}, {0, 2}, {100, 2}, {513, 2}, {1024, 2}, {64, 9}, {512, 255}};
+    for (const TCase& c : cases) {
+        tagNewMapSettings s = good;
+        s.mapSize = c.mapSize;
+        s.playerCount = c.playerCount;
+        EXPECT_EQ(QuorCreateRandomMap(&s), nullptr) << c.mapSize << " " << int(c.playerCount);
+        const TLoadedTerrain* t = GetLoadedTerrain();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->vertexMapSize, 64) << c.mapSize;
+        EXPECT_EQ(t->vertexFlags.size(), 65u * 65u) << c.mapSize;
+    }
+}

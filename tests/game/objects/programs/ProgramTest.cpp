@@ -420,7 +420,6 @@ TEST_F(ProgramTest, BadProgramChunksAreRefused) {
         {"count not the size's", [](auto& b, std::size_t o) { StoreLE16(&b[o + 4 + 2], 4); }},
         {"current past the end", [](auto& b, std::size_t o) { StoreLE16(&b[o + 4 + 4], 10); }},
         {"unknown release hook", [](auto& b, std::size_t o) { StoreLE32(&b[o + 4 + 18], 7); }},
-        {"a list id on a program of no list", [](auto& b, std::size_t o) { StoreLE32(&b[o + 4 + 38], 1); }},
     };
     for (const TCase& c : cases) {
         TProgram* loaded = LoadSpoiled(chop, c.spoil);
@@ -429,6 +428,56 @@ TEST_F(ProgramTest, BadProgramChunksAreRefused) {
             Keep(loaded);
     }
     EXPECT_EQ(GetPassengerListCount(), 0u);
+}
+
+// Outside a transport, bytes 38 to 41 are the command executors' own: they
+// are saved, loaded and copied as they stand, and never taken for a list.
+TEST_F(ProgramTest, WorkingBytesOfOtherKindsAtTheListPlaceSurviveSaveLoadAndClone) {
+    // A transport holds list 1, so that a stray 1 in another kind's bytes
+    // would find it.
+    TProgram* transport = Keep(MakeTransportProgram(3, 3));
+    ASSERT_NE(MakeProgramPassengers(transport), nullptr);
+    ASSERT_EQ(transport->Passengers(), 1u);
+
+    const std::uint32_t values[] = {0x12345678u, 1u, 0xFFFFFFFFu};
+    std::vector<const TProgram*> programs;
+    for (const std::uint32_t value : values) {
+        for (TProgram* p : {NewProgram(kProgIdle, 1), MakeChopProgram(7, 9), MakeDelayProgram(250),
+                            MakeRunawayProgram(10, 10, 12, 11, 5, 3000)}) {
+            Keep(p)->SetPassengers(value);
+            programs.push_back(p);
+        }
+    }
+    const std::vector<std::uint8_t> bytes = SaveProgramsBytes(programs);
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    ASSERT_TRUE(FindTestSaveChunk(bytes, kSaveTypeProgram, 0, &offset, &size));
+    EXPECT_EQ(size, 4u + 118);
+    const std::vector<std::uint8_t> first(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    EXPECT_EQ(first, BlockOf(programs[0]));
+    EXPECT_EQ(first[38], 0x78);
+    EXPECT_EQ(first[41], 0x12);
+
+    CTestSaveLoad load(bytes);
+    ASSERT_TRUE(load.IsOpen());
+    for (const TProgram* original : programs) {
+        const std::uint32_t id = ReadSaveU32(load.Modules());
+        auto* loaded = static_cast<TProgram*>(LoadSavedObject(load.Modules(), id, kSaveTypeProgram));
+        ASSERT_NE(loaded, nullptr) << original->Kind();
+        Keep(loaded);
+        EXPECT_EQ(BlockOf(loaded), BlockOf(original)) << original->Kind();
+        EXPECT_EQ(GetProgramPassengers(loaded), nullptr);
+        EXPECT_EQ(MakeProgramPassengers(loaded), nullptr);
+        TProgram* copy = CloneProgram(loaded);
+        EXPECT_EQ(BlockOf(copy), BlockOf(original)) << original->Kind();
+        FreeObjectProgram(&copy);
+    }
+    // Freeing all those programs left the transport's list alone.
+    for (std::size_t i = 1; i < m_programs.size(); ++i)
+        FreeObjectProgram(&m_programs[i]);
+    EXPECT_EQ(GetPassengerListCount(), 1u);
+    EXPECT_NE(GetProgramPassengers(transport), nullptr);
 }
 
 TEST_F(ProgramTest, ATransportWhoseListIdNamesNoListIsRefused) {
