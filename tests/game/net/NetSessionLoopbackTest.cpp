@@ -241,10 +241,15 @@ TEST_F(NetSessionLoopbackTest, ASilentPeerIsDroppedEverywhereAtOneTickAndTheOthe
     const DWORD least = std::min(sessions[0]->GetCurrentTick(), sessions[2]->GetCurrentTick());
     EXPECT_GT(least, droppedAt + 20);
     EXPECT_EQ(RanUpTo(2, least), RanUpTo(0, least));
-    // The silent peer's last commands ran on both before the drop, none after.
-    for (const TRan& r : RanUpTo(0, least))
-        if (r.player == 1)
+    // The silent peer's commands ran on both up to the drop, none after it.
+    int silentPeersCommands = 0;
+    for (const TRan& r : RanUpTo(0, least)) {
+        if (r.player == 1) {
             EXPECT_LE(r.tick, droppedAt);
+            ++silentPeersCommands;
+        }
+    }
+    EXPECT_GT(silentPeersCommands, 10);
 }
 
 // A program that is no player knows the session id (any host gives the game
