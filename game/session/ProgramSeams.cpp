@@ -10,6 +10,7 @@
 #include "game/net/NetSession.h"
 #include "game/net/TCPAddr.h"
 #include "game/net/TCPGate.h"
+#include "game/platform/support/DebugLog.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/Demo.h"
@@ -22,7 +23,6 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/CampaignFile.h"
 
-#include <cstdio>
 #include <string>
 #include <typeinfo>
 
@@ -85,8 +85,10 @@ void CGameProgramServices::DoneGameModules() {
 }
 
 void CGameProgramServices::InitGameUi() {
-    if (LoadData(kGameDataTables) != nullptr)
-        std::fprintf(stderr, "Quor: the game data's definitions could not be loaded\n");
+    // Without them no game can be created: each attempt then reports its
+    // own failure ("gamecreate"), and the menus still work.
+    if (TError error = LoadData(kGameDataTables))
+        DebugLogPrintf("The game data's definitions could not be loaded: %s\n", error);
     InitRules();
 }
 
