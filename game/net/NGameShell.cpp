@@ -695,7 +695,8 @@ void CNGameShell::CheckRecordWait(WORD subject) {
     if (subject != last)
         return;
     m_bWaitingForRecords = 0;
-    Notify(SHELL_RECORDSRECEIVED, subject);
+    // The owner learns which slot is now complete: this client's own.
+    Notify(SHELL_RECORDSRECEIVED, m_wLocalSlot);
 }
 
 // A client's joined count follows its table: the session record it was

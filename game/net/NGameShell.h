@@ -102,7 +102,7 @@ public:
     // the datagram gate opened for every event, the stream gate for accepts,
     // listening, joins accepted. The shell owns both gates from here on, also
     // when it fails: null then, with the error (3101 for arguments out of
-    // range: slots 1 to 8, a password of at most 15 characters).
+    // range: slots 1 to 16, a password of at most 15 characters).
     static CNGameShell* CreateHost(TShellNotify notify, CNetGate* datagramGate, CNetGate* streamGate,
                                    const char* gameName, const char* playerName, const char* password,
                                    WORD slots, BYTE extraBytes, DWORD gameId, const void* settings,

@@ -92,6 +92,37 @@ TNetSession::TNetSession(const tagNetSessionSetup& setup, DWORD tickLength, INet
             ++m_wPresentCount;
     if (m_wPresentMask)
         CreateQueues();
+    if (!setup.pAddresses)
+        return;
+    for (WORD p = 0; p < m_wSlotCount; ++p)
+        if (p != m_wLocalPlayer && (m_wPresentMask & (1u << p)) && setup.pAddresses[p])
+            m_pAddresses[p] = CreateNetAddr(setup.pAddresses[p]->GetSockAddr());
+    CreateGate(setup.wGatePort);
+}
+
+void TNetSession::CreateGate(WORD port) {
+    auto* gate = new CTCPGate(NETGATE_DATAGRAM);
+    CTCPAddr any;
+    any.SetAny();
+    any.SetPort(port);
+    if (gate->Bind(&any) != 0) {
+        delete gate;
+        m_pGame->Log("Session gate: bind failed\n");
+        return;
+    }
+    gate->SetReceiverObject(this);
+    if (gate->Open(NETMASK_READWRITECLOSE) != 0) {
+        delete gate;
+        m_pGame->Log("Session gate: open failed\n");
+        return;
+    }
+    m_pGate = gate;
+    m_nSlot = gate->GetSlot();
+}
+
+bool TNetSession::IsFrom(WORD slot, const CNetAddr* from) const {
+    const CNetAddr* recorded = slot < m_wSlotCount ? m_pAddresses[slot] : nullptr;
+    return recorded && from && SameSocketAddress(recorded->GetSockAddr(), from->GetSockAddr());
 }
 
 TNetSession::TNetSession(CNGameShell* shell, DWORD tickLength, INetSessionGame* game) : m_pGame(game) {
@@ -126,23 +157,7 @@ TNetSession::TNetSession(CNGameShell* shell, DWORD tickLength, INetSessionGame* 
         ++m_wPresentCount;
     }
     // The session's own datagram gate on the session port.
-    auto* gate = new CTCPGate(NETGATE_DATAGRAM);
-    CTCPAddr any;
-    any.SetAny();
-    any.SetPort(GetNetSettings().wPort3);
-    if (gate->Bind(&any) != 0) {
-        delete gate;
-        m_pGame->Log("Session gate: bind failed\n");
-        return;
-    }
-    gate->SetReceiverObject(this);
-    if (gate->Open(NETMASK_READWRITECLOSE) != 0) {
-        delete gate;
-        m_pGame->Log("Session gate: open failed\n");
-        return;
-    }
-    m_pGate = gate;
-    m_nSlot = gate->GetSlot();
+    CreateGate(GetNetSettings().wPort3);
 }
 
 TNetSession::~TNetSession() {
@@ -180,8 +195,12 @@ void TNetSession::SendDatagram(WORD player, const BYTE* data, DWORD size) {
 }
 
 void TNetSession::StartTimer(DWORD timer, DWORD ms) {
-    if (m_pGate && GetNetService())
+    // Starting a timer that runs restarts it with the new interval (the
+    // service refuses to set a running timer, which would keep the old one).
+    if (m_pGate && GetNetService()) {
+        GetNetService()->KillTimer(m_nSlot, static_cast<std::int32_t>(timer));
         GetNetService()->SetTimer(m_nSlot, static_cast<std::int32_t>(timer), ms);
+    }
 }
 
 void TNetSession::StopTimer(DWORD timer) {
@@ -206,9 +225,10 @@ void TNetSession::ReadGate() {
         return;
     BYTE buffer[NETSESSION_DATAGRAM];
     DWORD received = 0;
-    if (m_pGate->Receive(buffer, sizeof buffer, &received, nullptr) != 0)
+    CTCPAddr from;
+    if (m_pGate->Receive(buffer, sizeof buffer, &received, &from) != 0)
         return;
-    if (!ReceiveDatagram(buffer, received) && !m_bIPX) {
+    if (!ReceiveDatagram(buffer, received, &from) && !m_bIPX) {
         char line[96];
         std::snprintf(line, sizeof line, "Bad packet: rcvd: %d  id: %d  wSize: %d\n",
                       static_cast<int>(received),
@@ -547,7 +567,12 @@ void TNetSession::UnpackNext() {
 
 // --- receiving ---
 
-bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size) {
+bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* from) {
+    // Where the players' addresses are known, a datagram that does not come
+    // from the player it names is a stranger's: refused on every machine.
+    bool checkSender = false;
+    for (const CNetAddr* address : m_pAddresses)
+        checkSender = checkSender || address != nullptr;
     if (!data || size < NETSESSION_HEADER || size > NETSESSION_DATAGRAM || !OthersPresent())
         return false;
     WORD length = LoadLE16(data + 4);
@@ -567,11 +592,23 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size) {
         if (requester >= m_wSlotCount || requester == m_wLocalPlayer ||
             !(m_wPresentMask & (1u << requester)) || (length & 1) != 0)
             return false;
+        if (checkSender && !IsFrom(requester, from))
+            return false;
         OnResend(data, used, requester, player, tick);
         return true;
     }
     if (player == m_wLocalPlayer || !(m_wPresentMask & (1u << player)))
         return false;
+    if (checkSender) {
+        // Control datagrams come from their sender alone; a player's data
+        // may also come from another present player who answers a resend
+        // request with the copy it received.
+        bool known = IsFrom(player, from);
+        for (WORD p = 0; p < m_wSlotCount && !known && !(field & NETSESSION_CONTROL); ++p)
+            known = p != m_wLocalPlayer && (m_wPresentMask & (1u << p)) && IsFrom(p, from);
+        if (!known)
+            return false;
+    }
     if (field & NETSESSION_CONTROL) {
         if (LoadLE16(data) != player || LoadLE16(data + 2) != 1)
             return false;

@@ -51,6 +51,11 @@ struct tagNetSessionSetup {
     WORD wSlotCount;
     DWORD dwSessionId;
     WORD wPresentMask;
+    // With addresses (one per slot, null for none; the local slot's is not
+    // used): the session opens its own datagram gate on `wGatePort` and
+    // talks to the players' addresses, as a session built from a shell does.
+    const CNetAddr* const* pAddresses = nullptr;
+    WORD wGatePort = 0;
 };
 
 // A pending command: player, tick and the packet (its first u16 its size).
@@ -105,8 +110,13 @@ public:
     // counts or sizes are out of range (the session is then unchanged).
     int Load(ByteReader& in);
 
-    // One received datagram; returns false when it was refused.
-    bool ReceiveDatagram(const BYTE* data, DWORD size);
+    // One received datagram; returns false when it was refused. A session
+    // that talks to recorded addresses takes a datagram only from a present
+    // player's recorded address: a control datagram from its sender's, a
+    // resend request from its requester's, a data datagram from its player's
+    // or from another present player's (who answers a resend request with
+    // its copy). `from` is where it came from.
+    bool ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* from = nullptr);
 
     DWORD GetCurrentTick() const { return m_dwCurrentTick; }
     DWORD GetGameTime() const { return m_dwGameTime; }
@@ -147,6 +157,11 @@ private:
     };
 
     void InitCommon(DWORD tickLength);
+    // The session's datagram gate on `port`, with this session as its
+    // receiver; none (and a line in the log) when it cannot be had.
+    void CreateGate(WORD port);
+    // Whether `from` is the recorded address of the player of `slot`.
+    bool IsFrom(WORD slot, const CNetAddr* from) const;
     void CreateQueues();
     bool OthersPresent() const { return m_wPresentCount > 1; }
     bool CanAdvance() const;

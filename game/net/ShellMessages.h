@@ -37,8 +37,9 @@ constexpr DWORD NETMSG_NONE = 0xFFFFFFFFu; // no message pending
 
 constexpr std::size_t NETMSG_HEADER_SIZE = 8;
 
-// Player slots: at most eight; 0xFFFF is no slot, or every slot.
-constexpr WORD NET_MAX_SLOTS = 8;
+// Player slots: at most sixteen, as many as the session's 16-bit player masks
+// hold (the game itself sets up eight); 0xFFFF is no slot, or every slot.
+constexpr WORD NET_MAX_SLOTS = 16;
 constexpr WORD NET_NO_SLOT = 0xFFFF;
 constexpr WORD NET_ALL_SLOTS = 0xFFFF;
 

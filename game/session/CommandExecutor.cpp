@@ -602,8 +602,15 @@ int ExecuteCommand(DWORD tick) {
     else
         sync.countdown = CheckSync(*session);
 
-    // The tick length every machine will use. The commands that decide it
-    // are issued before the session may move on to the next tick.
+    // The tick length, the lag levels and this machine's Synchronize come
+    // before TickDone, not after it: TickDone may advance the session at
+    // once and run the next tick inside it (when that tick is already due
+    // and complete), and whether it does depends on this machine's timing.
+    // Settled after it, the tick length would be taken at a different tick
+    // and the synchronisation value computed from a different world on
+    // different machines. Here every machine settles both from the state at
+    // the end of this very tick, and its Synchronize travels with the next
+    // tick the session sends.
     if (t.adjustSent && tick >= t.adjustClearTick)
         t.adjustSent = false;
     // A demo being played brings the recorded game's Adjust Tick commands:

@@ -375,8 +375,22 @@ std::string HostLogsBase() {
 
 // --- the log buffer ---
 
+namespace {
+
+// Text may also be appended from outside (LogPrintf through the report
+// cursor); every writer leaves a terminating zero, so the length is where it
+// stands.
+std::size_t SyncLogLength() {
+    TCrashHandlerState& s = g_crashState;
+    s.length = strnlen(s.log, sizeof s.log - 1);
+    return s.length;
+}
+
+} // namespace
+
 void ReportPrintf(const char* format, ...) {
     TCrashHandlerState& s = g_crashState;
+    SyncLogLength();
     if (s.length + 1 >= sizeof s.log)
         return;
     va_list args;
@@ -395,14 +409,22 @@ const char* GetLogText() {
 }
 
 std::size_t GetLogLength() {
-    return g_crashState.length;
+    return SyncLogLength();
+}
+
+char* GetLogCursor() {
+    return g_crashState.log + SyncLogLength();
+}
+
+char* GetLogEnd() {
+    return g_crashState.log + sizeof g_crashState.log;
 }
 
 bool WriteLogFile(const char* path) {
     const int file = CreateFileForCrash(path);
     if (file < 0)
         return false;
-    const bool written = WriteFileForCrash(file, g_crashState.log, g_crashState.length);
+    const bool written = WriteFileForCrash(file, g_crashState.log, SyncLogLength());
     CloseFileForCrash(file);
     return written;
 }

@@ -37,6 +37,11 @@ void ReportPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void ResetLog();
 const char* GetLogText();
 std::size_t GetLogLength();
+// The buffer as a place to append text formatted elsewhere: the cursor at its
+// terminating zero and one past its last byte. Text written there, ended by a
+// zero, becomes part of the log.
+char* GetLogCursor();
+char* GetLogEnd();
 // Writes the buffer's text to a host file (created or replaced); false when
 // the file cannot be created. Signal-safe.
 bool WriteLogFile(const char* path);

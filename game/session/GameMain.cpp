@@ -19,6 +19,8 @@
 #include "game/session/CommandLine.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
+#include "game/session/GameSession.h"
+#include "game/session/ProgramSeams.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/ScenarioLoader.h"
 #include "game/session/ShellIntegration.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -158,6 +161,8 @@ bool CreateMainWindow() {
     p.terminal->SetOption(TOPT_VIDEOMEMORY, config.bufferInVideoMemory);
     return SetVideoMode(p.terminal, config.screenWidth) && p.window->SetBackBuffer(p.pixelFormat) == nullptr;
 }
+
+int RunGameMain();
 
 void Shutdown() {
     TProgramState& p = g_program;
@@ -302,8 +307,11 @@ int OnCloseRequest(tagWndMsg* msg, LRESULT* result) {
         QuitTerminal();
         GetFrameLoopState().restart = 0;
     } else {
+        // The game's own yes/no box: during a game it is drawn in the game.
         services.ResumeSessionIfPaused();
-        if (ShowMessage("q", "quit", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        const std::string question = g_program.stringsLoaded ? GetString("q", "quit", 0) : "quit";
+        const std::string caption = g_program.stringsLoaded ? GetString("q", "quit_title", 0) : "Quor";
+        if (SystemMessageBox(question.c_str(), caption.c_str(), MB_YESNO) == 1)
             services.IssueQuitGame();
     }
     if (result)
@@ -315,6 +323,12 @@ void OnDeactivate() {
     TFrameLoopState& loop = GetFrameLoopState();
     if (!g_program.window || loop.appDeactivated)
         return;
+    // Only a pause that the deactivation itself sets is undone by the
+    // activation; a game the player had paused stays paused.
+    const TGameSessionState& game = GetGameSessionState();
+    loop.pausedByDeactivation = game.gameExists && !game.gameOver && game.pauseReasons == 0 ? 1 : 0;
+    if (!IsNetworkGame())
+        PauseGame(kPauseDeactivated, 0);
     GetProgramServices().OnDeactivate();
     loop.appDeactivated = 1;
 }
@@ -323,6 +337,9 @@ void OnActivate() {
     TFrameLoopState& loop = GetFrameLoopState();
     if (!g_program.window || !loop.appDeactivated)
         return;
+    if (loop.pausedByDeactivation && !IsNetworkGame())
+        ResumeGame();
+    loop.pausedByDeactivation = 0;
     GetProgramServices().OnActivate();
     if (g_program.desktop) {
         TRect rect{};
@@ -361,6 +378,8 @@ void RunFramePasses(DWORD last) {
         services.UpdateSound();
         services.PumpNetMessages();
         services.StepSession(p.terminal->GetTime());
+        if (p.entry.afterFramePass)
+            p.entry.afterFramePass();
         if (p.memoryTerminal) {
             // Without a display nothing paces the loop: the memory terminal's
             // clock follows the real one, and a signal asks to close.
@@ -375,6 +394,18 @@ void RunFramePasses(DWORD last) {
 }
 
 int GameMain() {
+    // The production side of every seam the program stands on, where no test
+    // has put its own; taken out again however the run ends.
+    struct TSeams {
+        TSeams() { InstallProgramSeams(); }
+        ~TSeams() { RemoveProgramSeams(); }
+    } seams;
+    return RunGameMain();
+}
+
+namespace {
+
+int RunGameMain() {
     TProgramState& p = g_program;
     CProgramServices& services = GetProgramServices();
     TGameConfig& config = GetGameConfig();
@@ -485,6 +516,8 @@ int GameMain() {
     Shutdown();
     return 0;
 }
+
+} // namespace
 
 int QuorMain(int argc, char** argv) {
     // The explicit install step of the desktop integration; no game starts.

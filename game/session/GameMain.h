@@ -7,6 +7,7 @@
 #include "game/platform/windows/Desktop.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CTerminal;
@@ -35,6 +36,9 @@ public:
 struct TProgramEntry {
     std::string commandLine; // the words after the program name
     bool headless = false;   // run on the memory terminal
+    // Tests only: called after every pass of the frame loop, so that a test
+    // that runs the program in its own process can watch it and end it.
+    std::function<void()> afterFramePass;
 };
 
 // The process-wide objects of the program.

@@ -21,6 +21,13 @@ void CInterfaceServices::ShowEndPicture(bool won, std::uint32_t ms) {
     ShowEndGameScreen(won);
 }
 
+int CInterfaceServices::OpenGameMap(const char* path) {
+    tagMapHandle* map = GetGameSessionModules().OpenMap(path);
+    if (!map)
+        return 1;
+    return CreateGame(map, nullptr, nullptr);
+}
+
 void SetInterfaceServices(CInterfaceServices* services) {
     g_interface = services ? services : &g_noInterface;
 }

@@ -192,11 +192,9 @@ public:
     virtual bool IsScriptMessageOpen() { return false; }
 
     // Opens a map in the game (a campaign's mission) and creates the game:
-    // 0 on success.
-    virtual int OpenGameMap(const char* path) {
-        (void)path;
-        return 1;
-    }
+    // 0 on success. The default opens the map through the session's modules
+    // and creates the game on it; 1 when the map does not open.
+    virtual int OpenGameMap(const char* path);
 };
 
 // Installs the interface's services; null puts back the do-nothing ones.

@@ -156,6 +156,10 @@ const TSaveTypeOps& GetRuleSaveOps() {
 
 // ---- Conversations ----
 
+const TConversationServices* GetConversationServices() {
+    return g_conversationServices;
+}
+
 void SetConversationServices(const TConversationServices* services) {
     g_conversationServices = services;
 }

@@ -54,6 +54,8 @@ struct TConversationServices {
 };
 // Installs the services (kept by address); null takes them away.
 void SetConversationServices(const TConversationServices* services);
+// The installed services; null while none are.
+const TConversationServices* GetConversationServices();
 
 std::uint16_t GetConversationCount();
 // The conversation at an index below the count, else null.

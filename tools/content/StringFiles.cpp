@@ -21,7 +21,7 @@ void WriteConfigAndStrings(CContentTree& tree) {
     s += "[err]\n"
          "orderroom = There is no room for more orders.\n"
          "menuroom = There is no room for more menus.\n"
-         "noterrain = The terrain set cannot be loaded:\n"
+         "noterrain = The terrain set %s cannot be loaded.\n"
          "first = The game has not been set up yet. The setup program starts now.\n"
          "invalidcfg = The display or sound settings do not match this machine. Please run the setup again.\n"
          "dxfailed = The full-screen display cannot be used. The game runs in a window.\n"

@@ -117,7 +117,7 @@ TEST_F(NGameLocatorTest, OnlyValidAnswersAreListedAndAGameAnsweringTwiceOnce) {
         Answer(2, "long", 4, 1, NET_DISCOVERY_SIZE + 1),
         Answer(3, "a query", 4, 1, NET_DISCOVERY_SIZE, NETMSG_JOIN),
         Answer(4, "no slots", 0, 0),
-        Answer(5, "nine slots", 9, 1),
+        Answer(5, "seventeen slots", 17, 1),
         Answer(6, "crowded", 4, 5),
         std::vector<BYTE>(8, 0),
     };

@@ -46,7 +46,7 @@ TEST_F(NGameShellTest, HostArgumentsOutOfRangeMakeNoGame) {
         WORD slots;
         const char* password;
     };
-    const Case cases[] = {{0, nullptr}, {9, nullptr}, {4, "sixteen-letters!"}};
+    const Case cases[] = {{0, nullptr}, {17, nullptr}, {4, "sixteen-letters!"}};
     for (const Case& c : cases) {
         TNetError error = 0;
         CNGameShell* shell =
@@ -89,7 +89,8 @@ TEST_F(NGameShellTest, ClientsJoinAndEveryPlayerLearnsEveryRecord) {
         0);
     EXPECT_EQ(anna->GetSessionRecord().GetJoinedCount(), 3);
     EXPECT_FALSE(bert->IsWaitingForRecords());
-    EXPECT_EQ(NotesOf(bert, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 3}}));
+    // The notification names the client's own slot.
+    EXPECT_EQ(NotesOf(bert, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 2}}));
     // Anna saw Bert join.
     EXPECT_EQ(NotesOf(anna, SHELL_PLAYERJOINED), (Notes{{SHELL_PLAYERJOINED, 0}, {SHELL_PLAYERJOINED, 2}}));
     // The host's records of the clients hold the addresses they announced.
@@ -170,7 +171,7 @@ TEST_F(NGameShellTest, AClientHoldingTheLastSlotEndsItsWaitAtTheOneBefore) {
     CNGameShell* anna = JoinAs(host, "Anna");
     ASSERT_NE(anna, nullptr);
     // Anna (slot 1 of 3) waited for slot 2, reported empty.
-    EXPECT_EQ(NotesOf(anna, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 2}}));
+    EXPECT_EQ(NotesOf(anna, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 1}}));
     CNGameShell* bert = Join(host);
     ASSERT_NE(bert, nullptr);
     ASSERT_EQ(bert->GetLocalSlot(), 2);
@@ -178,7 +179,7 @@ TEST_F(NGameShellTest, AClientHoldingTheLastSlotEndsItsWaitAtTheOneBefore) {
     ASSERT_TRUE(PumpUntil([&] { return !bert->IsWaitingForRecords(); }));
     PumpSettle();
     // The host never sends Bert its own slot: the wait ends at slot 1, once.
-    EXPECT_EQ(NotesOf(bert, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 1}}));
+    EXPECT_EQ(NotesOf(bert, SHELL_RECORDSRECEIVED), (Notes{{SHELL_RECORDSRECEIVED, 2}}));
     EXPECT_EQ(NotesOf(bert, SHELL_PLAYERJOINED), (Notes{{SHELL_PLAYERJOINED, 0}, {SHELL_PLAYERJOINED, 1}}));
 }
 

@@ -209,7 +209,7 @@ TEST_F(ServiceLinkTest, ListAnswersAreCheckedRecordByRecord) {
     const Case cases[] = {
         {"three good records", {LobbyRecord(4, 1), LobbyRecord(8, 8), LobbyRecord(1, 0)}, 3, 0, 3},
         {"bad records are left out",
-         {LobbyRecord(0, 0), LobbyRecord(4, 2), LobbyRecord(9, 1), LobbyRecord(2, 3)},
+         {LobbyRecord(0, 0), LobbyRecord(4, 2), LobbyRecord(17, 1), LobbyRecord(2, 3)},
          4,
          0,
          1},

@@ -280,7 +280,7 @@ TEST_F(ShellClientHostileTest, TheClientChecksWhatItsHostSends) {
     oversized.push_back(1);
     const std::vector<THostileMessage> messages = {
         {"a session record with no slots", NETMSG_SESSION, 0, Session(0, 0, kExtra)},
-        {"a session record with nine slots", NETMSG_SESSION, 0, Session(9, 1, kExtra)},
+        {"a session record with seventeen slots", NETMSG_SESSION, 0, Session(17, 1, kExtra)},
         {"a session record with another slot count", NETMSG_SESSION, 0, Session(8, 1, kExtra)},
         {"a session record with another record size", NETMSG_SESSION, 0, Session(4, 1, 200)},
         {"a session record with more joined than slots", NETMSG_SESSION, 0, Session(4, 5, kExtra)},

@@ -1,0 +1,238 @@
+#include "game/session/ProgramSeams.h"
+
+#include "compat/Socket.h"
+#include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
+#include "engine/graphics/ImageCache.h"
+#include "game/net/IPXAddr.h"
+#include "game/net/IPXGate.h"
+#include "game/net/NetService.h"
+#include "game/net/NetSession.h"
+#include "game/net/TCPAddr.h"
+#include "game/net/TCPGate.h"
+#include "game/platform/support/DebugLog.h"
+#include "game/session/CommandIssuers.h"
+#include "game/session/CrashHandler.h"
+#include "game/session/Demo.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/session/InterfaceServices.h"
+#include "game/session/ScenarioRules.h"
+#include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/Strings.h"
+#include "gamedata/mapfile/CampaignFile.h"
+
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+// The definition tables that a game needs.
+constexpr DWORD kGameDataTables = LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS;
+
+struct TProgramSeams {
+    CGameProgramServices program;
+    CGameStartScreens startScreens;
+    CGameToolkitSession toolkit;
+    CGameDataSession gameData;
+    bool programInstalled = false;
+    bool startScreensInstalled = false;
+    bool toolkitInstalled = false;
+    bool gameDataInstalled = false;
+};
+
+TProgramSeams& Seams() {
+    static TProgramSeams seams;
+    return seams;
+}
+
+// A seam still holds its default when the installed object is of the base
+// class itself.
+template <class Base> bool AtDefault(Base& installed) {
+    return typeid(installed) == typeid(Base);
+}
+
+// A datagram gate of the transport that binds to any address: the transport
+// is there.
+template <class Gate, class Address> bool CanOpenDatagramGate() {
+    // The socket layer is started for the probe alone (the network service
+    // may not run yet) and let go of again.
+    if (winsock::WSAStartup(winsock::MAKEWORD(1, 1)) != 0)
+        return false;
+    bool open = false;
+    {
+        Gate gate(NETGATE_DATAGRAM);
+        Address any;
+        any.SetAny();
+        any.SetPort(0);
+        open = gate.IsUsable() && gate.Bind(&any) == 0;
+    }
+    winsock::WSACleanup();
+    return open;
+}
+
+} // namespace
+
+// ---- The program ----
+
+bool CGameProgramServices::InitGameModules() {
+    return InitImages() == nullptr;
+}
+
+void CGameProgramServices::DoneGameModules() {
+    DoneImages();
+}
+
+void CGameProgramServices::InitGameUi() {
+    // Without them no game can be created: each attempt then reports its
+    // own failure ("gamecreate"), and the menus still work.
+    if (TError error = LoadData(kGameDataTables))
+        DebugLogPrintf("The game data's definitions could not be loaded: %s\n", error);
+    InitRules();
+}
+
+void CGameProgramServices::DoneGameUi() {
+    FreeRules();
+    FreeData();
+    SaveConfig();
+}
+
+void CGameProgramServices::PumpNetMessages() {
+    CNetService* service = GetNetService();
+    if (service && service->IsStarted())
+        ::PumpNetMessages();
+}
+
+bool CGameProgramServices::HasSession() {
+    return GetGameSessionState().netSession != nullptr;
+}
+
+void CGameProgramServices::ResumeSessionIfPaused() {
+    TNetSession* session = GetGameSessionState().netSession;
+    if (session && session->IsPaused())
+        session->Resume();
+}
+
+void CGameProgramServices::IssueQuitGame() {
+    ::IssueQuitGame(nullptr);
+}
+
+void CGameProgramServices::OnDeactivate() {
+    CInterfaceServices& ui = GetInterfaceServices();
+    if (ui.HasSoundOutput())
+        ui.StopAllSounds();
+    if (ui.HasSoundMixer())
+        ui.StopSoundMixing();
+}
+
+void CGameProgramServices::OnActivate() {
+    CInterfaceServices& ui = GetInterfaceServices();
+    if (ui.HasSoundMixer())
+        ui.StartSoundMixing();
+}
+
+// ---- The start screens ----
+
+void CGameStartScreens::ShowErrorMessage(const char* key, const char* argument) {
+    const char* text = GetString("err", key, 0);
+    std::string message = text && *text ? text : key;
+    if (argument && *argument)
+        message += std::string(" ") + argument;
+    ::SystemMessageBox(message.c_str(), nullptr, 0);
+}
+
+bool CGameStartScreens::ProbeTcpIp() {
+    return CanOpenDatagramGate<CTCPGate, CTCPAddr>();
+}
+
+bool CGameStartScreens::ProbeIpx() {
+    return CanOpenDatagramGate<CIPXGate, CIPXAddr>();
+}
+
+CHashIni* CGameStartScreens::ReadCampaignMaps(const char* campaignFile) {
+    _CampaignFile* campaign = OpenCampaignFile(campaignFile);
+    if (!campaign)
+        return nullptr;
+    TError error = nullptr;
+    CHashIni* maps = OpenIniFile("MAPS\\Maps.ini", &error);
+    CloseCampaignFile(campaign);
+    return maps;
+}
+
+bool CGameStartScreens::StartCampaign(const char* campaignFile, const char* missionPath) {
+    return ::StartCampaign(campaignFile, missionPath) == 0;
+}
+
+bool CGameStartScreens::LoadSavedGame(const char* file) {
+    return ::LoadSavedGame(file) == 0;
+}
+
+bool CGameStartScreens::PlayDemo(const char* file) {
+    return ::PlayDemo(file) == kDemoOk;
+}
+
+// ---- The toolkit ----
+
+CWindow* CGameToolkitSession::GetScreenWindow() {
+    return GetProgramState().desktop;
+}
+
+bool CGameToolkitSession::IsNetworkGame() {
+    return ::IsNetworkGame();
+}
+
+void CGameToolkitSession::PauseGame(int reason, int flag) {
+    ::PauseGame(static_cast<std::uint32_t>(reason), static_cast<std::uint16_t>(flag));
+}
+
+void CGameToolkitSession::ResumeGame() {
+    ::ResumeGame();
+}
+
+// ---- The game data ----
+
+int CGameDataSession::SystemMessageBox(const char* text, const char* caption, UINT flags) {
+    return ::SystemMessageBox(text ? text : "", caption, flags);
+}
+
+TReportBuffer& CGameDataSession::GetReportBuffer() {
+    m_report.cursor = GetLogCursor();
+    m_report.end = GetLogEnd();
+    return m_report;
+}
+
+// ---- Installing ----
+
+void InstallProgramSeams() {
+    TProgramSeams& s = Seams();
+    if (AtDefault<CProgramServices>(GetProgramServices())) {
+        SetProgramServices(&s.program);
+        s.programInstalled = true;
+    }
+    if (AtDefault<CStartScreenServices>(GetStartScreenServices())) {
+        SetStartScreenServices(&s.startScreens);
+        s.startScreensInstalled = true;
+    }
+    if (AtDefault<CToolkitSessionServices>(GetToolkitSessionServices())) {
+        SetToolkitSessionServices(&s.toolkit);
+        s.toolkitInstalled = true;
+    }
+    if (AtDefault<CGameDataSessionServices>(GetGameDataSessionServices())) {
+        SetGameDataSessionServices(&s.gameData);
+        s.gameDataInstalled = true;
+    }
+}
+
+void RemoveProgramSeams() {
+    TProgramSeams& s = Seams();
+    if (s.programInstalled && &GetProgramServices() == &s.program)
+        SetProgramServices(nullptr);
+    if (s.startScreensInstalled && &GetStartScreenServices() == &s.startScreens)
+        SetStartScreenServices(nullptr);
+    if (s.toolkitInstalled && &GetToolkitSessionServices() == &s.toolkit)
+        SetToolkitSessionServices(nullptr);
+    if (s.gameDataInstalled && &GetGameDataSessionServices() == &s.gameData)
+        SetGameDataSessionServices(nullptr);
+    s.programInstalled = s.startScreensInstalled = s.toolkitInstalled = s.gameDataInstalled = false;
+}

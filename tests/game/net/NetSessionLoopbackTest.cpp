@@ -1,0 +1,303 @@
+// Lock-step sessions over the real network service: each peer's session has
+// its own datagram gate on 127.0.0.1 and talks to the others' recorded
+// addresses, with the service's timers on a clock that the test moves by
+// hand. What the timers do is measured in milliseconds of that clock.
+#include "NetTestSupport.h"
+
+#include "engine/core/ByteOrder.h"
+#include "game/net/NetSession.h"
+#include "game/net/SessionGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace nettest;
+
+constexpr DWORD kTickLength = 30; // the retry interval is 10 ms
+constexpr DWORD kSessionId = 0x5EED0021u;
+
+struct TRan {
+    DWORD tick;
+    WORD player;
+    std::vector<BYTE> packet;
+    bool operator==(const TRan&) const = default;
+};
+
+// The game side of one peer: runs each tick's commands, schedules one command
+// of its own per tick (its slot and the tick), drops the players it is told
+// to, and notes when the session did what.
+class CPeerGame : public INetSessionGame {
+public:
+    explicit CPeerGame(const std::uint64_t& clock) : m_clock(clock) {}
+    DWORD GetClock() override { return static_cast<DWORD>(m_clock); }
+    void ExecuteCommand(DWORD tick, DWORD) override {
+        std::vector<BYTE> packet;
+        for (WORD p = 0; p < session->GetSlotCount(); ++p)
+            while (session->TakeCommand(packet, tick, p))
+                ran.push_back({tick, p, packet});
+        if (sending) {
+            BYTE own[8];
+            StoreLE16(own, sizeof own);
+            StoreLE16(own + 2, session->GetLocalPlayer());
+            StoreLE32(own + 4, tick);
+            session->ScheduleCommand(own);
+        }
+        lastTickAt = m_clock;
+        session->TickDone();
+    }
+    void OnSessionMessage(WORD, const BYTE*, WORD) override {}
+    void DropPlayers(WORD mask) override {
+        for (WORD p = 0; p < session->GetSlotCount(); ++p)
+            if ((mask & (1u << p)) && (session->GetPresentMask() & (1u << p))) {
+                dropped[p] = {session->GetCurrentTick(), m_clock};
+                lastTickBeforeDrop = lastTickAt;
+                session->RemovePlayer(p);
+            }
+    }
+    void ShowWaiting(WORD mask) override {
+        if (!noticeAt) {
+            noticeAt = m_clock;
+            lastTickBeforeNotice = lastTickAt;
+        }
+        noticeMask |= mask;
+    }
+    void WaitOver() override {}
+    void MarkPlayerGone(WORD) override {}
+    void CheckDefeatedPlayers() override {}
+    void Log(const char* text) override { log += text; }
+
+    TNetSession* session = nullptr;
+    bool sending = true;
+    std::vector<TRan> ran;
+    std::map<WORD, std::pair<DWORD, std::uint64_t>> dropped; // slot -> (tick, clock)
+    std::uint64_t noticeAt = 0;
+    WORD noticeMask = 0;
+    std::uint64_t lastTickAt = 0;           // when the last tick ran (0: none yet)
+    std::uint64_t lastTickBeforeNotice = 0; // when the last tick before the notice ran
+    std::uint64_t lastTickBeforeDrop = 0;
+    std::string log;
+
+private:
+    const std::uint64_t& m_clock;
+};
+
+// A free UDP port on 127.0.0.1.
+WORD FreePort() {
+    CTCPGate probe(NETGATE_DATAGRAM);
+    CTCPAddr address = LoopbackAddress(0);
+    if (probe.Bind(&address) != 0)
+        return 0;
+    return LocalPort(probe);
+}
+
+class NetSessionLoopbackTest : public NetFixture {
+protected:
+    void TearDown() override {
+        sessions.clear();
+        NetFixture::TearDown();
+    }
+    void Start(WORD peers) {
+        UseVirtualClock();
+        std::vector<CTCPAddr> addresses(peers);
+        std::vector<WORD> ports(peers);
+        for (WORD p = 0; p < peers; ++p) {
+            ports[p] = FreePort();
+            ASSERT_NE(ports[p], 0);
+            addresses[p] = LoopbackAddress(ports[p]);
+        }
+        std::array<const CNetAddr*, NETSESSION_MAX_SLOTS> table{};
+        for (WORD p = 0; p < peers; ++p)
+            table[p] = &addresses[p];
+        for (WORD p = 0; p < peers; ++p) {
+            tagNetSessionSetup setup{p, peers, kSessionId, static_cast<WORD>((1u << peers) - 1)};
+            setup.pAddresses = table.data();
+            setup.wGatePort = ports[p];
+            games.push_back(std::make_unique<CPeerGame>(s_now));
+            sessions.push_back(std::make_unique<TNetSession>(setup, kTickLength, games[p].get()));
+            games[p]->session = sessions[p].get();
+            ASSERT_NE(sessions[p]->GetGate(), nullptr) << games[p]->log;
+        }
+        m_ports = ports;
+        for (auto& session : sessions)
+            session->Resume();
+    }
+    // Moves the clock by 1 ms at a time, and on each step lets the service
+    // deliver what arrived and what is due, then runs each live session's
+    // frame step as the program's frame loop does.
+    void RunFor(std::uint64_t ms) {
+        for (std::uint64_t i = 0; i < ms; ++i) {
+            Advance(1);
+            for (int round = 0; round < 2; ++round)
+                PumpNetMessages();
+            for (auto& session : sessions)
+                if (session) {
+                    session->GetInterpolatedTime(static_cast<DWORD>(s_now), TRUE);
+                    session->CheckTick();
+                }
+        }
+    }
+    void Silence(WORD peer) {
+        sessions[peer].reset();
+        games[peer]->sending = false;
+    }
+    std::vector<TRan> RanUpTo(WORD peer, DWORD tick) const {
+        std::vector<TRan> out;
+        for (const TRan& r : games[peer]->ran)
+            if (r.tick <= tick)
+                out.push_back(r);
+        return out;
+    }
+
+    std::vector<std::unique_ptr<CPeerGame>> games;
+    std::vector<std::unique_ptr<TNetSession>> sessions;
+    std::vector<WORD> m_ports;
+};
+
+TEST_F(NetSessionLoopbackTest, PeersPlayInStepOverTheNetworkService) {
+    Start(3);
+    RunFor(40 * kTickLength);
+    for (WORD p = 0; p < 3; ++p) {
+        EXPECT_GE(sessions[p]->GetCurrentTick(), 30u) << "peer " << p;
+        EXPECT_TRUE(games[p]->log.empty()) << games[p]->log;
+    }
+    const DWORD least = std::min(
+        {sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()});
+    EXPECT_EQ(RanUpTo(1, least), RanUpTo(0, least));
+    EXPECT_EQ(RanUpTo(2, least), RanUpTo(0, least));
+    // Every peer's own command of each tick ran two ticks later everywhere.
+    EXPECT_EQ(RanUpTo(0, least).size(), 3u * (least - 2));
+}
+
+// A peer that stops sending is waited for by the tick timer, which fires a
+// tick length after the last tick and then every retry interval (a third of
+// a tick): the others ask it again at each firing, show it as missing when
+// the wait counter reaches 370 and drop it when the counter runs out, 420
+// firings after the last tick, or 1680 after the resume when no first tick
+// could be had at all.
+TEST_F(NetSessionLoopbackTest, TheTimersOfASilentPeerRunAtTheirDesignedRate) {
+    const DWORD retry = kTickLength / 3;
+    struct TCase {
+        const char* name;
+        WORD peers;
+        DWORD ticksBefore; // ticks played before the peer falls silent
+        WORD silent;
+        DWORD counter; // the wait counter when it falls silent
+    };
+    const TCase cases[] = {
+        {"the other player of two, silent from the start", 2, 0, 1, 1680},
+        {"one of three, silent after some ticks", 3, 20, 2, 420},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessions.clear();
+        games.clear();
+        const std::uint64_t resumedAt = s_now;
+        Start(c.peers);
+        RunFor(c.ticksBefore * kTickLength);
+        Silence(c.silent);
+        RunFor(kTickLength + (c.counter + 10) * retry);
+        const WORD bit = static_cast<WORD>(1u << c.silent);
+        DWORD droppedAt = 0;
+        for (WORD p = 0; p < c.peers; ++p) {
+            if (p == c.silent)
+                continue;
+            SCOPED_TRACE(p);
+            const CPeerGame& g = *games[p];
+            // When the tick timer last started: at the last tick, or at the
+            // resume when no tick ran.
+            auto since = [&](std::uint64_t lastTick) { return lastTick ? lastTick : resumedAt; };
+            ASSERT_EQ(g.dropped.count(c.silent), 1u);
+            EXPECT_EQ(g.noticeAt - since(g.lastTickBeforeNotice),
+                      kTickLength + (c.counter - 370 - 1) * retry);
+            EXPECT_EQ(g.noticeMask, bit);
+            EXPECT_EQ(g.dropped.at(c.silent).second - since(g.lastTickBeforeDrop),
+                      kTickLength + (c.counter - 1) * retry);
+            EXPECT_EQ(g.lastTickBeforeDrop, g.lastTickBeforeNotice);
+            EXPECT_EQ(sessions[p]->GetPresentMask(), ((1u << c.peers) - 1) & ~bit);
+            if (!droppedAt)
+                droppedAt = g.dropped.at(c.silent).first;
+            EXPECT_EQ(g.dropped.at(c.silent).first, droppedAt);
+        }
+    }
+}
+
+TEST_F(NetSessionLoopbackTest, ASilentPeerIsDroppedEverywhereAtOneTickAndTheOthersPlayOn) {
+    Start(3);
+    RunFor(15 * kTickLength);
+    Silence(1);
+    RunFor(kTickLength + 430 * (kTickLength / 3));
+    ASSERT_EQ(games[0]->dropped.count(1), 1u);
+    ASSERT_EQ(games[2]->dropped.count(1), 1u);
+    const DWORD droppedAt = games[0]->dropped.at(1).first;
+    EXPECT_EQ(games[2]->dropped.at(1).first, droppedAt);
+    RunFor(30 * kTickLength);
+    const DWORD least = std::min(sessions[0]->GetCurrentTick(), sessions[2]->GetCurrentTick());
+    EXPECT_GT(least, droppedAt + 20);
+    EXPECT_EQ(RanUpTo(2, least), RanUpTo(0, least));
+    // The silent peer's commands ran on both up to the drop, none after it.
+    int silentPeersCommands = 0;
+    for (const TRan& r : RanUpTo(0, least)) {
+        if (r.player == 1) {
+            EXPECT_LE(r.tick, droppedAt);
+            ++silentPeersCommands;
+        }
+    }
+    EXPECT_GT(silentPeersCommands, 10);
+}
+
+// A program that is no player knows the session id (any host gives the game
+// id to whoever asks) and sends a command as player 1 for a coming tick, and
+// a resend request in player 1's name: nothing of it reaches any machine.
+TEST_F(NetSessionLoopbackTest, DatagramsForgedByAStrangerChangeNothing) {
+    Start(3);
+    RunFor(10 * kTickLength);
+    CTCPGate stranger(NETGATE_DATAGRAM);
+    CTCPAddr any = LoopbackAddress(0);
+    ASSERT_EQ(stranger.Bind(&any), 0);
+    const DWORD forgedTick = sessions[0]->GetCurrentTick() + 2;
+    BYTE forged[NETSESSION_HEADER + 8] = {};
+    StoreLE16(forged, 0);     // index
+    StoreLE16(forged + 2, 1); // one datagram
+    StoreLE16(forged + 4, 8); // payload
+    StoreLE16(forged + 6, 1); // as player 1
+    StoreLE32(forged + 8, forgedTick);
+    StoreLE32(forged + 12, kSessionId);
+    StoreLE16(forged + 16, 8);
+    StoreLE16(forged + 18, 0xBAD);
+    StoreLE32(forged + 20, 0xBADBAD);
+    BYTE resend[NETSESSION_HEADER] = {};
+    StoreLE16(resend, 1); // requester: player 1
+    StoreLE16(resend + 2, 1);
+    StoreLE16(resend + 6, NETSESSION_RESEND | 0);
+    StoreLE32(resend + 8, sessions[0]->GetCurrentTick() + 1);
+    StoreLE32(resend + 12, kSessionId);
+    for (WORD p : {WORD{0}, WORD{2}}) {
+        CTCPAddr to = LoopbackAddress(m_ports[p]);
+        DWORD sent = 0;
+        ASSERT_EQ(stranger.Send(forged, sizeof forged, &sent, &to), 0);
+        ASSERT_EQ(stranger.Send(resend, sizeof resend, &sent, &to), 0);
+    }
+    RunFor(20 * kTickLength);
+    const DWORD least = std::min(
+        {sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()});
+    ASSERT_GT(least, forgedTick + 5);
+    for (WORD p = 0; p < 3; ++p) {
+        EXPECT_EQ(RanUpTo(p, least), RanUpTo(1, least)) << "peer " << p;
+        for (const TRan& r : games[p]->ran)
+            EXPECT_NE(LoadLE16(r.packet.data() + 2), 0xBAD);
+        EXPECT_TRUE(games[p]->dropped.empty());
+    }
+    // Player 1's own command of that tick ran everywhere.
+    const TRan own{forgedTick, 1, {8, 0, 1, 0, BYTE(forgedTick - 2), BYTE((forgedTick - 2) >> 8), 0, 0}};
+    for (WORD p = 0; p < 3; ++p)
+        EXPECT_NE(std::find(games[p]->ran.begin(), games[p]->ran.end(), own), games[p]->ran.end());
+}
+
+} // namespace
