@@ -506,6 +506,15 @@ bool CGameMap::LoadTileWords(const WORD* words, int size) {
 }
 
 std::vector<WORD> CGameMap::SaveTileWords() {
+    // Repairing one block can take a mark from a corner that a tile already
+    // worked out shares with its neighbour block: repair until nothing
+    // changes, so that the words describe the corners as they stay.
+    for (;;) {
+        const std::vector<WORD> before = m_corners;
+        UpdateTilesInRect(0, 0, TileColumns(), TileRows());
+        if (m_corners == before)
+            break;
+    }
     std::vector<WORD> words;
     words.reserve(static_cast<std::size_t>(TileColumns()) * TileRows());
     for (int r = 0; r < TileRows(); ++r)
