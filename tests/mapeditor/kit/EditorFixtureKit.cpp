@@ -1,6 +1,7 @@
 #include "EditorFixtureKit.h"
 
 #include "gamedata/Colors.h"
+#include "gamedata/ExportedFiles.h"
 #include "gamedata/ExportedQuorImages.h"
 #include "gamedata/Startup.h"
 #include "gamedata/defs/AIScripts.h"
@@ -9,6 +10,7 @@
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "gamedata/mapfile/CampaignFile.h"
 #include "gamedata/mapfile/MapFile.h"
 
 #include <algorithm>
@@ -138,4 +140,34 @@ bool ReadMapFile(const std::string& path, int& size, std::vector<WORD>& tiles,
     CloseTmpFile(map);
     CloseMapFile(map);
     return ok;
+}
+
+bool MakeCampaignFile(const std::string& path,
+                      const std::vector<std::pair<std::string, std::string>>& members) {
+    _CampaignFile* campaign = CreateCampaignFile(path.c_str());
+    if (!campaign)
+        return false;
+    bool ok = true;
+    for (const auto& [name, bytes] : members)
+        ok = ok && ZykvWriteToFile(name.c_str(), bytes.data(), DWORD(bytes.size())) == nullptr;
+    ok = FlushCmpFile(campaign) == 1 && ok;
+    return CloseCampaignFile(campaign) == 0 && ok;
+}
+
+bool WithCampaignFile(const std::string& path, const std::function<void()>& read) {
+    _CampaignFile* campaign = OpenCampaignFile(path.c_str());
+    if (!campaign)
+        return false;
+    read();
+    CloseCampaignFile(campaign);
+    return true;
+}
+
+bool ReadLibraryFile(const std::string& path, std::string& bytes) {
+    const DWORD size = ZykvGetFileSize(path.c_str());
+    if (size == 0xFFFFFFFFu)
+        return false;
+    bytes.assign(size, '\0');
+    DWORD read = 0;
+    return ZykvReadFromFile(path.c_str(), bytes.data(), size, read) == nullptr && read == size;
 }

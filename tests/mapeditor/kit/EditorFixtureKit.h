@@ -99,3 +99,13 @@ bool MakeMapFile(const std::string& path, int size, const std::vector<WORD>& til
 // Reads a map file's tile words and object records back through the library.
 bool ReadMapFile(const std::string& path, int& size, std::vector<WORD>& tiles,
                  std::vector<TKitObject>& objects);
+
+// A campaign file made through the library holding the given members
+// (relative paths such as "MAPS\\maps.ini", and their bytes).
+bool MakeCampaignFile(const std::string& path,
+                      const std::vector<std::pair<std::string, std::string>>& members);
+// Opens a campaign file and calls `read` while it is mounted; false when it
+// does not open.
+bool WithCampaignFile(const std::string& path, const std::function<void()>& read);
+// A file's bytes through the library's file calls; false when it cannot be read.
+bool ReadLibraryFile(const std::string& path, std::string& bytes);

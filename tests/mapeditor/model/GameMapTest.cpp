@@ -134,6 +134,22 @@ TEST(GameMap, TileWordsSurviveLoadAndSave) {
     EXPECT_EQ(loaded.SaveTileWords(), words);
 }
 
+TEST(GameMap, SavedWordsDescribeTheRepairedCorners) {
+    // Block (0, 0) runs left to right into block (2, 0), whose centre lacks
+    // the mark: repairing (2, 0) takes the right-middle mark from (0, 0) after
+    // the tiles of row 0 were worked out.
+    CGameMap grid(7, 7, false, &kRules);
+    grid.SetCornerBitsInSquare(0, 0, 7, 2, 0xFFFF);
+    for (TEditPoint p : {TEditPoint{0, 1}, TEditPoint{1, 1}, TEditPoint{2, 1}})
+        grid.SetCornerBits(p, kCornerCliff, 0);
+    const std::vector<WORD> words = grid.SaveTileWords();
+    EXPECT_FALSE(grid.GetCorner(2, 1) & kCornerCliff);
+    EXPECT_EQ(words[0], 0x52C) << "shape 8, piece 40";
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(words[r * 6 + c], grid.GetTile(c, r)) << c << "," << r;
+}
+
 TEST(GameMap, DamagedTileWordsAreRefused) {
     CGameMap grid = PlateauMap();
     const std::vector<WORD> good = grid.SaveTileWords();

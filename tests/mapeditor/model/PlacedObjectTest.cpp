@@ -265,6 +265,23 @@ TEST_F(Placement, BaseTestBoundsTerrainAndOccupancy) {
     SetOccupancyCheck(true);
 }
 
+TEST_F(Placement, ObjectsMarkTheirLayerOnTheirFootprint) {
+    auto footman = Make(3, Base(3, 8, 8, 1, 1, 1));
+    EXPECT_EQ(doc.grid.MarkObject(*footman, true), 1);
+    EXPECT_EQ(doc.grid.GetTileFlags(8, 8), TILEFLAG_LAYER1);
+    TObjRecord rec = Base(115, 1, 1, 0, 0, 0);
+    rec.resize(60, 0);
+    auto fish = Make(115, rec);
+    EXPECT_EQ(doc.grid.MarkObject(*fish, true), 2);
+    for (TEditPoint p : {TEditPoint{1, 1}, TEditPoint{2, 1}, TEditPoint{1, 2}, TEditPoint{2, 2}})
+        EXPECT_EQ(doc.grid.TestTileFlag(p.x, p.y, 2), 1) << "water objects mark layer 2";
+    EXPECT_EQ(doc.grid.GetTileFlags(3, 1), 0);
+    doc.grid.MarkObject(*fish, false);
+    doc.grid.MarkObject(*footman, false);
+    EXPECT_EQ(doc.grid.GetTileFlags(1, 1), 0);
+    EXPECT_EQ(doc.grid.GetTileFlags(8, 8), 0);
+}
+
 TEST_F(Placement, Harbour) {
     auto harbour = Make(54, Base(54, 3, 3, 1, 1, 1));
     ASSERT_EQ(harbour->GetTileRect().Width(), 3);
@@ -500,7 +517,7 @@ TEST_F(PlacedObjects, MoveToUpdatesViewsOnlyOnChange) {
     EXPECT_TRUE(GetPlayerName(0, &doc).empty());
 }
 
-TEST_F(PlacedObjects, MapsMadeThroughTheLibraryReadBack) {
+TEST_F(PlacedObjects, MapsAndCampaignsMadeThroughTheLibraryReadBack) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quor-model-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -528,6 +545,25 @@ TEST_F(PlacedObjects, MapsMadeThroughTheLibraryReadBack) {
     }
     CGameMap grid(1, 1, true);
     EXPECT_TRUE(grid.LoadTileWords(readTiles.data(), size));
+
+    // The map inside a campaign, read from there.
+    std::string mapBytes;
+    ASSERT_TRUE(ReadLibraryFile(path, mapBytes));
+    const std::string campaign = (dir / "Kit Saga.wcm").string();
+    ASSERT_TRUE(MakeCampaignFile(campaign,
+                                 {{"MAPS\\kit.wmp", mapBytes}, {"MAPS\\maps.ini", "[maps]\r\nkit=yes\r\n"}}));
+    bool readInside = false;
+    ASSERT_TRUE(WithCampaignFile(campaign, [&] {
+        std::string index;
+        EXPECT_TRUE(ReadLibraryFile("MAPS\\maps.ini", index));
+        EXPECT_NE(index.find("kit=yes"), std::string::npos);
+        std::vector<WORD> insideTiles;
+        std::vector<TKitObject> insideObjects;
+        readInside = ReadMapFile("MAPS\\kit.wmp", size, insideTiles, insideObjects);
+        EXPECT_EQ(insideTiles, tiles);
+        EXPECT_EQ(insideObjects.size(), objects.size());
+    }));
+    EXPECT_TRUE(readInside);
     std::filesystem::remove_all(dir);
 }
 
