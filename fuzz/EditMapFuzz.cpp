@@ -64,6 +64,7 @@ public:
     int GetBucketColumns() const override { return (m_size + 7) / 8; }
     int GetBucketRows() const override { return (m_size + 7) / 8; }
     std::string GetPlayerRecordName(int) const override { return {}; }
+    bool AddObject(CVisualObj*) override { return false; }
 
 private:
     CGameMap& m_grid;

@@ -39,6 +39,9 @@ public:
     // The number of bucket columns and rows.
     virtual int GetBucketColumns() const = 0;
     virtual int GetBucketRows() const = 0;
+    // Takes a new object into the map (numbering and filing it); false when
+    // the document refuses it, and the caller still owns it.
+    virtual bool AddObject(CVisualObj* obj) = 0;
     // The name held in the player record of player 1 to 8.
     virtual std::string GetPlayerRecordName(int player) const = 0;
 };

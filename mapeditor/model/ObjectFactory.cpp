@@ -238,6 +238,10 @@ CVisualObj* CloneMapObject(const CVisualObj* source) {
         tagAnimCreateData r;
         CreateObjData(r, x, y, DrawDefName(*obj).c_str(), 0, 0, 101, 65535, 0, 1, 0, 0, 0);
         rec = ToRecord(r);
+        // The pixel arguments carried the tile: the copy stands where the
+        // original stands.
+        PutWord(rec, 8, static_cast<WORD>(x));
+        PutWord(rec, 10, static_cast<WORD>(y));
         break;
     }
     case 115: {

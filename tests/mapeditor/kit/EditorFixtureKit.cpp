@@ -68,6 +68,13 @@ void CKitDocument::ForEachObjectInBuckets(int firstColumn, int endColumn, int fi
     }
 }
 
+bool CKitDocument::AddObject(CVisualObj* obj) {
+    if (refuseAdds || !obj)
+        return false;
+    Add(obj);
+    return true;
+}
+
 void CKitDocument::Fill(int terrain) {
     grid.SetCornerBitsInSquare(0, 0, size + 1, static_cast<WORD>(terrain), 0xFFFF);
 }

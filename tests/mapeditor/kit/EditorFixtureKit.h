@@ -50,6 +50,8 @@ public:
     int GetBucketColumns() const override { return (size + 7) / 8; }
     int GetBucketRows() const override { return (size + 7) / 8; }
     std::string GetPlayerRecordName(int player) const override { return "Kingdom " + std::to_string(player); }
+    // Takes the object unless `refuseAdds` is set.
+    bool AddObject(CVisualObj* obj) override;
 
     // Fills every corner with one terrain.
     void Fill(int terrain);
@@ -64,6 +66,7 @@ public:
     std::vector<std::unique_ptr<CVisualObj>> objects;
     std::vector<int> hints;
     int refiled = 0;
+    bool refuseAdds = false;
 };
 
 // Terrain rules given by a table: water terrains below `water`, transitions

@@ -3,14 +3,18 @@
 // placement rules, drawing, draw order, copies, and maps made and read back
 // through the library.
 #include "EditorFixtureKit.h"
-#include "gamedata/mapfile/ObjCreateData.h"
 #include "engine/graphics/DrawDef.h"
+#include "gamedata/ExportedQuorImages.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/SmallTables.h"
+#include "gamedata/defs/TerrainSets.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/model/Buildings.h"
 #include "mapeditor/model/DrawTarget.h"
 #include "mapeditor/model/Items.h"
 #include "mapeditor/model/ObjectFactory.h"
+#include "mapeditor/model/PlacementPreviews.h"
 #include "mapeditor/model/RubberBand.h"
 #include "mapeditor/model/Units.h"
 
@@ -125,6 +129,13 @@ std::vector<TRoundTrip> RoundTrips() {
     PutWord(ruin, 0, 88);
     PutText(ruin, 56, 32, "gr_ruins");
     cases.push_back({83, "CRuin", ruin});
+    tagAnimCreateData stones;
+    CreateObjData(stones, 5, 6, "go_stones", 10, 0, LAYER_OBJECT, 58, 0, 1, 0, 0, 0);
+    stones.x = 5;
+    stones.y = 6;
+    stones.pixelX = 5 * 32;
+    stones.pixelY = 6 * 32;
+    cases.push_back({107, "CGroundObj", ToRecord(stones)});
     tagAnimCreateData patch;
     CreateObjData(patch, 0, 0, "gp_flowers", 10, 0, LAYER_GROUND_PATCH, 65535, 0, 1, 0, 0, 0);
     patch.pixelX = 70;
@@ -171,7 +182,7 @@ TEST_F(PlacedObjects, RecordsAreReadIntoTheirFields) {
     // The flag stays in its 16 bits: the record ends right after it.
     EXPECT_EQ(s.BuildRecord().size(), 1318u);
 
-    auto patch = Make(108, cases[18].record);
+    auto patch = Make(108, cases[19].record);
     EXPECT_EQ(patch->tileX, 2);
     EXPECT_EQ(patch->tileY, 1);
     EXPECT_EQ(patch->layer, LAYER_GROUND_PATCH);
@@ -372,6 +383,54 @@ TEST_F(Placement, FishShoalsNeedWaterAndDoNotOverlap) {
     SetOccupancyCheck(true);
 }
 
+TEST_F(Placement, BridgeToolPlacesBridgesOfThePreviewsOrientation) {
+    CBridgeTool tool;
+    tool.CreatePreview({320, 64}, 2);
+    ASSERT_NE(tool.Preview(), nullptr);
+    EXPECT_EQ(tool.Preview()->tileX, 10);
+    EXPECT_EQ(tool.Preview()->GetOwner(), 2);
+    ASSERT_EQ(tool.Preview()->GetTileRect().Width(), 2);
+    EXPECT_TRUE(tool.LeftButtonDown({12 * 32 + 5, 5 * 32 + 5}, doc));
+    ASSERT_EQ(doc.objects.size(), 1u);
+    EXPECT_EQ(doc.objects[0]->tileX, 11);
+    EXPECT_EQ(doc.objects[0]->tileY, 4);
+    EXPECT_FALSE(dynamic_cast<CBridge&>(*doc.objects[0]).IsVertical());
+    EXPECT_EQ(doc.hints.back(), HINT_OBJECT);
+    // Alt held: vertical bridges, here over water.
+    tool.KeyDown(CBridgeTool::kAltKey, {64, 64}, doc);
+    EXPECT_TRUE(dynamic_cast<CBridge&>(*tool.Preview()).IsVertical());
+    EXPECT_TRUE(tool.LeftButtonDown({2 * 32, 2 * 32}, doc));
+    ASSERT_EQ(doc.objects.size(), 2u);
+    EXPECT_TRUE(dynamic_cast<CBridge&>(*doc.objects[1]).IsVertical());
+    tool.KeyUp(CBridgeTool::kAltKey, {64, 64}, doc);
+    EXPECT_FALSE(dynamic_cast<CBridge&>(*tool.Preview()).IsVertical());
+    // Where it does not fit, or when the document refuses it, nothing is placed.
+    doc.grid.SetCornerBits(8, 9, 1 << kCornerTreeShift, 0);
+    EXPECT_FALSE(tool.LeftButtonDown({8 * 32, 9 * 32}, doc));
+    doc.refuseAdds = true;
+    EXPECT_FALSE(tool.LeftButtonDown({13 * 32, 12 * 32}, doc));
+    EXPECT_EQ(doc.objects.size(), 2u);
+}
+
+TEST_F(Placement, FishToolPlacesShoalsWithTheDefaultAmount) {
+    SetDefaultFishAmount(777);
+    CFishPatchTool tool;
+    tool.CreatePreview({32, 32});
+    ASSERT_NE(tool.Preview(), nullptr);
+    EXPECT_TRUE(tool.LeftButtonDown({2 * 32 + 1, 2 * 32 + 1}, doc));
+    ASSERT_EQ(doc.objects.size(), 1u);
+    EXPECT_EQ(dynamic_cast<CFishPatch&>(*doc.objects[0]).fishAmount, 777u);
+    EXPECT_EQ(doc.objects[0]->tileX, 1);
+    EXPECT_FALSE(tool.LeftButtonDown({2 * 32 + 1, 2 * 32 + 1}, doc)) << "a shoal stands there";
+    EXPECT_FALSE(tool.LeftButtonDown({10 * 32, 10 * 32}, doc)) << "land";
+    EXPECT_EQ(doc.objects.size(), 1u);
+    // The application reads the amount from the resource settings.
+    LoadDefaultFishAmount();
+    TResourceData data{};
+    LoadResourceData(&data);
+    EXPECT_EQ(GetDefaultFishAmount(), DWORD(data.fishPatch));
+}
+
 // Records what the objects draw.
 class CRecordingTarget : public CEditDrawTarget {
 public:
@@ -437,6 +496,31 @@ TEST_F(PlacedObjects, FlyingUnitsDrawTheirShadowAway) {
     EXPECT_EQ(bird->GetOverlayRect().left, bird->GetRect().left + 40);
 }
 
+TEST_F(PlacedObjects, MarkersDrawTreesAndFlags) {
+    CRecordingTarget target;
+    // The tree's frame column is its index - 1 (the starter picture is one frame).
+    const int trees = QuorGetFrameCountX(QuorGetTreesImage());
+    CTreeMarker tree(5, 5, trees);
+    tree.Draw(target, {0, 0, 4096, 4096});
+    ASSERT_EQ(target.calls.size(), 2u);
+    EXPECT_EQ(target.calls[0].image, QuorGetTreesShadowsImage());
+    EXPECT_EQ(target.calls[0].x, 5 * 32 - 100);
+    EXPECT_EQ(target.calls[0].y, 5 * 32 - 32 - 200);
+    EXPECT_EQ(target.calls[1].image, QuorGetTreesImage());
+    EXPECT_EQ(target.calls[1].x, 5 * 32 - 32 - 100);
+    EXPECT_EQ(target.calls[1].y, 5 * 32 - 96 - 200);
+    EXPECT_EQ(QuorGetFrameX(QuorGetTreesImage()), trees - 1);
+    target.calls.clear();
+    tree.Draw(target, {0, 0, 100, 100});
+    EXPECT_TRUE(target.calls.empty());
+    CStartLocationFlag flag(3, 3, 9);
+    EXPECT_EQ(flag.GetClassId(), 10149);
+    EXPECT_EQ(flag.layer, LAYER_START_FLAG);
+    flag.Draw(target, {0, 0, 4096, 4096});
+    ASSERT_EQ(target.calls.size(), 1u);
+    EXPECT_EQ(target.calls[0].image, flag.image);
+}
+
 TEST_F(PlacedObjects, DrawOrderByLayerRowAndRightToLeft) {
     std::vector<std::unique_ptr<CTreeMarker>> owned;
     auto marker = [&](int x, int y, WORD layer) {
@@ -498,7 +582,9 @@ TEST_F(PlacedObjects, CopiesCarryTheirStateAndNumberZero) {
         std::unique_ptr<CVisualObj> clone(CloneMapObject(obj.get()));
         ASSERT_NE(clone, nullptr) << c.className;
         EXPECT_STREQ(clone->GetRuntimeClassName(), c.className);
-        EXPECT_EQ(clone->number, 0) << c.className;
+        EXPECT_EQ(clone->number, c.classId == 107 ? 65535 : 0) << c.className;
+        EXPECT_EQ(clone->tileX, obj->tileX) << c.className;
+        EXPECT_EQ(clone->tileY, obj->tileY) << c.className;
     }
 }
 
