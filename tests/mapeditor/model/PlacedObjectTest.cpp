@@ -220,6 +220,40 @@ TEST_F(PlacedObjects, TheFactoryRefusesWhatHasNoClassOrDoesNotFit) {
     EXPECT_TRUE(IsObjectRecordSound(ToRecord(wall), 61, 16));
 }
 
+TEST_F(PlacedObjects, NamesAndTexts) {
+    auto obj = Make(3, Base(3, 1, 1, 1, 1, 1));
+    auto& footman = dynamic_cast<CQuorObj&>(*obj);
+    EXPECT_FALSE(footman.GetName().empty());
+    EXPECT_EQ(footman.GetName(), footman.GetDefaultName());
+    EXPECT_EQ(footman.GetTitle(), nullptr);
+    EXPECT_FALSE(footman.HasTexts());
+    // An objext record: name at 2, title at 34, text at 66, text2 at 130.
+    std::vector<char> ext(194, 0);
+    std::strcpy(&ext[2], "Sir Hugo");
+    std::strcpy(&ext[34], "the Bold");
+    std::strcpy(&ext[130], "last words");
+    footman.SetTexts(ext.data(), ext.size());
+    EXPECT_EQ(footman.GetName(), "Sir Hugo");
+    EXPECT_STREQ(footman.GetTitle(), "the Bold");
+    EXPECT_TRUE(footman.text.empty());
+    EXPECT_EQ(footman.text2, "last words");
+    EXPECT_TRUE(footman.HasTexts());
+    // A record cut short keeps what lies inside it, unterminated text included.
+    std::memset(&ext[2], 'n', 40);
+    footman.SetTexts(ext.data(), 20);
+    EXPECT_EQ(footman.name, std::string(18, 'n'));
+    EXPECT_TRUE(footman.title.empty());
+    footman.SetTexts(nullptr, 194);
+    EXPECT_FALSE(footman.HasTexts());
+    // Ground objects and ruins fall back to their pictures' names.
+    auto cases = RoundTrips();
+    auto stones = Make(107, cases[18].record);
+    EXPECT_FALSE(stones->GetName().empty());
+    EXPECT_EQ(stones->GetPlacementLayer(), 1);
+    auto ruin = Make(83, cases[17].record);
+    EXPECT_FALSE(ruin->GetName().empty());
+}
+
 TEST_F(PlacedObjects, WallShapesChange) {
     tagWallCreateData rec;
     CreateObjData(rec, 1, 1, 61, 26, 1, 1);
