@@ -39,7 +39,8 @@ bool MoveEntries(const fs::path& from, const fs::path& to, std::string* error) {
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
         const fs::path target = to / entry.path().filename();
         const fs::path aside = to / (".old." + entry.path().filename().string());
-        const bool existed = fs::exists(fs::symlink_status(target, ec));
+        std::error_code statusError;
+        const bool existed = fs::exists(fs::symlink_status(target, statusError));
         if (existed) {
             fs::remove_all(aside, ec);
             fs::rename(target, aside, ec);
