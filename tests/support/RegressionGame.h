@@ -30,6 +30,7 @@
 #include "tests/support/HeadlessGame.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,9 +74,10 @@ int StarterMapPlayers(const std::string& map);
 // there, is added to `refused` as a message.
 void IssueDueCommands(CHeadlessGame& game, const TRegressionScript& script,
                       std::vector<std::string>& refused);
-// Runs the game to tick `end`, giving the script's commands on the way.
+// Runs the game to tick `end`, giving the script's commands on the way;
+// `afterTick`, when given, runs after every tick.
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
-               std::vector<std::string>& refused);
+               std::vector<std::string>& refused, const std::function<void()>& afterTick = {});
 
 // Starts a headless game of the map with the script's players (the map's own
 // count without one). The result of CHeadlessGame::StartMap; 1 when the map
