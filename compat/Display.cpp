@@ -317,8 +317,13 @@ HWND CreateDisplayWindow(const char* title, int device, int width, int height) {
     const char* driver = GetDisplayDriverName();
     const bool headless = std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
     SDL_Renderer* renderer = headless ? nullptr : SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer)
+    if (!renderer) {
+        // The software renderer draws into the window's own pixels; they go
+        // to the screen as they are, part by part, not through a texture of
+        // another renderer that would draw the whole window at every present.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
