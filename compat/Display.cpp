@@ -16,6 +16,13 @@ struct HWND__ {
     int viewWidth = 0;     // the view the window shows, scaled
     int viewHeight = 0;
     SDL_Rect frame = {0, 0, 0, 0}; // where the frame lies in the view
+    // The parts of the frame uploaded since the last present (frame
+    // coordinates), and whether the next present must draw the whole view
+    // (nothing shown yet, or the frame or the window changed).
+    std::vector<SDL_Rect> dirty;
+    bool composeAll = true;
+    int shownWidth = 0; // the window's size at the last whole present
+    int shownHeight = 0;
     TDisplayHitTest hitTest = nullptr;
     void* hitTestUser = nullptr;
 };
@@ -28,6 +35,9 @@ namespace {
 
 // Name of the window data that ties an SDL window to its HWND.
 const char kWindowData[] = "quor.window";
+
+// More parts than this between two presents are shown as a whole frame.
+constexpr std::size_t kMaxDirtyRects = 256;
 
 // Side of the cursor masks, the usual system cursor size.
 constexpr int kCursorSize = 32;
@@ -184,6 +194,41 @@ void Compose(HWND window) {
         SDL_RenderCopy(window->renderer, window->texture, nullptr, &window->frame);
 }
 
+// With a renderer that draws into the window's own pixels, those pixels
+// keep what the last present showed: only the parts of the frame uploaded
+// since then are drawn again, and only they are handed to the screen. True
+// when that was done; false when the whole view must be drawn (nothing
+// uploaded, a change of the frame or the window, a scaled view).
+bool PresentDirtyParts(HWND window) {
+    if (!window->software || window->composeAll || window->dirty.empty() || !window->texture)
+        return false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->window, &width, &height);
+    if (width != window->shownWidth || height != window->shownHeight)
+        return false;
+    float scaleX = 0;
+    float scaleY = 0;
+    SDL_RenderGetScale(window->renderer, &scaleX, &scaleY);
+    if (scaleX != 1.0f || scaleY != 1.0f)
+        return false;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(window->renderer, &viewport);
+    std::vector<SDL_Rect> shown;
+    shown.reserve(window->dirty.size());
+    for (const SDL_Rect& part : window->dirty) {
+        const SDL_Rect to = {window->frame.x + part.x, window->frame.y + part.y, part.w, part.h};
+        if (SDL_RenderCopy(window->renderer, window->texture, &part, &to) != 0)
+            return false;
+        shown.push_back({viewport.x + to.x, viewport.y + to.y, to.w, to.h});
+    }
+    if (SDL_RenderFlush(window->renderer) != 0)
+        return false;
+    // The software renderer shows its pixels by updating the window's
+    // surface: here only the parts drawn.
+    return SDL_UpdateWindowSurfaceRects(window->window, shown.data(), int(shown.size())) == 0;
+}
+
 void ClearTexture(SDL_Texture* texture, int width, int height) {
     void* pixels = nullptr;
     int pitch = 0;
@@ -272,8 +317,13 @@ HWND CreateDisplayWindow(const char* title, int device, int width, int height) {
     const char* driver = GetDisplayDriverName();
     const bool headless = std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
     SDL_Renderer* renderer = headless ? nullptr : SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer)
+    if (!renderer) {
+        // The software renderer draws into the window's own pixels; they go
+        // to the screen as they are, part by part, not through a texture of
+        // another renderer that would draw the whole window at every present.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
@@ -437,7 +487,10 @@ BOOL SetDisplayFrameSize(HWND window, int viewWidth, int viewHeight, int frameX,
         SDL_SetTextureBlendMode(window->texture, SDL_BLENDMODE_NONE);
         ClearTexture(window->texture, frameWidth, frameHeight);
     }
-    window->frame = {frameX, frameY, frameWidth, frameHeight};
+    const SDL_Rect frame = {frameX, frameY, frameWidth, frameHeight};
+    if (!SDL_RectEquals(&frame, &window->frame))
+        window->composeAll = true;
+    window->frame = frame;
     return TRUE;
 }
 
@@ -466,6 +519,10 @@ BOOL UploadDisplayFrame(HWND window, const TFrameImage* image, const TFrameRect*
         int pitch = 0;
         if (SDL_LockTexture(window->texture, &area, &pixels, &pitch) != 0)
             return FALSE;
+        if (window->dirty.size() < kMaxDirtyRects)
+            window->dirty.push_back(area);
+        else
+            window->composeAll = true;
         for (int y = 0; y < area.h; ++y) {
             const BYTE* from =
                 image->bits + std::ptrdiff_t(top + y) * image->stride + std::ptrdiff_t(left) * bytes;
@@ -485,8 +542,14 @@ BOOL PresentDisplayFrame(HWND window, BOOL waitForRetrace) {
         SDL_RenderSetVSync(window->renderer, vsync);
         window->vsync = vsync;
     }
-    Compose(window);
-    SDL_RenderPresent(window->renderer);
+    const bool shown = PresentDirtyParts(window);
+    if (!shown) {
+        Compose(window);
+        SDL_RenderPresent(window->renderer);
+        SDL_GetWindowSize(window->window, &window->shownWidth, &window->shownHeight);
+    }
+    window->dirty.clear();
+    window->composeAll = false;
     return TRUE;
 }
 

@@ -1,18 +1,29 @@
 // A whole game of eight kingdoms on the starter map "Eight Realms": every
-// army (forty soldiers) is sent against the army across the middle through
-// its kingdom's default action on an enemy soldier, then the game runs
-// headless for minutes of game time (the argument). Reported: the game time
-// simulated per second of wall time ("x_realtime"), the peak resident memory
-// of the process ("peak_MB", from getrusage) and the units left at the end.
+// army is sent against the army across the middle through its kingdom's
+// default action on an enemy soldier, then the game runs headless for
+// minutes of game time (the argument).
+//   EightRealmsBattle  the map's own armies (forty soldiers each)
+//   LargeBattle        every army grown to 250 units before the orders, the
+//                      new soldiers of the army's own classes standing on the
+//                      free cells nearest to it
+// Reported: the game time simulated per second of wall time ("x_realtime"),
+// the peak resident memory of the process ("peak_MB", from getrusage) and the
+// units at the start and left at the end.
 #include "tests/support/HeadlessGame.h"
 
+#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/world/GameMap.h"
 #include "game/session/GameSession.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -28,7 +39,53 @@ double PeakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-void BM_EightRealmsBattle(benchmark::State& state) {
+// Grows the army of kingdom k to `size` units: soldiers of its own classes
+// in turn, on the free cells nearest to its first soldier, ring by ring.
+void GrowArmy(CHeadlessGame& game, std::uint8_t k, std::size_t size) {
+    const std::vector<CWVisualObject*> soldiers = game.Soldiers(k);
+    if (soldiers.empty())
+        return;
+    const std::int32_t cx = soldiers.front()->tileX;
+    const std::int32_t cy = soldiers.front()->tileY;
+    std::size_t next = 0;
+    for (std::int32_t r = 1; r < 64 && game.Units(k).size() < size; ++r) {
+        for (std::int32_t y = cy - r; y <= cy + r; ++y) {
+            for (std::int32_t x = cx - r; x <= cx + r; ++x) {
+                if ((std::abs(x - cx) != r && std::abs(y - cy) != r) || !IsCellInMap(x, y) ||
+                    GroundStepCost(nullptr, nullptr, x, y) == kStepImpossible)
+                    continue;
+                if (game.Units(k).size() >= size)
+                    return;
+                const CWVisualObject* model = soldiers[next++ % soldiers.size()];
+                tagObjCreateData record;
+                CreateObjData(record, std::int16_t(x), std::int16_t(y), WORD(model->GetClassId()),
+                              model->race, k, 0);
+                CreateObject(model->GetClassId(), &record, kCreateScenarioObject);
+            }
+        }
+    }
+}
+
+// Sends every army against the army across the middle, in groups that one
+// command packet carries.
+void SendLargeArmiesAcross(CHeadlessGame& game) {
+    constexpr std::size_t kGroup = 50;
+    for (std::uint8_t k = 1; k <= kKingdoms; ++k) {
+        const std::vector<CWVisualObject*> enemies =
+            game.Soldiers(static_cast<std::uint8_t>((k - 1 + kKingdoms / 2) % kKingdoms + 1));
+        const std::vector<CWVisualObject*> soldiers = game.Soldiers(k);
+        if (enemies.empty())
+            continue;
+        for (std::size_t i = 0; i < soldiers.size(); i += kGroup) {
+            const std::vector<CWVisualObject*> group(
+                soldiers.begin() + std::ptrdiff_t(i),
+                soldiers.begin() + std::ptrdiff_t(std::min(soldiers.size(), i + kGroup)));
+            game.OrderAsOwner(group, enemies.front()->tileX, enemies.front()->tileY);
+        }
+    }
+}
+
+void RunBattle(benchmark::State& state, std::size_t armySize) {
     const std::uint32_t gameMs = std::uint32_t(state.range(0)) * kMinute;
     double gameSeconds = 0, wallSeconds = 0;
     std::size_t unitsLeft = 0, unitsAtStart = 0;
@@ -39,10 +96,17 @@ void BM_EightRealmsBattle(benchmark::State& state) {
             return;
         }
         game.SetKeepHistory(false);
+        if (armySize > 0) {
+            for (std::uint8_t k = 1; k <= kKingdoms; ++k)
+                GrowArmy(game, k, armySize);
+        }
         unitsAtStart = 0;
         for (std::uint8_t k = 1; k <= kKingdoms; ++k)
             unitsAtStart += game.Units(k).size();
-        game.SendArmiesAcross(kKingdoms);
+        if (armySize > 0)
+            SendLargeArmiesAcross(game);
+        else
+            game.SendArmiesAcross(kKingdoms);
         const std::uint32_t start = GetSessionGameTime();
         const auto begin = std::chrono::steady_clock::now();
         game.RunFor(gameMs);
@@ -61,8 +125,17 @@ void BM_EightRealmsBattle(benchmark::State& state) {
     state.counters["units_left"] = double(unitsLeft);
 }
 
+void BM_EightRealmsBattle(benchmark::State& state) {
+    RunBattle(state, 0);
+}
+
+void BM_LargeBattle(benchmark::State& state) {
+    RunBattle(state, 250);
+}
+
 } // namespace
 
 BENCHMARK(BM_EightRealmsBattle)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LargeBattle)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -105,8 +105,8 @@ void Windowed565(benchmark::State& state) {
 BENCHMARK(Windowed565)->Unit(benchmark::kMillisecond);
 
 // As the game's start-up leaves it, whole-window presents do not wait for the
-// retrace; with the option set they do (the offscreen driver paces them at
-// 60 per second).
+// retrace; with the option set they ask to (the software renderer of the
+// offscreen driver has no retrace to wait for).
 void FullFrameWaiting(benchmark::State& state) {
     Present(state, true, PIXEL_KIND_565, nullptr, 0, kWidth * kHeight, true);
 }

@@ -1,16 +1,19 @@
-// Path queries of ground movers on generated 256 x 256 maps, beside a plain
-// A* written here that runs the same queries in the same run.
+// Path queries of ground movers beside a plain A* written here that runs the
+// same queries in the same run, on the starter maps (the game's own cells:
+// units, buildings, trees, water and bridges as the map places them) and on
+// generated 256 x 256 maps.
 //
-// Maps (each also holds a pocket of land walled in by cliffs, the target of
-// the unreachable queries):
+// Generated maps (each also holds a pocket of land walled in by cliffs, the
+// target of the unreachable queries):
 //   Open     all land
 //   Forest   land with clumps of trees (about a quarter of the cells)
 //   Cliffs   land cut by the random map generator's cliffs, drawn a few
 //            hundred times over so that they form a maze
 //
-// Every query has a way from its start to its goal. Every query is timed on
-// its own; the counters give the median and the
-// 99th percentile in microseconds:
+// Every query has a way from its start to its goal. Each method runs in a
+// pass of its own over all the queries (the area graph's route cache
+// emptied before each pass), every query timed on its own; the counters give
+// the median, the 95th and the 99th percentile in microseconds:
 //   FindPath    one FindPath call (bounded: a long move gets a partial path
 //               towards the goal, guided by the area graph, as a unit does)
 //   Walk        FindPath repeated from the end of each partial path until the
@@ -18,11 +21,14 @@
 //               whole move); "walk_reached" is the share of goals reached
 //   PlainAStar  a plain A* over all cells to the goal (octile estimate,
 //               binary heap), the whole move at once
-//   Unreachable the answer for a target in the walled-in pocket: the land
-//               analysis compares the regions of start and target (no cell
-//               is visited); beside it FindPath's bounded answer and the
-//               plain A*, which floods the start's whole side of the map
+//   Unreachable a target that no way reaches (in the walled-in pocket, or on
+//               the starter maps a cell of another land region or one that
+//               no ground mover enters): FindPath's bounded answer, the land
+//               analysis comparing the regions of start and target (no cell
+//               is visited) and the plain A*, which floods the start's whole
+//               side of the map
 #include "engine/core/Rnd.h"
+#include "tests/support/HeadlessGame.h"
 #include "gamedata/randommap/FractalHeights.h"
 #include "gamedata/randommap/RandomCliffs.h"
 #include "game/objects/path/LandAnalysis.h"
@@ -36,8 +42,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <queue>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,7 +115,8 @@ bool InPocket(int x, int y) {
     return x >= kPocketX0 && x < kPocketX0 + kPocketSide && y >= kPocketY0 && y < kPocketY0 + kPocketSide;
 }
 
-// The map, its path finder, area graph and land analysis, and the queries.
+// The map, its path finder, area graph and land analysis, and the queries:
+// a generated map, or a starter map in a running headless game.
 class CBenchWorld {
 public:
     explicit CBenchWorld(EMapKind kind) {
@@ -127,17 +136,73 @@ public:
         MakePocket();
         InitPathfinding();
         InitPathAreas();
-        land = std::make_unique<CLandAnalysis>();
-        land->Build();
+        ownsMap = true;
+        Prepare(rnd);
+        unreachable.assign(queries.size(), TQuery{});
+        for (std::size_t i = 0; i < queries.size(); ++i)
+            unreachable[i] = {queries[i].sx, queries[i].sy, kPocketX0 + kPocketSide / 2,
+                              kPocketY0 + kPocketSide / 2};
+    }
+    // A starter map in a headless game of as many players as it takes.
+    explicit CBenchWorld(const std::string& map) {
+        for (const int players : {8, 4, 2}) {
+            game = std::make_unique<CHeadlessGame>(players);
+            if (game->IsReady() && game->StartMap(map.c_str()) == 0)
+                break;
+            game.reset();
+        }
+        if (!game)
+            return;
+        CParityRnd rnd;
+        rnd.SetSeed(DWORD(map.size() * 1000 + 7));
+        Prepare(rnd);
+        // Targets of another land region when the map has one, else cells
+        // that no ground mover enters.
+        for (std::size_t i = 0; i < queries.size() && unreachable.size() < queries.size(); ++i) {
+            const TQuery& q = queries[i];
+            for (int tries = 0; tries < 10000; ++tries) {
+                const int gx = rnd.Get(0, GetMapSize() - 1);
+                const int gy = rnd.Get(0, GetMapSize() - 1);
+                const std::uint8_t region = land->GetRegion(gx, gy);
+                const bool otherRegion = Enterable(gx, gy) && region != 0 && region != 255 &&
+                                         !land->AreRegionsConnected(land->GetRegion(q.sx, q.sy), region);
+                if (otherRegion || (tries > 5000 && !Enterable(gx, gy))) {
+                    unreachable.push_back({q.sx, q.sy, gx, gy});
+                    break;
+                }
+            }
+        }
+    }
+    ~CBenchWorld() {
+        ownLand.reset();
+        if (ownsMap) {
+            DonePathAreas();
+            DonePathfinding();
+            DestroyGameMap();
+        }
+        game.reset();
+        SetDebugLogSink(nullptr, nullptr);
+    }
 
-        g.assign(std::size_t(kSize) * kSize, 0);
-        stamp.assign(std::size_t(kSize) * kSize, 0);
-        // Start and goal on land of one region, away from the pocket, with a
-        // way between them.
-        while (queries.size() < kQueries) {
-            const TQuery q{rnd.Get(0, kSize - 1), rnd.Get(0, kSize - 1), rnd.Get(0, kSize - 1),
-                           rnd.Get(0, kSize - 1)};
-            if (InPocket(q.sx, q.sy) || InPocket(q.gx, q.gy) || !Enterable(q.sx, q.sy) ||
+    bool Ready() const { return !queries.empty(); }
+
+    // The land analysis (the game's own when it has one) and the queries:
+    // start and goal on land of one region, away from the pocket, with a way
+    // between them.
+    void Prepare(CRnd& rnd) {
+        land = GetLandAnalysis();
+        if (!land) {
+            ownLand = std::make_unique<CLandAnalysis>();
+            ownLand->Build();
+            land = ownLand.get();
+        }
+        const int size = GetMapSize();
+        g.assign(std::size_t(size) * size, 0);
+        stamp.assign(std::size_t(size) * size, 0);
+        for (int tries = 0; queries.size() < kQueries && tries < 1000000; ++tries) {
+            const TQuery q{rnd.Get(0, size - 1), rnd.Get(0, size - 1), rnd.Get(0, size - 1),
+                           rnd.Get(0, size - 1)};
+            if ((ownsMap && (InPocket(q.sx, q.sy) || InPocket(q.gx, q.gy))) || !Enterable(q.sx, q.sy) ||
                 !Enterable(q.gx, q.gy))
                 continue;
             if (land->GetRegion(q.sx, q.sy) != land->GetRegion(q.gx, q.gy))
@@ -147,13 +212,6 @@ public:
                 continue;
             queries.push_back(q);
         }
-    }
-    ~CBenchWorld() {
-        land.reset();
-        DonePathAreas();
-        DonePathfinding();
-        DestroyGameMap();
-        SetDebugLogSink(nullptr, nullptr);
     }
 
     static bool Enterable(int x, int y) { return GroundStepCost(nullptr, nullptr, x, y) != kStepImpossible; }
@@ -209,16 +267,17 @@ public:
             const std::uint32_t dy = std::uint32_t(std::abs(y - q.gy));
             return 16 * std::max(dx, dy) + 6 * std::min(dx, dy);
         };
-        const std::uint32_t start = std::uint32_t(q.sy * kSize + q.sx);
-        const std::uint32_t goal = std::uint32_t(q.gy * kSize + q.gx);
+        const int size = GetMapSize();
+        const std::uint32_t start = std::uint32_t(q.sy * size + q.sx);
+        const std::uint32_t goal = std::uint32_t(q.gy * size + q.gx);
         stamp[start] = generation;
         g[start] = 0;
         open.push({estimate(q.sx, q.sy), start});
         while (!open.empty()) {
             const auto [f, cell] = open.top();
             open.pop();
-            const int x = int(cell % kSize);
-            const int y = int(cell / kSize);
+            const int x = int(cell % std::uint32_t(size));
+            const int y = int(cell / std::uint32_t(size));
             if (f != g[cell] + estimate(x, y))
                 continue; // a stale entry
             ++visited;
@@ -228,10 +287,10 @@ public:
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx;
                     const int ny = y + dy;
-                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= kSize || ny >= kSize ||
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= size || ny >= size ||
                         !Enterable(nx, ny))
                         continue;
-                    const std::uint32_t next = std::uint32_t(ny * kSize + nx);
+                    const std::uint32_t next = std::uint32_t(ny * size + nx);
                     const std::uint32_t cost = g[cell] + (dx != 0 && dy != 0 ? 22u : 16u);
                     if (stamp[next] == generation && g[next] <= cost)
                         continue;
@@ -244,8 +303,12 @@ public:
         return 0;
     }
 
-    std::unique_ptr<CLandAnalysis> land;
+    std::unique_ptr<CHeadlessGame> game;
+    bool ownsMap = false;
+    std::unique_ptr<CLandAnalysis> ownLand;
+    CLandAnalysis* land = nullptr;
     std::vector<TQuery> queries;
+    std::vector<TQuery> unreachable;
     std::vector<std::uint32_t> g;
     std::vector<std::uint32_t> stamp;
     std::uint32_t generation = 0;
@@ -258,9 +321,12 @@ double Micros(TClock::duration d) {
 }
 
 void Report(benchmark::State& state, std::vector<double>& times, const char* prefix) {
+    if (times.empty())
+        return;
     std::sort(times.begin(), times.end());
     const std::size_t n = times.size();
     state.counters[std::string(prefix) + "_median_us"] = times[n / 2];
+    state.counters[std::string(prefix) + "_p95_us"] = times[std::min(n - 1, n * 95 / 100)];
     state.counters[std::string(prefix) + "_p99_us"] = times[std::min(n - 1, n * 99 / 100)];
 }
 
@@ -268,46 +334,121 @@ const char* MapName(EMapKind kind) {
     return kind == kMapOpen ? "open" : (kind == kMapForest ? "forest" : "cliffs");
 }
 
-// Each query timed alone: FindPath, the walk to the goal and the plain A*.
-void BM_PathQueries(benchmark::State& state) {
-    const EMapKind kind = EMapKind(state.range(0));
-    CBenchWorld world(kind);
-    state.SetLabel(MapName(kind));
+// The maps listed in the starter content's MAPS\maps.ini.
+std::vector<std::string> StarterMaps() {
+    std::vector<std::string> names;
+    std::ifstream in(std::string(QUOR_STARTER_CONTENT) + "/MAPS/maps.ini");
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        const std::size_t equals = line.find('=');
+        if (line.empty() || line[0] == '[' || line[0] == ';' || equals == std::string::npos)
+            continue;
+        std::string name = line.substr(0, equals);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Each method in its own pass over the queries, each query timed alone.
+void RunQueries(benchmark::State& state, CBenchWorld& world) {
+    if (!world.Ready()) {
+        state.SkipWithError("the map cannot be used here");
+        return;
+    }
     std::vector<double> find;
     std::vector<double> walk;
     std::vector<double> plain;
     std::uint32_t reached = 0;
-    std::uint32_t reachable = 0;
     std::uint32_t walks = 0;
     for (auto _ : state) {
+        ForgetAreaRoutes();
         for (const TQuery& q : world.queries) {
             int ex = 0;
             int ey = 0;
-            auto t0 = TClock::now();
+            const auto t0 = TClock::now();
             benchmark::DoNotOptimize(CBenchWorld::FindOnce(q.sx, q.sy, q.gx, q.gy, ex, ey));
-            auto t1 = TClock::now();
-            find.push_back(Micros(t1 - t0));
-
-            t0 = TClock::now();
+            find.push_back(Micros(TClock::now() - t0));
+        }
+        ForgetAreaRoutes();
+        for (const TQuery& q : world.queries) {
+            const auto t0 = TClock::now();
             const bool ok = CBenchWorld::Walk(q);
-            t1 = TClock::now();
-            walk.push_back(Micros(t1 - t0));
+            walk.push_back(Micros(TClock::now() - t0));
             reached += ok ? 1 : 0;
             ++walks;
-
+        }
+        for (const TQuery& q : world.queries) {
             std::uint32_t visited = 0;
-            t0 = TClock::now();
-            const std::uint32_t length = world.PlainAStar(q, visited);
-            t1 = TClock::now();
-            plain.push_back(Micros(t1 - t0));
-            reachable += length ? 1 : 0;
+            const auto t0 = TClock::now();
+            benchmark::DoNotOptimize(world.PlainAStar(q, visited));
+            plain.push_back(Micros(TClock::now() - t0));
         }
     }
     Report(state, find, "findpath");
     Report(state, walk, "walk");
     Report(state, plain, "plain_astar");
     state.counters["walk_reached"] = double(reached) / double(walks);
-    state.counters["reachable"] = double(reachable) / double(walks);
+    state.counters["map_side"] = GetMapSize();
+    if (!walk.empty() && !plain.empty())
+        state.counters["walk_speedup"] = plain[plain.size() / 2] / walk[walk.size() / 2];
+}
+
+// Targets that no way reaches: FindPath's bounded answer, the regions and
+// the plain A*, each in its own pass.
+void RunUnreachable(benchmark::State& state, CBenchWorld& world) {
+    if (!world.Ready() || world.unreachable.empty()) {
+        state.SkipWithError("the map cannot be used here");
+        return;
+    }
+    const std::size_t count = std::min<std::size_t>(world.unreachable.size(), 100);
+    std::vector<double> regions;
+    std::vector<double> find;
+    std::vector<double> plain;
+    double flooded = 0;
+    std::uint32_t answeredNo = 0;
+    std::uint32_t asked = 0;
+    for (auto _ : state) {
+        ForgetAreaRoutes();
+        for (std::size_t i = 0; i < count; ++i) {
+            const TQuery& q = world.unreachable[i];
+            int ex = 0;
+            int ey = 0;
+            const auto t0 = TClock::now();
+            benchmark::DoNotOptimize(CBenchWorld::FindOnce(q.sx, q.sy, q.gx, q.gy, ex, ey));
+            find.push_back(Micros(TClock::now() - t0));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const TQuery& q = world.unreachable[i];
+            const auto t0 = TClock::now();
+            const int connected = world.land->AreRegionsConnected(world.land->GetRegion(q.sx, q.sy),
+                                                                  world.land->GetRegion(q.gx, q.gy));
+            regions.push_back(Micros(TClock::now() - t0));
+            answeredNo += connected ? 0 : 1;
+            ++asked;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t visited = 0;
+            const auto t0 = TClock::now();
+            benchmark::DoNotOptimize(world.PlainAStar(world.unreachable[i], visited));
+            plain.push_back(Micros(TClock::now() - t0));
+            flooded += visited;
+        }
+    }
+    Report(state, find, "findpath");
+    Report(state, regions, "regions");
+    Report(state, plain, "plain_astar");
+    state.counters["regions_said_no"] = double(answeredNo) / double(asked);
+    state.counters["plain_astar_cells"] = flooded / double(asked);
+}
+
+void BM_PathQueries(benchmark::State& state) {
+    const EMapKind kind = EMapKind(state.range(0));
+    CBenchWorld world(kind);
+    state.SetLabel(MapName(kind));
+    RunQueries(state, world);
 }
 BENCHMARK(BM_PathQueries)
     ->Arg(kMapOpen)
@@ -316,51 +457,11 @@ BENCHMARK(BM_PathQueries)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A target in the walled-in pocket: the regions answer at once; FindPath
-// gives its bounded partial answer; the plain A* floods the map.
 void BM_UnreachableTarget(benchmark::State& state) {
     const EMapKind kind = EMapKind(state.range(0));
     CBenchWorld world(kind);
     state.SetLabel(MapName(kind));
-    const int gx = kPocketX0 + kPocketSide / 2;
-    const int gy = kPocketY0 + kPocketSide / 2;
-    std::vector<double> regions;
-    std::vector<double> find;
-    std::vector<double> plain;
-    double flooded = 0;
-    std::uint32_t answeredNo = 0;
-    std::uint32_t count = 0;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < 50; ++i) {
-            const TQuery& q = world.queries[i];
-            auto t0 = TClock::now();
-            const int connected = world.land->AreRegionsConnected(world.land->GetRegion(q.sx, q.sy),
-                                                                  world.land->GetRegion(gx, gy));
-            auto t1 = TClock::now();
-            regions.push_back(Micros(t1 - t0));
-            answeredNo += connected ? 0 : 1;
-            ++count;
-
-            int ex = 0;
-            int ey = 0;
-            t0 = TClock::now();
-            benchmark::DoNotOptimize(CBenchWorld::FindOnce(q.sx, q.sy, gx, gy, ex, ey));
-            t1 = TClock::now();
-            find.push_back(Micros(t1 - t0));
-
-            std::uint32_t visited = 0;
-            t0 = TClock::now();
-            benchmark::DoNotOptimize(world.PlainAStar(TQuery{q.sx, q.sy, gx, gy}, visited));
-            t1 = TClock::now();
-            plain.push_back(Micros(t1 - t0));
-            flooded += visited;
-        }
-    }
-    Report(state, regions, "regions");
-    Report(state, find, "findpath");
-    Report(state, plain, "plain_astar");
-    state.counters["regions_said_no"] = double(answeredNo) / double(count);
-    state.counters["plain_astar_cells"] = flooded / double(count);
+    RunUnreachable(state, world);
 }
 BENCHMARK(BM_UnreachableTarget)
     ->Arg(kMapOpen)
@@ -368,5 +469,30 @@ BENCHMARK(BM_UnreachableTarget)
     ->Arg(kMapCliffs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The starter maps, as a game starts them.
+void BM_StarterMapQueries(benchmark::State& state) {
+    const std::vector<std::string> maps = StarterMaps();
+    if (std::size_t(state.range(0)) >= maps.size()) {
+        state.SkipWithError("no such starter map");
+        return;
+    }
+    CBenchWorld world(maps[std::size_t(state.range(0))]);
+    state.SetLabel(maps[std::size_t(state.range(0))]);
+    RunQueries(state, world);
+}
+BENCHMARK(BM_StarterMapQueries)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StarterMapUnreachable(benchmark::State& state) {
+    const std::vector<std::string> maps = StarterMaps();
+    if (std::size_t(state.range(0)) >= maps.size()) {
+        state.SkipWithError("no such starter map");
+        return;
+    }
+    CBenchWorld world(maps[std::size_t(state.range(0))]);
+    state.SetLabel(maps[std::size_t(state.range(0))]);
+    RunUnreachable(state, world);
+}
+BENCHMARK(BM_StarterMapUnreachable)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -75,16 +75,10 @@ const char* YesNo(std::uint32_t value) {
     return value ? "Yes" : "No";
 }
 
+// The sight map keeps the sum as corners get explored, so the value costs
+// nothing per tick.
 std::uint32_t FogSum() {
-    std::uint32_t sum = 0;
-    const std::int16_t size = GetSightMapSize();
-    // Row by row: the sum runs every tick over the whole map.
-    for (std::int32_t y = 0; y < size; ++y) {
-        const std::uint32_t* row = GetSightCornerRow(y);
-        for (std::int32_t x = 0; x < size; ++x)
-            sum += (row[x] >> 1) & 0xFF;
-    }
-    return sum;
+    return GetExploredSum();
 }
 
 std::uint32_t SumParts(const TSyncValueParts& p) {

@@ -305,11 +305,13 @@ int CountDemoCommandsOfOtherPlayers(const std::string& path) {
 }
 
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
-               std::vector<std::string>& refused) {
+               std::vector<std::string>& refused, const std::function<void()>& afterTick) {
     while (game.CurrentTick() < end) {
         const std::uint32_t before = game.CurrentTick();
         IssueDueCommands(game, script, refused);
         game.RunTicks(1);
+        if (afterTick)
+            afterTick();
         if (game.CurrentTick() == before)
             break; // the game ended
     }

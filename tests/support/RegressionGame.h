@@ -30,6 +30,7 @@
 #include "tests/support/HeadlessGame.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,9 +84,10 @@ int ScheduleOtherPlayersOrders(CHeadlessGame& game, int players);
 // -1 when the file cannot be read or its stream does not hold together.
 int CountDemoCommandsOfOtherPlayers(const std::string& path);
 
-// Runs the game to tick `end`, giving the script's commands on the way.
+// Runs the game to tick `end`, giving the script's commands on the way;
+// `afterTick`, when given, runs after every tick.
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
-               std::vector<std::string>& refused);
+               std::vector<std::string>& refused, const std::function<void()>& afterTick = {});
 
 // Starts a headless game of the map with the script's players (the map's own
 // count without one). The result of CHeadlessGame::StartMap; 1 when the map

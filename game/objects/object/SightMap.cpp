@@ -27,6 +27,9 @@ struct TSightModule {
     std::int16_t size = 0;
     std::vector<std::uint32_t> corners;
     std::vector<std::uint8_t> viewVariants; // one per cell, 0 = none picked
+    // The sum over every cell's corner of its explored bits of players 1-8
+    // (bits 1-8 taken as a number), kept up to date wherever they change.
+    std::uint32_t exploredSum = 0;
     std::array<std::vector<TSightOffset>, kSightShapeCount> shapes;
 };
 
@@ -63,6 +66,18 @@ void BuildShapes() {
             }
         }
     }
+}
+
+std::uint32_t ExploredByte(std::uint32_t word) {
+    return (word >> 1) & 0xFF;
+}
+
+// Stores a corner's new word and keeps the explored sum with it.
+void StoreCorner(std::int32_t x, std::int32_t y, std::uint32_t word) {
+    std::uint32_t& stored = CornerWord(x, y);
+    if (IsCell(x, y))
+        g_sight.exploredSum += ExploredByte(word) - ExploredByte(stored);
+    stored = word;
 }
 
 // Repaints the four cells that share a corner.
@@ -159,10 +174,10 @@ bool LocalPlayerSees(std::uint8_t player, CWVisualObject* object) {
 void RevealCorner(std::int32_t x, std::int32_t y, std::uint32_t mask, bool localSees) {
     if (!IsCorner(x, y))
         return;
-    std::uint32_t& word = CornerWord(x, y);
+    const std::uint32_t word = CornerWord(x, y);
     if ((word & mask) == mask)
         return;
-    word |= mask;
+    StoreCorner(x, y, word | mask);
     if (localSees && IsCell(x, y)) {
         InvalidateCorner(x, y);
         GetViewServices().CopyMinimapCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
@@ -176,6 +191,7 @@ int InitSightMap(std::int16_t mapSize) {
     if (mapSize < 1 || mapSize > kMaxSightMapSize)
         return 1;
     g_sight.size = mapSize;
+    g_sight.exploredSum = 0;
     const std::size_t side = static_cast<std::size_t>(mapSize) + 1;
     g_sight.corners.assign(side * side, 0);
     g_sight.viewVariants.assign(static_cast<std::size_t>(mapSize) * static_cast<std::size_t>(mapSize), 0);
@@ -185,6 +201,7 @@ int InitSightMap(std::int16_t mapSize) {
 
 void DoneSightMap() {
     g_sight.size = 0;
+    g_sight.exploredSum = 0;
     g_sight.corners.clear();
     g_sight.corners.shrink_to_fit();
     g_sight.viewVariants.clear();
@@ -219,7 +236,21 @@ const std::uint32_t* GetSightCornerRow(std::int32_t y) {
 
 void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word) {
     if (IsCorner(x, y))
-        CornerWord(x, y) = word;
+        StoreCorner(x, y, word);
+}
+
+std::uint32_t GetExploredSum() {
+    return g_sight.exploredSum;
+}
+
+std::uint32_t SumExploredCells() {
+    std::uint32_t sum = 0;
+    for (std::int32_t y = 0; y < g_sight.size; ++y) {
+        const std::uint32_t* row = &CornerWord(0, y);
+        for (std::int32_t x = 0; x < g_sight.size; ++x)
+            sum += ExploredByte(row[x]);
+    }
+    return sum;
 }
 
 std::uint32_t GetSightCount(std::int32_t x, std::int32_t y) {
@@ -295,10 +326,10 @@ void ShareVision(std::uint8_t a, std::uint8_t b) {
     const bool localSees = TestDiplomacy(GetGameSettings().localKingdom, b, kDiploSharedVision) != 0;
     for (std::int32_t y = 0; y < g_sight.size; ++y) {
         for (std::int32_t x = 0; x < g_sight.size; ++x) {
-            std::uint32_t& word = CornerWord(x, y);
+            const std::uint32_t word = CornerWord(x, y);
             if (!(word & bitA) || (word & bitB))
                 continue;
-            word |= bitB;
+            StoreCorner(x, y, word | bitB);
             if (localSees) {
                 InvalidateCorner(x, y);
                 GetViewServices().CopyMinimapCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));

@@ -62,6 +62,12 @@ const std::uint32_t* GetSightCornerRow(std::int32_t y);
 // grid.
 void SetSightCorner(std::int32_t x, std::int32_t y, std::uint32_t word);
 std::uint32_t GetSightCount(std::int32_t x, std::int32_t y);
+// The sum over every cell (x, y) of bits 1-8 of corner (x, y)'s word (the
+// explored bits of players 1-8, taken as a number), with 32-bit wrap-around:
+// GetExploredSum keeps it as the corners change, SumExploredCells counts it
+// afresh over the whole grid. Both answer 0 without a grid.
+std::uint32_t GetExploredSum();
+std::uint32_t SumExploredCells();
 bool IsCornerExplored(std::int32_t x, std::int32_t y, std::uint8_t player);
 // The wood left in the tree of cell (x, y) (0-15, bits 20-23 of its top-left
 // corner's word), 0 outside the grid; setting it keeps the word's other bits

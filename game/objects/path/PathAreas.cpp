@@ -261,6 +261,7 @@ void AddAreaNeighbour(TPathArea* area, std::int32_t x, std::int32_t y) {
         return;
     area->neighbours[count] = other;
     area->neighbours[count + 1] = nullptr;
+    area->neighbourDistances[count] = PathDistance(area->x, area->y, other->x, other->y);
 }
 
 void LinkBlockAreas(const TShortRect& r) {
@@ -491,7 +492,7 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
             break;
         for (std::uint32_t i = 0; i < kAreaNeighbourLimit && area->neighbours[i]; ++i) {
             TPathArea* neighbour = area->neighbours[i];
-            const std::uint32_t g = node->g + PathDistance(area->x, area->y, neighbour->x, neighbour->y);
+            const std::uint32_t g = node->g + area->neighbourDistances[i];
             if (TPathNode* known = neighbour->node) {
                 if (known->g <= g)
                     continue;

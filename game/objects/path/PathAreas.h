@@ -38,6 +38,9 @@ struct TPathArea {
     TPathNode* node = nullptr;      // the area's node in the running search
     std::uint8_t id = 0;
     TPathArea* neighbours[kAreaNeighbourLimit + 1] = {}; // null-terminated
+    // PathDistance from this area's position to each neighbour's, taken
+    // when the link is made (positions never move), for the route search.
+    std::uint32_t neighbourDistances[kAreaNeighbourLimit] = {};
 };
 
 // Builds the graph of the current map (after the map is loaded): every block

@@ -4,26 +4,26 @@
 #include "game/objects/path/PathAreas.h"
 #include "game/objects/world/GameMap.h"
 
-#include <array>
-#include <memory>
+#include <cmath>
 #include <new>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kPageCells = 64;     // node slots of one page (a block of 8 x 8 cells)
-constexpr std::uint32_t kPageFreeEvery = 11; // searches between two frees of the pages
+constexpr std::uint32_t kSearchCountWrap = 11; // the search counter restarts after this many
+constexpr std::int32_t kMaxGridSide = std::int32_t(kPathPageGridSide) * 8;
 constexpr std::uint32_t kGroundLimit = 128;
 constexpr std::uint32_t kGroundAreaLimit = 1024;
 constexpr std::uint32_t kOtherLimit = 2048;
 constexpr std::uint32_t kMinFreeNodes = 8;
 
-using TPage = std::array<TPathNode*, kPageCells>;
-
 struct TPathfindingModule {
     bool ready = false;
     CNamedPool* movePool = nullptr;
-    std::unique_ptr<TPage*[]> pages; // the page grid
+    // The node of every cell of the map in the running search (null: none),
+    // kept between searches; a search clears the slots it used.
+    std::vector<TPathNode*> cellNodes;
+    std::int32_t gridSide = 0;
     std::vector<TPathNode> nodes;
     std::uint32_t usedNodes = 0;
     std::vector<TPathNode*> heap; // 1-based
@@ -75,57 +75,51 @@ bool GroundRuleBlocks(const TPathRequest* request, std::uint32_t word) {
     return false;
 }
 
-std::uint32_t ISqrt(std::uint32_t value) {
-    std::uint32_t root = 0;
-    std::uint32_t bit = 1u << 30;
-    while (bit > value)
-        bit >>= 2;
-    while (bit) {
-        if (value >= root + bit) {
-            value -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
+// floor(sqrt(value)): the double square root is correctly rounded, and a
+// double holds every 32-bit value exactly, so the result is exact for every
+// 32-bit input (the same on every machine).
+inline std::uint32_t ISqrt(std::uint32_t value) {
+    return static_cast<std::uint32_t>(std::sqrt(static_cast<double>(value)));
 }
 
-// ---- The page grid ----
+// ---- The cell grid ----
 
-TPathNode** PageSlot(std::int32_t x, std::int32_t y, bool create) {
-    const std::uint32_t index =
-        static_cast<std::uint32_t>(y / 8) * kPathPageGridSide + static_cast<std::uint32_t>(x / 8);
-    TPage*& page = g_path.pages[index];
-    if (!page) {
-        if (!create)
-            return nullptr;
-        page = new (std::nothrow) TPage{};
-        if (!page)
-            return nullptr;
+// Makes the grid fit the map; false when the map is too large or memory is
+// short.
+bool PrepareCellGrid(std::int32_t size) {
+    if (size <= 0 || size > kMaxGridSide)
+        return false;
+    if (g_path.gridSide == size)
+        return true;
+    try {
+        g_path.cellNodes.assign(std::size_t(size) * std::size_t(size), nullptr);
+    } catch (const std::bad_alloc&) {
+        g_path.cellNodes.clear();
+        g_path.gridSide = 0;
+        return false;
     }
-    return &(*page)[static_cast<std::uint32_t>(y % 8) * 8 + static_cast<std::uint32_t>(x % 8)];
+    g_path.gridSide = size;
+    return true;
 }
 
-void FreeNodePages() {
-    if (!g_path.pages)
-        return;
-    for (std::uint32_t i = 0; i < kPathPageGridSide * kPathPageGridSide; ++i) {
-        delete g_path.pages[i];
-        g_path.pages[i] = nullptr;
-    }
+inline TPathNode** CellSlot(std::int32_t x, std::int32_t y) {
+    return &g_path.cellNodes[std::size_t(y) * std::size_t(g_path.gridSide) + std::size_t(x)];
 }
 
 // ---- The open list: a binary heap on f with a lazily removed top ----
 
+inline void PlaceInHeap(TPathNode* node, std::uint32_t position) {
+    g_path.heap[position] = node;
+    node->heapPos = position;
+}
+
 void SiftUp(std::uint32_t position) {
     TPathNode* node = g_path.heap[position];
     while (position > 1 && g_path.heap[position / 2]->f > node->f) {
-        g_path.heap[position] = g_path.heap[position / 2];
+        PlaceInHeap(g_path.heap[position / 2], position);
         position /= 2;
     }
-    g_path.heap[position] = node;
+    PlaceInHeap(node, position);
 }
 
 void SiftDown(std::uint32_t position) {
@@ -138,10 +132,10 @@ void SiftDown(std::uint32_t position) {
             ++child;
         if (g_path.heap[child]->f >= node->f)
             break;
-        g_path.heap[position] = g_path.heap[child];
+        PlaceInHeap(g_path.heap[child], position);
         position = child;
     }
-    g_path.heap[position] = node;
+    PlaceInHeap(node, position);
 }
 
 // Removes a popped top that still sits at the root.
@@ -149,7 +143,7 @@ void SettleTop() {
     if (!g_path.topTaken)
         return;
     g_path.topTaken = false;
-    g_path.heap[1] = g_path.heap[g_path.heapCount];
+    PlaceInHeap(g_path.heap[g_path.heapCount], 1);
     --g_path.heapCount;
     if (g_path.heapCount > 0)
         SiftDown(1);
@@ -271,10 +265,8 @@ void EndSearch() {
     ResetOpenList();
     g_path.route.clear();
     g_path.waypoint = 0;
-    if (++g_path.stats.searches >= kPageFreeEvery) {
-        FreeNodePages();
+    if (++g_path.stats.searches >= kSearchCountWrap)
         g_path.stats.searches = 0;
-    }
 }
 
 // Writes the way from the start to `end` in front of the request's list;
@@ -309,12 +301,108 @@ bool WritePath(TPathRequest& request, const TPathNode* end) {
     return true;
 }
 
+// The step costs of a search: through the request's callback, or the
+// ground rule tested in line (the same answers as GroundStepCost).
+struct TCallbackRule {
+    TPathRequest* request;
+    int Cost(const TPathNode* from, std::int32_t x, std::int32_t y, bool) const {
+        return request->cost(request, from, x, y);
+    }
+};
+
+struct TGroundRule {
+    const TMapCell* cells;
+    std::int32_t size;
+    std::uint32_t heightLimit;
+    bool passableBlocks;
+    int Cost(const TPathNode*, std::int32_t x, std::int32_t y, bool diagonal) const {
+        const std::uint32_t word = cells[std::size_t(y) * std::size_t(size) + std::size_t(x)].word;
+        if (word & kCellClosed)
+            return kStepImpossible;
+        if (!(word & kCellGroundOpen)) {
+            if (PathClass(word) != kPathClassLand)
+                return kStepImpossible;
+            if (((word & kCellHeightMask) >> kCellHeightShift) > heightLimit && !(word & kCellHighEnterable))
+                return kStepImpossible;
+        }
+        if ((word & kCellGroundTaken) && !((word & kCellGroundPassable) && !passableBlocks))
+            return kStepImpossible;
+        return diagonal ? kDiagonalStepCost : kStraightStepCost;
+    }
+};
+
+// The best-first loop of FindPath from the start node that is already in
+// the open list; answers the goal node, or null when the search ended
+// without reaching the goal.
+template <class TRule>
+const TPathNode* RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_t goalX,
+                               std::int32_t goalY, std::int32_t size, const TRule& rule) {
+    const TPathNode* previous = nullptr;
+    std::uint32_t expanded = 0;
+    for (;;) {
+        TPathNode* node = PopOpen();
+        if (!node)
+            return nullptr;
+        if (expanded >= limit)
+            return nullptr;
+        ++expanded;
+        if ((expanded & 7) == 0)
+            ++g_path.stats.expandedEights;
+        PassWaypoint(node);
+
+        std::uint32_t count = 8;
+        const TOffset* offsets = kAllNeighbours;
+        if (node->parent && node->parent == previous)
+            offsets = NeighboursOf(node->x - node->parent->x, node->y - node->parent->y, count);
+        previous = node;
+        if (request.goal(&request, node))
+            return node;
+        if (GetFreePathNodes() < kMinFreeNodes)
+            return nullptr;
+        ++g_path.stats.neighbourSets;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::int32_t x = node->x + offsets[i].dx;
+            const std::int32_t y = node->y + offsets[i].dy;
+            if (x < 0 || y < 0 || x >= size || y >= size)
+                continue;
+            const int cost = rule.Cost(node, x, y, offsets[i].dx != 0 && offsets[i].dy != 0);
+            if (cost < 0)
+                continue;
+            const std::uint32_t g = node->g + static_cast<std::uint32_t>(cost);
+            TPathNode** slot = CellSlot(x, y);
+            if (TPathNode* known = *slot) {
+                if (known->g <= g)
+                    continue;
+                known->parent = node;
+                known->g = g;
+                known->f = known->h + g;
+                if (known->open)
+                    DecreaseOpen(known);
+                else
+                    PushOpen(known);
+                continue;
+            }
+            TPathNode* fresh = TakePathNode();
+            if (!fresh)
+                continue;
+            fresh->x = static_cast<std::int16_t>(x);
+            fresh->y = static_cast<std::int16_t>(y);
+            fresh->parent = node;
+            fresh->g = g;
+            fresh->h = Estimate(x, y, goalX, goalY);
+            fresh->f = g + fresh->h;
+            fresh->slot = slot;
+            *slot = fresh;
+            PushOpen(fresh);
+        }
+    }
+}
+
 } // namespace
 
 int InitPathfinding() {
     DonePathfinding();
     try {
-        g_path.pages.reset(new TPage*[kPathPageGridSide * kPathPageGridSide]());
         g_path.nodes.assign(kPathNodeCount, TPathNode{});
         g_path.heap.assign(kPathNodeCount + 1, nullptr);
         g_path.route.reserve(64);
@@ -336,8 +424,9 @@ int InitPathfinding() {
 }
 
 void DonePathfinding() {
-    FreeNodePages();
-    g_path.pages.reset();
+    g_path.cellNodes.clear();
+    g_path.cellNodes.shrink_to_fit();
+    g_path.gridSide = 0;
     g_path.nodes.clear();
     g_path.nodes.shrink_to_fit();
     g_path.heap.clear();
@@ -366,6 +455,10 @@ void SetPathChecksum(std::int32_t checksum) {
 
 void SetAiStepCostRule(TPathCostFunc rule) {
     g_path.aiRule = rule;
+}
+
+std::uint32_t IntegerSquareRoot(std::uint32_t value) {
+    return ISqrt(value);
 }
 
 std::uint32_t PathDistance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
@@ -414,13 +507,13 @@ void PushOpen(TPathNode* node) {
     node->open = 1;
     if (g_path.topTaken) {
         g_path.topTaken = false;
-        g_path.heap[1] = node;
+        PlaceInHeap(node, 1);
         SiftDown(1);
         return;
     }
     if (g_path.heapCount + 1 >= g_path.heap.size())
         return; // cannot happen: every node is in the list at most once
-    g_path.heap[++g_path.heapCount] = node;
+    PlaceInHeap(node, ++g_path.heapCount);
     SiftUp(g_path.heapCount);
 }
 
@@ -436,14 +529,13 @@ TPathNode* PopOpen() {
 
 void DecreaseOpen(TPathNode* node) {
     SettleTop();
-    for (std::uint32_t position = 1; position <= g_path.heapCount; ++position) {
-        if (g_path.heap[position] != node)
-            continue;
-        SiftUp(position);
-        if (g_path.heap[position] == node)
-            SiftDown(position);
+    // Every node in the list knows its place: no scan.
+    const std::uint32_t position = node->heapPos;
+    if (position == 0 || position > g_path.heapCount || g_path.heap[position] != node)
         return;
-    }
+    SiftUp(position);
+    if (g_path.heap[position] == node)
+        SiftDown(position);
 }
 
 // ---- FindPath ----
@@ -491,82 +583,27 @@ int FindPath(TPathRequest& request) {
     }
 
     // The start node.
+    if (!PrepareCellGrid(size)) {
+        EndSearch();
+        return 0;
+    }
     TPathNode* start = TakePathNode();
     start->x = request.startX;
     start->y = request.startY;
     start->h = Estimate(start->x, start->y, goalX, goalY);
     start->f = start->h;
-    start->slot = PageSlot(start->x, start->y, true);
-    if (!start->slot) {
-        EndSearch();
-        return 0;
-    }
+    start->slot = CellSlot(start->x, start->y);
     *start->slot = start;
     PushOpen(start);
 
+    // The ground rule is by far the most asked: it is tested in line, on
+    // the map's cells, instead of through the callback.
     const TPathNode* reached = nullptr;
-    const TPathNode* previous = nullptr;
-    std::uint32_t expanded = 0;
-    for (;;) {
-        TPathNode* node = PopOpen();
-        if (!node)
-            break;
-        if (expanded >= limit)
-            break;
-        ++expanded;
-        if ((expanded & 7) == 0)
-            ++g_path.stats.expandedEights;
-        PassWaypoint(node);
-
-        std::uint32_t count = 8;
-        const TOffset* offsets = kAllNeighbours;
-        if (node->parent && node->parent == previous)
-            offsets = NeighboursOf(node->x - node->parent->x, node->y - node->parent->y, count);
-        previous = node;
-        if (request.goal(&request, node)) {
-            reached = node;
-            break;
-        }
-        if (GetFreePathNodes() < kMinFreeNodes)
-            break;
-        ++g_path.stats.neighbourSets;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::int32_t x = node->x + offsets[i].dx;
-            const std::int32_t y = node->y + offsets[i].dy;
-            if (x < 0 || y < 0 || x >= size || y >= size)
-                continue;
-            const int cost = request.cost(&request, node, x, y);
-            if (cost < 0)
-                continue;
-            const std::uint32_t g = node->g + static_cast<std::uint32_t>(cost);
-            TPathNode** slot = PageSlot(x, y, true);
-            if (!slot)
-                continue;
-            if (TPathNode* known = *slot) {
-                if (known->g <= g)
-                    continue;
-                known->parent = node;
-                known->g = g;
-                known->f = known->h + g;
-                if (known->open)
-                    DecreaseOpen(known);
-                else
-                    PushOpen(known);
-                continue;
-            }
-            TPathNode* fresh = TakePathNode();
-            if (!fresh)
-                continue;
-            fresh->x = static_cast<std::int16_t>(x);
-            fresh->y = static_cast<std::int16_t>(y);
-            fresh->parent = node;
-            fresh->g = g;
-            fresh->h = Estimate(x, y, goalX, goalY);
-            fresh->f = g + fresh->h;
-            fresh->slot = slot;
-            *slot = fresh;
-            PushOpen(fresh);
-        }
+    if (request.cost == GroundStepCost) {
+        const TGroundRule rule{GetMapCells(), size, GetMapHeightLimit(), PassableBlocks(&request)};
+        reached = RunCellSearch(request, limit, goalX, goalY, size, rule);
+    } else {
+        reached = RunCellSearch(request, limit, goalX, goalY, size, TCallbackRule{&request});
     }
 
     if (!reached) {

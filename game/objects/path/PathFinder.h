@@ -78,7 +78,8 @@ struct TPathNode {
     std::uint32_t f = 0;       // g + h
     std::uint32_t open = 0;    // 1 while in the open list
     TPathNode* parent = nullptr;
-    TPathNode** slot = nullptr; // the node's slot in the page grid
+    TPathNode** slot = nullptr; // the node's slot in the cell grid
+    std::uint32_t heapPos = 0;  // its place in the open list while open
 };
 
 // A goal test: non-zero when the node's cell is a goal.
@@ -136,6 +137,8 @@ void FreeMoveList(TUnitMove*& list);
 // null for an empty list or when the pool cannot supply the records.
 TUnitMove* CopyMoveList(const TUnitMove* list);
 
+// floor(sqrt(value)), exact for every 32-bit value.
+std::uint32_t IntegerSquareRoot(std::uint32_t value);
 // trunc(sqrt(dx^2 + dy^2) x 16) in integers: a straight step is 16, a
 // diagonal one 22.
 std::uint32_t PathDistance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by);

@@ -18,6 +18,7 @@
 // started yet.
 #include "tests/support/RegressionGame.h"
 
+#include "game/objects/object/SightMap.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
@@ -137,11 +138,18 @@ protected:
         EXPECT_GT(game.Units(1).size(), 0u) << "the local kingdom has no units to order on " << m_map;
     }
 
-    // Runs the script to `end`; every command must have been issued.
+    // Runs the script to `end`; every command must have been issued. After
+    // every tick the explored sum that the sight map keeps as it changes
+    // (the low byte of the sync value) must equal the sum counted afresh.
     void Run(CHeadlessGame& game, std::uint32_t end) {
         std::vector<std::string> refused;
-        RunScript(game, m_script, end, refused);
+        std::uint32_t firstWrongTick = 0;
+        RunScript(game, m_script, end, refused, [&game, &firstWrongTick] {
+            if (firstWrongTick == 0 && GetExploredSum() != SumExploredCells())
+                firstWrongTick = game.CurrentTick();
+        });
         EXPECT_TRUE(refused.empty()) << m_map << ":" << JoinRefused(refused);
+        EXPECT_EQ(firstWrongTick, 0u) << "the kept explored sum differs from the full sum on " << m_map;
         ASSERT_EQ(game.CurrentTick(), end) << "the game on " << m_map << " ended early";
     }
 

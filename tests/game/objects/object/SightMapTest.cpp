@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -218,6 +219,40 @@ TEST_F(SightMapTest, ARowOfCornersHoldsTheWordsOfItsCorners) {
     }
     EXPECT_EQ(GetSightCornerRow(-1), nullptr);
     EXPECT_EQ(GetSightCornerRow(9), nullptr);
+}
+
+// The explored sum kept as corners change equals the sum counted afresh
+// after every kind of change: reveals at the map's edges (whose last row and
+// column of corners belong to no cell), allied reveals, shared vision, words
+// stored whole as a saved game does, and corners explored once more.
+TEST_F(SightMapTest, TheKeptExploredSumFollowsEveryChangeOfTheCorners) {
+    CAlliedObject allied;
+    const std::function<void()> steps[] = {
+        [] { RevealCircle(3, 0, 0, 0, 1, nullptr); },
+        [] { RevealCircle(5, GetSightMapSize() - 1, GetSightMapSize() - 1, 0, 2, nullptr); },
+        [] { RevealRect(GetSightMapSize() - 2, 3, 4, 4, 0, 8, nullptr); },
+        [&allied] { RevealCircle(4, 20, 20, 0, 3, &allied); },
+        [] { RevealCircle(4, 20, 20, 0, 3, nullptr); }, // nothing new
+        [] { ShareVision(3, 5); },
+        [] { ShareVision(1, 0); },
+        [] { SetSightCorner(7, 7, 0x1FE); },
+        [] { SetSightCorner(7, 7, 0); },
+        [] { SetSightCorner(GetSightMapSize(), 4, 0x1FF); },
+        [] { SetCornerWood(20, 20, 9); },
+        [] { AdjustSightCircle(6, 30, 30, +1); },
+    };
+    EXPECT_EQ(GetExploredSum(), 0u);
+    int step = 0;
+    for (const auto& change : steps) {
+        change();
+        EXPECT_EQ(GetExploredSum(), SumExploredCells()) << "after step " << step;
+        ++step;
+    }
+    EXPECT_NE(GetExploredSum(), 0u);
+    // A new grid starts from nothing.
+    ASSERT_EQ(InitSightMap(16), 0);
+    EXPECT_EQ(GetExploredSum(), 0u);
+    EXPECT_EQ(SumExploredCells(), 0u);
 }
 
 } // namespace

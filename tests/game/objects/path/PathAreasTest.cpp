@@ -243,6 +243,19 @@ TEST_F(PathAreasTest, RebuildFollowsTheChangedGround) {
     EXPECT_TRUE(Linked(right, east));
     EXPECT_TRUE(Linked(east, right));
     EXPECT_FALSE(Linked(FindPathAreaOfCell(0, 0, 0), east));
+    // Every link, old or made again, carries the distance between the two
+    // areas that the route search adds up.
+    for (int by = 0; by < 2; ++by) {
+        for (int bx = 0; bx < 2; ++bx) {
+            for (const TPathArea* area = GetBlockAreas(bx, by); area; area = area->next) {
+                for (std::uint32_t i = 0; i < kAreaNeighbourLimit && area->neighbours[i]; ++i) {
+                    const TPathArea* other = area->neighbours[i];
+                    EXPECT_EQ(area->neighbourDistances[i],
+                              PathDistance(area->x, area->y, other->x, other->y));
+                }
+            }
+        }
+    }
 }
 
 } // namespace

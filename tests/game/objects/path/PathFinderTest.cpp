@@ -69,6 +69,130 @@ TEST_F(PathFinderTest, DistancesShareTheUnitOfTheStepCosts) {
     EXPECT_EQ(PathDistance(0, 0, 511, 511), 11562u);
 }
 
+// The square root behind the distances against the plain bit-by-bit
+// integer method: every perfect square and its two neighbours up to the
+// largest 32-bit value, and a spread of other values.
+TEST_F(PathFinderTest, TheSquareRootIsExactForEveryKindOfInput) {
+    auto reference = [](std::uint32_t value) {
+        std::uint32_t root = 0;
+        std::uint32_t bit = 1u << 30;
+        while (bit > value)
+            bit >>= 2;
+        while (bit) {
+            if (value >= root + bit) {
+                value -= root + bit;
+                root = (root >> 1) + bit;
+            } else {
+                root >>= 1;
+            }
+            bit >>= 2;
+        }
+        return root;
+    };
+    std::uint32_t wrong = 0;
+    for (std::uint64_t k = 0; k <= 65536; ++k) {
+        for (std::int64_t d = -1; d <= 1; ++d) {
+            const std::int64_t v = std::int64_t(k * k) + d;
+            if (v < 0 || v > 0xFFFFFFFFll)
+                continue;
+            wrong += IntegerSquareRoot(std::uint32_t(v)) != reference(std::uint32_t(v)) ? 1 : 0;
+        }
+    }
+    std::uint32_t v = 12345;
+    for (int i = 0; i < 1000000; ++i) {
+        v = v * 1664525u + 1013904223u;
+        wrong += IntegerSquareRoot(v) != reference(v) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(IntegerSquareRoot(0xFFFFFFFFu), 65535u);
+}
+
+// The ground rule that the search tests in line answers as GroundStepCost:
+// a start with one neighbour of each kind of cell word, every other cell
+// closed; the step onto it is found exactly when the rule allows it.
+TEST_F(PathFinderTest, GroundSearchesStepWhereTheGroundRuleAllows) {
+    const std::uint32_t land = kPathClassLand << kCellClassShift;
+    const std::uint32_t water = kPathClassWater << kCellClassShift;
+    const std::uint32_t high = 31u << kCellHeightShift;
+    const std::uint32_t words[] = {land,
+                                   water,
+                                   kPathClassMixed << kCellClassShift,
+                                   land | kCellClosed,
+                                   water | kCellGroundOpen,
+                                   land | high,
+                                   land | high | kCellHighEnterable,
+                                   water | high | kCellGroundOpen,
+                                   land | kCellGroundTaken,
+                                   land | kCellGroundTaken | kCellGroundPassable,
+                                   land | kCellGroundTaken | kCellBuildingBit,
+                                   land | kCellWaterTaken | kCellAirTaken,
+                                   land | kCellGroundOpen | kCellClosed};
+    for (const std::uint32_t flags : {0u, kPathPassableBlocks}) {
+        for (const std::uint32_t word : words) {
+            ASSERT_EQ(CreateGameMap(4), 0);
+            SetMapHeightLimit(10);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    GetMapCell(x, y)->word = kCellClosed;
+            GetMapCell(1, 1)->word = land;
+            GetMapCell(2, 1)->word = word;
+            TPathRequest request = Request(1, 1, 2, 1);
+            request.flags = flags;
+            TPathRequest asked = request;
+            const bool allowed = GroundStepCost(&asked, nullptr, 2, 1) != kStepImpossible;
+            EXPECT_EQ(FindPath(request), allowed ? 1 : 0) << std::hex << word << " flags " << flags;
+            const TCells expected = allowed ? TCells{{2, 1}} : TCells{};
+            EXPECT_EQ(Cells(request), expected) << std::hex << word;
+            DestroyGameMap();
+        }
+    }
+}
+
+// The open list hands its nodes out by f after keys went down anywhere in
+// it, each node once.
+TEST_F(PathFinderTest, TheOpenListKeepsItsOrderWhenKeysGoDown) {
+    ResetPathNodes();
+    ResetOpenList();
+    std::vector<TPathNode*> nodes;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        TPathNode* node = TakePathNode();
+        ASSERT_NE(node, nullptr);
+        seed = seed * 1103515245u + 12345u;
+        node->f = 1000 + (seed >> 16) % 500;
+        node->x = static_cast<std::int16_t>(i);
+        PushOpen(node);
+        nodes.push_back(node);
+    }
+    // Lower every third key, some below everything, some to ties.
+    for (std::size_t i = 0; i < nodes.size(); i += 3) {
+        nodes[i]->f = (i % 2) ? nodes[i]->f / 2 : 1000;
+        DecreaseOpen(nodes[i]);
+    }
+    // Pop half, lower keys again between pops, then pop the rest.
+    std::vector<int> seen(nodes.size(), 0);
+    std::uint32_t last = 0;
+    for (int n = 0; n < 200; ++n) {
+        TPathNode* top = PopOpen();
+        ASSERT_NE(top, nullptr) << n;
+        EXPECT_GE(top->f, last) << n;
+        last = top->f;
+        ++seen[std::size_t(top->x)];
+        if (n == 100) {
+            for (TPathNode* node : nodes) {
+                if (node->open && node->f > last + 10) {
+                    node->f = last + 10;
+                    DecreaseOpen(node);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(PopOpen(), nullptr);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 200);
+    ResetPathNodes();
+    ResetOpenList();
+}
+
 TEST_F(PathFinderTest, StepCostRulesByCell) {
     MakeTextMap({"..~=%^H", "opG#B.."});
     struct TCase {

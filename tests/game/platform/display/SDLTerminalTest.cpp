@@ -11,6 +11,7 @@
 #include "engine/graphics/Palette.h"
 #include "game/platform/display/Cursor.h"
 #include "game/platform/display/ProgramIcon.h"
+#include "game/platform/windows/RectList.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,64 @@ TEST(SDLTerminalTest, OnlyTheDirtyRectanglesInsideTheClipRegionAreShown) {
     diff = CompareShown(screen.window, back, region);
     EXPECT_EQ(diff.inside + diff.outside, 640 * 480);
 }
+
+// Frames that change only in a few places are shown part by part: after a
+// run of presents of small rectangles, mixed with whole ones and with more
+// rectangles than one present can list, the screen shows for every pixel
+// what the back bitmap held at the last present that covered it.
+class SDLTerminalPartialPresentTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SDLTerminalPartialPresentTest, SuccessivePresentsOfPartsKeepWhatEarlierOnesShowed) {
+    CScreen screen;
+    OPEN_OR_SKIP(screen, GetParam(), 640, 480, PIXEL_KIND_565);
+    CBitmap* back = screen.window->GetBackBitmap();
+    const int width = back->GetWidth();
+    const int height = back->GetHeight();
+    std::vector<DWORD> expected(std::size_t(width) * std::size_t(height));
+    auto take = [&](const TRect& r) {
+        for (int y = std::max<int>(r.top, 0); y <= std::min<int>(r.bottom, height - 1); ++y)
+            for (int x = std::max<int>(r.left, 0); x <= std::min<int>(r.right, width - 1); ++x)
+                expected[std::size_t(y) * std::size_t(width) + std::size_t(x)] = ShownColour(
+                    back->GetKind(), DWORD(back->GetPixel(x, y)), screen.window->GetDisplayPalette());
+    };
+    const TRect whole = {0, 0, std::int16_t(width - 1), std::int16_t(height - 1)};
+    DrawPattern(back, 1);
+    screen.window->Present(screen.window->GetDC(TRUE), nullptr, 0);
+    take(whole);
+    for (DWORD frame = 2; frame < 12; ++frame) {
+        DrawPattern(back, frame);
+        if (frame == 7) {
+            screen.window->Present(screen.window->GetDC(TRUE), nullptr, 0);
+            take(whole);
+        } else {
+            // Rectangles that move from frame to frame, overlap, and reach
+            // past the window's edges.
+            const int count = frame == 9 ? 60 : 3;
+            std::vector<TRect> rects;
+            for (int i = 0; i < count; ++i) {
+                const int x = int((frame * 97 + DWORD(i) * 53) % 700) - 30;
+                const int y = int((frame * 61 + DWORD(i) * 37) % 520) - 20;
+                rects.push_back(
+                    {std::int16_t(x), std::int16_t(y), std::int16_t(x + 63), std::int16_t(y + 40)});
+            }
+            screen.window->Present(screen.window->GetDC(TRUE), rects.data(), int(rects.size()));
+            // What a present shows is the list of pieces the rectangles
+            // become; their union covers the rectangles.
+            if (count <= RECT_LIST_CAPACITY)
+                for (const TRect& r : rects)
+                    take(r);
+            else
+                take(whole);
+        }
+        const std::vector<DWORD> shown = ReadShown(screen.window, width, height);
+        int wrong = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            wrong += shown[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowedAndFullScreen, SDLTerminalPartialPresentTest, ::testing::Bool());
 
 TEST(SDLTerminalTest, DrawingOnTheScreenContextShowsWithoutTouchingTheBackBitmap) {
     CScreen screen;
