@@ -21,7 +21,7 @@ int Clamp(int v, int lo, int hi) {
 }
 
 // The base shade of a material and the shade variation at a pixel.
-int MaterialShade(EMaterial material, int x, int y) {
+int MaterialShade(EMaterial material, int x, int y, bool seams) {
     const std::uint32_t n = Noise(x, y);
     switch (material) {
     case MAT_STONE: {
@@ -29,7 +29,7 @@ int MaterialShade(EMaterial material, int x, int y) {
         const int course = y / 12;
         const int bx = (x + (course & 1) * 12) % 24;
         const int by = y % 12;
-        if (by == 0 || bx == 0)
+        if (seams && (by == 0 || bx == 0))
             return 4; // mortar
         const int block = int(Noise((x + (course & 1) * 12) / 24, course) % 3);
         int s = 7 + block - int(n % 5 == 0);
@@ -48,7 +48,7 @@ int MaterialShade(EMaterial material, int x, int y) {
         if (by == 0)
             return 9;
         const int seed = int(Noise(plank, 7) % 97);
-        if ((x + seed * 5) % 131 < 2)
+        if (seams && (x + seed * 5) % 131 < 2)
             return 4; // the end of a plank
         int s = 7;
         if ((x + seed + by * by / 3) % 29 < 2)
@@ -98,11 +98,11 @@ int MaterialRamp(EMaterial material) {
     return RAMP_GREY;
 }
 
-void FillMaterial(CCanvas& c, int x0, int y0, int x1, int y1, EMaterial material, int light) {
+void FillMaterial(CCanvas& c, int x0, int y0, int x1, int y1, EMaterial material, int light, bool seams) {
     const int ramp = MaterialRamp(material);
     for (int y = std::max(y0, 0); y <= std::min(y1, c.Height() - 1); ++y)
         for (int x = std::max(x0, 0); x <= std::min(x1, c.Width() - 1); ++x)
-            c.Set(x, y, Ink(ramp, Clamp(MaterialShade(material, x, y) + light, 1, 15)));
+            c.Set(x, y, Ink(ramp, Clamp(MaterialShade(material, x, y, seams) + light, 1, 15)));
 }
 
 void Bevel(CCanvas& c, int x0, int y0, int x1, int y1, int width, bool raised, int ramp) {
@@ -272,7 +272,8 @@ void ButtonFace(CCanvas& c, int x0, int y0, int x1, int y1, EMaterial material, 
     const EMaterial face = disabled ? MAT_STONE : material;
     const int ramp = MaterialRamp(face);
     const int light = state == BTN_ROLLOVER ? 2 : (state == BTN_PRESSED ? -2 : (disabled ? -1 : 0));
-    FillMaterial(c, x0, y0, x1, y1, face, light);
+    // One piece of material: no plank ends or mortar across a button.
+    FillMaterial(c, x0, y0, x1, y1, face, light, false);
     const int outline = Ink(RAMP_GREY, 1);
     c.Line(x0, y0, x1, y0, outline);
     c.Line(x0, y1, x1, y1, outline);

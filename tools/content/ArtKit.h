@@ -54,8 +54,10 @@ int Ink(int ramp, int shade);
 int MaterialRamp(EMaterial material);
 
 // Fills a rectangle with a material's texture; `light` lifts (or lowers) the
-// shades. Coordinates are inclusive.
-void FillMaterial(CCanvas& c, int x0, int y0, int x1, int y1, EMaterial material, int light = 0);
+// shades; without `seams` wood has no plank ends and stone no mortar (one
+// piece, as a button). Coordinates are inclusive.
+void FillMaterial(CCanvas& c, int x0, int y0, int x1, int y1, EMaterial material, int light = 0,
+                  bool seams = true);
 // Edges `width` pixels wide: lit top-left and dark bottom-right when raised,
 // the other way round when sunk. Draws on top of what is there.
 void Bevel(CCanvas& c, int x0, int y0, int x1, int y1, int width, bool raised, int ramp);

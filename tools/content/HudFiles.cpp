@@ -54,16 +54,18 @@ THudLayout MakeLayout(int style, int width) {
     l.section = "LAYOUT" + std::to_string(width) + suffix;
     l.image = "hud" + std::to_string(width) + char(suffix - 'A' + 'a') + ".bmp";
     const int h = l.height;
-    const int column = width == 800 ? 150 : 150;
+    // The columns are wide enough for two order buttons with their gap and
+    // the stone rim of the board.
+    const int column = 150;
     if (style == 1) {
         const int bar = h - (width == 800 ? 148 : 148);
         l.view = {0, kStrip, width, bar - kStrip};
         l.minimap = {24, bar + 8, 132, 132};
         l.frame = {0, bar, width, h - bar};
     } else if (style == 2) {
-        l.view = {140, kStrip, width - 140, h - kStrip};
-        l.minimap = {6, kStrip + 6, 128, 128};
-        l.frame = {0, kStrip, 140, h - kStrip};
+        l.view = {column, kStrip, width - column, h - kStrip};
+        l.minimap = {11, kStrip + 6, 128, 128};
+        l.frame = {0, kStrip, column, h - kStrip};
     } else {
         const int x = width - column;
         l.view = {0, kStrip, x, h - kStrip};
@@ -275,9 +277,12 @@ CCanvas PaintHudBackground(const THudLayout& l) {
     const THudBox info = InfoArea(l.style, l.width);
     Well(c, info.x, info.y, info.w, info.h, 2);
     OrderWells(c, l);
-    // Style 1 has room right of the orders for a crest.
-    if (l.style == 1) {
-        const int cx = (650 + l.width) / 2, cy = f.y + f.h / 2;
+    // A crest where the board has room: right of the orders in the bar,
+    // below them in a tall column.
+    const int room = f.y + f.h - 6 - 562;
+    if (l.style == 1 || room >= 110) {
+        const int cx = l.style == 1 ? (650 + l.width) / 2 : f.x + f.w / 2;
+        const int cy = l.style == 1 ? f.y + f.h / 2 : 562 + room / 2;
         c.ShadedEllipse(cx, cy, 42, 50, RAMP_RED, 7);
         Glyph(c, cx, cy, 60, GLYPH_CROWN, Ink(RAMP_SAND, 13));
     }

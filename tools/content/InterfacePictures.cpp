@@ -412,7 +412,14 @@ std::vector<TUiPicture> MakePictures() {
     const std::string common = S + "common\\";
 
     // The orders panel and the selection area.
-    Add(v, "IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, 87, [] { return OrderIcons(87); });
+    {
+        // At least the 87 frames the panel's sheet starts with, and one for
+        // every order's IMG.
+        int frames = 87;
+        for (const TContentOrder& o : ContentOrders())
+            frames = std::max(frames, o.image + 1);
+        Add(v, "IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, frames, [frames] { return OrderIcons(frames); });
+    }
     {
         int icons = int(ContentClasses().size()) + 16;
         icons = std::max(icons, 98);
@@ -760,13 +767,14 @@ std::vector<TUiPicture> MakePictures() {
     AddOne(v, S + "S_Scrplay\\back.bmp", kScreenW, kScreenH, [] {
         CCanvas c = ScreenBack(20, 20, 779, 579, {});
         Frame(c, 79, 67, 391, 477, 8, MAT_METAL);
-        FillMaterial(c, 497, 238, 759, 549, MAT_PARCHMENT, -6);
+        // The text runs on a dark field, so that the light story text reads.
+        Well(c, 497, 238, 759, 549, 2);
         Frame(c, 497, 238, 759, 549, 12, MAT_WOOD);
         return c;
     });
     AddOne(v, S + "S_Scrplay\\back1.bmp", kScreenW, kScreenH, [] {
         CCanvas c = ScreenBack(20, 20, 779, 579, {});
-        FillMaterial(c, 321, 160, 559, 546, MAT_PARCHMENT, -6);
+        Well(c, 321, 160, 559, 546, 2);
         Frame(c, 321, 160, 559, 546, 12, MAT_WOOD);
         return c;
     });

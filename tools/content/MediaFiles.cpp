@@ -345,14 +345,14 @@ std::vector<std::uint8_t> ComposeSong(const TSongStyle& st) {
             const bool last = sec == sections - 1 && b == 7;
             // Pad: the chord held through the bar.
             for (int k = 0; k < 3; ++k)
-                Note(pad, 1, ScaleNote(st, chord + 2 * k, 0), t0, bar - 4, 52);
+                Note(pad, 1, ScaleNote(st, chord + 2 * k, -1), t0, bar - 4, 52);
             // Bass: root on beat 1, fifth on beat 3.
             Note(bass, 2, ScaleNote(st, chord, -2), t0, 2 * kTicks - 6, 80);
             Note(bass, 2, ScaleNote(st, chord + 4, -2), t0 + 2 * kTicks, 2 * kTicks - 6, 70);
             // Melody: a rhythm, each note a step or two from the last, chord
             // tones on strong beats; A' varies the last two bars.
             if (last) {
-                Note(melody, 0, ScaleNote(st, 0, 1), t0, bar - 8, 90);
+                Note(melody, 0, ScaleNote(st, 0, 0), t0, bar - 8, 90);
                 continue;
             }
             const std::vector<int>& rhythm =
@@ -381,7 +381,7 @@ std::vector<std::uint8_t> ComposeSong(const TSongStyle& st) {
                 if (kind == 1 && b >= 6)
                     degree = std::max(0, degree - 1);
                 const int tick = t0 + pos * kTicks / 2;
-                Note(melody, 0, ScaleNote(st, degree, 1), tick, len * kTicks / 2 - 6, strong ? 96 : 80);
+                Note(melody, 0, ScaleNote(st, degree, 0), tick, len * kTicks / 2 - 6, strong ? 96 : 80);
                 pos += len;
             }
         }

@@ -80,7 +80,8 @@ protected:
 };
 
 // A picture the interface reads: frame size and grid as its reader cuts it.
-// `atLeastRows` marks sheets that grow with the content (one frame per icon).
+// `atLeastRows` marks sheets that grow with the content (one frame per order
+// or icon).
 struct TPictureCase {
     const char* path;
     int frameWidth, frameHeight, columns, rows;
@@ -89,7 +90,7 @@ struct TPictureCase {
 
 const TPictureCase kPictures[] = {
     // The orders panel and the selection area.
-    {"IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, 87, false},
+    {"IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, 87, true},
     {"IMAGES\\ICONS\\icons.bmp", 48, 48, 1, 98, true},
     {"IMAGES\\ICONS\\multiselect.bmp", 20, 20, 1, 98, true},
     {"IMAGES\\ORDERS\\frame1.bmp", 54, 54, 1, 1, false},
@@ -344,6 +345,41 @@ bool Inside(const TBox& inner, const TBox& outer) {
 
 bool Overlap(const TBox& a, const TBox& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHasItsMenus) {
+    const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
+    const auto icons = ReadIni(ReadVfsFile("DATA\\icons.ini"));
+    const auto menus = ReadIni(ReadVfsFile("DATA\\menu.ini"));
+    const int orderFrames = TBmp(ReadVfsFile("IMAGES\\ORDERS\\buttons.bmp")).height / 48;
+    const int iconFrames = TBmp(ReadVfsFile("IMAGES\\ICONS\\icons.bmp")).height / 48;
+    for (const auto& [name, keys] : orders)
+        if (keys.count("IMG"))
+            EXPECT_LT(std::stoi(keys.at("IMG")), orderFrames) << name;
+    for (const auto& [name, keys] : icons)
+        if (keys.count("index"))
+            EXPECT_LT(std::stoi(keys.at("index")), iconFrames) << name;
+    // With nothing selected the panel shows the kingdom's views, with
+    // computer help also its settings; the tavern offers dice and items.
+    ASSERT_EQ(menus.count("ownership"), 1u);
+    ASSERT_EQ(menus.count("ownership_ai"), 1u);
+    auto holds = [](const std::map<std::string, std::string>& menu, const std::string& order) {
+        for (const auto& [key, value] : menu)
+            if (value.find(order) != std::string::npos || key.find(order) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const char* o : {"view_heroes", "view_spys", "view_items", "view_quests"}) {
+        EXPECT_TRUE(holds(menus.at("ownership"), o)) << o;
+        EXPECT_TRUE(holds(menus.at("ownership_ai"), o)) << o;
+    }
+    for (const char* o : {"set_ai_none", "set_ai_eco", "set_ai_war", "set_ai_full"}) {
+        EXPECT_TRUE(holds(menus.at("ownership_ai"), o)) << o;
+        EXPECT_FALSE(holds(menus.at("ownership"), o)) << o;
+        EXPECT_EQ(orders.at(o).at("ACTION").rfind("set_ai", 0), 0u) << o;
+    }
+    for (const char* o : {"gamble", "build_item"})
+        EXPECT_EQ(orders.at(o).at("ACTION"), o);
 }
 
 TEST_F(InterfaceContentTest, EveryHudLayoutPlacesItsBoxesOnItsOwnFullScreenPicture) {
