@@ -1,6 +1,8 @@
 #include "tools/content/ContentGenerator.h"
 
 #include "tools/content/ClassCatalog.h"
+#include "tools/content/InterfacePictures.h"
+#include "tools/content/MediaFiles.h"
 
 #include <functional>
 
@@ -19,6 +21,11 @@ std::string GenerateContent(const TContentOptions& options) {
         [&] { WriteFonts(tree); },
         [&] { WriteScreens(tree); },
         [&] { WriteCredits(tree); },
+        [&] { WriteInterfacePictures(tree); },
+        [&] { WriteHud(tree); },
+        [&] { WriteInterfaceSounds(tree); },
+        [&] { WriteMusic(tree); },
+        [&] { WriteMovies(tree); },
     };
     for (const auto& part : parts) {
         part();

@@ -24,6 +24,9 @@ void WritePictures(CContentTree& tree);
 void WriteSounds(CContentTree& tree);
 void WriteTerrain(CContentTree& tree);
 void WriteFonts(CContentTree& tree);
+// The style a starter font is drawn in, by its path ("LOCAL\\FONTS\\small.fnt").
+struct TFontStyle;
+TFontStyle StarterFontStyle(const std::string& path);
 // The sheets of the interface toolkit (buttons, scroll arrows, thumb).
 void WriteScreens(CContentTree& tree);
 // The credits screen's text, font description and pictures.

@@ -1,5 +1,6 @@
 #include "tools/content/ContentTree.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -9,10 +10,30 @@ CContentTree::CContentTree(std::string root) : m_root(std::move(root)) {
 }
 
 std::string CContentTree::HostPath(const std::string& dataPath) const {
-    std::string path = dataPath;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
+    // Folder names are matched without regard to case, as the game matches
+    // them: the first spelling of a folder is kept for every later path, so
+    // that "IMAGES\\SCREENS\\x" and "IMAGES\\screens\\y" land in one folder.
+    std::string path;
+    std::string key;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = dataPath.find_first_of("\\/", start);
+        if (end == std::string::npos) {
+            path += dataPath.substr(start);
+            break;
+        }
+        const std::string part = dataPath.substr(start, end - start);
+        for (char c : part)
+            key += char(std::tolower(static_cast<unsigned char>(c)));
+        key += '/';
+        const auto found = m_folders.find(key);
+        if (found == m_folders.end()) {
+            path += part + '/';
+            m_folders.emplace(key, path);
+        } else {
+            path = found->second;
+        }
+        start = end + 1;
     }
     return m_root + path;
 }

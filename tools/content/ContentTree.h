@@ -1,9 +1,11 @@
 // The folder the content generator writes into: text files with CR LF line
 // ends, binary files, and little-endian byte helpers. Paths are given with
-// backslashes as the data names them; folders are made on the way.
+// backslashes as the data names them; folders are made on the way, and a
+// folder named again in another case is the folder made first.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,4 +30,6 @@ private:
     int m_files = 0;
     bool m_ok = true;
     std::string m_error;
+    // Folder spellings by their lower-case path ("images/screens/").
+    mutable std::map<std::string, std::string> m_folders;
 };

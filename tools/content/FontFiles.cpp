@@ -23,6 +23,13 @@ const TStarterFont kFonts[] = {
 
 } // namespace
 
+TFontStyle StarterFontStyle(const std::string& path) {
+    for (const TStarterFont& font : kFonts)
+        if (path == font.path)
+            return font.style;
+    return kFonts[0].style;
+}
+
 void WriteFonts(CContentTree& tree) {
     for (const TStarterFont& font : kFonts)
         tree.WriteBytes(font.path, BuildFontFile(RenderFont(font.style)));

@@ -8,8 +8,10 @@
 // (the game program, logs, saved games) stay.
 #include "tools/content/ContentGenerator.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -88,11 +90,19 @@ int main(int argc, char** argv) {
     TContentOptions options;
     options.root = partial.string();
     options.aiScripts = argv[2];
+    // The generator reports its own time: the whole tree should take well
+    // under ten seconds of one core.
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     std::string error = GenerateContent(options);
     if (error.empty() && !MoveEntries(partial, root, &error))
         error = "the finished tree could not be moved into place: " + error;
     fs::remove_all(partial, ec);
     if (!error.empty())
         return Fail(error);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    std::printf("quorcontent: wrote %s in %.2f s (%.2f s of processor time)\n", root.string().c_str(), wall,
+                cpu);
     return 0;
 }

@@ -103,6 +103,29 @@ std::vector<TContentOrder> MakeOrders() {
         o.image = image++;
         orders.push_back(o);
     }
+    // The orders of the empty selection (the kingdom's views and the
+    // computer help) and the tavern's games of chance and item making.
+    const TBasicOrder kKingdomOrders[] = {
+        {"view_heroes", "view_heroes", "Heroes", "see your heroes"},
+        {"view_spys", "view_spys", "Spies", "see your spies"},
+        {"view_items", "view_items", "Items", "see the items you own"},
+        {"view_quests", "view_quests", "Quests", "read your quests"},
+        {"set_ai_none", "set_ai none", "No help", "the computer leaves your realm to you"},
+        {"set_ai_eco", "set_ai eco", "Help at home", "the computer runs your farms and workers"},
+        {"set_ai_war", "set_ai war", "Help in war", "the computer leads your armies"},
+        {"set_ai_full", "set_ai full", "Full help", "the computer runs your whole realm"},
+        {"gamble", "gamble", "Dice", "stake gold on a throw of the dice"},
+        {"build_item", "build_item", "Make item", "have an item made for gold"},
+    };
+    for (const TBasicOrder& b : kKingdomOrders) {
+        TContentOrder o;
+        o.name = b.name;
+        o.action = b.action;
+        o.displayName = b.displayName;
+        o.hint = b.hint;
+        o.image = image++;
+        orders.push_back(o);
+    }
     return orders;
 }
 
@@ -233,7 +256,8 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 if (ContentClassName(c.id) == research[i].building && RaceHas(research[i].races, race))
                     menus += entry(std::string("research_") + research[i].name, used);
             if (c.id == 48)
-                for (const char* o : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return"})
+                for (const char* o : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return",
+                                      "gamble", "build_item"})
                     menus += entry(o, used);
             if (c.id == 53)
                 menus += entry("market_items", used);
@@ -241,6 +265,17 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 menus += entry("upgrade", used);
             menus += entry("stop", used);
         }
+    }
+    // What the orders panel shows with nothing selected: the kingdom's views,
+    // and with computer help available its four settings.
+    for (const bool ai : {false, true}) {
+        std::set<char> used;
+        menus += ai ? "[ownership_ai]\n" : "[ownership]\n";
+        for (const char* o : {"view_heroes", "view_spys", "view_items", "view_quests"})
+            menus += entry(o, used);
+        if (ai)
+            for (const char* o : {"set_ai_none", "set_ai_eco", "set_ai_war", "set_ai_full"})
+                menus += entry(o, used);
     }
     tree.WriteText("DATA\\menu.ini", menus);
 }

@@ -1,5 +1,7 @@
 #include "tools/content/Painters.h"
 
+#include "tools/content/InterfacePictures.h"
+
 #include <algorithm>
 
 namespace {
@@ -666,11 +668,14 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         return pictures;
     }
     TSpriteSheet sheet;
-    const int frames = cls.kind == KIND_EFFECT ? 4 : 1;
+    // The cursor object is the marker the End key leaves at a unit's
+    // destination: 30 frames of a ring closing on the spot.
+    const bool marker = ContentClassName(cls.id) == "cursor";
+    const int frames = cls.kind == KIND_EFFECT ? 4 : (marker ? 30 : 1);
     sheet.columns = 1;
     sheet.rows = frames;
     for (int f = 0; f < frames; ++f)
-        sheet.frames.push_back(PaintOther(cls, f));
+        sheet.frames.push_back(marker ? PaintEndMarker(f) : PaintOther(cls, f));
     sheet.frameWidth = sheet.frames[0].Width();
     sheet.frameHeight = sheet.frames[0].Height();
     TContentPicture* p = add("image", "", "objects", std::move(sheet));

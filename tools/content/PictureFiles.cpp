@@ -3,6 +3,7 @@
 #include "tools/content/ClassCatalog.h"
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ImageFiles.h"
+#include "tools/content/InterfacePictures.h"
 #include "tools/content/Painters.h"
 
 namespace {
@@ -68,6 +69,7 @@ void WritePictures(CContentTree& tree) {
     }
     for (const TContentPicture& p : MakeNamedPictures())
         WritePicture(tree, p, images);
+    images += WriteCursors(tree);
     tree.WriteText("DATA\\images.ini", images);
     tree.WriteText("DATA\\icons.ini", icons);
 }

@@ -12,6 +12,7 @@
 // the controls' pixel tests and the image's drawing agree on what is see-through.
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ImageFiles.h"
+#include "tools/content/InterfaceTexts.h"
 
 namespace {
 
@@ -176,5 +177,6 @@ void WriteScreens(CContentTree& tree) {
                                       "D_OK = Accepts and closes this window.\n"
                                       "D_CANCEL = Closes this window without changes.\n"
                                       "D_ALLIES = Shows your allies and lets you change your alliances.\n"
-                                      "D_MESSAGE = A message from the scenario.\n");
+                                      "D_MESSAGE = A message from the scenario.\n" +
+                                          InterfaceHelpLines(InterfaceHelpKeys()));
 }

@@ -2,6 +2,7 @@
 // bonus table, taunts and the computer-player script list.
 #include "tools/content/ClassCatalog.h"
 #include "tools/content/ContentGenerator.h"
+#include "tools/content/InterfaceTexts.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,9 +65,8 @@ void WriteBonus(CContentTree& tree) {
 }
 
 void WriteTaunts(CContentTree& tree) {
-    tree.WriteText("DATA\\taunts.ini",
-                   "[taunts]\n1 = Is that all you have?\n2 = My walls will stand.\n3 = Come and try.\n"
-                   "4 = Your fields look tempting.\n5 = Well played.\n6 = Time to go home.\n");
+    tree.WriteText("DATA\\taunts.ini", TauntsIni());
+    tree.WriteText("DATA\\Keys.ini", KeysIni());
 }
 
 void WriteAI(CContentTree& tree, const std::string& scripts) {

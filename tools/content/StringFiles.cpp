@@ -1,6 +1,7 @@
 // quor.ini and the English string tables.
 #include "tools/content/ClassCatalog.h"
 #include "tools/content/ContentGenerator.h"
+#include "tools/content/InterfaceTexts.h"
 #include "tools/content/Painters.h"
 
 void WriteConfigAndStrings(CContentTree& tree) {
@@ -15,6 +16,7 @@ void WriteConfigAndStrings(CContentTree& tree) {
         "SPGAMETICK=50\nMPGAMETICK=200\nCOMMANDLINE=\nWEATHER=0\nUSERNAME=Player\n"
         "DAYNIGHT=1\nSCROLLSPEED=2\nDIFLOGFOLDER=1\n"
         "[VIDEO]\nDIRECTXDEVICE=-1\nBUFFER_IN_VIDEO_MEMORY=1\nDIRECTDRAW_DEVICESNUMBER=0\nFORCE16=0\n"
+        "[SOUND]\nSTARTSONG=1\nENDSONG=6\n"
         "[NET]\nBETAIP=127.0.0.1\nBETAPORT=45002\nPORT1=40444\nPORT2=40445\nPORT3=4446\n");
 
     std::string s;
@@ -100,5 +102,6 @@ void WriteConfigAndStrings(CContentTree& tree) {
     // The second table holds texts that replace or add to the first.
     tree.WriteText("LOCAL\\strings2.ini",
                    "[races]\ncomm = Every realm\n"
-                   "[resources]\ngold = Gold\nstone = Stone\nfood = Food\nwood = Wood\nmanna = Manna\n");
+                   "[resources]\ngold = Gold\nstone = Stone\nfood = Food\nwood = Wood\nmanna = Manna\n" +
+                       InterfaceStringSections() + "[orders_names]\n" + OrderDialogHints());
 }

@@ -19,6 +19,7 @@
 #include "game/session/SavedGame.h"
 #include "game/session/SavedGameModules.h"
 #include "game/session/SessionData.h"
+#include "gamedata/defs/Strings.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -537,7 +538,10 @@ TEST_F(GameSessionTest, CreateGameRunsTheLoaderAndReportsItsFailure) {
     SetLoadScenario(nullptr);
     ClearHeadlessMessageBoxLog();
     EXPECT_NE(CreateGame(nullptr, nullptr, nullptr), 0); // no loader installed
-    EXPECT_NE(GetHeadlessMessageBoxLog().find("gamecreate"), std::string::npos);
+    // The message is the string table's text, or its key when the table has
+    // no text for it.
+    const std::string message = GetString("err", "gamecreate", 0);
+    EXPECT_NE(GetHeadlessMessageBoxLog().find(message.empty() ? "gamecreate" : message), std::string::npos);
     SetLoadScenario(FakeLoadScenario);
     g_loads = 0;
     g_loadResult = 0;

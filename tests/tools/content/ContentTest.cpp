@@ -120,6 +120,10 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     EXPECT_EQ(GetSoundDefCount(), sections - 1); // all but [priority]
     int waves = 0;
     for (const auto& entry : std::filesystem::directory_iterator(HostPath("SOUND"))) {
+        // The interface's sounds lie in folders of their own (notify, Gamble,
+        // Taunts, ambient), read by their own readers.
+        if (entry.is_directory())
+            continue;
         CWaveSound sound;
         const std::string path = "SOUND\\" + entry.path().filename().string();
         EXPECT_EQ(sound.Load(path.c_str(), 1u << 20, 1, 0, WAVE_WHOLE_LENGTH), 1) << path;

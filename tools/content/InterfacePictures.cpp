@@ -1,0 +1,1010 @@
+// The interface pictures under IMAGES\screens, IMAGES\ORDERS and
+// IMAGES\ICONS. Backgrounds are dark wood and stone, so that the interface's
+// light text reads on them; buttons are wood plates whose four looks differ
+// in light, rim and depth; every frame is lit from the top left.
+#include "tools/content/InterfacePictures.h"
+
+#include "tools/content/ClassCatalog.h"
+#include "tools/content/ContentGenerator.h"
+#include "tools/content/ImageFiles.h"
+#include "tools/content/Painters.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+// ---- painters shared by the table ----
+
+// A dialog background: a stone frame with studs around dark wood.
+CCanvas DialogBack(int w, int h) {
+    CCanvas c(w, h);
+    FillMaterial(c, 0, 0, w - 1, h - 1, MAT_WOOD, -3);
+    Frame(c, 0, 0, w - 1, h - 1, 8, MAT_STONE);
+    // A fine gold line inside the frame.
+    const int gold = Ink(RAMP_SAND, 9);
+    c.Line(11, 11, w - 12, 11, gold);
+    c.Line(11, h - 12, w - 12, h - 12, gold);
+    c.Line(11, 11, 11, h - 12, gold);
+    c.Line(w - 12, 11, w - 12, h - 12, gold);
+    return c;
+}
+
+// A dialog background with sunken wells at given rectangles (x, y, w, h).
+CCanvas DialogWithWells(int w, int h, const std::vector<THudBox>& wells) {
+    CCanvas c = DialogBack(w, h);
+    for (const THudBox& b : wells)
+        Well(c, b.x, b.y, b.x + b.w - 1, b.y + b.h - 1);
+    return c;
+}
+
+// The landscape every front-end screen stands over: sky, far hills with a
+// castle, near meadows; lit from the top left (the sun sits there).
+void Landscape(CCanvas& c) {
+    const int w = c.Width(), h = c.Height();
+    // The sky: lighter towards the horizon, dithered between the shades so
+    // that the palette shows no bands.
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < h; ++y) {
+        const int level = 16 * 7 + y * 16 * 6 / std::max(h / 2, 1); // in sixteenths of a shade
+        for (int x = 0; x < w; ++x) {
+            const int shade = level / 16 + ((level % 16) > kBayer[y & 3][x & 3] ? 1 : 0);
+            c.Set(x, y, Ink(RAMP_BLUE, std::min(shade, 13)));
+        }
+    }
+    c.FillEllipse(70, 60, 30, 30, Ink(RAMP_SAND, 15));
+    for (int x = 0; x < w; ++x) {
+        const int far =
+            h / 2 + int(18.0 * ((x * 7 % 97) / 97.0)) - (x % 240 < 120 ? x % 120 : 120 - x % 120) / 4;
+        c.FillRect(x, far, x, h - 1, Ink(RAMP_GREEN, 5));
+        const int near = h * 2 / 3 + (x % 300 < 150 ? x % 150 : 150 - x % 150) / 6;
+        c.FillRect(x, near, x, h - 1, Ink(RAMP_GREEN, 7 + (x + near) % 3 / 2));
+    }
+    // A castle on the far hill.
+    const int cx = w * 3 / 4, base = h / 2 + 10;
+    const int wall = Ink(RAMP_GREY, 5);
+    c.FillRect(cx - 60, base - 40, cx + 60, base, wall);
+    for (int t = -1; t <= 1; ++t) {
+        c.FillRect(cx + t * 55 - 12, base - 70, cx + t * 55 + 12, base, Ink(RAMP_GREY, 6 - t));
+        for (int m = -12; m <= 8; m += 8)
+            c.FillRect(cx + t * 55 + m, base - 76, cx + t * 55 + m + 3, base - 70, Ink(RAMP_GREY, 6 - t));
+    }
+    c.FillRect(cx - 8, base - 22, cx + 8, base, Ink(RAMP_GREY, 2));
+}
+
+// The game's name in heavy gold letters with a dark rim.
+void Title(CCanvas& c, int cx, int cy, const std::string& text, int scale) {
+    const int x = cx - TextWidth(text, scale) / 2, y = cy - 3 * scale;
+    for (int dy = -2; dy <= 3; ++dy)
+        for (int dx = -2; dx <= 3; ++dx)
+            Text(c, x + dx, y + dy, text, scale, Ink(RAMP_BROWN, 2), 5);
+    Text(c, x, y, text, scale, Ink(RAMP_SAND, 10), 5);
+    Text(c, x - 1, y - 1, text, scale, Ink(RAMP_SAND, 13), 3);
+}
+
+// A full front-end screen: the landscape with a framed wooden board at
+// (x0, y0)-(x1, y1) that carries the screen's controls, and wells inside it.
+CCanvas ScreenBack(int x0, int y0, int x1, int y1, const std::vector<THudBox>& wells) {
+    CCanvas c(kScreenW, kScreenH);
+    Landscape(c);
+    FillMaterial(c, x0, y0, x1, y1, MAT_WOOD, -3);
+    Frame(c, x0, y0, x1, y1, 10, MAT_STONE);
+    for (const THudBox& b : wells)
+        Well(c, b.x, b.y, b.x + b.w - 1, b.y + b.h - 1);
+    return c;
+}
+
+// A frame picture with a see-through middle (the key colour).
+CCanvas FramePicture(int w, int h, int border, EMaterial material) {
+    CCanvas c(w, h);
+    Frame(c, 0, 0, w - 1, h - 1, border, material);
+    return c;
+}
+
+// A row strip: a long wooden plank with a sunken middle.
+CCanvas RowPicture(int w, int h, EMaterial material) {
+    CCanvas c(w, h);
+    Panel(c, 0, 0, w - 1, h - 1, material, 1, -1);
+    Well(c, 4, 3, w - 5, h - 4, 1);
+    return c;
+}
+
+// A sheet of `n` frames in a row (or stacked), each painted by `paint`.
+CCanvas Strip(int fw, int fh, int n, bool stacked,
+              const std::function<void(CCanvas&, int, int, int)>& paint) {
+    CCanvas c(stacked ? fw : fw * n, stacked ? fh * n : fh);
+    for (int i = 0; i < n; ++i)
+        paint(c, stacked ? 0 : i * fw, stacked ? i * fh : 0, i);
+    return c;
+}
+
+// Check boxes: unchecked and checked (two frames), or with lit and disabled
+// looks (four frames: empty, ticked, lit, disabled).
+CCanvas CheckSheet(int size, int frames, bool stacked) {
+    return Strip(size, size, frames, stacked, [size](CCanvas& c, int x, int y, int i) {
+        const bool checked = i == 1 || i == 2;
+        CheckFace(c, x, y, x + size - 1, y + size - 1, checked, i == 2, i == 3);
+    });
+}
+
+// A 48 x 48 icon well with a picture in it.
+void IconCell(CCanvas& c, int x, int y, const CCanvas& picture) {
+    Well(c, x, y, x + 47, y + 47, 2);
+    const int ox = x + (48 - picture.Width()) / 2, oy = y + (48 - picture.Height()) / 2;
+    c.Blit(picture, ox, oy);
+}
+
+// A glyph icon on a coloured plate, for orders without a class.
+void GlyphIcon(CCanvas& c, int x, int y, EGlyph glyph, int ramp) {
+    c.ShadedRect(x + 4, y + 4, x + 43, y + 43, ramp, 8);
+    Bevel(c, x + 4, y + 4, x + 43, y + 43, 2, true, ramp);
+    Glyph(c, x + 25, y + 25, 40, glyph, Ink(RAMP_GREY, 1));
+    Glyph(c, x + 24, y + 24, 40, glyph, Ink(RAMP_SAND, 15));
+}
+
+// The order icon sheet: frame i shows the order whose IMG is i.
+CCanvas OrderIcons(int frames) {
+    CCanvas c(48, 48 * frames);
+    std::vector<const TContentOrder*> byImage(std::size_t(frames), nullptr);
+    for (const TContentOrder& o : ContentOrders())
+        if (o.image >= 0 && o.image < frames)
+            byImage[std::size_t(o.image)] = &o;
+    for (int i = 0; i < frames; ++i) {
+        const int y = i * 48;
+        Well(c, 0, y, 47, y + 47, 2);
+        const TContentOrder* o = byImage[std::size_t(i)];
+        if (o == nullptr) {
+            GlyphIcon(c, 0, y, GLYPH_GEAR, RAMP_GREY);
+            continue;
+        }
+        const TContentClass* cls = nullptr;
+        for (const TContentClass& k : ContentClasses())
+            if (!o->className.empty() && ContentClassName(k.id) == o->className)
+                cls = &k;
+        if (cls != nullptr) {
+            IconCell(c, 0, y, PaintIcon(*cls));
+            if (o->name.rfind("build_", 0) == 0)
+                Glyph(c, 38, y + 38, 16, GLYPH_PLUS, Ink(RAMP_GREEN, 13));
+            continue;
+        }
+        EGlyph glyph = GLYPH_SCROLL;
+        int ramp = RAMP_BLUE;
+        const std::string& a = o->action;
+        if (a.find("attack") != std::string::npos) {
+            glyph = GLYPH_SWORDS;
+            ramp = RAMP_RED;
+        } else if (a.find("stop") != std::string::npos || a.find("Hold") != std::string::npos) {
+            glyph = GLYPH_CROSS;
+            ramp = RAMP_RED;
+        } else if (a.find("move") != std::string::npos || a.find("patrol") != std::string::npos) {
+            glyph = GLYPH_RIGHT;
+            ramp = RAMP_GREEN;
+        } else if (a.find("build") != std::string::npos) {
+            glyph = GLYPH_PLUS;
+            ramp = RAMP_BROWN;
+        } else if (a.find("guard") != std::string::npos) {
+            glyph = GLYPH_SHIELD;
+        } else if (a.find("technology") != std::string::npos) {
+            glyph = GLYPH_GEAR;
+            ramp = RAMP_SAND;
+        } else if (a.find("hire") != std::string::npos || a.find("items") != std::string::npos) {
+            glyph = GLYPH_CHEST;
+            ramp = RAMP_SAND;
+        }
+        GlyphIcon(c, 0, y, glyph, ramp);
+    }
+    return c;
+}
+
+// The object icon sheet: frame i shows the icon whose index is i in
+// DATA\icons.ini (the classes in catalogue order, then the named icons).
+CCanvas ObjectIcons(int frames, int cell) {
+    CCanvas c(cell, cell * frames);
+    int i = 0;
+    auto put = [&](const CCanvas& icon) {
+        if (i >= frames)
+            return;
+        if (cell == 48) {
+            IconCell(c, 0, i * cell, icon);
+        } else {
+            // Small portraits: the icon shrunk to the cell.
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x)
+                    c.Set(x, i * cell + y, icon.At(x * icon.Width() / cell, y * icon.Height() / cell));
+            Bevel(c, 0, i * cell, cell - 1, i * cell + cell - 1, 1, true, RAMP_GREY);
+        }
+        ++i;
+    };
+    for (const TContentClass& k : ContentClasses())
+        put(PaintIcon(k));
+    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
+                             "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
+                             "levelicon", "buildicon", "holdicon", "debit"})
+        put(PaintNamedIcon(name));
+    for (; i < frames;) {
+        CCanvas blank(32, 32);
+        blank.FillRect(0, 0, 31, 31, Ink(RAMP_GREY, 6));
+        put(blank);
+    }
+    return c;
+}
+
+// A resource picture of the trade, tribute and exchange dialogs.
+void ResourceMark(CCanvas& c, int cx, int cy, int r, int resource) {
+    switch (resource) {
+    case 0: // gold: a stack of coins
+        for (int k = 2; k >= 0; --k)
+            c.ShadedEllipse(cx, cy + k * 3 - 2, r, r * 2 / 3, RAMP_SAND, 11);
+        break;
+    case 1: // stone: a grey block
+        c.ShadedRect(cx - r, cy - r * 2 / 3, cx + r, cy + r * 2 / 3, RAMP_GREY, 9);
+        break;
+    case 2: // food: a round loaf
+        c.ShadedEllipse(cx, cy, r, r * 2 / 3, RAMP_BROWN, 10);
+        break;
+    default: // wood: two logs
+        c.ShadedRect(cx - r, cy - 4, cx + r, cy - 1, RAMP_BROWN, 7);
+        c.ShadedRect(cx - r, cy + 1, cx + r, cy + 4, RAMP_BROWN, 6);
+        c.FillEllipse(cx + r, cy - 2, 2, 2, Ink(RAMP_SAND, 10));
+        c.FillEllipse(cx + r, cy + 3, 2, 2, Ink(RAMP_SAND, 10));
+        break;
+    }
+}
+
+// A 48 x 48 slot of an order dialog: a framed well with a glyph.
+CCanvas SlotPicture(int w, int h, EGlyph glyph, int ramp) {
+    CCanvas c(w, h);
+    ButtonFace(c, 0, 0, w - 1, h - 1, MAT_WOOD, BTN_NORMAL);
+    Well(c, 4, 4, w - 5, h - 5, 1);
+    if (glyph != GLYPH_NONE)
+        Glyph(c, w / 2, h / 2, std::min(w, h) - 8, glyph, Ink(ramp, 13));
+    return c;
+}
+
+// The dice: 15 frames of two tumbling dice.
+CCanvas DiceSheet() {
+    return Strip(93, 42, 15, true, [](CCanvas& c, int x, int y, int i) {
+        FillMaterial(c, x, y, x + 92, y + 41, MAT_CLOTH, -2);
+        for (int d = 0; d < 2; ++d) {
+            const int cx = x + 26 + d * 40 + ((i * 7 + d * 3) % 5) - 2;
+            const int cy = y + 21 + ((i * 5 + d * 11) % 7) - 3;
+            const int s = 11 - (i + d) % 3;
+            c.ShadedRect(cx - s, cy - s, cx + s, cy + s, RAMP_SAND, 13);
+            const int pips = (i + d * 2) % 6 + 1;
+            const int ink = Ink(RAMP_GREY, 1);
+            const int off = s / 2;
+            if (pips % 2 == 1)
+                c.FillRect(cx - 1, cy - 1, cx + 1, cy + 1, ink);
+            if (pips >= 2) {
+                c.FillRect(cx - off - 1, cy - off - 1, cx - off + 1, cy - off + 1, ink);
+                c.FillRect(cx + off - 1, cy + off - 1, cx + off + 1, cy + off + 1, ink);
+            }
+            if (pips >= 4) {
+                c.FillRect(cx + off - 1, cy - off - 1, cx + off + 1, cy - off + 1, ink);
+                c.FillRect(cx - off - 1, cy + off - 1, cx - off + 1, cy + off + 1, ink);
+            }
+            if (pips == 6) {
+                c.FillRect(cx - off - 1, cy - 1, cx - off + 1, cy + 1, ink);
+                c.FillRect(cx + off - 1, cy - 1, cx + off + 1, cy + 1, ink);
+            }
+        }
+    });
+}
+
+// The win and lose pictures of the end of a game.
+CCanvas EndPicture(bool won) {
+    CCanvas c(140, 210);
+    FillMaterial(c, 0, 0, 139, 209, MAT_CLOTH, won ? 0 : -3);
+    Bevel(c, 0, 0, 139, 209, 2, true, RAMP_RED);
+    // A banner with a crown (won) or a broken sword (lost).
+    c.FillTriangle(0, 170, 139, 170, 70, 209, -1);
+    if (won) {
+        Glyph(c, 70, 80, 90, GLYPH_CROWN, Ink(RAMP_SAND, 13));
+    } else {
+        c.Line(40, 40, 85, 85, Ink(RAMP_GREY, 11), 5);
+        c.Line(92, 92, 110, 110, Ink(RAMP_GREY, 9), 5);
+        c.Line(30, 60, 60, 30, Ink(RAMP_BROWN, 6), 4);
+    }
+    return c;
+}
+
+// A picture for the loading screen and the title: a scene of the land.
+CCanvas ScenePicture(int variant) {
+    CCanvas c(kScreenW, kScreenH);
+    Landscape(c);
+    // Each loading picture shows a different band of the realm in front.
+    const int ramps[6] = {RAMP_GREEN, RAMP_SAND, RAMP_BROWN, RAMP_BLUE, RAMP_GREEN, RAMP_GREY};
+    const int ramp = ramps[variant % 6];
+    for (int x = 0; x < kScreenW; ++x) {
+        const int top =
+            470 +
+            ((x * (variant + 3)) % 160 < 80 ? (x * (variant + 3)) % 80 : 80 - (x * (variant + 3)) % 80) / 3;
+        c.FillRect(x, top, x, kScreenH - 1, Ink(ramp, 6 + (x / 9 + variant) % 2));
+    }
+    for (int t = 0; t < 5 + variant; ++t) {
+        const int tx = 40 + (t * 157 + variant * 61) % 720, ty = 470 + (t * 37) % 60;
+        c.FillRect(tx - 2, ty, tx + 2, ty + 24, Ink(RAMP_BROWN, 5));
+        c.ShadedEllipse(tx, ty - 6, 14, 16, RAMP_GREEN, 8);
+    }
+    return c;
+}
+
+// The title picture: the landscape with the game's name on a banner.
+CCanvas TitlePicture() {
+    CCanvas c = ScenePicture(0);
+    FillMaterial(c, 150, 120, 649, 260, MAT_CLOTH, -1);
+    Bevel(c, 150, 120, 649, 260, 3, true, RAMP_RED);
+    c.FillTriangle(150, 260, 250, 260, 150, 300, Ink(RAMP_RED, 5));
+    c.FillTriangle(649, 260, 549, 260, 649, 300, Ink(RAMP_RED, 5));
+    Title(c, 400, 178, "QUOR", 14);
+    TextCentred(c, 400, 240, "KINGDOMS AT WAR", 3, Ink(RAMP_SAND, 12));
+    return c;
+}
+
+// A speech balloon: a rounded parchment plate whose outside is key colour.
+CCanvas Balloon(int w, int h, bool frameOnly) {
+    CCanvas c(w, h);
+    const int r = 12;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x < r ? r - x : (x >= w - r ? x - (w - r - 1) : 0);
+            const int dy = y < r ? r - y : (y >= h - r ? y - (h - r - 1) : 0);
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > r * r)
+                continue;
+            const bool rim = d2 > (r - 3) * (r - 3) ||
+                             (dx == 0 && dy == 0 && (x < 3 || y < 3 || x >= w - 3 || y >= h - 3));
+            if (frameOnly && !rim)
+                continue;
+            c.Set(x, y, rim ? Ink(RAMP_BROWN, x + y < w / 2 ? 9 : 4) : Ink(RAMP_SAND, 12));
+        }
+    return c;
+}
+
+// One row of a menu of answers: a parchment strip with a number plate.
+CCanvas AnswerBalloon(int number, bool front) {
+    CCanvas c(320, 24);
+    Panel(c, 0, 0, 319, 23, front ? MAT_PARCHMENT : MAT_WOOD, 1, front ? 0 : -2);
+    c.ShadedEllipse(12, 12, 9, 9, RAMP_BROWN, 7);
+    TextCentred(c, 12, 12, std::to_string(number), 1, Ink(RAMP_SAND, 15));
+    return c;
+}
+
+// ---- the table ----
+
+void Add(std::vector<TUiPicture>& v, const std::string& path, int fw, int fh, int cols, int rows,
+         std::function<CCanvas()> paint) {
+    v.push_back(TUiPicture{path, fw, fh, cols, rows, std::move(paint)});
+}
+
+// A button sheet of state letters side by side (or stacked).
+void AddButtons(std::vector<TUiPicture>& v, const std::string& path, int fw, int fh,
+                const std::string& states, bool stacked = false, EMaterial material = MAT_WOOD,
+                EGlyph glyph = GLYPH_NONE, const std::string& label = std::string()) {
+    const int n = int(states.size());
+    Add(v, path, fw, fh, stacked ? 1 : n, stacked ? n : 1,
+        [=] { return StateSheet(fw, fh, states, stacked, material, glyph, label); });
+}
+
+// A single picture.
+void AddOne(std::vector<TUiPicture>& v, const std::string& path, int w, int h,
+            std::function<CCanvas()> paint) {
+    Add(v, path, w, h, 1, 1, std::move(paint));
+}
+
+// The pictures of an order dialog (trade, exchange, gamble, build): the
+// backgrounds over the orders panel, horizontal (bottom bar) and vertical.
+void AddOrderDialogBacks(std::vector<TUiPicture>& v, const std::string& folder) {
+    AddOne(v, folder + "back_h.bmp", 372, 128, [] {
+        return DialogWithWells(372, 128, {{14, 14, 344, 100}});
+    });
+    AddOne(v, folder + "back_v.bmp", 132, 300, [] {
+        return DialogWithWells(132, 300, {{12, 12, 108, 276}});
+    });
+}
+
+std::vector<TUiPicture> MakePictures() {
+    std::vector<TUiPicture> v;
+    const std::string S = "IMAGES\\screens\\";
+    const std::string common = S + "common\\";
+
+    // The orders panel and the selection area.
+    {
+        // At least the 87 frames the panel's sheet starts with, and one for
+        // every order's IMG.
+        int frames = 87;
+        for (const TContentOrder& o : ContentOrders())
+            frames = std::max(frames, o.image + 1);
+        Add(v, "IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, frames, [frames] { return OrderIcons(frames); });
+    }
+    {
+        int icons = int(ContentClasses().size()) + 16;
+        icons = std::max(icons, 98);
+        Add(v, "IMAGES\\ICONS\\icons.bmp", 48, 48, 1, icons, [icons] { return ObjectIcons(icons, 48); });
+        Add(v, "IMAGES\\ICONS\\multiselect.bmp", 20, 20, 1, icons,
+            [icons] { return ObjectIcons(icons, 20); });
+    }
+    AddOne(v, "IMAGES\\ORDERS\\frame1.bmp", 54, 54, [] { return FramePicture(54, 54, 3, MAT_METAL); });
+    AddOne(v, "IMAGES\\ORDERS\\frame2.bmp", 54, 54, [] { return FramePicture(54, 54, 3, MAT_WOOD); });
+    AddButtons(v, "IMAGES\\ORDERS\\holder.bmp", 25, 25, "NRSD", false, MAT_WOOD, GLYPH_CHEST);
+    AddButtons(v, "IMAGES\\ORDERS\\left.bmp", 25, 25, "NRSD", false, MAT_WOOD, GLYPH_LEFT);
+    AddButtons(v, "IMAGES\\ORDERS\\right.bmp", 25, 25, "NRSD", false, MAT_WOOD, GLYPH_RIGHT);
+
+    // The trade and exchange dialogs.
+    for (const std::string folder : {"D_TRADE\\", "D_TRADE1\\"}) {
+        const std::string f = "IMAGES\\SCREENS\\" + folder;
+        AddOne(v, f + "trade.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_CHECK, RAMP_GREEN); });
+        AddOne(v, f + "cancel.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_CROSS, RAMP_RED); });
+        AddOne(v, f + "object.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_NONE, RAMP_GREY); });
+        AddOrderDialogBacks(v, f);
+    }
+    AddOne(v, "IMAGES\\SCREENS\\D_TRADE\\amount.bmp", 99, 48,
+           [] { return SlotPicture(99, 48, GLYPH_NONE, 0); });
+
+    // The gamble dialog.
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_GAMBLE\\";
+        AddOne(v, f + "winlose.bmp", 99, 48, [] {
+            CCanvas c = SlotPicture(99, 48, GLYPH_NONE, 0);
+            Glyph(c, 30, 24, 36, GLYPH_CROWN, Ink(RAMP_SAND, 13));
+            Glyph(c, 70, 24, 30, GLYPH_CROSS, Ink(RAMP_RED, 11));
+            return c;
+        });
+        AddOne(v, f + "amount.bmp", 48, 48, [] {
+            CCanvas c = SlotPicture(48, 48, GLYPH_NONE, 0);
+            ResourceMark(c, 24, 24, 12, 0);
+            return c;
+        });
+        Add(v, f + "prop.bmp", 99, 48, 1, 4, [] {
+            // The odds: one to four dice marks on cloth.
+            return Strip(99, 48, 4, true, [](CCanvas& c, int x, int y, int i) {
+                FillMaterial(c, x, y, x + 98, y + 47, MAT_CLOTH, -1);
+                for (int k = 0; k <= i; ++k)
+                    c.ShadedRect(x + 12 + k * 20, y + 16, x + 26 + k * 20, y + 30, RAMP_SAND, 13);
+            });
+        });
+        AddOne(v, f + "big frame.bmp", 107, 56, [] { return FramePicture(107, 56, 4, MAT_METAL); });
+        AddOne(v, f + "gamble.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_CHECK, RAMP_GREEN); });
+        AddOne(v, f + "cancel.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_CROSS, RAMP_RED); });
+        Add(v, f + "zarove.bmp", 93, 42, 1, 15, [] { return DiceSheet(); });
+        AddOrderDialogBacks(v, f);
+    }
+
+    // The item-build dialog.
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_build\\";
+        AddOne(v, f + "cancel.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_CROSS, RAMP_RED); });
+        AddOne(v, f + "build.bmp", 48, 48, [] { return SlotPicture(48, 48, GLYPH_GEAR, RAMP_SAND); });
+        AddOne(v, f + "amount.bmp", 99, 48, [] {
+            CCanvas c = SlotPicture(99, 48, GLYPH_NONE, 0);
+            ResourceMark(c, 20, 24, 12, 0);
+            return c;
+        });
+        Add(v, f + "items.bmp", 48, 48, 1, 5, [] {
+            // The five item kinds: sword, shield, potion, ring, scroll.
+            const EGlyph kinds[5] = {GLYPH_SWORDS, GLYPH_SHIELD, GLYPH_KNOB, GLYPH_CROWN, GLYPH_SCROLL};
+            return Strip(48, 48, 5, true, [&kinds](CCanvas& c, int x, int y, int i) {
+                Well(c, x, y, x + 47, y + 47, 2);
+                Glyph(c, x + 24, y + 24, 40, kinds[i], Ink(RAMP_SAND, 12));
+            });
+        });
+        AddOrderDialogBacks(v, f);
+    }
+
+    // The quests window.
+    AddOne(v, S + "d_quests\\back.bmp", 420, 340, [] {
+        return DialogWithWells(420, 340, {{24, 56, 372, 110}, {24, 176, 372, 110}});
+    });
+    AddButtons(v, S + "d_quests\\btn.bmp", 210, 27, "NS");
+    AddButtons(v, common + "btn left.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_LEFT);
+    AddButtons(v, common + "btn right.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_RIGHT);
+    AddButtons(v, common + "thumb horz.bmp", 27, 27, "NS", false, MAT_METAL, GLYPH_KNOB);
+
+    // The HUD buttons' pictures and the clock are written with the layouts.
+    // The chat dialog.
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_CHAT\\";
+        AddOne(v, f + "back_big.bmp", 500, 300, [] {
+            return DialogWithWells(500, 300, {{40, 54, 414, 24}, {30, 146, 440, 136}});
+        });
+        AddOne(v, f + "back_small.bmp", 500, 145, [] {
+            return DialogWithWells(500, 145, {{40, 54, 414, 24}});
+        });
+        AddOne(v, f + "row.bmp", 200, 31, [] { return RowPicture(200, 31, MAT_WOOD); });
+        const struct {
+            const char* name;
+            int ramp;
+        } shields[] = {{"shield_green.bmp", RAMP_GREEN},
+                       {"shield_red.bmp", RAMP_RED},
+                       {"shield_neutral.bmp", RAMP_GREY}};
+        for (const auto& s : shields) {
+            const int ramp = s.ramp;
+            AddOne(v, f + s.name, 20, 24, [ramp] {
+                CCanvas c(20, 24);
+                c.FillRect(1, 1, 18, 12, Ink(ramp, 9));
+                c.FillTriangle(1, 12, 18, 12, 10, 23, Ink(ramp, 7));
+                Bevel(c, 1, 1, 18, 12, 1, true, ramp);
+                c.Line(10, 3, 10, 19, Ink(RAMP_SAND, 13));
+                return c;
+            });
+        }
+    }
+    AddButtons(v, common + "Allies.bmp", 28, 28, "NS", false, MAT_WOOD, GLYPH_SHIELD);
+    AddButtons(v, common + "Enemies.bmp", 28, 28, "NS", false, MAT_WOOD, GLYPH_SWORDS);
+    AddButtons(v, common + "All.bmp", 28, 28, "NS", false, MAT_WOOD, GLYPH_CROWN);
+    AddButtons(v, common + "custom.bmp", 28, 28, "NS", false, MAT_WOOD, GLYPH_CHECK);
+    Add(v, common + "color bars.bmp", 13, 13, 8, 1, [] {
+        return Strip(13, 13, 8, false, [](CCanvas& c, int x, int y, int i) {
+            c.FillRect(x, y, x + 12, y + 12, 112 + i * 16 + 13);
+            Bevel(c, x, y, x + 12, y + 12, 1, true, RAMP_GREY);
+        });
+    });
+    Add(v, common + "teams.bmp", 13, 13, 5, 1, [] {
+        // Teams 1 to 4 as numbered plates, then "no team" as a dash.
+        return Strip(13, 13, 5, false, [](CCanvas& c, int x, int y, int i) {
+            Panel(c, x, y, x + 12, y + 12, MAT_METAL, 1);
+            if (i < 4)
+                Text(c, x + 4, y + 3, std::to_string(i + 1), 1, Ink(RAMP_SAND, 15));
+            else
+                c.Line(x + 3, y + 6, x + 9, y + 6, Ink(RAMP_SAND, 15));
+        });
+    });
+    Add(v, common + "chk.bmp", 31, 31, 1, 2, [] { return CheckSheet(31, 2, true); });
+    Add(v, common + "chk ex.bmp", 31, 31, 1, 4, [] { return CheckSheet(31, 4, true); });
+    Add(v, common + "ai.bmp", 20, 20, 2, 1, [] {
+        // Human (a face) and computer (a gear).
+        return Strip(20, 20, 2, false, [](CCanvas& c, int x, int y, int i) {
+            Panel(c, x, y, x + 19, y + 19, i ? MAT_METAL : MAT_WOOD, 1);
+            if (i)
+                Glyph(c, x + 10, y + 10, 16, GLYPH_GEAR, Ink(RAMP_SAND, 13));
+            else
+                c.ShadedEllipse(x + 10, y + 10, 5, 6, RAMP_SKIN, 10);
+        });
+    });
+    AddOne(v, common + "scroll ctrl.bmp", 27, 200, [] {
+        CCanvas c(27, 200);
+        Well(c, 0, 0, 26, 199, 2);
+        c.Line(13, 4, 13, 195, Ink(RAMP_GREY, 4));
+        return c;
+    });
+
+    // The diplomacy and tribute dialogs.
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_DIPLOMACY\\";
+        AddOne(v, f + "back.bmp", 500, 400, [] {
+            CCanvas c = DialogBack(500, 400);
+            // Column heads over the relation buttons: shield, dove, swords,
+            // eye, chest, crown.
+            const EGlyph heads[6] = {GLYPH_SHIELD, GLYPH_DOVE,  GLYPH_SWORDS,
+                                     GLYPH_EYE,    GLYPH_CHEST, GLYPH_CROWN};
+            const int xs[6] = {214, 246, 279, 331, 363, 395};
+            for (int i = 0; i < 6; ++i)
+                Glyph(c, xs[i] + 14, 50, 20, heads[i], Ink(RAMP_SAND, 11));
+            return c;
+        });
+        AddOne(v, f + "row.bmp", 400, 30, [] { return RowPicture(400, 30, MAT_WOOD); });
+        Add(v, f + "race.bmp", 20, 20, 3, 1, [] {
+            return Strip(20, 20, 3, false, [](CCanvas& c, int x, int y, int i) {
+                const int ramps[3] = {RAMP_BLUE, RAMP_SAND, RAMP_RED};
+                Panel(c, x, y, x + 19, y + 19, MAT_METAL, 1);
+                Glyph(c, x + 10, y + 10, 16, i == 0 ? GLYPH_SHIELD : (i == 1 ? GLYPH_KNOB : GLYPH_CROWN),
+                      Ink(ramps[i], 12));
+            });
+        });
+        const struct {
+            const char* name;
+            EGlyph glyph;
+        } sheets[] = {{"Allies.bmp", GLYPH_SHIELD}, {"Enemies.bmp", GLYPH_SWORDS},
+                      {"Neutral.bmp", GLYPH_DOVE},  {"Sh_vision.bmp", GLYPH_EYE},
+                      {"Sh_res.bmp", GLYPH_CHEST},  {"Cmd_units.bmp", GLYPH_CROWN}};
+        for (const auto& s : sheets)
+            AddButtons(v, f + s.name, 28, 28, "NRSD", true, MAT_WOOD, s.glyph);
+        AddButtons(v, f + "advanced.bmp", 149, 27, "NS");
+        AddButtons(v, f + "btn.bmp", 189, 27, "NS");
+    }
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_ADVANCED\\";
+        AddOne(v, f + "back.bmp", 600, 380, [] { return DialogBack(600, 380); });
+        const char* names[4] = {"res_gold.bmp", "res_stone.bmp", "res_food.bmp", "res_wood.bmp"};
+        for (int r = 0; r < 4; ++r)
+            Add(v, f + names[r], 86, 27, 2, 1, [r] {
+                CCanvas c = StateSheet(86, 27, "NS", false, MAT_WOOD);
+                ResourceMark(c, 14, 13, 8, r);
+                ResourceMark(c, 86 + 15, 14, 8, r);
+                return c;
+            });
+    }
+
+    // The end of a game, the disconnect and wait dialogs.
+    AddOne(v, S + "d_endgame\\back.bmp", 480, 310, [] {
+        return DialogWithWells(480, 310, {{38, 40, 162, 236}});
+    });
+    AddButtons(v, S + "d_endgame\\btn.bmp", 210, 27, "NS");
+    AddOne(v, S + "win.bmp", 140, 210, [] { return EndPicture(true); });
+    AddOne(v, S + "lose.bmp", 140, 210, [] { return EndPicture(false); });
+    AddOne(v, S + "D_Disconnect\\back.bmp", 300, 180, [] { return DialogBack(300, 180); });
+    AddButtons(v, S + "D_Disconnect\\disconnect.bmp", 150, 25, "NRSD");
+    AddOne(v, S + "D_Wait4Players\\back.bmp", 300, 310, [] {
+        return DialogWithWells(300, 310, {{22, 52, 256, 196}});
+    });
+    AddButtons(v, S + "D_Wait4Players\\quitbtn.bmp", 150, 25, "NRSD");
+
+    // Speech balloons and the say dialog.
+    {
+        const std::string f = "IMAGES\\SCREENS\\D_SAY\\";
+        AddOne(v, f + "back.bmp", 340, 124, [] { return Balloon(340, 124, false); });
+        AddOne(v, f + "frame.bmp", 340, 124, [] { return Balloon(340, 124, true); });
+        Add(v, f + "eye.bmp", 20, 20, 3, 1, [] {
+            return Strip(20, 20, 3, false, [](CCanvas& c, int x, int y, int i) {
+                Panel(c, x, y, x + 19, y + 19, MAT_WOOD, 1, i == 1 ? 2 : 0);
+                if (i < 2)
+                    Glyph(c, x + 10, y + 10, 16, GLYPH_EYE, Ink(RAMP_BLUE, 8));
+                else
+                    c.Line(x + 4, y + 10, x + 15, y + 10, Ink(RAMP_SAND, 13), 2);
+            });
+        });
+        Add(v, f + "speaker.bmp", 20, 20, 1, 2, [] {
+            return Strip(20, 20, 2, true, [](CCanvas& c, int x, int y, int i) {
+                Panel(c, x, y, x + 19, y + 19, MAT_WOOD, 1);
+                c.FillRect(x + 4, y + 7, x + 8, y + 12, Ink(RAMP_SAND, 13));
+                c.FillTriangle(x + 8, y + 7, x + 13, y + 3, x + 13, y + 16, Ink(RAMP_SAND, 13));
+                if (i == 1)
+                    c.Line(x + 3, y + 16, x + 16, y + 3, Ink(RAMP_RED, 10), 2);
+            });
+        });
+        for (int i = 1; i <= 8; ++i) {
+            AddOne(v, f + "baloonF_" + std::to_string(i) + ".bmp", 320, 24,
+                   [i] { return AnswerBalloon(i, true); });
+            AddOne(v, f + "baloonB_" + std::to_string(i) + ".bmp", 320, 24,
+                   [i] { return AnswerBalloon(i, false); });
+        }
+    }
+
+    // The in-game menu and the options dialog.
+    AddOne(v, S + "D_Menu\\back.bmp", 276, 380, [] { return DialogBack(276, 380); });
+    for (const char* b : {"btn back.bmp", "btn instructions.bmp", "btn load.bmp", "btn save.bmp",
+                          "btn options.bmp", "btn restart.bmp", "btn quit.bmp"})
+        AddButtons(v, S + "D_Menu\\" + b, 150, 25, "NRSD");
+    AddOne(v, "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", 460, 420, [] { return DialogBack(460, 420); });
+    AddButtons(v, S + "d_options\\btn.bmp", 210, 27, "NS");
+    for (int style = 1; style <= 3; ++style)
+        Add(v, "IMAGES\\SCREENS\\d_options\\layout" + std::to_string(style) + ".bmp", 38, 27, 2, 2, [style] {
+            // A tiny screen with the HUD drawn where the style puts it:
+            // normal and pressed, then lit and disabled.
+            CCanvas c(76, 54);
+            for (int i = 0; i < 4; ++i) {
+                const int fx = (i % 2) * 38, fy = (i / 2) * 27;
+                const EButtonState st =
+                    i == 0 ? BTN_NORMAL : (i == 1 ? BTN_PRESSED : (i == 2 ? BTN_ROLLOVER : BTN_DISABLED));
+                ButtonFace(c, fx, fy, fx + 37, fy + 26, MAT_WOOD, st);
+                const int hud = st == BTN_DISABLED ? Ink(RAMP_GREY, 8) : Ink(RAMP_SAND, 12);
+                const int view = st == BTN_DISABLED ? Ink(RAMP_GREY, 5) : Ink(RAMP_GREEN, 6);
+                const int sh = st == BTN_PRESSED ? 1 : 0;
+                c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, view);
+                if (style == 1)
+                    c.FillRect(fx + 5 + sh, fy + 17 + sh, fx + 32 + sh, fy + 22 + sh, hud);
+                else if (style == 2)
+                    c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 11 + sh, fy + 22 + sh, hud);
+                else
+                    c.FillRect(fx + 26 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, hud);
+            }
+            return c;
+        });
+
+    // The front end: main menu and single-player menu (buttons at x 270 and
+    // 299, 235 x 25), with boards behind the button columns.
+    AddOne(v, S + "S_Main\\back.bmp", kScreenW, kScreenH, [] {
+        CCanvas c = ScreenBack(240, 250, 535, 560, {});
+        Title(c, 400, 150, "QUOR", 12);
+        return c;
+    });
+    AddButtons(v, S + "S_Main\\btn.bmp", 235, 25, "NS");
+    AddOne(v, S + "S_SinglePlayer\\back.bmp", kScreenW, kScreenH,
+           [] { return ScreenBack(269, 110, 564, 566, {}); });
+    AddButtons(v, S + "S_SinglePlayer\\btn.bmp", 235, 25, "NS");
+    // Setup screens: a board with the player rows and the map frame.
+    for (const char* folder : {"S_SingleSetup\\", "S_SingleRnd\\"}) {
+        const std::string f = S + folder;
+        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [] {
+            return ScreenBack(20, 20, 779, 579, {{40, 380, 720, 130}});
+        });
+        AddOne(v, f + "row back.bmp", 660, 33, [] { return RowPicture(660, 33, MAT_WOOD); });
+        AddOne(v, f + "frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
+        AddButtons(v, f + "btn.bmp", 210, 27, "NS");
+    }
+    AddOne(v, S + "S_SingleChooseMap\\back.bmp", kScreenW, kScreenH, [] {
+        return ScreenBack(20, 20, 779, 579, {{72, 41, 257, 250}, {406, 41, 255, 250}, {72, 340, 656, 150}});
+    });
+    AddButtons(v, S + "S_SingleChooseMap\\btn.bmp", 235, 25, "NS");
+    AddOne(v, S + "S_Campaign\\back.bmp", kScreenW, kScreenH, [] {
+        return ScreenBack(20, 20, 779, 579, {{60, 60, 300, 420}, {400, 60, 340, 420}});
+    });
+    AddButtons(v, S + "S_Campaign\\btn.bmp", 235, 25, "NS");
+    // Multiplayer: the setup table, the slot selector and the browse screen.
+    {
+        const std::string f = S + "S_MultiPlayer\\";
+        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [] {
+            return ScreenBack(20, 20, 779, 579, {{40, 400, 460, 130}, {520, 400, 240, 130}});
+        });
+        AddOne(v, f + "select.bmp", 160, 120, [] { return DialogWithWells(160, 120, {{10, 10, 140, 100}}); });
+        AddOne(v, f + "row edit.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_PARCHMENT); });
+        AddOne(v, f + "row text.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_WOOD); });
+        AddOne(v, f + "row name.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_METAL); });
+        AddOne(v, f + "settings.bmp", 240, 130, [] { return FramePicture(240, 130, 6, MAT_STONE); });
+    }
+    AddOne(v, S + "S_MultiSetup\\back.bmp", kScreenW, kScreenH, [] {
+        return ScreenBack(20, 20, 779, 579, {{60, 200, 680, 260}});
+    });
+    AddOne(v, S + "S_MultiSetup\\big frame.bmp", 700, 280,
+           [] { return FramePicture(700, 280, 10, MAT_STONE); });
+    AddButtons(v, S + "S_MultiSetup\\btn.bmp", 210, 27, "NS");
+    AddOne(v, S + "D_MapSettings\\back.bmp", 600, 480, [] { return DialogBack(600, 480); });
+    AddOne(v, S + "D_MapSettings\\frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
+    AddOne(v, S + "D_MapSettings\\big frame.bmp", 300, 360,
+           [] { return FramePicture(300, 360, 8, MAT_STONE); });
+    AddOne(v, "IMAGES\\SCREENS\\D_CHOOSEAI\\back.bmp", 400, 380, [] {
+        return DialogWithWells(400, 380, {{30, 60, 310, 250}});
+    });
+    AddButtons(v, S + "d_chooseai\\btn.bmp", 150, 27, "NS");
+
+    // Load and save dialogs.
+    for (const char* folder : {"D_Load\\", "D_Save\\"}) {
+        const std::string f = S + folder;
+        AddOne(v, f + "back.bmp", 560, 440, [] { return DialogWithWells(560, 440, {{30, 60, 470, 290}}); });
+        AddButtons(v, f + "btn.bmp", 137, 27, "NS");
+    }
+
+    // The title picture and the loading pictures.
+    AddOne(v, "IMAGES\\SCREENS\\title.bmp", kScreenW, kScreenH, [] { return TitlePicture(); });
+    for (int i = 1; i <= 6; ++i)
+        AddOne(v, S + "waitscr\\screen" + std::to_string(i) + ".bmp", kScreenW, kScreenH,
+               [i] { return ScenePicture(i); });
+
+    // The story scroll: with a picture (picture left, text right) and wide.
+    AddOne(v, S + "S_Scrplay\\back.bmp", kScreenW, kScreenH, [] {
+        CCanvas c = ScreenBack(20, 20, 779, 579, {});
+        Frame(c, 79, 67, 391, 477, 8, MAT_METAL);
+        // The text runs on a dark field, so that the light story text reads.
+        Well(c, 497, 238, 759, 549, 2);
+        Frame(c, 497, 238, 759, 549, 12, MAT_WOOD);
+        return c;
+    });
+    AddOne(v, S + "S_Scrplay\\back1.bmp", kScreenW, kScreenH, [] {
+        CCanvas c = ScreenBack(20, 20, 779, 579, {});
+        Well(c, 321, 160, 559, 546, 2);
+        Frame(c, 321, 160, 559, 546, 12, MAT_WOOD);
+        return c;
+    });
+    AddButtons(v, S + "S_Scrplay\\ok.bmp", 150, 25, "NRSD");
+    AddButtons(v, S + "S_Scrplay\\ok1.bmp", 150, 25, "NRSD");
+
+    // The image definition tool.
+    {
+        const std::string f = S + "S_Tool\\";
+        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [] {
+            CCanvas c(kScreenW, kScreenH);
+            FillMaterial(c, 0, 0, kScreenW - 1, kScreenH - 1, MAT_STONE, -3);
+            Well(c, 30, 30, 545, 513, 2);
+            Well(c, 574, 63, 769, 194, 2);
+            Well(c, 574, 254, 769, 513, 2);
+            return c;
+        });
+        AddOne(v, f + "cantmove.bmp", 32, 32, [] {
+            CCanvas c(32, 32);
+            c.Line(2, 2, 29, 29, Ink(RAMP_RED, 11), 2);
+            c.Line(29, 2, 2, 29, Ink(RAMP_RED, 11), 2);
+            return c;
+        });
+        AddOne(v, f + "cantdraw.bmp", 32, 32, [] {
+            CCanvas c(32, 32);
+            for (int i = 0; i < 32; i += 4)
+                c.Line(i, 0, 0, i, Ink(RAMP_BLUE, 11));
+            return c;
+        });
+        AddButtons(v, f + "new.bmp", 98, 34, "N", false, MAT_WOOD, GLYPH_NONE, "NEW");
+        AddButtons(v, f + "delete.bmp", 98, 34, "N", false, MAT_WOOD, GLYPH_NONE, "DELETE");
+        AddButtons(v, f + "save.bmp", 86, 34, "N", false, MAT_WOOD, GLYPH_NONE, "SAVE");
+        AddButtons(v, f + "quit.bmp", 85, 34, "N", false, MAT_WOOD, GLYPH_NONE, "QUIT");
+        AddButtons(v, f + "snap.bmp", 19, 19, "N", false, MAT_METAL, GLYPH_PLUS);
+        AddButtons(v, f + "tran.bmp", 19, 19, "N", false, MAT_METAL, GLYPH_KNOB);
+        AddButtons(v, f + "move.bmp", 19, 19, "N", false, MAT_METAL, GLYPH_RIGHT);
+        AddButtons(v, f + "visb.bmp", 19, 19, "N", false, MAT_METAL, GLYPH_EYE);
+        AddButtons(v, f + "up.bmp", 20, 20, "N", false, MAT_WOOD, GLYPH_UP);
+        AddButtons(v, f + "dn.bmp", 20, 20, "N", false, MAT_WOOD, GLYPH_DOWN);
+        AddButtons(v, f + "thumb.bmp", 20, 20, "N", false, MAT_METAL, GLYPH_KNOB);
+        AddOne(v, f + "dlg.bmp", 360, 90, [] { return DialogWithWells(360, 90, {{20, 40, 320, 24}}); });
+    }
+    return v;
+}
+
+std::string Lower(std::string s) {
+    for (char& ch : s)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+std::vector<TUiComposition> MakeCompositions() {
+    const std::string S = "IMAGES\\screens\\";
+    const std::string common = S + "common\\";
+    std::vector<TUiComposition> v;
+    {
+        TUiComposition c{"Main menu", S + "S_Main\\back.bmp", {}};
+        const char* captions[5] = {"Single player", "Multiplayer", "Options", "Credits", "Quit"};
+        for (int i = 0; i < 5; ++i)
+            c.placements.push_back({S + "S_Main\\btn.bmp", i == 4 ? 1 : 0, 270, 277 + 60 * i, captions[i]});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Single player", S + "S_SinglePlayer\\back.bmp", {}};
+        const int ys[5] = {141, 233, 329, 425, 521};
+        const char* captions[5] = {"Campaign", "Custom map", "Random map", "Load game", "Back"};
+        for (int i = 0; i < 5; ++i)
+            c.placements.push_back({S + "S_SinglePlayer\\btn.bmp", i == 1 ? 1 : 0, 299, ys[i], captions[i]});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Custom map setup", S + "S_SingleSetup\\back.bmp", {}};
+        c.placements.push_back({S + "S_SingleSetup\\frame.bmp", 0, 520, 60});
+        for (int r = 0; r < 4; ++r) {
+            const int y = 90 + r * 35;
+            c.placements.push_back({S + "S_SingleSetup\\row back.bmp", 0, 40, y - 2});
+            c.placements.push_back({common + "chk.bmp", r == 0 ? 1 : 0, 46, y});
+            c.placements.push_back({common + "ai.bmp", r == 0 ? 0 : 1, 90, y + 5});
+            c.placements.push_back({common + "btn left.bmp", 0, 260, y + 2});
+            c.placements.push_back({common + "btn right.bmp", 0, 380, y + 2});
+            c.placements.push_back({common + "color bars.bmp", r, 420, y + 9});
+            c.placements.push_back({common + "teams.bmp", r, 450, y + 9});
+        }
+        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 0, 330, 535, "Back"});
+        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 1, 550, 535, "Play"});
+        c.placements.push_back({common + "btn up.bmp", 0, 733, 383});
+        c.placements.push_back({common + "thumb vert.bmp", 0, 733, 420});
+        c.placements.push_back({common + "btn down.bmp", 0, 733, 480});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Map choice", S + "S_SingleChooseMap\\back.bmp", {}};
+        c.placements.push_back({common + "btn up.bmp", 0, 329, 41});
+        c.placements.push_back({common + "thumb vert.bmp", 1, 329, 120});
+        c.placements.push_back({common + "btn down.bmp", 0, 329, 264});
+        c.placements.push_back({S + "S_SingleChooseMap\\btn.bmp", 0, 77, 544, "Play"});
+        c.placements.push_back({S + "S_SingleChooseMap\\btn.bmp", 1, 534, 543, "Back"});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Multiplayer setup", S + "S_MultiPlayer\\back.bmp", {}};
+        for (int r = 0; r < 8; ++r) {
+            const int y = 50 + r * 35;
+            c.placements.push_back({common + "chk.bmp", r % 2, 40, y});
+            c.placements.push_back({S + "S_MultiPlayer\\row name.bmp", 0, 80, y + 4});
+            c.placements.push_back({common + "color bars.bmp", r, 300, y + 9});
+            c.placements.push_back({common + "teams.bmp", r % 5, 330, y + 9});
+        }
+        c.placements.push_back({S + "S_MultiPlayer\\settings.bmp", 0, 520, 400});
+        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 0, 100, 545});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Story scroll", S + "S_Scrplay\\back.bmp", {}};
+        c.placements.push_back({S + "S_Scrplay\\ok.bmp", 1, 168, 538, "Close"});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"In-game menu", S + "D_Menu\\back.bmp", {}};
+        const char* buttons[7] = {"btn back.bmp",    "btn instructions.bmp", "btn load.bmp", "btn save.bmp",
+                                  "btn options.bmp", "btn restart.bmp",      "btn quit.bmp"};
+        const int ys[7] = {326, 46, 86, 126, 166, 206, 246};
+        const char* captions[7] = {"Back to the game", "Quests",  "Load game", "Save game",
+                                   "Options",          "Restart", "Quit"};
+        for (int i = 0; i < 7; ++i)
+            c.placements.push_back(
+                {S + "D_Menu\\" + buttons[i], i == 3 ? 3 : (i == 1 ? 1 : 0), 63, ys[i], captions[i]});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Options", "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", {}};
+        for (int i = 0; i < 5; ++i)
+            c.placements.push_back({common + "chk.bmp", i % 2, 40, 60 + i * 40});
+        c.placements.push_back({common + "btn left.bmp", 0, 240, 70});
+        c.placements.push_back({common + "thumb horz.bmp", 0, 300, 70});
+        c.placements.push_back({common + "btn right.bmp", 1, 400, 70});
+        for (int s = 1; s <= 3; ++s)
+            c.placements.push_back({"IMAGES\\SCREENS\\d_options\\layout" + std::to_string(s) + ".bmp",
+                                    s == 1 ? 1 : 0, 240 + s * 48, 150});
+        c.placements.push_back({S + "d_options\\btn.bmp", 0, 125, 370, "OK"});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Diplomacy", "IMAGES\\SCREENS\\D_DIPLOMACY\\back.bmp", {}};
+        const char* sheets[6] = {"Allies.bmp",    "Neutral.bmp", "Enemies.bmp",
+                                 "Sh_vision.bmp", "Sh_res.bmp",  "Cmd_units.bmp"};
+        const int xs[6] = {214, 246, 279, 331, 363, 395};
+        for (int r = 0; r < 4; ++r) {
+            const int y = 65 + 32 * r;
+            c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\row.bmp", 0, 31, y});
+            c.placements.push_back({common + "color bars.bmp", r, 41, y + 10});
+            c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\race.bmp", r % 3, 71, y + 3});
+            for (int i = 0; i < 6; ++i)
+                c.placements.push_back(
+                    {"IMAGES\\SCREENS\\D_DIPLOMACY\\" + std::string(sheets[i]), (r + i) % 4, xs[i], y});
+        }
+        c.placements.push_back({common + "chk ex.bmp", 1, 31, 304});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\advanced.bmp", 0, 267, 304, "Tribute"});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\btn.bmp", 0, 38, 354, "Accept"});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\btn.bmp", 1, 267, 354, "Cancel"});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Chat", "IMAGES\\SCREENS\\D_CHAT\\back_big.bmp", {}};
+        c.placements.push_back({common + "Allies.bmp", 1, 37, 87});
+        c.placements.push_back({common + "Enemies.bmp", 0, 93, 87});
+        c.placements.push_back({common + "All.bmp", 0, 149, 87});
+        c.placements.push_back({common + "custom.bmp", 0, 425, 87});
+        for (int i = 0; i < 8; ++i) {
+            const int x = i % 2 ? 255 : 37, y = 152 + (i / 2) * 32;
+            c.placements.push_back({common + "chk.bmp", i % 3 == 0 ? 1 : 0, x, y});
+            c.placements.push_back({common + "color bars.bmp", i, x + 41, y + 8});
+        }
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"End of game", S + "d_endgame\\back.bmp", {}};
+        c.placements.push_back({S + "win.bmp", 0, 48, 52});
+        const char* captions[4] = {"Play again", "Load game", "Main menu", "Watch on"};
+        for (int i = 0; i < 4; ++i)
+            c.placements.push_back(
+                {S + "d_endgame\\btn.bmp", i == 2 ? 1 : 0, 233, 114 + 48 * i, captions[i]});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Gamble", "IMAGES\\SCREENS\\D_GAMBLE\\back_h.bmp", {}};
+        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\amount.bmp", 0, 24, 40});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\big frame.bmp", 0, 86, 36});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\prop.bmp", 2, 90, 40});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\gamble.bmp", 0, 220, 40});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\cancel.bmp", 0, 290, 40});
+        v.push_back(c);
+    }
+    {
+        TUiComposition c{"Speech", "IMAGES\\SCREENS\\D_SAY\\back.bmp", {}};
+        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\frame.bmp", 0, 0, 0});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\eye.bmp", 0, 300, 10});
+        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\speaker.bmp", 0, 300, 40});
+        v.push_back(c);
+    }
+    return v;
+}
+
+} // namespace
+
+const std::vector<TUiPicture>& InterfacePictures() {
+    static const std::vector<TUiPicture> pictures = MakePictures();
+    return pictures;
+}
+
+CCanvas PaintInterfacePicture(const std::string& path) {
+    const std::string wanted = Lower(path);
+    for (const TUiPicture& p : InterfacePictures())
+        if (Lower(p.path) == wanted)
+            return p.paint();
+    return CCanvas(1, 1);
+}
+
+const std::vector<TUiComposition>& InterfaceCompositions() {
+    static const std::vector<TUiComposition> compositions = MakeCompositions();
+    return compositions;
+}
+
+void WriteInterfacePictures(CContentTree& tree) {
+    for (const TUiPicture& p : InterfacePictures()) {
+        const CCanvas c = p.paint();
+        if (c.Width() != p.frameWidth * p.columns || c.Height() != p.frameHeight * p.rows) {
+            tree.Fail("interface picture " + p.path + " has the wrong size");
+            return;
+        }
+        tree.WriteBytes(p.path, KeyedBmp(c));
+    }
+}

@@ -1,0 +1,453 @@
+// The texts of the interface and the front end: the string-table sections
+// the screens, dialogs and the HUD read (added to LOCAL\strings2.ini, which
+// the game merges over LOCAL\strings.ini), the help texts of every control's
+// help key (added to LOCAL\Help.ini), the taunts of DATA\taunts.ini and the
+// key names of DATA\Keys.ini. Plain English, written for the player; only
+// printable ASCII, so that every character has a glyph in the fonts.
+#include "tools/content/InterfaceTexts.h"
+
+#include "tools/content/ClassCatalog.h"
+
+#include <cctype>
+
+namespace {
+
+// Numbered items "prefix0 = a", "prefix1 = b" ...
+std::string Items(const std::string& prefix, const std::vector<std::string>& texts) {
+    std::string s;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        s += prefix + std::to_string(i) + " = " + texts[i] + "\n";
+    return s;
+}
+
+// The items every setup screen offers.
+std::string SetupItems() {
+    return Items("difflvl_", {"Easy", "Normal", "Hard"}) +
+           Items("resurcs_", {"Low", "Medium", "High", "As the map says"}) +
+           Items("vcond_", {"Conquest", "Last realm standing", "Time limit", "Score limit"}) +
+           Items("g_type_", {"Standard"}) +
+           Items("m_size_", {"Tiny", "Very small", "Small", "Medium", "Large", "Very large", "Huge"}) +
+           Items("m_type_", {"Continent", "Islands", "Lakes", "Highlands", "Coast", "Rivers"}) +
+           Items("m_res_", {"Scarce", "Normal", "Plenty"}) +
+           Items("race_", {"Random", "European", "Arabian", "Asian"}) +
+           Items("pop_", {"50 people", "100 people", "150 people", "200 people"});
+}
+
+// Captions shared by the setup screens and the map settings.
+std::string SetupCaptions() {
+    return "t_diff_lvl = Difficulty\n"
+           "t_poplimit = Population limit\n"
+           "t_st_res = Starting resources\n"
+           "t_vict_cond = Victory condition\n"
+           "t_time_lim = Time limit\n"
+           "t_score_lim = Score to reach\n"
+           "t_game_type = Game type\n"
+           "t_map_size = Map size\n"
+           "t_map_type = Map type\n"
+           "t_map_res = Map resources\n"
+           "t_terrain = Terrain\n"
+           "t_cliffs = Cliffs\n"
+           "t_mitems = Magic items\n"
+           "t_gateways = Gateways\n"
+           "t_animals = Animals\n"
+           "t_gslocations = Guarded places\n"
+           "t_expolre = Map explored\n"
+           "t_fog = No fog of war\n"
+           "t_num_players = Players\n"
+           "t_map_decr = Map description\n"
+           "t_mapdef = Use the map's settings\n"
+           "play = Play\n"
+           "back = Back\n";
+}
+
+} // namespace
+
+std::string InterfaceStringSections() {
+    std::string s;
+    s += "[mainscr]\nsingle = Single player\nmulti = Multiplayer\npref = Options\ncredits = Credits\nquit = "
+         "Quit\n";
+    s += "[singlescr]\ncampaign = Campaign\ncustom = Custom map\nrandom = Random map\nload = Load game\nback "
+         "= Back\n";
+    s += "[sp_setupmap]\n" + SetupCaptions() + SetupItems();
+    s += "[sp_setuprnd]\n" + SetupCaptions() + SetupItems();
+    s +=
+        "[sp_choosemap]\nt_custommap = Choose a map\nt_map = Maps\nt_description = Description\nplay = Play\n"
+        "back = Back\n";
+    s +=
+        "[campaign]\nt_cam = Campaigns\nt_descr = The campaign\nt_emiss = Missions\nt_emisdes = The mission\n"
+        "play = Play\nback = Back\n";
+    s += "[mp_setupmap]\n" + SetupCaptions() + SetupItems() +
+         "t_custom = Custom map\nt_random = Random map\nt_custom_list = Maps\nt_usemapset = Use the map's "
+         "settings\n"
+         "t_day = Day and night\nt_weather = Weather\nai_assist = Computer help\naccept = Accept\ncancel = "
+         "Cancel\n"
+         "settings = Settings\nt_comp = Computer\nt_open = Open\nt_disable = Closed\n";
+    s += "[mp_mplayer]\nname_0 = Computer\nname_1 = Closed\nname_2 = Open\n" +
+         Items("race_", {"Random", "European", "Arabian", "Asian"}) +
+         "play = Start the game\nsettings = Settings\ndisconnect = Leave\n";
+    s +=
+        "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
+        "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_games = Games found\nt_inform = About the game\n"
+        "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
+    s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n";
+    s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
+         Items("type_", {"Saved games", "Quick saves", "Recorded games"});
+    s += "[save]\nt_save = Save the game\ndel = Delete\ncancel = Cancel\n";
+    s += "[menu]\ninst = Quests\nload = Load game\nsave = Save game\nopti = Options\nrest = Restart\nquit = "
+         "Quit\n"
+         "surr = Surrender\ndisconnect = Leave the game\nback = Back to the game\n";
+    s += "[options]\nok = OK\nt_sopt = Sound\nt_svol = Sound volume\nt_usp = Unit voices\nt_bs = Building "
+         "sounds\n"
+         "t_ns = Sounds of nature\nt_mopt = Music\nt_mv = Music volume\nt_cd = Music from CD\nt_gopt = Game\n"
+         "t_gs = Game speed\nt_ss = Scroll speed\nt_uint = Interface\nt_hc = Fast mouse pointer\n"
+         "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n";
+    s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
+         "allies = Allied victory\nshvictory = Allies win together\n";
+    s += "[tribute]\nt_title = Send tribute\nsend = Send\ncancel = Cancel\n";
+    s += "[endgamedlg]\nwin1 = Victory!\nwin2 = Your realm rules the land.\nlose1 = Defeat.\n"
+         "lose2 = Your realm has fallen.\nrestart = Play again\nload = Load game\nmenu = Main menu\n"
+         "stay = Watch on\n";
+    s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
+         "destroyed.\n"
+         "killed = has been killed.\nbuilt = %s is finished.\nproduced = %s is ready.\n"
+         "discovered = %s has been discovered.\nupgraded = %s has been improved.\n";
+    s += "[msg]\nload_objdefs = Reading the objects...\ngame_create = Creating the game...\n"
+         "game_random = Making a random map...\ngameload = Loading the game...\nsaving = Saving the game...\n"
+         "clear = \nnet_browse = Looking for games...\nnet_join = Joining the game...\ndisconnect = Leave "
+         "the game\n"
+         "loading = Loading...\n";
+    s += "[game_scr]\nmenu = Menu\n";
+    s += "[chat]\nt_chat = Send a message\n";
+    s += "[selview]\nunits = units\n";
+    s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
+    // Keys the sections of strings.ini do not have yet.
+    s += "[general]\nversion = Version\ncancel = Cancel\ngamename = Game\ndefgamename = My game\n";
+    s += "[defmsg]\nnodecr = No description available for this map!\nnomaptitle = No picture\n";
+    s += "[viewmsg]\nquicksaved = Game saved.\nnompcheat = Every player must agree to cheats first.\n"
+         "cheatsenabled = Cheats are on.\nwait_response = Waiting for %s...\nwait_players = Waiting for "
+         "players:\n"
+         "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n";
+    s +=
+        "[vm]\nloc_sent = Look here!\nbookmark_set = Place %d remembered.\n"
+        "discon1 = The connection to the other players is lost.\ndiscon2 = You can leave the game or wait.\n";
+    s += "[err]\nsndinit = The sound device could not be started.\ndsinit = The sound mixer could not be "
+         "started.\n"
+         "gamecreate = The game could not be created.\nbrowsefail = The network could not be searched.\n"
+         "gamefull = That game is full.\nincorrectver = That game runs another version.\n"
+         "betaconnect = The lobby service cannot be reached.\nservercancel = The host has closed the game.\n"
+         "serverkick = The host has sent you away.\nnomaps = No maps found\nnomap = The map is missing.\n"
+         "mapwrongver = The map was made for another version.\nnoterrset = The terrain set is missing.\n"
+         "clientsync = The game is out of step with the host.\n"
+         "badkingdomscript = A computer player's script cannot be read.\n";
+    return s;
+}
+
+namespace {
+
+// Help texts by key; keys not listed get a text made from their last word.
+struct THelpText {
+    const char* key;
+    const char* text;
+};
+
+const THelpText kHelp[] = {
+    {"CH_ALL", "Send the message to every player."},
+    {"CH_ALLIES", "Send the message to your allies."},
+    {"CH_ENEMIES", "Send the message to your enemies."},
+    {"CH_CUSTOM", "Choose the players who get the message."},
+    {"CH_SELECT_PLAYER", "Tick the players who get the message."},
+    {"CH_NAMES", "The players of this game."},
+    {"CH_COLORS", "Each player's colour."},
+    {"D_ALLIES", "Make this realm your ally."},
+    {"D_NEUTRAL", "Make peace with this realm."},
+    {"D_ENEMIES", "Go to war with this realm."},
+    {"D_SHARED VISION", "Let this realm see what you see."},
+    {"D_SHARED RESOURCES", "Share your stores with this realm."},
+    {"D_SHARED UNIT CONTROL", "Let this realm command your units."},
+    {"D_SHARED_VICTORY", "Allies win the game together."},
+    {"D_TRIBUTE", "Send gold, stone, food or wood to another realm."},
+    {"D_ACCEPT", "Keep the changes and close."},
+    {"T_AMOUNT", "Click to give more; right-click to give less."},
+    {"T_SEND", "Send the tribute."},
+    {"T_CANCEL", "Close without sending anything."},
+    {"O_CHK_VOLUME", "Turn the sound effects on or off."},
+    {"O_SOUND_VOLUME", "How loud the sound effects are."},
+    {"O_CHK_MVOLUME", "Turn the music on or off."},
+    {"O_MUSIC_VOLUME", "How loud the music is."},
+    {"O_GAME_SPEED", "How fast the game runs."},
+    {"O_SCROLL_SPEED", "How fast the map scrolls."},
+    {"O_CD", "Play the music from the CD."},
+    {"O_UNIT_SPEECH", "Let your units answer your orders."},
+    {"O_BUILDING_SOUND", "Play the sounds of buildings."},
+    {"O_NATURE_SOUND", "Play birds, wind and water."},
+    {"O_H_CURS", "A faster mouse pointer drawn by your computer."},
+    {"O_DAY_NIGTH", "Let day follow night."},
+    {"O_WEATHER", "Show rain and snow."},
+    {"O_MENU", "Where the panels stand around the map."},
+    {"O_OK", "Keep the settings and close."},
+    {"SP_CAMPAIGN", "Play the missions of a campaign."},
+    {"SP_CUSTOM_MAP", "Play a map of your choice."},
+    {"SP_RANDOM_MAP", "Play on a new map made for you."},
+    {"SP_LOAD_GAME", "Go on with a saved game."},
+    {"MPC_CHAT_BOX", "What the players say."},
+    {"MPC_CHAT_BOX_WRITE", "Type a message and press Enter."},
+    {"MPC_CHECK_BUTTON", "Tick when you are ready."},
+    {"MPC_MAP", "The map and settings of this game."},
+    {"MPC_SETTINGS", "Change the map and settings."},
+    {"MPC_DISCONNECT", "Leave this game."},
+    {"MP_SEARCH", "Look for games on the network."},
+    {"MP_CREATE", "Start a new game that others can join."},
+    {"MP_JOIN", "Join the chosen game."},
+    {"MP_IP_ADDRESS", "The address of the computer that hosts the game."},
+    {"MP_GAMES_FOUND", "The games found on the network."},
+    {"MP_GAME_INFORMATION", "About the chosen game."},
+    {"LG_DELETE", "Delete the chosen saved game."},
+    {"SG_DELETE", "Delete the chosen saved game."},
+    {"LG_CHOOSE", "Saved games, quick saves or recorded games."},
+    {"SG_SAVE_GAME", "Type a name for the saved game."},
+};
+
+// A readable phrase for a help key from its words ("MPS_MAP_SIZE" -> "map size").
+std::string Phrase(const std::string& key) {
+    std::string rest = key.substr(key.find('_') + 1);
+    std::string out;
+    for (char ch : rest)
+        out += ch == '_' ? ' ' : char(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+} // namespace
+
+std::string InterfaceHelpLines(const std::vector<std::string>& keys) {
+    std::string s;
+    for (const std::string& key : keys) {
+        std::string text;
+        for (const THelpText& h : kHelp)
+            if (key == h.key)
+                text = h.text;
+        if (text.empty()) {
+            const std::string phrase = Phrase(key);
+            if (phrase == "back")
+                text = "Go back to the screen before.";
+            else if (phrase == "play")
+                text = "Start the game.";
+            else if (phrase == "cancel")
+                text = "Close without changes.";
+            else if (phrase == "accept")
+                text = "Keep the changes and close.";
+            else if (phrase == "load")
+                text = "Load the chosen game.";
+            else if (phrase == "save")
+                text = "Save the game under this name.";
+            else
+                text = "Sets the " + phrase + ".";
+        }
+        s += key + " = " + text + "\n";
+    }
+    return s;
+}
+
+const std::vector<std::string>& InterfaceHelpKeys() {
+    static const std::vector<std::string> keys = {
+        "CH_ALL",
+        "CH_ALLIES",
+        "CH_COLORS",
+        "CH_CUSTOM",
+        "CH_ENEMIES",
+        "CH_NAMES",
+        "CH_SELECT_PLAYER",
+        "CM1_BACK",
+        "CM1_DIFFICULTY_LEVEL",
+        "CM1_EXPLORE",
+        "CM1_GAME_TYPE",
+        "CM1_MAP_DECRIPTION",
+        "CM1_NO_FOG",
+        "CM1_NUMBER_OF_PLAYERS",
+        "CM1_PLAY",
+        "CM1_PLAYER_CIVILIVIZATION",
+        "CM1_PLAYER_COLOR",
+        "CM1_PLAYER_NAME",
+        "CM1_PLAYER_TEAM",
+        "CM1_POP_LIMIT",
+        "CM1_STARTING_RESOURCES",
+        "CM1_USE_MAP_SETTINGS",
+        "CM1_VALUE",
+        "CM1_VICTORY_CONDITION",
+        "CM_BACK",
+        "CM_MAPS",
+        "CM_MAP_DECRIPTION",
+        "CM_PLAY",
+        "CN_BACK",
+        "CN_CAMPAIGNS",
+        "CN_CAMPAIGN_DESCRIPTION",
+        "CN_ENTRY_MISSONS",
+        "CN_ENTRY_MISSONS_DESCRIPTION",
+        "CN_PLAY",
+        "D_ACCEPT",
+        "D_ENEMIES",
+        "D_NEUTRAL",
+        "D_SHARED RESOURCES",
+        "D_SHARED UNIT CONTROL",
+        "D_SHARED VISION",
+        "D_SHARED_VICTORY",
+        "D_TRIBUTE",
+        "LG_CANCEL",
+        "LG_CHOOSE",
+        "LG_DELETE",
+        "LG_LOAD",
+        "LG_SELECT_GAME",
+        "MPC_CHAT_BOX",
+        "MPC_CHAT_BOX_WRITE",
+        "MPC_CHECK_BUTTON",
+        "MPC_DISCONNECT",
+        "MPC_MAP",
+        "MPC_PLAY",
+        "MPC_PLAYER_CIVILIVIZATION",
+        "MPC_PLAYER_COLOR",
+        "MPC_PLAYER_NAME",
+        "MPC_PLAYER_TEAM",
+        "MPC_SETTINGS",
+        "MPS_ACCEPT",
+        "MPS_AI_ASSIST",
+        "MPS_AMNIMALS",
+        "MPS_CANCEL",
+        "MPS_CLIFFS",
+        "MPS_CUSTOM_MAP",
+        "MPS_DAY_NIGTH",
+        "MPS_DIFFICULTY_LEVEL",
+        "MPS_EXPLORE",
+        "MPS_GAME_TYPE",
+        "MPS_GATEWAYS",
+        "MPS_MAGIC_ITEMS",
+        "MPS_MAPS_LIST",
+        "MPS_MAP_DECRIPTION",
+        "MPS_MAP_RESOURCES",
+        "MPS_MAP_SIZE",
+        "MPS_MAP_TYPE",
+        "MPS_NO_FOG",
+        "MPS_POP_LIMIT",
+        "MPS_RANDOM_MAP",
+        "MPS_STARTING_RESOURCES",
+        "MPS_TERRAIN",
+        "MPS_TOWERS",
+        "MPS_USE_MAP_SETTINGS",
+        "MPS_VALUE",
+        "MPS_VICTORY_CONDITION",
+        "MPS_WEATHER",
+        "MP_BACK",
+        "MP_CREATE",
+        "MP_GAMES_FOUND",
+        "MP_GAME_INFORMATION",
+        "MP_GAME_NAME",
+        "MP_IPX",
+        "MP_IP_ADDRESS",
+        "MP_JOIN",
+        "MP_PLAYER_NAME",
+        "MP_SEARCH",
+        "O_BUILDING_SOUND",
+        "O_CD",
+        "O_CHK_MVOLUME",
+        "O_CHK_VOLUME",
+        "O_DAY_NIGTH",
+        "O_GAME_SPEED",
+        "O_H_CURS",
+        "O_MENU",
+        "O_MUSIC_VOLUME",
+        "O_NATURE_SOUND",
+        "O_OK",
+        "O_SCROLL_SPEED",
+        "O_SOUND_VOLUME",
+        "O_UNIT_SPEECH",
+        "O_WEATHER",
+        "RM_AMNIMALS",
+        "RM_BACK",
+        "RM_CLIFFS",
+        "RM_DIFFICULTY_LEVEL",
+        "RM_EXPLORE",
+        "RM_GAME_TYPE",
+        "RM_GATEWAYS",
+        "RM_GUARDED_TOWN",
+        "RM_MAGIC_ITEMS",
+        "RM_MAP_RESOURCES",
+        "RM_MAP_SIZE",
+        "RM_MAP_TYPE",
+        "RM_NO_FOG",
+        "RM_NUMBER_OF_PLAYERS",
+        "RM_PLAY",
+        "RM_PLAYER_CIVILIVIZATION",
+        "RM_PLAYER_COLOR",
+        "RM_PLAYER_NAME",
+        "RM_PLAYER_TEAM",
+        "RM_POP_LIMIT",
+        "RM_STARTING_RESOURCES",
+        "RM_TERRAIN",
+        "RM_VALUE",
+        "RM_VICTORY_CONDITION",
+        "SG_CANCEL",
+        "SG_DELETE",
+        "SG_LIST",
+        "SG_SAVE",
+        "SG_SAVE_GAME",
+        "SP_BACK",
+        "SP_CAMPAIGN",
+        "SP_CUSTOM_MAP",
+        "SP_LOAD_GAME",
+        "SP_RANDOM_MAP",
+        "T_AMOUNT",
+        "T_CANCEL",
+        "T_SEND",
+        // The order dialogs' controls: their texts also show in the hint line.
+    };
+    return keys;
+}
+
+std::string OrderDialogHints() {
+    // Hover texts of the trade, exchange, gamble and build dialogs, looked up
+    // in "orders_names" by the controls' help keys.
+    return "tr_srcres = Resource you give\ntr_dstres = Resource you get\ntr_srcobj = Your market\n"
+           "tr_dstobj = The market you trade with\ntr_amount = Amount to trade\ntr_trade = Trade\n"
+           "tr_cancel = Close\ntr1_srcres = Resource you give\ntr1_dstres = Resource you get\n"
+           "tr1_trade = Exchange\ntr1_cancel = Close\ntr1_amount1 = Amount you give\n"
+           "tr1_amount2 = Amount you get\ngm_res = Resource to stake\ngm_amount = Stake\n"
+           "gm_prop = The odds\ngm_gamble = Throw the dice\ngm_cancel = Close\nbu_item = Kind of item\n"
+           "bu_amount = Gold to spend\nbu_build = Make the item\nbu_cancel = Close\n";
+}
+
+std::string TauntsIni() {
+    // Key n is typed as "/n"; the value is the sound, a slash, the text.
+    const char* texts[] = {
+        "Ha! Is that all you have?",
+        "Your walls will fall.",
+        "Run while you can!",
+        "My people grow fat, yours go hungry.",
+        "Nice castle. I will take it.",
+        "Surrender now.",
+        "Well played.",
+        "Help me, friend!",
+        "Attack now!",
+        "Peace?",
+    };
+    std::string s = "[taunts]\n";
+    for (int i = 0; i < 10; ++i)
+        s += std::to_string(i + 1) + " = taunt" + std::to_string(i + 1) + ".wav/" + texts[i] + "\n";
+    return s;
+}
+
+std::string KeysIni() {
+    // Each building class under the first letter of its display name.
+    std::string letters[26];
+    for (const TContentClass& c : ContentClasses()) {
+        if (!IsBuildingKind(c.kind) || c.races == 0)
+            continue;
+        const char first = char(std::toupper(static_cast<unsigned char>(c.displayName[0])));
+        if (first < 'A' || first > 'Z')
+            continue;
+        std::string& list = letters[first - 'A'];
+        list += (list.empty() ? "" : ", ") + ContentClassName(c.id);
+    }
+    std::string s = "[Ctrl]\n";
+    for (int i = 0; i < 26; ++i)
+        if (!letters[i].empty())
+            s += std::string(1, char('A' + i)) + " = " + letters[i] + "\n";
+    return s;
+}
