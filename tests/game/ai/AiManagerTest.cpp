@@ -302,6 +302,17 @@ TEST_F(AiManagerTest, AKillByAnEnemyMarksASufferedArea) {
     EXPECT_EQ(manager->Losses(1).Count(kAiMaskAll), 2u);
 }
 
+// The object code reports a kill: the victim's kingdom counts the loss.
+TEST_F(AiManagerTest, AKillInTheWorldReachesTheManager) {
+    ComputerKingdom(1);
+    CWVisualObject* victim = Soldier(40, 40, 1);
+    CWVisualObject* killer = ArmedSoldier(60, 40, 2);
+    LoadAiState(false);
+    ASSERT_NE(TheAiManager(), nullptr);
+    victim->TakeDamage(0, 60000, killer->GetHandle());
+    EXPECT_EQ(TheAiManager()->Losses(1).Count(kAiMaskAll), 1u);
+}
+
 TEST_F(AiManagerTest, TheRegistryFilesObjectsByRole) {
     PlayerAi ai;
     ai.Setup(1, 1, 3);
