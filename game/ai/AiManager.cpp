@@ -490,7 +490,7 @@ TAiArea* AiManager::CreateArea(std::uint16_t kind, std::uint32_t param, TAiRect 
     TAiRect at = rect;
     if (anchor) {
         TShortRect r;
-        anchor->GetRect(r);
+        anchor->GetTileRect(r);
         at = {r.left, r.top, r.right, r.bottom};
     }
     at.x1 = std::clamp<std::int16_t>(at.x1, 0, last);

@@ -40,7 +40,7 @@ std::uint32_t ObjectPoint(CWVisualObject* object) {
 
 TAiRect ObjectRect(CWVisualObject* object) {
     TShortRect r;
-    object->GetRect(r);
+    object->GetTileRect(r);
     return {r.left, r.top, r.right, r.bottom};
 }
 

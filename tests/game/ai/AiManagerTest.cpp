@@ -313,6 +313,47 @@ TEST_F(AiManagerTest, AKillInTheWorldReachesTheManager) {
     EXPECT_EQ(TheAiManager()->Losses(1).Count(kAiMaskAll), 1u);
 }
 
+// The base survey of a kingdom with units only: the unit nearest to the mean
+// of them all is the home, which stays tentative; a kingdom without objects
+// has none.
+TEST_F(AiManagerTest, TheBaseSurveyFindsTheHome) {
+    struct TPlace {
+        std::uint16_t kind;
+        std::int16_t x, y;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TPlace> buildings;
+        std::vector<TPlace> soldiers;
+        std::int16_t homeX, homeY;
+        std::uint32_t tentative;
+    };
+    const TCase cases[] = {
+        {"units only", {}, {{0, 12, 12}, {0, 20, 20}, {0, 40, 40}}, 20, 20, 1},
+        {"units in a row", {}, {{0, 5, 30}, {0, 30, 30}, {0, 34, 30}}, 30, 30, 1},
+    };
+    for (const TCase& c : cases) {
+        DeleteAllObjects();
+        for (const TPlace& b : c.buildings)
+            ASSERT_NE(Create(b.kind, b.x, b.y, 1), nullptr) << c.name;
+        for (const TPlace& u : c.soldiers)
+            Soldier(u.x, u.y, 1);
+        PlayerAi ai;
+        ai.Setup(1, 1, 3);
+        ai.SurveyBase();
+        EXPECT_EQ(ai.HomeKnown, 1u) << c.name;
+        EXPECT_EQ(ai.HomeX, c.homeX) << c.name;
+        EXPECT_EQ(ai.HomeY, c.homeY) << c.name;
+        EXPECT_EQ(ai.HomeTentative, c.tentative) << c.name;
+    }
+    DeleteAllObjects();
+    PlayerAi empty;
+    empty.Setup(1, 1, 3);
+    empty.SurveyBase();
+    EXPECT_EQ(empty.HomeKnown, 0u);
+    EXPECT_EQ(empty.HomeTentative, 1u);
+}
+
 TEST_F(AiManagerTest, TheRegistryFilesObjectsByRole) {
     PlayerAi ai;
     ai.Setup(1, 1, 3);
