@@ -23,6 +23,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/ai/AiFuzz.h"
 #include "game/objects/path/PathFuzz.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/ClientSync.h"
@@ -456,6 +457,11 @@ void ProgramSeeds() {
     }
 }
 
+// The AI manager's areas of a small map.
+void AiAreasSeeds() {
+    Seed("aiareas", "areas.bin", MakeAiAreasFuzzSeed());
+}
+
 // The saved land analysis of a small map and an area search stopped
 // half-way.
 void PathSeeds() {
@@ -840,6 +846,7 @@ int main(int argc, char** argv) {
     AiSeeds(content);
     ProgramSeeds();
     PathSeeds();
+    AiAreasSeeds();
     ObjectHashSeeds();
     SessionSeeds();
     DefinitionSaveSeeds();

@@ -164,8 +164,9 @@ public:
     virtual ~CGameSessionModules() = default;
     // Stops demo playback and demo recording (written) when active.
     virtual void StopDemo();
-    virtual void WriteAiStatistics() {}
-    virtual void DeleteAiForPlayer(std::uint8_t player) { (void)player; }
+    // The end of the computer players with the game, and of one kingdom's.
+    virtual void WriteAiStatistics();
+    virtual void DeleteAiForPlayer(std::uint8_t player);
     // Empties the scenario script registry (ClearRules).
     virtual void FreeRules();
     virtual void FreeBuildingLists();
@@ -198,7 +199,7 @@ public:
     virtual bool PrepareSinglePlayer() { return true; }
     // The computer players load their state or their scripts at the end of
     // a load.
-    virtual void LoadAiState() {}
+    virtual void LoadAiState();
     // The capture flags of the map are placed when the game starts.
     virtual void PlaceCaptureFlags() {}
     // The map's scenario rules; non-zero when they cannot be loaded (the

@@ -26,6 +26,7 @@
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
+#include "game/session/AiLink.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/DebugLog.h"
@@ -163,6 +164,8 @@ void SetUpKingdoms(tagMapHandle* map) {
         if (!kingdom)
             continue;
         kingdom->race = setup->civilisation ? setup->civilisation : info.civilisation;
+        if (setup->controller == kControllerComputer)
+            kingdom->aiFlags = 3; // a computer player at every level
         if (info.present) {
             kingdom->startX = info.startX;
             kingdom->startY = info.startY;
@@ -641,6 +644,7 @@ std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uin
 
 void InstallScenarioLoader() {
     SetLoadScenario(LoadScenarioStages);
+    InstallComputerPlayers();
     RegisterWeatherSaveTypes();
     RegisterFishpatchSaveTypes();
     InstallRainMaskServices();

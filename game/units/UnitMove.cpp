@@ -170,10 +170,11 @@ void CWUnit::SetDestSlot(TMapBlock* slot) {
             if (CWUnit* unit = AsUnit(inside))
                 unit->SetDestSlot(slot);
     }
-    destSlot = slot;
+    // The AI hears of the new destination while the old one is still set.
     CAiServices& ai = GetAiServices();
     if (ai.HasAiManager())
         ai.OnUnitDestination(*this, slot);
+    destSlot = slot;
 }
 
 // ---- Steps ----

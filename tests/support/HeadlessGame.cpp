@@ -12,6 +12,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/objects/core/UnitServices.h"
+#include "game/session/AiLink.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandPackets.h"
@@ -108,6 +109,7 @@ CHeadlessGame::~CHeadlessGame() {
     SetNetServices(nullptr);
     RemoveGameSessionServices();
     SetLoadScenario(nullptr);
+    RemoveComputerPlayers();
     RemoveConversations();
     FreeRules();
     InitDemoState();

@@ -40,6 +40,12 @@ void CAiServices::OnBuildingEvent(CWVisualObject&, std::uint32_t) {}
 
 void CAiServices::OnTechnologyResearched(std::uint8_t) {}
 
+void CAiServices::OnObjectKilled(CWVisualObject&, CWVisualObject*) {}
+
+int CAiServices::ChatSetAiLevel(const char*) {
+    return 0;
+}
+
 void CAiServices::OnUnitCreated(CWVisualObject&) {}
 
 void CAiServices::OnUnitBlockChanged(CWVisualObject&, const TMapBlock*, const TMapBlock*) {}

@@ -8,8 +8,8 @@
 // synchronisation value and has the AI write its part of the
 // desynchronisation log.
 //
-// The AI manager installs its services when a game with computer players
-// starts; tests install a fake. Without them there is no AI manager, no
+// The program installs the computer players' services at start-up; tests
+// install a fake. Without them there is no AI manager, no
 // kingdom is played by the computer, every combat value is 0, no target is
 // ever better, nobody reacts to an attack and no computer player has an
 // attack program of its own.
@@ -51,6 +51,9 @@ public:
     // kAiEventKingdomChanged when the object has changed kingdom; asked only
     // while the manager exists.
     virtual void OnBuildingEvent(CWVisualObject& object, std::uint32_t event);
+    // An object was killed by `killer` (null when unknown); asked only while
+    // the manager exists.
+    virtual void OnObjectKilled(CWVisualObject& victim, CWVisualObject* killer);
     // A kingdom (0-11) has researched a technology that changes combat
     // values; asked only while the manager exists.
     virtual void OnTechnologyResearched(std::uint8_t kingdom);
@@ -64,6 +67,9 @@ public:
     // kingdom (0-11); the word is zero-terminated. A word that names no
     // level is ignored.
     virtual void SetAiLevel(const char* word, std::uint8_t kingdom);
+    // A typed chat line "AI [digit] word" of a game without network: 1 when
+    // it was an AI command and was carried out, else 0 (by default).
+    virtual int ChatSetAiLevel(const char* line);
     // Writes the AI's section of the desynchronisation log (areas, forces,
     // group and player AIs), line by line through SyncLogPrintf; asked only
     // while the manager exists.
@@ -97,7 +103,8 @@ public:
     virtual void OnUnitCreated(CWVisualObject& unit);
     // A unit has moved from one map block into another.
     virtual void OnUnitBlockChanged(CWVisualObject& unit, const TMapBlock* from, const TMapBlock* to);
-    // A unit's move now heads for another map block (null: none).
+    // A unit's move now heads for another map block (null: none); asked
+    // before the unit's destination block changes.
     virtual void OnUnitDestination(CWVisualObject& unit, const TMapBlock* block);
     // The computer player of the unit's kingdom may change a path that was
     // found for the unit (a chain of move records from the "UNIT MOVES"

@@ -82,6 +82,9 @@ std::uint32_t CWVisualObject::TakeDamage(std::uint16_t damageKind, std::uint16_t
         return 0;
     }
     if (!(m_flags & kObjDying)) {
+        CAiServices& ai = GetAiServices();
+        if (ai.HasAiManager())
+            ai.OnObjectKilled(*this, attacker != 0 ? GetObjectByHandle(attacker) : nullptr);
         PostProgram(MakeDieProgram(attacker), kProgramPriorityDie);
         SetFlags(kObjDying);
         if (const CWVisualObject* killer = attacker != 0 ? GetObjectByHandle(attacker) : nullptr)

@@ -4,6 +4,8 @@
 #include "engine/core/FatalError.h"
 #include "engine/files/DiskService.h"
 #include "engine/graphics/GraphicsSettings.h"
+#include "game/ai/GameAiServices.h"
+#include "game/session/AiLink.h"
 #include "game/session/CommandLine.h"
 #include "game/session/GameConfig.h"
 #include "game/session/ProgramServices.h"
@@ -80,6 +82,7 @@ protected:
         SetProgramServices(nullptr);
         SetStartScreenServices(nullptr);
         SetProgramDirectoryOverride(nullptr);
+        RemoveComputerPlayers();
         Reset();
     }
     static void Reset() {
@@ -113,6 +116,15 @@ TEST_F(GameMainTest, StartsUpRunsAndShutsDownInReverse) {
     // The starter content asks for the 1024-wide layout.
     EXPECT_EQ(GetGameConfig().screenWidth, 1024);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// The start-up puts the computer players' own services in place of the
+// defaults of the object core's AI seam.
+TEST_F(GameMainTest, TheStartUpInstallsTheComputerPlayers) {
+    RemoveComputerPlayers();
+    ASSERT_FALSE(AreAiServicesInstalled());
+    ASSERT_EQ(Run(QUOR_STARTER_CONTENT_DIR, "-multiinst"), 0);
+    EXPECT_TRUE(AreAiServicesInstalled());
 }
 
 TEST_F(GameMainTest, RestartRunsTheLoopAgainAtTheMainMenu) {

@@ -1,0 +1,50 @@
+#include "game/session/AiLink.h"
+
+#include "game/ai/AiManager.h"
+#include "game/ai/AiSessionServices.h"
+#include "game/ai/GameAiServices.h"
+#include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
+
+namespace {
+
+class CSessionAiServices final : public CAiSessionServices {
+public:
+    bool IsPlayerInUse(std::uint8_t player) override {
+        const tagPlayerSetup* setup = GetPlayerSetup(player);
+        return setup && setup->inUse;
+    }
+    std::uint8_t GetDifficulty() override { return GetGameSessionState().difficulty; }
+    bool IsNetworkGame() override { return ::IsNetworkGame(); }
+};
+
+CSessionAiServices g_sessionAiServices;
+
+} // namespace
+
+void InstallComputerPlayers() {
+    InstallAiServices();
+    SetAiSessionServices(&g_sessionAiServices);
+    InitAiClassNames();
+}
+
+void RemoveComputerPlayers() {
+    DumpAiStatistics();
+    SetAiServices(nullptr);
+    SetAiSessionServices(nullptr);
+}
+
+// The session's modules start and end the computer players with the game.
+
+void CGameSessionModules::LoadAiState() {
+    // A saved game brings its AI manager with it.
+    ::LoadAiState(TheAiManager() != nullptr);
+}
+
+void CGameSessionModules::DeleteAiForPlayer(std::uint8_t player) {
+    ::DeleteAiForPlayer(player);
+}
+
+void CGameSessionModules::WriteAiStatistics() {
+    DumpAiStatistics();
+}
