@@ -20,7 +20,7 @@ struct TRun {
 
 // Runs `program` with `arguments` (already quoted), standard error joined to
 // standard output.
-TRun Run(const std::string& program, const std::string& arguments) {
+TRun RunTool(const std::string& program, const std::string& arguments) {
     const std::string command = "\"" + program + "\" " + arguments + " 2>&1";
     TRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -124,7 +124,7 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
          "is a file"},
     };
     for (const TCase& c : cases) {
-        const TRun run = Run(c.program, Expand(c.arguments, tmp.Path().string()));
+        const TRun run = RunTool(c.program, Expand(c.arguments, tmp.Path().string()));
         EXPECT_GT(run.status, 0) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
         EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << c.name << ": " << run.output;
@@ -138,7 +138,7 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
 TEST(ToolInput, HelpIsAnswered) {
     for (const char* program :
          {QUORPACK_PROGRAM, QUOR_RLEWRITE_PROGRAM, QUOR_DDVMAKE_PROGRAM, QUOR_CONTENT_PROGRAM}) {
-        const TRun run = Run(program, "--help");
+        const TRun run = RunTool(program, "--help");
         EXPECT_EQ(run.status, 0) << program;
         EXPECT_NE(run.output.find("usage"), std::string::npos) << program << ": " << run.output;
     }
@@ -150,13 +150,13 @@ TEST(ToolInput, GoodInputStillWorks) {
     CTempFolder tmp;
     tmp.Write("in/a.txt", "alpha");
     const std::string dir = tmp.Path().string();
-    EXPECT_EQ(Run(QUORPACK_PROGRAM, "create \"" + dir + "/p.wdt\" \"" + dir + "/in\"").status, 0);
-    const TRun list = Run(QUORPACK_PROGRAM, "list \"" + dir + "/p.wdt\"");
+    EXPECT_EQ(RunTool(QUORPACK_PROGRAM, "create \"" + dir + "/p.wdt\" \"" + dir + "/in\"").status, 0);
+    const TRun list = RunTool(QUORPACK_PROGRAM, "list \"" + dir + "/p.wdt\"");
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.output.find("a.txt"), std::string::npos) << list.output;
-    EXPECT_EQ(Run(QUOR_DDVMAKE_PROGRAM, "\"" + dir + "/m.ddv\" 32 32 2").status, 0);
+    EXPECT_EQ(RunTool(QUOR_DDVMAKE_PROGRAM, "\"" + dir + "/m.ddv\" 32 32 2").status, 0);
     EXPECT_GT(std::filesystem::file_size(tmp.Path() / "m.ddv"), 0u);
-    EXPECT_EQ(Run(QUOR_FONT_PROGRAM, "\"" + dir + "/f.fnt\" plain 1 1").status, 0);
+    EXPECT_EQ(RunTool(QUOR_FONT_PROGRAM, "\"" + dir + "/f.fnt\" plain 1 1").status, 0);
     EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "m.ddv.partial"));
 }
 
