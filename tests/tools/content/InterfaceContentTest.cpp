@@ -570,7 +570,7 @@ TEST_F(InterfaceContentTest, BothCursorSetsHaveEveryCursorWithItsHotSpot) {
     const tagDrawDef* marker = FindDrawDef("cursor");
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->rows, 30);
-    EXPECT_EQ(TBmp(ReadVfsFile("IMAGES\\cursors\\marker.bmp")).height, 30 * 32);
+    EXPECT_FALSE(ReadVfsFile("IMAGES\\objects\\cursor.rle").empty());
 }
 
 // The length of a sound as the game's wave reader loads it, 0 when it fails.

@@ -153,7 +153,8 @@ TEST(ToolInput, GoodInputStillWorks) {
     EXPECT_EQ(RunTool(QUORPACK_PROGRAM, "create \"" + dir + "/p.wdt\" \"" + dir + "/in\"").status, 0);
     const TRun list = RunTool(QUORPACK_PROGRAM, "list \"" + dir + "/p.wdt\"");
     EXPECT_EQ(list.status, 0);
-    EXPECT_NE(list.output.find("a.txt"), std::string::npos) << list.output;
+    // Member names are stored as the game looks them up, in capitals.
+    EXPECT_NE(list.output.find("A.TXT"), std::string::npos) << list.output;
     EXPECT_EQ(RunTool(QUOR_DDVMAKE_PROGRAM, "\"" + dir + "/m.ddv\" 32 32 2").status, 0);
     EXPECT_GT(std::filesystem::file_size(tmp.Path() / "m.ddv"), 0u);
     EXPECT_EQ(RunTool(QUOR_FONT_PROGRAM, "\"" + dir + "/f.fnt\" plain 1 1").status, 0);
