@@ -378,24 +378,7 @@ TEST_F(LightningTest, ABoltSavedMidLifeFlickersOnAfterALoadAndEndsOnTime) {
     ASSERT_EQ(bolt->GetLifetime(), 400);
     const std::uint32_t count = GetLightningObjectCount();
     const std::uint16_t segments = bolt->GetSegmentCount();
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
-    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
-
-    DeleteAllObjects();
-    FreeTickSources();
-    DestroyGameClock();
-    DestroyThreadManager();
-    ASSERT_EQ(CreateThreadManager(), 0);
-    DestroyObjectHash();
-    ASSERT_TRUE(InitObjectHash());
-    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-    CTestSaveLoad load(bytes);
-    ASSERT_TRUE(load.IsOpen());
-    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
-    std::vector<std::uint8_t> again;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
-    EXPECT_EQ(again, bytes);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReloadWorld());
 
     auto* loaded = dynamic_cast<CWLightning*>(GetObjectByHandle(handle));
     ASSERT_NE(loaded, nullptr);

@@ -173,24 +173,7 @@ TEST_F(MagicTest, ACloudSavedWithTheGameGoesOnAndEndsOnTime) {
     const std::uint32_t start = cloud->GetStartTime();
     RunFor(700);
     const auto instances = cloud->GetInstances();
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
-    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
-
-    DeleteAllObjects();
-    FreeTickSources();
-    DestroyGameClock();
-    DestroyThreadManager();
-    ASSERT_EQ(CreateThreadManager(), 0);
-    DestroyObjectHash();
-    ASSERT_TRUE(InitObjectHash());
-    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-    CTestSaveLoad load(bytes);
-    ASSERT_TRUE(load.IsOpen());
-    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
-    std::vector<std::uint8_t> again;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
-    EXPECT_EQ(again, bytes);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReloadWorld());
 
     auto* loaded = dynamic_cast<CWMagic*>(GetObjectByHandle(handle));
     ASSERT_NE(loaded, nullptr);

@@ -205,24 +205,7 @@ TEST_F(UnitGroupTest, AGroupSavedMidWalkComesBackWithItsMembersAndKeepsItsFormat
     }
     Group(units);
     RunFor(1500);
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
-    const std::vector<TMapCell> cells(GetMapCells(), GetMapCells() + kTestMapSize * kTestMapSize);
-
-    DeleteAllObjects();
-    FreeTickSources();
-    DestroyGameClock();
-    DestroyThreadManager();
-    ASSERT_EQ(CreateThreadManager(), 0);
-    DestroyObjectHash();
-    ASSERT_TRUE(InitObjectHash());
-    std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
-    CTestSaveLoad load(bytes);
-    ASSERT_TRUE(load.IsOpen());
-    ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
-    std::vector<std::uint8_t> again;
-    ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
-    EXPECT_EQ(again, bytes);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReloadWorld());
 
     std::vector<CWUnit*> loaded;
     for (TObjectHandle handle : handles)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/objects/core/GameClock.h"
+#include "game/objects/core/ThreadManager.h"
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/objects/programs/Program.h"
@@ -121,6 +122,29 @@ protected:
         std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
         CTestSaveLoad load(bytes);
         return LoadWorldChunks(load.Modules());
+    }
+
+    // Saves the world chunks, empties the world down to its clock and thread
+    // manager, loads the save into it again and checks that the loaded world
+    // saves to the same bytes. Objects are found again by their handles.
+    void SaveAndReloadWorld() {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(WriteTestSave(SaveWorldChunks, bytes));
+        const std::vector<TMapCell> cells = Cells();
+        DeleteAllObjects();
+        FreeTickSources();
+        DestroyGameClock();
+        DestroyThreadManager();
+        ASSERT_EQ(CreateThreadManager(), 0);
+        DestroyObjectHash();
+        ASSERT_TRUE(InitObjectHash());
+        std::memcpy(GetMapCells(), cells.data(), cells.size() * sizeof(TMapCell));
+        CTestSaveLoad load(bytes);
+        ASSERT_TRUE(load.IsOpen());
+        ASSERT_EQ(LoadWorldChunks(load.Modules()), kLoadOk);
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(WriteTestSave(SaveWorldChunks, again));
+        EXPECT_EQ(again, bytes);
     }
 
     std::uint32_t m_time = 0;
