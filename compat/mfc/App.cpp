@@ -9,6 +9,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -166,6 +168,17 @@ std::map<UINT, QIcon>& Icons() {
 
 void RegisterIcon(UINT id, const QIcon& icon) {
     Icons()[id] = icon;
+}
+
+void RegisterIcon(UINT id, int width, int height, const std::vector<std::uint32_t>& argb) {
+    if (width <= 0 || height <= 0 ||
+        argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, argb[static_cast<std::size_t>(y) * width + x]);
+    Icons()[id] = QIcon(QPixmap::fromImage(image));
 }
 
 const QIcon* LoadIcon(UINT id) {

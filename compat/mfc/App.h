@@ -6,6 +6,7 @@
 #include "compat/mfc/SettingsStore.h"
 #include "compat/mfc/Wnd.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ CWnd* AfxGetMainWnd();
 // Cursors and icons drawn by the program, by resource id.
 void RegisterCursor(UINT id, const QCursor& cursor);
 void RegisterIcon(UINT id, const QIcon& icon);
+// Registers an icon drawn as `width` x `height` pixels, 0xAARRGGBB each, rows
+// from the top; a pixel count that does not match registers nothing.
+void RegisterIcon(UINT id, int width, int height, const std::vector<std::uint32_t>& argb);
 // The icon of a resource id, null when none was registered.
 const QIcon* LoadIcon(UINT id);
 

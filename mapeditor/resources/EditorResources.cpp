@@ -3,41 +3,58 @@
 #include "compat/mfc/App.h"
 #include "compat/mfc/ResourceBundle.h"
 
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-// The map editor's program icon: a green map square with a grid and a flag.
-QIcon MapEditorIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.fillRect(2, 2, 28, 28, QColor(64, 128, 48));
-    p.setPen(QColor(32, 80, 24));
-    for (int i = 2; i <= 30; i += 7) {
-        p.drawLine(i, 2, i, 30);
-        p.drawLine(2, i, 30, i);
+// A 32 x 32 picture of 0xAARRGGBB pixels, transparent where nothing is drawn.
+struct TIconPicture {
+    static constexpr int kSize = 32;
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kSize * kSize, 0);
+
+    void Fill(int x, int y, int w, int h, std::uint32_t colour) {
+        for (int row = y; row < y + h; ++row)
+            for (int column = x; column < x + w; ++column)
+                if (row >= 0 && row < kSize && column >= 0 && column < kSize)
+                    pixels[static_cast<std::size_t>(row) * kSize + column] = colour;
     }
-    p.setPen(QPen(QColor(96, 64, 32), 2));
-    p.drawLine(20, 8, 20, 24);
-    p.fillRect(21, 8, 7, 5, QColor(200, 32, 32));
-    return QIcon(pixmap);
+    // The outline of a rectangle whose right and bottom edges lie at x + w
+    // and y + h.
+    void Frame(int x, int y, int w, int h, std::uint32_t colour) {
+        Fill(x, y, w + 1, 1, colour);
+        Fill(x, y + h, w + 1, 1, colour);
+        Fill(x, y, 1, h + 1, colour);
+        Fill(x + w, y, 1, h + 1, colour);
+    }
+};
+
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+    return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+}
+
+// The map editor's program icon: a green map square with a grid and a flag.
+TIconPicture MapEditorIcon() {
+    TIconPicture p;
+    p.Fill(2, 2, 28, 28, Rgb(64, 128, 48));
+    for (int i = 2; i <= 30; i += 7) {
+        p.Fill(i, 2, 1, 29, Rgb(32, 80, 24));
+        p.Fill(2, i, 29, 1, Rgb(32, 80, 24));
+    }
+    p.Fill(19, 8, 2, 17, Rgb(96, 64, 32));
+    p.Fill(21, 8, 7, 5, Rgb(200, 32, 32));
+    return p;
 }
 
 // The campaign editor's program icon: a stack of three map sheets.
-QIcon CampaignEditorIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    const QColor colours[] = {QColor(48, 96, 40), QColor(64, 128, 48), QColor(88, 160, 64)};
+TIconPicture CampaignEditorIcon() {
+    TIconPicture p;
+    const std::uint32_t colours[] = {Rgb(48, 96, 40), Rgb(64, 128, 48), Rgb(88, 160, 64)};
     for (int i = 0; i < 3; ++i) {
-        p.fillRect(2 + i * 4, 2 + i * 4, 20, 20, colours[i]);
-        p.setPen(Qt::black);
-        p.drawRect(2 + i * 4, 2 + i * 4, 19, 19);
+        p.Fill(2 + i * 4, 2 + i * 4, 20, 20, colours[i]);
+        p.Frame(2 + i * 4, 2 + i * 4, 19, 19, Rgb(0, 0, 0));
     }
-    return QIcon(pixmap);
+    return p;
 }
 
 } // namespace
@@ -49,7 +66,7 @@ bool LoadEditorResources(const std::string& programFolder, std::string& error) {
     path += kEditorResourceFile;
     if (!mfc::AfxGetResourceBundle().Load(path, error))
         return false;
-    mfc::RegisterIcon(128, MapEditorIcon());
-    mfc::RegisterIcon(102, CampaignEditorIcon());
+    mfc::RegisterIcon(128, TIconPicture::kSize, TIconPicture::kSize, MapEditorIcon().pixels);
+    mfc::RegisterIcon(102, TIconPicture::kSize, TIconPicture::kSize, CampaignEditorIcon().pixels);
     return true;
 }
