@@ -38,6 +38,7 @@
 #include "game/session/ProgramServices.h"
 #include "game/session/Quests.h"
 #include "game/session/SavedGame.h"
+#include "gamedata/randommap/RandomMapFile.h"
 #include "game/session/SavedGameModules.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/SessionMessages.h"
@@ -174,6 +175,17 @@ void CGameSessionModules::FreeTerrainGraphics() {
 
 bool CGameSessionModules::LoadTerrainGraphics(const char* terrainSet) {
     return terrainSet && ::LoadTerrainGraphics(terrainSet, kAllTerrainPictures) == 0;
+}
+
+tagMapHandle* CGameSessionModules::GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) {
+    // The generator draws from the terrain set loaded just before, and
+    // names it in the map it makes.
+    if (!settings || !terrainSet || !*terrainSet)
+        return nullptr;
+    tagNewMapSettings record = LoadNewMapSettings(settings);
+    if (record.seed == 0)
+        return nullptr;
+    return CreateRandomMap(&record);
 }
 
 int CGameSessionModules::LoadRules(tagMapHandle* map) {

@@ -19,6 +19,7 @@
 #include "compat/WinTypes.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/session/GameFlowServices.h"
+#include "gamedata/randommap/MapSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,7 @@ struct tagMapHandle;
 
 constexpr std::size_t kCampaignNameSize = 64; // 63 characters and the terminator
 constexpr std::size_t kMapFileNameSize = 260; // a path and its terminator
-constexpr std::size_t kRandomMapSettingsSize = 56;
+constexpr std::size_t kRandomMapSettingsSize = kNewMapSettingsStoredSize;
 constexpr std::size_t kSystemMessageSize = 560; // SystemMessageBoxF's text, without the terminator
 
 // Pause reasons (bits of g_dwPauseReasons).
@@ -206,12 +207,11 @@ public:
     // load shows "rulesload" and goes on).
     // By default the script registry's LoadRules.
     virtual int LoadRules(tagMapHandle* map);
-    // The random map generator on the kept settings, with the terrain set
-    // written into the map; null on failure.
-    virtual tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet) {
-        (void)settings, (void)terrainSet;
-        return nullptr;
-    }
+    // The random map generator on the kept settings (the stored 56-byte
+    // record), drawing with the loaded terrain set, which it writes into the
+    // map; null on failure. A record without a seed is refused: every machine
+    // and every replay must make the same map from it.
+    virtual tagMapHandle* GenerateRandomMap(const std::uint8_t* settings, const char* terrainSet);
     // Opens a map file; a bare file name that does not open is looked for
     // in the maps folder ("MAPS\\").
     virtual tagMapHandle* OpenMap(const char* fileName);

@@ -1,7 +1,9 @@
 #include "gamedata/randommap/MapSettings.h"
 
+#include "engine/core/ByteOrder.h"
 #include "gamedata/randommap/RandomMapState.h"
 
+#include <array>
 #include <cstring>
 
 tagNewMapSettings* CreateMapStruct(tagNewMapSettings* record, WORD mapSize, BYTE playerCount, BYTE style,
@@ -55,4 +57,67 @@ tagNewMapSettings* CreateMapStruct(tagNewMapSettings* record, WORD mapSize, BYTE
 
 void DeleteMapStruct(tagNewMapSettings* record) {
     delete record;
+}
+
+namespace {
+
+// Offsets of the stored record.
+constexpr int kOffSize = 0;
+constexpr int kOffPlayers = 2;
+constexpr int kOffSeed = 4;
+constexpr int kOffStyle = 8;
+constexpr int kOffOptions = 9; // fourteen bytes, plainMap to ruins
+constexpr int kOffValue16 = 24;
+constexpr int kOffValue32 = 26;
+constexpr int kOffValue8 = 30;
+constexpr int kOffRace = 31;
+constexpr int kOffOrder = kOffRace + kRandomMapPlayers;
+constexpr int kOffNumber = kOffOrder + kRandomMapPlayers;
+constexpr int kOffGateways = kOffNumber + kRandomMapPlayers;
+static_assert(kOffGateways + 1 == kNewMapSettingsStoredSize);
+
+// The fourteen option bytes in record order.
+template <class Settings> auto OptionFields(Settings& s) {
+    return std::array{&s.plainMap, &s.plainKind,      &s.patches,  &s.rocks,     &s.cliffs,
+                      &s.animals,  &s.option7,        &s.trees,    &s.resources, &s.items,
+                      &s.towers,   &s.startResources, &s.option13, &s.ruins};
+}
+
+} // namespace
+
+void StoreNewMapSettings(const tagNewMapSettings& settings, BYTE* out) {
+    std::memset(out, 0, kNewMapSettingsStoredSize);
+    StoreLE16(out + kOffSize, settings.mapSize);
+    out[kOffPlayers] = settings.playerCount;
+    StoreLE32(out + kOffSeed, settings.seed);
+    out[kOffStyle] = settings.style;
+    const auto options = OptionFields(settings);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        out[kOffOptions + i] = *options[i];
+    StoreLE16(out + kOffValue16, settings.value16);
+    StoreLE32(out + kOffValue32, settings.value32);
+    out[kOffValue8] = settings.value8;
+    std::memcpy(out + kOffRace, settings.race, kRandomMapPlayers);
+    std::memcpy(out + kOffOrder, settings.order, kRandomMapPlayers);
+    std::memcpy(out + kOffNumber, settings.number, kRandomMapPlayers);
+    out[kOffGateways] = settings.gateways;
+}
+
+tagNewMapSettings LoadNewMapSettings(const BYTE* in) {
+    tagNewMapSettings settings{};
+    settings.mapSize = LoadLE16(in + kOffSize);
+    settings.playerCount = in[kOffPlayers];
+    settings.seed = LoadLE32(in + kOffSeed);
+    settings.style = in[kOffStyle];
+    const auto options = OptionFields(settings);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        *options[i] = in[kOffOptions + i];
+    settings.value16 = LoadLE16(in + kOffValue16);
+    settings.value32 = LoadLE32(in + kOffValue32);
+    settings.value8 = in[kOffValue8];
+    std::memcpy(settings.race, in + kOffRace, kRandomMapPlayers);
+    std::memcpy(settings.order, in + kOffOrder, kRandomMapPlayers);
+    std::memcpy(settings.number, in + kOffNumber, kRandomMapPlayers);
+    settings.gateways = in[kOffGateways];
+    return settings;
 }

@@ -65,3 +65,10 @@ QUOR_API tagNewMapSettings* CreateMapStruct(tagNewMapSettings* record, WORD mapS
                                             const BYTE* numbers, BYTE gateways);
 // Frees a record that CreateMapStruct allocated.
 QUOR_API void DeleteMapStruct(tagNewMapSettings* record);
+
+// The record as it is kept in saved games and demos: 56 bytes, the fields in
+// record order, 16- and 32-bit fields on even offsets (a pad byte after the
+// player count and after the fourteen options).
+constexpr int kNewMapSettingsStoredSize = 56;
+QUOR_API void StoreNewMapSettings(const tagNewMapSettings& settings, BYTE* out);
+QUOR_API tagNewMapSettings LoadNewMapSettings(const BYTE* in);

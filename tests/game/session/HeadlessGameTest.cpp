@@ -9,6 +9,7 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/SavedGame.h"
+#include "game/session/ScenarioLoader.h"
 #include "game/session/SyncCheck.h"
 #include "tests/support/TempFolder.h"
 
@@ -140,6 +141,48 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
         ASSERT_EQ(record.sync, expected.sync) << "tick " << tick;
         ASSERT_EQ(record.world, expected.world) << "tick " << tick;
     }
+}
+
+// A game on a generated map: the session keeps the generator's settings and
+// a restart makes the same map again from them, from the terrain set the
+// map names, and runs. A kept record without a seed would make another map on
+// every machine and is refused.
+TEST(HeadlessGameTest, ARandomMapGameRestartsOnTheSameMap) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    CGameSessionModules& modules = GetGameSessionModules();
+    ASSERT_TRUE(modules.LoadTerrainGraphics("meadow"));
+    const BYTE races[8] = {1, 2, 3, 1, 2, 3, 1, 2};
+    tagNewMapSettings* settings = CreateMapStruct(nullptr, 64, 2, 0, 4711, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1,
+                                                  0, 0, 0, 0, 0, races, nullptr, nullptr, 0);
+    std::uint8_t stored[kRandomMapSettingsSize];
+    StoreNewMapSettings(*settings, stored);
+    DeleteMapStruct(settings);
+
+    tagMapHandle* map = modules.GenerateRandomMap(stored, "meadow");
+    ASSERT_NE(map, nullptr);
+    KeepRandomMapSettings(stored);
+    ASSERT_EQ(CreateGame(map, nullptr, nullptr), 0);
+    KeepRandomMapSettings(nullptr);
+    const TGameSessionState& state = GetGameSessionState();
+    EXPECT_EQ(state.randomMap, 1u);
+    EXPECT_EQ(std::memcmp(state.randomMapSettings, stored, sizeof stored), 0);
+    const auto units = Places(game.Units(1));
+    const auto buildings = Places(game.Buildings(2));
+    ASSERT_FALSE(units.empty());
+    game.RunTicks(40);
+
+    ASSERT_EQ(RestartGame(), 0);
+    EXPECT_EQ(game.CurrentTick(), 0u);
+    EXPECT_EQ(Places(game.Units(1)), units);
+    EXPECT_EQ(Places(game.Buildings(2)), buildings);
+    game.RunTicks(40);
+    EXPECT_EQ(game.CurrentTick(), 40u);
+
+    std::uint8_t unseeded[kRandomMapSettingsSize];
+    std::memcpy(unseeded, stored, sizeof unseeded);
+    std::memset(unseeded + 4, 0, 4);
+    EXPECT_EQ(modules.GenerateRandomMap(unseeded, "meadow"), nullptr);
 }
 
 // A demo replays the same on a machine whose frames take another time: the

@@ -479,3 +479,40 @@ TEST_F(RandomMapGen, TreesOfWeightZeroNeverGrow) {
     for (WORD code : map.tiles)
         ASSERT_EQ(code >> 11, 0);
 }
+
+// The settings as saved games and demos keep them: every field at its offset,
+// and back again unchanged.
+TEST(NewMapSettingsRecord, StoresEveryFieldAtItsOffsetAndReadsItBack) {
+    const BYTE races[8] = {1, 2, 3, 0, 1, 2, 3, 1};
+    const BYTE orders[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    const BYTE numbers[8] = {11, 12, 13, 14, 15, 16, 17, 18};
+    tagNewMapSettings* s =
+        CreateMapStruct(nullptr, 384, 6, 5, 0x12345678, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xA1B2,
+                        0xC3D4E5F6, 0x77, races, orders, numbers, 0x99);
+    BYTE out[kNewMapSettingsStoredSize + 1];
+    out[kNewMapSettingsStoredSize] = 0xEE;
+    StoreNewMapSettings(*s, out);
+    EXPECT_EQ(out[kNewMapSettingsStoredSize], 0xEE);
+    EXPECT_EQ(LoadLE16(out + 0), 384);
+    EXPECT_EQ(out[2], 6);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(LoadLE32(out + 4), 0x12345678u);
+    EXPECT_EQ(out[8], 5);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(out[9 + i], i + 1) << "option " << i + 1;
+    EXPECT_EQ(out[23], 0);
+    EXPECT_EQ(LoadLE16(out + 24), 0xA1B2);
+    EXPECT_EQ(LoadLE32(out + 26), 0xC3D4E5F6u);
+    EXPECT_EQ(out[30], 0x77);
+    EXPECT_EQ(out[31 + 1], 2);
+    EXPECT_EQ(out[39], 8);
+    EXPECT_EQ(out[47 + 7], 18);
+    EXPECT_EQ(out[55], 0x99);
+
+    const tagNewMapSettings back = LoadNewMapSettings(out);
+    BYTE again[kNewMapSettingsStoredSize];
+    StoreNewMapSettings(back, again);
+    EXPECT_EQ(std::memcmp(out, again, sizeof again), 0);
+    EXPECT_EQ(back.race[3], s->race[3]); // a random race was drawn once, and kept
+    DeleteMapStruct(s);
+}
