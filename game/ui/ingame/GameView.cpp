@@ -9,6 +9,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SessionServices.h"
@@ -159,9 +160,10 @@ CGameView::CGameView(CWindow* parent, const TRect* rect) : CWindow(parent, rect,
 }
 
 CGameView::~CGameView() {
+    // The ghost goes while the view still takes its records back.
+    CancelPlacement();
     if (g_view == this)
         g_view = nullptr;
-    CancelPlacement();
     FreeAllNodes();
     delete m_pool;
     m_pool = nullptr;
@@ -663,7 +665,9 @@ void CGameView::DrawSelectionMarks(CDC* dc, CWVisualObject& object, const TRect&
     if (object.groupNumber >= 1 && object.groupNumber <= 9 && object.IsAlliedWith(local)) {
         if (CFont* font = TextFont()) {
             const char digit[2] = {static_cast<char>('0' + object.groupNumber), 0};
-            DrawShadowText(dc, font, l - 8, t - 8, digit, colour);
+            BYTE bgr[3] = {255, 255, 255};
+            dc->PixelToColor(colour, bgr);
+            DrawShadowText(dc, font, l - 8, t - 8, digit, MakeColorRGB(bgr[2], bgr[1], bgr[0]));
         }
     }
 }
@@ -696,15 +700,13 @@ CFont* CGameView::TextFont() const {
     return m_ownFont;
 }
 
-void CGameView::DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, DWORD colour) {
+void CGameView::DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour) {
     if (!font || !text || !*text)
         return;
     TColorRGB colours[256];
     FillColours(colours, MakeColorRGB(0, 0, 0));
     font->DrawTextColoured(dc, x + 1, y + 1, text, -1, colours, 256);
-    BYTE bgr[3] = {0, 0, 0};
-    dc->PixelToColor(colour, bgr);
-    FillColours(colours, MakeColorRGB(bgr[2], bgr[1], bgr[0]));
+    FillColours(colours, colour);
     font->DrawTextColoured(dc, x, y, text, -1, colours, 256);
 }
 
@@ -713,7 +715,8 @@ void CGameView::DrawTexts(CDC* dc) {
     if (!font)
         return;
     const int height = std::max(1, font->GetHeight());
-    const DWORD white = QuorGetColor(11);
+    const TColorRGB white = MakeColorRGB(255, 255, 255);
+    const DWORD whitePixel = QuorGetColor(11);
     const int left = m_rect.left + m_textMargin;
     DrawShadowText(dc, font, left, m_rect.bottom - 20 - height, m_hint, white);
     DrawShadowText(dc, font, left, m_rect.bottom - 40 - height, m_notice, white);
@@ -737,12 +740,12 @@ void CGameView::DrawTexts(CDC* dc) {
             const int y = m_scoreArea.top + line * height;
             DrawShadowText(dc, font, x, y, text, white);
             const int colourIndex = player.colour > 0 ? player.colour - 1 : 0;
-            const DWORD colour = colourIndex < 9 ? QuorGetPlayerColor(colourIndex) : QuorGetColor(11);
+            const DWORD colour = colourIndex < 9 ? QuorGetPlayerColor(colourIndex) : whitePixel;
             const TRect square{Short(x - 8), Short(y + height / 2 - 2), Short(x - 5),
                                Short(y + height / 2 + 1)};
             dc->FillRect(&square, colour);
             if (player.defeated || player.gone || player.out || player.resigned)
-                dc->DrawLine(x, y + height / 2, right, y + height / 2, white, LINE_PATTERN_SOLID);
+                dc->DrawLine(x, y + height / 2, right, y + height / 2, whitePixel, LINE_PATTERN_SOLID);
             ++line;
         }
     }
@@ -900,6 +903,11 @@ void CGameView::Heartbeat() {
         SetNoticeText(nullptr, -1);
     if (m_lastMessage >= 0 && now - m_messageTime >= kViewMessageLifeMs)
         AddMessage(nullptr, 255);
+    if (m_lookAt.active) {
+        const bool gone = m_lookAt.handle != 0 && !GetObjectByHandle(m_lookAt.handle);
+        if (gone || (m_lookAt.timed && static_cast<std::int32_t>(now - m_lookAt.end) >= 0))
+            EndLookAt();
+    }
     // The clock moves on by itself.
     if (m_scoreMode != 0)
         InvalidateViewArea(m_scoreArea.left - m_rect.left, m_scoreArea.bottom - m_rect.top - 20,
@@ -1039,8 +1047,6 @@ void CGameView::RemoveObject(CWVisualObject& object) {
         Unlink(node);
         FreeNode(node);
     }
-    if (m_ghost == &object)
-        m_ghost = nullptr;
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i] == &object)
             m_pinned[i] = nullptr;
@@ -1241,7 +1247,7 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
 }
 
 void CGameView::ScrollBy(int dx, int dy) {
-    if (m_info[0])
+    if (m_info[0] || m_lookAt.active)
         return;
     ScrollTo(m_originX + dx, m_originY + dy, false, false);
 }
@@ -1321,6 +1327,30 @@ void CGameView::EndSmoothScroll() {
     m_smooth.active = false;
     ScrollTo(m_smooth.targetX, m_smooth.targetY, true, true);
     ChangeDialogCount(1, 1);
+}
+
+// ---- Look-at ----
+
+void CGameView::LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs) {
+    EndLookAt();
+    if (handle != 0) {
+        CWVisualObject* object = GetObjectByHandle(handle);
+        if (!object)
+            return;
+        TShortRect rect;
+        object->GetRect(rect);
+        x = rect.left + (rect.right - rect.left + 1) / 2;
+        y = rect.top + (rect.bottom - rect.top + 1) / 2;
+    }
+    ScrollTo(x, y, true, true);
+    m_lookAt.active = true;
+    m_lookAt.handle = handle;
+    m_lookAt.timed = durationMs > 0;
+    m_lookAt.end = Now(*this) + static_cast<DWORD>(durationMs > 0 ? durationMs : 0);
+}
+
+void CGameView::EndLookAt() {
+    m_lookAt = TLookAt{};
 }
 
 // ---- Placement ----

@@ -11,6 +11,7 @@
 #include "compat/WinTypes.h"
 #include "game/objects/core/ObjectGeometry.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/platform/windows/Font.h"
 #include "game/platform/windows/Window.h"
 
 #include <array>
@@ -180,6 +181,18 @@ public:
     int ViewWidth() const { return m_rect.right - m_rect.left + 1; }
     int ViewHeight() const { return m_rect.bottom - m_rect.top + 1; }
 
+    // ---- Look-at ----
+
+    // Ends a running look-at, then centres the view on the object's rectangle
+    // (a handle other than 0) or on a map pixel, and keeps it there for
+    // `durationMs` (0 or less: until EndLookAt). The heartbeat ends it once
+    // the time has passed or the object is gone; while it runs the player
+    // cannot scroll and the view follows the object.
+    void LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs);
+    void EndLookAt();
+    bool IsLookAtActive() const { return m_lookAt.active; }
+    std::uint16_t GetLookAtHandle() const { return m_lookAt.active ? m_lookAt.handle : 0; }
+
     // ---- Placement ----
 
     CWVisualObject* BeginPlacement(std::uint16_t kind, std::uint8_t kingdom, std::uint32_t value);
@@ -222,7 +235,7 @@ private:
     void Heartbeat();
     void AnimateTerrain();
     void DrawTexts(CDC* dc);
-    void DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, DWORD colour);
+    void DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
     void PaintTerrain(CDC* dc, const TRect& rect);
     void PaintCell(CDC* dc, int cellX, int cellY, int screenX, int screenY, const TRect& rect);
     void PaintShroud(CDC* dc, const TRect& rect);
@@ -301,6 +314,14 @@ private:
         DWORD start = 0;
         DWORD duration = 0;
     } m_smooth;
+
+    // Look-at.
+    struct TLookAt {
+        bool active = false;
+        bool timed = false;
+        std::uint16_t handle = 0;
+        DWORD end = 0;
+    } m_lookAt;
 
     // Placement.
     CWVisualObject* m_ghost = nullptr;

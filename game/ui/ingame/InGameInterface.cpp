@@ -93,6 +93,11 @@ void CGameViewServices::ChangeDialogCount(std::int32_t lower, std::int32_t updat
         view->ChangeDialogCount(lower, update);
 }
 
+std::uint16_t CGameViewServices::GetFollowedHandle() {
+    CGameView* view = GetGameView();
+    return view ? view->GetLookAtHandle() : 0;
+}
+
 TShortPoint CGameViewServices::GetCenterCell() {
     CGameView* view = GetGameView();
     return view ? view->GetCenterCell() : TShortPoint{};
@@ -239,6 +244,17 @@ bool CGameInterface::IsViewPositionRestored() {
 void CGameInterface::ScrollView(std::int32_t, std::int32_t, std::int32_t toX, std::int32_t toY) {
     if (CGameView* view = GetGameView())
         view->BeginSmoothScroll(toX * 32 + 16, toY * 32 + 16, 0);
+}
+
+void CGameInterface::LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY,
+                              std::int32_t value) {
+    if (CGameView* view = GetGameView())
+        view->LookAt(handle, cellX * 32 + 16, cellY * 32 + 16, value);
+}
+
+void CGameInterface::UnlockView() {
+    if (CGameView* view = GetGameView())
+        view->EndLookAt();
 }
 
 // ---- The saved game's chunk ----

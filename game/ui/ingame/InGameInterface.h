@@ -23,6 +23,7 @@ public:
     void ScrollTo(std::int32_t x, std::int32_t y) override;
     void ForceScrollTo(std::int32_t x, std::int32_t y) override;
     void ChangeDialogCount(std::int32_t lower, std::int32_t update) override;
+    std::uint16_t GetFollowedHandle() override;
     TShortPoint GetCenterCell() override;
     bool IsObjectVisible(const CWVisualObject& object) override;
     bool IsRectVisible(const TShortRect& rect) override;
@@ -51,6 +52,8 @@ public:
     void OnGameLoaded() override;
     bool IsViewPositionRestored() override;
     void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) override;
+    void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) override;
+    void UnlockView() override;
 };
 
 // Installs the services above where the defaults still stand, puts the

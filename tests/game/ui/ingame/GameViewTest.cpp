@@ -3,6 +3,7 @@
 // with its clamps and strips, the draw list and the 'view' chunk.
 #include "game/ui/ingame/GameView.h"
 
+#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/VisualObject.h"
@@ -329,6 +330,40 @@ TEST_F(GameViewTest, TheDrawListKeepsObjectsInDepthOrder) {
     const int nodes = m_view->GetNodeCount();
     m_view->RemoveObject(*b);
     EXPECT_EQ(m_view->GetNodeCount(), nodes);
+}
+
+TEST_F(GameViewTest, ALookAtCentresTheViewHoldsItAndEndsWithItsTimeOrItsObject) {
+    CWVisualObject* unit = Create(1, 40, 40, 1);
+    ASSERT_NE(unit, nullptr);
+    TShortRect rect;
+    unit->GetRect(rect);
+    const int centreX = rect.left + (rect.right - rect.left + 1) / 2;
+    m_view->LookAt(unit->GetHandle(), 0, 0, 1000);
+    EXPECT_TRUE(m_view->IsLookAtActive());
+    EXPECT_EQ(m_view->GetOriginX(), (centreX & ~1) - kViewW / 2);
+    EXPECT_EQ(m_services.GetFollowedHandle(), unit->GetHandle());
+    // The player cannot scroll it away meanwhile.
+    const int originX = m_view->GetOriginX();
+    m_view->ScrollBy(64, 0);
+    EXPECT_EQ(m_view->GetOriginX(), originX);
+    m_screen->Advance(1040, 20);
+    EXPECT_FALSE(m_view->IsLookAtActive());
+    EXPECT_EQ(m_services.GetFollowedHandle(), 0);
+
+    // Without a time it lasts until its object goes.
+    m_view->LookAt(unit->GetHandle(), 0, 0, 0);
+    m_screen->Advance(3000, 20);
+    EXPECT_TRUE(m_view->IsLookAtActive());
+    DestroyObject(unit);
+    m_screen->Advance(40, 20);
+    EXPECT_FALSE(m_view->IsLookAtActive());
+
+    // A point: its map pixel comes to the middle.
+    m_view->LookAt(0, 1200, 1000, 0);
+    EXPECT_EQ(m_view->GetOriginX(), 1200 - kViewW / 2);
+    EXPECT_EQ(m_view->GetOriginY(), 1000 - kViewH / 2);
+    m_view->EndLookAt();
+    EXPECT_FALSE(m_view->IsLookAtActive());
 }
 
 // ---- The saved game's chunk ----
