@@ -153,4 +153,47 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
     EXPECT_EQ(GetSavedGameModule(kSavedGameModuleCount - 2).save, nullptr);
 }
 
+TEST_F(ProgramViewTest, TheProgramsSavedGamesKeepWhereTheViewStood) {
+    const std::string first = MakeSave();
+    ASSERT_FALSE(first.empty());
+    const std::string second = m_folder.Dir() + "viewed.wsv";
+    std::uint32_t saved = 99;
+    bool placedBySave = true;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + first + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      // A save without the view's chunk: the view went to the
+                      // local player's start.
+                      placedBySave = view->IsPositionRestored();
+                      view->ScrollTo(600, 500, false, true);
+                      saved = SaveCurrentGame(second.c_str(), "view");
+                      return true;
+                  }),
+              0);
+    ASSERT_EQ(saved, 0u);
+    EXPECT_FALSE(placedBySave);
+
+    Reset();
+    int originX = -1, originY = -1;
+    bool restored = false;
+    ASSERT_EQ(Run("\"" + second + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists)
+                          return false;
+                      originX = view->GetOriginX();
+                      originY = view->GetOriginY();
+                      restored = view->IsPositionRestored();
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(originX, 600);
+    EXPECT_EQ(originY, 500);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
 } // namespace
