@@ -25,6 +25,7 @@
 #include "game/session/ScenarioLoader.h"
 #include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
+#include "game/ui/ingame/InGameInterface.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
 
@@ -397,8 +398,14 @@ int GameMain() {
     // The production side of every seam the program stands on, where no test
     // has put its own; taken out again however the run ends.
     struct TSeams {
-        TSeams() { InstallProgramSeams(); }
-        ~TSeams() { RemoveProgramSeams(); }
+        TSeams() {
+            InstallProgramSeams();
+            InstallInGameInterface();
+        }
+        ~TSeams() {
+            RemoveInGameInterface();
+            RemoveProgramSeams();
+        }
     } seams;
     return RunGameMain();
 }

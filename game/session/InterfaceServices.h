@@ -73,6 +73,9 @@ public:
     virtual void RefreshWaitScreen() {}
     // After every tick: the main view takes the tick's changes.
     virtual void RefreshMainView() {}
+    // Once every pass of the frame loop: the main view paints what changed
+    // and presents it.
+    virtual void PaintMainView() {}
     // Starts or stops the main view's frame dump (Screen Dump command while a
     // demo plays).
     virtual void ToggleFrameDump() {}
@@ -159,6 +162,9 @@ public:
     virtual void OnGameLoaded() {}
     // A network game waits for its players.
     virtual void OpenWaitForPlayers() {}
+    // True when the main view took its position from the saved game being
+    // loaded; the game then does not move it to the local player's start.
+    virtual bool IsViewPositionRestored() { return false; }
     // The minimap's frame follows the main view.
     virtual void SetMinimapViewFrame() {}
     // Chat goes to every player again.

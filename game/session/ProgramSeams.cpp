@@ -98,6 +98,10 @@ void CGameProgramServices::DoneGameUi() {
     SaveConfig();
 }
 
+void CGameProgramServices::ViewFrame() {
+    GetInterfaceServices().PaintMainView();
+}
+
 void CGameProgramServices::PumpNetMessages() {
     CNetService* service = GetNetService();
     if (service && service->IsStarted())

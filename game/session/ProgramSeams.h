@@ -24,6 +24,8 @@ public:
     // their end, then the settings written back.
     void InitGameUi() override;
     void DoneGameUi() override;
+    // The main view's repaint pass of the frame.
+    void ViewFrame() override;
     // Dispatches the network service's events and timers while it runs.
     void PumpNetMessages() override;
     bool HasSession() override;

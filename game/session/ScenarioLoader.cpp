@@ -467,8 +467,8 @@ void StartGame() {
     ui.OnGameLoaded();
     InitPathAreas();
     const std::uint8_t local = GetPlayerSetupTable().localPlayer;
-    if (const TKingdom* kingdom = GetKingdom(local))
-        view.ScrollTo(kingdom->startX, kingdom->startY);
+    if (const TKingdom* kingdom = GetKingdom(local); kingdom && !ui.IsViewPositionRestored())
+        view.ScrollTo(kingdom->startX * 32 + 16, kingdom->startY * 32 + 16); // the start cell's centre
 
     s.gameExists = 1;
     if (CGameClock* clock = GetGameClock())

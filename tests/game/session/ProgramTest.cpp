@@ -89,8 +89,7 @@ std::vector<TSeam> ProgramSeamTable() {
         // The toolkit's strings are the loaded string tables themselves.
         {"game/platform/windows/toolkit/StringServices.h",
          [] { return *GetToolkitStringServices().GetString("err", "gameload2", 0) != 0; }},
-        {"game/session/InterfaceServices.h", [] { return Installed(GetInterfaceServices()); },
-         "the in-game interface"},
+        {"game/session/InterfaceServices.h", [] { return Installed(GetInterfaceServices()); }},
         {"game/platform/windows/toolkit/InterfaceServices.h",
          [] { return Installed(GetToolkitInterfaceServices()); }, "the in-game interface"},
         {"game/session/ClientSync.h", [] { return Installed(GetClientSyncServices()); }, "the front end"},

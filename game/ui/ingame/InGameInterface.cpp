@@ -1,0 +1,314 @@
+#include "game/ui/ingame/InGameInterface.h"
+
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/platform/display/OSWindow.h"
+#include "game/platform/display/Terminal.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/SavedGameModules.h"
+#include "game/ui/ingame/CircleTables.h"
+#include "game/ui/ingame/GameView.h"
+#include "gamedata/defs/Strings.h"
+
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+constexpr std::uint32_t kViewChunkTag = MakeChunkTag("view");
+constexpr std::size_t kViewChunkRest = 36; // origin and eight references
+constexpr std::uint8_t kNoPlayer = 255;
+
+struct TInterfaceState {
+    CGameViewServices view;
+    CGameInterface ui;
+    bool viewInstalled = false;
+    bool uiInstalled = false;
+    bool chunkInstalled = false;
+};
+
+TInterfaceState& State() {
+    static TInterfaceState state;
+    return state;
+}
+
+template <class Base> bool AtDefault(Base& installed) {
+    return typeid(installed) == typeid(Base);
+}
+
+// A text of the string tables with its argument put in ("%s").
+std::string Formatted(const char* section, const char* key, const char* argument) {
+    const char* format = GetString(section, key, 0);
+    if (!format || !*format)
+        return key ? key : "";
+    char text[512];
+    std::snprintf(text, sizeof text, format, argument ? argument : "");
+    return text;
+}
+
+} // namespace
+
+// ---- The object core's view services ----
+
+void CGameViewServices::RedrawMainView() {
+    if (CGameView* view = GetGameView())
+        view->InvalidateViewArea(0, 0, 0, 0);
+}
+
+void CGameViewServices::AddMessage(const char* text, std::uint32_t) {
+    if (CGameView* view = GetGameView())
+        view->AddMessage(text ? text : "", kNoPlayer);
+}
+
+void CGameViewServices::ShowPlayerMessage(const char* text, std::uint8_t kingdom) {
+    if (CGameView* view = GetGameView())
+        view->AddMessage(text ? text : "", kingdom);
+}
+
+void CGameViewServices::SetHintText(const char* text, std::int32_t timeMs) {
+    if (CGameView* view = GetGameView())
+        view->SetHintText(text, timeMs);
+}
+
+void CGameViewServices::SetNoticeText(const char* text, std::int32_t timeMs) {
+    if (CGameView* view = GetGameView())
+        view->SetNoticeText(text, timeMs);
+}
+
+void CGameViewServices::ScrollTo(std::int32_t x, std::int32_t y) {
+    if (CGameView* view = GetGameView())
+        view->ScrollTo(x, y, true, false);
+}
+
+void CGameViewServices::ForceScrollTo(std::int32_t x, std::int32_t y) {
+    if (CGameView* view = GetGameView())
+        view->ScrollTo(x, y, true, true);
+}
+
+void CGameViewServices::ChangeDialogCount(std::int32_t lower, std::int32_t update) {
+    if (CGameView* view = GetGameView())
+        view->ChangeDialogCount(lower, update);
+}
+
+std::uint16_t CGameViewServices::GetFollowedHandle() {
+    CGameView* view = GetGameView();
+    return view ? view->GetLookAtHandle() : 0;
+}
+
+TShortPoint CGameViewServices::GetCenterCell() {
+    CGameView* view = GetGameView();
+    return view ? view->GetCenterCell() : TShortPoint{};
+}
+
+bool CGameViewServices::IsObjectVisible(const CWVisualObject& object) {
+    CGameView* view = GetGameView();
+    return view && view->IsObjectVisible(object);
+}
+
+bool CGameViewServices::IsRectVisible(const TShortRect& rect) {
+    CGameView* view = GetGameView();
+    return view && view->IsRectVisible(rect);
+}
+
+void CGameViewServices::BeginPlacement(std::uint16_t classId, std::uint8_t, const tagOrderDef*) {
+    if (CGameView* view = GetGameView())
+        view->BeginPlacement(classId, 0, 0);
+}
+
+void CGameViewServices::AddObject(CWVisualObject& object) {
+    if (CGameView* view = GetGameView())
+        view->AddObject(object);
+}
+
+void CGameViewServices::RemoveObject(CWVisualObject& object) {
+    if (CGameView* view = GetGameView())
+        view->RemoveObject(object);
+}
+
+void CGameViewServices::ResortObject(TViewDrawRecord& record) {
+    if (CGameView* view = GetGameView())
+        view->ResortObject(record);
+}
+
+void CGameViewServices::InvalidateScreenRect(const TShortRect& rect) {
+    if (CGameView* view = GetGameView())
+        view->InvalidateMapRect(rect);
+}
+
+bool CGameViewServices::IsKeyDown(std::uint32_t virtualKey) {
+    CTerminal* terminal = GetProgramState().terminal;
+    return terminal && terminal->IsKeyDown(static_cast<int>(virtualKey));
+}
+
+bool CGameViewServices::GetMainViewPlace(TMainViewPlace& place) {
+    CGameView* view = GetGameView();
+    if (!view)
+        return false;
+    place.shown = view->HasStyle(WS_VISIBLE);
+    place.screenX = view->Rect().left;
+    place.screenY = view->Rect().top;
+    place.originX = view->GetOriginX();
+    place.originY = view->GetOriginY();
+    place.width = static_cast<std::int16_t>(view->ViewWidth());
+    place.height = static_cast<std::int16_t>(view->ViewHeight());
+    place.visibleCells = view->GetVisibleCells();
+    return true;
+}
+
+bool CGameViewServices::IsMainViewUnobscured() {
+    CGameView* view = GetGameView();
+    return view && view->IsRectUnobscured(nullptr);
+}
+
+CDC* CGameViewServices::LockDisplaySurface() {
+    CGameView* view = GetGameView();
+    CDesktop* desktop = view ? view->GetDesktop() : nullptr;
+    COSWindow* terminal = desktop ? desktop->GetTerminalWindow() : nullptr;
+    return terminal ? terminal->GetDC(TRUE) : nullptr;
+}
+
+void CGameViewServices::UnlockDisplaySurface(CDC* surface) {
+    if (!surface)
+        return;
+    CGameView* view = GetGameView();
+    CDesktop* desktop = view ? view->GetDesktop() : nullptr;
+    COSWindow* terminal = desktop ? desktop->GetTerminalWindow() : nullptr;
+    if (!terminal) {
+        delete surface;
+        return;
+    }
+    const TRect rect = view->Rect();
+    terminal->Present(surface, &rect, 1);
+}
+
+// ---- The session's interface services ----
+
+void CGameInterface::AddViewMessage(const char* key, const char* argument) {
+    if (CGameView* view = GetGameView())
+        view->AddMessage(Formatted("viewmsg", key, argument).c_str(), kNoPlayer);
+}
+
+void CGameInterface::AddStringMessage(const char* section, const char* key, const char* argument) {
+    if (CGameView* view = GetGameView())
+        view->AddMessage(Formatted(section, key, argument).c_str(), kNoPlayer);
+}
+
+void CGameInterface::AddChatMessage(const char* text, std::uint8_t senderKingdom) {
+    if (CGameView* view = GetGameView())
+        view->AddMessage(text, senderKingdom);
+}
+
+void CGameInterface::RefreshMainView() {}
+
+void CGameInterface::PaintMainView() {
+    if (CGameView* view = GetGameView())
+        view->Repaint(false);
+}
+
+void CGameInterface::CancelPlacement() {
+    if (CGameView* view = GetGameView())
+        view->CancelPlacement();
+}
+
+void CGameInterface::DeleteMainView() {
+    delete GetGameView();
+}
+
+void CGameInterface::CreateMainView() {
+    delete GetGameView();
+    CDesktop* desktop = GetProgramState().desktop;
+    if (!desktop)
+        return;
+    // The whole screen until a HUD layout places the view.
+    const TRect rect = desktop->Rect();
+    auto* view = new CGameView(desktop, &rect);
+    view->SetHintText(nullptr, -1);
+    view->SetNoticeText(nullptr, -1);
+    view->SetScrollSpeed(GetGameConfig().scrollSpeed);
+    view->SetWaterPeriod(GetGameConfig().waterFrameTime);
+}
+
+void CGameInterface::OnGameLoaded() {
+    if (CGameView* view = GetGameView())
+        view->RefreshBlocks();
+}
+
+bool CGameInterface::IsViewPositionRestored() {
+    CGameView* view = GetGameView();
+    return view && view->IsPositionRestored();
+}
+
+void CGameInterface::ScrollView(std::int32_t, std::int32_t, std::int32_t toX, std::int32_t toY) {
+    if (CGameView* view = GetGameView())
+        view->BeginSmoothScroll(toX * 32 + 16, toY * 32 + 16, 0);
+}
+
+void CGameInterface::LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY,
+                              std::int32_t value) {
+    if (CGameView* view = GetGameView())
+        view->LookAt(handle, cellX * 32 + 16, cellY * 32 + 16, value);
+}
+
+void CGameInterface::UnlockView() {
+    if (CGameView* view = GetGameView())
+        view->EndLookAt();
+}
+
+// ---- The saved game's chunk ----
+
+int SaveViewChunk(CSaveWriter& writer) {
+    CGameView* view = GetGameView();
+    return view ? view->Save(writer) : kSaveOk;
+}
+
+int LoadViewChunk(CSaveReader& reader) {
+    if (CGameView* view = GetGameView())
+        return view->Load(reader);
+    const std::uint32_t tag = ReadSaveU32(reader);
+    if (reader.Failed())
+        return kLoadFailed;
+    if (tag != kViewChunkTag)
+        return kLoadWrongTag;
+    std::uint8_t rest[kViewChunkRest];
+    return reader.ReadSaveField(rest, sizeof rest) ? kLoadOk : kLoadFailed;
+}
+
+// ---- Installation ----
+
+void InstallInGameInterface() {
+    TInterfaceState& s = State();
+    if (AtDefault(GetViewServices())) {
+        SetViewServices(&s.view);
+        s.viewInstalled = true;
+    }
+    if (AtDefault(GetInterfaceServices())) {
+        SetInterfaceServices(&s.ui);
+        s.uiInstalled = true;
+    }
+    const TSavedGameModule& entry = GetSavedGameModule(kSavedGameModuleCount - 2);
+    if (entry.tag == kViewChunkTag && !entry.save && !entry.load) {
+        SetSavedGameModule(TSavedGameModule{kViewChunkTag, SaveViewChunk, LoadViewChunk, nullptr});
+        s.chunkInstalled = true;
+    }
+    BuildCircleTables();
+}
+
+void RemoveInGameInterface() {
+    TInterfaceState& s = State();
+    if (s.viewInstalled && &GetViewServices() == &s.view)
+        SetViewServices(nullptr);
+    if (s.uiInstalled && &GetInterfaceServices() == &s.ui)
+        SetInterfaceServices(nullptr);
+    if (s.chunkInstalled)
+        SetSavedGameModule(TSavedGameModule{kViewChunkTag, nullptr, nullptr, nullptr});
+    s.viewInstalled = s.uiInstalled = s.chunkInstalled = false;
+    FreeCircleTables();
+}
+
+bool IsInGameInterfaceInstalled() {
+    TInterfaceState& s = State();
+    return &GetViewServices() == &s.view && &GetInterfaceServices() == &s.ui;
+}

@@ -1,0 +1,199 @@
+// The real program, started as main starts it (headless, 1024 x 768) on a
+// saved game of a starter map: its own start-up installs the main view's
+// services, the view paints the battlefield into the frame, the view's chunk
+// goes into the games it saves, and everything is taken out again at the end.
+#include "game/session/GameMain.h"
+
+#include "compat/FileSystem.h"
+#include "compat/MessageBox.h"
+#include "engine/files/DiskService.h"
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "game/objects/core/ViewServices.h"
+#include "game/platform/display/OSWindow.h"
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameSession.h"
+#include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
+#include "game/session/SavedGameModules.h"
+#include "game/session/StartScreens.h"
+#include "game/ui/ingame/CircleTables.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/InGameInterface.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+class ProgramViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        ClearHeadlessMessageBoxLog();
+    }
+    void TearDown() override {
+        SetProgramDirectoryOverride(nullptr);
+        Reset();
+    }
+    static void Reset() {
+        InitProgramState();
+        InitGameConfig();
+        InitStartSettings();
+        InitFrameLoopState();
+        ResetGraphicsSettings();
+        InitGameSessionState();
+        InitPlayerSetupTable();
+        InitDemoState();
+    }
+    // Runs the program until `watch` answers true (or a bound of passes).
+    int Run(const std::string& commandLine, const std::function<bool()>& watch) {
+        SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
+        TProgramEntry& entry = GetProgramState().entry;
+        entry.commandLine = commandLine + " -multiinst";
+        entry.headless = true;
+        int passes = 0;
+        entry.afterFramePass = [&] {
+            if (!GetFrameLoopState().running)
+                return;
+            if (watch() || ++passes >= 3000)
+                RequestExit(0);
+        };
+        return GameMain();
+    }
+    // A saved game of "Two Camps" a few seconds in.
+    std::string MakeSave() {
+        const std::string path = m_folder.Dir() + "camps.wsv";
+        CHeadlessGame game;
+        if (!game.IsReady() || game.StartMap("Two Camps") != 0)
+            return "";
+        game.RunTicks(20);
+        return game.SaveGame(path) == 0 ? path : "";
+    }
+
+    CTempFolder m_folder;
+};
+
+// The colours of the view's part of the frame, and how many of its pixels
+// are not black.
+struct TFrameLook {
+    std::set<std::uint32_t> colours;
+    int lit = 0;
+    int total = 0;
+};
+
+TFrameLook LookAt(const CGameView& view) {
+    TFrameLook look;
+    CBitmap* frame = GetProgramState().window ? GetProgramState().window->GetBackBitmap() : nullptr;
+    if (!frame)
+        return look;
+    const TRect& r = view.Rect();
+    for (int y = r.top; y <= r.bottom; y += 3) {
+        for (int x = r.left; x <= r.right; x += 3) {
+            const std::uint32_t pixel = static_cast<std::uint32_t>(frame->GetPixel(x, y));
+            look.colours.insert(pixel);
+            look.lit += pixel != 0 ? 1 : 0;
+            ++look.total;
+        }
+    }
+    return look;
+}
+
+TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    TFrameLook look;
+    bool installed = false;
+    bool circles = false;
+    int objects = 0;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists)
+                          return false;
+                      installed = IsInGameInterfaceInstalled() &&
+                                  typeid(GetViewServices()) == typeid(CGameViewServices) &&
+                                  typeid(GetInterfaceServices()) == typeid(CGameInterface);
+                      circles = GetCircleTable(5) != nullptr;
+                      if (++frames < 20)
+                          return false;
+                      objects = 0;
+                      for (const TViewNode* n = view->GetFirstNode(); n; n = n->next)
+                          objects += n->record.object ? 1 : 0;
+                      look = LookAt(*view);
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(installed);
+    EXPECT_TRUE(circles);
+    // The local camp's units and buildings stand in the draw list.
+    EXPECT_GT(objects, 3);
+    // The explored land around the camp with the objects on it, not a black
+    // screen (the land beyond stays black, unexplored).
+    EXPECT_GT(look.lit * 10, look.total * 4) << look.lit << " of " << look.total;
+    EXPECT_GT(look.colours.size(), 40u);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    // Taken out again at the end.
+    EXPECT_EQ(GetGameView(), nullptr);
+    EXPECT_FALSE(IsInGameInterfaceInstalled());
+    EXPECT_EQ(GetCircleTable(5), nullptr);
+    EXPECT_EQ(GetSavedGameModule(kSavedGameModuleCount - 2).save, nullptr);
+}
+
+TEST_F(ProgramViewTest, TheProgramsSavedGamesKeepWhereTheViewStood) {
+    const std::string first = MakeSave();
+    ASSERT_FALSE(first.empty());
+    const std::string second = m_folder.Dir() + "viewed.wsv";
+    std::uint32_t saved = 99;
+    bool placedBySave = true;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + first + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      // A save without the view's chunk: the view went to the
+                      // local player's start.
+                      placedBySave = view->IsPositionRestored();
+                      view->ScrollTo(600, 500, false, true);
+                      saved = SaveCurrentGame(second.c_str(), "view");
+                      return true;
+                  }),
+              0);
+    ASSERT_EQ(saved, 0u);
+    EXPECT_FALSE(placedBySave);
+
+    Reset();
+    int originX = -1, originY = -1;
+    bool restored = false;
+    ASSERT_EQ(Run("\"" + second + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists)
+                          return false;
+                      originX = view->GetOriginX();
+                      originY = view->GetOriginY();
+                      restored = view->IsPositionRestored();
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(originX, 600);
+    EXPECT_EQ(originY, 500);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+} // namespace
