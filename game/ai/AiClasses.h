@@ -38,6 +38,10 @@ constexpr std::uint16_t kAiKindCow = 110;
 constexpr std::uint16_t kAiKindDummy = 133;
 constexpr std::uint16_t kAiKindFishingBoat = 136;
 
+// The building event with which a peon's far-build step reports that it
+// has reached its site.
+constexpr std::uint32_t kAiEventFarBuildArrived = 0;
+
 // Object flags that the AI tests or sets.
 constexpr std::uint32_t kAiObjDead = 0x2;
 constexpr std::uint32_t kAiObjUnit = 0x10;

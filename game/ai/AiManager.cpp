@@ -15,6 +15,7 @@
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/ProgramNames.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/units/Unit.h"
@@ -134,6 +135,11 @@ void CopyScriptName(TKingdom* record, const char* name) {
     std::strncpy(record->aiScript, name, sizeof record->aiScript - 1);
 }
 
+bool IsDeathmatchSetup() {
+    const TGameSettings& settings = GetSessionServices().GetGameSettings();
+    return settings.gameType == 1 && settings.gameSetup == 2;
+}
+
 // Loads the script of a kingdom into an AI's rule set; false on any failure.
 bool LoadScript(PlayerAi* ai, std::uint8_t kingdom) {
     TKingdom* record = GetKingdom(kingdom);
@@ -149,9 +155,7 @@ bool LoadScript(PlayerAi* ai, std::uint8_t kingdom) {
     char name[sizeof record->aiScript + 1] = {};
     std::memcpy(name, record->aiScript, sizeof record->aiScript);
     if (name[0] == 0) {
-        const TGameSettings& settings = GetSessionServices().GetGameSettings();
-        std::strcpy(name,
-                    settings.gameType == 1 && settings.gameSetup == 2 ? kDeathmatchScript : kDefaultScript);
+        std::strcpy(name, IsDeathmatchSetup() ? kDeathmatchScript : kDefaultScript);
     }
     // A script error throws the fatal game error.
     return ParseScriptFile(&ai->RuleSet, name, true) == nullptr;
@@ -171,6 +175,10 @@ void DestroyManager() {
 void CarryOutLevel(const char* word, std::uint8_t kingdom);
 
 } // namespace
+
+bool IsDeathmatchGame() {
+    return IsDeathmatchSetup();
+}
 
 // ---- Process-wide state ----
 
@@ -325,7 +333,13 @@ void AiManager::BuildProducerTable() {
             const tagMenuDef* menu = def ? GetMenuDef(def, record->race) : nullptr;
             for (const tagMenuEntry* entry = menu ? menu->first : nullptr; entry; entry = entry->next) {
                 const tagOrderDef* order = entry->order;
-                if (!order || (order->id != kAiCommandCreate && order->id != kAiCommandTechnology))
+                // The command that the entry's order starts, by its action
+                // verb (the order's own number is no command).
+                char action[sizeof order->action + 1] = {};
+                if (order)
+                    std::memcpy(action, order->action, sizeof order->action);
+                const std::uint16_t command = order ? FindProgramName(action) : 0;
+                if (command != kAiCommandCreate && command != kAiCommandTechnology)
                     continue;
                 char name[sizeof order->className + 1] = {};
                 std::memcpy(name, order->className, sizeof order->className);

@@ -158,6 +158,9 @@ private:
 
 // The AI runs: every hook does nothing while it is 0, and no AI thinks.
 std::uint32_t& AiActive();
+// The game kind whose computer players follow the skirmish script: no peon
+// is ever put on a resource by the economy.
+bool IsDeathmatchGame();
 // The AI manager, or null.
 AiManager* TheAiManager();
 // The delay between two thinks of a computer player (ms).

@@ -2,9 +2,11 @@
 // category of any object for the unit-level AI, and the reachability of
 // regions and rectangles on the land analysis.
 #include "game/ai/AiClasses.h"
+#include "game/ai/AiPlanners.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/Deposits.h"
+#include "game/buildings/Fields.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
@@ -51,6 +53,12 @@ bool HasNoProgress(const CWVisualObject* object) {
 
 // ---- Lists ----
 
+bool PlayerAi::IsOwnField(const CWVisualObject* object) const {
+    const auto* field = dynamic_cast<const CWField*>(object);
+    return field && object->GetClassId() == kAiKindField && field->owner == Player &&
+           !(object->GetFlags() & kAiObjDead);
+}
+
 void PlayerAi::AddToList(TAiList& list, CWVisualObject* object) {
     if (!object || FindInList(list, object))
         return;
@@ -80,6 +88,16 @@ void PlayerAi::AddObject(CWVisualObject* object) {
     if (!object || (object->GetFlags() & kAiObjFarBuild))
         return;
     Fold(object->GetHandle());
+    if (IsOwnField(object)) {
+        // A field belongs to no kingdom; its owner is the one who laid it.
+        if (!FindInList(Fields, object)) {
+            AddToList(Fields, object);
+            MarkClassWatchers(object->GetClassId());
+        }
+        return;
+    }
+    if (object->kingdom == Player)
+        MarkClassWatchers(object->GetClassId());
     const bool building = (object->GetFlags() & kAiObjBuilding) != 0;
     if (building) {
         const CWBuilding* b = AsBuilding(object);
@@ -141,6 +159,9 @@ void PlayerAi::RemoveObject(CWVisualObject* object) {
     if (!object)
         return;
     Fold(object->GetHandle());
+    if (object->kingdom == Player || FindInList(Fields, object))
+        MarkClassWatchers(object->GetClassId());
+    RemoveFromList(Fields, object);
     if (object->GetFlags() & kAiObjBuilding)
         RemoveFromList(BuildingSites, object);
     switch (object->GetClassId()) {
@@ -186,7 +207,6 @@ void PlayerAi::RemoveObject(CWVisualObject* object) {
 }
 
 void PlayerAi::ClassifyPeon(CWVisualObject* peon) {
-    TakePeonOutOfWork(peon);
     const TProgram* program = GetCurrentProgram(peon, true);
     const std::uint16_t kind = program ? program->Kind() : 0;
     TAiList* list = &FreePeons;
@@ -212,6 +232,11 @@ void PlayerAi::ClassifyPeon(CWVisualObject* peon) {
     default:
         break;
     }
+    // A peon that stays in its list (a builder going on with the same site
+    // after walking there) keeps its place: leaving a list has side effects.
+    if (IsPeonIn(*list, peon))
+        return;
+    TakePeonOutOfWork(peon);
     AddToList(*list, peon);
 }
 

@@ -30,6 +30,14 @@ bool CAiSessionServices::IsNetworkGame() {
     return false;
 }
 
+std::int32_t CAiSessionServices::EvaluateExpression(const char*) {
+    return 0;
+}
+
+const char* CAiSessionServices::GetPlayerName(std::uint8_t) {
+    return "";
+}
+
 CAiSessionServices& GetAiSessionServices() {
     TAiSessionState& s = State();
     return s.installed ? *s.installed : s.defaults;

@@ -1,11 +1,13 @@
 #include "game/ai/GameAiServices.h"
 
+#include "game/ai/AiClasses.h"
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/Program.h"
 #include "game/units/Unit.h"
 
 #include <cstdio>
@@ -64,6 +66,21 @@ void CGameAiServices::OnBuildingEvent(CWVisualObject& object, std::uint32_t even
         break;
     case kAiEventTechnologyResearched:
         manager->OnTechnologyResearched(object.kingdom);
+        break;
+    case kAiEventFarBuildArrived:
+        // The peon that arrived is the builder whose far-build step runs on
+        // this site.
+        if (PlayerAi* ai = manager->GetAi(object.kingdom))
+            for (TAiListEntry& e : ai->Builders) {
+                const TProgram* p = GetCurrentProgram(e.object, false);
+                if (e.object && GetObjectByHandle(e.handle) == e.object && p &&
+                    p->Kind() == kProgAiFarBuild && p->Current() < p->Count() &&
+                    p->Cmd(p->Current())->Id() == kCmdAiFarBuild &&
+                    p->Cmd(p->Current())->Handle() == object.GetHandle()) {
+                    ai->FarBuildArrived(e.object, &object);
+                    break;
+                }
+            }
         break;
     default:
         // Event 0, a far-build site that a peon reached, belongs to the
@@ -141,4 +158,9 @@ void InstallAiServices() {
 
 bool AreAiServicesInstalled() {
     return &GetAiServices() == &Services();
+}
+
+void CGameAiServices::OnPeonProgramChanged(CWVisualObject& peon) {
+    if (AiManager* manager = ActiveManager())
+        manager->OnPeonEvent(&peon);
 }

@@ -21,6 +21,7 @@ public:
     int ChatSetAiLevel(const char* line) override;
     void WriteSyncLog() override;
     void OnUnitCreated(CWVisualObject& unit) override;
+    void OnPeonProgramChanged(CWVisualObject& peon) override;
     void OnUnitBlockChanged(CWVisualObject& unit, const TMapBlock* from, const TMapBlock* to) override;
     void OnUnitDestination(CWVisualObject& unit, const TMapBlock* block) override;
 };

@@ -1,6 +1,7 @@
 #include "game/ai/PlayerAi.h"
 
 #include "game/ai/AiClasses.h"
+#include "game/ai/AiPlanners.h"
 #include "game/ai/AiSessionServices.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
@@ -196,6 +197,7 @@ PlayerAi::~PlayerAi() {
         for (std::uint16_t id : AreaChain)
             if (TAiArea* area = manager->GetArea(id))
                 area->aiRecords[Player] = false;
+    CancelPendingSearch();
     if (CThreadManager* threads = GetThreadManager())
         threads->CancelObjectThreads(this);
 }
@@ -207,16 +209,22 @@ void PlayerAi::Setup(std::uint8_t player, std::uint8_t civilisation, std::uint16
     LastPopLimit = GetPopulationLimit(player);
     HomeKnown = 0;
     HomeTentative = 0;
+    for (std::int32_t& r : Reserved)
+        r = 0;
     ReadStock();
-    Reserved = 0;
     for (auto& row : Demand)
         for (std::int32_t& d : row)
             d = 0;
     for (std::uint8_t r = 0; r < 4; ++r) {
         ResourceOrder[r] = r;
-        ResourceFlags[r] = 0;
+        ResourceUnavailable[r] = 0;
+        WantedDiggers[r] = 0;
     }
-    WantedDiggers = 0;
+    FieldWanted = 0;
+    NoWoodLeft = 0;
+    StartReserve = 0;
+    WoodPoint = kAiNoPoint;
+    WoodScanPoint = kAiNoPoint;
     Phase = 0;
     AreaChain.clear();
     PlannerWord = 0;
@@ -236,8 +244,12 @@ std::uintptr_t PlayerAi::Query(std::uint32_t, std::uintptr_t) {
 
 void PlayerAi::ReadStock() {
     const CTreasury* treasury = GetKingdomTreasury(Player);
-    for (std::uint8_t r = 0; r < kAiLedgerResources; ++r)
-        Stock[r] = treasury ? static_cast<std::int32_t>(treasury->GetAmount(r)) : 0;
+    for (std::uint8_t r = 0; r < kAiLedgerResources; ++r) {
+        const std::uint32_t amount = treasury ? treasury->GetAmount(r) : 0;
+        Stock[r] = static_cast<std::int32_t>(std::min<std::uint32_t>(amount, 0x7FFFFFFF));
+        if (r < 4)
+            Stock[r] -= Reserved[r];
+    }
 }
 
 std::uint32_t PlayerAi::OnMessage(TCmdThread* thread) {
@@ -245,12 +257,15 @@ std::uint32_t PlayerAi::OnMessage(TCmdThread* thread) {
         return 0;
     const std::uint16_t id = thread->MessageID;
     if (id == kAiMsgWoodScan) {
-        // The wood scan of the economy planner: one slice per message. The
-        // scan has no further slices to run here, so it ends with this one.
+        // The wood scan of the economy planner: one slice per message, the
+        // next one after a pause while it goes on.
         Fold(WoodScanCounter);
         ++WoodScanCounter;
-        WoodScanRunning = 0;
-        return 0;
+        if (!HomeKnown || WoodScanSlice() == 0) {
+            WoodScanRunning = 0;
+            return 0;
+        }
+        return kAiWoodScanPause;
     }
     if (id != kAiMsgThink)
         return 0;
@@ -279,6 +294,16 @@ void PlayerAi::StartPlanners() {
         for (CWVisualObject* o = objects->First(it); o; o = objects->Next(it))
             AddObject(o);
     }
+    BuildSiteLists(false);
+    RebuildPeonLists();
+    // The first drop building must be paid: while the kingdom has neither a
+    // lumber camp nor a castle, the lumber camp's cost is held back.
+    if (Lumbers.empty() && Castles.empty() && !StartReserve) {
+        std::int32_t cost[4];
+        GetCost(kAiKindLumber, cost);
+        Reserve(cost);
+        StartReserve = 1;
+    }
 }
 
 int PlayerAi::RunPhase(int phase) {
@@ -289,6 +314,12 @@ int PlayerAi::RunPhase(int phase) {
         if (!(Level & kAiLevelEconomy))
             return 0;
         ++PhaseRuns[phase];
+        if (phase == 0)
+            RunScriptRules();
+        else if (phase == 1)
+            PlaceDiggers();
+        else
+            return PlanDropBuildings();
         return 0;
     case 3:
         if (!(Level & kAiLevelWar))
@@ -322,12 +353,14 @@ void PlayerAi::FoldPlans() {
     Fold(Phase);
     for (int r = 0; r < 4; ++r)
         Fold(static_cast<std::uint32_t>(Stock[r]));
-    Fold(static_cast<std::uint32_t>(Reserved));
+    for (std::int32_t r : Reserved)
+        Fold(static_cast<std::uint32_t>(r));
     for (const auto& row : Demand)
         for (std::int32_t d : row)
             Fold(static_cast<std::uint32_t>(d));
-    Fold(WantedDiggers);
-    for (std::uint8_t f : ResourceFlags)
+    for (std::uint16_t w : WantedDiggers)
+        Fold(w);
+    for (std::uint8_t f : ResourceUnavailable)
         Fold(f);
     Checksum ^= ListCountsFold();
 }
@@ -461,7 +494,7 @@ void PlayerAi::OnObjectChanged(CWVisualObject* object) {
         return;
     if ((object->GetFlags() & kAiObjCarried) && object->kingdom == Player)
         AddToList(Carried, object);
-    if (object->kingdom == Player)
+    if (object->kingdom == Player || IsOwnField(object))
         AddObject(object);
 }
 
@@ -470,6 +503,7 @@ void PlayerAi::OnObjectGone(CWVisualObject* object) {
         return;
     if (object->GetFlags() & kAiObjDeposit)
         RemoveFromList(Deposits, object);
+    RemoveFromList(Fields, object);
     if ((object->GetFlags() & kAiObjCarried) && object->kingdom == Player)
         RemoveFromList(Carried, object);
     if (object->kingdom == Player && (object->GetFlags() & (kAiObjUnit | kAiObjBuilding)))

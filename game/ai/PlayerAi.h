@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+class CAreaSearch;
 struct TProgram;
+struct TPlacementRequest;
 
 constexpr std::uint16_t kSaveTypePlayerAi = 25;
 constexpr int kAiPhases = 5;
@@ -86,6 +88,85 @@ public:
     // Folds a value plus 1 into the checksum.
     void Fold(std::uint32_t value) { Checksum ^= value + 1; }
 
+    // ---- Money ledger ----
+    // The four costs of a class for the kingdom's race (0 without a
+    // definition).
+    void GetCost(std::uint16_t classId, std::int32_t cost[4]) const;
+    void AddDemand(const std::int32_t cost[4], int row, std::int32_t count);
+    void Reserve(const std::int32_t cost[4]);
+    void Unreserve(const std::int32_t cost[4]);
+    // Whether the stock (with the reserve when `useReserve` is set and the
+    // kingdom has neither a lumber camp nor a castle) pays `count` times the
+    // cost on top of demand rows 0 to rows - 1.
+    bool CanAfford(const std::int32_t cost[4], int rows, std::int32_t count, bool useReserve) const;
+    void SubtractCost(const std::int32_t cost[4]);
+
+    // ---- Economy: peons on resources ----
+    void AllocateDiggers();
+    void PlaceDiggers();
+    // The next work site of a resource after `after` (null for the first):
+    // 1 with its cell and object (none for a tree), else 0.
+    int FindDigSite(int resource, std::int16_t& x, std::int16_t& y, CWVisualObject*& site,
+                    CWVisualObject* after);
+    // The nearest drop building of a resource (or castle) within
+    // `maxDistance` of a site and connected to it by land; a builder's
+    // site of those kinds is taken first. Null for none.
+    CWVisualObject* FindDropSite(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site,
+                                 std::int32_t maxDistance);
+    bool SendDiggers(int resource, std::int32_t& count, std::int16_t x, std::int16_t y, CWVisualObject* site);
+    bool WithdrawDiggers(int resource, std::int32_t count);
+    // Hands a program to a unit (folded into the checksum); false when
+    // there is no program or unit.
+    bool GiveUnitProgram(CWVisualObject* unit, TProgram* program, std::int16_t x, std::int16_t y,
+                         CWVisualObject* site);
+    bool IsSiteSafe(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height) const;
+    void BuildSiteLists(bool keepWood);
+    void RebuildPeonLists();
+    void StartWoodScan();
+    int WoodScanSlice();
+    bool IsUsableTreeCell(std::int32_t x, std::int32_t y, bool* failedReach = nullptr);
+    // The busy test of the planners (the build pass of the rules lifts the
+    // gathering conditions).
+    static bool IsPeonBusy(CWVisualObject* peon);
+    // How many of the resource's diggers work at `site`.
+    std::int32_t DiggersAt(int resource, const CWVisualObject* site) const;
+
+    // ---- Rules (the Build phase) ----
+    void RunScriptRules();
+    void ExamineRule(DWORD i);
+    int EvaluateCondition(DWORD c);
+    void MarkWatchers(DWORD head);
+    void MarkClassWatchers(std::uint16_t classId);
+    CWVisualObject* ProduceOne(std::uint16_t classId);
+    // Object count and those under construction of a class for the
+    // kingdom; fields count the field list.
+    void CountOwned(std::uint16_t classId, std::int32_t& count, std::int32_t& building) const;
+    // A 16-bit count with bit 15 as a percentage of the population limit.
+    std::int32_t ConvertCount(DWORD count) const;
+    int ClassCategory(std::uint16_t classId) const;
+    int ScoreUnit(CWVisualObject* peon) const;
+    CWVisualObject* FindIdleProducer(std::uint16_t producerClass) const;
+    bool FindAnchorSite(std::int16_t& x, std::int16_t& y) const;
+
+    // ---- Building placement ----
+    CWVisualObject* PlaceBuilding(std::uint16_t classId, std::uint32_t point, std::int32_t minDistance,
+                                  std::int32_t maxDistance);
+    CWVisualObject* StartPlacementSearch(CWVisualObject* ghost, std::uint32_t point, std::int32_t minDistance,
+                                         std::int32_t maxDistance);
+    bool FootprintTest(std::uint16_t classId, std::int16_t x, std::int16_t y, std::int16_t width,
+                       std::int16_t height) const;
+    CWVisualObject* PlaceAt(CWVisualObject* ghost, std::int16_t x, std::int16_t y, bool costPaid);
+    CWVisualObject* FindBuilder(CWVisualObject* building);
+    void FarBuildArrived(CWVisualObject* peon, CWVisualObject* site);
+    // The shore cell for a harbour: 1 with its corner, else 0.
+    int FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::int16_t& x, std::int16_t& y);
+    void CancelPendingSearch();
+
+    // ---- Drop buildings ----
+    int PlanDropBuildings();
+    int PlanDropBuilding(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site);
+    CWVisualObject* PlaceDropBuilding(int resource, std::int16_t x, std::int16_t y, std::int32_t maxDistance);
+
     // ---- Object registry ----
     void AddObject(CWVisualObject* object);
     void RemoveObject(CWVisualObject* object);
@@ -93,6 +174,8 @@ public:
     static void AddToList(TAiList& list, CWVisualObject* object);
     static TAiListEntry* FindInList(TAiList& list, const CWVisualObject* object);
     static void RemoveFromList(TAiList& list, const CWVisualObject* object);
+    // A field laid by this kingdom (fields belong to no kingdom).
+    bool IsOwnField(const CWVisualObject* object) const;
     // Files a peon again by its current program.
     void ClassifyPeon(CWVisualObject* peon);
     void TakePeonOutOfWork(CWVisualObject* peon);
@@ -119,21 +202,39 @@ public:
     std::uint16_t Level = 0;
     std::uint16_t LastPopLimit = 0;
     std::int32_t Stock[kAiLedgerResources] = {};
-    std::int32_t Reserved = 0;
+    std::int32_t Reserved[4] = {};
     std::int32_t Demand[kAiDemandRows][4] = {};
     std::uint8_t Phase = 0;
     std::uint32_t Checksum = 0;
     std::uint32_t NextAttackTime = 0;
     std::uint8_t ResourceOrder[4] = {0, 1, 2, 3};
-    std::uint16_t WantedDiggers = 0;
-    std::uint8_t ResourceFlags[4] = {};
+    std::uint16_t WantedDiggers[4] = {};
+    std::uint8_t ResourceUnavailable[4] = {};
+    std::uint8_t FieldWanted = 0;
+    std::uint8_t NoWoodLeft = 0;
+    // The lumber camp's cost is held back while the kingdom has neither a
+    // lumber camp nor a castle.
+    std::uint8_t StartReserve = 0;
     std::uint16_t PlannerWord = 0;
     std::uint32_t WoodScanCounter = 0;
     std::uint32_t WoodScanRunning = 0;
+    std::uint32_t WoodPoint = kAiNoPoint;
+    std::uint32_t WoodScanPoint = kAiNoPoint;
+    std::int32_t WoodScanRadius = 0;
+    std::int32_t WoodScanRestart = 0;
+    // The placing bit: a placement search is pending.
+    std::uint32_t Placing = 0;
+    CAreaSearch* PendingSearch = nullptr;
+    TPlacementRequest* PendingRequest = nullptr;
+    // Placement statistics.
+    struct TPlacementStats {
+        std::uint32_t requests = 0, searches = 0, pending = 0, cells = 0, placed = 0, failed = 0,
+                      farBuilds = 0;
+    } Placements;
 
     // The object lists by role.
     TAiList Peons, Castles, BuildingSites, Mages, Storages, Lumbers, Farms, Towers, Outposts, Workshops,
-        Dummies, FishingBoats, Carried, Deposits;
+        Dummies, FishingBoats, Carried, Deposits, Fields;
     // The peon work lists: free peons, builders, cow tenders and the diggers
     // of each resource.
     TAiList FreePeons, Builders, CowTenders, Diggers[4];
@@ -154,6 +255,9 @@ public:
     // What each phase ran in the last thinks, for the statistics and tests.
     std::uint32_t PhaseRuns[kAiPhases] = {};
     std::uint32_t ReachSearches = 0;
+    // Rule engine statistics.
+    std::uint32_t RulePasses = 0;
+    std::uint32_t RuleVisits = 0;
 
 private:
     void StartPlanners();

@@ -5,6 +5,7 @@
 #include "game/ai/GameAiServices.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/ScriptExpression.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ public:
     }
     std::uint8_t GetDifficulty() override { return GetGameSessionState().difficulty; }
     bool IsNetworkGame() override { return ::IsNetworkGame(); }
+    std::int32_t EvaluateExpression(const char* text) override { return ::EvaluateExpression(text, nullptr); }
+    const char* GetPlayerName(std::uint8_t player) override {
+        const tagPlayerSetup* setup = GetPlayerSetup(player);
+        return setup ? setup->name : "";
+    }
 };
 
 CSessionAiServices g_sessionAiServices;

@@ -669,10 +669,11 @@ std::uint16_t CWPeon::AiFarBuildStep() {
     CWVisualObject* target = CommandTarget();
     if (!target)
         return 2;
+    // The site stands already: a computer player sets the peon to build it
+    // (event 0: a far builder has arrived); any other peon leaves it to
+    // whoever builds it.
     if (IsComputerPlayerUnit(*this))
         GetAiServices().OnBuildingEvent(*target, 0);
-    else
-        DestroyObject(target);
     return 1;
 }
 

@@ -384,7 +384,7 @@ void CWPeon::OnProgramChanged() {
     CWGatherer::OnProgramChanged();
     CAiServices& ai = GetAiServices();
     if (ai.HasAiManager())
-        ai.OnUnitEvent(*this);
+        ai.OnPeonProgramChanged(*this);
     jobKind = program ? program->Kind() : static_cast<std::uint16_t>(kProgIdle);
     FreeObjectProgram(&keptProgram);
     Invalidate(nullptr);

@@ -72,8 +72,8 @@ void WriteTaunts(CContentTree& tree) {
 void WriteAI(CContentTree& tree, const std::string& scripts) {
     std::string list = "[scripts]\n";
     const std::pair<const char*, const char*> kScripts[] = {
-        {"Standard", "random.ais"},
-        {"Skirmish", "dm.ais"},
+        {"Standard", "random.ais"},      {"Skirmish", "dm.ais"},        {"European economy", "euro.ais"},
+        {"Arabian economy", "arab.ais"}, {"Asian economy", "asia.ais"},
     };
     for (const auto& [display, file] : kScripts) {
         std::ifstream in(std::filesystem::path(scripts) / file, std::ios::binary);

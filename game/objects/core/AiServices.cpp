@@ -46,6 +46,8 @@ int CAiServices::ChatSetAiLevel(const char*) {
     return 0;
 }
 
+void CAiServices::OnPeonProgramChanged(CWVisualObject&) {}
+
 void CAiServices::OnUnitCreated(CWVisualObject&) {}
 
 void CAiServices::OnUnitBlockChanged(CWVisualObject&, const TMapBlock*, const TMapBlock*) {}

@@ -99,6 +99,11 @@ public:
 
     // ---- Notices of the units; asked only while the manager exists ----
 
+    // A worker has taken up another program: its kingdom's computer player
+    // files it anew (free, building, tending cows or gathering). Nothing by
+    // default.
+    virtual void OnPeonProgramChanged(CWVisualObject& peon);
+
     // A unit has been made on the map.
     virtual void OnUnitCreated(CWVisualObject& unit);
     // A unit has moved from one map block into another.

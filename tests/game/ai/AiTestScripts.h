@@ -6,6 +6,7 @@
 #include "game/ai/AiRuleSet.h"
 #include "game/ai/AiScriptCompiler.h"
 #include "game/ai/AiScriptSource.h"
+#include "gamedata/defs/ClassNames.h"
 #include "QuorTestPaths.h"
 
 #include <cstring>
@@ -56,7 +57,14 @@ private:
 // Scripts of the fixture folder, addressed as data\ai\<name>.
 class CFixtureScripts : public CAiScriptSource {
 public:
-    CFixtureScripts() { SetAiScriptSource(this); }
+    // The starter scripts research the content's technologies, whose names
+    // the game adds to the class names when it loads its data.
+    CFixtureScripts() {
+        SetAiScriptSource(this);
+        for (const char* name : {"te_learning", "te_architecture"})
+            if (GetClass(name) == 0)
+                AddClass(name);
+    }
     ~CFixtureScripts() override { SetAiScriptSource(nullptr); }
 
     TError ReadFile(const char* path, CAiArray<char>* text) override {

@@ -205,7 +205,7 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     }
 
     QuorLoadAIScriptsInfo();
-    ASSERT_EQ(g_dwAIScriptInfoCount, 3u);
+    ASSERT_EQ(g_dwAIScriptInfoCount, 6u);
     EXPECT_STREQ(g_pAIScriptInfo[1].path, "DATA\\AI\\random.ais");
     EXPECT_STREQ(g_pAIScriptInfo[0].name, "Default computer player");
 }

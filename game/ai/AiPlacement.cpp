@@ -1,0 +1,553 @@
+// Building placement of a computer player: an unfinished building of the
+// kind is finished first; otherwise a footprint is looked for near a point
+// with an area search that may run over several ticks (one pending search
+// per player), the building is made through the object factory and a peon
+// is sent to build it, at once when it stands near, or first walking to the
+// site when it is far.
+#include "game/ai/AiClasses.h"
+#include "game/ai/AiPlanners.h"
+#include "game/ai/PlayerAi.h"
+#include "game/buildings/Building.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/path/AreaSearch.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
+#include "gamedata/defs/DrawDefs.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+
+#include <algorithm>
+
+struct TPlacementRequest {
+    PlayerAi* ai = nullptr;
+    CWVisualObject* ghost = nullptr;
+    std::uint16_t classId = 0;
+    std::int16_t width = 1;
+    std::int16_t height = 1;
+    std::int32_t minDistance = 0;
+    std::int32_t maxDistance = 0;
+    std::int16_t startX = 0;
+    std::int16_t startY = 0;
+    CWVisualObject* reference = nullptr;
+    std::int16_t originX = 0;
+    std::int16_t originY = 0;
+    bool costPaid = false;
+    bool pending = false;
+    bool reachedOpen = false;
+    bool finished = false;
+    CWVisualObject* placed = nullptr;
+};
+
+namespace {
+
+constexpr std::uint32_t kPlaceModeAi = 3;
+constexpr std::uint16_t kLevelUnset = 255;
+
+bool Alive(const TAiListEntry& e) {
+    return e.object && GetObjectByHandle(e.handle) == e.object && !(e.object->GetFlags() & kAiObjDead);
+}
+
+// Margin around the footprint by kind, and whether the kind keeps 8 cells
+// from its own kind.
+int MarginOf(std::uint16_t kind) {
+    switch (kind) {
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case kAiKindLumber:
+    case kAiKindStorage:
+    case kAiKindBarrack:
+    case kAiKindCathedral:
+    case kAiKindAcademy:
+    case kAiKindMagetower:
+    case kAiKindTcguild:
+    case kAiKindHouse:
+    case kAiKindShaolinn:
+    case kAiKindMosque:
+    case kAiKindDummy:
+        return 1;
+    case kAiKindField:
+        return 0;
+    default:
+        return 2;
+    }
+}
+
+bool KeepsSpacing(std::uint16_t kind) {
+    return (kind >= 39 && kind <= 42) || kind == kAiKindLumber || kind == kAiKindStorage;
+}
+
+bool SameSpacingKind(std::uint16_t kind, std::uint16_t other) {
+    if (kind >= 39 && kind <= 42)
+        return IsTowerKind(other);
+    return other == kind;
+}
+
+TAiRect Footprint(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+    return {x, y, static_cast<std::int16_t>(x + w - 1), static_cast<std::int16_t>(y + h - 1)};
+}
+
+// The ghost: an object of the kind, made but not in the world, that gives
+// the footprint and its own placement test.
+CWVisualObject* MakeGhost(std::uint16_t kind, std::uint8_t kingdom, std::uint8_t race) {
+    TObjectDef* def = FindObjectDef(kind, kingdom);
+    tagRaceDef* part = def ? GetRaceDef(def, race) : nullptr;
+    const tagDrawDef* picture =
+        part ? (part->pictures[PIC_CURRENT] ? part->pictures[PIC_CURRENT] : part->pictures[PIC_BASE])
+             : nullptr;
+    if (!picture)
+        return nullptr;
+    CWVisualObject* ghost = ConstructObject(kind);
+    if (!ghost)
+        return nullptr;
+    if (!(ghost->GetFlags() & kAiObjBuilding)) {
+        delete ghost;
+        return nullptr;
+    }
+    ghost->definition = def;
+    ghost->raceDef = part;
+    ghost->kingdom = kingdom;
+    ghost->race = race;
+    ghost->width = picture->objWidth > 0 ? picture->objWidth : 1;
+    ghost->length = picture->objHeight > 0 ? picture->objHeight : 1;
+    return ghost;
+}
+
+void DestroyGhost(CWVisualObject*& ghost) {
+    delete ghost;
+    ghost = nullptr;
+}
+
+int TestCell(CAreaSearch* search, std::int32_t x, std::int32_t y, int* found) {
+    auto* req = static_cast<TPlacementRequest*>(search->GetContext());
+    PlayerAi* ai = req->ai;
+    ++ai->Placements.cells;
+    const bool open = GroundCellCost(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) != -1;
+    const int spread = open ? 1 : (req->reachedOpen ? 0 : 1);
+    if (open)
+        req->reachedOpen = true;
+    const TAiRect foot =
+        Footprint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), req->width, req->height);
+    std::int32_t distance = 0;
+    if (req->reference)
+        distance = CentreDistance(AiObjectRect(req->reference), foot);
+    else
+        distance = DistancePointRect(PackPoint(req->startX, req->startY), foot);
+    if (distance < req->minDistance || distance > req->maxDistance)
+        return spread;
+    if (!ai->FootprintTest(req->classId, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                           req->width, req->height))
+        return spread;
+    if (!req->ghost->CanPlaceAt(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), kPlaceModeAi))
+        return spread;
+    const TAiRect around{static_cast<std::int16_t>(foot.x1 - 1), static_cast<std::int16_t>(foot.y1 - 1),
+                         static_cast<std::int16_t>(foot.x2 + 1), static_cast<std::int16_t>(foot.y2 + 1)};
+    if (!ai->CanReachRect(req->originX, req->originY, around))
+        return spread;
+    if (!ai->IsSiteSafe(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), req->width, req->height))
+        return spread;
+    *found = 1;
+    return 0;
+}
+
+// The search has ended (found or not): places the ghost or drops it.
+void FinishSearch(CAreaSearch* search, TPlacementRequest* req) {
+    PlayerAi* ai = req->ai;
+    if (req->pending && !req->costPaid) {
+        std::int32_t cost[4];
+        ai->GetCost(req->classId, cost);
+        ai->Unreserve(cost);
+    }
+    if (!search->IsFound()) {
+        ++ai->Placements.failed;
+        DestroyGhost(req->ghost);
+    } else {
+        const std::uint32_t cell = search->GetFoundCell();
+        ai->Fold(cell);
+        req->placed = ai->PlaceAt(req->ghost, PointX(cell), PointY(cell), req->costPaid);
+        req->ghost = nullptr;
+    }
+    req->finished = true;
+    if (req->pending) {
+        ai->Placing = 0;
+    }
+}
+
+int SearchEnded(CAreaSearch* search) {
+    auto* req = static_cast<TPlacementRequest*>(search->GetContext());
+    if (req && !req->finished)
+        FinishSearch(search, req);
+    return 0;
+}
+
+} // namespace
+
+bool PlayerAi::FootprintTest(std::uint16_t classId, std::int16_t x, std::int16_t y, std::int16_t width,
+                             std::int16_t height) const {
+    const std::int32_t s = GetMapSize();
+    const int margin = MarginOf(classId);
+    const std::int32_t x1 = std::max<std::int32_t>(0, x - margin), y1 = std::max<std::int32_t>(0, y - margin);
+    const std::int32_t x2 = std::min<std::int32_t>(s - 1, x + width - 1 + margin);
+    const std::int32_t y2 = std::min<std::int32_t>(s - 1, y + height - 1 + margin);
+    // The layer the kind stands on (land for most).
+    const TObjectDef* def = FindObjectDef(classId, Player);
+    const std::int16_t layer = def && def->terrain != 0 ? def->terrain : 1;
+    if (x2 < x1 || y2 < y1 ||
+        !IsRectFree(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                    static_cast<std::int16_t>(x2 - x1 + 1), static_cast<std::int16_t>(y2 - y1 + 1), layer))
+        return false;
+    if (!KeepsSpacing(classId))
+        return true;
+    const TAiRect foot = Footprint(x, y, width, height);
+    if (ObjList* buildings = GetKingdomBuildings(Player)) {
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = buildings->First(it); o; o = buildings->Next(it))
+            if (SameSpacingKind(classId, o->GetClassId()) && CentreDistance(AiObjectRect(o), foot) < 8)
+                return false;
+    }
+    for (const TAiListEntry& e : Builders) {
+        if (!Alive(e))
+            continue;
+        CWVisualObject* target = AiProgramTarget(e.object);
+        if (target && SameSpacingKind(classId, target->GetClassId()) &&
+            CentreDistance(AiObjectRect(target), foot) < 8)
+            return false;
+    }
+    return true;
+}
+
+CWVisualObject* PlayerAi::FindBuilder(CWVisualObject* building) {
+    if (AiForcedBuilder())
+        return AiForcedBuilder();
+    if (!building)
+        return nullptr;
+    const TAiRect site = AiObjectRect(building);
+    CWVisualObject* free = nullptr;
+    std::int32_t freeDistance = 0;
+    for (TAiListEntry& e : FreePeons) {
+        if (!Alive(e) || IsPeonBusy(e.object))
+            continue;
+        const TAiRect around{static_cast<std::int16_t>(site.x1 - 1), static_cast<std::int16_t>(site.y1 - 1),
+                             static_cast<std::int16_t>(site.x2 + 1), static_cast<std::int16_t>(site.y2 + 1)};
+        if (!CanReachRect(e.object->tileX, e.object->tileY, around))
+            continue;
+        const std::int32_t d = CentreDistance(AiObjectRect(e.object), site);
+        if (!free || d < freeDistance) {
+            free = e.object;
+            freeDistance = d;
+        }
+    }
+    if (free && freeDistance < kAiFarBuildDistance)
+        return free;
+    const std::int32_t limit = free ? freeDistance * 2 / 3 : 0x7FFFFFFF;
+    for (int i = 3; i >= 0; --i) {
+        CWVisualObject* best = nullptr;
+        std::int32_t bestDistance = 0;
+        for (TAiListEntry& e : Diggers[ResourceOrder[i]]) {
+            if (!Alive(e) || IsPeonBusy(e.object))
+                continue;
+            const std::int32_t d = CentreDistance(AiObjectRect(e.object), site);
+            if (d < limit && (!best || d < bestDistance)) {
+                best = e.object;
+                bestDistance = d;
+            }
+        }
+        if (best)
+            return best;
+    }
+    return free;
+}
+
+CWVisualObject* PlayerAi::PlaceBuilding(std::uint16_t classId, std::uint32_t point, std::int32_t minDistance,
+                                        std::int32_t maxDistance) {
+    Checksum ^= (static_cast<std::uint32_t>(classId) + 1) ^ (point + 1);
+    ++Placements.requests;
+    // A search that ended since the last request is cleared away.
+    if (PendingSearch && !PendingSearch->IsRunning())
+        CancelPendingSearch();
+    // Finish an unfinished building of the kind first.
+    for (TAiListEntry& e : BuildingSites) {
+        if (!Alive(e) || e.object->GetClassId() != classId)
+            continue;
+        const CWBuilding* b = AsBuilding(e.object);
+        if (!b || b->IsBuilt())
+            continue;
+        const TAiRect r = AiObjectRect(e.object);
+        const std::int32_t d = DistancePointRect(point, r);
+        if (classId != kAiKindHarbor && (d < minDistance || d > maxDistance))
+            continue;
+        CWVisualObject* builder = FindBuilder(e.object);
+        const std::int32_t s = GetMapSize();
+        const std::int16_t x1 = static_cast<std::int16_t>(std::clamp<std::int32_t>(r.x1, 0, s - 1));
+        const std::int16_t y1 = static_cast<std::int16_t>(std::clamp<std::int32_t>(r.y1, 0, s - 1));
+        if (builder && IsSiteSafe(x1, y1, static_cast<std::int16_t>(r.x2 - r.x1 + 1),
+                                  static_cast<std::int16_t>(r.y2 - r.y1 + 1))) {
+            GiveUnitProgram(builder, MakeBuildProgram(e.object), e.object->tileX, e.object->tileY, e.object);
+            ClassifyPeon(builder);
+            return e.object;
+        }
+    }
+    if (Peons.empty()) {
+        ++Placements.failed;
+        return nullptr;
+    }
+    if (!AiForcedBuilder()) {
+        bool anyFree = false;
+        for (TAiList* list : {&FreePeons, &Diggers[0], &Diggers[1], &Diggers[2], &Diggers[3]})
+            for (TAiListEntry& e : *list)
+                anyFree = anyFree || (Alive(e) && !IsPeonBusy(e.object));
+        if (!anyFree) {
+            ++Placements.failed;
+            return nullptr;
+        }
+    }
+    CWVisualObject* ghost = MakeGhost(classId, Player, Civilisation);
+    if (!ghost) {
+        ++Placements.failed;
+        return nullptr;
+    }
+    return StartPlacementSearch(ghost, point, minDistance, maxDistance);
+}
+
+int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::int16_t& bx, std::int16_t& by) {
+    const CLandAnalysis* land = GetLandAnalysis();
+    const std::int32_t s = GetMapSize();
+    if (!land || s <= 0)
+        return 0;
+    std::int32_t bestCost = 0x7FFFFFFF;
+    bool found = false;
+    const std::int16_t w = ghost->width, h = ghost->length;
+    // The shore cells of the home land region, ring by ring around the
+    // point: land cells with water next to them.
+    for (std::int32_t ring = 0; ring < s; ++ring) {
+        if (found && ring > bestCost)
+            break;
+        const std::uint32_t ul = PackPoint(PointX(point) - ring, PointY(point) - ring);
+        const std::uint32_t lr = PackPoint(PointX(point) + ring, PointY(point) + ring);
+        for (std::uint32_t p = FirstRingPoint(ul, lr, s); p != kAiNoPoint; p = NextRingPoint(ul, lr, p, s)) {
+            const std::int32_t x = PointX(p), y = PointY(p);
+            if (land->GetRegion(x, y) != HomeRegion)
+                continue;
+            const std::uint8_t water = FindNearestRegion(x - 1, y - 1, x + 1, y + 1, 2);
+            if (water == 0 || water == 255)
+                continue;
+            const std::int32_t cost = DistancePoints(p, point);
+            if (found && cost >= bestCost)
+                continue;
+            const std::int16_t tries[4][2] = {
+                {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)},
+                {static_cast<std::int16_t>(x - (w - 1)), static_cast<std::int16_t>(y)},
+                {static_cast<std::int16_t>(x - (w - 1)), static_cast<std::int16_t>(y - (h - 1))},
+                {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y - (h - 1))}};
+            for (const auto& t : tries) {
+                if (!IsCellInMap(t[0], t[1]) || !ghost->CanPlaceAt(t[0], t[1], kPlaceModeAi) ||
+                    !IsSiteSafe(t[0], t[1], w, h))
+                    continue;
+                bx = t[0];
+                by = t[1];
+                bestCost = cost;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found)
+        Fold(PackPoint(bx, by));
+    return found ? 1 : 0;
+}
+
+CWVisualObject* PlayerAi::StartPlacementSearch(CWVisualObject* ghost, std::uint32_t point,
+                                               std::int32_t minDistance, std::int32_t maxDistance) {
+    const std::uint16_t classId = ghost->GetClassId();
+    if (classId == kAiKindHarbor) {
+        std::int16_t x = 0, y = 0;
+        if (!FindHarborSite(ghost, point, x, y)) {
+            DestroyGhost(ghost);
+            ++Placements.failed;
+            return nullptr;
+        }
+        return PlaceAt(ghost, x, y, AiCostPaid());
+    }
+    if (PendingSearch) {
+        // One search at a time per computer player.
+        DestroyGhost(ghost);
+        return nullptr;
+    }
+    auto* req = new TPlacementRequest;
+    req->ai = this;
+    req->ghost = ghost;
+    req->classId = classId;
+    req->width = ghost->width;
+    req->height = ghost->length;
+    req->minDistance = minDistance;
+    req->maxDistance = maxDistance;
+    req->startX = PointX(point);
+    req->startY = PointY(point);
+    req->originX = HomeX;
+    req->originY = HomeY;
+    if (CWVisualObject* forced = AiForcedBuilder()) {
+        req->originX = forced->tileX;
+        req->originY = forced->tileY;
+    }
+    if (classId == kAiKindStorage)
+        if (TMapBlock* block = GetMapBlockOfCell(req->startX, req->startY))
+            for (CWVisualObject* o = block->head; o; o = o->blockNext)
+                if ((o->GetFlags() & kAiObjDeposit) && o->tileX <= req->startX &&
+                    req->startX < o->tileX + o->width && o->tileY <= req->startY &&
+                    req->startY < o->tileY + o->length) {
+                    req->reference = o;
+                    break;
+                }
+    req->costPaid = AiCostPaid();
+    auto* search = new CAreaSearch;
+    search->SetContext(req);
+    search->SetCallbacks(TestCell, nullptr, SearchEnded);
+    search->SetStart(req->startX, req->startY);
+    const std::int32_t s = GetMapSize();
+    search->SetRect(
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(req->startX - maxDistance - req->width, 0, s - 1)),
+        static_cast<std::int16_t>(
+            std::clamp<std::int32_t>(req->startY - maxDistance - req->height, 0, s - 1)),
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(req->startX + maxDistance, 0, s - 1)),
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(req->startY + maxDistance, 0, s - 1)));
+    search->SetCellsPerStep(kAiPlacementSlice);
+    ++Placements.searches;
+    search->Run(1);
+    if (req->finished || !search->IsRunning()) {
+        if (!req->finished)
+            FinishSearch(search, req);
+        CWVisualObject* placed = req->placed;
+        if (req->ghost)
+            DestroyGhost(req->ghost);
+        delete search;
+        delete req;
+        return placed;
+    }
+    PendingSearch = search;
+    PendingRequest = req;
+    req->pending = true;
+    Placing = 1;
+    if (!req->costPaid) {
+        std::int32_t cost[4];
+        GetCost(classId, cost);
+        Reserve(cost);
+    }
+    ++Placements.pending;
+    return nullptr;
+}
+
+void PlayerAi::CancelPendingSearch() {
+    if (!PendingSearch)
+        return;
+    if (PendingSearch->IsRunning()) {
+        PendingSearch->SetCallbacks(nullptr, nullptr, nullptr);
+        PendingSearch->Stop(0);
+        if (PendingRequest && PendingRequest->pending && !PendingRequest->costPaid) {
+            std::int32_t cost[4];
+            GetCost(PendingRequest->classId, cost);
+            Unreserve(cost);
+        }
+    }
+    if (PendingRequest && PendingRequest->ghost)
+        DestroyGhost(PendingRequest->ghost);
+    delete PendingSearch;
+    delete PendingRequest;
+    PendingSearch = nullptr;
+    PendingRequest = nullptr;
+    Placing = 0;
+}
+
+CWVisualObject* PlayerAi::PlaceAt(CWVisualObject* ghost, std::int16_t x, std::int16_t y, bool costPaid) {
+    if (!ghost)
+        return nullptr;
+    if (!(ghost->GetFlags() & kAiObjBuilding)) {
+        DestroyGhost(ghost);
+        return nullptr;
+    }
+    ReadStock();
+    const std::uint16_t classId = ghost->GetClassId();
+    std::int32_t cost[4];
+    GetCost(classId, cost);
+    if ((classId == kAiKindCastle || classId == kAiKindLumber) && StartReserve) {
+        std::int32_t start[4];
+        GetCost(kAiKindLumber, start);
+        Unreserve(start);
+        StartReserve = 0;
+    }
+    if (!costPaid && !CanAfford(cost, 0, 1, true)) {
+        DestroyGhost(ghost);
+        ++Placements.failed;
+        return nullptr;
+    }
+    const std::int32_t s = GetMapSize();
+    x = static_cast<std::int16_t>(std::clamp<std::int32_t>(x, 0, s - 1));
+    y = static_cast<std::int16_t>(std::clamp<std::int32_t>(y, 0, s - 1));
+    ghost->tileX = x;
+    ghost->tileY = y;
+    CWVisualObject* builder = FindBuilder(ghost);
+    bool far = false;
+    if (builder && classId != kAiKindField) {
+        const TAiRect site = AiObjectRect(ghost);
+        const TAiRect around{static_cast<std::int16_t>(site.x1 - 1), static_cast<std::int16_t>(site.y1 - 1),
+                             static_cast<std::int16_t>(site.x2 + 1), static_cast<std::int16_t>(site.y2 + 1)};
+        const std::int32_t d = CanReachRect(builder->tileX, builder->tileY, around)
+                                   ? CentreDistance(AiObjectRect(builder), site)
+                                   : s;
+        far = d > kAiFarBuildDistance;
+    }
+    DestroyGhost(ghost);
+    tagObjCreateData record{};
+    CreateObjData(record, x, y, classId, Civilisation, Player, 0);
+    record.level = kLevelUnset;
+    CWVisualObject* building = CreateObject(classId, &record, 0);
+    if (!building) {
+        ++Placements.failed;
+        return nullptr;
+    }
+    ++Placements.placed;
+    // Filed at once (the object hooks file it too), so that the next
+    // request finds the site.
+    AddObject(building);
+    if (!costPaid)
+        SubtractCost(cost);
+    if (classId != kAiKindField && builder) {
+        if (far) {
+            // The builder walks to the site first; on arrival it hands the
+            // site back to FarBuildArrived, which sets it to build.
+            ++Placements.farBuilds;
+            GiveUnitProgram(builder, MakeAiFarBuildProgram(building), x, y, building);
+        } else {
+            GiveUnitProgram(builder, MakeBuildProgram(building), x, y, building);
+        }
+        ClassifyPeon(builder);
+    }
+    return building;
+}
+
+void PlayerAi::FarBuildArrived(CWVisualObject* peon, CWVisualObject* site) {
+    if (!peon || !site)
+        return;
+    Fold(peon->GetHandle());
+    const std::uint16_t classId = site->GetClassId();
+    AiForcedBuilder() = peon;
+    AiArrivedBuilder() = peon;
+    AiCostPaid() = true;
+    CWVisualObject* placed = PlaceBuilding(classId, PackPoint(site->tileX, site->tileY), 0, 10);
+    AiForcedBuilder() = nullptr;
+    AiArrivedBuilder() = nullptr;
+    AiCostPaid() = false;
+    if (!placed)
+        return;
+    for (TAiListEntry& e : Builders) {
+        if (!Alive(e) || e.object == peon)
+            continue;
+        if (AiProgramTarget(e.object) == site && placed != site)
+            GiveUnitProgram(e.object, MakeBuildProgram(placed), placed->tileX, placed->tileY, placed);
+    }
+}

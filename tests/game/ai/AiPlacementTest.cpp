@@ -1,0 +1,144 @@
+// Building placement of a computer player on a small world: margins and
+// spacing of the footprint, a builder near the site building at once and a
+// far one walking there first, and one pending search per player.
+#include "game/ai/AiManager.h"
+#include "game/ai/PlayerAi.h"
+#include "game/buildings/Building.h"
+#include "game/buildings/BuildingClasses.h"
+#include "game/buildings/Tower.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/Program.h"
+#include "tests/game/buildings/BuildingWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kHouse = 66;
+constexpr std::uint16_t kStorage = 51;
+constexpr std::uint16_t kField = 63;
+constexpr std::uint16_t kCastle = 44;
+constexpr std::uint16_t kTowerWood = 40;
+
+class AiPlacementTest : public CBuildingWorldTest {
+protected:
+    void SetUp() override {
+        CBuildingWorldTest::SetUp();
+        for (std::uint16_t kind : {kHouse, kStorage, kField, kCastle})
+            buildings.classes[kind] = [kind] { return ConstructBuildingClass(kind); };
+        buildings.classes[kTowerWood] = [] { return ConstructTower(kTowerWood); };
+        AddKingdom(1);
+        m_land = std::make_unique<CLandAnalysis>();
+        m_land->Build();
+        NewAi();
+    }
+    // A fresh computer player of kingdom 1 at home at (20, 20).
+    void NewAi() {
+        m_player = std::make_unique<PlayerAi>();
+        m_player->Setup(1, 1, 1);
+        m_player->HomeX = 20;
+        m_player->HomeY = 20;
+        m_player->HomeKnown = 1;
+        m_player->HomeRegion = m_land->GetRegion(20, 20);
+    }
+    void TearDown() override {
+        m_player.reset();
+        DeleteAllObjects();
+        m_land.reset();
+        ClearAiReachCache();
+        CBuildingWorldTest::TearDown();
+    }
+    CWVisualObject* Peon(std::int16_t x, std::int16_t y) {
+        CWVisualObject* peon = Create(1, x, y, 1);
+        EXPECT_NE(peon, nullptr);
+        if (peon)
+            m_player->AddObject(peon);
+        return peon;
+    }
+    static std::uint16_t ProgramKind(CWVisualObject* unit) {
+        const TProgram* p = GetCurrentProgram(unit, false);
+        return p ? p->Kind() : 0;
+    }
+
+    std::unique_ptr<CLandAnalysis> m_land;
+    std::unique_ptr<PlayerAi> m_player;
+};
+
+TEST_F(AiPlacementTest, MarginsAndSpacingByKind) {
+    ASSERT_NE(Create(kStorage, 20, 20, 1), nullptr);
+    ASSERT_NE(Create(kTowerWood, 40, 20, 1), nullptr);
+    OccupyCell(10, 40);
+    struct TCase {
+        const char* what;
+        std::uint16_t kind;
+        std::int16_t x, y;
+        bool fits;
+    };
+    // Footprints of 2 x 2; the taken cell (10, 40) lies beside them.
+    const TCase cases[] = {
+        {"field packed against the taken cell", kField, 11, 40, true},
+        {"house keeps 1 cell", kHouse, 11, 40, false},
+        {"house 1 cell away", kHouse, 12, 40, true},
+        {"castle keeps 2 cells", kCastle, 12, 40, false},
+        {"castle 2 cells away", kCastle, 13, 40, true},
+        {"storage near the own storage", kStorage, 26, 20, false},
+        {"storage 8 away from it", kStorage, 29, 20, true},
+        {"house near the storage", kHouse, 26, 20, true},
+        {"tower near another tower kind", 39, 45, 20, false},
+        {"tower 8 away", 39, 49, 20, true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(m_player->FootprintTest(c.kind, c.x, c.y, 2, 2), c.fits) << c.what;
+}
+
+TEST_F(AiPlacementTest, ANearBuilderBuildsAtOnceAFarOneWalksThereFirst) {
+    struct TCase {
+        const char* what;
+        std::int16_t x, y;
+        std::uint16_t program;
+    };
+    const TCase cases[] = {
+        {"near", 23, 23, kProgBuild},
+        {"far", 55, 55, kProgAiFarBuild},
+    };
+    for (const TCase& c : cases) {
+        CWVisualObject* peon = Peon(c.x, c.y);
+        ASSERT_NE(peon, nullptr);
+        CWVisualObject* house = m_player->PlaceBuilding(kHouse, PackPoint(20, 20), 1, 10);
+        ASSERT_NE(house, nullptr) << c.what;
+        EXPECT_EQ(house->GetClassId(), kHouse);
+        EXPECT_LE(DistancePointRect(PackPoint(20, 20),
+                                    {house->tileX, house->tileY,
+                                     static_cast<std::int16_t>(house->tileX + house->width - 1),
+                                     static_cast<std::int16_t>(house->tileY + house->length - 1)}),
+                  10);
+        EXPECT_EQ(ProgramKind(peon), c.program) << c.what;
+        if (c.program == kProgAiFarBuild) {
+            // On arrival the walker takes up the same site: no second house.
+            const std::uint32_t requests = m_player->Placements.requests;
+            m_player->FarBuildArrived(peon, house);
+            EXPECT_EQ(m_player->Placements.requests, requests + 1);
+            EXPECT_EQ(m_player->Placements.placed, 1u);
+            int houses = 0;
+            ObjList* list = GetKingdomBuildings(1);
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
+                houses += o->GetClassId() == kHouse ? 1 : 0;
+            EXPECT_EQ(houses, 1);
+        }
+        NewAi();
+        DeleteAllObjects();
+    }
+}
+
+TEST_F(AiPlacementTest, NoPeonNoBuilding) {
+    EXPECT_EQ(m_player->PlaceBuilding(kHouse, PackPoint(20, 20), 1, 10), nullptr);
+    EXPECT_EQ(m_player->Placements.failed, 1u);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Two computer kingdoms at level "eco" on "Two Camps": within 15 minutes of
+// game time each gathers and puts up the buildings of its script's economy;
+// a second run in another process of the same program plays the very same
+// game, tick by tick.
+#include "game/ai/AiManager.h"
+#include "game/ai/GameAiServices.h"
+#include "game/ai/PlayerAi.h"
+#include "game/buildings/Building.h"
+#include "game/buildings/Fields.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/session/PlayerSetup.h"
+#include "game/units/Gatherer.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kGameMs = 15 * 60 * 1000;
+constexpr std::uint32_t kSampleMs = 1000;
+constexpr const char* kHistoryVariable = "QUOR_ECONOMY_HISTORY";
+constexpr int kFieldKind = 63;
+constexpr int kGold = 0, kStone = 1, kFood = 2, kWood = 3;
+
+struct TEconomy {
+    bool gathered[3][4] = {};
+    int standing[3][256] = {};
+    std::uint32_t aiChecksum[3] = {};
+};
+
+// Plays the game; the history of every tick and what each kingdom did.
+std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
+    CHeadlessGame game;
+    EXPECT_TRUE(game.IsReady());
+    for (int n = 1; n <= 2; ++n)
+        GetPlayerSetup(n)->controller = kControllerComputer;
+    EXPECT_EQ(game.StartMap("Two Camps"), 0);
+    EXPECT_TRUE(AreAiServicesInstalled());
+    // The level word, as the chat line of a game without network gives it.
+    for (int k = 1; k <= 2; ++k) {
+        const std::string line = "AI " + std::to_string(k) + " eco";
+        EXPECT_EQ(GetAiServices().ChatSetAiLevel(line.c_str()), 1) << line;
+    }
+    AiManager* manager = TheAiManager();
+    EXPECT_NE(manager, nullptr);
+    if (!manager)
+        return {};
+    for (std::uint32_t t = 0; t < kGameMs; t += kSampleMs) {
+        game.RunFor(kSampleMs);
+        for (std::uint8_t k = 1; k <= 2; ++k)
+            for (CWVisualObject* unit : game.Units(k))
+                if (const auto* g = dynamic_cast<const CWGatherer*>(unit);
+                    g && g->carriedType < 4 && g->carriedAmount != 0)
+                    economy.gathered[k][g->carriedType] = true;
+    }
+    for (std::uint8_t k = 1; k <= 2; ++k) {
+        for (CWVisualObject* b : game.Buildings(k))
+            if (const CWBuilding* building = AsBuilding(b); building && building->IsBuilt())
+                ++economy.standing[k][b->GetClassId() & 0xFF];
+        // Fields belong to no kingdom: they count for the one that laid them.
+        if (const CWFieldRegistry* registry = GetFieldRegistry())
+            if (const ObjList* fields = registry->GetList()) {
+                ObjList::TNode* it = nullptr;
+                for (CWVisualObject* o = fields->First(it); o; o = fields->Next(it))
+                    if (const auto* field = dynamic_cast<const CWField*>(o); field && field->owner == k)
+                        ++economy.standing[k][kFieldKind];
+            }
+        if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr) {
+            EXPECT_EQ(ai->Level, kAiLevelEconomy) << k;
+            economy.aiChecksum[k] = ai->Checksum;
+        }
+    }
+    return game.History();
+}
+
+std::string Digest(const std::map<std::uint32_t, CHeadlessGame::TTick>& history, const TEconomy& economy) {
+    std::ostringstream out;
+    for (const auto& [tick, record] : history)
+        out << tick << ' ' << record.sync << ' ' << record.world << '\n';
+    for (int k = 1; k <= 2; ++k)
+        out << "ai " << k << ' ' << economy.aiChecksum[k] << '\n';
+    return out.str();
+}
+
+// Run by the test below in a second process of this program: writes the
+// digest of the game to the file the environment names.
+TEST(ComputerEconomyGameTest, SecondProcess) {
+    const char* out = std::getenv(kHistoryVariable);
+    if (!out)
+        GTEST_SKIP() << "run by EachKingdomBuildsAnEconomyAlikeInTwoProcesses";
+    TEconomy economy;
+    const auto history = PlayEconomy(economy);
+    std::ofstream(out) << Digest(history, economy);
+}
+
+TEST(ComputerEconomyGameTest, EachKingdomBuildsAnEconomyAlikeInTwoProcesses) {
+    if (std::getenv(kHistoryVariable))
+        GTEST_SKIP();
+    CTempFolder folder;
+    const std::string path = folder.Dir() + "economy.txt";
+    // This very program, started again.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kHistoryVariable) + "='" + path + "' '" + self +
+                                "' --gtest_filter=ComputerEconomyGameTest.SecondProcess >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    TEconomy economy;
+    const auto history = PlayEconomy(economy);
+    ASSERT_FALSE(history.empty());
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("kingdom " + std::to_string(k));
+        for (int r : {kGold, kWood})
+            EXPECT_TRUE(economy.gathered[k][r]) << "resource " << r;
+        // The buildings of the script's economy.
+        EXPECT_GE(economy.standing[k][46], 1) << "lumber";
+        EXPECT_GE(economy.standing[k][51], 1) << "storage";
+        EXPECT_GE(economy.standing[k][47], 1) << "farm";
+        EXPECT_GE(economy.standing[k][66], 2) << "houses";
+    }
+    std::ifstream in(path);
+    std::stringstream other;
+    other << in.rdbuf();
+    EXPECT_EQ(other.str(), Digest(history, economy));
+}
+
+// Stone is asked for by nothing that the starter content's buildings cost
+// beyond the starting stock, and the fields wither before food runs short:
+// neither is gathered yet within the 15 minutes.
+TEST(ComputerEconomyGameTest, DISABLED_StoneFoodAndFieldsWithinFifteenMinutes) {
+    TEconomy economy;
+    PlayEconomy(economy);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("kingdom " + std::to_string(k));
+        for (int r : {kStone, kFood})
+            EXPECT_TRUE(economy.gathered[k][r]) << "resource " << r;
+        EXPECT_GE(economy.standing[k][kFieldKind], 3) << "fields";
+    }
+}
+
+} // namespace
