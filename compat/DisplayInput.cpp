@@ -371,6 +371,18 @@ BOOL PollDisplayEvent(TDisplayEvent* event) {
     return FALSE;
 }
 
+BOOL WaitDisplayEvent(DWORD timeoutMs) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (timeoutMs)
+            SDL_Delay(timeoutMs);
+        return FALSE;
+    }
+    if (timeoutMs == 0)
+        return SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ? TRUE : FALSE;
+    const int limit = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : int(timeoutMs);
+    return SDL_WaitEventTimeout(nullptr, limit) ? TRUE : FALSE;
+}
+
 int VirtualKeyFromKeyName(const char* keyName, const char* positionName) {
     SDL_Keysym keysym{};
     keysym.sym = keyName ? SDL_GetKeyFromName(keyName) : SDLK_UNKNOWN;
