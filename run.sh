@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release configuration with the starter content when needed and
-# starts the game in it. Installs the Debian packages the build needs first.
+# Builds the release configuration (the game, its tools and the starter
+# content) when needed and starts the game in its program folder
+# build/release/content. Installs the Debian packages the build needs first.
+# The tools land in build/release/tools/<tool>/.
 # Arguments are passed to the game (for example: ./run.sh -nofog x.wmp).
 # QUOR_HEADLESS=1 runs it without a window; SIGINT or SIGTERM closes it.
 # JOBS limits the build's parallelism (default: every core this process may
@@ -22,6 +24,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release >/dev/null
-cmake --build build/release -j "${JOBS:-$(nproc)}" --target quor
+cmake --build build/release -j "${JOBS:-$(nproc)}"
 cd build/release/content
 exec ./quor "$@"

@@ -263,6 +263,15 @@ BOOL GetDisplayDeviceName(int device, char* name, DWORD size) {
     return TRUE;
 }
 
+int GetDisplayRefreshRate(int device) {
+    if (device < 0 || device >= GetDisplayDeviceCount())
+        return 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(device, &mode) != 0)
+        return 0;
+    return std::max(mode.refresh_rate, 0);
+}
+
 const char* GetDisplayDriverName() {
     const char* name = VideoRunning() ? SDL_GetCurrentVideoDriver() : nullptr;
     return name ? name : "";

@@ -43,6 +43,8 @@ const char* GetDisplayDriverName();
 int GetDisplayModes(int device, TDisplayMode* modes, int capacity);
 // The mode the device's desktop is in.
 BOOL GetDesktopDisplayMode(int device, TDisplayMode* mode);
+// How many times a second the device shows a new picture; 0 when unknown.
+int GetDisplayRefreshRate(int device);
 
 // ---------------------------------------------------------------------------
 // Windows

@@ -371,6 +371,33 @@ BOOL PollDisplayEvent(TDisplayEvent* event) {
     return FALSE;
 }
 
+BOOL WaitDisplayEvent(DWORD timeoutMs) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (timeoutMs)
+            SDL_Delay(timeoutMs);
+        return FALSE;
+    }
+    const auto waiting = [] {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    };
+    if (waiting())
+        return TRUE;
+    if (timeoutMs == 0)
+        return FALSE;
+    // The desktop drivers wake the waiting thread when an event comes; with
+    // the others the window system would look every millisecond, so the
+    // whole time is slept instead (at most a frame of the caller's).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wakes = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!wakes) {
+        SDL_Delay(timeoutMs);
+        return waiting() ? TRUE : FALSE;
+    }
+    const int limit = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : int(timeoutMs);
+    return SDL_WaitEventTimeout(nullptr, limit) ? TRUE : FALSE;
+}
+
 int VirtualKeyFromKeyName(const char* keyName, const char* positionName) {
     SDL_Keysym keysym{};
     keysym.sym = keyName ? SDL_GetKeyFromName(keyName) : SDLK_UNKNOWN;

@@ -50,6 +50,11 @@ struct TDisplayEvent {
 
 // The next event of the window system, FALSE when none is waiting.
 BOOL PollDisplayEvent(TDisplayEvent* event);
+// Waits until an event of the window system is waiting or `timeoutMs` have
+// passed, leaving the event in the queue; TRUE when one is waiting. A driver
+// that cannot wake a waiting thread (neither X11 nor Wayland) sleeps the
+// whole time; without the window system it sleeps and answers FALSE.
+BOOL WaitDisplayEvent(DWORD timeoutMs);
 
 // The Windows key code of a key, named as the window system names keys
 // ("A", "Return", "Left Shift", "Keypad 5" ...); a key without a code of its

@@ -37,6 +37,11 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // Installs a backend; null restores the headless one.
 void SetMessageBoxBackend(MessageBoxBackend backend);
+// Installs the window system's own message box, for a program that shows a
+// window: a box the person at the screen sees and answers. Where the window
+// system cannot show one, the box is answered as headless (and written to
+// standard error).
+void UseWindowMessageBoxes();
 
 // Headless backend: the answer it gives is the first button of the box
 // (OK, Abort, Yes, Retry) unless a test sets another with SetHeadlessMessageBoxAnswer.

@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,74 @@ bool TakeTerminationRequest() {
     if (!g_terminationRequested)
         return false;
     g_terminationRequested = 0;
+    return true;
+}
+
+void WriteStandardError(const char* text) {
+    if (!text)
+        return;
+    std::size_t left = 0;
+    while (text[left])
+        ++left;
+    while (left > 0) {
+        const ssize_t written = ::write(2, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        left -= std::size_t(written);
+    }
+}
+
+namespace {
+
+constexpr int kIdleNiceValue = 19;
+
+struct TIdlePriority {
+    bool lowered = false;
+    int saved = 0;
+};
+
+thread_local TIdlePriority t_idlePriority;
+
+id_t CurrentThreadId() {
+    return static_cast<id_t>(::syscall(SYS_gettid));
+}
+
+// The system lets this thread go back to `nice` once it is lower.
+bool CanReturnTo(int nice) {
+    if (::geteuid() == 0)
+        return true;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return false;
+    return limit.rlim_cur == RLIM_INFINITY || 20 - static_cast<long>(limit.rlim_cur) <= nice;
+}
+
+} // namespace
+
+int GetThreadNiceValue() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, CurrentThreadId());
+    return errno == 0 ? nice : 0;
+}
+
+bool SetThreadIdlePriority(bool idle) {
+    TIdlePriority& state = t_idlePriority;
+    if (idle == state.lowered)
+        return true;
+    if (!idle) {
+        if (::setpriority(PRIO_PROCESS, CurrentThreadId(), state.saved) != 0)
+            return false;
+        state.lowered = false;
+        return true;
+    }
+    const int current = GetThreadNiceValue();
+    if (!CanReturnTo(current) || ::setpriority(PRIO_PROCESS, CurrentThreadId(), kIdleNiceValue) != 0)
+        return false;
+    state.saved = current;
+    state.lowered = true;
     return true;
 }
 

@@ -46,6 +46,19 @@ void InstallTerminationFlag();
 // True once such a signal arrived; TakeTerminationRequest also clears it.
 bool TakeTerminationRequest();
 
+// Writes the text to standard error at once, unbuffered; safe inside a
+// signal handler.
+void WriteStandardError(const char* text);
+
+// The calling thread's priority while the program is inactive: lowered to
+// the system's lowest (idle) one, and back to what it was before. It is
+// lowered only when it can be raised back (the system's limit on raising a
+// priority, or the program's rights, allow it), so that an activated program
+// never stays slow; false when the priority stays as it is.
+bool SetThreadIdlePriority(bool idle);
+// The calling thread's nice value: -20 (highest) to 19 (lowest).
+int GetThreadNiceValue();
+
 // Lets the calling thread sleep.
 void SleepMilliseconds(DWORD ms);
 

@@ -9,3 +9,12 @@
 BOOL StartWindowSystem();
 void StopWindowSystem();
 BOOL IsWindowSystemRunning();
+
+// True when the environment names a display the window system can show
+// windows on (DISPLAY or WAYLAND_DISPLAY), or names a video driver outright
+// (SDL_VIDEODRIVER). Without either, a program runs headless.
+BOOL IsDisplayNamed();
+// True when the running window system shows its windows on a screen: its
+// driver is not one of those that draw nowhere ("dummy", "offscreen"), unless
+// the environment asked for that driver by name.
+BOOL WindowSystemShows();

@@ -710,6 +710,8 @@ CWVisualObject* CWBuilding::GetEffect(int index) const {
 }
 
 void CWBuilding::DestroyEffect(int index) {
+    if (index < 0 || index >= kBuildingEffectSlots)
+        return;
     CWVisualObject* effect = GetEffect(index);
     effects[index] = 0;
     if (effect)

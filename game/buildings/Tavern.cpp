@@ -329,7 +329,7 @@ void CWTavern::AddOffer(int menu) {
     const std::int16_t picture = model->image;
     SetSpawnOrder(*order, caption, unitDef->classId);
     if (!order->className[0])
-        std::strncpy(order->className, className, sizeof order->className - 1);
+        std::snprintf(order->className, sizeof order->className, "%s", className);
     order->image = picture;
     offer.order = order;
     offer.count = count;

@@ -158,6 +158,7 @@ public:
             if (mask & (1u << p))
                 session->RemovePlayer(p);
     }
+    void IssueDropLaggers(WORD) override {}
     void ShowWaiting(WORD) override {}
     void WaitOver() override {}
     void MarkPlayerGone(WORD) override {}

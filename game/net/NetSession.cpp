@@ -11,6 +11,7 @@
 #include "game/net/TCPGate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace {
@@ -337,10 +338,16 @@ void TNetSession::Advance() {
     DWORD now = m_pGame->GetClock();
     m_bAdvancing = true;
     if (!m_bPaused && OthersPresent()) {
-        // The tick is complete: every player it waited for has answered, and
-        // none of them is dropped here (a machine that drops a player whose
-        // commands of this tick it holds would run apart from the others).
+        // The tick is complete: every player it waited for has answered.
+        // Those it waited for too long are not dropped here (a machine that
+        // drops a player whose commands of this tick it holds would run
+        // apart from the others): this machine votes to drop them with a
+        // command of the tick it sends now, which every machine runs at the
+        // same tick (CountDropVotes).
+        const WORD laggers = static_cast<WORD>(m_wLaggingMask & m_wPresentMask & ~(1u << m_wLocalPlayer));
         m_wLaggingMask = 0;
+        if (laggers)
+            m_pGame->IssueDropLaggers(laggers);
         StopTimer(NETSESSION_TICK_TIMER);
         m_dwWaitCounter = 420;
         m_bWaiting = 0;
@@ -458,11 +465,37 @@ void TNetSession::Resume() {
     TryAdvance();
 }
 
+WORD TNetSession::CountDropVotes(WORD voter, WORD mask) {
+    if (voter >= m_wSlotCount || !(m_wPresentMask & (1u << voter)))
+        return 0;
+    const WORD voterBit = static_cast<WORD>(1u << voter);
+    for (WORD p = 0; p < m_wSlotCount; ++p) {
+        const WORD bit = static_cast<WORD>(1u << p);
+        if ((mask & bit) && p != voter && (m_wPresentMask & bit))
+            m_wDropVotes[p] |= voterBit;
+    }
+    WORD drop = 0;
+    for (WORD p = 0; p < m_wSlotCount; ++p) {
+        const WORD bit = static_cast<WORD>(1u << p);
+        if (!(m_wPresentMask & bit))
+            continue;
+        const WORD others = static_cast<WORD>(m_wPresentMask & ~bit);
+        const int votes = std::popcount(static_cast<unsigned>(m_wDropVotes[p] & others));
+        if (votes > 0 && 2 * votes > std::popcount(static_cast<unsigned>(others)))
+            drop |= bit;
+    }
+    const WORD localBit = static_cast<WORD>(1u << m_wLocalPlayer);
+    if (drop & localBit)
+        return static_cast<WORD>(m_wPresentMask & ~localBit);
+    return drop;
+}
+
 void TNetSession::RemovePlayer(WORD player) {
     if (player >= m_wSlotCount || player == m_wLocalPlayer || !(m_wPresentMask & (1u << player)))
         return;
     WORD bit = static_cast<WORD>(1u << player);
     m_wLaggingMask &= static_cast<WORD>(~bit);
+    m_wDropVotes[player] = 0;
     m_wPresentMask &= static_cast<WORD>(~bit);
     --m_wPresentCount;
     if (m_pNext && m_pNext->IsComplete(player))

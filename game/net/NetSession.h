@@ -101,6 +101,15 @@ public:
     bool IsTickComplete(WORD player) const;
     WORD MissingPlayers() const;
     void RemovePlayer(WORD player);
+    // A command of `voter` at the current tick asks to drop the players of
+    // `mask`, whose ticks it had to wait for too long although they kept
+    // sending. Every machine counts the same votes at the same tick: a
+    // player is dropped once more than half of the other present players
+    // have voted against it. Answers the players this machine removes now:
+    // those, or, when the local player is among them, every other present
+    // player (the rest of the game goes on without this machine). The votes
+    // are not saved: a loaded game starts counting afresh on every machine.
+    WORD CountDropVotes(WORD voter, WORD mask);
     void TickDone();
     void CheckTick();
 
@@ -216,6 +225,7 @@ private:
     WORD m_wAcknowledged;
     WORD m_wPresentMask;
     WORD m_wLaggingMask;
+    std::array<WORD, NETSESSION_MAX_SLOTS> m_wDropVotes{};     // per player: who voted to drop it
     std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwOutSequence{}; // per destination
     std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwExpected{};    // per sender
     DWORD m_dwWaitCounter;

@@ -21,6 +21,10 @@ public:
     // Issues the command that disconnects the players of `mask`; it ends in
     // TNetSession::RemovePlayer for each.
     virtual void DropPlayers(WORD mask) = 0;
+    // Schedules the local player's vote to drop the players of `mask` (who
+    // kept sending, but late) as a command of the coming tick; its execution
+    // counts it with TNetSession::CountDropVotes on every machine.
+    virtual void IssueDropLaggers(WORD mask) = 0;
     // The players of `mask` have not sent their next tick for a while.
     virtual void ShowWaiting(WORD mask) = 0;
     // A waited-for tick has become complete.

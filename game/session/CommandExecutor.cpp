@@ -516,6 +516,9 @@ const char* Execute(const TCommandFields& f, WORD player) {
     case kCommandSynchronize:
         OnSynchronize(f, player);
         return nullptr;
+    case kCommandDropLaggers:
+        DropLaggers(session, player, f.dropMask);
+        return nullptr;
     default:
         return kPacketUnknownCode;
     }

@@ -35,6 +35,7 @@ constexpr TCommandName kCommandNames[] = {
     {kCommandReverseOrder, "Reverse Order"},
     {kCommandEmergeObject, "Emerge Object"},
     {kCommandAiCommand, "AI Command"},
+    {kCommandDropLaggers, "Drop Laggers"},
     {kCommandSynchronize, "Synchronize"},
 };
 
@@ -211,6 +212,9 @@ const char* ReadPayload(ByteReader& in, TCommandFields& f) {
         f.value = in.U32();
         f.tickDuration = in.U16();
         break;
+    case kCommandDropLaggers:
+        f.dropMask = in.U16();
+        break;
     default:
         return kPacketUnknownCode;
     }
@@ -379,6 +383,12 @@ std::vector<std::uint8_t> BuildSendMoneyPacket(std::uint16_t from, std::uint16_t
 std::vector<std::uint8_t> BuildResignPacket(std::uint16_t player) {
     CPacketWriter p(kCommandResign);
     p.Out().U16(player);
+    return p.Finish();
+}
+
+std::vector<std::uint8_t> BuildDropLaggersPacket(std::uint16_t mask) {
+    CPacketWriter p(kCommandDropLaggers);
+    p.Out().U16(mask);
     return p.Finish();
 }
 

@@ -40,6 +40,10 @@ enum TCommandCode : std::uint8_t {
     kCommandEmergeObject = 69,
     kCommandAiCommand = 70,
     kCommandPlaceWallSegments = 71,
+    // A machine that waited too long for players who kept sending, but late,
+    // drops them: the mask travels as a command so that every machine drops
+    // them at the same tick.
+    kCommandDropLaggers = 72,
     kCommandSynchronize = 100,
 };
 
@@ -65,6 +69,7 @@ constexpr std::size_t kReverseOrderSize = 10;
 constexpr std::size_t kEmergeObjectSize = 9;
 constexpr std::size_t kAiCommandSize = 68;
 constexpr std::size_t kPlaceWallSegmentsSize = 8;
+constexpr std::size_t kDropLaggersSize = 6;
 constexpr std::size_t kSynchronizeSize = 10;
 
 constexpr std::size_t kCheatTextSize = 32;
@@ -134,6 +139,8 @@ struct TCommandFields {
     std::string text;
     // Resign and AI Command: the player field (a kingdom number).
     std::uint16_t player = 0;
+    // Drop Laggers: a bit per player slot of the session.
+    std::uint16_t dropMask = 0;
     // Send Money: players as kingdom - 1, kNoPlayer for nobody.
     std::uint16_t fromPlayer = 0;
     std::uint16_t toPlayer = 0;
@@ -190,6 +197,7 @@ std::vector<std::uint8_t> BuildAdjustTickPacket(std::uint32_t duration);
 std::vector<std::uint8_t> BuildSendMoneyPacket(std::uint16_t from, std::uint16_t to, std::uint32_t amount,
                                                std::uint16_t resource);
 std::vector<std::uint8_t> BuildResignPacket(std::uint16_t player);
+std::vector<std::uint8_t> BuildDropLaggersPacket(std::uint16_t mask);
 std::vector<std::uint8_t> BuildReverseOrderPacket(TObjectHandle object, std::uint32_t orderId);
 std::vector<std::uint8_t> BuildEmergeObjectPacket(TObjectHandle container, TObjectHandle object,
                                                   std::uint8_t select);

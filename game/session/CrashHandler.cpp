@@ -2,6 +2,7 @@
 
 #include "compat/FileSystem.h"
 #include "compat/MessageBox.h"
+#include "compat/Process.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/files/Vfs.h"
@@ -229,7 +230,15 @@ void MakeLogFolders() {
         s.displayShutdown();
     ResetLog();
     WriteExceptionInfo(pointers, contextName);
-    WriteLogFile(s.errorLog);
+    // The person at the terminal learns that the program ended and where
+    // the report lies.
+    static char line[kPathSize + 96];
+    if (WriteLogFile(s.errorLog))
+        FormatInto(line, sizeof line, "quor: the program crashed; its report is in %s\n", s.errorLog);
+    else
+        FormatInto(line, sizeof line, "quor: the program crashed; its report could not be written to %s\n",
+                   s.errorLog);
+    WriteStandardError(line);
     ExitProcessNow(-1);
 }
 

@@ -169,7 +169,12 @@ int LoadConfig() {
     TError err = nullptr;
     std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &err));
     if (!ini) {
-        ShowConfigError("Error loading config file: quor.ini");
+        // What is wrong, and where a good file comes from.
+        const std::string text =
+            "Error loading config file: quor.ini\n" + path +
+            " is missing or cannot be read. The content tool (./run.sh runs it) writes a "
+            "good one beside the game.";
+        ShowConfigError(text.c_str());
         return kConfigNotFound;
     }
     // The roots and packs mount exactly as the library's own start-up does.

@@ -1,9 +1,12 @@
 #include "game/session/GameMain.h"
 
+#include "compat/Display.h"
+#include "compat/DisplayInput.h"
 #include "compat/FileSystem.h"
 #include "compat/MessageBox.h"
 #include "compat/Process.h"
 #include "compat/Timer.h"
+#include "compat/WindowSystem.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
@@ -29,6 +32,8 @@
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +44,10 @@ namespace {
 TProgramState g_program;
 
 constexpr DWORD kRootTableCapacity = 128;
+// The pace of the frame loop without a display, and with a display whose
+// refresh rate is unknown.
 constexpr DWORD kHeadlessFrameMs = 10;
+constexpr DWORD kDefaultRefreshRate = 60;
 
 // Message boxes of the start-up and shutdown: the platform's own, with the
 // text of the string tables when they are loaded.
@@ -240,13 +248,14 @@ void InitProgramState() {
     g_program = TProgramState{};
 }
 
-void CheckSingleInstance() {
+bool CheckSingleInstance() {
     bool held = false;
     g_program.instanceLock = CreateNamedLock(kInstanceLockName, &held);
     if (!g_program.instanceLock && held) {
         MessageBox(nullptr, "You are already running Quor: Dovrane!", "Quor", MB_OK | MB_ICONERROR);
-        std::exit(-1);
+        return false;
     }
+    return true;
 }
 
 void IdentifyCpu(TCpuInfo& record) {
@@ -363,16 +372,62 @@ void RunFrameLoop() {
         RunFramePasses(last);
     } catch (const CFatalError& error) {
         HandleThrownGameError(error, "Main process");
-        std::exit(0);
+        std::exit(kExitFailed);
     }
     SetCrashContext("QuorMain");
 }
+
+DWORD GetFrameRest(DWORD passStart, DWORD now, DWORD framePeriod, bool hasDue, DWORD nextDue) {
+    // Clock values wrap: differences are taken as signed distances.
+    const auto until = [now](DWORD at) { return std::int32_t(at - now); };
+    std::int32_t rest = until(passStart + framePeriod);
+    if (hasDue)
+        rest = std::min(rest, until(nextDue));
+    return rest > 0 ? DWORD(rest) : 0;
+}
+
+namespace {
+
+// The time of one picture of the display the main window is on.
+DWORD DisplayFramePeriod() {
+    const int rate = GetDisplayRefreshRate(0);
+    return 1000 / (rate > 0 ? DWORD(rate) : kDefaultRefreshRate);
+}
+
+// The frame loop's rest after a pass: it waits for what comes next (an
+// event of the window system, the first due message of the program's
+// queue, the display's next frame) instead of running the next pass at once.
+// Without a display the memory terminal's clock follows the real one, and a
+// signal asks to close.
+void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
+    TProgramState& p = g_program;
+    const bool hasDue = p.queue && p.queue->GetCount() > 0;
+    const DWORD nextDue = hasDue ? p.queue->PeekDueTime() : 0;
+    if (p.memoryTerminal) {
+        if (TakeTerminationRequest())
+            p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
+        const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
+        if (rest)
+            SleepMilliseconds(rest);
+        const DWORD now = GetTickCount();
+        static_cast<CMemoryTerminal*>(p.terminal)->AdvanceTime(now - last);
+        last = now;
+        return;
+    }
+    const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
+    if (rest)
+        WaitDisplayEvent(rest);
+}
+
+} // namespace
 
 void RunFramePasses(DWORD last) {
     TProgramState& p = g_program;
     CProgramServices& services = GetProgramServices();
     TFrameLoopState& loop = GetFrameLoopState();
+    const DWORD framePeriod = p.memoryTerminal ? kHeadlessFrameMs : DisplayFramePeriod();
     while (loop.running) {
+        const DWORD passStart = p.terminal->GetTime();
         services.ViewFrame();
         if (!p.terminal->Pump())
             break;
@@ -381,16 +436,9 @@ void RunFramePasses(DWORD last) {
         services.StepSession(p.terminal->GetTime());
         if (p.entry.afterFramePass)
             p.entry.afterFramePass();
-        if (p.memoryTerminal) {
-            // Without a display nothing paces the loop: the memory terminal's
-            // clock follows the real one, and a signal asks to close.
-            if (TakeTerminationRequest())
-                p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
-            SleepMilliseconds(kHeadlessFrameMs);
-            const DWORD now = GetTickCount();
-            static_cast<CMemoryTerminal*>(p.terminal)->AdvanceTime(now - last);
-            last = now;
-        }
+        // The idle wait: the only place where the loop rests.
+        if (loop.running)
+            RestUntilNextPass(passStart, framePeriod, last);
     }
 }
 
@@ -419,11 +467,13 @@ int RunGameMain() {
 
     // The file system's root table and disk service, then the standard roots.
     if (InitRootTable(kRootTableCapacity) != 0 || InitDiskService() != nullptr)
-        return -1;
+        return kExitFailed;
     if (InitBuiltinRoots() != nullptr)
-        return -1;
+        return kExitFailed;
 
-    int result = 0;
+    // Every step that fails leaves the start-up with kExitFailed (after its
+    // message); only the end of the outer loop is a normal end.
+    int result = kExitFailed;
     try {
         do {
             if (FindCdPacksPath() != 0)
@@ -444,17 +494,17 @@ int RunGameMain() {
             GetStartSettings().startScreen = config.startScreen;
             SetCommandLine(config.commandLine, p.entry.commandLine.c_str());
             ParseCommandLine();
-            if (!GetStartSettings().multiInstance)
-                CheckSingleInstance();
+            if (!GetStartSettings().multiInstance && !CheckSingleInstance()) {
+                result = kExitAlreadyRunning;
+                break;
+            }
             IdentifyCpu(p.cpu);
             ReadBuildStamp();
 
             p.queue = new CWndMsgQueue(100, 10);
             p.queue->AddHook(OnCloseRequest, 0);
-            if (!CreateTerminal()) {
-                result = -1;
+            if (!CreateTerminal())
                 break;
-            }
             SetQuitRequestHandler(QuitTerminal);
             if (!CreateMainWindow()) {
                 ShowMessage("err", "offscreen", MB_OK | MB_ICONERROR);
@@ -491,7 +541,7 @@ int RunGameMain() {
                 services.InitGameUi();
             } catch (const CFatalError& error) {
                 HandleThrownGameError(error, "Initializing Quor");
-                std::exit(0);
+                std::exit(kExitFailed);
             }
             SetCrashContext("QuorMain");
             p.gameUiStarted = true;
@@ -507,6 +557,7 @@ int RunGameMain() {
                 services.FreeSessionData();
             } while (GetFrameLoopState().restart);
             services.WriteSystemLog();
+            result = kExitNormal;
         } while (false);
     } catch (...) {
         // The crash handler reports it; what exists is still let go of.
@@ -514,22 +565,132 @@ int RunGameMain() {
         throw;
     }
 
-    if (result == -1) {
-        // A display mode that cannot be set ends at once, as the standard
-        // roots do; what exists is still let go of.
-        Shutdown();
-        return -1;
-    }
     Shutdown();
-    return 0;
+    return result;
 }
 
 } // namespace
 
+namespace {
+
+// The game's switches (CommandLine.cpp reads them); those of kFileSwitches
+// take the next word as their file.
+const char* const kGameSwitches[] = {"-nofog",     "-explore",           "-lockview",  "-dumpvideo",
+                                     "-dumpaudio", "-nonetversioncheck", "-multiinst", "-noautosave"};
+const char* const kFileSwitches[] = {"-map", "-demo", "-record"};
+
+bool SameNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+template <std::size_t N> bool OneOf(const char* word, const char* const (&list)[N]) {
+    for (const char* known : list)
+        if (SameNoCase(word, known))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string GetUsageText() {
+    return "Usage: quor [switches] [FILE]\n"
+           "Starts the game. A saved game (.wsv), demo (.wdm), campaign (.wcm) or map (.wmp)\n"
+           "named as FILE is started at once; otherwise the start screen of quor.ini opens.\n"
+           "\n"
+           "Game switches (the same as COMMANDLINE in quor.ini):\n"
+           "  -map FILE           open the map FILE in the custom-map setup\n"
+           "  -demo FILE          play the demo FILE\n"
+           "  -record FILE        record the games of this run into the demo FILE\n"
+           "  -nofog              play without fog of war\n"
+           "  -explore            start with the whole map explored\n"
+           "  -lockview           let a demo being played lead the view\n"
+           "  -dumpvideo          save the main view's frames\n"
+           "  -dumpaudio          save the game's sound\n"
+           "  -nonetversioncheck  list network games of every version (as the last word)\n"
+           "  -multiinst          let another instance run beside this one (as the last word)\n"
+           "  -noautosave         never save the game by itself (as the last word)\n"
+           "\n"
+           "Program options:\n"
+           "  --help              print this text\n"
+           "  --version           print the version\n"
+           "  --install-desktop   show the game in the desktop's menu and open its files with it\n"
+           "  --uninstall-desktop remove what --install-desktop wrote\n"
+           "\n"
+           "Without a display (no DISPLAY or WAYLAND_DISPLAY), or with QUOR_HEADLESS=1, the game\n"
+           "runs headless: no window, messages on standard error, SIGINT or SIGTERM to end it.\n";
+}
+
+static const char* const kProgramOptions[] = {kHelpSwitch, "-h", kVersionSwitch, kInstallDesktopSwitch,
+                                              kUninstallDesktopSwitch};
+
+// The program's own option of the command line (the first one given), or
+// null; the file of a file switch is no option, whatever it is called.
+static const char* FindProgramOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!word || word[0] != '-')
+            continue;
+        if (OneOf(word, kFileSwitches)) {
+            ++i;
+            continue;
+        }
+        for (const char* option : kProgramOptions)
+            if (std::strcmp(word, option) == 0)
+                return option;
+    }
+    return nullptr;
+}
+
+std::string FindUnknownOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!word || word[0] != '-')
+            continue;
+        if (OneOf(word, kFileSwitches)) {
+            ++i; // its file, whatever it is called
+            continue;
+        }
+        bool known = OneOf(word, kGameSwitches);
+        for (const char* option : kProgramOptions)
+            known = known || std::strcmp(word, option) == 0;
+        if (!known)
+            return word;
+    }
+    return {};
+}
+
+bool ChooseHeadless() {
+    const std::string headless = GetEnvironmentText("QUOR_HEADLESS");
+    if (!headless.empty())
+        return headless != "0";
+    return !IsDisplayNamed();
+}
+
 int QuorMain(int argc, char** argv) {
-    // The explicit install step of the desktop integration; no game starts.
-    if (argc >= 2 && std::strcmp(argv[1], kInstallDesktopSwitch) == 0)
-        return InstallDesktopIntegration(FsGetProgramDirectory());
+    // An option the program does not know is reported before anything runs;
+    // the program's own options are answered, and no game starts.
+    const std::string unknown = FindUnknownOption(argc, argv);
+    if (!unknown.empty()) {
+        std::fprintf(stderr, "quor: unknown option '%s'\nTry 'quor --help' for the options it knows.\n",
+                     unknown.c_str());
+        return kExitUsage;
+    }
+    if (const char* option = FindProgramOption(argc, argv)) {
+        if (std::strcmp(option, kVersionSwitch) == 0) {
+            std::printf("quor %s\n", GetQuorVersionStr());
+            return kExitNormal;
+        }
+        if (std::strcmp(option, kInstallDesktopSwitch) == 0)
+            return InstallDesktopIntegration(FsGetProgramDirectory());
+        if (std::strcmp(option, kUninstallDesktopSwitch) == 0)
+            return UninstallDesktopIntegration(FsGetProgramDirectory());
+        std::fputs(GetUsageText().c_str(), stdout);
+        return kExitNormal;
+    }
     TProgramEntry entry;
     for (int i = 1; i < argc; ++i) {
         if (!entry.commandLine.empty())
@@ -541,9 +702,12 @@ int QuorMain(int argc, char** argv) {
         if (blanks)
             entry.commandLine += '"';
     }
-    const std::string headless = GetEnvironmentText("QUOR_HEADLESS");
-    entry.headless = !headless.empty() && headless != "0";
+    entry.headless = ChooseHeadless();
     g_program.entry = entry;
+    // A person at a window sees the messages in boxes of the window system;
+    // headless they go to standard error.
+    if (!entry.headless)
+        UseWindowMessageBoxes();
 
     // The whole main routine is the guarded region "QuorMain": faults go to
     // the crash handler, a game error thrown out of it ends the routine.
@@ -554,7 +718,7 @@ int QuorMain(int argc, char** argv) {
         result = GameMain();
     } catch (const CFatalError& error) {
         HandleThrownGameError(error, "QuorMain");
-        result = -1;
+        result = kExitFailed;
     }
     SetCrashFrameSource(nullptr);
     SetCrashDisplayShutdown(nullptr);
@@ -563,5 +727,6 @@ int QuorMain(int argc, char** argv) {
         ReleaseNamedLock(g_program.instanceLock);
         g_program.instanceLock = nullptr;
     }
+    SetMessageBoxBackend(nullptr);
     return result;
 }

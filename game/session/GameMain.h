@@ -68,23 +68,49 @@ TProgramState& GetProgramState();
 // Every program value back to its start (the objects must have been shut down).
 void InitProgramState();
 
-// The first argument that runs the desktop integration's install step
-// instead of the game.
+// The program's own options, which are answered instead of starting the game.
 constexpr char kInstallDesktopSwitch[] = "--install-desktop";
+constexpr char kUninstallDesktopSwitch[] = "--uninstall-desktop";
+constexpr char kHelpSwitch[] = "--help";
+constexpr char kVersionSwitch[] = "--version";
 
-// The process entry: with kInstallDesktopSwitch first, the install step of
-// the desktop integration and nothing else. Otherwise builds the command
-// line from the arguments, reads the
-// headless setting (QUOR_HEADLESS non-empty and not "0"), runs the guarded
-// main routine and releases the single-instance lock. The result of GameMain.
+// Exit statuses of the program: 0 only for a normal end.
+constexpr int kExitNormal = 0;
+// The start-up failed, or a game error ended the program; a message said why.
+constexpr int kExitFailed = 1;
+// The command line holds an option the program does not know.
+constexpr int kExitUsage = 2;
+// Another instance runs (255 as the system reports it).
+constexpr int kExitAlreadyRunning = -1;
+
+// The text that --help prints.
+std::string GetUsageText();
+
+// The option of the command line that the program does not know, or an
+// empty string: every word that begins with '-' must be one of the game's
+// switches (compared without regard to case; -map, -demo and -record take
+// the next word as their file) or one of the program's own options.
+std::string FindUnknownOption(int argc, char** argv);
+
+// True when the program runs on the memory terminal: QUOR_HEADLESS asks for
+// it (non-empty and not "0"), or the environment names no display at all.
+bool ChooseHeadless();
+
+// The process entry. --help and --version print their answer, the desktop
+// options install or remove the desktop integration, an unknown option is
+// reported with kExitUsage; nothing else is done for them. Otherwise builds
+// the command line from the arguments, chooses between a window and the
+// headless mode (ChooseHeadless), runs the guarded main routine and releases
+// the single-instance lock. The result of GameMain.
 int QuorMain(int argc, char** argv);
-// The start-up, the outer loop and the shutdown: 0 after a normal shutdown,
-// -1 when it stops early.
+// The start-up, the outer loop and the shutdown: kExitNormal after a normal
+// shutdown; kExitFailed when the start-up failed (its message was shown);
+// kExitAlreadyRunning when another instance holds the lock.
 int GameMain();
 
-// The single-instance rule: exits the process with -1, after a message, when
-// another instance holds the lock.
-void CheckSingleInstance();
+// The single-instance rule: false, after a message, when another instance
+// holds the lock.
+bool CheckSingleInstance();
 void IdentifyCpu(TCpuInfo& record);
 void ReadBuildStamp();
 DWORD GetBuildStamp();
@@ -100,6 +126,11 @@ void RunFrameLoop();
 // The passes of the frame loop until it ends; `last` is the clock of the
 // start (for the memory terminal's clock).
 void RunFramePasses(DWORD last);
+// How long the frame loop rests after a pass that began at `passStart`, at
+// `now`: until the next frame of the display (`framePeriod` after the pass's
+// start) or the first due message of the program's queue (`nextDue`, when
+// `hasDue`), whichever comes first; 0 when either is already due.
+DWORD GetFrameRest(DWORD passStart, DWORD now, DWORD framePeriod, bool hasDue, DWORD nextDue);
 
 // The queue's hook for close requests (0x600).
 int OnCloseRequest(tagWndMsg* msg, LRESULT* result);

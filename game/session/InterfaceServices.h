@@ -97,6 +97,10 @@ public:
     virtual void DeleteMainView() {}
     // The music stops and its list is freed.
     virtual void StopMusic() {}
+    // Music that plays through MIDI held while the program is inactive, and
+    // let go on again.
+    virtual void PauseMidiMusic() {}
+    virtual void ResumeMidiMusic() {}
     virtual void HidePanels() {}
     // The interface's handle lists are emptied.
     virtual void EmptyHandleLists() {}

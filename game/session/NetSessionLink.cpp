@@ -2,6 +2,7 @@
 
 #include "engine/core/ByteOrder.h"
 #include "game/net/NetSession.h"
+#include "game/session/CommandPackets.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 
@@ -40,6 +41,12 @@ void DisconnectPlayers(TNetSession& session, WORD mask, bool send) {
     }
 }
 
+void DropLaggers(TNetSession& session, WORD voter, WORD mask) {
+    const WORD drop = session.CountDropVotes(voter, mask);
+    if (drop)
+        DisconnectPlayers(session, drop, false);
+}
+
 bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD size) {
     if (!message || size < 6)
         return false;
@@ -60,6 +67,13 @@ bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD 
 void CNetSessionGame::DropPlayers(WORD mask) {
     if (m_session)
         DisconnectPlayers(*m_session, mask, true);
+}
+
+void CNetSessionGame::IssueDropLaggers(WORD mask) {
+    if (!m_session)
+        return;
+    const std::vector<std::uint8_t> packet = BuildDropLaggersPacket(mask);
+    m_session->ScheduleCommand(packet.data());
 }
 
 void CNetSessionGame::MarkPlayerGone(WORD slot) {

@@ -31,6 +31,11 @@ void MarkSetupPlayerGone(WORD slot);
 // with a session message of kind 14.
 void DisconnectPlayers(TNetSession& session, WORD mask, bool send);
 
+// The command "Drop Laggers" of `voter` at its tick, on every machine: counts
+// the vote (TNetSession::CountDropVotes) and disconnects, without a message
+// to the others, whom the vote makes this machine remove.
+void DropLaggers(TNetSession& session, WORD voter, WORD mask);
+
 // The player messages among the session messages: kind 14 disconnects its
 // mask (without telling the others again), kind 17 removes the leaving
 // player. True when the message was one of them (a cut one is refused and
@@ -48,6 +53,8 @@ public:
 
     // Disconnects the players of `mask` at once and tells the others.
     void DropPlayers(WORD mask) final;
+    // Schedules the command "Drop Laggers" with the mask for the coming tick.
+    void IssueDropLaggers(WORD mask) final;
     void MarkPlayerGone(WORD slot) final;
 
 private:

@@ -1,8 +1,11 @@
 #include "game/session/ProgramSeams.h"
 
+#include "compat/FileSystem.h"
+#include "compat/Process.h"
 #include "compat/Socket.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/ImageCache.h"
 #include "game/net/IPXAddr.h"
 #include "game/net/IPXGate.h"
@@ -128,12 +131,26 @@ void CGameProgramServices::OnDeactivate() {
         ui.StopAllSounds();
     if (ui.HasSoundMixer())
         ui.StopSoundMixing();
+    ui.PauseMidiMusic();
+    // An inactive program leaves the processor to the others.
+    SetThreadIdlePriority(true);
 }
 
 void CGameProgramServices::OnActivate() {
+    SetThreadIdlePriority(false);
     CInterfaceServices& ui = GetInterfaceServices();
     if (ui.HasSoundMixer())
         ui.StartSoundMixing();
+    ui.ResumeMidiMusic();
+}
+
+void CGameProgramServices::RunSetupProgram() {
+    std::string folder = GetProgramDirectory();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    const std::string setup = FsResolvePath((folder + "setup").c_str());
+    if (!setup.empty() && FsFileExists(setup.c_str()))
+        RunProgramAndWait({setup});
 }
 
 // ---- The start screens ----

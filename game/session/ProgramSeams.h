@@ -33,9 +33,14 @@ public:
     // Issues "Quit Game" with the flag 0: the program ends once every machine
     // has run it.
     void IssueQuitGame() override;
-    // Stops the sounds and holds the sound output; lets it go on again.
+    // Stops the sounds, holds the sound output and the MIDI music, and lowers
+    // the interface thread's priority to idle; undoes it all again.
     void OnDeactivate() override;
     void OnActivate() override;
+    // Runs the program "setup" that lies beside the game, when there is one;
+    // the message that asked for it has said how to get a good quor.ini
+    // without it.
+    void RunSetupProgram() override;
 };
 
 // The start screens' session flow: the campaign, saved game and demo named

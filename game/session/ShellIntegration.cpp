@@ -6,6 +6,7 @@
 #include "game/platform/display/ProgramIcon.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,6 +65,29 @@ std::string ProgramPath(const std::string& programFolder, const char* program) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return folder + program;
+}
+
+bool ProgramExists(const std::string& programFolder, const char* program) {
+    std::error_code ec;
+    return fs::is_regular_file(ProgramPath(programFolder, program), ec);
+}
+
+// The game's own entry of the desktop's menu; the entries of the actions
+// stay out of the menu.
+constexpr char kMenuEntryId[] = "quor.desktop";
+
+std::string MenuEntry(const std::string& programFolder) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=Quor\n"
+                       "GenericName=Real-time strategy game\nComment=Play Quor\n";
+    text += "Exec=" + QuoteExecArgument(ProgramPath(programFolder, "quor")) + " %f\n";
+    text += std::string("Path=") + programFolder + "\n";
+    text += std::string("Icon=") + kIconName + "\n";
+    text += "Terminal=false\nCategories=Game;StrategyGame;\nMimeType=";
+    for (const TFileType& type : kFileTypes)
+        if (type.isDefault)
+            text += std::string(type.mimeType) + ";";
+    text += "\n";
+    return text;
 }
 
 std::string MimePackage(const TFileType& type) {
@@ -178,6 +202,50 @@ std::string HomeFolder(const char* setting, const char* belowHome) {
     return home.empty() ? std::string() : home + belowHome;
 }
 
+// Takes every default application whose value is one of `ids` out of a
+// mimeapps.list, keeping every other line as it is.
+std::string RemoveDefaultApplications(const std::string& text, const std::vector<std::string>& ids) {
+    std::istringstream in(text);
+    std::string out;
+    bool inDefaults = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[')
+            inDefaults = line == "[Default Applications]";
+        const std::size_t equals = line.find('=');
+        bool ours = false;
+        if (inDefaults && equals != std::string::npos)
+            for (const std::string& id : ids)
+                ours = ours || line.compare(equals + 1, std::string::npos, id) == 0;
+        if (!ours)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// Removes a file the install step wrote; a file that is not there is no
+// failure.
+bool RemoveWritten(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !ec;
+}
+
+// Asks one of the desktop's tools to refresh its cache: true when it ran and
+// succeeded, else a sentence on standard error.
+bool RefreshCache(const char* tool, const std::string& folder) {
+    const int code = RunProgramAndWait({tool, folder});
+    if (code == 0)
+        return true;
+    if (code == -1)
+        std::fprintf(stderr,
+                     "quor: %s could not be run (is it installed?); the desktop may not notice the change "
+                     "until it runs over %s.\n",
+                     tool, folder.c_str());
+    else
+        std::fprintf(stderr, "quor: %s %s failed with exit code %d.\n", tool, folder.c_str(), code);
+    return false;
+}
+
 } // namespace
 
 const TFileType* GetFileTypes() {
@@ -210,20 +278,82 @@ bool RegisterFileType(const TFileType& type, const std::string& programFolder,
 }
 
 bool RegisterFileTypes(const std::string& programFolder, const TDesktopFolders& folders) {
+    if (folders.dataHome.empty() || folders.configHome.empty())
+        return false;
     bool ok = true;
-    for (const TFileType& type : kFileTypes)
+    for (const TFileType& type : kFileTypes) {
+        // Only programs that lie in the folder carry an action; the entry of
+        // one that is gone is taken out.
+        if (!ProgramExists(programFolder, type.program)) {
+            RemoveWritten(fs::path(folders.dataHome) / "applications" / DesktopId(type));
+            continue;
+        }
         ok = RegisterFileType(type, programFolder, folders) && ok;
+    }
+    if (ProgramExists(programFolder, "quor"))
+        ok = WriteWhole(fs::path(folders.dataHome) / "applications" / kMenuEntryId,
+                        MenuEntry(programFolder)) &&
+             ok;
+    return ok;
+}
+
+bool UnregisterFileTypes(const TDesktopFolders& folders) {
+    if (folders.dataHome.empty() || folders.configHome.empty())
+        return false;
+    const fs::path data = folders.dataHome;
+    bool ok = RemoveWritten(data / "applications" / kMenuEntryId);
+    std::vector<std::string> ids;
+    for (const TFileType& type : kFileTypes) {
+        ok = RemoveWritten(data / "mime" / "packages" / (std::string(type.typeKey) + ".xml")) && ok;
+        ok = RemoveWritten(data / "applications" / DesktopId(type)) && ok;
+        ids.push_back(DesktopId(type));
+    }
+    ok = RemoveWritten(data / "icons" / "hicolor" / "32x32" / "apps" / (std::string(kIconName) + ".xpm")) &&
+         ok;
+    const fs::path list = fs::path(folders.configHome) / "mimeapps.list";
+    std::error_code ec;
+    if (fs::exists(list, ec))
+        ok = WriteWhole(list, RemoveDefaultApplications(ReadWhole(list), ids)) && ok;
     return ok;
 }
 
 int InstallDesktopIntegration(const std::string& programFolder) {
     const TDesktopFolders folders = GetDesktopFolders();
-    if (!RegisterFileTypes(programFolder, folders))
+    if (folders.dataHome.empty()) {
+        std::fprintf(stderr,
+                     "quor: neither XDG_DATA_HOME nor HOME is set: there is no folder to install into.\n");
         return 1;
-    // The desktop reads its caches; their tools are optional.
-    RunProgramAndWait({"update-mime-database", folders.dataHome + "/mime"});
-    RunProgramAndWait({"update-desktop-database", folders.dataHome + "/applications"});
-    return 0;
+    }
+    if (!RegisterFileTypes(programFolder, folders)) {
+        std::fprintf(stderr, "quor: the desktop files could not all be written below %s and %s.\n",
+                     folders.dataHome.c_str(), folders.configHome.c_str());
+        return 1;
+    }
+    // The desktop reads its caches: each refresh that fails is reported.
+    bool refreshed = RefreshCache("update-mime-database", folders.dataHome + "/mime");
+    refreshed = RefreshCache("update-desktop-database", folders.dataHome + "/applications") && refreshed;
+    std::printf("quor: the game is in the desktop's menu (%s/applications/%s) and opens its maps, saved "
+                "games, demos and campaigns.\n",
+                folders.dataHome.c_str(), kMenuEntryId);
+    return refreshed ? 0 : 1;
+}
+
+int UninstallDesktopIntegration(const std::string& programFolder) {
+    (void)programFolder;
+    const TDesktopFolders folders = GetDesktopFolders();
+    if (folders.dataHome.empty()) {
+        std::fprintf(stderr, "quor: neither XDG_DATA_HOME nor HOME is set: there is nothing to remove.\n");
+        return 1;
+    }
+    if (!UnregisterFileTypes(folders)) {
+        std::fprintf(stderr, "quor: the desktop files could not all be removed below %s and %s.\n",
+                     folders.dataHome.c_str(), folders.configHome.c_str());
+        return 1;
+    }
+    bool refreshed = RefreshCache("update-mime-database", folders.dataHome + "/mime");
+    refreshed = RefreshCache("update-desktop-database", folders.dataHome + "/applications") && refreshed;
+    std::printf("quor: the game's desktop entries and file types are removed.\n");
+    return refreshed ? 0 : 1;
 }
 
 int IsDirectory(const char* path) {

@@ -49,13 +49,26 @@ TDesktopFolders GetDesktopFolders();
 // False when a file cannot be written.
 bool RegisterFileType(const TFileType& type, const std::string& programFolder,
                       const TDesktopFolders& folders);
-// The five registrations in their order; false when one failed.
+// The registrations, in their order, of the programs that lie in the
+// program folder (an action of a program that is not there is left out, and
+// its entry of an earlier install removed), and the game's own entry of the
+// desktop's menu; false when a file could not be written.
 bool RegisterFileTypes(const std::string& programFolder, const TDesktopFolders& folders);
+// Removes every file the registrations write and the default applications
+// they set, keeping every other line of mimeapps.list; false when a file
+// could not be removed or rewritten.
+bool UnregisterFileTypes(const TDesktopFolders& folders);
 
 // The install step of the command line: registers the types for the program
-// folder, then asks the desktop's tools, when present, to refresh their
-// caches. Returns the program's exit code (0 on success).
+// folder, then asks the desktop's tools to refresh their caches. Returns the
+// program's exit code: 0 on success, 1 (after a sentence on standard error)
+// when a file could not be written or a tool could not be run or failed.
 int InstallDesktopIntegration(const std::string& programFolder);
+// The uninstall step of the command line: removes what the install step
+// wrote for the program folder (the desktop entries, the MIME packages, the
+// icon and the default applications it set) and refreshes the caches. Returns
+// the program's exit code as the install step does.
+int UninstallDesktopIntegration(const std::string& programFolder);
 
 // 1 when `path` (a data path) exists and is a folder, else 0.
 int IsDirectory(const char* path);

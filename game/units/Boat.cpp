@@ -146,6 +146,8 @@ CWVisualObject* CWWarship::GetFire(int slot) const {
 }
 
 void CWWarship::DestroyFire(int slot) {
+    if (slot < 0 || slot >= kWarshipFireSlots)
+        return;
     CWVisualObject* fire = GetFire(slot);
     fireHandles[slot] = 0;
     if (fire && !fire->IsBeingDestroyed())

@@ -73,9 +73,9 @@ std::unique_ptr<CVisualObj> CFishPatchTool::Make(TEditPoint tile) const {
     tagObjCreateData r;
     CreateObjData(r, static_cast<std::int16_t>(tile.x), static_cast<std::int16_t>(tile.y), kFishClass, 0, 0,
                   0);
-    TObjRecord rec(sizeof r);
+    static_assert(sizeof r <= 60);
+    TObjRecord rec(60, 0);
     std::memcpy(rec.data(), &r, sizeof r);
-    rec.resize(60, 0);
     PutWord(rec, 0, 60);
     PutDword(rec, 56, GetDefaultFishAmount());
     return std::unique_ptr<CVisualObj>(CreateMapObject(rec, FindObjectDef(kFishClass, kEditorBlock)));

@@ -323,7 +323,7 @@ std::string WriteCursors(CContentTree& tree) {
         const std::string file = std::string("cursors\\") + s.name + ".bmp";
         tree.WriteBytes("IMAGES\\" + file, KeyedBmp(CursorPicture(s.name)));
         for (const char* set : {"ch_", "cs_"})
-            defs += "[" + std::string(set) + s.name + "]\nimage = " + file + "\ncols = 1\nrows = 1\n" +
+            defs += std::string("[") + set + s.name + "]\nimage = " + file + "\ncols = 1\nrows = 1\n" +
                     "object = 0, 0, 32, 32\nhotspot = " + std::to_string(s.hotX) + ", " +
                     std::to_string(s.hotY) + "\n";
     }

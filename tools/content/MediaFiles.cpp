@@ -256,7 +256,8 @@ void PutBE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     std::uint8_t b[4];
     StoreBE16(b, std::uint16_t(v >> 16));
     StoreBE16(b + 2, std::uint16_t(v));
-    out.insert(out.end(), b, b + 4);
+    for (std::uint8_t byte : b)
+        out.push_back(byte);
 }
 
 std::vector<std::uint8_t> TrackChunk(std::vector<TEvent> events) {

@@ -45,7 +45,16 @@ class CProgramRunScope {
 public:
     explicit CProgramRunScope(CWVisualObject* object) : m_object(object) {
         m_run.outer = object->programRun;
+        // The object holds the run only while this scope lives: the
+        // destructor takes it out again.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         object->programRun = &m_run;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     }
     ~CProgramRunScope() {
         if (m_run.alive)
@@ -55,7 +64,9 @@ public:
     CProgramRunScope& operator=(const CProgramRunScope&) = delete;
 
     // False once the object has been destroyed.
-    bool Alive() const { return m_run.alive; }
+    bool Alive() const {
+        return m_run.alive;
+    }
 
 private:
     CWVisualObject* m_object;

@@ -68,7 +68,11 @@ bool IsUninterruptibleCmd(std::uint16_t id) {
 TProgramCmd* SetProgramCmd(TProgram* program, std::uint16_t i, std::uint16_t id, std::uint16_t next1,
                            std::uint16_t next2, std::uint16_t next3, std::uint16_t next4) {
     program->SetCurrent(i);
-    TProgramCmd* cmd = program->Cmd(i);
+    // The commands lie behind the header in the same block; the address is
+    // formed from the block's, so that the compiler does not take the
+    // header's 54 bytes for the whole object.
+    TProgramCmd* cmd = reinterpret_cast<TProgramCmd*>(reinterpret_cast<std::uintptr_t>(program) +
+                                                      kProgramHeaderSize + std::size_t{kProgramCmdSize} * i);
     cmd->SetId(id);
     cmd->SetNext(1, next1);
     cmd->SetNext(2, next2);

@@ -66,7 +66,9 @@ int LoadDirectDraw() {
         return 0;
     if (!StartWindowSystem())
         return 1;
-    if (GetDisplayDeviceCount() == 0) {
+    // A driver that draws nowhere, which the window system took of its own
+    // accord, is no display: the program then runs on the memory terminal.
+    if (GetDisplayDeviceCount() == 0 || !WindowSystemShows()) {
         StopWindowSystem();
         return 1;
     }

@@ -61,6 +61,7 @@ public:
                 session->RemovePlayer(p);
             }
     }
+    void IssueDropLaggers(WORD) override {}
     void ShowWaiting(WORD mask) override {
         if (!noticeAt) {
             noticeAt = m_clock;

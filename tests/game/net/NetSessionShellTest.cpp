@@ -22,6 +22,7 @@ public:
     void ExecuteCommand(DWORD, DWORD) override {}
     void OnSessionMessage(WORD, const BYTE*, WORD) override {}
     void DropPlayers(WORD) override {}
+    void IssueDropLaggers(WORD) override {}
     void ShowWaiting(WORD) override {}
     void WaitOver() override {}
     void MarkPlayerGone(WORD) override {}

@@ -53,6 +53,7 @@ protected:
         }
         void OnSessionMessage(WORD, const BYTE*, WORD) override {}
         void DropPlayers(WORD) override {}
+        void IssueDropLaggers(WORD) override {}
         void ShowWaiting(WORD) override {}
         void WaitOver() override {}
         void MarkPlayerGone(WORD) override {}
@@ -413,6 +414,64 @@ TEST(NetSessionHarness, APlayerWhoStopsAnsweringIsDroppedOnEveryPeerAtTheSameTic
     };
     EXPECT_EQ(upTo(h.games[1]->executed), upTo(h.games[0]->executed));
     EXPECT_EQ(upTo(h.games[3]->executed), upTo(h.games[0]->executed));
+}
+
+// A player whose datagrams keep coming, but seconds late, is voted out: the
+// votes travel as commands, so every machine, the late one too, drops at the
+// same tick, and the others play on together at their own pace.
+TEST(NetSessionHarness, APlayerWhoKeepsSendingLateIsDroppedOnEveryPeerAtTheSameTick) {
+    CSessionHarness h(3, 100, 11, TNetConditions{0, 0, 1, 5});
+    ScheduleSome(h);
+    h.ResumeAll();
+    h.Run(3000);
+    const DWORD before = h.sessions[0]->GetCurrentTick();
+    h.SetSenderDelay(2, 6000);
+    h.Run(60000);
+    ASSERT_EQ(h.games[0]->removedAtTick.count(2), 1u);
+    const DWORD removedAt = h.games[0]->removedAtTick[2];
+    EXPECT_GT(removedAt, before);
+    EXPECT_EQ(h.games[1]->removedAtTick, (std::map<WORD, DWORD>{{2, removedAt}}));
+    // The late machine counted the same votes at the same tick: the others
+    // left it, not it them.
+    EXPECT_EQ(h.games[2]->removedAtTick, (std::map<WORD, DWORD>{{0, removedAt}, {1, removedAt}}));
+    for (WORD p : {WORD{0}, WORD{1}}) {
+        EXPECT_EQ(h.sessions[p]->GetPresentMask(), 0b011) << "peer " << p;
+        EXPECT_EQ(h.games[p]->gone, std::vector<WORD>{2});
+    }
+    const DWORD least = std::min(h.sessions[0]->GetCurrentTick(), h.sessions[1]->GetCurrentTick());
+    EXPECT_GT(least, removedAt + 100);
+    auto upTo = [&](const std::vector<TExecuted>& v) {
+        std::vector<TExecuted> out;
+        for (auto& e : v)
+            if (e.tick <= least)
+                out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(upTo(h.games[1]->executed), upTo(h.games[0]->executed));
+    // Up to the drop, the late machine ran what the others ran.
+    auto upToDrop = [&](const std::vector<TExecuted>& v) {
+        std::vector<TExecuted> out;
+        for (auto& e : v)
+            if (e.tick <= removedAt)
+                out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(upToDrop(h.games[2]->executed), upToDrop(h.games[0]->executed));
+}
+
+// The count itself: a player goes once more than half of the others voted;
+// a vote against the voter itself or an absent player counts for nothing;
+// the machine that is voted out leaves everybody else.
+TEST(NetSessionVotes, APlayerIsDroppedByMoreThanHalfOfTheOthers) {
+    CSessionHarness h(4, 100, 1);
+    TNetSession& s = *h.sessions[0];
+    EXPECT_EQ(s.CountDropVotes(1, 0b1000), 0);      // 1 of 3 against player 3
+    EXPECT_EQ(s.CountDropVotes(1, 0b1010), 0);      // its own slot does not count
+    EXPECT_EQ(s.CountDropVotes(7, 0b1000), 0);      // no such voter
+    EXPECT_EQ(s.CountDropVotes(2, 0b1000), 0b1000); // 2 of 3
+    s.RemovePlayer(3);
+    EXPECT_EQ(s.CountDropVotes(1, 0b0001), 0); // 1 of 2 against the local player
+    EXPECT_EQ(s.CountDropVotes(2, 0b0001), 0b0110);
 }
 
 TEST(NetSessionHarness, APausedSessionWithOthersDoesNotAdvance) {

@@ -1,8 +1,9 @@
 // An in-process harness of lock-step sessions: each peer is a session whose
 // datagrams travel over a network that loses, duplicates, delays and reorders
 // them under a seed, with timers and the game clock on one virtual clock.
-// A fake game side records the commands it executes per tick and drops
-// lagging players at once.
+// A fake game side records the commands it executes per tick, drops silent
+// players at once and votes to drop late ones with a command, as the game
+// does.
 #pragma once
 
 #include "engine/core/ByteOrder.h"
@@ -44,6 +45,7 @@ public:
         messages.emplace_back(sender, std::vector<BYTE>(message, message + size));
     }
     void DropPlayers(WORD mask) override;
+    void IssueDropLaggers(WORD mask) override;
     void ShowWaiting(WORD mask) override { waitingShown |= mask; }
     void WaitOver() override { ++waitOver; }
     void MarkPlayerGone(WORD slot) override { gone.push_back(slot); }
@@ -112,11 +114,15 @@ public:
             games.back()->session = sessions.back().get();
         }
         m_stopped.assign(peers, false);
+        m_senderDelay.assign(peers, 0);
         m_timers.resize(peers);
     }
 
     DWORD Now() const { return m_now; }
     void Stop(WORD peer) { m_stopped[peer] = true; }
+    // Everything `peer` sends arrives `ms` later than the conditions say: a
+    // player that keeps sending, but late.
+    void SetSenderDelay(WORD peer, DWORD ms) { m_senderDelay[peer] = ms; }
     bool IsStopped(WORD peer) const { return m_stopped[peer]; }
     void SetConditions(const TNetConditions& conditions) { m_conditions = conditions; }
 
@@ -169,7 +175,7 @@ public:
             if (Percent(m_conditions.loss))
                 continue;
             DWORD delay =
-                m_conditions.minDelay +
+                m_senderDelay[from] + m_conditions.minDelay +
                 (m_conditions.maxDelay > m_conditions.minDelay
                      ? static_cast<DWORD>(m_random() % (m_conditions.maxDelay - m_conditions.minDelay + 1))
                      : 0);
@@ -212,6 +218,7 @@ private:
     std::uint64_t m_order = 0;
     std::map<std::tuple<DWORD, std::uint64_t>, TSent> m_flight;
     std::vector<bool> m_stopped;
+    std::vector<DWORD> m_senderDelay;
     std::vector<std::map<DWORD, TTimer>> m_timers;
 };
 
@@ -221,13 +228,18 @@ inline DWORD CFakeGame::GetClock() {
 
 // Command packets of the fake game: {u16 size, u8 kind, u8 0, data}.
 constexpr BYTE kFakeCommand = 0xC1;
+// The vote to drop late players: {6, kind, 0, u16 mask}.
+constexpr BYTE kFakeDropLaggers = 0xC2;
 
 inline void CFakeGame::ExecuteCommand(DWORD tick, DWORD) {
     ticks.push_back(tick);
     std::vector<BYTE> packet;
     for (WORD p = 0; p < session->GetSlotCount(); ++p)
-        while (session->TakeCommand(packet, tick, p))
+        while (session->TakeCommand(packet, tick, p)) {
             executed.push_back({tick, p, packet});
+            if (packet.size() == 6 && packet[2] == kFakeDropLaggers)
+                DropPlayers(session->CountDropVotes(p, LoadLE16(packet.data() + 4)));
+        }
     if (onTick)
         onTick(*this, tick);
     if (autoDone)
@@ -240,6 +252,12 @@ inline void CFakeGame::DropPlayers(WORD mask) {
             removedAtTick[p] = session->GetCurrentTick();
             session->RemovePlayer(p);
         }
+}
+
+inline void CFakeGame::IssueDropLaggers(WORD mask) {
+    BYTE packet[6] = {6, 0, kFakeDropLaggers, 0, 0, 0};
+    StoreLE16(packet + 4, mask);
+    session->ScheduleCommand(packet);
 }
 
 inline CHarnessSession::~CHarnessSession() = default;

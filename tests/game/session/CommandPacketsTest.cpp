@@ -52,6 +52,7 @@ const TPacketCase kPackets[] = {
      [] { return BuildSendMoneyPacket(0, kNoPlayer, 500, 3); },
      {14, 0, 66, 0, 0, 0, 0xFF, 0xFF, 0xF4, 0x01, 0, 0, 3, 0}},
     {"Resign", [] { return BuildResignPacket(2); }, {6, 0, 67, 0, 2, 0}},
+    {"DropLaggers", [] { return BuildDropLaggersPacket(0x0104); }, {6, 0, 72, 0, 4, 1}},
     {"ReverseOrder",
      [] { return BuildReverseOrderPacket(0x1234, 99); },
      {10, 0, 68, 0, 0x34, 0x12, 99, 0, 0, 0}},

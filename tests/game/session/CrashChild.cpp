@@ -9,8 +9,9 @@
 // their text is written to <logs folder>/box.txt. "frame" runs the game's
 // main routine headless on the program folder and throws a game error from
 // the in-game start-up ("init") or from the frame loop ("loop"). Exit codes: 255 after a
-// crash report, 0 when execution went on, 3 when a thrown game error was
-// handled, 2 for bad arguments.
+// crash report, 0 when execution went on, 1 when a game error thrown in the
+// program ended it, 3 when a thrown game error was handled, 2 for bad
+// arguments.
 #include "compat/MessageBox.h"
 #include "engine/core/FatalError.h"
 #include "engine/files/DiskService.h"

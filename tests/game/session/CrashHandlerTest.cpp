@@ -3,6 +3,7 @@
 #include "compat/MessageBox.h"
 #include "engine/core/ByteOrder.h"
 #include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
 #include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
 
@@ -23,13 +24,17 @@ std::string ReadWhole(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs the crash helper on a fault and returns its exit code.
-int RunChild(const CTempFolder& folder, const std::string& arguments) {
-    const std::string command =
-        std::string("'") + QUOR_CRASH_CHILD + "' '" + folder.Dir() + "' " + arguments + " >/dev/null 2>&1";
+// Runs the crash helper on a fault and returns its exit code; what it wrote
+// to standard error goes to `err`.
+int RunChild(const CTempFolder& folder, const std::string& arguments, std::string* err = nullptr) {
+    const std::string errFile = folder.Dir() + "stderr.txt";
+    const std::string command = std::string("'") + QUOR_CRASH_CHILD + "' '" + folder.Dir() + "' " +
+                                arguments + " >/dev/null 2>'" + errFile + "'";
     // The shell's own exit code is the child's, or 128 + the signal that
     // ended it.
     const int status = std::system(command.c_str());
+    if (err)
+        *err = ReadWhole(errFile);
     return status >= 0 && (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1000;
 }
 
@@ -47,7 +52,13 @@ class CrashReport : public ::testing::TestWithParam<TFaultCase> {};
 TEST_P(CrashReport, FaultWritesTheReportAndThePicture) {
     const TFaultCase& c = GetParam();
     CTempFolder folder;
-    ASSERT_EQ(RunChild(folder, c.fault), 255);
+    std::string err;
+    ASSERT_EQ(RunChild(folder, c.fault, &err), 255);
+    // The terminal says that the program crashed and where the report lies.
+    EXPECT_NE(err.find("quor: the program crashed; its report is in " +
+                       (folder.Path() / "LOGS" / "error.log").string() + "\n"),
+              std::string::npos)
+        << err;
     const std::string log = ReadWhole(folder.Path() / "LOGS" / "error.log");
     EXPECT_NE(log.find("-- System Information"), std::string::npos) << log;
     EXPECT_NE(log.find("-- Exception Information"), std::string::npos);
@@ -146,12 +157,14 @@ TEST(CrashHandler, ThrownGameErrorIsShownAndHandled) {
 }
 
 // The guarded regions of the program: a game error thrown in the in-game
-// start-up or in the frame loop is shown and ends the program with 0; Cancel
-// gives the report with the region's name.
+// start-up or in the frame loop is shown and ends the program with the
+// failure status 1 (an end through an error is no normal end); Cancel gives
+// the report with the region's name.
 TEST(CrashHandler, GuardedRegionsOfTheProgram) {
     {
         CTempFolder folder;
-        ASSERT_EQ(RunChild(folder, std::string("frame '") + QUOR_STARTER_CONTENT_DIR + "' init"), 0);
+        ASSERT_EQ(RunChild(folder, std::string("frame '") + QUOR_STARTER_CONTENT_DIR + "' init"),
+                  kExitFailed);
         EXPECT_EQ(ReadWhole(folder.Path() / "box.txt"), "QUOR Error|Error creating game\r\nnone\r\n");
     }
     {

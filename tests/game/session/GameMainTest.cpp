@@ -138,7 +138,7 @@ TEST_F(GameMainTest, RestartRunsTheLoopAgainAtTheMainMenu) {
 
 TEST_F(GameMainTest, AConfigurationThatDoesNotMatchRunsTheSetupAtTheEnd) {
     program.configMatches = false;
-    ASSERT_EQ(Run(QUOR_STARTER_CONTENT_DIR, "-multiinst"), 0);
+    ASSERT_EQ(Run(QUOR_STARTER_CONTENT_DIR, "-multiinst"), kExitFailed);
     EXPECT_EQ(program.log, "modules\nloading game_init\ncheck\ndone modules\nsetup\n");
     EXPECT_NE(GetHeadlessMessageBoxLog().find("do not match this machine"), std::string::npos);
 }
@@ -148,7 +148,7 @@ TEST_F(GameMainTest, FirstRunShowsTheMessageAndRunsTheSetup) {
     tmp.Write("quor.ini", "[ROOTS]\n[SETUP]\nDONESETUP=0\n");
     tmp.Write("LOCAL/strings.ini", "[err]\nfirst = Setting up first\n");
     tmp.Write("LOCAL/strings2.ini", "[x]\n");
-    ASSERT_EQ(Run(tmp.Dir().c_str(), ""), 0);
+    ASSERT_EQ(Run(tmp.Dir().c_str(), ""), kExitFailed);
     EXPECT_EQ(program.log, "setup\n");
     EXPECT_NE(GetHeadlessMessageBoxLog().find("Setting up first"), std::string::npos);
 }
@@ -163,7 +163,7 @@ TEST_F(GameMainTest, AFatalErrorStillShutsDown) {
 
 TEST_F(GameMainTest, MissingConfigurationEndsWithoutAWindow) {
     CTempFolder tmp;
-    ASSERT_EQ(Run(tmp.Dir().c_str(), ""), 0);
+    ASSERT_EQ(Run(tmp.Dir().c_str(), ""), kExitFailed);
     EXPECT_EQ(program.log, "");
     EXPECT_NE(GetHeadlessMessageBoxLog().find("Error loading config file: quor.ini"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/ByteOrder.h"
 #include "game/net/NetSession.h"
 #include "game/net/TickQueue.h"
+#include "game/session/CommandPackets.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 
@@ -112,6 +113,27 @@ TEST_F(NetSessionLink, DropCommandRemovesAtOnceAndTellsTheOthers) {
     EXPECT_EQ(LoadLE16(message + 2) & 0x2, 0x2); // to player 1
     EXPECT_EQ(message[4], kSessionMessageDisconnect);
     EXPECT_EQ(LoadLE16(message + 6), 0x5);
+}
+
+// The vote against late players is a command of the coming tick, and its
+// execution counts it: one voter of two is not enough, the second drops the
+// player (with the view's message and no message to the others).
+TEST_F(NetSessionLink, LateIsDroppedByTheVotesOfTheDropLaggersCommand) {
+    game.IssueDropLaggers(0x4);
+    std::vector<BYTE> packet;
+    ASSERT_TRUE(session.TakeCommand(packet, session.GetCurrentTick() + 2, 0));
+    TCommandFields fields;
+    ASSERT_EQ(ReadCommandPacket(packet.data(), packet.size(), fields), nullptr);
+    EXPECT_EQ(fields.code, kCommandDropLaggers);
+    EXPECT_EQ(fields.dropMask, 0x4);
+
+    DropLaggers(session, 0, fields.dropMask);
+    EXPECT_EQ(session.GetPresentMask(), 0x7);
+    DropLaggers(session, 1, 0x4);
+    EXPECT_EQ(session.GetPresentMask(), 0x3);
+    EXPECT_EQ(GetPlayerSetup(3)->gone, 1u);
+    EXPECT_EQ(view.lines, std::vector<std::string>{"player_disconected:Cy"});
+    EXPECT_TRUE(session.sent.empty());
 }
 
 TEST_F(NetSessionLink, PlayerMessagesRemoveWithoutSendingAgain) {

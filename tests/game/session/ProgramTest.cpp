@@ -1,16 +1,25 @@
 // The game program as main starts it (headless, with the production side of
 // every seam installed by its own start-up): the files named on the command
-// line reach their game and the game plays on, and no seam of the layers
-// below is left at its default.
+// line reach their game and the game plays on, and no seam of game/ is left
+// at its default (the program's one seam table).
 #include "game/session/GameMain.h"
 
 #include "compat/FileSystem.h"
+#include "compat/Process.h"
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/GraphicsSettings.h"
+#include "game/ai/AiSessionServices.h"
 #include "game/net/NetSession.h"
+#include "game/objects/core/AiServices.h"
+#include "game/objects/core/BuildingServices.h"
+#include "game/objects/core/NetServices.h"
+#include "game/objects/core/PlatformServices.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/core/UnitServices.h"
+#include "game/objects/core/ViewServices.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/gamedata/ObjectCoreServices.h"
@@ -33,6 +42,9 @@
 #include "game/session/StartScreenServices.h"
 #include "game/session/StartScreens.h"
 #include "gamedata/Startup.h"
+#include "gamedata/Versions.h"
+#include "game/units/CrusadeSeam.h"
+#include "game/units/Peon.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/TempFolder.h"
@@ -41,12 +53,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -57,45 +72,163 @@ template <class Base> bool Installed(Base& current) {
     return typeid(current) != typeid(Base);
 }
 
-// Every seam that a folder of game/ declares for the layers above it, outside
-// game/objects/core, game/units and game/buildings, whose seams the sibling
-// table of the units and buildings covers. `installed` tells whether the
-// running program stands behind it with production code; an entry with
-// `awaits` names the subsystem, not yet part of the program, that will
-// install it: until then the seam must still be at its default, so that the
-// entry moves to the checked ones when that subsystem lands.
+// The code that answers an operation of a seam object: for a virtual
+// operation, the body of the object's own class.
+template <class Seam, class Method> void (*BodyOf(Seam& object, Method method))() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    return (void (*)())(object.*method);
+#pragma GCC diagnostic pop
+}
+
+// True when the installed seam answers the operation with a body of its own,
+// not the default's.
+template <class Seam, Seam& (*Current)(), auto Method> bool Overridden() {
+    static Seam defaults;
+    return BodyOf(Current(), Method) != BodyOf(defaults, Method);
+}
+
+template <auto Method> bool Unit() {
+    return Overridden<CUnitServices, GetUnitServices, Method>();
+}
+template <auto Method> bool Building() {
+    return Overridden<CBuildingServices, GetBuildingServices, Method>();
+}
+template <auto Method> bool Session() {
+    return Overridden<CSessionServices, GetSessionServices, Method>();
+}
+
+// Every seam that a folder of game/ declares for the layers above it. Each
+// row's name begins with the function that installs the seam (or, for a seam
+// without one, with what stands for it), so that the table can be checked
+// against the headers of game/. `installed` tells whether the running
+// program stands behind it with production code (a seam object of its own
+// class, or operation by operation where the seam is shared); a row with
+// `awaits` names the subsystem, not yet part of the program, that will install
+// it: until then the seam must still be at its default, so that the row moves
+// to the checked ones when that subsystem lands.
 struct TSeam {
-    const char* name;
+    std::string name;
     std::function<bool()> installed;
     const char* awaits = nullptr;
 };
 
 std::vector<TSeam> ProgramSeamTable() {
-    return {
-        {"game/session/ProgramServices.h", [] { return Installed(GetProgramServices()); }},
-        {"game/session/StartScreenServices.h", [] { return Installed(GetStartScreenServices()); }},
-        {"game/session/GameFlowServices.h", [] { return Installed(GetGameFlowServices()); }},
+    std::vector<TSeam> table = {
+        // The program and its session.
+        {"SetProgramServices", [] { return Installed(GetProgramServices()); }},
+        {"SetStartScreenServices", [] { return Installed(GetStartScreenServices()); }},
+        {"SetGameFlowServices", [] { return Installed(GetGameFlowServices()); }},
         // The scenario loader: a game stands only when it loaded the map.
-        {"game/session/GameSession.h LoadScenario", [] { return GetGameSessionState().gameExists != 0; }},
-        {"game/session/ScenarioRules.h conversations", [] { return GetConversationServices() != nullptr; }},
-        {"game/net/SessionGame.h", [] { return GetGameSessionState().netSession != nullptr; }},
-        {"game/platform/gamedata/SessionServices.h", [] { return Installed(GetGameDataSessionServices()); }},
-        {"game/platform/gamedata/ObjectCoreServices.h",
-         [] { return Installed(GetGameDataObjectServices()); }},
-        {"game/platform/windows/toolkit/SessionServices.h",
-         [] { return Installed(GetToolkitSessionServices()); }},
-        {"game/platform/windows/toolkit/WeatherServices.h",
-         [] { return Installed(GetToolkitWeatherServices()); }},
+        {"LoadScenario", [] { return GetGameSessionState().gameExists != 0; }},
+        {"SetConversationServices", [] { return GetConversationServices() != nullptr; }},
+        {"INetSessionGame", [] { return GetGameSessionState().netSession != nullptr; }},
+        {"SetAiSessionServices", [] { return Installed(GetAiSessionServices()); }},
+        {"SetAiServices", [] { return Installed(GetAiServices()); }},
+        // The game-side engine layer.
+        {"SetGameDataSessionServices", [] { return Installed(GetGameDataSessionServices()); }},
+        {"SetGameDataObjectServices", [] { return Installed(GetGameDataObjectServices()); }},
+        {"SetToolkitSessionServices", [] { return Installed(GetToolkitSessionServices()); }},
+        {"SetToolkitWeatherServices", [] { return Installed(GetToolkitWeatherServices()); }},
         // The toolkit's strings are the loaded string tables themselves.
-        {"game/platform/windows/toolkit/StringServices.h",
+        {"SetToolkitStringServices",
          [] { return *GetToolkitStringServices().GetString("err", "gameload2", 0) != 0; }},
-        {"game/session/InterfaceServices.h", [] { return Installed(GetInterfaceServices()); }},
-        {"game/platform/windows/toolkit/InterfaceServices.h",
-         [] { return Installed(GetToolkitInterfaceServices()); }, "the in-game interface"},
-        {"game/session/ClientSync.h", [] { return Installed(GetClientSyncServices()); }, "the front end"},
-        {"game/platform/gamedata/UnitServices.h", [] { return Installed(GetGameDataUnitServices()); },
-         "the units"},
+        {"SetGameDataUnitServices", [] { return Installed(GetGameDataUnitServices()); }, "the units"},
+        // The object core's seams, answered by the units, the buildings and
+        // the session operation by operation.
+        {"SetUnitServices: ConstructObject", Unit<&CUnitServices::ConstructObject>},
+        {"SetUnitServices: HasExtraManaMark", Unit<&CUnitServices::HasExtraManaMark>},
+        {"SetUnitServices: FindSpell", Unit<&CUnitServices::FindSpell>},
+        {"SetUnitServices: GetSpellRange", Unit<&CUnitServices::GetSpellRange>},
+        {"SetUnitServices: GetSpellManaCost", Unit<&CUnitServices::GetSpellManaCost>},
+        {"SetUnitServices: SetSpellCursor", Unit<&CUnitServices::SetSpellCursor>},
+        {"SetUnitServices: CanCastSpellAt", Unit<&CUnitServices::CanCastSpellAt>},
+        {"SetUnitServices: IsNearCoast", Unit<&CUnitServices::IsNearCoast>},
+        {"SetUnitServices: GetDefaultAction", Unit<&CUnitServices::GetDefaultAction>},
+        {"SetBuildingServices: ConstructObject", Building<&CBuildingServices::ConstructObject>},
+        {"SetBuildingServices: IsBuildingComplete", Building<&CBuildingServices::IsBuildingComplete>},
+        {"SetBuildingServices: SetBuildProgress", Building<&CBuildingServices::SetBuildProgress>},
+        {"SetBuildingServices: CompleteBuilding", Building<&CBuildingServices::CompleteBuilding>},
+        {"SetBuildingServices: SetResearchMark", Building<&CBuildingServices::SetResearchMark>},
+        {"SetBuildingServices: GetItemUseDistance", Building<&CBuildingServices::GetItemUseDistance>},
+        {"SetBuildingServices: UseItem", Building<&CBuildingServices::UseItem>},
+        {"SetBuildingServices: GetBridgeOrientation", Building<&CBuildingServices::GetBridgeOrientation>},
+        {"SetBuildingServices: ClaimTradeSlot", Building<&CBuildingServices::ClaimTradeSlot>},
+        {"SetBuildingServices: ReleaseTradeSlot", Building<&CBuildingServices::ReleaseTradeSlot>},
+        {"SetBuildingServices: GetTradeStock", Building<&CBuildingServices::GetTradeStock>},
+        {"SetBuildingServices: BeginFishing", Building<&CBuildingServices::BeginFishing>},
+        {"SetBuildingServices: TakeFish", Building<&CBuildingServices::TakeFish>},
+        {"SetBuildingServices: EndFishing", Building<&CBuildingServices::EndFishing>},
+        {"SetBuildingServices: FindFishPatch", Building<&CBuildingServices::FindFishPatch>},
+        {"SetBuildingServices: GetResourceItemKind", Building<&CBuildingServices::GetResourceItemKind>},
+        {"SetBuildingServices: GetBuildProgress", Building<&CBuildingServices::GetBuildProgress>},
+        {"SetBuildingServices: GetFieldClaim", Building<&CBuildingServices::GetFieldClaim>},
+        {"SetBuildingServices: AddBuildProgress", Building<&CBuildingServices::AddBuildProgress>},
+        {"SetBuildingServices: TendField", Building<&CBuildingServices::TendField>},
+        {"SetBuildingServices: SetFieldFarmer", Building<&CBuildingServices::SetFieldFarmer>},
+        {"SetBuildingServices: GetDepositRemaining", Building<&CBuildingServices::GetDepositRemaining>},
+        {"SetBuildingServices: MineDeposit", Building<&CBuildingServices::MineDeposit>},
+        {"SetBuildingServices: GetCaptureFlag", Building<&CBuildingServices::GetCaptureFlag>},
+        {"SetBuildingServices: GetCaptureFlagMarker", Building<&CBuildingServices::GetCaptureFlagMarker>},
+        {"SetBuildingServices: GetDefaultAction", Building<&CBuildingServices::GetDefaultAction>},
+        {"SetBuildingServices: ReverseOrder", Building<&CBuildingServices::ReverseOrder>},
+        {"SetBuildingServices: MakeUnitGroup", Building<&CBuildingServices::MakeUnitGroup>},
+        {"SetSessionServices: GetGameTime", Session<&CSessionServices::GetGameTime>},
+        {"SetSessionServices: SystemMessageBox", Session<&CSessionServices::SystemMessageBox>},
+        {"SetSessionServices: TraceSyncThread", Session<&CSessionServices::TraceSyncThread>},
+        {"SetSessionServices: WriteSyncLog", Session<&CSessionServices::WriteSyncLog>},
+        {"SetSessionServices: CheckDefeatedPlayers", Session<&CSessionServices::CheckDefeatedPlayers>},
+        {"SetSessionServices: GetGameSettings", Session<&CSessionServices::GetGameSettings>},
+        {"SetSessionServices: GetVictoryCondition", Session<&CSessionServices::GetVictoryCondition>},
+        {"SetSessionServices: GetDisplaySettings", Session<&CSessionServices::GetDisplaySettings>},
+        {"SetSessionServices: AddPlayerScore", Session<&CSessionServices::AddPlayerScore>},
+        {"SetSessionServices: IssueDefaultAction", Session<&CSessionServices::IssueDefaultAction>},
+        {"SetSessionServices: IssueExecOrder", Session<&CSessionServices::IssueExecOrder>},
+        {"SetSessionServices: QueueBuildingOrderCommand",
+         Session<&CSessionServices::QueueBuildingOrderCommand>},
+        {"SetSessionServices: GetPlayerScore", Session<&CSessionServices::GetPlayerScore>},
+        {"SetSessionServices: ReleaseNamedObject", Session<&CSessionServices::ReleaseNamedObject>},
+        {"SetSessionServices: IssueExecOrderMulti", Session<&CSessionServices::IssueExecOrderMulti>},
+        {"SetSessionServices: IssueCreateObject", Session<&CSessionServices::IssueCreateObject>},
+        {"SetSessionServices: IssueCreateObjectRecord", Session<&CSessionServices::IssueCreateObjectRecord>},
+        {"SetSessionServices: IssueWallLine", Session<&CSessionServices::IssueWallLine>},
+        {"SetSessionServices: GetPlayerSetupColour", Session<&CSessionServices::GetPlayerSetupColour>},
+        {"SetNetServices: ScaleBySpeed",
+         Overridden<CNetServices, GetNetServices, &CNetServices::ScaleBySpeed>},
+        {"SetCrusadeServices: JoinCrusade",
+         Overridden<CCrusadeServices, GetCrusadeServices, &CCrusadeServices::JoinCrusade>},
+        {"SetCrusadeServices: LeaveCrusade",
+         Overridden<CCrusadeServices, GetCrusadeServices, &CCrusadeServices::LeaveCrusade>},
+        // The milking default is the production answer (it asks the cow); no
+        // test's stand-in may be left behind.
+        {"SetInterfaceServices", [] { return Installed(GetInterfaceServices()); }},
+        {"SetViewServices", [] { return Installed(GetViewServices()); }},
+        {"SetMilkingServices", [] { return typeid(GetMilkingServices()) == typeid(CMilkingServices); }},
+        // Seams of subsystems that are not part of the program yet.
+        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); },
+         "the in-game interface"},
+        {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }, "the in-game interface"},
+        {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
     };
+    return table;
+}
+
+// The functions that install a seam, as the headers of game/ declare them
+// ("void SetXxxServices(").
+std::vector<std::string> SeamSettersOfTheSources() {
+    std::vector<std::string> setters;
+    const std::regex declaration(R"(\bvoid (Set\w*Services)\()");
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(QUOR_SOURCE_DIR) / "game")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
+            setters.push_back((*it)[1].str());
+    }
+    std::sort(setters.begin(), setters.end());
+    return setters;
 }
 
 // Runs the program as QuorMain does, headless, in the starter content's
@@ -305,6 +438,9 @@ TEST_F(GameProgramTest, FilesThatCannotBeStartedLeaveTheProgramRunning) {
     }
 }
 
+// The program's one seam table: started as main starts it, with a saved game
+// on its command line, the program answers every seam of game/ with
+// production code, and takes its own out again when it ends.
 TEST_F(GameProgramTest, EverySeamOfTheProgramIsInstalledByItsStartUp) {
     const TStartFiles& files = StartFiles();
     ASSERT_EQ(Run("\"" + files.save + "\"", PlaysOn(2)), 0);
@@ -323,10 +459,44 @@ TEST_F(GameProgramTest, EverySeamOfTheProgramIsInstalledByItsStartUp) {
     EXPECT_FALSE(Installed(GetGameDataSessionServices()));
 }
 
-// Deactivating the program pauses a single-player game (reason 7), and
-// activating it lets the game go on, unless the player had paused it.
+// The table is whole: every seam that a header of game/ declares has its
+// row. Before the program runs, the check itself tells a default from an
+// answer: the unit and building seams are at their defaults.
+TEST_F(GameProgramTest, TheSeamTableCoversEverySeamOfGameAndTellsADefault) {
+    const std::vector<TSeam> table = ProgramSeamTable();
+    const std::vector<std::string> setters = SeamSettersOfTheSources();
+    ASSERT_FALSE(setters.empty());
+    for (const std::string& setter : setters) {
+        const bool listed = std::any_of(table.begin(), table.end(), [&](const TSeam& seam) {
+            return seam.name.compare(0, setter.size(), setter) == 0 &&
+                   (seam.name.size() == setter.size() || seam.name[setter.size()] == ':');
+        });
+        EXPECT_TRUE(listed) << setter << " has no row in the program's seam table";
+    }
+    for (const TSeam& seam : table) {
+        if (seam.name.rfind("SetUnitServices:", 0) == 0 || seam.name.rfind("SetBuildingServices:", 0) == 0) {
+            EXPECT_FALSE(seam.installed()) << seam.name;
+        }
+    }
+}
+
+// The interface's sound and music, as the activation holds and releases them.
+class CSoundInterface : public CInterfaceServices {
+public:
+    void PauseMidiMusic() override { log += "pause music\n"; }
+    void ResumeMidiMusic() override { log += "resume music\n"; }
+    std::string log;
+};
+
+// Deactivating the program pauses a single-player game (reason 7), holds the
+// MIDI music and lowers the thread's priority to idle (where the system lets
+// it be raised again), and activating it undoes it all, but a game the
+// player had paused stays paused.
 TEST_F(GameProgramTest, ASinglePlayerGamePausesWhileTheProgramIsInactive) {
     const TStartFiles& files = StartFiles();
+    const int niceBefore = GetThreadNiceValue();
+    const bool canLower = SetThreadIdlePriority(true);
+    SetThreadIdlePriority(false);
     struct TCase {
         const char* name;
         bool pausedBefore;
@@ -334,8 +504,11 @@ TEST_F(GameProgramTest, ASinglePlayerGamePausesWhileTheProgramIsInactive) {
     for (const TCase c : {TCase{"running", false}, TCase{"paused by the player", true}}) {
         SCOPED_TRACE(c.name);
         Reset();
+        CSoundInterface ui;
+        SetInterfaceServices(&ui);
         auto plays = PlaysOn(2);
         int step = 0;
+        int niceInactive = 0, niceAfter = 0;
         std::uint32_t reasonsInactive = 0, reasonsAfter = 0;
         std::uint32_t tickingInactive = 1, tickingAfter = 0;
         ASSERT_EQ(Run("\"" + files.save + "\"",
@@ -349,10 +522,12 @@ TEST_F(GameProgramTest, ASinglePlayerGamePausesWhileTheProgramIsInactive) {
                                   PauseGame(kPauseNetSession, 0);
                               window->PostEvent(TEV_DEACTIVATED, 0, 0, nullptr);
                           } else if (step == 5) {
+                              niceInactive = GetThreadNiceValue();
                               reasonsInactive = game.pauseReasons;
                               tickingInactive = game.gameTicking;
                               window->PostEvent(TEV_ACTIVATED, 0, 0, nullptr);
                           } else if (step == 10) {
+                              niceAfter = GetThreadNiceValue();
                               reasonsAfter = game.pauseReasons;
                               tickingAfter = game.gameTicking;
                               return true;
@@ -366,6 +541,10 @@ TEST_F(GameProgramTest, ASinglePlayerGamePausesWhileTheProgramIsInactive) {
         EXPECT_EQ(tickingInactive, 0u);
         EXPECT_EQ(reasonsAfter, c.pausedBefore ? kPauseNetSession : 0u);
         EXPECT_EQ(tickingAfter, c.pausedBefore ? 0u : 1u);
+        SetInterfaceServices(nullptr);
+        EXPECT_EQ(ui.log, "pause music\nresume music\n");
+        EXPECT_EQ(niceInactive, canLower ? 19 : niceBefore);
+        EXPECT_EQ(niceAfter, niceBefore);
     }
 }
 
@@ -409,6 +588,263 @@ TEST_F(GameProgramTest, TheCloseButtonDuringAGameAsksAndQuitsThroughTheCommand) 
     // bound of passes, for good.
     EXPECT_LT(passesAfter, 200);
     EXPECT_EQ(GetFrameLoopState().restart, 0);
+}
+
+// The frame loop's rest after a pass: until the display's next frame or the
+// first due message, whichever comes first, nothing once either is due, and
+// right across the clock's wrap.
+TEST(FrameLoopRest, WaitsForTheNextFrameOrTheFirstDueMessage) {
+    struct TCase {
+        DWORD passStart, now, period;
+        bool hasDue;
+        DWORD due, expected;
+    };
+    const TCase cases[] = {
+        {1000, 1000, 16, false, 0, 16},   // an idle pass: a whole frame
+        {1000, 1010, 16, false, 0, 6},    // the pass took 10 ms of it
+        {1000, 1020, 16, false, 0, 0},    // a pass longer than a frame
+        {1000, 1000, 16, true, 1005, 5},  // a timer before the frame
+        {1000, 1000, 16, true, 990, 0},   // a message already due
+        {1000, 1000, 16, true, 2000, 16}, // a timer after the frame
+        {0xFFFFFFF8u, 0xFFFFFFFAu, 16, false, 0, 14},
+        {0xFFFFFFF8u, 0xFFFFFFF8u, 16, true, 2, 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.passStart << " " << c.now << " " << c.due);
+        EXPECT_EQ(GetFrameRest(c.passStart, c.now, c.period, c.hasDue, c.due), c.expected);
+    }
+}
+
+// ---- The program's entry, as main calls it ----
+
+// Runs QuorMain with the words of `args` after the program's name; what it
+// printed goes to `out` and `err`.
+int RunEntry(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    std::vector<char*> argv{const_cast<char*>("quor")};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = QuorMain(int(argv.size()), argv.data());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string complained = testing::internal::GetCapturedStderr();
+    if (out)
+        *out = printed;
+    if (err)
+        *err = complained;
+    return status;
+}
+
+// The environment of one test, put back when it ends.
+class CEnvironment {
+public:
+    void Set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvironment() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// The options that are answered without a game: --help and --version print
+// and end normally, an option the program does not know ends with the usage
+// status and a sentence on standard error. The file of -map, -demo and
+// -record is no option, whatever it is called.
+TEST(ProgramEntry, HelpVersionAndUnknownOptionsAreAnsweredWithoutAGame) {
+    struct TCase {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const std::string version = std::string("quor ") + GetQuorVersionStr() + "\n";
+    const TCase cases[] = {
+        {{"--help"}, kExitNormal, "Usage: quor [switches] [FILE]", ""},
+        {{"-nofog", "-h"}, kExitNormal, "--uninstall-desktop", ""},
+        {{"--version"}, kExitNormal, version.c_str(), ""},
+        {{"--frobnicate"}, kExitUsage, "", "quor: unknown option '--frobnicate'\n"},
+        {{"-nofog", "-fog", "x.wsv"}, kExitUsage, "", "unknown option '-fog'"},
+        {{"--version", "-x"}, kExitUsage, "", "unknown option '-x'"},
+        {{"-demo", "-odd name.wdm", "--version"}, kExitNormal, version.c_str(), ""},
+        {{"-NoFog", "-MAP", "x.wmp", "--help"}, kExitNormal, "Usage:", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string out, err;
+        EXPECT_EQ(RunEntry(c.args, &out, &err), c.status);
+        EXPECT_NE(out.find(c.out), std::string::npos) << out;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        if (c.status == kExitUsage) {
+            EXPECT_EQ(out, "");
+        }
+    }
+    EXPECT_EQ(FindUnknownOption(0, nullptr), "");
+}
+
+// Headless exactly when asked for or when there is no display to show a
+// window on.
+TEST(ProgramEntry, HeadlessWhenAskedOrWithoutADisplay) {
+    struct TCase {
+        const char* headless;
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {nullptr, ":0", nullptr, nullptr, false},   {nullptr, nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, nullptr, nullptr, true}, {nullptr, "", "", "", true},
+        {nullptr, nullptr, nullptr, "x11", false},  {"1", ":0", nullptr, nullptr, true},
+        {"0", nullptr, nullptr, nullptr, false},    {"yes", nullptr, nullptr, "dummy", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.headless ? c.headless : "-") + " " + (c.display ? c.display : "-") + " " +
+                     (c.wayland ? c.wayland : "-") + " " + (c.driver ? c.driver : "-"));
+        CEnvironment env;
+        env.Set("QUOR_HEADLESS", c.headless);
+        env.Set("DISPLAY", c.display);
+        env.Set("WAYLAND_DISPLAY", c.wayland);
+        env.Set("SDL_VIDEODRIVER", c.driver);
+        EXPECT_EQ(ChooseHeadless(), c.expected);
+    }
+}
+
+// Each way the start-up fails ends with a message a person reads and a
+// status that is not 0; none of the messages promises a setup program.
+TEST(ProgramEntry, EachStartUpFailureSaysWhyAndEndsWithAFailureStatus) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* message;
+    };
+    const std::string strings = "[err]\nfirst = quor.ini is not set up: DONESETUP is 0.\n";
+    const TCase cases[] = {
+        {"no quor.ini", {}, "Error loading config file: quor.ini"},
+        // A mistyped key: the setup mark is missing.
+        {"damaged quor.ini",
+         {{"quor.ini", "[ROOTS]\n[SETUP]\nDONE SETUP = 1\n"},
+          {"LOCAL/strings.ini", strings},
+          {"LOCAL/strings2.ini", "[x]\n"}},
+         "DONESETUP is 0"},
+        {"no string tables", {{"quor.ini", "[ROOTS]\n[SETUP]\nDONESETUP=1\n"}}, "File not found"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitProgramState();
+        InitGameConfig();
+        InitStartSettings();
+        InitFrameLoopState();
+        ResetGraphicsSettings();
+        CTempFolder folder;
+        for (const auto& [name, bytes] : c.files)
+            folder.Write(name, bytes);
+        CEnvironment env;
+        env.Set("QUOR_HEADLESS", "1");
+        SetProgramDirectoryOverride(folder.Dir().c_str());
+        ClearHeadlessMessageBoxLog();
+        std::string err;
+        EXPECT_EQ(RunEntry({"-multiinst"}, nullptr, &err), kExitFailed);
+        SetProgramDirectoryOverride(nullptr);
+        const std::string shown = GetHeadlessMessageBoxLog();
+        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        // Headless, the person reads it on standard error.
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(shown.find("setup program"), std::string::npos) << shown;
+    }
+    InitProgramState();
+    InitGameConfig();
+}
+
+// A second start while the game runs says so and ends with its own status.
+TEST(ProgramEntry, ASecondInstanceSaysSoAndEnds) {
+    bool held = false;
+    void* lock = CreateNamedLock(kInstanceLockName, &held);
+    ASSERT_NE(lock, nullptr) << "another instance runs on this machine";
+    InitProgramState();
+    InitGameConfig();
+    InitStartSettings();
+    InitFrameLoopState();
+    ResetGraphicsSettings();
+    CEnvironment env;
+    env.Set("QUOR_HEADLESS", "1");
+    SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
+    ClearHeadlessMessageBoxLog();
+    const int status = RunEntry({});
+    SetProgramDirectoryOverride(nullptr);
+    ReleaseNamedLock(lock);
+    EXPECT_EQ(status, kExitAlreadyRunning);
+    EXPECT_NE(GetHeadlessMessageBoxLog().find("You are already running Quor: Dovrane!"), std::string::npos);
+    InitProgramState();
+    InitGameConfig();
+}
+
+// The built program itself, started by the shell as a person starts it:
+// what it prints, and its exit status. Without a display named in the
+// environment it runs headless and its messages reach standard error.
+class BuiltProgram : public ::testing::Test {
+protected:
+    // Runs the program (`program`, or the built one) with `args` in an
+    // environment without a display; its exit status, with standard output
+    // and standard error into `out` and `err`.
+    int Start(const std::string& args, std::string* out, std::string* err, const std::string& program = "") {
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u QUOR_HEADLESS '" +
+            (program.empty() ? std::string(QUOR_GAME_PROGRAM) : program) + "' " + args + " >'" + m_out.Dir() +
+            "out' 2>'" + m_out.Dir() + "err'";
+        const int status = std::system(command.c_str());
+        *out = Read(m_out.Path() / "out");
+        *err = Read(m_out.Path() / "err");
+        return status >= 0 && (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1000;
+    }
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The built program in a folder of its own (a link where the file system
+    // allows one), so that it finds that folder's files.
+    std::string PlaceProgramIn(const CTempFolder& folder) {
+        const std::filesystem::path to = folder.Path() / "quor";
+        std::error_code ec;
+        std::filesystem::create_hard_link(QUOR_GAME_PROGRAM, to, ec);
+        if (ec)
+            std::filesystem::copy_file(QUOR_GAME_PROGRAM, to, ec);
+        return ec ? std::string() : to.string();
+    }
+    CTempFolder m_out;
+};
+
+TEST_F(BuiltProgram, AnswersItsOptionsAndSaysWhatIsWrongWithItsFolder) {
+    std::string out, err;
+    EXPECT_EQ(Start("--version", &out, &err), 0);
+    EXPECT_EQ(out, std::string("quor ") + GetQuorVersionStr() + "\n");
+    EXPECT_EQ(Start("--help", &out, &err), 0);
+    EXPECT_EQ(out.rfind("Usage: quor", 0), 0u) << out;
+    EXPECT_EQ(Start("-nofog --no-such-thing", &out, &err), kExitUsage);
+    EXPECT_NE(err.find("unknown option '--no-such-thing'"), std::string::npos) << err;
+
+    CTempFolder folder;
+    const std::string program = PlaceProgramIn(folder);
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(Start("", &out, &err, program), kExitFailed);
+    EXPECT_NE(err.find("Error loading config file: quor.ini"), std::string::npos) << err;
+    folder.Write("quor.ini", "[ROOTS]\n[SETUP]\nDONESETUP=0\n");
+    folder.Write("LOCAL/strings.ini", "[err]\nfirst = DONESETUP is 0 here.\n");
+    folder.Write("LOCAL/strings2.ini", "[x]\n");
+    EXPECT_EQ(Start("-multiinst", &out, &err, program), kExitFailed);
+    EXPECT_NE(err.find("DONESETUP is 0 here."), std::string::npos) << err;
 }
 
 } // namespace
