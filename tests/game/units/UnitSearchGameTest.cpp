@@ -107,4 +107,43 @@ TEST(UnitSearchGameTest, AHerdsmanWithoutCowsWandersNearByAndComesHome) {
     EXPECT_EQ(worker->program->Kind(), kProgTendCows);
 }
 
+TEST(UnitSearchGameTest, AGroupWaitsAtItsGatheringPlaceForTheOthersAndMovesOnTogether) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    game.RunTicks(3);
+    constexpr std::uint16_t kKindSwordsman = 3;
+    auto soldier = [](std::int16_t x, std::int16_t y) {
+        tagObjCreateData record;
+        CreateObjData(record, x, y, kKindSwordsman, 1, 1, 0);
+        return CreateObject(kKindSwordsman, &record, kCreateScenarioObject);
+    };
+    // One soldier next to the gathering place, two far from it.
+    CWVisualObject* near = soldier(22, 15);
+    CWVisualObject* far1 = soldier(5, 22);
+    CWVisualObject* far2 = soldier(6, 22);
+    ASSERT_TRUE(near && far1 && far2);
+    TApproachGroup group;
+    group.area = TShortRect{19, 16, 21, 18};
+    group.value = 32;
+    constexpr std::int16_t kGoalX = 24;
+    constexpr std::int16_t kGoalY = 6;
+    for (CWVisualObject* unit : {near, far1, far2})
+        unit->SetProgram(MakeApproachProgram(kGoalX, kGoalY, group, 2), kProgramPriorityDefault);
+
+    // The near one is there at once and waits while the others walk up.
+    game.RunTicks(60);
+    ASSERT_NE(near->program, nullptr);
+    EXPECT_EQ(near->program->Kind(), kProgApproach);
+    EXPECT_EQ(near->program->Current(), 3); // "Wait others"
+    const int nearGoal = std::abs(near->tileX - kGoalX) + std::abs(near->tileY - kGoalY);
+    EXPECT_GT(nearGoal, 6);
+    // All three end at the goal.
+    game.RunTicks(1200);
+    for (const CWVisualObject* unit : {near, far1, far2}) {
+        EXPECT_LE(std::abs(unit->tileX - kGoalX), 2) << unit->GetHandle();
+        EXPECT_LE(std::abs(unit->tileY - kGoalY), 2) << unit->GetHandle();
+    }
+}
+
 } // namespace
