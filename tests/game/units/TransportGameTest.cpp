@@ -2,7 +2,9 @@
 // player's soldiers board a cargo ship by pointing at it, and the ship,
 // ordered to unload on the far shore, sails over and puts them ashore; a
 // ferry given passengers fetches them, waits for them to board, carries them
-// over and lets them walk on to where they were going.
+// over and lets them walk on to where they were going; a game saved while
+// the ferry is taking its passengers on board goes on after a load as the
+// uninterrupted game.
 #include "tests/support/HeadlessGame.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/ObjList.h"
@@ -15,10 +17,14 @@
 #include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/MapCells.h"
 #include "game/session/CommandIssuers.h"
+#include "game/session/SavedGame.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,8 +95,6 @@ public:
             return false;
         game.RunTicks(3);
         lake = FindLake();
-        if (lake.westShore < 2 || lake.shipX <= lake.westShore || lake.eastShore <= lake.shipX)
-            return false;
         ship = Make(kKindCargoShip, lake.shipX, kLakeY);
         if (!ship || !ship->containedObjects)
             return false;
@@ -107,6 +111,20 @@ public:
 
     bool Aboard(const CWVisualObject* soldier) const {
         return soldier->holderHandle == ship->GetHandle() && (soldier->GetFlags() & kObjInside);
+    }
+
+    // Gives the ship a ferry program to the far shore with the soldiers as
+    // its passengers, each riding with it.
+    void StartFerry() {
+        const auto destX = static_cast<std::int16_t>(lake.eastShore + 4);
+        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
+        ObjList* passengers = MakeProgramPassengers(ferry);
+        for (CWVisualObject* soldier : soldiers) {
+            passengers->AppendHandleUnique(soldier->GetHandle());
+            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
+                                kProgramPriorityDefault);
+        }
+        ship->SetProgram(ferry, kProgramPriorityDefault);
     }
 
     CHeadlessGame game;
@@ -191,6 +209,45 @@ TEST(TransportGameTest, AFerryFetchesItsPassengersCarriesThemAndTheyWalkOn) {
             EXPECT_LE(std::abs(soldier->tileY - kLakeY), 2) << soldier->tileY;
         }
         EXPECT_EQ(GetObjectByHandle(last) != nullptr, !c.oneDies);
+    }
+}
+
+TEST(TransportGameTest, AGameSavedWhileTheFerryBoardsGoesOnAsTheUninterruptedGame) {
+    CTempFolder tmp;
+    const std::string save = tmp.Dir() + "ferry.wsv";
+    constexpr std::uint32_t kAfter = 1500;
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    std::uint32_t saveTick = 0;
+    std::uint32_t end = 0;
+    {
+        CLakeGame world;
+        ASSERT_TRUE(world.Start());
+        world.StartFerry();
+        // Saved once the first passenger is aboard and the second is not.
+        for (int round = 0; round < 400 && saveTick == 0; ++round) {
+            world.game.RunTicks(2);
+            if (world.Aboard(world.soldiers[0]) != world.Aboard(world.soldiers[1]))
+                saveTick = world.game.CurrentTick();
+        }
+        ASSERT_NE(saveTick, 0u);
+        ASSERT_EQ(world.game.SaveGame(save), kSavedGameOk);
+        world.game.RunTicks(kAfter);
+        end = world.game.CurrentTick();
+        EXPECT_EQ(world.ship->containedObjects->GetCount(), 0u); // both went ashore
+        uninterrupted = world.game.History();
+    }
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(save), 0);
+    EXPECT_EQ(game.CurrentTick(), saveTick);
+    EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(saveTick).world);
+    // The world (every object's checksum and place, the random sequence,
+    // the queued messages) runs on tick by tick as it did.
+    game.RunTicks(end - saveTick);
+    ASSERT_EQ(game.History().size(), end - saveTick);
+    for (const auto& [tick, record] : game.History()) {
+        const CHeadlessGame::TTick& expected = uninterrupted.at(tick);
+        ASSERT_EQ(record.world, expected.world) << "tick " << tick;
     }
 }
 
