@@ -401,7 +401,8 @@ std::uint16_t CWWarship::UnloadStep() {
     const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
     const std::uint8_t saved = g_unloadMode;
     g_unloadMode = static_cast<std::uint8_t>(currentCmd->A());
-    PutAllOutside(in->X1(), in->Y1(), 4);
+    // Ashore near the point, on the landing region the command names.
+    UnloadPassengers(*this, in->X1(), in->Y1(), g_unloadMode);
     g_unloadMode = saved;
     return 1;
 }

@@ -127,15 +127,18 @@ std::uint16_t WanderStep(CWUnit& unit) {
     std::int32_t left = low, top = low, right = high, bottom = high;
     if (in->A() < kUnboundedWander) {
         const auto radius = static_cast<std::int32_t>(in->A());
-        left = std::max(low, in->X1() - radius);
-        top = std::max(low, in->Y1() - radius);
-        right = std::min(high, in->X1() + radius);
-        bottom = std::min(high, in->Y1() + radius);
+        // A centre left negative is the wanderer's own cell.
+        const std::int32_t cx = in->X1() < 0 || in->Y1() < 0 ? unit.tileX : in->X1();
+        const std::int32_t cy = in->X1() < 0 || in->Y1() < 0 ? unit.tileY : in->Y1();
+        left = std::max(low, cx - radius);
+        top = std::max(low, cy - radius);
+        right = std::min(high, cx + radius);
+        bottom = std::min(high, cy + radius);
         // A centre outside the allowed square wanders back into it.
         if (left > right)
-            left = right = std::clamp<std::int32_t>(in->X1(), low, high);
+            left = right = std::clamp<std::int32_t>(cx, low, high);
         if (top > bottom)
-            top = bottom = std::clamp<std::int32_t>(in->Y1(), low, high);
+            top = bottom = std::clamp<std::int32_t>(cy, low, high);
     }
     const auto x = static_cast<std::int16_t>(GetGameRandom(left, right, 0));
     const auto y = static_cast<std::int16_t>(GetGameRandom(top, bottom, 0));

@@ -32,9 +32,10 @@ constexpr std::uint16_t kKindEagle = 119;
 // kind (and when memory is short).
 CWVisualObject* ConstructCreature(std::uint16_t kind);
 
-// The step of the command "Wander" (66) of an animal's idle program: a cell
-// drawn with the game random generator within the input command's parameter
-// a cells of its cell (a of 0xFFFF or more: anywhere), kept parameter b cells
+// The step of the command "Wander" (66): a cell drawn with the game random
+// generator within the input command's parameter a cells of its cell (the
+// wanderer's own cell when that is negative; a of 0xFFFF or more:
+// anywhere), kept parameter b cells
 // inside the map on each side, becomes the area of the output command (the
 // Move that follows). Answers 1, or 2 without a map or an output command.
 std::uint16_t WanderStep(CWUnit& unit);

@@ -36,6 +36,7 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/objects/world/ObjectHash.h"
+#include "game/units/Creatures.h"
 #include "game/units/UnitGroupSeam.h"
 #include "game/units/UnitQueries.h"
 
@@ -77,6 +78,8 @@ constexpr std::uint32_t kLongIdleFrame = 3500;
 constexpr std::uint16_t kMaxDisguiseValue = 100;
 constexpr std::uint16_t kMaxTrainingLevel = 8;
 constexpr std::int16_t kSelectedBadgeRaise = 8;
+// A group member waiting for the others looks again after this long.
+constexpr std::uint32_t kGroupWaitMs = 1000;
 
 // Whether a holder's list takes one more object.
 bool HasRoom(const ObjList& list) {
@@ -379,9 +382,15 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         CWVisualObject* holder = in->Handle() ? GetObjectByHandle(in->Handle()) : nullptr;
         if (!holder)
             return 2;
-        if (holder->containedObjects && HasRoom(*holder->containedObjects) && holder->TakeInside(this))
-            return (m_flags & kObjInside) && GetObjectByHandle(m_handle) == this ? 2 : 1;
-        return 1;
+        // Taken in and kept: 1 (the program goes on aboard); taken in but
+        // not kept, or refused: 2. A full holder: 1.
+        if (!holder->containedObjects || !HasRoom(*holder->containedObjects))
+            return 1;
+        const TObjectHandle self = m_handle;
+        holder->TakeInside(this);
+        if (GetObjectByHandle(self) != this)
+            return 0;
+        return (m_flags & kObjInside) && holderHandle == holder->GetHandle() ? 1 : 2;
     }
     case kCmdLeaveHolder: {
         const bool inside = (m_flags & kObjInside) != 0;
@@ -425,7 +434,15 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         if (!item || !containedObjects || !HasRoom(*containedObjects))
             return 2;
         const TObjectHandle itemHandle = item->GetHandle();
-        if (!TakeInside(item) || item->holderHandle != m_handle)
+        const TObjectHandle self = m_handle;
+        if (!TakeInside(item))
+            return 2;
+        if (GetObjectByHandle(self) != this)
+            return 0;
+        // A bundle of resources becomes the unit's load and is gone.
+        if (GetObjectByHandle(itemHandle) != item)
+            return 1;
+        if (item->holderHandle != m_handle)
             return 2;
         // The instant pick uses the item at once on the unit itself.
         if (in->A() != 0 && GetObjectByHandle(itemHandle) == item)
@@ -572,6 +589,33 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         Invalidate(nullptr);
         return 1;
     }
+    case kCmdUnload:
+        return UnloadCommandStep();
+    case kCmdWander:
+        return WanderStep(*this);
+    case kCmdFindNearestResourceItem:
+        return FindResourceItemStep();
+    case kCmdShipCheck:
+        return NearTargetStep();
+    case kCmdCheckApproachDistance:
+        return CheckApproachStep();
+    case kCmdWaitOthers: {
+        const std::uint16_t result = WaitOthersStep();
+        if (result == 0)
+            delay = kGroupWaitMs;
+        return result;
+    }
+    case kCmdFindNearestUnit:
+        return FindNearestUnitStep();
+    case kCmdPickPassenger:
+        return PickPassengerStep();
+    case kCmdWaitPassenger:
+        return WaitPassengerStep();
+    case kCmdCheckTransporter:
+        return CheckTransporterStep();
+    case kCmdInHolder:
+        // The passenger waits aboard (1) until it is put ashore (2).
+        return (m_flags & kObjInside) && holderHandle != 0 ? 1 : 2;
     case kCmdSetPathDepth:
         pathDepth = static_cast<std::uint16_t>(in->A());
         return 1;
@@ -585,11 +629,7 @@ std::uint16_t CWUnit::RunCommandStep(TCmdThread& thread, std::uint32_t& delay) {
         return 2;
     }
     default:
-        // Item_Drop, Item_Use, Patrol, Find enemy, Unload, pick_item, Fade,
-        // Wander, Find nearest resource item, command 72, Wait others, Murder,
-        // impersonate and reveal_self are the orders and combat code's; until
-        // it takes them they, and every other id, go to the root.
-        (void)thread;
+        // Every other id goes to the root.
         return 0xFFFF;
     }
 }

@@ -77,6 +77,13 @@ bool GetUnitAutoAttacks();
 void SetUnitItemPickUp(bool on);
 bool GetUnitItemPickUp();
 
+// Puts a holder's passengers ashore: each on the first free land cell, ring
+// by ring around (x, y) (within 4 cells) or, with x or y negative, around
+// the holder (within 8), on the land region `region` when it is not 0 and
+// has such a cell. A passenger that finds no cell stays aboard. The number
+// put ashore.
+std::uint32_t UnloadPassengers(CWVisualObject& holder, std::int16_t x, std::int16_t y, std::uint8_t region);
+
 // The unit that an object is, null for an object of no unit class. (Objects
 // of other classes may carry the unit flag.)
 CWUnit* AsUnit(CWVisualObject* object);
@@ -368,6 +375,16 @@ private:
     // The step of the current command on message 16384: a result 1-4, or 0
     // with `delay` set.
     std::uint16_t RunCommandStep(TCmdThread& thread, std::uint32_t& delay);
+    // The holder, passenger, group and search steps (UnitTransport.cpp).
+    std::uint16_t UnloadCommandStep();
+    std::uint16_t NearTargetStep();
+    std::uint16_t PickPassengerStep();
+    std::uint16_t WaitPassengerStep();
+    std::uint16_t CheckTransporterStep();
+    std::uint16_t CheckApproachStep();
+    std::uint16_t WaitOthersStep();
+    std::uint16_t FindNearestUnitStep();
+    std::uint16_t FindResourceItemStep();
     std::uint32_t AnimationStep();
     void OnKingdomChanged();
     // The fog-of-war test of CanStandAt and CanPlaceAt.

@@ -218,7 +218,9 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         shared += "pop_count = " + std::to_string(HousingOf(c)) + "\n";
     if (c.kind == KIND_MACHINE && c.id != 2)
         shared += "min_attack_range = 2\n";
-    if (c.weapon == WEAPON_STAFF || c.id == 30 || c.id == 22)
+    // Casters, the jinn and the carpet, and the shadow, whose drain feeds on
+    // its manna.
+    if (c.weapon == WEAPON_STAFF || c.id == 30 || c.id == 22 || c.id == 13)
         shared += "max_manna = 100\n";
     if (c.kind == KIND_SHIP && c.id != 136)
         shared += "max_obj_in_holder = " + std::to_string(c.id == 24 ? 10 : 6) + "\n";
@@ -226,6 +228,9 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         shared += "max_obj_in_holder = 2\n";
     if (c.id == 44)
         shared += "max_obj_in_holder = 5\n";
+    // Workers carry the items they pick up.
+    if (c.id == 1)
+        shared += "max_obj_in_holder = 2\n";
     text += "[comm]\n" + shared;
     if (HasRacePictures(c.kind) || c.kind == KIND_ANIMAL) {
         if (c.kind == KIND_ANIMAL)

@@ -934,5 +934,8 @@ std::vector<TContentPicture> MakeNamedPictures() {
     unit("cow_idle", 110, -1, ACTION_WALK);
     unit("cow_eat", 110, -1, ACTION_WORK);
     unit("cow_down", 110, -1, ACTION_DIE);
+    // Births: summoned creatures appear, raised skeletons climb out.
+    unit("spawn", 16, -1, ACTION_DIE);
+    unit("skeleton_rise", 36, -1, ACTION_DIE);
     return pictures;
 }

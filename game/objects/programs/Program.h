@@ -101,6 +101,7 @@ enum EProgramCmd : std::uint16_t {
     kCmdCheckApproachDistance = 79,
     kCmdWaitOthers = 80,
     kCmdFindDamagedUnit = 81,
+    kCmdFindNearestUnit = 82,
     kCmdPickPassenger = 83,
     kCmdWaitPassenger = 84,
     kCmdCheckTransporter = 85,

@@ -53,11 +53,9 @@ TEST(UnitStepsGameTest, AWorkerPicksUpItemsUsesOneAndDropsTheOther) {
     const std::vector<CWVisualObject*> workers = game.Units(1);
     ASSERT_FALSE(workers.empty());
     CWVisualObject* worker = workers.front();
-    // The starter workers carry nothing of their own: this one gets room
-    // for items.
-    worker->containedObjects = new ObjList();
-    worker->containedObjects->SetCapacity(4);
-    worker->SetFlags(kObjHolder);
+    // The starter workers have room for two items.
+    ASSERT_NE(worker->containedObjects, nullptr);
+    EXPECT_EQ(worker->containedObjects->GetCapacity(), 2);
     const TObjectHandle self = worker->GetHandle();
 
     CWVisualObject* potion = Item(kKindItemHealth, kPotionX, kItemY, "item_potion2", 20, 0);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Pools.h"
 #include "engine/graphics/Image.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/ObjectQueries.h"
@@ -429,8 +430,12 @@ TEST_F(CreaturesTest, WanderingKeepsItsRadiusAndItsMarginFromTheEdges) {
 // then goes on with its default program.
 TEST_F(CreaturesTest, ASummonedTrollPlaysItsBirthAnimationOnceAndGoesOn) {
     ASSERT_STREQ(GetUnitBirthAnimation(kKindTroll), "spawn");
-    tagDrawDef* spawn = AddTestPicture("spawn", 5, 8, 10); // 500 ms
+    // The starter content draws it; a world without it gets a test picture.
+    tagDrawDef* spawn = FindDrawDef("spawn");
+    if (!spawn)
+        spawn = AddTestPicture("spawn", 5, 8, 10); // 500 ms
     ASSERT_NE(spawn, nullptr);
+    ASSERT_LE(GetAnimationLength(spawn), 700u);
     auto* troll = Make<CWTroll>(kKindTroll, 10, 10);
     ASSERT_NE(troll, nullptr);
     troll->SetProgram(MakeAnimateProgram(0), kProgramPriorityDefault);

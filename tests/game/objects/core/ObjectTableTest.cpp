@@ -221,11 +221,15 @@ TEST_F(ObjectTableTest, WorldObjectsAreSavedAndLoadedThroughTheRegistry) {
     ASSERT_EQ(LoadWorldObjects(load.Modules()), kLoadOk);
     EXPECT_EQ(GetSyncedHandleCursor(), 1234);
     EXPECT_EQ(GetLocalHandleCursor(), kFirstLocalHandle);
-    // The objects and their pictures.
+    // The objects, their pictures and the lists of those that hold others
+    // (the worker's items).
     std::size_t pictures = 0;
     while (FindTestSaveChunk(bytes, kSaveTypeDrawRecord, pictures, &offset, &size))
         ++pictures;
-    EXPECT_EQ(load.GetRestoredCount(), 5u + pictures);
+    std::size_t lists = 0;
+    while (FindTestSaveChunk(bytes, kSaveTypeObjList, lists, &offset, &size))
+        ++lists;
+    EXPECT_EQ(load.GetRestoredCount(), 5u + pictures + lists);
     EXPECT_EQ(units.constructed.size(), unitsMade + 4); // made by kind through their services
     // Every block chains its objects in the order they were saved.
     std::vector<TObjectHandle> chained;

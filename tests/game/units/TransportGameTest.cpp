@@ -1,0 +1,254 @@
+// Ships carrying units across the lake of "Two Camps" in a whole game: a
+// player's soldiers board a cargo ship by pointing at it, and the ship,
+// ordered to unload on the far shore, sails over and puts them ashore; a
+// ferry given passengers fetches them, waits for them to board, carries them
+// over and lets them walk on to where they were going; a game saved while
+// the ferry is taking its passengers on board goes on after a load as the
+// uninterrupted game.
+#include "tests/support/HeadlessGame.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
+#include "game/objects/world/MapCells.h"
+#include "game/session/CommandIssuers.h"
+#include "game/session/SavedGame.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kKindSwordsman = 3;
+constexpr std::uint16_t kKindCargoShip = 24;
+// The lake's middle row.
+constexpr std::int16_t kLakeY = 32;
+
+std::uint32_t Terrain(std::int32_t x, std::int32_t y) {
+    const TMapCell* cell = GetMapCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return cell ? cell->word & kCellTerrainMask : 0;
+}
+
+bool IsOpenWater(std::int32_t x, std::int32_t y) {
+    return Terrain(x, y) == 0x40000;
+}
+
+bool IsLand(std::int32_t x, std::int32_t y) {
+    return Terrain(x, y) == kCellTerrainLand;
+}
+
+std::uint32_t Cell(std::int16_t x, std::int16_t y) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16 | static_cast<std::uint16_t>(x);
+}
+
+CWVisualObject* Make(std::uint16_t kind, std::int16_t x, std::int16_t y) {
+    tagObjCreateData record;
+    CreateObjData(record, x, y, kind, 1, 1, 0);
+    return CreateObject(kind, &record, kCreateScenarioObject);
+}
+
+// The lake on the middle row: the last land cell west of it, the first
+// water cell where a ship of three cells fits, and the first land cell east
+// of it.
+struct TLake {
+    std::int16_t westShore = -1;
+    std::int16_t shipX = -1;
+    std::int16_t eastShore = -1;
+};
+
+TLake FindLake() {
+    TLake lake;
+    for (std::int16_t x = 2; x < 32 && lake.shipX < 0; ++x) {
+        if (IsLand(x, kLakeY))
+            lake.westShore = x;
+        bool fits = true;
+        for (std::int16_t dy = -1; dy <= 2; ++dy)
+            for (std::int16_t dx = 0; dx <= 2; ++dx)
+                fits = fits && IsOpenWater(x + dx, kLakeY + dy);
+        if (fits)
+            lake.shipX = x;
+    }
+    for (std::int16_t x = 33; x < 62 && lake.eastShore < 0; ++x)
+        if (IsLand(x, kLakeY) && IsLand(x + 1, kLakeY) && IsLand(x + 2, kLakeY))
+            lake.eastShore = x;
+    return lake;
+}
+
+// A game of "Two Camps" with a cargo ship of kingdom 1 on the lake by the
+// west shore and two of its swordsmen on the shore.
+class CLakeGame {
+public:
+    // False (with the failure recorded) when the lake or the objects are
+    // not there.
+    bool Start() {
+        if (!game.IsReady() || game.StartMap("Two Camps") != 0)
+            return false;
+        game.RunTicks(3);
+        lake = FindLake();
+        ship = Make(kKindCargoShip, lake.shipX, kLakeY);
+        if (!ship || !ship->containedObjects)
+            return false;
+        for (std::int16_t i = 0; i < 2; ++i) {
+            CWVisualObject* soldier = Make(kKindSwordsman, static_cast<std::int16_t>(lake.westShore - 2),
+                                           static_cast<std::int16_t>(kLakeY - 1 + 2 * i));
+            if (!soldier)
+                return false;
+            soldiers.push_back(soldier);
+        }
+        game.RunTicks(3);
+        return true;
+    }
+
+    bool Aboard(const CWVisualObject* soldier) const {
+        return soldier->holderHandle == ship->GetHandle() && (soldier->GetFlags() & kObjInside);
+    }
+
+    // Gives the ship a ferry program to the far shore with the soldiers as
+    // its passengers, each riding with it.
+    void StartFerry() {
+        const auto destX = static_cast<std::int16_t>(lake.eastShore + 4);
+        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
+        ObjList* passengers = MakeProgramPassengers(ferry);
+        for (CWVisualObject* soldier : soldiers) {
+            passengers->AppendHandleUnique(soldier->GetHandle());
+            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
+                                kProgramPriorityDefault);
+        }
+        ship->SetProgram(ferry, kProgramPriorityDefault);
+    }
+
+    CHeadlessGame game;
+    TLake lake;
+    CWVisualObject* ship = nullptr;
+    std::vector<CWVisualObject*> soldiers;
+};
+
+TEST(TransportGameTest, SoldiersBoardAShipThatCarriesThemOverAndUnloadsThemAshore) {
+    CLakeGame world;
+    ASSERT_TRUE(world.Start());
+    CWVisualObject* ship = world.ship;
+    // Pointed at the ship, the soldiers go aboard: the ship comes to fetch
+    // them from the shore.
+    ASSERT_TRUE(world.game.OrderAsOwner(world.soldiers, ship->tileX, ship->tileY));
+    world.game.RunTicks(600);
+    for (const CWVisualObject* soldier : world.soldiers)
+        EXPECT_TRUE(world.Aboard(soldier)) << "soldier " << soldier->GetHandle();
+    ASSERT_EQ(ship->containedObjects->GetCount(), 2u);
+
+    // Ordered to unload on the far shore, the ship sails over and puts them
+    // ashore there, on land near the point.
+    const std::int16_t eastShore = world.lake.eastShore;
+    const std::uint32_t point[1] = {Cell(static_cast<std::int16_t>(eastShore + 1), kLakeY)};
+    ASSERT_TRUE(IssueExecOrder(ship, "unload", 1, point, 0));
+    world.game.RunTicks(1500);
+    EXPECT_EQ(ship->containedObjects->GetCount(), 0u);
+    for (const CWVisualObject* soldier : world.soldiers) {
+        EXPECT_FALSE(soldier->GetFlags() & kObjInside);
+        EXPECT_EQ(soldier->holderHandle, 0);
+        EXPECT_TRUE(IsLand(soldier->tileX, soldier->tileY));
+        EXPECT_GE(soldier->tileX, eastShore - 2);
+        EXPECT_LE(std::abs(soldier->tileY - kLakeY), 6);
+    }
+}
+
+TEST(TransportGameTest, AFerryFetchesItsPassengersCarriesThemAndTheyWalkOn) {
+    // With both passengers, and with one that dies before the ferry reaches
+    // it: the ferry does not wait for the dead one.
+    struct TCase {
+        const char* name;
+        bool oneDies;
+    };
+    const TCase cases[] = {{"both ride", false}, {"one dies on the shore", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLakeGame world;
+        ASSERT_TRUE(world.Start());
+        CWVisualObject* ship = world.ship;
+        std::vector<CWVisualObject*>& soldiers = world.soldiers;
+        const auto destX = static_cast<std::int16_t>(world.lake.eastShore + 4);
+        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
+        ObjList* passengers = MakeProgramPassengers(ferry);
+        ASSERT_NE(passengers, nullptr);
+        for (CWVisualObject* soldier : soldiers) {
+            passengers->AppendHandleUnique(soldier->GetHandle());
+            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
+                                kProgramPriorityDefault);
+        }
+        ship->SetProgram(ferry, kProgramPriorityDefault);
+        const TObjectHandle last = soldiers.back()->GetHandle();
+        if (c.oneDies) {
+            DestroyObject(soldiers.back(), 0);
+            soldiers.pop_back();
+        }
+        // The ferry takes them on board before it sails.
+        bool allAboard = false;
+        for (int round = 0; round < 40 && !allAboard; ++round) {
+            world.game.RunTicks(20);
+            allAboard = true;
+            for (const CWVisualObject* soldier : soldiers)
+                allAboard = allAboard && world.Aboard(soldier);
+        }
+        EXPECT_TRUE(allAboard);
+        world.game.RunTicks(2500);
+        // Over the lake they left the ship and walked on to the destination.
+        EXPECT_EQ(ship->containedObjects->GetCount(), 0u);
+        EXPECT_GT(ship->tileX, world.lake.shipX + 4);
+        for (const CWVisualObject* soldier : soldiers) {
+            EXPECT_FALSE(soldier->GetFlags() & kObjInside);
+            EXPECT_LE(std::abs(soldier->tileX - destX), 2) << soldier->tileX;
+            EXPECT_LE(std::abs(soldier->tileY - kLakeY), 2) << soldier->tileY;
+        }
+        EXPECT_EQ(GetObjectByHandle(last) != nullptr, !c.oneDies);
+    }
+}
+
+TEST(TransportGameTest, AGameSavedWhileTheFerryBoardsGoesOnAsTheUninterruptedGame) {
+    CTempFolder tmp;
+    const std::string save = tmp.Dir() + "ferry.wsv";
+    constexpr std::uint32_t kAfter = 1500;
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    std::uint32_t saveTick = 0;
+    std::uint32_t end = 0;
+    {
+        CLakeGame world;
+        ASSERT_TRUE(world.Start());
+        world.StartFerry();
+        // Saved once the first passenger is aboard and the second is not.
+        for (int round = 0; round < 400 && saveTick == 0; ++round) {
+            world.game.RunTicks(2);
+            if (world.Aboard(world.soldiers[0]) != world.Aboard(world.soldiers[1]))
+                saveTick = world.game.CurrentTick();
+        }
+        ASSERT_NE(saveTick, 0u);
+        ASSERT_EQ(world.game.SaveGame(save), kSavedGameOk);
+        world.game.RunTicks(kAfter);
+        end = world.game.CurrentTick();
+        EXPECT_EQ(world.ship->containedObjects->GetCount(), 0u); // both went ashore
+        uninterrupted = world.game.History();
+    }
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(save), 0);
+    EXPECT_EQ(game.CurrentTick(), saveTick);
+    EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(saveTick).world);
+    // The world (every object's checksum and place, the random sequence,
+    // the queued messages) runs on tick by tick as it did.
+    game.RunTicks(end - saveTick);
+    ASSERT_EQ(game.History().size(), end - saveTick);
+    for (const auto& [tick, record] : game.History()) {
+        const CHeadlessGame::TTick& expected = uninterrupted.at(tick);
+        ASSERT_EQ(record.world, expected.world) << "tick " << tick;
+    }
+}
+
+} // namespace
