@@ -270,6 +270,26 @@ BOOL CCampaign::RemoveMission(CMission* mission) {
     return TRUE;
 }
 
+BOOL CCampaign::ExportMission(const CMission& mission, const char* path) {
+    if (m_pFile == nullptr || path == nullptr || *path == '\0')
+        return FALSE;
+    FlushCmpFile(m_pFile);
+    CString staged;
+    staged.Format("%s.%d.tmp", path, static_cast<int>(getpid()));
+    std::error_code ec;
+    CFirstLevelFiles firstLevel;
+    if (QuorCopyFile(staged, mission.m_strPath) != nullptr ||
+        (std::filesystem::rename(HostPath(staged), HostPath(path), ec), ec)) {
+        std::filesystem::remove(HostPath(staged), ec);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCampaign::Flush() {
+    return m_pFile != nullptr && FlushCmpFile(m_pFile) == 1;
+}
+
 BOOL CCampaign::Save() {
     if (m_pFile == nullptr)
         return FALSE;

@@ -101,6 +101,14 @@ public:
     // out of the list (the caller frees it). False when the record is not in
     // the list or its map could not be deleted (nothing changes then).
     BOOL RemoveMission(CMission* mission);
+    // True when a mission of the campaign has this path (case ignored).
+    BOOL HasMission(const CString& path) const { return FindMission(path) != nullptr; }
+    // Copies the mission's map out of the campaign to `path`: written beside
+    // it and renamed over it once complete, so a failed copy leaves a file
+    // already there as it was. False when it failed.
+    BOOL ExportMission(const CMission& mission, const char* path);
+    // Writes the campaign file's pending changes; false when none is open.
+    BOOL Flush();
     // Writes the mission list and the description into the campaign file and
     // flushes it. False when any write fails: the modified mark stays then.
     BOOL Save();
