@@ -1,8 +1,11 @@
 #include "campaigneditor/model/Campaign.h"
+#include "campaigneditor/model/MissionInfo.h"
 
 #include "EditorFixtureKit.h"
 #include "QuorTestPaths.h"
+#include "compat/mfc/ResourceBundle.h"
 #include "gamedata/ExportedFiles.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/MapFile.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +319,70 @@ TEST_F(CampaignTest, ClosingDeletesOnlyATemporaryFileAndNothingRunsWithoutOne) {
     ASSERT_TRUE(campaign.CreateNew());
     ASSERT_TRUE(second.CreateNew());
     EXPECT_NE(campaign.GetFileName(), second.GetFileName());
+}
+
+} // namespace
+
+namespace {
+
+class MissionInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(library.Started());
+        std::string error;
+        ASSERT_TRUE(mfc::AfxGetResourceBundle().Load(
+            std::string(QUOR_SOURCE_DIR) + "/mapeditor/resources/editors.res", error))
+            << error;
+    }
+    CEditorLibrary library;
+};
+
+TEST_F(MissionInfoTest, LinesNameWhatTheMapHeaderHolds) {
+    const char* folder = nullptr;
+    const char* name = nullptr;
+    ASSERT_EQ(QuorGetTerrainSetInfo(0, folder, name), 1);
+    struct TCase {
+        WORD size;
+        BYTE option;
+        WORD limit;
+        BOOL flag78, flag79;
+        bool knownSet;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {128,
+         1,
+         200,
+         1,
+         0,
+         true,
+         {"Author: Ann", std::string("Terrain: ") + name, "Size: Medium (128 x 128)", "Players: 4",
+          "Map option: Normal", "Unit limit: 200", "First map flag set: Yes", "Second map flag clear: Yes"}},
+        // A size or option without a name has no line; an unknown set an
+        // empty value; a limit of 0 is shown by name.
+        {200,
+         7,
+         0,
+         0,
+         1,
+         false,
+         {"Author: Ann", "Terrain: ", "Players: 4", "Unit limit: Unlimited", "First map flag set: No",
+          "Second map flag clear: No"}},
+    };
+    for (const TCase& t : cases) {
+        CMission m;
+        m.m_strAuthor = "Ann";
+        m.m_strTerrainSet = t.knownSet ? folder : "no such set";
+        m.m_nSize = t.size;
+        m.m_nValue77 = 4;
+        m.m_nValue80 = t.option;
+        m.m_nValue296 = t.limit;
+        m.m_bFlag78 = t.flag78;
+        m.m_bFlag79 = t.flag79;
+        std::vector<std::string> lines;
+        for (const CString& line : MissionInfoLines(m))
+            lines.push_back(line.Str());
+        EXPECT_EQ(lines, t.lines) << t.size;
+    }
 }
 
 } // namespace
