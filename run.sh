@@ -22,6 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release >/dev/null
+[ "${1:-}" = "--campaign-editor" ] && { cmake --build build/release -j "${JOBS:-$(nproc)}" --target QuorCampaign && cd build/release/content && exec ./QuorCampaign; }
 cmake --build build/release -j "${JOBS:-$(nproc)}" --target quor
 cd build/release/content
 exec ./quor "$@"

@@ -33,7 +33,17 @@ CQuorCampaignApp::CQuorCampaignApp() : CWinApp("QuorCampaign") {
 }
 
 BOOL CQuorCampaignApp::InitInstance() {
-    // The program folder, without its last separator.
+    // The engine's file system comes first: it knows the program's folder,
+    // where the resource bundle lies beside the game's ini file.
+    std::string engineError;
+    try {
+        if (TError err = QuorInitFileSystem())
+            engineError = err;
+        else
+            m_engineStarted = true;
+    } catch (const std::exception& e) {
+        engineError = e.what();
+    }
     std::string folder = QuorGetExePath();
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
@@ -44,25 +54,18 @@ BOOL CQuorCampaignApp::InitInstance() {
         return FALSE;
     }
     mfc::SetMessageBoxCaption(CampaignAppTitle().Str());
+    // Without the game's folder and its ini file there is nothing to edit.
+    if (!engineError.empty()) {
+        const std::string message = std::string(Text(IDS_NO_GAME_FOLDER)) + "\n" + engineError;
+        mfc::AfxMessageBox(message.c_str(), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    QuorLoadTerrainSets();
     // Both editors keep their settings under the map editor's profile.
     SetRegistryKey("Brennick\\Quor");
     SetProfileName("QuorEdit");
     m_strCampaignsDir = GetProfileString("", "CampaignsDir", m_strExeDir);
     m_strMapsDir = GetProfileString("", "MapsDir", m_strExeDir);
-    // Without the game's folder and its ini file there is nothing to edit.
-    try {
-        if (TError err = QuorInitFileSystem()) {
-            std::string message = std::string(Text(IDS_NO_GAME_FOLDER)) + "\n" + err;
-            mfc::AfxMessageBox(message.c_str(), MB_OK | MB_ICONERROR);
-            return FALSE;
-        }
-        m_engineStarted = true;
-        QuorLoadTerrainSets();
-    } catch (const std::exception& e) {
-        std::string message = std::string(Text(IDS_NO_GAME_FOLDER)) + "\n" + e.what();
-        mfc::AfxMessageBox(message.c_str(), MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
     try {
         auto* dialog = new CCampaignDlg;
         m_pMainWnd = dialog;

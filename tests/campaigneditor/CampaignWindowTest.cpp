@@ -359,3 +359,47 @@ TEST_F(CampaignWindowTest, MissionsAreAddedReplacedCheckedAndRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+// The program as main starts it: the settings under the map editor's
+// profile, the resource bundle beside the program, the engine on the game's
+// folder, and the main window on a new campaign.
+TEST(CampaignProgramTest, StartsLikeMainAndEndsWithItsWindow) {
+    char pattern[] = "/tmp/qcpXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = std::string(pattern) + "/";
+    setenv("XDG_CONFIG_HOME", pattern, 1);
+    setenv("TMPDIR", pattern, 1);
+    CSettingsStore settings(CSettingsStore::PathFor("Brennick\\Quor", "QuorEdit"));
+    ASSERT_TRUE(settings.WriteString("", "CampaignsDir", dir + "campaigns"));
+    ASSERT_TRUE(settings.WriteString("", "MapsDir", dir + "maps"));
+    CScriptedMessageBoxes boxes;
+    {
+        CQuorCampaignApp app;
+        ASSERT_TRUE(app.InitInstance());
+        auto* dlg = dynamic_cast<CCampaignDlg*>(app.m_pMainWnd);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetWindowText(), kTitle + " - [Untitled.wcm]");
+        EXPECT_EQ(dlg->m_strCampaignsDir, (dir + "campaigns").c_str());
+        EXPECT_EQ(dlg->m_strMapsDir, (dir + "maps").c_str());
+        EXPECT_TRUE(dlg->m_campaign.IsOpen());
+        const std::string temporary = dlg->m_campaign.GetFileName().Str();
+        EXPECT_EQ(temporary.rfind(dir, 0), 0u);
+        app.OnIdle(0);
+        EXPECT_TRUE(dlg->GetBars().IsButtonEnabled(ID_PROGRAM_INFO));
+        dlg->SendMessage(WM_CLOSE);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        EXPECT_FALSE(fs::exists(temporary));
+        app.ExitInstance();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.m_shown.empty());
+    // Reading the settings wrote nothing back.
+    EXPECT_EQ(FileBytes(settings.Path()), settings.Text());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
