@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CCampaign, mfc::CObject)
 
@@ -61,10 +60,38 @@ bool IsSafeMapKey(const char* key) {
     return true;
 }
 
+// A map's base name is its key in the mission list: it must read back as the
+// same key, so nothing the ini reader takes apart or trims is allowed.
+bool IsStorableMapName(const CString& base) {
+    const std::string& name = base.Str();
+    if (!IsSafeMapKey(name.c_str()) || name.front() == ';' || name.front() == '#' || name.front() == '[' ||
+        name.front() == ' ' || name.back() == ' ' || name.front() == '\t' || name.back() == '\t')
+        return false;
+    return name.find_first_of("=\r\n") == std::string::npos;
+}
+
 std::string HostPath(const char* path) {
     std::string host = path != nullptr ? path : "";
     std::replace(host.begin(), host.end(), '\\', '/');
     return host;
+}
+
+DWORD Milliseconds() {
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
+
+// A name beside `path` that no file has yet, for a copy that is renamed over
+// `path` once complete.
+CString StagedName(const char* path) {
+    std::error_code ec;
+    CString staged;
+    DWORD number = Milliseconds();
+    do
+        staged.Format("%s.%u.tmp", path, number++);
+    while (std::filesystem::exists(HostPath(staged), ec));
+    return staged;
 }
 
 // The same file, whatever alias names it: equal canonical paths, or the same
@@ -182,9 +209,7 @@ BOOL CCampaign::CreateNew() {
         folder += '/';
     // The milliseconds since start-up name the file; a name already taken (another editor's
     // campaign) is never reused.
-    DWORD tick = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+    DWORD tick = Milliseconds();
     CString name;
     for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
         name.Format("%s%u%s", folder.c_str(), tick, kCampaignExtension);
@@ -220,7 +245,7 @@ CMission* CCampaign::AddMission(const char* path, BOOL replace, CString* replace
     // The map is read whole first: nothing in the campaign changes for a map
     // that cannot be read.
     std::string bytes;
-    if (base.IsEmpty() || !ReadWhole(path, kMaxMapFileBytes, bytes)) {
+    if (!IsStorableMapName(base) || !ReadWhole(path, kMaxMapFileBytes, bytes)) {
         delete mission;
         return nullptr;
     }
@@ -274,8 +299,7 @@ BOOL CCampaign::ExportMission(const CMission& mission, const char* path) {
     if (m_pFile == nullptr || path == nullptr || *path == '\0')
         return FALSE;
     FlushCmpFile(m_pFile);
-    CString staged;
-    staged.Format("%s.%d.tmp", path, static_cast<int>(getpid()));
+    const CString staged = StagedName(path);
     std::error_code ec;
     CFirstLevelFiles firstLevel;
     if (QuorCopyFile(staged, mission.m_strPath) != nullptr ||
@@ -334,8 +358,7 @@ BOOL CCampaign::SaveAs(const char* path) {
     if (CloseCampaignFile(m_pFile) != 0)
         return FALSE;
     // The copy goes beside the target and replaces it only when complete.
-    CString staged;
-    staged.Format("%s.%d.tmp", path, static_cast<int>(getpid()));
+    const CString staged = StagedName(path);
     std::error_code ec;
     const bool copied = QuorCopyFile(staged, m_strFileName) == nullptr;
     if (!copied || (std::filesystem::rename(HostPath(staged), HostPath(path), ec), ec)) {

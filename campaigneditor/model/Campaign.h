@@ -95,7 +95,9 @@ public:
     // a map of a file name already in the campaign is refused. The map is
     // read whole before anything in the campaign changes, and a replaced
     // mission leaves the list only once the new copy is written: a refused
-    // map or a failed copy leaves the campaign as it was. Null on failure.
+    // map or a failed copy leaves the campaign as it was. A file name that
+    // the mission list could not keep as its key ('=', a leading ';', '#' or
+    // '[', blanks at either end) is refused. Null on failure.
     CMission* AddMission(const char* path, BOOL replace, CString* replacedName = nullptr);
     // Deletes the mission's map from the campaign file and takes the record
     // out of the list (the caller frees it). False when the record is not in

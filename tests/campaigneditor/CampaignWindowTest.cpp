@@ -128,6 +128,14 @@ TEST_F(CampaignWindowTest, StartsOnANewUntitledCampaignWithTheMissionsPage) {
     EXPECT_TRUE(dlg->m_campaign.IsTemporary());
     EXPECT_EQ(dlg->m_wndSheet.GetActivePage(), &dlg->m_pageMissions);
     EXPECT_EQ(dlg->GetBars().GetStatusText(), "Ready");
+    // The sheet stands where its placeholder was.
+    EXPECT_TRUE(dlg->m_wndSheet.IsWindowVisible());
+    EXPECT_FALSE(dlg->GetDlgItem(IDC_SHEET_PLACE)->IsWindowVisible());
+    // A button's prompt shows while the mouse is on it, then the idle prompt.
+    EXPECT_EQ(dlg->SendMessage(WM_SETMESSAGESTRING, ID_CAMPAIGN_OPEN), LRESULT(AFX_IDS_IDLEMESSAGE));
+    EXPECT_EQ(dlg->GetBars().GetStatusText(), "Open a campaign file");
+    dlg->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    EXPECT_EQ(dlg->GetBars().GetStatusText(), "Ready");
     EXPECT_TRUE(boxes.m_shown.empty());
     // Saving an unmodified campaign writes nothing and asks nothing.
     Press(ID_CAMPAIGN_SAVE);

@@ -236,6 +236,11 @@ TEST_F(CampaignTest, FailuresLeaveTheFileAndTheMissionsAsTheyWere) {
         EXPECT_EQ(campaign.AddMission(path.c_str(), TRUE), nullptr);
         EXPECT_EQ(Names(), std::vector<std::string>{"Two Camps"});
     }
+    // A file name the mission list could not keep as its key is refused.
+    for (const char* name : {"a=b.wmp", ";note.wmp", "[maps].wmp", " lead.wmp", ".wmp"}) {
+        EXPECT_EQ(campaign.AddMission(MapAs("Two Camps", name).c_str(), FALSE), nullptr) << name;
+        EXPECT_EQ(Names(), std::vector<std::string>{"Two Camps"});
+    }
     // Save As into a folder that does not exist: still open on the old file.
     EXPECT_FALSE(campaign.SaveAs((dir + "no/such/folder/x.wcm").c_str()));
     EXPECT_TRUE(campaign.IsOpen());
