@@ -46,10 +46,10 @@ QLayout* LayoutHolding(QLayout* layout, QWidget* widget) {
 // The idle prompt comes back when the mouse leaves the tool bar.
 class CLeaveFilter : public QObject {
 public:
-    CLeaveFilter(QObject* parent, CDialogBars* bars, UINT idle)
-        : QObject(parent), m_bars(bars), m_idle(idle) {}
+    CLeaveFilter(QObject* parent, CDialogBars* bars, UINT idle, std::weak_ptr<bool> alive)
+        : QObject(parent), m_bars(bars), m_idle(idle), m_alive(std::move(alive)) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Leave)
+        if (event->type() == QEvent::Leave && !m_alive.expired())
             m_bars->ShowPrompt(m_idle);
         return false;
     }
@@ -57,11 +57,14 @@ public:
 private:
     CDialogBars* m_bars;
     UINT m_idle;
+    std::weak_ptr<bool> m_alive;
 };
 
 } // namespace
 
-CDialogBars::~CDialogBars() = default;
+CDialogBars::~CDialogBars() {
+    m_alive.reset();
+}
 
 BOOL CDialogBars::Create(CDialog* dialog, const std::vector<UINT>& buttons, UINT idlePrompt) {
     QWidget* widget = dialog != nullptr ? dialog->GetWidget() : nullptr;
@@ -84,12 +87,18 @@ BOOL CDialogBars::Create(CDialog* dialog, const std::vector<UINT>& buttons, UINT
         action->setData(id);
         action->setToolTip(text);
         action->setStatusTip(StringPart(id, 0));
-        QObject::connect(action, &QAction::triggered, action,
-                         [dialog, id] { dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-        QObject::connect(action, &QAction::hovered, action, [this, id] { ShowPrompt(id); });
+        const std::weak_ptr<bool> alive = m_alive;
+        QObject::connect(action, &QAction::triggered, action, [dialog, id, alive] {
+            if (!alive.expired())
+                dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        });
+        QObject::connect(action, &QAction::hovered, action, [this, id, alive] {
+            if (!alive.expired())
+                ShowPrompt(id);
+        });
         m_actions.push_back(action);
     }
-    m_toolBar->installEventFilter(new CLeaveFilter(m_toolBar, this, idlePrompt));
+    m_toolBar->installEventFilter(new CLeaveFilter(m_toolBar, this, idlePrompt, m_alive));
     layout->insertWidget(0, m_toolBar);
     m_statusBar = new QStatusBar(widget);
     m_statusBar->setObjectName("statusBar");

@@ -8,6 +8,7 @@
 
 #include "compat/mfc/Dialog.h"
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -56,6 +57,9 @@ private:
     QStatusBar* m_statusBar = nullptr;
     std::vector<QAction*> m_actions;
     UINT m_idlePrompt = 0;
+    // The widgets may outlive the bars (deleted later): what they call back
+    // checks this first.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Gives the place of the dialog's control `placeholderId` in its layout to
