@@ -24,6 +24,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release >/dev/null
+if [ "${1:-}" = "--campaign-editor" ]; then
+  cmake --build build/release -j "${JOBS:-$(nproc)}" --target QuorCampaign
+  cd build/release/content
+  exec ./QuorCampaign
+fi
 cmake --build build/release -j "${JOBS:-$(nproc)}"
 cd build/release/content
 exec ./quor "$@"

@@ -311,6 +311,12 @@ void BlockFileSeeds() {
                     {"MAPS\\campaign description.ini", Text("[CAMPAIGN]\r\nname=Fuzz\r\n")},
                     {"MAPS\\fuzz.wmp", map}},
                    512));
+    // The same campaign as the campaign editor opens it.
+    Seed("campaigneditor", "one-map.wcm",
+         BlockFile({{"MAPS\\maps.ini", Text("[MAPS]\r\nfuzz=\r\n")},
+                    {"MAPS\\campaign description.ini", Text("[CAMPAIGN]\r\nname=Fuzz\r\n")},
+                    {"MAPS\\fuzz.wmp", map}},
+                   512));
 }
 
 // A Standard MIDI File of the given tracks (track bytes without their head).

@@ -85,8 +85,10 @@ public:
                            QString::fromStdString(request.title),
                            QString::fromStdString(request.initialFolder));
         dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                               : QFileDialog::AnyFile);
+        const bool several = request.open && (request.flags & OFN_ALLOWMULTISELECT) != 0;
+        dialog.setFileMode(several                                               ? QFileDialog::ExistingFiles
+                           : request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                                 : QFileDialog::AnyFile);
         if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) == 0)
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         QStringList filters;
@@ -106,7 +108,8 @@ public:
             dialog.selectFile(QString::fromStdString(request.fileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return IDCANCEL;
-        path = dialog.selectedFiles().front().toStdString();
+        path = several ? dialog.selectedFiles().join('\n').toStdString()
+                       : dialog.selectedFiles().front().toStdString();
         return IDOK;
     }
 };
@@ -229,6 +232,29 @@ INT_PTR CFileDialog::DoModal() {
         m_ofn.lpstrFile[n] = 0;
     }
     return IDOK;
+}
+
+std::vector<CString> CFileDialog::GetPathNames() const {
+    std::vector<CString> paths;
+    if (m_path.IsEmpty())
+        return paths;
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) == 0) {
+        paths.push_back(m_path);
+        return paths;
+    }
+    std::string part;
+    for (char c : m_path.Str()) {
+        if (c == '\n') {
+            if (!part.empty())
+                paths.emplace_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        paths.emplace_back(part);
+    return paths;
 }
 
 CString CFileDialog::GetFileName() const {

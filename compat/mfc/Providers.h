@@ -120,6 +120,9 @@ public:
                 CWnd* parent = nullptr);
     INT_PTR DoModal();
     CString GetPathName() const { return m_path; }
+    // Every chosen path: with OFN_ALLOWMULTISELECT the dialog answers one
+    // path a line, in the order chosen; otherwise the one path.
+    std::vector<CString> GetPathNames() const;
     // The file name with its extension.
     CString GetFileName() const;
     // The file name without folder and extension.

@@ -353,12 +353,16 @@ TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHas
     const auto menus = ReadIni(ReadVfsFile("DATA\\menu.ini"));
     const int orderFrames = TBmp(ReadVfsFile("IMAGES\\ORDERS\\buttons.bmp")).height / 48;
     const int iconFrames = TBmp(ReadVfsFile("IMAGES\\ICONS\\icons.bmp")).height / 48;
-    for (const auto& [name, keys] : orders)
-        if (keys.count("IMG"))
+    for (const auto& [name, keys] : orders) {
+        if (keys.count("IMG")) {
             EXPECT_LT(std::stoi(keys.at("IMG")), orderFrames) << name;
-    for (const auto& [name, keys] : icons)
-        if (keys.count("index"))
+        }
+    }
+    for (const auto& [name, keys] : icons) {
+        if (keys.count("index")) {
             EXPECT_LT(std::stoi(keys.at("index")), iconFrames) << name;
+        }
+    }
     // With nothing selected the panel shows the kingdom's views, with
     // computer help also its settings; the tavern offers dice and items.
     ASSERT_EQ(menus.count("ownership"), 1u);
