@@ -1,6 +1,7 @@
 #include "mapeditor/model/AEObj.h"
 
 #include "engine/core/ByteOrder.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 
 #include <cstring>
@@ -59,6 +60,12 @@ const AEKindInfo* FindAEKindInfo(int kind) {
                 return &row;
     }
     return nullptr;
+}
+
+std::string GetAEKindTitle(const AEKindInfo& row, std::string (*resourceString)(DWORD id)) {
+    if (row.titleId == 0)
+        return QuorGetString("quoredit", row.name, 0);
+    return resourceString ? resourceString(row.titleId) : std::string();
 }
 
 std::span<const AEKindInfo> ActionKindTable() {

@@ -51,6 +51,11 @@ struct AEKindInfo {
     int pageCount;
 };
 
+// The title of a kind: the string resource `titleId` as `resourceString`
+// gives it, or for a row without one the string-table entry ("quoredit",
+// name).
+std::string GetAEKindTitle(const AEKindInfo& row, std::string (*resourceString)(DWORD id));
+
 // The row of an action kind (0-27) or an event kind (1000-1007); null for any
 // other number.
 const AEKindInfo* FindAEKindInfo(int kind);

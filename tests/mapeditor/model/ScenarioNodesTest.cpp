@@ -164,6 +164,16 @@ TEST(ScenarioKinds, TablesFactoriesAndSwitches) {
     EXPECT_EQ(Make(22)->GetTime(), nullptr);
 }
 
+// Titles: string resources, but the delay's comes from the string tables.
+TEST(ScenarioKinds, TitlesFromResourcesAndTheStringTables) {
+    CEditorLibrary library;
+    ASSERT_TRUE(library.Started());
+    auto resource = [](DWORD id) { return "resource " + std::to_string(id); };
+    EXPECT_EQ(GetAEKindTitle(*FindAEKindInfo(27), resource), "Wait");
+    EXPECT_EQ(GetAEKindTitle(*FindAEKindInfo(20), resource), "resource 10074");
+    EXPECT_EQ(GetAEKindTitle(*FindAEKindInfo(1004), resource), "resource 10101");
+}
+
 TEST(ScenarioKinds, IdentifierNames) {
     const std::pair<const char*, int> cases[] = {{"E0001", 1},     {"a_b_9", 1},     {"_", 1},
                                                  {"", 0},          {"has space", 0}, {"back`q", 0},
