@@ -105,6 +105,10 @@ bool LoadConversations(tagMapHandle* map) {
 bool LoadNodes(tagMapHandle* map, const char* section, std::uint16_t count,
                CWScriptNode* (*create)(std::uint16_t kind), CItemList* list, char* tail,
                std::uint32_t capacity) {
+    // A map without records of a kind may lack their section (the map
+    // editor saves none then).
+    if (count == 0)
+        return true;
     if (OpenTmpFile(map, section, 0) != nullptr)
         return false;
     for (std::uint16_t i = 0; i < count; ++i) {

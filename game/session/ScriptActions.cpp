@@ -483,7 +483,9 @@ std::uint32_t CWASpawnObj::Execute() {
 bool CWAObjOrder::ReadParams(CScriptReader& in) {
     if (!CWAObjectSetAction::ReadParams(in) || !ReadAreaParam(in, m_area))
         return false;
-    m_order = in.U16();
+    // The map editor stores the order kind as one byte; a tail that ends
+    // there holds it so.
+    m_order = in.Remaining() == 1 ? in.U8() : in.U16();
     return !in.Failed();
 }
 

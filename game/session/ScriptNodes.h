@@ -107,6 +107,8 @@ public:
     virtual ~CScriptReader() = default;
     // Copies `length` bytes; false (and the cursor failed) past the end.
     virtual bool Bytes(void* destination, std::size_t length) = 0;
+    // The bytes left to read; SIZE_MAX where the cursor cannot tell.
+    virtual std::size_t Remaining() const { return SIZE_MAX; }
     bool Failed() const { return m_failed; }
 
     std::uint8_t U8();
@@ -126,7 +128,7 @@ class CScriptBlockReader : public CScriptReader {
 public:
     CScriptBlockReader(const void* data, std::size_t size) : m_in(data, size) {}
     bool Bytes(void* destination, std::size_t length) override;
-    std::size_t Remaining() const { return m_in.Remaining(); }
+    std::size_t Remaining() const override { return m_in.Remaining(); }
 
 private:
     ByteReader m_in;

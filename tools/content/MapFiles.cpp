@@ -305,6 +305,9 @@ TError WriteConversations(tagMapHandle* h) {
     if (!err)
         err = WriteTmpFile(h, bytes.data(), DWORD(bytes.size()));
     CloseTmpFile(h);
+    // The map editor reads the section by the size its header gives.
+    if (!err)
+        h->convSize = DWORD(bytes.size());
     return err;
 }
 
@@ -320,10 +323,14 @@ TError WriteScript(tagMapHandle* h) {
     std::vector<std::uint8_t> clock;
     AppendText(clock, "600000");
     clock.push_back(1); // count down
+    // Chat lines carry the kingdoms they go to (all eight), as the map
+    // editor writes them.
     std::vector<std::uint8_t> greeting;
     AppendText(greeting, "The realms awake.");
+    ByteWriter(greeting).U16(0x00FF);
     std::vector<std::uint8_t> farewell;
     AppendText(farewell, "The first realm has fallen.");
+    ByteWriter(farewell).U16(0x00FF);
     std::vector<std::uint8_t> firstRealm;
     ByteWriter(firstRealm).U16(1); // player 1
 

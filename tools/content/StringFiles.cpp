@@ -74,7 +74,9 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "[save]\nsave = Save\n"
          "[q]\nquit = Do you really want to quit?\nquit_title = Quit\n"
          "[wnd_quests]\ncurquest = Current quest\n"
-         "[wnd_message]\nclose = Close\n";
+         "[wnd_message]\nclose = Close\n"
+         // The map editor's texts that come from the string tables.
+         "[quoredit]\ndelay = Wait\nany = Any object\nmilitary_units = Military units\n";
     s += "[objects]\n";
     for (const TContentClass& c : ContentClasses())
         s += ContentClassName(c.id) + " = " + c.displayName + "\n";

@@ -640,17 +640,25 @@ TEST_F(ScriptActions, OrdersMarkEveryObjectTarget) {
         {kScriptOrderUnload, false, "unload", {point}},
         {kScriptOrderPatrol, false, "patrol", {(2u << 16) | 2u, point}},
     };
-    for (const TCase& c : cases) {
-        const std::size_t before = lockstep->GetCommands().size();
-        const TScriptArea area = c.toObject ? ObjectArea(enemy) : RectArea(20, 20, 21, 21);
-        auto order =
-            MakeNode(kActionObjOrder, "o", CTail().Set(ListedSet({unit}, true)).Area(area).U16(c.order));
-        order->Execute();
-        const auto issued = Issued(before);
-        ASSERT_EQ(issued.size(), 1u) << c.name;
-        EXPECT_EQ(issued[0].orderId, FindOrderDef(c.name)->id) << c.name;
-        EXPECT_EQ(issued[0].parameters, c.parameters) << c.name;
-    }
+    // The order kind as a word, and as the one byte the map editor stores.
+    for (const bool oneByte : {false, true})
+        for (const TCase& c : cases) {
+            const std::size_t before = lockstep->GetCommands().size();
+            const TScriptArea area = c.toObject ? ObjectArea(enemy) : RectArea(20, 20, 21, 21);
+            CTail tail;
+            tail.Set(ListedSet({unit}, true)).Area(area);
+            if (oneByte)
+                tail.U8(static_cast<std::uint8_t>(c.order));
+            else
+                tail.U16(c.order);
+            auto order = MakeNode(kActionObjOrder, "o", tail);
+            ASSERT_NE(order, nullptr) << c.name;
+            order->Execute();
+            const auto issued = Issued(before);
+            ASSERT_EQ(issued.size(), 1u) << c.name;
+            EXPECT_EQ(issued[0].orderId, FindOrderDef(c.name)->id) << c.name;
+            EXPECT_EQ(issued[0].parameters, c.parameters) << c.name;
+        }
     // Order kind 4, and an area object that is gone, give no order.
     const std::size_t before = lockstep->GetCommands().size();
     MakeNode(kActionObjOrder, "o", CTail().Set(ListedSet({unit}, true)).Area(ObjectArea(enemy)).U16(4))
