@@ -16,8 +16,8 @@ constexpr std::uint32_t kGroundLimit = 128;
 constexpr std::uint32_t kGroundAreaLimit = 1024;
 constexpr std::uint32_t kOtherLimit = 2048;
 constexpr std::uint32_t kMinFreeNodes = 8;
-constexpr std::int32_t kTileWidth = 8;
-constexpr std::int32_t kTileHeight = 4;
+constexpr std::uint32_t kTileWidth = 8;
+constexpr std::uint32_t kTileHeight = 4;
 constexpr std::uint32_t kTileCells = kTileWidth * kTileHeight;
 static_assert(kPathNodeCount < 0xFFFF, "a node's index and one fit the cell grid's 16 bits");
 
@@ -35,6 +35,9 @@ struct TPathfindingModule {
     // 64 bytes each, so that a cell's neighbours mostly share its cache line.
     std::vector<std::uint16_t> cellNodes;
     std::int32_t tilesPerRow = 0;
+    // A cell's slot is the sum of the part of its row and that of its column.
+    std::vector<std::uint32_t> rowSlots;
+    std::vector<std::uint32_t> columnSlots;
     std::int32_t gridSide = 0;
     std::vector<TPathNode> nodes;
     std::uint32_t usedNodes = 0;
@@ -102,18 +105,37 @@ inline std::uint32_t ISqrt(std::uint32_t value) {
 // latency would stall every new node.
 constexpr std::int32_t kNearSide = 64;
 
+// floor(sqrt(value)) digit by digit, for the table made at compile time.
+constexpr std::uint32_t BitwiseSquareRoot(std::uint32_t value) {
+    std::uint32_t root = 0;
+    std::uint32_t bit = 1u << 30;
+    while (bit > value)
+        bit >>= 2;
+    while (bit) {
+        if (value >= root + bit) {
+            value -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
 struct TNearDistances {
-    std::uint16_t value[kNearSide * kNearSide];
-    TNearDistances() {
+    std::uint16_t value[kNearSide * kNearSide] = {};
+    constexpr TNearDistances() {
         for (std::int32_t dy = 0; dy < kNearSide; ++dy) {
             for (std::int32_t dx = 0; dx < kNearSide; ++dx)
                 value[dy * kNearSide + dx] =
-                    static_cast<std::uint16_t>(ISqrt(std::uint32_t(dx * dx + dy * dy) * 256));
+                    static_cast<std::uint16_t>(BitwiseSquareRoot(std::uint32_t(dx * dx + dy * dy) * 256));
         }
     }
 };
 
-const TNearDistances g_nearDistances;
+constexpr TNearDistances g_nearDistances;
+static_assert(g_nearDistances.value[4 * kNearSide + 3] == 80 && g_nearDistances.value[kNearSide + 1] == 22);
 
 // PathDistance between two cells given in 16-bit coordinates: the same
 // value, without the saturation test that offsets this small never need.
@@ -137,10 +159,12 @@ bool PrepareCellGrid(std::int32_t size) {
         return false;
     if (g_path.gridSide == size)
         return true;
-    const std::int32_t tilesPerRow = (size + kTileWidth - 1) / kTileWidth;
-    const std::int32_t tileRows = (size + kTileHeight - 1) / kTileHeight;
+    const std::int32_t tilesPerRow = (size + std::int32_t(kTileWidth) - 1) / std::int32_t(kTileWidth);
+    const std::int32_t tileRows = (size + std::int32_t(kTileHeight) - 1) / std::int32_t(kTileHeight);
     try {
         g_path.cellNodes.assign(std::size_t(tilesPerRow) * std::size_t(tileRows) * kTileCells, 0);
+        g_path.rowSlots.resize(std::size_t(size));
+        g_path.columnSlots.resize(std::size_t(size));
     } catch (const std::bad_alloc&) {
         g_path.cellNodes.clear();
         g_path.gridSide = 0;
@@ -148,13 +172,21 @@ bool PrepareCellGrid(std::int32_t size) {
     }
     g_path.gridSide = size;
     g_path.tilesPerRow = tilesPerRow;
+    for (std::uint32_t i = 0; i < std::uint32_t(size); ++i) {
+        g_path.rowSlots[i] =
+            i / kTileHeight * std::uint32_t(tilesPerRow) * kTileCells + i % kTileHeight * kTileWidth;
+        g_path.columnSlots[i] = i / kTileWidth * kTileCells + i % kTileWidth;
+    }
     return true;
 }
 
+// The slot of a cell of the map (x and y are never negative).
 inline std::uint32_t CellSlot(std::int32_t x, std::int32_t y) {
+    const std::uint32_t ux = static_cast<std::uint32_t>(x);
+    const std::uint32_t uy = static_cast<std::uint32_t>(y);
     const std::uint32_t tile =
-        std::uint32_t(y / kTileHeight) * std::uint32_t(g_path.tilesPerRow) + std::uint32_t(x / kTileWidth);
-    return tile * kTileCells + std::uint32_t(y % kTileHeight) * kTileWidth + std::uint32_t(x % kTileWidth);
+        uy / kTileHeight * static_cast<std::uint32_t>(g_path.tilesPerRow) + ux / kTileWidth;
+    return tile * kTileCells + uy % kTileHeight * kTileWidth + ux % kTileWidth;
 }
 
 inline TPathNode* NodeOfSlot(std::uint32_t slot) {
@@ -495,7 +527,12 @@ struct TSearchEnd {
 // all of them at the end.
 template <class TRule, class TGoal>
 TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_t goalX, std::int32_t goalY,
-                         std::int32_t size, const TRule& rule, const TGoal& goal, const TPathNode* start) {
+                         std::int32_t size, const TRule& ruleOfSearch, const TGoal& goal,
+                         const TPathNode* start) {
+    // Copies that the stores into the nodes cannot touch, kept in registers.
+    const TRule rule = ruleOfSearch;
+    const std::uint32_t* const rowSlots = g_path.rowSlots.data();
+    const std::uint32_t* const columnSlots = g_path.columnSlots.data();
     const TPathNode* best = start;
     const TPathNode* previous = nullptr;
     std::uint32_t expanded = 0;
@@ -520,16 +557,19 @@ TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_
         if (FreeNodes() < kMinFreeNodes)
             return {nullptr, best};
         ++g_path.stats.neighbourSets;
+        const std::int32_t nodeX = node->x;
+        const std::int32_t nodeY = node->y;
+        const std::uint32_t nodeG = node->g;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::int32_t x = node->x + offsets[i].dx;
-            const std::int32_t y = node->y + offsets[i].dy;
+            const std::int32_t x = nodeX + offsets[i].dx;
+            const std::int32_t y = nodeY + offsets[i].dy;
             if (x < 0 || y < 0 || x >= size || y >= size)
                 continue;
             const int cost = rule.Cost(node, x, y, offsets[i].dx != 0 && offsets[i].dy != 0);
             if (cost < 0)
                 continue;
-            const std::uint32_t g = node->g + static_cast<std::uint32_t>(cost);
-            const std::uint32_t slot = CellSlot(x, y);
+            const std::uint32_t g = nodeG + static_cast<std::uint32_t>(cost);
+            const std::uint32_t slot = rowSlots[y] + columnSlots[x];
             if (TPathNode* known = NodeOfSlot(slot)) {
                 if (known->g <= g)
                     continue;
