@@ -209,8 +209,10 @@ inline void PlaceInHeap(const THeapEntry& entry, std::uint32_t position) {
     g_path.nodes[entry.node].heapPos = position;
 }
 
-inline void SiftUp(std::uint32_t position) {
-    const THeapEntry entry = g_path.heap[position];
+// The sifts take the entry that moves in hand, never reading back what was
+// just stored: a whole entry read over two halves still being written costs
+// the processor a stall.
+inline void SiftUp(std::uint32_t position, const THeapEntry entry) {
     while (position > 1 && g_path.heap[position / 2].f > entry.f) {
         PlaceInHeap(g_path.heap[position / 2], position);
         position /= 2;
@@ -218,8 +220,7 @@ inline void SiftUp(std::uint32_t position) {
     PlaceInHeap(entry, position);
 }
 
-inline void SiftDown(std::uint32_t position) {
-    const THeapEntry entry = g_path.heap[position];
+inline void SiftDown(std::uint32_t position, const THeapEntry entry) {
     const std::uint32_t count = g_path.heapCount;
     for (;;) {
         std::uint32_t child = position * 2;
@@ -240,10 +241,10 @@ inline void SettleTop() {
     if (!g_path.topTaken)
         return;
     g_path.topTaken = false;
-    PlaceInHeap(g_path.heap[g_path.heapCount], 1);
+    const THeapEntry last = g_path.heap[g_path.heapCount];
     --g_path.heapCount;
     if (g_path.heapCount > 0)
-        SiftDown(1);
+        SiftDown(1, last);
 }
 
 // ---- The node array and the open list, in line for the cell search ----
@@ -265,14 +266,12 @@ inline void OpenPush(TPathNode* node) {
     const THeapEntry entry{node->f, IndexOf(node)};
     if (g_path.topTaken) {
         g_path.topTaken = false;
-        PlaceInHeap(entry, 1);
-        SiftDown(1);
+        SiftDown(1, entry);
         return;
     }
     if (g_path.heapCount + 1 >= g_path.heap.size())
         return; // cannot happen: every node is in the list at most once
-    PlaceInHeap(entry, ++g_path.heapCount);
-    SiftUp(g_path.heapCount);
+    SiftUp(++g_path.heapCount, entry);
 }
 
 inline TPathNode* OpenPop() {
@@ -297,9 +296,10 @@ inline void OpenDecrease(TPathNode* node) {
     const std::uint32_t position = node->heapPos;
     if (position == 0 || position > g_path.heapCount || g_path.heap[position].node != index)
         return;
-    SiftUp(position);
+    const THeapEntry entry{node->f, index};
+    SiftUp(position, entry);
     if (g_path.heap[position].node == index)
-        SiftDown(position);
+        SiftDown(position, entry);
 }
 
 // ---- The search ----
