@@ -18,7 +18,9 @@
 //               towards the goal, guided by the area graph, as a unit does)
 //   Walk        FindPath repeated from the end of each partial path until the
 //               goal is reached, as a unit does while it moves (the cost of a
-//               whole move); "walk_reached" is the share of goals reached
+//               whole move); "walk_reached" is the share of goals reached,
+//               "walk_cells" the cells a move expands and "walk_searches"
+//               the FindPath calls it takes
 //   PlainAStar  a plain A* over all cells to the goal (octile estimate,
 //               binary heap), the whole move at once
 //   Unreachable a target that no way reaches (in the walled-in pocket, or on
@@ -66,6 +68,9 @@ enum EMapKind { kMapOpen, kMapForest, kMapCliffs };
 struct TQuery {
     int sx, sy, gx, gy;
 };
+
+// FindPath calls made so far.
+std::uint32_t g_findPathCalls = 0;
 
 // ---- Maps ----
 
@@ -218,6 +223,7 @@ public:
 
     // One FindPath; the cell it ends on.
     static bool FindOnce(int sx, int sy, int gx, int gy, int& ex, int& ey) {
+        ++g_findPathCalls;
         TPathRequest request;
         request.startX = std::int16_t(sx);
         request.startY = std::int16_t(sy);
@@ -320,14 +326,15 @@ double Micros(TClock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-void Report(benchmark::State& state, std::vector<double>& times, const char* prefix) {
+void Report(benchmark::State& state, std::vector<double>& times, const char* prefix,
+            const char* unit = "_us") {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
     const std::size_t n = times.size();
-    state.counters[std::string(prefix) + "_median_us"] = times[n / 2];
-    state.counters[std::string(prefix) + "_p95_us"] = times[std::min(n - 1, n * 95 / 100)];
-    state.counters[std::string(prefix) + "_p99_us"] = times[std::min(n - 1, n * 99 / 100)];
+    state.counters[std::string(prefix) + "_median" + unit] = times[n / 2];
+    state.counters[std::string(prefix) + "_p95" + unit] = times[std::min(n - 1, n * 95 / 100)];
+    state.counters[std::string(prefix) + "_p99" + unit] = times[std::min(n - 1, n * 99 / 100)];
 }
 
 const char* MapName(EMapKind kind) {
@@ -361,6 +368,8 @@ void RunQueries(benchmark::State& state, CBenchWorld& world) {
     std::vector<double> find;
     std::vector<double> walk;
     std::vector<double> plain;
+    std::vector<double> expanded;
+    std::vector<double> calls;
     std::uint32_t reached = 0;
     std::uint32_t walks = 0;
     for (auto _ : state) {
@@ -374,9 +383,13 @@ void RunQueries(benchmark::State& state, CBenchWorld& world) {
         }
         ForgetAreaRoutes();
         for (const TQuery& q : world.queries) {
+            const TPathStats before = GetPathStats();
+            const std::uint32_t searchesBefore = g_findPathCalls;
             const auto t0 = TClock::now();
             const bool ok = CBenchWorld::Walk(q);
             walk.push_back(Micros(TClock::now() - t0));
+            expanded.push_back(double(GetPathStats().neighbourSets - before.neighbourSets));
+            calls.push_back(double(g_findPathCalls - searchesBefore));
             reached += ok ? 1 : 0;
             ++walks;
         }
@@ -390,6 +403,8 @@ void RunQueries(benchmark::State& state, CBenchWorld& world) {
     Report(state, find, "findpath");
     Report(state, walk, "walk");
     Report(state, plain, "plain_astar");
+    Report(state, expanded, "walk_cells", "");
+    Report(state, calls, "walk_searches", "");
     state.counters["walk_reached"] = double(reached) / double(walks);
     state.counters["map_side"] = GetMapSize();
     if (!walk.empty() && !plain.empty())

@@ -16,17 +16,34 @@ constexpr std::uint32_t kGroundLimit = 128;
 constexpr std::uint32_t kGroundAreaLimit = 1024;
 constexpr std::uint32_t kOtherLimit = 2048;
 constexpr std::uint32_t kMinFreeNodes = 8;
+constexpr std::uint32_t kTileWidth = 8;
+constexpr std::uint32_t kTileHeight = 4;
+constexpr std::uint32_t kTileCells = kTileWidth * kTileHeight;
+static_assert(kPathNodeCount < 0xFFFF, "a node's index and one fit the cell grid's 16 bits");
+
+struct THeapEntry {
+    std::uint32_t f;
+    std::uint32_t node; // index in the node array
+};
 
 struct TPathfindingModule {
     bool ready = false;
     CNamedPool* movePool = nullptr;
-    // The node of every cell of the map in the running search (null: none),
-    // kept between searches; a search clears the slots it used.
-    std::vector<TPathNode*> cellNodes;
+    // The node of every cell of the map in the running search, as its index
+    // in the node array plus one (0: none), kept between searches; a search
+    // clears the slots it used. The grid is laid out in tiles of 8 x 4 cells,
+    // 64 bytes each, so that a cell's neighbours mostly share its cache line.
+    std::vector<std::uint16_t> cellNodes;
+    std::int32_t tilesPerRow = 0;
+    // A cell's slot is the sum of the part of its row and that of its column.
+    std::vector<std::uint32_t> rowSlots;
+    std::vector<std::uint32_t> columnSlots;
     std::int32_t gridSide = 0;
     std::vector<TPathNode> nodes;
     std::uint32_t usedNodes = 0;
-    std::vector<TPathNode*> heap; // 1-based
+    // The open list, 1-based: each entry holds its node's f beside the node's
+    // index, so that the heap is ordered without visiting the nodes.
+    std::vector<THeapEntry> heap;
     std::uint32_t heapCount = 0;
     bool topTaken = false; // the top was popped and still sits at the root
     TPathCostFunc aiRule = nullptr;
@@ -82,6 +99,57 @@ inline std::uint32_t ISqrt(std::uint32_t value) {
     return static_cast<std::uint32_t>(std::sqrt(static_cast<double>(value)));
 }
 
+// PathDistance of the offsets below kNearSide on both axes, looked up: the
+// estimates of a search mostly measure to a goal or a waypoint close by, and
+// the 8 KB table stays in the first-level cache where the square root's
+// latency would stall every new node.
+constexpr std::int32_t kNearSide = 64;
+
+// floor(sqrt(value)) digit by digit, for the table made at compile time.
+constexpr std::uint32_t BitwiseSquareRoot(std::uint32_t value) {
+    std::uint32_t root = 0;
+    std::uint32_t bit = 1u << 30;
+    while (bit > value)
+        bit >>= 2;
+    while (bit) {
+        if (value >= root + bit) {
+            value -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
+struct TNearDistances {
+    std::uint16_t value[kNearSide * kNearSide] = {};
+    constexpr TNearDistances() {
+        for (std::int32_t dy = 0; dy < kNearSide; ++dy) {
+            for (std::int32_t dx = 0; dx < kNearSide; ++dx)
+                value[dy * kNearSide + dx] =
+                    static_cast<std::uint16_t>(BitwiseSquareRoot(std::uint32_t(dx * dx + dy * dy) * 256));
+        }
+    }
+};
+
+constexpr TNearDistances g_nearDistances;
+static_assert(g_nearDistances.value[4 * kNearSide + 3] == 80 && g_nearDistances.value[kNearSide + 1] == 22);
+
+// PathDistance between two cells given in 16-bit coordinates: the same
+// value, without the saturation test that offsets this small never need.
+inline std::uint32_t MapDistance(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+    const std::uint32_t dx = static_cast<std::uint32_t>(ax > bx ? ax - bx : bx - ax);
+    const std::uint32_t dy = static_cast<std::uint32_t>(ay > by ? ay - by : by - ay);
+    if (dx < std::uint32_t(kNearSide) && dy < std::uint32_t(kNearSide))
+        return g_nearDistances.value[dy * kNearSide + dx];
+    const std::uint64_t squared = (std::uint64_t(dx) * dx + std::uint64_t(dy) * dy) * 256;
+    if (squared > 0xFFFFFFFFull)
+        return 0xFFFFFFFFu;
+    return ISqrt(static_cast<std::uint32_t>(squared));
+}
+
 // ---- The cell grid ----
 
 // Makes the grid fit the map; false when the map is too large or memory is
@@ -91,74 +159,159 @@ bool PrepareCellGrid(std::int32_t size) {
         return false;
     if (g_path.gridSide == size)
         return true;
+    const std::int32_t tilesPerRow = (size + std::int32_t(kTileWidth) - 1) / std::int32_t(kTileWidth);
+    const std::int32_t tileRows = (size + std::int32_t(kTileHeight) - 1) / std::int32_t(kTileHeight);
     try {
-        g_path.cellNodes.assign(std::size_t(size) * std::size_t(size), nullptr);
+        g_path.cellNodes.assign(std::size_t(tilesPerRow) * std::size_t(tileRows) * kTileCells, 0);
+        g_path.rowSlots.resize(std::size_t(size));
+        g_path.columnSlots.resize(std::size_t(size));
     } catch (const std::bad_alloc&) {
         g_path.cellNodes.clear();
         g_path.gridSide = 0;
         return false;
     }
     g_path.gridSide = size;
+    g_path.tilesPerRow = tilesPerRow;
+    for (std::uint32_t i = 0; i < std::uint32_t(size); ++i) {
+        g_path.rowSlots[i] =
+            i / kTileHeight * std::uint32_t(tilesPerRow) * kTileCells + i % kTileHeight * kTileWidth;
+        g_path.columnSlots[i] = i / kTileWidth * kTileCells + i % kTileWidth;
+    }
     return true;
 }
 
-inline TPathNode** CellSlot(std::int32_t x, std::int32_t y) {
-    return &g_path.cellNodes[std::size_t(y) * std::size_t(g_path.gridSide) + std::size_t(x)];
+// The slot of a cell of the map (x and y are never negative).
+inline std::uint32_t CellSlot(std::int32_t x, std::int32_t y) {
+    const std::uint32_t ux = static_cast<std::uint32_t>(x);
+    const std::uint32_t uy = static_cast<std::uint32_t>(y);
+    const std::uint32_t tile =
+        uy / kTileHeight * static_cast<std::uint32_t>(g_path.tilesPerRow) + ux / kTileWidth;
+    return tile * kTileCells + uy % kTileHeight * kTileWidth + ux % kTileWidth;
+}
+
+inline TPathNode* NodeOfSlot(std::uint32_t slot) {
+    const std::uint16_t index = g_path.cellNodes[slot];
+    return index ? &g_path.nodes[index - 1u] : nullptr;
+}
+
+inline void SetSlotNode(std::uint32_t slot, const TPathNode* node) {
+    g_path.cellNodes[slot] = static_cast<std::uint16_t>(node - g_path.nodes.data() + 1);
 }
 
 // ---- The open list: a binary heap on f with a lazily removed top ----
 
-inline void PlaceInHeap(TPathNode* node, std::uint32_t position) {
-    g_path.heap[position] = node;
-    node->heapPos = position;
+inline std::uint32_t IndexOf(const TPathNode* node) {
+    return static_cast<std::uint32_t>(node - g_path.nodes.data());
 }
 
-void SiftUp(std::uint32_t position) {
-    TPathNode* node = g_path.heap[position];
-    while (position > 1 && g_path.heap[position / 2]->f > node->f) {
+inline void PlaceInHeap(const THeapEntry& entry, std::uint32_t position) {
+    g_path.heap[position] = entry;
+    g_path.nodes[entry.node].heapPos = position;
+}
+
+// The sifts take the entry that moves in hand, never reading back what was
+// just stored: a whole entry read over two halves still being written costs
+// the processor a stall.
+inline void SiftUp(std::uint32_t position, const THeapEntry entry) {
+    while (position > 1 && g_path.heap[position / 2].f > entry.f) {
         PlaceInHeap(g_path.heap[position / 2], position);
         position /= 2;
     }
-    PlaceInHeap(node, position);
+    PlaceInHeap(entry, position);
 }
 
-void SiftDown(std::uint32_t position) {
-    TPathNode* node = g_path.heap[position];
+inline void SiftDown(std::uint32_t position, const THeapEntry entry) {
+    const std::uint32_t count = g_path.heapCount;
     for (;;) {
         std::uint32_t child = position * 2;
-        if (child > g_path.heapCount)
+        if (child > count)
             break;
-        if (child + 1 <= g_path.heapCount && g_path.heap[child + 1]->f < g_path.heap[child]->f)
+        if (child + 1 <= count && g_path.heap[child + 1].f < g_path.heap[child].f)
             ++child;
-        if (g_path.heap[child]->f >= node->f)
+        if (g_path.heap[child].f >= entry.f)
             break;
         PlaceInHeap(g_path.heap[child], position);
         position = child;
     }
-    PlaceInHeap(node, position);
+    PlaceInHeap(entry, position);
 }
 
 // Removes a popped top that still sits at the root.
-void SettleTop() {
+inline void SettleTop() {
     if (!g_path.topTaken)
         return;
     g_path.topTaken = false;
-    PlaceInHeap(g_path.heap[g_path.heapCount], 1);
+    const THeapEntry last = g_path.heap[g_path.heapCount];
     --g_path.heapCount;
     if (g_path.heapCount > 0)
-        SiftDown(1);
+        SiftDown(1, last);
+}
+
+// ---- The node array and the open list, in line for the cell search ----
+
+inline TPathNode* TakeNode() {
+    if (g_path.usedNodes >= g_path.nodes.size())
+        return nullptr;
+    TPathNode* node = &g_path.nodes[g_path.usedNodes++];
+    *node = TPathNode{};
+    return node;
+}
+
+inline std::uint32_t FreeNodes() {
+    return static_cast<std::uint32_t>(g_path.nodes.size()) - g_path.usedNodes;
+}
+
+inline void OpenPush(TPathNode* node) {
+    node->open = 1;
+    const THeapEntry entry{node->f, IndexOf(node)};
+    if (g_path.topTaken) {
+        g_path.topTaken = false;
+        SiftDown(1, entry);
+        return;
+    }
+    if (g_path.heapCount + 1 >= g_path.heap.size())
+        return; // cannot happen: every node is in the list at most once
+    SiftUp(++g_path.heapCount, entry);
+}
+
+inline TPathNode* OpenPop() {
+    SettleTop();
+    if (g_path.heapCount == 0)
+        return nullptr;
+    g_path.topTaken = true;
+    TPathNode* node = &g_path.nodes[g_path.heap[1].node];
+    node->open = 0;
+    return node;
+}
+
+// The node's f went down: its entry takes the new f (before the popped top
+// is settled, which may pass it) and moves up, or, should it not move, is
+// sifted down as well.
+inline void OpenDecrease(TPathNode* node) {
+    const std::uint32_t index = IndexOf(node);
+    if (node->heapPos != 0 && node->heapPos <= g_path.heapCount && g_path.heap[node->heapPos].node == index)
+        g_path.heap[node->heapPos].f = node->f;
+    SettleTop();
+    // Every node in the list knows its place: no scan.
+    const std::uint32_t position = node->heapPos;
+    if (position == 0 || position > g_path.heapCount || g_path.heap[position].node != index)
+        return;
+    const THeapEntry entry{node->f, index};
+    SiftUp(position, entry);
+    if (g_path.heap[position].node == index)
+        SiftDown(position, entry);
 }
 
 // ---- The search ----
 
-std::uint32_t Estimate(std::int32_t x, std::int32_t y, std::int32_t goalX, std::int32_t goalY) {
-    const std::uint32_t d = PathDistance(x, y, goalX, goalY);
+inline std::uint32_t Estimate(std::int32_t x, std::int32_t y, std::int32_t goalX, std::int32_t goalY) {
+    const std::uint32_t d = MapDistance(x, y, goalX, goalY);
     if (g_path.waypoint >= g_path.route.size())
         return 5 * d;
     if (d == 0)
         return 0;
     const TPathArea* waypoint = g_path.route[g_path.waypoint];
-    std::uint32_t length = PathDistance(x, y, waypoint->x, waypoint->y) + g_path.remaining;
+    std::uint32_t length = MapDistance(x, y, waypoint->x, waypoint->y) + g_path.remaining;
     if (d - d / 8 + 128 > length)
         length = d;
     return d + 4 * length;
@@ -197,14 +350,15 @@ void PlanAreaRoute(const TPathRequest& request, std::int32_t goalX, std::int32_t
 }
 
 // Moves on to the next waypoint once the node stands in the current one.
-void PassWaypoint(const TPathNode* node) {
+inline void PassWaypoint(const TPathNode* node, const TMapCell* cells, std::int32_t size) {
     if (g_path.waypoint >= g_path.route.size())
         return;
     const TPathArea* waypoint = g_path.route[g_path.waypoint];
     if (node->x < waypoint->x0 || node->x > waypoint->x1 || node->y < waypoint->y0 || node->y > waypoint->y1)
         return;
-    const TMapCell* cell = GetMapCell(node->x, node->y);
-    if (!cell || ((cell->word2 & kCellAreaMask) >> kCellAreaShift) != waypoint->id)
+    // The node's cell lies in the map: the search takes no other.
+    const TMapCell& cell = cells[std::size_t(node->y) * std::size_t(size) + std::size_t(node->x)];
+    if (((cell.word2 & kCellAreaMask) >> kCellAreaShift) != waypoint->id)
         return;
     if (g_path.waypoint + 1 < g_path.route.size()) {
         const TPathArea* next = g_path.route[g_path.waypoint + 1];
@@ -256,9 +410,9 @@ const TOffset* NeighboursOf(std::int32_t dx, std::int32_t dy, std::uint32_t& cou
 
 void EndSearch() {
     for (std::uint32_t i = 0; i < g_path.usedNodes; ++i) {
-        if (g_path.nodes[i].slot) {
-            *g_path.nodes[i].slot = nullptr;
-            g_path.nodes[i].slot = nullptr;
+        if (g_path.nodes[i].slot != kNoSlot) {
+            g_path.cellNodes[g_path.nodes[i].slot] = 0;
+            g_path.nodes[i].slot = kNoSlot;
         }
     }
     ResetPathNodes();
@@ -304,6 +458,7 @@ bool WritePath(TPathRequest& request, const TPathNode* end) {
 // The step costs of a search: through the request's callback, or the
 // ground rule tested in line (the same answers as GroundStepCost).
 struct TCallbackRule {
+    const TMapCell* cells;
     TPathRequest* request;
     int Cost(const TPathNode* from, std::int32_t x, std::int32_t y, bool) const {
         return request->cost(request, from, x, y);
@@ -331,58 +486,105 @@ struct TGroundRule {
     }
 };
 
-// The best-first loop of FindPath from the start node that is already in
-// the open list; answers the goal node, or null when the search ended
-// without reaching the goal.
-template <class TRule>
-const TPathNode* RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_t goalX,
-                               std::int32_t goalY, std::int32_t size, const TRule& rule) {
+// GoalWithinRadius: in the goal rectangle, or inside the outer rectangle
+// and nearer to the goal rectangle than the radius.
+inline bool WithinRadius(const TPathRequest& request, std::int32_t x, std::int32_t y) {
+    if (x >= request.goalX0 && x <= request.goalX1 && y >= request.goalY0 && y <= request.goalY1)
+        return true;
+    if (x < request.outerX0 || x > request.outerX1 || y < request.outerY0 || y > request.outerY1)
+        return false;
+    const std::int32_t nx = x < request.goalX0 ? request.goalX0 : (x > request.goalX1 ? request.goalX1 : x);
+    const std::int32_t ny = y < request.goalY0 ? request.goalY0 : (y > request.goalY1 ? request.goalY1 : y);
+    const std::uint32_t squared = static_cast<std::uint32_t>((x - nx) * (x - nx) + (y - ny) * (y - ny));
+    return squared < request.radius;
+}
+
+// The goal test of a search: through the request's callback, or the usual
+// GoalWithinRadius in line.
+struct TCallbackGoal {
+    bool Test(TPathRequest& request, const TPathNode* node) const {
+        return request.goal(&request, node) != 0;
+    }
+};
+
+struct TRadiusGoal {
+    bool Test(TPathRequest& request, const TPathNode* node) const {
+        return WithinRadius(request, node->x, node->y);
+    }
+};
+
+// How a cell search ended: the goal node (null when the goal was not
+// reached) and the most promising node, the smallest f and the first
+// created of equal ones.
+struct TSearchEnd {
+    const TPathNode* reached;
+    const TPathNode* best;
+};
+
+// The best-first loop of FindPath from the start node, which is already in
+// the open list. The most promising node is followed as nodes are made and
+// improved: f only ever goes down, so this gives the same node as a scan of
+// all of them at the end.
+template <class TRule, class TGoal>
+TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_t goalX, std::int32_t goalY,
+                         std::int32_t size, const TRule& ruleOfSearch, const TGoal& goal,
+                         const TPathNode* start) {
+    // Copies that the stores into the nodes cannot touch, kept in registers.
+    const TRule rule = ruleOfSearch;
+    const std::uint32_t* const rowSlots = g_path.rowSlots.data();
+    const std::uint32_t* const columnSlots = g_path.columnSlots.data();
+    const TPathNode* best = start;
     const TPathNode* previous = nullptr;
     std::uint32_t expanded = 0;
     for (;;) {
-        TPathNode* node = PopOpen();
+        TPathNode* node = OpenPop();
         if (!node)
-            return nullptr;
+            return {nullptr, best};
         if (expanded >= limit)
-            return nullptr;
+            return {nullptr, best};
         ++expanded;
         if ((expanded & 7) == 0)
             ++g_path.stats.expandedEights;
-        PassWaypoint(node);
+        PassWaypoint(node, rule.cells, size);
 
         std::uint32_t count = 8;
         const TOffset* offsets = kAllNeighbours;
         if (node->parent && node->parent == previous)
             offsets = NeighboursOf(node->x - node->parent->x, node->y - node->parent->y, count);
         previous = node;
-        if (request.goal(&request, node))
-            return node;
-        if (GetFreePathNodes() < kMinFreeNodes)
-            return nullptr;
+        if (goal.Test(request, node))
+            return {node, best};
+        if (FreeNodes() < kMinFreeNodes)
+            return {nullptr, best};
         ++g_path.stats.neighbourSets;
+        const std::int32_t nodeX = node->x;
+        const std::int32_t nodeY = node->y;
+        const std::uint32_t nodeG = node->g;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::int32_t x = node->x + offsets[i].dx;
-            const std::int32_t y = node->y + offsets[i].dy;
+            const std::int32_t x = nodeX + offsets[i].dx;
+            const std::int32_t y = nodeY + offsets[i].dy;
             if (x < 0 || y < 0 || x >= size || y >= size)
                 continue;
             const int cost = rule.Cost(node, x, y, offsets[i].dx != 0 && offsets[i].dy != 0);
             if (cost < 0)
                 continue;
-            const std::uint32_t g = node->g + static_cast<std::uint32_t>(cost);
-            TPathNode** slot = CellSlot(x, y);
-            if (TPathNode* known = *slot) {
+            const std::uint32_t g = nodeG + static_cast<std::uint32_t>(cost);
+            const std::uint32_t slot = rowSlots[y] + columnSlots[x];
+            if (TPathNode* known = NodeOfSlot(slot)) {
                 if (known->g <= g)
                     continue;
                 known->parent = node;
                 known->g = g;
                 known->f = known->h + g;
+                if (known->f < best->f || (known->f == best->f && known < best))
+                    best = known;
                 if (known->open)
-                    DecreaseOpen(known);
+                    OpenDecrease(known);
                 else
-                    PushOpen(known);
+                    OpenPush(known);
                 continue;
             }
-            TPathNode* fresh = TakePathNode();
+            TPathNode* fresh = TakeNode();
             if (!fresh)
                 continue;
             fresh->x = static_cast<std::int16_t>(x);
@@ -391,9 +593,11 @@ const TPathNode* RunCellSearch(TPathRequest& request, std::uint32_t limit, std::
             fresh->g = g;
             fresh->h = Estimate(x, y, goalX, goalY);
             fresh->f = g + fresh->h;
+            if (fresh->f < best->f)
+                best = fresh;
             fresh->slot = slot;
-            *slot = fresh;
-            PushOpen(fresh);
+            SetSlotNode(slot, fresh);
+            OpenPush(fresh);
         }
     }
 }
@@ -404,7 +608,7 @@ int InitPathfinding() {
     DonePathfinding();
     try {
         g_path.nodes.assign(kPathNodeCount, TPathNode{});
-        g_path.heap.assign(kPathNodeCount + 1, nullptr);
+        g_path.heap.assign(kPathNodeCount + 1, THeapEntry{0, 0});
         g_path.route.reserve(64);
     } catch (const std::bad_alloc&) {
         DonePathfinding();
@@ -475,15 +679,11 @@ std::uint32_t PathDistance(std::int32_t ax, std::int32_t ay, std::int32_t bx, st
 // ---- Nodes and open list ----
 
 TPathNode* TakePathNode() {
-    if (g_path.usedNodes >= g_path.nodes.size())
-        return nullptr;
-    TPathNode* node = &g_path.nodes[g_path.usedNodes++];
-    *node = TPathNode{};
-    return node;
+    return TakeNode();
 }
 
 std::uint32_t GetFreePathNodes() {
-    return static_cast<std::uint32_t>(g_path.nodes.size()) - g_path.usedNodes;
+    return FreeNodes();
 }
 
 std::uint32_t GetUsedPathNodes() {
@@ -504,38 +704,15 @@ void ResetOpenList() {
 }
 
 void PushOpen(TPathNode* node) {
-    node->open = 1;
-    if (g_path.topTaken) {
-        g_path.topTaken = false;
-        PlaceInHeap(node, 1);
-        SiftDown(1);
-        return;
-    }
-    if (g_path.heapCount + 1 >= g_path.heap.size())
-        return; // cannot happen: every node is in the list at most once
-    PlaceInHeap(node, ++g_path.heapCount);
-    SiftUp(g_path.heapCount);
+    OpenPush(node);
 }
 
 TPathNode* PopOpen() {
-    SettleTop();
-    if (g_path.heapCount == 0)
-        return nullptr;
-    g_path.topTaken = true;
-    TPathNode* node = g_path.heap[1];
-    node->open = 0;
-    return node;
+    return OpenPop();
 }
 
 void DecreaseOpen(TPathNode* node) {
-    SettleTop();
-    // Every node in the list knows its place: no scan.
-    const std::uint32_t position = node->heapPos;
-    if (position == 0 || position > g_path.heapCount || g_path.heap[position] != node)
-        return;
-    SiftUp(position);
-    if (g_path.heap[position] == node)
-        SiftDown(position);
+    OpenDecrease(node);
 }
 
 // ---- FindPath ----
@@ -587,32 +764,33 @@ int FindPath(TPathRequest& request) {
         EndSearch();
         return 0;
     }
-    TPathNode* start = TakePathNode();
+    TPathNode* start = TakeNode();
     start->x = request.startX;
     start->y = request.startY;
     start->h = Estimate(start->x, start->y, goalX, goalY);
     start->f = start->h;
     start->slot = CellSlot(start->x, start->y);
-    *start->slot = start;
-    PushOpen(start);
+    SetSlotNode(start->slot, start);
+    OpenPush(start);
 
     // The ground rule is by far the most asked: it is tested in line, on
     // the map's cells, instead of through the callback.
-    const TPathNode* reached = nullptr;
+    TSearchEnd end{};
     if (request.cost == GroundStepCost) {
         const TGroundRule rule{GetMapCells(), size, GetMapHeightLimit(), PassableBlocks(&request)};
-        reached = RunCellSearch(request, limit, goalX, goalY, size, rule);
+        if (request.goal == GoalWithinRadius)
+            end = RunCellSearch(request, limit, goalX, goalY, size, rule, TRadiusGoal{}, start);
+        else
+            end = RunCellSearch(request, limit, goalX, goalY, size, rule, TCallbackGoal{}, start);
     } else {
-        reached = RunCellSearch(request, limit, goalX, goalY, size, TCallbackRule{&request});
+        end = RunCellSearch(request, limit, goalX, goalY, size, TCallbackRule{GetMapCells(), &request},
+                            TCallbackGoal{}, start);
     }
+    const TPathNode* reached = end.reached;
 
     if (!reached) {
-        // The most promising node: the smallest f, the first of equal ones.
-        const TPathNode* best = &g_path.nodes[0];
-        for (std::uint32_t i = 1; i < g_path.usedNodes; ++i) {
-            if (g_path.nodes[i].f < best->f)
-                best = &g_path.nodes[i];
-        }
+        // The most promising node.
+        const TPathNode* best = end.best;
         if (best == start) {
             EndSearch();
             return 0;
@@ -771,16 +949,5 @@ bool IsGroundCellPassable(std::int32_t x, std::int32_t y) {
 }
 
 int GoalWithinRadius(TPathRequest* request, const TPathNode* node) {
-    const std::int32_t x = node->x;
-    const std::int32_t y = node->y;
-    if (x >= request->goalX0 && x <= request->goalX1 && y >= request->goalY0 && y <= request->goalY1)
-        return 1;
-    if (x < request->outerX0 || x > request->outerX1 || y < request->outerY0 || y > request->outerY1)
-        return 0;
-    const std::int32_t nx =
-        x < request->goalX0 ? request->goalX0 : (x > request->goalX1 ? request->goalX1 : x);
-    const std::int32_t ny =
-        y < request->goalY0 ? request->goalY0 : (y > request->goalY1 ? request->goalY1 : y);
-    const std::uint32_t squared = static_cast<std::uint32_t>((x - nx) * (x - nx) + (y - ny) * (y - ny));
-    return squared < request->radius ? 1 : 0;
+    return WithinRadius(*request, node->x, node->y) ? 1 : 0;
 }

@@ -60,6 +60,9 @@ constexpr int kStepImpossible = -1;
 constexpr std::uint32_t kPathNodeCount = 4096;
 constexpr std::uint32_t kPathPageGridSide = 64; // pages per row: maps up to 512 x 512
 
+// A search node without a slot in the cell grid.
+constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+
 // One cell to step onto; a path is a chain of them from the first cell after
 // the start to the last one.
 struct TUnitMove {
@@ -78,8 +81,8 @@ struct TPathNode {
     std::uint32_t f = 0;       // g + h
     std::uint32_t open = 0;    // 1 while in the open list
     TPathNode* parent = nullptr;
-    TPathNode** slot = nullptr; // the node's slot in the cell grid
-    std::uint32_t heapPos = 0;  // its place in the open list while open
+    std::uint32_t slot = kNoSlot; // the node's slot in the cell grid
+    std::uint32_t heapPos = 0;    // its place in the open list while open
 };
 
 // A goal test: non-zero when the node's cell is a goal.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -411,6 +412,85 @@ TEST_F(PathFinderTest, OtherRulesSearchFartherThanGroundMovers) {
         EXPECT_EQ(cells.back(), std::make_pair(1, kSide - 1));
         ExpectWalkable(0, 2, cells, GroundStepCost);
     }
+}
+
+// Many searches of every rule on a generated map give the paths they have
+// always given: the running checksum of the paths, their lengths, the
+// searches that found one and the cells they end on are pinned. The map has
+// clumps of buildings, units that may or may not be passed, water with
+// bridges, cliffs, high land that may be entered and gates, so that long
+// searches meet ties, re-opened cells, partial paths and area routes, and
+// the area graph's route cache fills and is cleared as the ground changes.
+TEST_F(PathFinderTest, ManySearchesOfEveryRuleGiveThePathsTheyAlwaysGave) {
+    constexpr int kSide = 128;
+    std::uint32_t seed = 20261213;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> rows(kSide, std::string(kSide, '.'));
+    const char kinds[] = {'B', 'B', 'o', 'p', '~', '^', 'H', '#', 'G'};
+    for (int clump = 0; clump < 260; ++clump) {
+        const char kind = kinds[next(sizeof kinds)];
+        const int cx = int(next(kSide));
+        const int cy = int(next(kSide));
+        const int radius = 1 + int(next(kind == '~' ? 7 : 4));
+        for (int y = cy - radius; y <= cy + radius; ++y) {
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (x >= 0 && y >= 0 && x < kSide && y < kSide && next(100) < 70)
+                    rows[std::size_t(y)][std::size_t(x)] = kind;
+            }
+        }
+    }
+    for (int i = 0; i < 40; ++i) // bridge decks across the water
+        rows[std::size_t(next(kSide))][std::size_t(next(kSide))] = '=';
+    MakeTextMap(rows);
+    ASSERT_EQ(InitPathAreas(), 0);
+
+    const TPathCostFunc rules[] = {GroundStepCost, GroundStepCost,     GroundStepCost,
+                                   GroundStepCost, GroundGateStepCost, AmphibiousStepCost,
+                                   WaterStepCost,  AirStepCost,        GroundAreaStepCost};
+    std::uint32_t found = 0;
+    std::uint64_t steps = 0;
+    std::uint64_t ends = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const TPathCostFunc cost = rules[next(sizeof rules / sizeof rules[0])];
+        const int sx = int(next(kSide));
+        const int sy = int(next(kSide));
+        const int gx = int(next(kSide));
+        const int gy = int(next(kSide));
+        TPathRequest request = Request(sx, sy, gx, gy, cost);
+        request.goalX1 = static_cast<std::int16_t>(gx + int(next(3)));
+        request.goalY1 = static_cast<std::int16_t>(gy + int(next(3)));
+        request.radius = next(4);
+        request.flags = next(4) == 0 ? kPathPassableBlocks : 0;
+        if (cost == GroundAreaStepCost)
+            request.width = request.height = 2;
+        if (FindPath(request)) {
+            ++found;
+            steps += request.stepCount;
+            for (const TUnitMove* move = request.moves; move; move = move->next) {
+                if (!move->next)
+                    ends = ends * 31 + std::uint64_t(move->y * kSide + move->x);
+            }
+            FreeMoveList(request.moves);
+        }
+        // Now and then the ground changes: a building goes up or comes down.
+        if (i % 50 == 49) {
+            const int x = int(next(kSide - 4));
+            const int y = int(next(kSide - 4));
+            const std::uint32_t word = next(2) ? TextCellWord('B') : TextCellWord('.');
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx)
+                    GetMapCell(x + dx, y + dy)->word = word;
+            UpdatePathAreas(
+                TShortRect{std::int16_t(x), std::int16_t(y), std::int16_t(x + 2), std::int16_t(y + 2)});
+        }
+    }
+    EXPECT_EQ(found, 1281u);
+    EXPECT_EQ(steps, 72624u);
+    EXPECT_EQ(ends, 11231992345866308523u);
+    EXPECT_EQ(GetPathStats().checksum, 4522640);
 }
 
 } // namespace
