@@ -12,6 +12,7 @@
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TestSave.h"
+#include "tests/game/session/ScriptWorldTest.h"
 
 #include <gtest/gtest.h>
 
@@ -83,29 +84,8 @@ public:
     std::vector<std::string> log;
 };
 
-class ConversationTest : public CObjectWorldTest {
+class ConversationTest : public CScriptWorldTest<CConvInterface> {
 protected:
-    void SetUp() override {
-        CObjectWorldTest::SetUp();
-        ResetMapFileState();
-        InitRules();
-        ClearScriptVariables();
-        InitGameSessionState();
-        GetGameSessionState().gameExists = 1;
-        SetInterfaceServices(&ui);
-        InstallConversations();
-    }
-    void TearDown() override {
-        FreeRules();
-        RemoveConversations();
-        SetInterfaceServices(nullptr);
-        InitGameSessionState();
-        if (m_map)
-            CloseMapFile(m_map);
-        ResetMapFileState();
-        CObjectWorldTest::TearDown();
-    }
-
     // Two speakers on the map; `low` has the smaller handle.
     void MakeSpeakers() {
         low = Create(1, 10, 12, 1);
@@ -138,10 +118,8 @@ protected:
         return out;
     }
 
-    CConvInterface ui;
     CWVisualObject* low = nullptr;
     CWVisualObject* high = nullptr;
-    tagMapHandle* m_map = nullptr;
 };
 
 using TDialogChanges = std::vector<std::pair<std::int32_t, std::int32_t>>;
@@ -443,12 +421,12 @@ TEST_F(ConversationTest, TheRegistryReadsConversationsStartsThemByNameAndSavesTh
     for (const Bytes& record : {Record("Gate talk", {{1, 9, 1, "", "", {}}}),
                                 Record("Camp", {{1, 9, 0, "", "", {}}, {2, 8, 1, "", "", {1}}})})
         section.insert(section.end(), record.begin(), record.end());
-    m_map = CreateMemoryMapFile("conv");
-    ASSERT_NE(m_map, nullptr);
-    ASSERT_EQ(OpenTmpFile(m_map, "conv", 1), nullptr);
-    ASSERT_EQ(WriteTmpFile(m_map, section.data(), DWORD(section.size())), nullptr);
-    CloseTmpFile(m_map);
-    ASSERT_EQ(LoadRules(m_map), 0);
+    map = CreateMemoryMapFile("conv");
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(OpenTmpFile(map, "conv", 1), nullptr);
+    ASSERT_EQ(WriteTmpFile(map, section.data(), DWORD(section.size())), nullptr);
+    CloseTmpFile(map);
+    ASSERT_EQ(LoadRules(map), 0);
     ASSERT_EQ(GetConversationCount(), 2u);
     EXPECT_STREQ(GetConversation(1)->GetName(), "Camp");
 
@@ -473,13 +451,13 @@ TEST_F(ConversationTest, TheRegistryReadsConversationsStartsThemByNameAndSavesTh
 
     // A bad record fails the map's script.
     ClearRules();
-    CloseMapFile(m_map);
+    CloseMapFile(map);
     section.insert(section.begin() + 4, 70, 'x'); // a first name past its field
-    m_map = CreateMemoryMapFile("conv");
-    ASSERT_EQ(OpenTmpFile(m_map, "conv", 1), nullptr);
-    ASSERT_EQ(WriteTmpFile(m_map, section.data(), DWORD(section.size())), nullptr);
-    CloseTmpFile(m_map);
-    EXPECT_EQ(LoadRules(m_map), 1);
+    map = CreateMemoryMapFile("conv");
+    ASSERT_EQ(OpenTmpFile(map, "conv", 1), nullptr);
+    ASSERT_EQ(WriteTmpFile(map, section.data(), DWORD(section.size())), nullptr);
+    CloseTmpFile(map);
+    EXPECT_EQ(LoadRules(map), 1);
     EXPECT_EQ(GetConversationCount(), 0u);
 }
 

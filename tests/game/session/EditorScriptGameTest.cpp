@@ -11,7 +11,7 @@
 #include "mapeditor/model/Actions.h"
 #include "mapeditor/model/Events.h"
 #include "mapeditor/model/ScenarioLists.h"
-#include "tests/support/ObjectWorldTest.h"
+#include "tests/game/session/ScriptWorldTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +22,8 @@ namespace {
 
 class CQuietInterface : public CInterfaceServices {};
 
-class EditorScriptGameTest : public CObjectWorldTest {
+class EditorScriptGameTest : public CScriptWorldTest<CQuietInterface> {
 protected:
-    void SetUp() override {
-        CObjectWorldTest::SetUp();
-        ResetMapFileState();
-        InitRules();
-        ClearScriptVariables();
-        InitGameSessionState();
-        GetGameSessionState().gameExists = 1;
-        SetInterfaceServices(&ui);
-        InstallConversations();
-    }
-    void TearDown() override {
-        FreeRules();
-        RemoveConversations();
-        SetInterfaceServices(nullptr);
-        InitGameSessionState();
-        if (map)
-            CloseMapFile(map);
-        ResetMapFileState();
-        CObjectWorldTest::TearDown();
-    }
-
     // Writes the scenario into a new map as the editor saves it.
     tagMapHandle* Save(CScenarioLists& lists) {
         map = CreateMemoryMapFile("edited");
@@ -55,9 +34,6 @@ protected:
         EXPECT_TRUE(lists.SaveConversations(map)) << lists.Message();
         return map;
     }
-
-    CQuietInterface ui;
-    tagMapHandle* map = nullptr;
 };
 
 template <typename T> T* Add(CScenarioLists& lists, const char* name) {

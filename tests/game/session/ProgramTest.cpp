@@ -47,6 +47,7 @@
 #include "game/units/Peon.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VfsFile.h"
 #include "QuorTestPaths.h"
@@ -235,42 +236,8 @@ std::vector<std::string> SeamSettersOfTheSources() {
 // folder. After every pass of the frame loop `watch` may look at the running
 // program; the run ends (RequestExit) once it returns true or after a bound
 // of passes.
-class GameProgramTest : public ::testing::Test {
+class GameProgramTest : public CProgramRunTest {
 protected:
-    void SetUp() override {
-        Reset();
-        ClearHeadlessMessageBoxLog();
-    }
-    void TearDown() override {
-        SetInterfaceServices(nullptr);
-        SetProgramDirectoryOverride(nullptr);
-        Reset();
-    }
-    static void Reset() {
-        InitProgramState();
-        InitGameConfig();
-        InitStartSettings();
-        InitFrameLoopState();
-        ResetGraphicsSettings();
-        InitGameSessionState();
-        InitPlayerSetupTable();
-        InitDemoState();
-    }
-    int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000) {
-        SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
-        TProgramEntry& entry = GetProgramState().entry;
-        // The switch counts only as the last word of the line.
-        entry.commandLine = commandLine + " -multiinst";
-        entry.headless = true;
-        int passes = 0;
-        entry.afterFramePass = [&] {
-            if (!GetFrameLoopState().running)
-                return;
-            if (watch() || ++passes >= maxPasses)
-                RequestExit(0);
-        };
-        return GameMain();
-    }
     static TNetSession* Session() { return GetGameSessionState().netSession; }
     // Watches the game: true once `ticks` ticks have run since it was first
     // seen.

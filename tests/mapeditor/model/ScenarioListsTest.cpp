@@ -2,7 +2,7 @@
 // shared library: rule records, the "conv" section's bytes, maps written and
 // read back, damaged sections refused without touching what was loaded, and
 // the changes that run through the lists.
-#include "EditorFixtureKit.h"
+#include "ScenarioBytes.h"
 #include "QuorTestPaths.h"
 #include "engine/core/ByteOrder.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -22,34 +22,9 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Str(const std::string& s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes W(WORD v) {
-    return {BYTE(v), BYTE(v >> 8)};
-}
-
-class ScenarioSections : public ::testing::Test {
+class ScenarioSections : public CMemoryMapTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        map = CreateMemoryMapFile("scenario");
-        ASSERT_NE(map, nullptr);
-    }
-    void TearDown() override {
-        if (map)
-            CloseMapFile(map);
-    }
+    ScenarioSections() : CMemoryMapTest("scenario") {}
 
     Bytes Section(const char* name) {
         Bytes bytes;
@@ -113,9 +88,6 @@ protected:
         hello->AddFollowUp(again);
         lists.conversations.push_back(std::move(conversation));
     }
-
-    CEditorLibrary library;
-    tagMapHandle* map = nullptr;
 };
 
 TEST(RuleRecords, AddRemoveAndMove) {

@@ -1,7 +1,7 @@
 // The scenario nodes against the shared library: the kind tables, the packed
 // bytes of every action and event kind as they land in the map's sections,
 // reading them back, damaged records, and the references to placed objects.
-#include "EditorFixtureKit.h"
+#include "ScenarioBytes.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/model/Actions.h"
 #include "mapeditor/model/Events.h"
@@ -16,44 +16,15 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Str(const std::string& s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes W(WORD v) {
-    return {BYTE(v), BYTE(v >> 8)};
-}
-
-Bytes D(DWORD v) {
-    return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-}
-
 // The selectors and blocks as the record holds them, spelled out byte by byte.
 const Bytes kFilterSelector = {1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, '0', 0};
 const Bytes kListSelector = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, '0', 0};
 const Bytes kArea = Bytes{0} + D(0) + D(0) + D(0) + D(0) + W(0) + Str("0");
 const Bytes kHolder = {0, 0xFF, 0xFF, 0, 0, 0, 0};
 
-class ScenarioNodes : public ::testing::Test {
+class ScenarioNodes : public CMemoryMapTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        map = CreateMemoryMapFile("nodes");
-        ASSERT_NE(map, nullptr);
-    }
-    void TearDown() override {
-        if (map)
-            CloseMapFile(map);
-    }
+    ScenarioNodes() : CMemoryMapTest("nodes") {}
 
     // The node written alone into a section, as the section's bytes.
     Bytes Written(const CAEObj& node) {
@@ -74,9 +45,6 @@ protected:
         std::memcpy(head.data(), name.data(), name.size());
         return head + W(kind) + W(WORD(data.size())) + data;
     }
-
-    CEditorLibrary library;
-    tagMapHandle* map = nullptr;
 };
 
 std::unique_ptr<CAEObj> Make(int kind) {

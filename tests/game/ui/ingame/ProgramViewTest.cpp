@@ -23,6 +23,7 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
 
@@ -38,41 +39,8 @@
 
 namespace {
 
-class ProgramViewTest : public ::testing::Test {
+class ProgramViewTest : public CProgramRunTest {
 protected:
-    void SetUp() override {
-        Reset();
-        ClearHeadlessMessageBoxLog();
-    }
-    void TearDown() override {
-        SetProgramDirectoryOverride(nullptr);
-        Reset();
-    }
-    static void Reset() {
-        InitProgramState();
-        InitGameConfig();
-        InitStartSettings();
-        InitFrameLoopState();
-        ResetGraphicsSettings();
-        InitGameSessionState();
-        InitPlayerSetupTable();
-        InitDemoState();
-    }
-    // Runs the program until `watch` answers true (or a bound of passes).
-    int Run(const std::string& commandLine, const std::function<bool()>& watch) {
-        SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
-        TProgramEntry& entry = GetProgramState().entry;
-        entry.commandLine = commandLine + " -multiinst";
-        entry.headless = true;
-        int passes = 0;
-        entry.afterFramePass = [&] {
-            if (!GetFrameLoopState().running)
-                return;
-            if (watch() || ++passes >= 3000)
-                RequestExit(0);
-        };
-        return GameMain();
-    }
     // A saved game of "Two Camps" a few seconds in.
     std::string MakeSave() {
         const std::string path = m_folder.Dir() + "camps.wsv";

@@ -1,0 +1,61 @@
+// Runs the game program as main does, headless on the starter content, with
+// the process-wide state it leaves put back around each test. `watch` is
+// asked after every frame pass of the program and ends the run (RequestExit)
+// once it answers true, or after a bound of passes.
+#pragma once
+
+#include "compat/MessageBox.h"
+#include "engine/files/DiskService.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "game/session/CommandLine.h"
+#include "game/session/Demo.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
+#include "game/session/StartScreens.h"
+#include "QuorTestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class CProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        ClearHeadlessMessageBoxLog();
+    }
+    void TearDown() override {
+        SetInterfaceServices(nullptr);
+        SetProgramDirectoryOverride(nullptr);
+        Reset();
+    }
+    static void Reset() {
+        InitProgramState();
+        InitGameConfig();
+        InitStartSettings();
+        InitFrameLoopState();
+        ResetGraphicsSettings();
+        InitGameSessionState();
+        InitPlayerSetupTable();
+        InitDemoState();
+    }
+    int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000) {
+        SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
+        TProgramEntry& entry = GetProgramState().entry;
+        // The switch counts only as the last word of the line.
+        entry.commandLine = commandLine + " -multiinst";
+        entry.headless = true;
+        int passes = 0;
+        entry.afterFramePass = [&] {
+            if (!GetFrameLoopState().running)
+                return;
+            if (watch() || ++passes >= maxPasses)
+                RequestExit(0);
+        };
+        return GameMain();
+    }
+};
