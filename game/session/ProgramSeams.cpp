@@ -22,6 +22,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/ScenarioRules.h"
+#include "gamedata/Colors.h"
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/CampaignFile.h"
@@ -80,10 +81,17 @@ template <class Gate, class Address> bool CanOpenDatagramGate() {
 // ---- The program ----
 
 bool CGameProgramServices::InitGameModules() {
-    return InitImages() == nullptr;
+    if (InitImages() != nullptr)
+        return false;
+    // The colour table, the player colours and the kingdoms' colour maps
+    // from the master palette: every picture of a kingdom is drawn through
+    // its map.
+    QuorInitColors();
+    return true;
 }
 
 void CGameProgramServices::DoneGameModules() {
+    QuorDoneColors();
     DoneImages();
 }
 

@@ -22,6 +22,7 @@
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameInterface.h"
+#include "gamedata/Colors.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
@@ -85,6 +86,7 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
     TFrameLook look;
     bool installed = false;
     bool circles = false;
+    bool colourMaps = false;
     int objects = 0;
     int frames = 0;
     ASSERT_EQ(Run("\"" + save + "\"",
@@ -96,6 +98,7 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
                                   typeid(GetViewServices()) == typeid(CGameViewServices) &&
                                   typeid(GetInterfaceServices()) == typeid(CGameInterface);
                       circles = GetCircleTable(5) != nullptr;
+                      colourMaps = QuorGetColorMap(1) != nullptr && QuorGetColorMap(8) != nullptr;
                       if (++frames < 20)
                           return false;
                       objects = 0;
@@ -107,6 +110,8 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
               0);
     EXPECT_TRUE(installed);
     EXPECT_TRUE(circles);
+    // The kingdoms' pictures are drawn through their colour maps.
+    EXPECT_TRUE(colourMaps);
     // The local camp's units and buildings stand in the draw list.
     EXPECT_GT(objects, 3);
     // The explored land around the camp with the objects on it, not a black
@@ -118,6 +123,7 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
     EXPECT_EQ(GetGameView(), nullptr);
     EXPECT_FALSE(IsInGameInterfaceInstalled());
     EXPECT_EQ(GetCircleTable(5), nullptr);
+    EXPECT_EQ(QuorGetColorMap(1), nullptr);
     EXPECT_EQ(GetSavedGameModule(kSavedGameModuleCount - 2).save, nullptr);
 }
 
