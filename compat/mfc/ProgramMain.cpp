@@ -41,4 +41,9 @@ void AfxPostQuitMessage(int code) {
             qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
+void AfxPumpPendingMessages() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
 } // namespace mfc

@@ -19,4 +19,8 @@ int AfxRunProgram(int argc, char** argv);
 // Ends the event loop with `code` once the current event is done.
 void AfxPostQuitMessage(int code);
 
+// Handles the window system's pending events (deferred deletions, repaints)
+// without waiting for more.
+void AfxPumpPendingMessages();
+
 } // namespace mfc

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +66,7 @@ protected:
     void TearDown() override {
         if (!gone)
             dlg->DestroyWindow();
-        QApplication::processEvents();
+        AfxPumpPendingMessages();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -401,7 +399,7 @@ TEST(CampaignProgramTest, StartsLikeMainAndEndsWithItsWindow) {
         EXPECT_FALSE(fs::exists(temporary));
         app.ExitInstance();
     }
-    QApplication::processEvents();
+    AfxPumpPendingMessages();
     EXPECT_TRUE(boxes.m_shown.empty());
     // Reading the settings wrote nothing back.
     EXPECT_EQ(FileBytes(settings.Path()), settings.Text());
