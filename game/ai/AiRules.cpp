@@ -85,6 +85,21 @@ int SummonSpell(std::uint16_t classId) {
     }
 }
 
+// Whether a kingdom's count of a class reaches the wanted number: units
+// and other objects count whole, buildings only once finished; -1 for a
+// class that is none of these.
+int ReachesCount(int category, std::int64_t count, std::int64_t building, std::int64_t want) {
+    switch (category) {
+    case 1:
+    case 3:
+        return count >= want ? 1 : 0;
+    case 2:
+        return count - building >= want ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 // ---- Counting ----
@@ -162,15 +177,9 @@ int PlayerAi::EvaluateCondition(DWORD c) {
                 return static_cast<std::int64_t>(UnitCount(Player)) >= want ? 1 : 0;
             std::int32_t count = 0, building = 0;
             CountOwned(static_cast<std::uint16_t>(cond.argument), count, building);
-            switch (ClassCategory(static_cast<std::uint16_t>(cond.argument))) {
-            case 1:
-            case 3:
-                return count >= want ? 1 : 0;
-            case 2:
-                return count - building >= want ? 1 : 0;
-            default:
-                return cond.argument == kAiKindField && count >= want ? 1 : 0;
-            }
+            const int met =
+                ReachesCount(ClassCategory(static_cast<std::uint16_t>(cond.argument)), count, building, want);
+            return met >= 0 ? met : (cond.argument == kAiKindField && count >= want ? 1 : 0);
         }
         case AICOND_TIME:
             return GetGameTime() >= cond.argument ? 1 : 0;
@@ -227,15 +236,8 @@ int PlayerAi::EvaluateCondition(DWORD c) {
             }
             if (cond.argument == 0)
                 return count >= want ? 1 : 0;
-            switch (ClassCategory(static_cast<std::uint16_t>(cond.argument))) {
-            case 1:
-            case 3:
-                return count >= want ? 1 : 0;
-            case 2:
-                return count - building >= want ? 1 : 0;
-            default:
-                return 0;
-            }
+            return std::max(0, ReachesCount(ClassCategory(static_cast<std::uint16_t>(cond.argument)), count,
+                                            building, want));
         }
         default:
             return 0;

@@ -143,6 +143,18 @@ int SelectNearestOwnUnit(CWVisualObject* best, CWVisualObject* candidate, int*, 
     return c < b ? 1 : 0;
 }
 
+// A search step's answer: 2 when nothing was found, else 1 with the found
+// object as the output command's place and target.
+std::uint16_t TargetFound(TProgramCmd* out, const CWVisualObject* found) {
+    if (!found)
+        return 2;
+    if (out) {
+        out->SetCell(found->tileX, found->tileY);
+        out->SetB(found->GetHandle());
+    }
+    return 1;
+}
+
 } // namespace
 
 std::uint32_t UnloadPassengers(CWVisualObject& holder, std::int16_t x, std::int16_t y, std::uint8_t region) {
@@ -239,13 +251,7 @@ std::uint16_t CWUnit::PickPassengerStep() {
     }
     for (const TObjectHandle handle : gone)
         passengers->RemoveHandle(handle);
-    if (!next || !HasRoomFor(*this))
-        return 2;
-    if (cmdOut) {
-        cmdOut->SetCell(next->tileX, next->tileY);
-        cmdOut->SetB(next->GetHandle());
-    }
-    return 1;
+    return TargetFound(cmdOut, HasRoomFor(*this) ? next : nullptr);
 }
 
 // "Wait passenger" (84): 1 while the passenger that the fetching walk names
@@ -347,13 +353,7 @@ std::uint16_t CWUnit::FindNearestUnitStep() {
     CWVisualObject* found =
         SelectBestInRadius(tileX, tileY, static_cast<std::int16_t>(radius), SelectNearestOwnUnit,
                            reinterpret_cast<std::uintptr_t>(static_cast<CWVisualObject*>(this)), 0);
-    if (!found)
-        return 2;
-    if (cmdOut) {
-        cmdOut->SetCell(found->tileX, found->tileY);
-        cmdOut->SetB(found->GetHandle());
-    }
-    return 1;
+    return TargetFound(cmdOut, found);
 }
 
 // "Find nearest resource item" (67): the nearest bundle of resources lying
@@ -379,11 +379,5 @@ std::uint16_t CWUnit::FindResourceItemStep() {
             }
         }
     }
-    if (!found)
-        return 2;
-    if (cmdOut) {
-        cmdOut->SetCell(found->tileX, found->tileY);
-        cmdOut->SetB(found->GetHandle());
-    }
-    return 1;
+    return TargetFound(cmdOut, found);
 }
