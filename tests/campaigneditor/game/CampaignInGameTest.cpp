@@ -17,6 +17,7 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
 #include "gamedata/Startup.h"
+#include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -74,48 +75,27 @@ private:
     std::string m_dir;
 };
 
-void ResetGame() {
-    InitProgramState();
-    InitGameConfig();
-    InitStartSettings();
-    InitFrameLoopState();
-    ResetGraphicsSettings();
-    InitGameSessionState();
-    InitPlayerSetupTable();
-    InitDemoState();
-}
+class CampaignInGameTest : public CProgramRunTest {};
 
-TEST(CampaignInGameTest, TheGameStartsTheFirstMissionOfAnEditorsCampaign) {
+TEST_F(CampaignInGameTest, TheGameStartsTheFirstMissionOfAnEditorsCampaign) {
     CEditorCampaign campaign;
     ASSERT_TRUE(campaign.ok);
-    ResetGame();
-    ClearHeadlessMessageBoxLog();
-    SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
-    TProgramEntry& entry = GetProgramState().entry;
-    entry.commandLine = campaign.path + " -multiinst";
-    entry.headless = true;
     DWORD firstTick = 0, lastTick = 0;
     std::string map;
     std::uint32_t inCampaign = 0;
-    int passes = 0;
-    entry.afterFramePass = [&] {
-        if (!GetFrameLoopState().running)
-            return;
-        TNetSession* session = GetGameSessionState().netSession;
-        if (session && GetGameSessionState().gameExists) {
-            if (!firstTick)
-                firstTick = session->GetCurrentTick() + 1;
-            lastTick = session->GetCurrentTick() + 1;
-            map = GetGameSessionState().mapFileName;
-            inCampaign = GetGameSessionState().campaign;
-        }
-        if ((firstTick && lastTick >= firstTick + 10) || ++passes >= 3000)
-            RequestExit(0);
-    };
-    EXPECT_EQ(GameMain(), 0);
-    SetInterfaceServices(nullptr);
-    SetProgramDirectoryOverride(nullptr);
-    ResetGame();
+    EXPECT_EQ(Run(campaign.path,
+                  [&] {
+                      TNetSession* session = GetGameSessionState().netSession;
+                      if (session && GetGameSessionState().gameExists) {
+                          if (!firstTick)
+                              firstTick = session->GetCurrentTick() + 1;
+                          lastTick = session->GetCurrentTick() + 1;
+                          map = GetGameSessionState().mapFileName;
+                          inCampaign = GetGameSessionState().campaign;
+                      }
+                      return firstTick && lastTick >= firstTick + 10;
+                  }),
+              0);
 
     EXPECT_EQ(map, "Prologue.wmp");
     EXPECT_EQ(inCampaign, 1u);
