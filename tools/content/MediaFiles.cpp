@@ -598,9 +598,8 @@ void WriteMovies(CContentTree& tree) {
             sound.Blown(1.0 + i * 0.5, Midi(call[i]), i == 4 ? 1.5 : 0.45, 0.25, 0.65);
         for (int n : {60, 64, 67, 72})
             sound.Tone(5.0, Midi(n), 2.8, 0.15, 1.5, 5, 0.6);
-        tree.WriteBytes("MOVIES\\quor.ddv",
-                        EncodeMovie(
-                            frames, [frames](int f) { return IntroFrame(f, frames); }, sound));
+        tree.WriteBytes("MOVIES\\quor.ddv", EncodeMovie(
+                                                frames, [=](int f) { return IntroFrame(f, frames); }, sound));
     }
     // Two short emblem movies with a chime.
     const char* names[2] = {"MOVIES\\rovo.ddv", "MOVIES\\zyk.ddv"};
@@ -609,8 +608,7 @@ void WriteMovies(CContentTree& tree) {
         TMix sound(3.0);
         for (int i = 0; i < 3; ++i)
             sound.Tone(1.5 + i * 0.12, Midi(k ? 67 + i * 5 : 72 + i * 4), 1.3, 0.2, 3);
-        tree.WriteBytes(names[k],
-                        EncodeMovie(
-                            frames, [frames, k](int f) { return EmblemFrame(f, frames, k); }, sound));
+        tree.WriteBytes(names[k], EncodeMovie(
+                                      frames, [=](int f) { return EmblemFrame(f, frames, k); }, sound));
     }
 }
