@@ -274,8 +274,10 @@ void PlayerAi::AllocateDiggers() {
     for (int r = 0; r < 4; ++r)
         if (!ResourceUnavailable[r])
             ++available;
-    if (available == 0 || rest == 0)
+    if (available == 0 || rest == 0) {
+        KeepFieldsTended(peons, false);
         return;
+    }
     const std::uint64_t each = rest / available;
     std::uint64_t extra = rest % available;
     for (int i = 0; i < 4; ++i) {

@@ -133,25 +133,15 @@ TEST(ComputerEconomyGameTest, EachKingdomBuildsAnEconomyAlikeInTwoProcesses) {
 }
 
 // The stone buildings of the scripts' later rules send diggers to the stone
-// deposit, and the farmers on the fields bring food home.
-TEST(ComputerEconomyGameTest, StoneAndFoodGatheredWithinFifteenMinutes) {
+// deposit, and every field keeps its farmer: the fields stand and bring food
+// home.
+TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
     TEconomy economy;
     PlayEconomy(economy);
     for (int k = 1; k <= 2; ++k) {
         SCOPED_TRACE("kingdom " + std::to_string(k));
         for (int r : {kStone, kFood})
             EXPECT_TRUE(economy.gathered[k][r]) << "resource " << r;
-    }
-}
-
-// The first kingdom finds no tree its woodcutters can reach for most of the
-// game: without wood it cannot lay the fields its script asks for, and the
-// third field is not standing at the end.
-TEST(ComputerEconomyGameTest, DISABLED_FieldsStandWithinFifteenMinutes) {
-    TEconomy economy;
-    PlayEconomy(economy);
-    for (int k = 1; k <= 2; ++k) {
-        SCOPED_TRACE("kingdom " + std::to_string(k));
         EXPECT_GE(economy.standing[k][kFieldKind], 3) << "fields";
     }
 }
