@@ -257,8 +257,10 @@ void PlayerAi::AllocateDiggers() {
         if (!ResourceUnavailable[r] && need[r] > Stock[r])
             deficit += static_cast<std::uint64_t>(need[r] - Stock[r]);
     Fold(static_cast<std::uint32_t>(deficit));
-    if (deficit == 0)
+    if (deficit == 0) {
+        KeepFieldsTended(peons, true);
         return;
+    }
     std::uint64_t given = 0;
     for (int r = 0; r < 4; ++r) {
         if (ResourceUnavailable[r] || need[r] <= Stock[r])
@@ -272,8 +274,10 @@ void PlayerAi::AllocateDiggers() {
     for (int r = 0; r < 4; ++r)
         if (!ResourceUnavailable[r])
             ++available;
-    if (available == 0 || rest == 0)
+    if (available == 0 || rest == 0) {
+        KeepFieldsTended(peons, false);
         return;
+    }
     const std::uint64_t each = rest / available;
     std::uint64_t extra = rest % available;
     for (int i = 0; i < 4; ++i) {
@@ -288,6 +292,46 @@ void PlayerAi::AllocateDiggers() {
         WantedDiggers[r] =
             static_cast<std::uint16_t>(std::min<std::uint64_t>(WantedDiggers[r] + add, 0xFFFF));
     }
+    KeepFieldsTended(peons, false);
+}
+
+// A field left without a farmer withers away within two minutes, and with it
+// the money it cost: every field of the kingdom keeps one digger, whatever
+// food the ledger asks for. Without a shortfall (keep set) the other
+// resources keep the diggers they have; otherwise each farmer is taken from
+// the resource that wants the most diggers (the first in ResourceOrder on a
+// tie), so that a small want such as stone's is not emptied.
+void PlayerAi::KeepFieldsTended(std::uint64_t peons, bool keep) {
+    if (ResourceUnavailable[kAiFood])
+        return;
+    std::uint64_t fields = 0;
+    for (const TAiListEntry& e : Fields)
+        if (Alive(e))
+            ++fields;
+    fields = std::min(fields, peons);
+    if (keep) {
+        const std::uint64_t food = Diggers[kAiFood].size();
+        if (fields <= food || FreePeons.empty())
+            return;
+        for (int r = 0; r < 4; ++r)
+            WantedDiggers[r] = static_cast<std::uint16_t>(std::min<std::size_t>(Diggers[r].size(), 0xFFFF));
+        WantedDiggers[kAiFood] =
+            static_cast<std::uint16_t>(std::min<std::uint64_t>({fields, food + FreePeons.size(), 0xFFFF}));
+        return;
+    }
+    if (WantedDiggers[kAiFood] >= fields)
+        return;
+    std::uint64_t missing = fields - WantedDiggers[kAiFood];
+    WantedDiggers[kAiFood] = static_cast<std::uint16_t>(fields);
+    for (; missing > 0; --missing) {
+        int most = -1;
+        for (const std::uint8_t r : ResourceOrder)
+            if (r != kAiFood && WantedDiggers[r] > 0 && (most < 0 || WantedDiggers[r] > WantedDiggers[most]))
+                most = r;
+        if (most < 0)
+            break;
+        --WantedDiggers[most];
+    }
 }
 
 std::int32_t PlayerAi::DiggersAt(int resource, const CWVisualObject* site) const {
@@ -296,6 +340,30 @@ std::int32_t PlayerAi::DiggersAt(int resource, const CWVisualObject* site) const
         if (Alive(e) && AiProgramTarget(e.object) == site)
             ++n;
     return n;
+}
+
+std::int32_t PlayerAi::SendMissingDiggers(int r, std::int32_t missing) {
+    CWVisualObject* site = nullptr;
+    std::int16_t x = 0, y = 0;
+    // Each deposit or field is offered once (the search goes on after the
+    // last one); a tree is offered until its groups are sent.
+    for (int guard = 0; guard < 4096 && missing > 0; ++guard) {
+        if (!FindDigSite(r, x, y, site, site))
+            break;
+        std::int32_t group = 1;
+        if (r == kAiWood) {
+            group = std::min(missing, 4);
+        } else if (r != kAiFood) {
+            const std::int32_t there = DiggersAt(r, site);
+            group = there >= kAiMineDiggers ? missing : std::min(missing, kAiMineDiggers - there);
+        }
+        std::int32_t left = group;
+        const bool all = SendDiggers(r, left, x, y, site);
+        missing -= group - left;
+        if (!all)
+            break;
+    }
+    return missing;
 }
 
 void PlayerAi::PlaceDiggers() {
@@ -311,31 +379,18 @@ void PlayerAi::PlaceDiggers() {
         if (count > WantedDiggers[r])
             WithdrawDiggers(r, count - WantedDiggers[r]);
     }
+    // A resource the ledger wants but nobody gathers gets its first digger
+    // before the index order below hands out the rest: otherwise a large
+    // want for gold takes every free peon and stone is never dug.
+    for (int r = 0; r < 4; ++r)
+        if (WantedDiggers[r] > 0 && Diggers[r].empty())
+            SendMissingDiggers(r, 1);
     for (int r = 0; r < 4; ++r) {
         std::int32_t missing =
             static_cast<std::int32_t>(WantedDiggers[r]) - static_cast<std::int32_t>(Diggers[r].size());
         if (missing < 1)
             continue;
-        CWVisualObject* site = nullptr;
-        std::int16_t x = 0, y = 0;
-        // Each deposit or field is offered once (the search goes on after the
-        // last one); a tree is offered until its groups are sent.
-        for (int guard = 0; guard < 4096 && missing > 0; ++guard) {
-            if (!FindDigSite(r, x, y, site, site))
-                break;
-            std::int32_t group = 1;
-            if (r == kAiWood) {
-                group = std::min(missing, 4);
-            } else if (r != kAiFood) {
-                const std::int32_t there = DiggersAt(r, site);
-                group = there >= kAiMineDiggers ? missing : std::min(missing, kAiMineDiggers - there);
-            }
-            std::int32_t left = group;
-            const bool all = SendDiggers(r, left, x, y, site);
-            missing -= group - left;
-            if (!all)
-                break;
-        }
+        missing = SendMissingDiggers(r, missing);
         if (missing > 0 && r != kAiWood) {
             WantedDiggers[r] =
                 static_cast<std::uint16_t>(std::max<std::int32_t>(0, WantedDiggers[r] - missing));

@@ -103,7 +103,10 @@ public:
 
     // ---- Economy: peons on resources ----
     void AllocateDiggers();
+    void KeepFieldsTended(std::uint64_t peons, bool keep);
     void PlaceDiggers();
+    // Sends up to missing diggers to the resource's sites; what is still missing.
+    std::int32_t SendMissingDiggers(int resource, std::int32_t missing);
     // The next work site of a resource after `after` (null for the first):
     // 1 with its cell and object (none for a tree), else 0.
     int FindDigSite(int resource, std::int16_t& x, std::int16_t& y, CWVisualObject*& site,

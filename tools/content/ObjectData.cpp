@@ -14,6 +14,12 @@ struct TStats {
     int value1 = 0, value2 = 0, value3 = 0, value4 = 0;
 };
 
+// Buildings of stone below the largest size: the temples of the three
+// civilisations.
+bool IsStoneBuilding(int id) {
+    return id == 49 || id == 70 || id == 71;
+}
+
 // Numbers of a class: costs, build time, sight and the four table values
 // (attack range, hit points, damage, armour for units; resistance and hit
 // points for buildings).
@@ -74,18 +80,21 @@ TStats StatsOf(const TContentClass& c) {
         s.value4 = 3;
         break;
     case KIND_TOWER:
+        // Wooden towers cost wood, the others are built of stone.
         s.gold = 80 + v * 20;
-        s.stone = c.id == 40 || c.id == 41 ? 0 : 100;
-        s.wood = c.id == 40 || c.id == 41 ? 100 : 20;
+        s.stone = c.id == 40 || c.id == 41 ? 0 : 150;
+        s.wood = c.id == 40 || c.id == 41 ? 100 : 0;
         s.time = 45;
         s.fog = 9;
         s.value1 = 10;
         s.value2 = 400 + v * 100;
         break;
     case KIND_BUILDING:
+        // The keep, the great halls and the temples are stone buildings; the
+        // rest are built of wood. A cost holds two resources at most.
         s.gold = c.id == 44 ? 600 : 150 + v * 50;
-        s.wood = 100 + v * 20;
-        s.stone = c.size >= 4 ? 200 : 0;
+        s.stone = c.size >= 4 || IsStoneBuilding(c.id) ? 300 : 0;
+        s.wood = s.stone ? 0 : 100 + v * 20;
         s.time = c.id == 44 ? 120 : 40 + v * 10;
         s.fog = c.id == 44 ? 10 : 6;
         s.value1 = 20;

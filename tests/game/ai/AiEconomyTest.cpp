@@ -2,6 +2,7 @@
 // demand rows counted in their order of priority, the reserve of the first
 // lumber camp, and the peons shared out over the resources.
 #include "game/ai/AiManager.h"
+#include "game/ai/AiPlanners.h"
 #include "game/ai/PlayerAi.h"
 #include "tests/support/ObjectWorldTest.h"
 
@@ -121,6 +122,51 @@ TEST_F(AiEconomyTest, DiggersFollowTheDemand) {
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(ai.WantedDiggers[r], c.wanted[r]) << c.what << ", resource " << r;
         EXPECT_NE(ai.Checksum, before) << c.what << ": the deficit is folded in";
+    }
+}
+
+// Each living field of the kingdom keeps a food digger: with a shortfall the
+// farmers come from the resource wanting the most, so stone's single digger
+// stays; without one the other resources keep the diggers they have.
+TEST_F(AiEconomyTest, EveryFieldKeepsAFarmer) {
+    AddKingdom(1);
+    struct TCase {
+        const char* what;
+        int fields;
+        int freePeons;
+        int goldDiggers;
+        std::int32_t stock[4];
+        std::uint16_t wanted[4];
+    };
+    // 100 gold weighs 150 against 50 stone: 3 gold and 1 stone of 4 peons.
+    const TCase cases[] = {
+        {"no field", 0, 4, 0, {0, 0, 0, 0}, {3, 1, 0, 0}},
+        {"one field", 1, 4, 0, {0, 0, 0, 0}, {2, 1, 1, 0}},
+        {"two fields", 2, 4, 0, {0, 0, 0, 0}, {1, 1, 2, 0}},
+        {"no shortfall, no field", 0, 3, 2, {200, 50, 0, 0}, {0, 0, 0, 0}},
+        {"no shortfall, two fields", 2, 3, 2, {200, 50, 0, 0}, {2, 0, 2, 0}},
+        {"no shortfall, more fields than free peons", 3, 1, 2, {200, 50, 0, 0}, {2, 0, 1, 0}},
+    };
+    std::vector<CWVisualObject*> fields;
+    for (int i = 0; i < 3; ++i) {
+        fields.push_back(Create(63, static_cast<std::int16_t>(4 + 3 * i), 4, 1));
+        ASSERT_NE(fields.back(), nullptr);
+    }
+    for (const TCase& c : cases) {
+        PlayerAi ai;
+        ai.Setup(1, 1, 1);
+        ai.FreePeons.assign(static_cast<std::size_t>(c.freePeons), {});
+        ai.Diggers[kAiGold].assign(static_cast<std::size_t>(c.goldDiggers), {});
+        for (int i = 0; i < c.fields; ++i)
+            ai.Fields.push_back(
+                {fields[static_cast<std::size_t>(i)], fields[static_cast<std::size_t>(i)]->GetHandle()});
+        ai.Demand[0][kAiGold] = 100;
+        ai.Demand[0][kAiStone] = 50;
+        for (int r = 0; r < 4; ++r)
+            ai.Stock[r] = c.stock[r];
+        ai.AllocateDiggers();
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(ai.WantedDiggers[r], c.wanted[r]) << c.what << ", resource " << r;
     }
 }
 

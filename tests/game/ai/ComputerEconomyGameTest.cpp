@@ -132,10 +132,10 @@ TEST(ComputerEconomyGameTest, EachKingdomBuildsAnEconomyAlikeInTwoProcesses) {
     EXPECT_EQ(other.str(), Digest(history, economy));
 }
 
-// Stone is asked for by nothing that the starter content's buildings cost
-// beyond the starting stock, and the fields wither before food runs short:
-// neither is gathered yet within the 15 minutes.
-TEST(ComputerEconomyGameTest, DISABLED_StoneFoodAndFieldsWithinFifteenMinutes) {
+// The stone buildings of the scripts' later rules send diggers to the stone
+// deposit, and every field keeps its farmer: the fields stand and bring food
+// home.
+TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
     TEconomy economy;
     PlayEconomy(economy);
     for (int k = 1; k <= 2; ++k) {
