@@ -669,16 +669,14 @@ bool CQuorEditDoc::LoadTileGrid(tagMapHandle* map) {
 bool CQuorEditDoc::LoadObjects(tagMapHandle* map) {
     m_loading = true;
     std::vector<CVisualObj*> numbered, unnumbered;
-    bool ok = OpenTmpFile(map, "objects", 0) == nullptr;
     // A map without objects has no objects section.
-    if (!ok) {
-        m_loading = false;
-        return map->objectCount == 0 || Fail("Its objects cannot be read.");
-    }
+    const bool hasObjects = OpenTmpFile(map, "objects", 0) == nullptr;
+    bool ok = hasObjects || map->objectCount == 0 || Fail("Its objects cannot be read.");
     tagTObjectInfo info;
-    ok = GetFirstInfo(map, info) == nullptr || Fail("Its objects cannot be read.");
+    if (hasObjects)
+        ok = GetFirstInfo(map, info) == nullptr || Fail("Its objects cannot be read.");
     std::vector<BYTE> buffer(kObjectBufferSize);
-    while (ok && info.moreRecords) {
+    while (ok && hasObjects && info.moreRecords) {
         const WORD classId = DecodeClass(info.storedClass);
         const DWORD length = info.length;
         if (length > kObjectBufferSize) {
