@@ -4,6 +4,7 @@
 #include "compat/mfc/Providers.h"
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/dialogs/MapTexts.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
@@ -57,6 +58,7 @@ BOOL CMainFrame::Create() {
         return FALSE;
     SetCentralWindow(&m_wndView);
     SetActiveView(&m_wndView);
+    CSplashWnd::ShowSplashScreen(this);
     return TRUE;
 }
 
@@ -180,11 +182,15 @@ void CMainFrame::OnImportTexts() {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A key or button pressed while the splash shows only hides it.
+    if (CSplashWnd::PreTranslateAppMessage(message))
+        return 0;
     if (message == mfc::WM_CLOSE) {
         if (!SaveModified())
             return 0;
         if (CQuorEditDoc* doc = Doc())
             doc->OnCloseDocument();
+        CSplashWnd::HideSplashScreen();
         DestroyWindow();
         return 0;
     }

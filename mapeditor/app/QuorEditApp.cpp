@@ -18,6 +18,7 @@
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/MapSizeTable.h"
+#include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -399,6 +400,12 @@ BOOL CQuorEditApp::InitInstance() {
     m_toolIds = BuildToolIdList();
     m_currentToolId = ID_SELECT_TOOL;
 
+    // The command line: the version switch and the splash come before the
+    // main window.
+    ParseCommandLine(m_args, m_cmdInfo);
+    g_bNoMapFileVersion = m_cmdInfo.m_bNoFileVersion;
+    CSplashWnd::EnableSplashScreen(m_cmdInfo.m_bShowSplash);
+
     // The document, its host and the main frame with its view.
     m_host = std::make_unique<CEditorDocHost>(*this);
     m_doc = std::make_unique<CQuorEditDoc>();
@@ -411,8 +418,6 @@ BOOL CQuorEditApp::InitInstance() {
         return FALSE;
     }
 
-    ParseCommandLine(m_args, m_cmdInfo);
-    g_bNoMapFileVersion = m_cmdInfo.m_bNoFileVersion;
     // The shell command: the map named on the command line, else a new map
     // from the stored settings. A map that cannot be opened gives way to a
     // new one, as Open does.
@@ -448,6 +453,7 @@ int CQuorEditApp::ExitInstance() {
         }
         m_host.reset();
         SetEditorStringSource(nullptr);
+        CSplashWnd::HideSplashScreen();
         StopEngine();
         QuorDoneSounds();
         m_instance.reset();

@@ -171,6 +171,10 @@ void CQuorEditDoc::SetDefaultKingdoms() {
         r[KREC_CIVILISATION] = BYTE(std::rand() % 3 + 1);
         r[KREC_VALUE121] = 3;
     }
+    for (int i = 0; i < kPlayerColourCount; ++i) {
+        m_playerRGB[i] = QuorGetPlayerRGB(i);
+        m_playerColor[i] = QuorGetPlayerColor(i);
+    }
 }
 
 std::string CQuorEditDoc::GetKingdomName(int kingdom) const {
@@ -579,13 +583,15 @@ bool CQuorEditDoc::LoadDescription(tagMapHandle* map) {
 }
 
 bool CQuorEditDoc::LoadKingdoms(tagMapHandle* map) {
-    std::vector<BYTE> records(kKingdoms * kKingdomRecordSize, 0);
     if (OpenTmpFile(map, "kingdominfo", 0) != nullptr)
         return Fail("Its kingdoms cannot be read.");
     const DWORD size = GetTmpFileSize();
     CloseTmpFile(map);
-    if (size != records.size())
+    // Whole records only, at most eight; kingdoms the section does not hold
+    // keep their defaults.
+    if (size == 0 || size % kKingdomRecordSize != 0 || size > kKingdoms * kKingdomRecordSize)
         return Fail("Its kingdom records are damaged: the section holds " + std::to_string(size) + " bytes.");
+    std::vector<BYTE> records = m_kingdoms;
     if (ReadKingdomInfo(map, records.data(), 0xFFFFFFFFu, DWORD(records.size())) != nullptr)
         return Fail("Its kingdoms cannot be read.");
     m_kingdoms = records;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "compat/WinTypes.h"
+#include "gamedata/Colors.h"
 #include "gamedata/mapfile/Diplomacy.h"
 #include "mapeditor/model/DocumentHost.h"
 #include "mapeditor/model/GameMap.h"
@@ -34,6 +35,7 @@ class CStartLocationFlag;
 struct tagMapHandle;
 
 constexpr int kKingdoms = 8;
+constexpr int kPlayerColourCount = 12;
 constexpr std::size_t kKingdomRecordSize = 152;
 constexpr std::size_t kObjExtRecordSize = 258;
 constexpr std::size_t kMapDataBlockSize = 40;
@@ -245,6 +247,9 @@ public:
     std::vector<std::string> m_lists[kKingdoms][LIST_COUNT];
     std::vector<std::string> m_songs;
     int m_nextSoundNumber = 1;
+    // The colours of player codes 0 to 11, as the library gives them.
+    std::array<tagRGB, kPlayerColourCount> m_playerRGB{};
+    std::array<DWORD, kPlayerColourCount> m_playerColor{};
     // The New at start-up (and after a failed Open) takes the stored
     // settings without asking.
     bool m_showNewDialog = false;

@@ -9,6 +9,7 @@
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -81,13 +82,23 @@ TEST_F(QuorEditProgram, OpensTheMapOfItsCommandLineAndEndsCleanly) {
         EXPECT_EQ(doc->GetPathName(), map);
         EXPECT_EQ(doc->m_strName, "Two Camps");
         EXPECT_NE(doc->GetOpenMapFile(), nullptr);
+        // The document's host is the program's own: it reaches the strings.
+        EXPECT_EQ(doc->Host().String(IDS_KINGDOM_WORD), "Kingdom");
         EXPECT_EQ(app.GetMainFrame()->GetWindowText().Str(), "Two Camps.wmp - Quor Map Editor");
         // The shared tables.
         EXPECT_EQ(app.m_playerColours[0], (TPlayerColour{128, 128, 128, 0}));
+        // Player 1's bar of the starter content is red.
+        EXPECT_EQ(app.m_playerColours[1], (TPlayerColour{40, 40, 224, 0}));
         EXPECT_EQ(app.m_toolIds, BuildToolIdList());
         EXPECT_EQ(app.m_currentToolId, ID_SELECT_TOOL);
         EXPECT_FALSE(app.m_definitionLists[DEFLIST_UNITS_A].empty());
         EXPECT_FALSE(app.m_definitionLists[DEFLIST_BUILDINGS_A].empty());
+        // The splash shows over the new window until a key is pressed.
+        ASSERT_NE(CSplashWnd::Current(), nullptr);
+        EXPECT_TRUE(CSplashWnd::Current()->IsWindowVisible());
+        app.GetMainFrame()->SendMessage(WM_KEYDOWN, 'A');
+        AfxPumpPendingMessages();
+        EXPECT_EQ(CSplashWnd::Current(), nullptr);
         app.OnIdle(0);
         Close(app);
     }
@@ -115,8 +126,9 @@ TEST_F(QuorEditProgram, StartsOnANewMapFromItsCheckedSettings) {
     std::string temporary;
     {
         CQuorEditApp app;
-        app.SetCommandLine(std::vector<std::string>{});
+        app.SetCommandLine({"-nologo"});
         ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(CSplashWnd::Current(), nullptr);
         const TNewMapSettings& s = GetNewMapSettings();
         EXPECT_EQ(s.emptySize, 128);
         EXPECT_EQ(s.rndPlayers, 2);
