@@ -72,7 +72,8 @@ public:
         mfc::AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
     }
     void PostNewMap() override {
-        if (CMainFrame* frame = m_app.GetMainFrame())
+        // While the program starts, start-up makes the new map itself.
+        if (CMainFrame* frame = m_app.GetMainFrame(); frame != nullptr && !m_app.IsStarting())
             frame->PostMessage(mfc::WM_COMMAND, ID_FILE_NEW, 0);
     }
     void BeginWait() override { m_app.BeginWaitCursor(); }
@@ -422,6 +423,7 @@ BOOL CQuorEditApp::InitInstance() {
     // from the stored settings. A map that cannot be opened gives way to a
     // new one, as Open does.
     bool started = false;
+    m_starting = true;
     if (m_cmdInfo.m_nShellCommand == CQuorEditCommandLineInfo::FileOpen) {
         started = m_doc->OnOpenDocument(m_cmdInfo.m_strFileName);
         if (!started)
@@ -429,6 +431,7 @@ BOOL CQuorEditApp::InitInstance() {
     } else {
         started = m_doc->OnNewDocument();
     }
+    m_starting = false;
     if (!started) {
         const std::string reason = m_doc->GetLastError();
         mfc::AfxMessageBox((EditorString(IDS_ENGINE_FAILED) + "\n" + reason).c_str(), MB_OK | MB_ICONERROR);

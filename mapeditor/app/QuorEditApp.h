@@ -88,6 +88,8 @@ public:
     BOOL PromptMapFileName(std::string& fileName, UINT titleId, DWORD flags, BOOL openDialog);
 
     CQuorEditDoc* GetDocument() const { return m_doc.get(); }
+    // True while InitInstance opens or makes the first map.
+    bool IsStarting() const { return m_starting; }
     CMainFrame* GetMainFrame() const;
     // The settings from the profile, checked; then written back at exit.
     void LoadSettings();
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<CDocumentHost> m_host;
     std::unique_ptr<CQuorEditDoc> m_doc;
     bool m_classRegistered = false;
+    bool m_starting = false;
     bool m_fileSystemStarted = false;
     bool m_stringsStarted = false;
     bool m_graphicsStarted = false;

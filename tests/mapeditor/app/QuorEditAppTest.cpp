@@ -160,6 +160,18 @@ TEST_F(QuorEditProgram, ADamagedMapOnTheCommandLineGivesWayToANewMap) {
     EXPECT_NE(boxes.m_shown[0].text.find(bad.string()), std::string::npos);
     EXPECT_NE(app.GetDocument()->GetGameMap(), nullptr);
     EXPECT_EQ(app.GetDocument()->GetPathName(), "");
+    // One new map: none is asked for again once the program runs.
+    const std::string temporary = CQuorEditDoc::GetTempMapPath();
+    AfxPumpPendingMessages();
+    EXPECT_EQ(CQuorEditDoc::GetTempMapPath(), temporary);
+    // A map that fails to open from the running editor gives way to a new
+    // map too, asked for once the current event is done.
+    files.Answer(bad.string());
+    app.GetMainFrame()->SendCommand(ID_FILE_OPEN);
+    EXPECT_EQ(boxes.m_shown.size(), 2u);
+    EXPECT_EQ(app.GetDocument()->GetGameMap(), nullptr);
+    AfxPumpPendingMessages();
+    EXPECT_NE(app.GetDocument()->GetGameMap(), nullptr);
     Close(app);
 }
 
