@@ -29,6 +29,13 @@ if [ "${1:-}" = "--campaign-editor" ]; then
   cd build/release/content
   exec ./QuorCampaign
 fi
+if [ "${1:-}" = "--map-editor" ]; then
+  # Further arguments go to the map editor (a map to open, -NOFILEVERSION).
+  shift
+  cmake --build build/release -j "${JOBS:-$(nproc)}" --target QuorEditApp
+  cd build/release/content
+  exec ./QuorEdit "$@"
+fi
 cmake --build build/release -j "${JOBS:-$(nproc)}"
 cd build/release/content
 exec ./quor "$@"

@@ -169,3 +169,33 @@ CCanvas SheetCanvas(const TSpriteSheet& sheet) {
                          r * sheet.frameHeight);
     return all;
 }
+
+std::vector<std::uint8_t> ColourBarsBmp() {
+    constexpr int kWidth = 16, kBand = 8;
+    std::vector<std::uint16_t> pixels;
+    for (const TContentRGB& c : kPlayerColors) {
+        const std::uint16_t pixel = std::uint16_t((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+        pixels.insert(pixels.end(), kWidth * kBand, pixel);
+    }
+    return Bmp16(kWidth, kBand * 8, pixels);
+}
+
+std::vector<std::uint8_t> SplashBmp() {
+    constexpr int kWidth = 320, kHeight = 160, kHorizon = 104;
+    std::vector<TContentRGB> pixels(std::size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            TContentRGB c = y < kHorizon
+                                ? Lerp({40, 48, 112}, {236, 156, 96}, y, kHorizon)
+                                : Lerp({72, 140, 56}, {36, 84, 32}, y - kHorizon, kHeight - kHorizon);
+            // Eight banners on poles along the horizon.
+            const int slot = x / (kWidth / 8), inSlot = x % (kWidth / 8);
+            if (inSlot == 18 && y >= 48 && y < kHorizon + 6)
+                c = {60, 44, 28};
+            else if (inSlot > 18 && inSlot < 34 && y >= 48 && y < 66)
+                c = kPlayerColors[slot];
+            pixels[std::size_t(y) * kWidth + x] = c;
+        }
+    }
+    return Bmp24(kWidth, kHeight, pixels);
+}

@@ -26,6 +26,12 @@ std::vector<std::uint8_t> Bmp8(const CCanvas& canvas);
 std::vector<std::uint8_t> Bmp24(int width, int height, const std::vector<TContentRGB>& pixels);
 // A 16-bit (5-5-5) .bmp of width x height pixels given row by row from the top.
 std::vector<std::uint8_t> Bmp16(int width, int height, const std::vector<std::uint16_t>& pixels);
+// The colour bars of the eight players, the map editor's player colours: a
+// 16-bit .bmp of eight bands of equal height, player 1 at the top.
+std::vector<std::uint8_t> ColourBarsBmp();
+// The map editor's splash picture: a dusk sky over a meadow with the eight
+// players' banners.
+std::vector<std::uint8_t> SplashBmp();
 
 // A sprite sheet: `columns` x `rows` frames of one size, frame (c, r) at
 // frames[c * rows + r].

@@ -401,7 +401,8 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
     std::strncpy(h->terrainSet, "meadow", sizeof h->terrainSet - 1);
     h->playerCount = BYTE(map.starts.size());
     h->kingdomCount = BYTE(map.starts.size());
-    TError err = WriteDescription(h, description.c_str(), DWORD(description.size()));
+    // The description keeps its closing zero byte, as the map editor writes it.
+    TError err = WriteDescription(h, description.c_str(), DWORD(description.size() + 1));
     const std::vector<WORD> tiles = map.Tiles();
     if (!err)
         err = WriteTiles(h, tiles.data(), DWORD(tiles.size() * 2));

@@ -169,6 +169,9 @@ void WriteScreens(CContentTree& tree) {
     tree.WriteBytes("IMAGES\\screens\\d_msgwnd\\btn.bmp", KeyedBmp(BoxButtonSheet()));
     tree.WriteBytes("IMAGES\\screens\\common\\Btn_help_s.bmp", KeyedBmp(HelpSheet(50, 43)));
     tree.WriteBytes("IMAGES\\screens\\common\\Btn_help_b.bmp", KeyedBmp(HelpSheet(57, 74)));
+    // The map editor reads its player colours from these bars.
+    tree.WriteBytes("IMAGES\\screens\\common\\COLOR BARS.BMP", ColourBarsBmp());
+    tree.WriteBytes("IMAGES\\screens\\splash.bmp", SplashBmp());
     // The help texts: section HELP, one key per control or dialog that has one.
     tree.WriteText("LOCAL\\Help.ini", "[HELP]\n"
                                       "D_HELP = Click here, then point at anything to learn what it does. "

@@ -1,0 +1,208 @@
+#include "mapeditor/app/MainFrame.h"
+
+#include "compat/mfc/ProgramMain.h"
+#include "compat/mfc/Providers.h"
+#include "mapeditor/app/FileConstants.h"
+#include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/app/SplashWnd.h"
+#include "mapeditor/dialogs/MapTexts.h"
+#include "mapeditor/model/ObjectDocument.h"
+#include "mapeditor/model/QuorEditDoc.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
+    OnCommandEntry(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommandEntry(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    OnCommandEntry(ID_EXPORT_TEXTS, [this] { OnExportTexts(); });
+    OnCommandEntry(ID_IMPORT_TEXTS, [this] { OnImportTexts(); });
+    OnCommandEntry(ID_MAP_OPTION_310, [this] {
+        if (CQuorEditDoc* doc = Doc())
+            doc->ToggleOption310();
+    });
+    OnCommandEntry(ID_MAP_OPTION_311, [this] {
+        if (CQuorEditDoc* doc = Doc())
+            doc->ToggleOption311();
+    });
+    OnUpdateEntry(ID_MAP_OPTION_310, [this](mfc::CCmdUI* ui) {
+        CQuorEditDoc* doc = Doc();
+        ui->Enable(doc != nullptr && doc->GetGameMap() != nullptr);
+        ui->SetCheck(doc != nullptr && doc->m_option310 ? 1 : 0);
+    });
+    OnUpdateEntry(ID_MAP_OPTION_311, [this](mfc::CCmdUI* ui) {
+        CQuorEditDoc* doc = Doc();
+        ui->Enable(doc != nullptr && doc->GetGameMap() != nullptr);
+        ui->SetCheck(doc != nullptr && doc->m_option311 ? 1 : 0);
+    });
+    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS})
+        OnUpdateEntry(
+            id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
+    OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+CQuorEditDoc* CMainFrame::Doc() const {
+    return m_app.GetDocument();
+}
+
+BOOL CMainFrame::Create() {
+    if (!LoadFrame(IDR_MAINFRAME))
+        return FALSE;
+    AddToolBar(IDR_MAINFRAME);
+    const mfc::RECT place{0, 0, 800, 600};
+    if (!m_wndView.Create(nullptr, "", 0, place, this, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    SetCentralWindow(&m_wndView);
+    SetActiveView(&m_wndView);
+    CSplashWnd::ShowSplashScreen(this);
+    return TRUE;
+}
+
+void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
+    (void)doc;
+    UpdateTitle();
+    m_wndView.Invalidate();
+}
+
+void CMainFrame::UpdateTitle() {
+    const CQuorEditDoc* doc = Doc();
+    std::string title = doc != nullptr ? doc->GetTitle() : std::string();
+    if (title.empty())
+        title = EditorString(IDS_UNTITLED_MAP);
+    SetWindowText((title + " - " + EditorString(IDR_MAINFRAME)).c_str());
+}
+
+void CMainFrame::ReportSaveFailure(const std::string& path) {
+    std::string text = EditorString(IDS_SAVE_FAILED) + "\n" + path;
+    if (CQuorEditDoc* doc = Doc(); doc != nullptr && !doc->GetLastError().empty())
+        text += "\n" + doc->GetLastError();
+    mfc::AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::OnFileSave() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr)
+        return;
+    const std::string before = doc->GetPathName();
+    if (!doc->OnFileSave() && !doc->GetLastError().empty())
+        ReportSaveFailure(doc->GetPathName().empty() ? before : doc->GetPathName());
+    UpdateTitle();
+}
+
+void CMainFrame::OnFileSaveAs() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr)
+        return;
+    if (!doc->OnFileSaveAs() && !doc->GetLastError().empty())
+        ReportSaveFailure(doc->GetPathName());
+    UpdateTitle();
+}
+
+bool CMainFrame::SaveModified() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr || !doc->IsModified())
+        return true;
+    std::string name = doc->GetTitle();
+    if (name.empty())
+        name = EditorString(IDS_UNTITLED_MAP);
+    const std::string question = EditorString(IDS_SAVE_QUESTION) + " " + name + "?";
+    const int answer = mfc::AfxMessageBox(question.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer != IDYES)
+        return true;
+    const bool saved = doc->OnFileSave();
+    if (!saved && !doc->GetLastError().empty())
+        ReportSaveFailure(doc->GetPathName());
+    UpdateTitle();
+    return saved;
+}
+
+void CMainFrame::OnExportTexts() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr)
+        return;
+    std::string path =
+        doc->GetPathName().empty()
+            ? (fs::current_path() / (doc->GetTitle().empty() ? "map" : doc->GetTitle())).string()
+            : doc->GetPathName();
+    path = ReplaceFileExtension(path, kTextExtension);
+    std::string filter = EditorString(IDS_ALL_FILES);
+    filter += '\0';
+    filter += "*.*";
+    filter += '\0';
+    filter += '\0';
+    char file[260] = {};
+    path.copy(file, sizeof file - 1);
+    mfc::CFileDialog dialog(FALSE, "txt", nullptr, mfc::OFN_HIDEREADONLY | mfc::OFN_OVERWRITEPROMPT, nullptr,
+                            this);
+    dialog.m_ofn.lpstrFilter = filter.c_str();
+    dialog.m_ofn.lpstrFile = file;
+    dialog.m_ofn.nMaxFile = sizeof file;
+    const std::string title = EditorString(IDS_MAP_TEXTS);
+    dialog.m_ofn.lpstrTitle = title.c_str();
+    if (dialog.DoModal() != IDOK)
+        return;
+    std::string error;
+    if (!ExportMapTexts(*doc, dialog.GetPathName().Str(), &error))
+        mfc::AfxMessageBox((EditorString(IDS_TEXTS_FAILED) + "\n" + error).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::OnImportTexts() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr)
+        return;
+    std::string path =
+        doc->GetPathName().empty() ? std::string() : ReplaceFileExtension(doc->GetPathName(), kTextExtension);
+    std::string filter = EditorString(IDS_ALL_FILES);
+    filter += '\0';
+    filter += "*.*";
+    filter += '\0';
+    filter += '\0';
+    char file[260] = {};
+    path.copy(file, sizeof file - 1);
+    mfc::CFileDialog dialog(TRUE, "txt", nullptr, mfc::OFN_HIDEREADONLY | mfc::OFN_FILEMUSTEXIST, nullptr,
+                            this);
+    dialog.m_ofn.lpstrFilter = filter.c_str();
+    dialog.m_ofn.lpstrFile = file;
+    dialog.m_ofn.nMaxFile = sizeof file;
+    const std::string title = EditorString(IDS_MAP_TEXTS);
+    dialog.m_ofn.lpstrTitle = title.c_str();
+    if (dialog.DoModal() != IDOK)
+        return;
+    std::string error;
+    if (!ImportMapTexts(*doc, dialog.GetPathName().Str(), &error))
+        mfc::AfxMessageBox((EditorString(IDS_TEXTS_FAILED) + "\n" + error).c_str(), MB_OK | MB_ICONWARNING);
+    doc->UpdateAllViews(HINT_ALL, nullptr);
+    UpdateTitle();
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A key or button pressed while the splash shows only hides it.
+    if (CSplashWnd::PreTranslateAppMessage(message))
+        return 0;
+    if (message == mfc::WM_CLOSE) {
+        if (!SaveModified())
+            return 0;
+        if (CQuorEditDoc* doc = Doc())
+            doc->OnCloseDocument();
+        CSplashWnd::HideSplashScreen();
+        DestroyWindow();
+        return 0;
+    }
+    if (message == mfc::WM_QUERYENDSESSION)
+        return SaveModified() ? 1 : 0;
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::PostNcDestroy() {
+    if (m_app.m_pMainWnd == this) {
+        m_app.m_pMainWnd = nullptr;
+        mfc::AfxPostQuitMessage(0);
+    }
+    delete this;
+}

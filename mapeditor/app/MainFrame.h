@@ -1,0 +1,40 @@
+// The map editor's main window: the menu, accelerators and tool bar of the
+// editors' resources, a plain view of the map in its middle, the title of the
+// open map, and the document's commands (save, save as, texts export and
+// import, the two map options, exit). Closing asks before unsaved changes
+// are lost.
+#pragma once
+
+#include "compat/mfc/App.h"
+
+class CQuorEditApp;
+class CQuorEditDoc;
+
+class CMainFrame : public mfc::CFrameWnd {
+public:
+    explicit CMainFrame(CQuorEditApp& app);
+    ~CMainFrame() override;
+
+    BOOL Create();
+    // The document shows in the frame: title and view follow it.
+    void AttachDocument(CQuorEditDoc& doc);
+    void UpdateTitle();
+    // Asks whether to save a modified map: false when the user cancels or the
+    // save fails.
+    bool SaveModified();
+
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnExportTexts();
+    void OnImportTexts();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+
+    mfc::CWnd m_wndView;
+
+private:
+    CQuorEditDoc* Doc() const;
+    void ReportSaveFailure(const std::string& path);
+    CQuorEditApp& m_app;
+};

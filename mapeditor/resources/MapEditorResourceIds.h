@@ -1,0 +1,39 @@
+// The map editor's resource ids: the main window's menu, accelerators, tool
+// bar and title, its commands and strings in the editors' resource bundle.
+#pragma once
+
+#include "compat/WinTypes.h"
+
+// The main window (menu, accelerators, tool bar and the program's title).
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT AFX_IDW_PANE_FIRST = 59648;
+
+// Commands.
+constexpr UINT ID_FILE_NEW = 57600;
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_FILE_SAVE_AS = 57604;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_MAP_OPTION_310 = 33268;
+constexpr UINT ID_MAP_OPTION_311 = 33270;
+constexpr UINT ID_EXPORT_TEXTS = 33275;
+constexpr UINT ID_IMPORT_TEXTS = 33276;
+constexpr UINT ID_SELECT_TOOL = 10145;
+
+// Strings.
+constexpr UINT IDS_KINGDOM_WORD = 10030;
+constexpr UINT IDS_RULER_WORD = 10031;
+constexpr UINT IDS_OPEN_FAILED = 10168;
+constexpr UINT IDS_OPEN_FAILED_NEW = 10170;
+constexpr UINT IDS_SAVE_FAILED = 10410;
+constexpr UINT IDS_SAVE_QUESTION = 10411;
+constexpr UINT IDS_UNTITLED_MAP = 10412;
+constexpr UINT IDS_MAP_TEXTS = 10413;
+constexpr UINT IDS_NO_GAME_FOLDER_MAP = 10415;
+constexpr UINT IDS_ENGINE_FAILED = 10416;
+constexpr UINT IDS_TEXTS_FAILED = 10417;
+constexpr UINT IDS_OPEN_MAP_TITLE = 61440;
+constexpr UINT IDS_SAVE_AS_TITLE = 61441;
+constexpr UINT IDS_ALL_FILES = 61442;
+constexpr UINT IDS_SAVE_TITLE = 61444;
