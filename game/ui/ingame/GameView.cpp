@@ -913,6 +913,9 @@ void CGameView::Heartbeat() {
         if (gone || (m_lookAt.timed && static_cast<std::int32_t>(now - m_lookAt.end) >= 0))
             EndLookAt();
     }
+    // What lies under a still pointer changes as the game goes on.
+    if (!m_ghost)
+        UpdateHoverCursor();
     // The clock moves on by itself.
     if (m_scoreMode != 0)
         InvalidateViewArea(m_scoreArea.left - m_rect.left, m_scoreArea.bottom - m_rect.top - 20,

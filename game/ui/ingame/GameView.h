@@ -264,6 +264,10 @@ public:
     bool AreTreesOpaque() const { return m_treesOpaque; }
     int GetDisplayMode() const { return m_displayMode; }
     int GetStatusBarMode() const { return m_statusBars; }
+    // Whose status bars show now: every object's (2) while the key left of
+    // 1 is held, else the display that Control with that key toggles and
+    // Alt steps (0 none, 1 own objects, 2 every object).
+    int GetShownStatusBars() const;
     bool IsSecondDebugOn() const { return m_secondDebug; }
     bool IsMouseInView() const { return m_mouse.inView; }
 

@@ -56,7 +56,6 @@ constexpr int kCell = 32;
 constexpr int kBandShowSize = 8; // a band wider or taller than this shows
 constexpr int kClickSize = 17;   // a band smaller than this is a click
 constexpr std::int16_t kKeyScrollStep = 32;
-constexpr std::int32_t kHoverHintMs = 500;
 constexpr std::uint32_t kPauseByKey = 4;
 constexpr std::uint32_t kObjSameKindAlt = 0x10000;
 constexpr std::uint32_t kObjNoDelete = 0x2000;
@@ -455,10 +454,12 @@ void CGameView::UpdateHoverCursor() {
         cursor = 0;
     if (cursor != GetGameCursorId())
         SetGameCursor(cursor);
-    if (answered && program != 0) {
-        if (const char* name = GetProgramKindName(program); name && *name)
-            SetHintText(name, kHoverHintMs);
-    }
+}
+
+int CGameView::GetShownStatusBars() const {
+    if (m_keys.statusHeld)
+        return 2;
+    return m_statusBars;
 }
 
 // ---- Keys ----
@@ -797,6 +798,7 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
             if (up)
                 m_statusBars = m_statusBars ? 0 : 1;
         } else {
+            // While held, every object shows its status bars.
             m_keys.statusHeld = down;
         }
         MarkWholeView();

@@ -49,6 +49,7 @@ public:
     ObjList* GetGroupList(std::uint8_t group) override;
     void SetGameCursor(std::uint32_t cursorId) override;
     CImage* GetCurrentCursor() override;
+    std::uint32_t GetStatusBarOption() override;
 };
 
 class CGameInterface : public CInterfaceServices {

@@ -49,6 +49,11 @@ CImage* CGameViewServices::GetCurrentCursor() {
     return ::GetCurrentCursor();
 }
 
+std::uint32_t CGameViewServices::GetStatusBarOption() {
+    CGameView* view = GetGameView();
+    return view ? static_cast<std::uint32_t>(view->GetShownStatusBars()) : 0;
+}
+
 // ---- The session's interface services ----
 
 void CGameInterface::EmptyHandleLists() {

@@ -15,6 +15,7 @@
 #include "game/objects/programs/CommandMarkers.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/session/GameSession.h"
+#include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/Selection.h"
@@ -93,6 +94,7 @@ protected:
     void TearDown() override {
         GetViewKeyHooks() = TViewKeyHooks{};
         delete m_view;
+        FreeCursors();
         DestroyHotkeyWindow();
         RemoveAllHotkeyGroups();
         ResetSelection();
@@ -516,6 +518,60 @@ TEST_F(ViewInputTest, F11WritesNumberedScreenshotsThatReadBack) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetWidth(), kViewRect.right - kViewRect.left + 1);
     EXPECT_EQ(part->GetHeight(), kViewRect.bottom - kViewRect.top + 1);
+}
+
+TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
+    CWVisualObject* own = Make(kFootman, 4, 4, 1);
+    CWVisualObject* enemy = Make(kFootman, 12, 6, 2);
+    CWVisualObject* mine = Make(kBarrack, 20, 20, kNature);
+    const TPoint ground{static_cast<std::int16_t>(SX(300)), static_cast<std::int16_t>(SY(40))};
+    // Nothing selected: the arrow.
+    m_screen->MouseMove(Centre(enemy).x, Centre(enemy).y);
+    m_screen->Pump();
+    EXPECT_EQ(GetGameCursorId(), 0u);
+    Click(Centre(own));
+    struct TCase {
+        const char* name;
+        TPoint at;
+        std::uint32_t cursor;
+    };
+    const TCase cases[] = {
+        {"an enemy: attack", Centre(enemy), 2},
+        {"a resource: harvest", Centre(mine), 5},
+        {"ground: move", ground, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_screen->MouseMove(c.at.x, c.at.y);
+        m_screen->Pump();
+        EXPECT_EQ(GetGameCursorId(), c.cursor);
+    }
+    // Leaving the view puts the arrow back.
+    m_screen->MouseLeaves();
+    m_screen->Pump();
+    EXPECT_EQ(GetGameCursorId(), 0u);
+}
+
+TEST_F(ViewInputTest, TheKeyLeftOfOneShowsStatusBars) {
+    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+    m_screen->KeyDown(VK_OEM_3);
+    m_screen->Pump();
+    EXPECT_EQ(m_services.GetStatusBarOption(), 2u); // every object's while held
+    m_screen->KeyUp(VK_OEM_3);
+    m_screen->Pump();
+    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+    // Control toggles the display, Alt with the key held steps it.
+    Key(VK_OEM_3, VK_CONTROL);
+    EXPECT_EQ(m_view->GetStatusBarMode(), 1);
+    m_screen->KeyDown(VK_OEM_3);
+    m_screen->KeyDown(VK_MENU);
+    m_screen->KeyUp(VK_MENU);
+    m_screen->KeyUp(VK_OEM_3);
+    m_screen->Pump();
+    EXPECT_EQ(m_view->GetStatusBarMode(), 2);
+    EXPECT_EQ(m_services.GetStatusBarOption(), 2u);
+    Key(VK_OEM_3, VK_CONTROL);
+    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
 }
 
 } // namespace
