@@ -4,6 +4,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
@@ -81,6 +82,25 @@ bool HoldsTree(TShortPoint cell) {
         return false;
     const std::uint32_t tree = (c->word & kTreeField) >> kTreeShift;
     return tree != 0 && tree > GetPlatformServices().GetTreeThreshold() && !(c->word & kCellCleared);
+}
+
+// The object that stands for a selected tree cell: made on the cell, with no
+// handle and outside the game's counts, so that the other machines never
+// miss it.
+CWVisualObject* MakeTreeSelection(TShortPoint cell) {
+    tagObjCreateData data{};
+    CreateObjData(data, cell.x, cell.y, kKindTreeSelection, 0, 0, 0);
+    CWVisualObject* object = CreateObject(kKindTreeSelection, &data, kCreateConstructOnly);
+    if (!object)
+        return nullptr;
+    data.classId = kKindTreeSelection;
+    data.number = kNoHandleRequested;
+    if (object->Init(&data) != 0) {
+        object->SetFlags(kObjFailedCreation);
+        DestroyObject(object);
+        return nullptr;
+    }
+    return object;
 }
 
 // The group number of an object back to none, out of its group's list.
@@ -197,9 +217,7 @@ void SelectObjectAt(TShortPoint point, bool toggle) {
     if (!object && State().switches.selectionEnabled && HoldsTree(cell)) {
         // The tree cell is shown in the panel through an object of this
         // machine only.
-        tagObjCreateData data{};
-        CreateObjData(data, cell.x, cell.y, kKindTreeSelection, 0, 0, 0);
-        object = CreateObject(kKindTreeSelection, &data, kCreateLocal);
+        object = MakeTreeSelection(cell);
     }
     if (!object)
         return;

@@ -4,6 +4,9 @@
 
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/SightMap.h"
+#include "game/objects/programs/TreeSelection.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "tests/game/session/CommandTestSupport.h"
@@ -238,6 +241,20 @@ TEST_F(SelectionTest, APointSelectsOrTogglesTheObjectUnderIt) {
     // Empty ground selects nothing.
     SelectObjectAt(TShortPoint{40 * 32, 40 * 32}, false);
     EXPECT_TRUE(Selected().empty());
+
+    // A tree cell is selected through a tree selection of this machine only.
+    GetMapCell(30, 31)->word |= 5u << kCellHeightShift;
+    SetCornerWood(30, 31, 6);
+    SelectObjectAt(TShortPoint{30 * 32 + 10, 31 * 32 + 20}, false);
+    const auto selected = Selected();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->GetClassId(), kKindTreeSelection);
+    EXPECT_EQ(selected[0]->tileX, 30);
+    EXPECT_EQ(selected[0]->tileY, 31);
+    EXPECT_EQ(selected[0]->GetHandle(), 0);
+    // Deselected, it goes away by itself.
+    ClearSelection();
+    RunUntil(50);
 }
 
 } // namespace
