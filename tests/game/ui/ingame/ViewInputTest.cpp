@@ -8,7 +8,9 @@
 #include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/BmpFile.h"
+#include "game/buildings/Items.h"
 #include "gamedata/defs/OrderDefs.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/world/ObjectHash.h"
@@ -572,6 +574,57 @@ TEST_F(ViewInputTest, TheKeyLeftOfOneShowsStatusBars) {
     EXPECT_EQ(m_services.GetStatusBarOption(), 2u);
     Key(VK_OEM_3, VK_CONTROL);
     EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+}
+
+TEST_F(ViewInputTest, BackspaceIssuesTheItemUseOrderForTheBestItem) {
+    buildings.classes[kKindItemMagic] = [] { return new CWItemMagic; };
+    buildings.classes[kKindItemHealth] = [] { return new CWItemHealth; };
+    CWVisualObject* carrier = Make(kFootman, 4, 4, 1);
+    carrier->ClearFlags(kObjFogged);
+    tagItemAddCreateData potion;
+    CreateObjData(potion, 5, 5, "item_potion2", 0);
+    auto* health = dynamic_cast<CWItem*>(CreateObject(kKindItemHealth, &potion, kCreateScenarioObject));
+    tagItemMagicCreateData wand;
+    CreateObjData(wand, 6, 5, "item_potion2", 1, 0);
+    auto* magic = dynamic_cast<CWItem*>(CreateObject(kKindItemMagic, &wand, kCreateScenarioObject));
+    ASSERT_TRUE(health && magic);
+    ObjList carried;
+    carrier->containedObjects = &carried;
+    carried.AddUnique(health);
+    carried.AddUnique(magic);
+    SelectObject(carrier);
+    Issued();
+
+    struct TCase {
+        const char* name;
+        int modifier;
+        CWItem* marked;
+        CWItem* used;
+    };
+    const TCase cases[] = {
+        {"a magic item before a health item", 0, nullptr, magic},
+        {"the marked item at once", 0, health, health},
+        // With or without Control the item is used through an order.
+        {"Control too", VK_CONTROL, nullptr, magic},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        health->marked = c.marked == health ? 1 : 0;
+        Key(VK_BACK, c.modifier);
+        const auto issued = Issued();
+        ASSERT_EQ(issued.size(), 1u);
+        EXPECT_EQ(issued[0].code, kCommandExecOrder);
+        EXPECT_EQ(issued[0].object, carrier->GetHandle());
+        EXPECT_EQ(issued[0].orderId, GetOrderID("item_use_instant"));
+        EXPECT_EQ(issued[0].parameters,
+                  std::vector<std::uint32_t>{kOrderArgumentHandle | c.used->GetHandle()});
+    }
+    carrier->containedObjects = nullptr;
+    while (!carried.IsEmpty())
+        carried.PopFront();
+    DestroyObject(health);
+    DestroyObject(magic);
+    ResetItems();
 }
 
 } // namespace
