@@ -225,7 +225,7 @@ void Shutdown() {
 
 void CGameDesktop::PaintOver(CDC* dc, const TRect* clip) {
     CDesktop::PaintOver(dc, clip);
-    GetProgramServices().DrawSoftwareCursor();
+    GetProgramServices().DrawSoftwareCursor(dc);
 }
 
 LRESULT CGameDesktop::OnMessage(tagWndMsg* msg) {

@@ -22,6 +22,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/ScenarioRules.h"
+#include "game/ui/ingame/GameCursors.h"
 #include "gamedata/Colors.h"
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/Strings.h"
@@ -111,6 +112,19 @@ void CGameProgramServices::DoneGameUi() {
 
 void CGameProgramServices::ViewFrame() {
     GetInterfaceServices().PaintMainView();
+}
+
+void CGameProgramServices::LoadCursors(int hardware) {
+    if (::LoadCursors(hardware != 0, GetProgramState().desktop) == 1)
+        DebugLogPrintf("Some cursor pictures of the game data are missing\n");
+}
+
+void CGameProgramServices::FreeCursors() {
+    ::FreeCursors();
+}
+
+void CGameProgramServices::DrawSoftwareCursor(CDC* dc) {
+    ::DrawSoftwareCursor(dc);
 }
 
 void CGameProgramServices::PumpNetMessages() {

@@ -37,6 +37,11 @@ public:
     // the interface thread's priority to idle; undoes it all again.
     void OnDeactivate() override;
     void OnActivate() override;
+    // The cursor sets of the game data on the program's desktop; their end;
+    // the software cursor drawn over the painted desktop.
+    void LoadCursors(int hardware) override;
+    void FreeCursors() override;
+    void DrawSoftwareCursor(CDC* dc) override;
     // Runs the program "setup" that lies beside the game, when there is one;
     // the message that asked for it has said how to get a good quor.ini
     // without it.

@@ -13,6 +13,7 @@
 
 #include "compat/WinTypes.h"
 
+class CDC;
 class CDesktop;
 
 class CProgramServices {
@@ -35,8 +36,8 @@ public:
     virtual void FreeCursors() {}
     // Creates the main game screen on the desktop.
     virtual void CreateGameScreen(CDesktop* desktop) { (void)desktop; }
-    // Draws the software cursor over the painted desktop.
-    virtual void DrawSoftwareCursor() {}
+    // Draws the software cursor over the painted desktop, into its context.
+    virtual void DrawSoftwareCursor(CDC* dc) { (void)dc; }
     // After each frame loop: the game is destroyed and its map data freed.
     // The defaults run the game session's own DestroyGame and FreeSessionData.
     virtual void DestroyGame();

@@ -25,6 +25,7 @@
 #include "game/session/GameScore.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/ingame/Hotkeys.h"
 
 #include <algorithm>
 #include <bit>
@@ -157,11 +158,14 @@ CGameView::CGameView(CWindow* parent, const TRect* rect) : CWindow(parent, rect,
     MarkWholeView();
     PostMessage(this, kViewHeartbeat, 0, 0, static_cast<DWORD>(m_heartbeatMs));
     PostMessage(this, kViewTerrainAnimation, 0, 0, 500);
+    BindViewKeys();
 }
 
 CGameView::~CGameView() {
     // The ghost goes while the view still takes its records back.
     CancelPlacement();
+    RemoveHotkeyGroup(m_hotkeyGroup);
+    StopCapture();
     if (g_view == this)
         g_view = nullptr;
     FreeAllNodes();
@@ -444,6 +448,7 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i])
             m_pinned[i]->Draw(dc, viewX, viewY);
+    DrawRubberBand(dc, rect);
     DrawTexts(dc);
     if (m_ghost && !(m_ghost->GetFlags() & kObjUnseen))
         m_ghost->Draw(dc, viewX, viewY);
@@ -908,6 +913,9 @@ void CGameView::Heartbeat() {
         if (gone || (m_lookAt.timed && static_cast<std::int32_t>(now - m_lookAt.end) >= 0))
             EndLookAt();
     }
+    // What lies under a still pointer changes as the game goes on.
+    if (!m_ghost)
+        UpdateHoverCursor();
     // The clock moves on by itself.
     if (m_scoreMode != 0)
         InvalidateViewArea(m_scoreArea.left - m_rect.left, m_scoreArea.bottom - m_rect.top - 20,

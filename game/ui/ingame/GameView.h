@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class CBMPFont;
 class CBitmap;
@@ -220,6 +221,56 @@ public:
     // One-shot blank: the next painted rectangle is filled black.
     void SetBlankOnce() { m_blankOnce = true; }
 
+    // ---- Mouse and keys: selection, orders, key commands, bookmarks ----
+
+    // Battlefield mouse input: selections, the rubber band, right-click
+    // orders, placements, the hover cursor and edge scrolling.
+    void OnMouse(DWORD code, const TPoint* point) override;
+    // The view's key commands, as the key dispatcher hands them on (key
+    // message, virtual key).
+    void OnKey(DWORD code, WORD high, WORD low) override;
+    // The cursor of the first selected object's default action at the
+    // mouse's map point.
+    void UpdateHoverCursor();
+    // Control stores the view's origin in bookmark n (0-3), Shift scrolls
+    // to it; true when the key was taken.
+    bool Bookmark(int n);
+    // A picture of the screen (the view's rectangle with `viewOnly`) as the
+    // next free "ScrnShots\QuorNNNN.bmp" of the program's folder; the path
+    // written, empty when none was.
+    std::string TakeScreenshot(bool viewOnly);
+    // Hides the interface and starts the frame capture (of a program started
+    // to dump its video), or shows it and stops the capture.
+    void ToggleInterfaceHidden();
+    // One captured frame for each tick of the session while capture runs.
+    void CaptureIfTicked();
+    // Starts or stops the frame capture of the view.
+    void StartCapture();
+    void StopCapture();
+    // One captured frame (per game tick while capture runs).
+    void CaptureFrame();
+    bool IsCapturing() const { return m_capture.bitmap != nullptr; }
+    std::uint32_t GetCaptureFrame() const { return m_capture.frame; }
+
+    std::uint16_t GetHotkeyGroup() const { return m_hotkeyGroup; }
+    TShortPoint GetBookmark(int n) const { return m_bookmarks[n & 3]; }
+    TPoint GetKeyScroll() const { return m_keyScroll; }
+    bool IsBandShown() const { return m_band.shown; }
+    const TShortRect& GetBand() const { return m_band.rect; }
+    bool IsShiftHeld() const { return m_keys.shift; }
+    bool IsControlHeld() const { return m_keys.control; }
+    bool IsAltHeld() const { return m_keys.alt; }
+    bool IsInterfaceHidden() const { return m_interfaceHidden; }
+    bool AreTreesOpaque() const { return m_treesOpaque; }
+    int GetDisplayMode() const { return m_displayMode; }
+    int GetStatusBarMode() const { return m_statusBars; }
+    // Whose status bars show now: every object's (2) while the key left of
+    // 1 is held, else the display that Control with that key toggles and
+    // Alt steps (0 none, 1 own objects, 2 every object).
+    int GetShownStatusBars() const;
+    bool IsSecondDebugOn() const { return m_secondDebug; }
+    bool IsMouseInView() const { return m_mouse.inView; }
+
 private:
     static constexpr int kLastPaintCapacity = 64;
 
@@ -337,6 +388,51 @@ private:
     DWORD m_waterPeriod = 100;
     std::uint32_t m_animationCounter = 0;
     std::array<std::uint8_t, kViewPhaseValues> m_phases{};
+
+    // ---- Mouse and keys ----
+    void BindViewKeys();
+    TShortPoint ToMap(const TPoint& screen) const;
+    void MarkBandEdges();
+    void CollapseBand(TShortPoint point);
+    void ForwardToGhost(DWORD code);
+    void OnRelease(DWORD code);
+    bool OnDoubleClick();
+    void OnKeyCommand(DWORD code, WORD key);
+    void DrawRubberBand(CDC* dc, const TRect& rect);
+    void SetTreesSeeThrough(bool on);
+    void ShowDestination();
+
+    struct TMouseState {
+        bool left = false;
+        bool right = false;
+        bool inView = false;
+        bool drag = false;
+    } m_mouse;
+    struct TBand {
+        bool shown = false;
+        TShortRect rect{0, 0, 0, 0}; // map pixels, normalised
+        TShortPoint press{0, 0};
+        TShortPoint current{0, 0};
+    } m_band;
+    struct TKeyState {
+        bool shift = false;
+        bool control = false;
+        bool alt = false;
+        bool statusHeld = false;
+    } m_keys;
+    std::uint16_t m_hotkeyGroup = 0;
+    std::array<TShortPoint, 4> m_bookmarks{};
+    bool m_interfaceHidden = false;
+    bool m_treesOpaque = true;
+    bool m_secondDebug = false;
+    int m_statusBars = 0;
+    int m_displayMode = 0;
+    bool m_lookAtOnRelease = false;
+    struct TCapture {
+        CBitmap* bitmap = nullptr;
+        std::uint32_t frame = 0;
+        DWORD lastTick = 0xFFFFFFFF;
+    } m_capture;
 };
 
 // The view of the running game, null without one.

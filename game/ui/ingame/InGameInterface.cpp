@@ -10,6 +10,7 @@
 #include "game/session/SavedGameModules.h"
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/Hotkeys.h"
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
@@ -25,7 +26,9 @@ constexpr std::uint8_t kNoPlayer = 255;
 struct TInterfaceState {
     CGameViewServices view;
     CGameInterface ui;
+    CGameToolkitServices toolkit;
     bool viewInstalled = false;
+    bool toolkitInstalled = false;
     bool uiInstalled = false;
     bool chunkInstalled = false;
 };
@@ -139,8 +142,7 @@ void CGameViewServices::InvalidateScreenRect(const TShortRect& rect) {
 }
 
 bool CGameViewServices::IsKeyDown(std::uint32_t virtualKey) {
-    CTerminal* terminal = GetProgramState().terminal;
-    return terminal && terminal->IsKeyDown(static_cast<int>(virtualKey));
+    return ::IsKeyDown(static_cast<int>(virtualKey));
 }
 
 bool CGameViewServices::GetMainViewPlace(TMainViewPlace& place) {
@@ -204,8 +206,10 @@ void CGameInterface::AddChatMessage(const char* text, std::uint8_t senderKingdom
 void CGameInterface::RefreshMainView() {}
 
 void CGameInterface::PaintMainView() {
-    if (CGameView* view = GetGameView())
+    if (CGameView* view = GetGameView()) {
         view->Repaint(false);
+        view->CaptureIfTicked();
+    }
 }
 
 void CGameInterface::CancelPlacement() {
@@ -224,6 +228,7 @@ void CGameInterface::CreateMainView() {
         return;
     // The whole screen until a HUD layout places the view.
     const TRect rect = desktop->Rect();
+    CreateHotkeyWindow(desktop);
     auto* view = new CGameView(desktop, &rect);
     view->SetHintText(nullptr, -1);
     view->SetNoticeText(nullptr, -1);
@@ -288,6 +293,10 @@ void InstallInGameInterface() {
         SetInterfaceServices(&s.ui);
         s.uiInstalled = true;
     }
+    if (AtDefault(GetToolkitInterfaceServices())) {
+        SetToolkitInterfaceServices(&s.toolkit);
+        s.toolkitInstalled = true;
+    }
     const TSavedGameModule& entry = GetSavedGameModule(kSavedGameModuleCount - 2);
     if (entry.tag == kViewChunkTag && !entry.save && !entry.load) {
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, SaveViewChunk, LoadViewChunk, nullptr});
@@ -304,7 +313,11 @@ void RemoveInGameInterface() {
         SetInterfaceServices(nullptr);
     if (s.chunkInstalled)
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, nullptr, nullptr, nullptr});
-    s.viewInstalled = s.uiInstalled = s.chunkInstalled = false;
+    if (s.toolkitInstalled && &GetToolkitInterfaceServices() == &s.toolkit)
+        SetToolkitInterfaceServices(nullptr);
+    DestroyHotkeyWindow();
+    RemoveAllHotkeyGroups();
+    s.viewInstalled = s.uiInstalled = s.chunkInstalled = s.toolkitInstalled = false;
     FreeCircleTables();
 }
 

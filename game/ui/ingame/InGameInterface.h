@@ -11,6 +11,7 @@
 
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/platform/windows/toolkit/InterfaceServices.h"
 #include "game/session/InterfaceServices.h"
 
 class CGameViewServices : public CViewServices {
@@ -37,6 +38,18 @@ public:
     bool IsMainViewUnobscured() override;
     CDC* LockDisplaySurface() override;
     void UnlockDisplaySurface(CDC* surface) override;
+
+    // Selection, groups and cursors (InterfaceInput.cpp).
+    void SelectObject(CWVisualObject& object) override;
+    void DeselectObject(CWVisualObject& object) override;
+    void ClearSelection() override;
+    std::uint32_t GetSelectionChangeCount() override;
+    void SelectObjectAt(TShortPoint pixel) override;
+    ObjList* GetSelectionList() override;
+    ObjList* GetGroupList(std::uint8_t group) override;
+    void SetGameCursor(std::uint32_t cursorId) override;
+    CImage* GetCurrentCursor() override;
+    std::uint32_t GetStatusBarOption() override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -54,6 +67,31 @@ public:
     void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) override;
     void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) override;
     void UnlockView() override;
+
+    // Selection and cursors (InterfaceInput.cpp).
+    void EmptyHandleLists() override;
+    void SetHardwareCursor(bool on) override;
+    void ResetCursor() override;
+    std::uint32_t GetCursorId() override;
+    void ToggleFrameDump() override;
+};
+
+// The control toolkit's side of the in-game interface: its key groups and
+// modal key handler go through the key dispatcher, its edge scrolling to the
+// main view (InterfaceInput.cpp).
+class CGameToolkitServices : public CToolkitInterfaceServices {
+public:
+    void UpdateEdgeScroll(const TPoint& point) override;
+    bool IsKeyDown(int virtualKey) override;
+    bool GetMousePos(TPoint* point) override;
+    void GetModalKeyHandler(CWindow** handler, void** argument) override;
+    void SetModalKeyHandler(CWindow* handler, void* argument) override;
+    int AddHotkeyGroup(CWindow* window) override;
+    void BindHotkey(int key, int group, LPARAM first, LPARAM second) override;
+    void RemoveHotkeyGroup(int group) override;
+
+private:
+    void* m_modalArgument = nullptr;
 };
 
 // Installs the services above where the defaults still stand, puts the

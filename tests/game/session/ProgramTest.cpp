@@ -205,9 +205,8 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetInterfaceServices", [] { return Installed(GetInterfaceServices()); }},
         {"SetViewServices", [] { return Installed(GetViewServices()); }},
         {"SetMilkingServices", [] { return typeid(GetMilkingServices()) == typeid(CMilkingServices); }},
+        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); }},
         // Seams of subsystems that are not part of the program yet.
-        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); },
-         "the in-game interface"},
         {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }, "the in-game interface"},
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
     };

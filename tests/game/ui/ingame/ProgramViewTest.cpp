@@ -9,7 +9,11 @@
 #include "engine/files/DiskService.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
+#include "compat/VirtualKeys.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/object/VisualObject.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -19,9 +23,14 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGameModules.h"
 #include "game/session/StartScreens.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/Desktop.h"
 #include "game/ui/ingame/CircleTables.h"
+#include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/ingame/Selection.h"
 #include "gamedata/Colors.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
@@ -168,6 +177,80 @@ TEST_F(ProgramViewTest, TheProgramsSavedGamesKeepWhereTheViewStood) {
     EXPECT_EQ(originX, 600);
     EXPECT_EQ(originY, 500);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// The program's own start-up stands behind the selection, the keys and the
+// cursors: a click on an own unit in the running game selects it, Control+1
+// makes it group 1, and the cursor set of the configuration is loaded.
+TEST_F(ProgramViewTest, TheProgramSelectsAndGroupsByMouseAndKeys) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    bool keyFocus = false;
+    bool services = false;
+    bool cursors = false;
+    CWVisualObject* unit = nullptr;
+    TObjectHandle handle = 0;
+    bool selected = false;
+    std::uint8_t group = 0;
+    int frames = 0;
+    int step = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+                      if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      switch (step) {
+                      case 0: {
+                          keyFocus = GetHotkeyWindow() && view->GetDesktop()->GetFocus() == GetHotkeyWindow();
+                          services = typeid(GetToolkitInterfaceServices()) == typeid(CGameToolkitServices);
+                          cursors = AreCursorsLoaded() &&
+                                    IsHardwareCursor() == (GetGameConfig().hardwareCursor != 0);
+                          const std::uint8_t local = GetGameSettings().localKingdom;
+                          for (const TViewNode* n = view->GetFirstNode(); n && !unit; n = n->next) {
+                              CWVisualObject* o = n->record.object;
+                              if (!o || o->kingdom != local || !(o->GetFlags() & kObjUnit))
+                                  continue;
+                              TShortRect r;
+                              o->GetRect(r);
+                              const int x = (r.left + r.right) / 2 - view->GetOriginX() + view->Rect().left;
+                              const int y = (r.top + r.bottom) / 2 - view->GetOriginY() + view->Rect().top;
+                              if (x < view->Rect().left + 20 || x > view->Rect().right - 20 ||
+                                  y < view->Rect().top + 20 || y > view->Rect().bottom - 20)
+                                  continue;
+                              unit = o;
+                              handle = o->GetHandle();
+                              window->QueueMouse(TEV_MOUSEMOVE, x, y);
+                              window->QueueMouse(TEV_LBUTTONDOWN, x, y);
+                              window->QueueMouse(TEV_LBUTTONUP, x, y);
+                          }
+                          step = unit ? 1 : 3;
+                          return !unit;
+                      }
+                      case 1:
+                          selected = GetObjectByHandle(handle) == unit && (unit->GetFlags() & kObjSelected);
+                          window->QueueKey(true, VK_CONTROL);
+                          window->QueueKey(true, '1');
+                          window->QueueKey(false, '1');
+                          window->QueueKey(false, VK_CONTROL);
+                          step = 2;
+                          return false;
+                      default:
+                          if (GetObjectByHandle(handle) == unit)
+                              group = unit->groupNumber;
+                          return true;
+                      }
+                  }),
+              0);
+    EXPECT_TRUE(keyFocus);
+    EXPECT_TRUE(services);
+    EXPECT_TRUE(cursors);
+    ASSERT_NE(unit, nullptr) << "no own unit in sight";
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(group, 1);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    EXPECT_EQ(GetHotkeyWindow(), nullptr);
+    EXPECT_FALSE(AreCursorsLoaded());
 }
 
 } // namespace
