@@ -415,10 +415,12 @@ TEST_F(ViewInputTest, CommandKeysIssueTheirCommands) {
         ASSERT_EQ(issued.size(), expected);
         for (const TCommandFields& f : issued) {
             EXPECT_EQ(f.code, c.code);
-            if (c.code == kCommandGameSpeed)
+            if (c.code == kCommandGameSpeed) {
                 EXPECT_EQ(f.value, c.value);
-            if (c.code == kCommandExecOrder)
+            }
+            if (c.code == kCommandExecOrder) {
                 EXPECT_EQ(f.orderId, GetOrderID("die"));
+            }
         }
     }
     // The keys that the view binds, the End key among them.
