@@ -7,6 +7,7 @@
 #include "game/ai/AiSessionServices.h"
 #include "game/ai/CompiledAiScript.h"
 #include "game/ai/PlayerAi.h"
+#include "game/ai/UnitAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/Deposits.h"
 #include "game/objects/core/ObjectTable.h"
@@ -1119,6 +1120,7 @@ bool AiManager::Load(CSaveReader& reader) {
 
 void LoadAiState(bool loadingSavedGame) {
     TAiGlobals& g = G();
+    ResetUnitAiState();
     if (loadingSavedGame) {
         ClearAiReachCache();
         AiActive() = g.manager ? 1 : 0;

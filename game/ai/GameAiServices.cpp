@@ -3,6 +3,7 @@
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
+#include "game/ai/UnitAi.h"
 #include "game/buildings/Building.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
@@ -163,4 +164,52 @@ bool AreAiServicesInstalled() {
 void CGameAiServices::OnPeonProgramChanged(CWVisualObject& peon) {
     if (AiManager* manager = ActiveManager())
         manager->OnPeonEvent(&peon);
+}
+
+// ---- The unit-level AI: every kingdom's units, people's included ----
+
+int CGameAiServices::PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int*,
+                                      std::uintptr_t param) {
+    auto* unit = reinterpret_cast<CWVisualObject*>(param);
+    return unit ? ::PickBetterTarget(best, candidate, *unit) : 0;
+}
+
+std::uint32_t CGameAiServices::ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) {
+    return ::ConsiderTarget(unit, target);
+}
+
+std::uint32_t CGameAiServices::EngageTarget(CWVisualObject& unit, CWVisualObject& target) {
+    return ::EngageTarget(unit, target) ? 1 : 0;
+}
+
+std::uint32_t CGameAiServices::ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder) {
+    return ::ScanUnitSurroundings(object, intruder);
+}
+
+TProgram* CGameAiServices::MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
+                                                     CWVisualObject* target) {
+    // A computer player's caster opens with a spell when one is worth it;
+    // every other attack is the unit's own.
+    if (!target || !ActiveManager() || !ActiveManager()->GetAi(kingdom) || unit.GetMaxManna() == 0)
+        return nullptr;
+    return ::ChooseSpell(unit, *target);
+}
+
+CWVisualObject* CGameAiServices::FindTargetForUnit(CWVisualObject& unit) {
+    AiManager* manager = ActiveManager();
+    PlayerAi* ai = manager ? manager->GetAi(unit.kingdom) : nullptr;
+    return ai ? ::FindTargetForUnit(*ai, unit) : nullptr;
+}
+
+std::uint32_t CGameAiServices::RunUnitSubAi(CWVisualObject& unit) {
+    AiManager* manager = ActiveManager();
+    PlayerAi* ai = manager ? manager->GetAi(unit.kingdom) : nullptr;
+    if (!ai || !HasUnitAi(unit))
+        return 0;
+    return ::RunUnitSubAi(*ai, unit);
+}
+
+std::uint32_t CGameAiServices::SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
+                                                  std::uint32_t distance, std::uint32_t ms) {
+    return ::SetUnitMoveProgram(unit, x, y, distance, ms);
 }

@@ -24,6 +24,19 @@ public:
     void OnPeonProgramChanged(CWVisualObject& peon) override;
     void OnUnitBlockChanged(CWVisualObject& unit, const TMapBlock* from, const TMapBlock* to) override;
     void OnUnitDestination(CWVisualObject& unit, const TMapBlock* block) override;
+
+    // ---- The unit-level AI ----
+    int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int* stop,
+                         std::uintptr_t param) override;
+    std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) override;
+    std::uint32_t EngageTarget(CWVisualObject& unit, CWVisualObject& target) override;
+    std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder) override;
+    TProgram* MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
+                                        CWVisualObject* target) override;
+    CWVisualObject* FindTargetForUnit(CWVisualObject& unit) override;
+    std::uint32_t RunUnitSubAi(CWVisualObject& unit) override;
+    std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
+                                     std::uint32_t distance, std::uint32_t ms) override;
 };
 
 // Installs the computer players' services (the AI seam of the object core)

@@ -457,7 +457,7 @@ std::uint32_t CWPeon::TakeDamage(std::uint16_t damageKind, std::uint16_t amount,
         return 1;
     CAiServices& ai = GetAiServices();
     if (IsHostileObject(kingdom, attacker) && ai.GetCombatValue(*attacker) <= ai.GetCombatValue(*this)) {
-        if (CanAttack(attacker, 0))
+        if (CanAttack(attacker, 0) && ai.EngageTarget(*this, *attacker) == 0)
             if (TProgram* fight = MakeAttackProgram(attacker))
                 SetProgram(fight, kProgramPriorityDefault);
         return 1;

@@ -73,6 +73,10 @@ std::uint32_t CAiServices::ConsiderTarget(CWVisualObject&, CWVisualObject&) {
     return 0;
 }
 
+std::uint32_t CAiServices::EngageTarget(CWVisualObject&, CWVisualObject&) {
+    return 0;
+}
+
 std::uint32_t CAiServices::ScanUnitSurroundings(CWVisualObject&, CWVisualObject&) {
     return 0;
 }

@@ -80,6 +80,11 @@ public:
     // Whether `unit` takes up `target` (an attacker, an intruder): 1 when it
     // now attacks it, else 0.
     virtual std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target);
+    // Makes `unit` attack `target` at once, keeping what a person's unit
+    // was doing so that it goes on with it afterwards: 1 when it was handed
+    // the attack, 0 when the caller is to start the attack itself (by
+    // default).
+    virtual std::uint32_t EngageTarget(CWVisualObject& unit, CWVisualObject& target);
     // The alarm around an attacked object: the objects around it, and its
     // kingdom's computer player, may take up the intruder. Answers what the
     // last step answered (a yes or no).
