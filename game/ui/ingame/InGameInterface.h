@@ -9,9 +9,12 @@
 // wherever no test has installed its own, and takes it out again at the end.
 #pragma once
 
+#include "compat/WinTypes.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/session/InterfaceServices.h"
+
+class CWindow;
 
 class CGameViewServices : public CViewServices {
 public:
@@ -37,6 +40,14 @@ public:
     bool IsMainViewUnobscured() override;
     CDC* LockDisplaySurface() override;
     void UnlockDisplaySurface(CDC* surface) override;
+
+    // Sounds and notifications (SoundServices.cpp).
+    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
+    void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
+                           std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) override;
+    void StopObjectSounds(std::uint16_t handle) override;
+    bool PlayViewSound(const char* path, TViewSoundLength& length) override;
+    void PostRainSoundMessage(std::uint32_t delayMs) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -54,7 +65,36 @@ public:
     void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) override;
     void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) override;
     void UnlockView() override;
+
+    // Sound, music and taunts (SoundServices.cpp).
+    void LoadSoundOptions(CHashIni& ini) override;
+    void SaveSoundOptions(CHashIni* ini) override;
+    void StopMusic() override;
+    void PauseMidiMusic() override;
+    void ResumeMidiMusic() override;
+    bool HasSoundOutput() override;
+    void StopAllSounds() override;
+    bool HasSoundMixer() override;
+    void StopSoundMixing() override;
+    void StartSoundMixing() override;
+    void InitSoundMixer() override;
+    void DoneSoundMixer() override;
+    void InitMusic(const char* songList) override;
+    bool StartSoundSystem() override;
+    void EndSoundSystem() override;
+    void PumpSound() override;
+    void LoadTaunts() override;
 };
+
+// A chat line shown in the main view: a taunt ("/" and digits) plays its
+// sound and shows its text; the line goes into the chat log.
+void ShowChatLine(const char* text, std::uint8_t senderKingdom);
+// The main view's own sound messages (music and rain); true when `message`
+// was one of them.
+bool HandleViewSoundMessage(CWindow& view, DWORD message);
+// The view's start: its sound timers; its scroll: the sounds re-aimed.
+void StartViewSound(CWindow& view);
+void OnViewCentreMoved(std::int16_t cellX, std::int16_t cellY);
 
 // Installs the services above where the defaults still stand, puts the
 // main view's routines into the saved game's 'view' entry and builds the
