@@ -92,7 +92,11 @@ void ShowChatLine(const char* text, std::uint8_t senderKingdom);
 // The main view's own sound messages (music and rain); true when `message`
 // was one of them.
 bool HandleViewSoundMessage(CWindow& view, DWORD message);
-// The view's start: its sound timers; its scroll: the sounds re-aimed.
+// The sound environment of a rectangle of map cells: 1 where trees cover a
+// third of it or more (the wood echoes), else 0 (open land).
+int ViewSoundEnvironment(const TShortRect& cells);
+// The view's start: its sound timers; its scroll: the sounds re-aimed and
+// the environment applied again.
 void StartViewSound(CWindow& view);
 void OnViewCentreMoved(std::int16_t cellX, std::int16_t cellY);
 

@@ -4,6 +4,8 @@
 #include "engine/core/Errors.h"
 #include "game/buildings/Rain.h"
 #include "game/objects/core/LocalRandom.h"
+#include "game/objects/core/PlatformServices.h"
+#include "game/objects/world/GameMap.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameInterface.h"
@@ -39,6 +41,17 @@ const char* PickVariant(const tagSoundDef& sound) {
         if (pick >= sound.variants[i].rangeStart && pick < sound.variants[i].rangeEnd)
             return sound.variants[i].path;
     return sound.variants[0].path;
+}
+
+// The environment re-applied after the view moved; one message at a time.
+constexpr DWORD kEnvironmentDelayMs = 300;
+bool g_environmentPosted = false;
+
+void PostEnvironmentMessage(CWindow& view) {
+    if (g_environmentPosted)
+        return;
+    g_environmentPosted = true;
+    view.PostMessage(&view, kViewSoundEnvironment, 0, 0, kEnvironmentDelayMs);
 }
 
 TShortPoint ViewCentre() {
@@ -172,6 +185,8 @@ void CGameInterface::InitMusic(const char* songList) {
     // A new game: its notifications, its chat and its songs.
     ResetNotifications();
     ResetChatLog();
+    const TSoundOptions& options = GetSoundOptions();
+    MakeGameSongList(options.startSong, options.endSong);
     ShuffleGameSongs();
     ::InitMusic(songList);
     StartCdAudio();
@@ -232,7 +247,32 @@ void ShowChatLine(const char* text, std::uint8_t senderKingdom) {
     AddChatLog(text, senderKingdom);
 }
 
+int ViewSoundEnvironment(const TShortRect& cells) {
+    const std::uint32_t threshold = GetPlatformServices().GetTreeThreshold();
+    int trees = 0;
+    int total = 0;
+    for (int y = cells.top; y <= cells.bottom; ++y) {
+        for (int x = cells.left; x <= cells.right; ++x) {
+            const TMapCell* cell = GetMapCell(x, y);
+            if (!cell)
+                continue;
+            ++total;
+            if (((cell->word >> 11) & 0x1F) > threshold)
+                ++trees;
+        }
+    }
+    return total > 0 && trees * 3 >= total ? 1 : 0;
+}
+
 bool HandleViewSoundMessage(CWindow& view, DWORD message) {
+    if (message == kViewSoundEnvironment) {
+        g_environmentPosted = false;
+        CSoundSystem* system = GetSoundSystem();
+        const CGameView* gameView = GetGameView();
+        if (system && gameView && GetGameSessionState().gameExists)
+            system->UpdateSoundEnvironment(ViewSoundEnvironment(gameView->GetVisibleCells()));
+        return true;
+    }
     if (message == kViewRainSound) {
         const TGameSessionState& s = GetGameSessionState();
         if (const std::uint32_t delay = OnRainSoundMessage(s.gameExists != 0, s.pauseReasons))
@@ -244,6 +284,8 @@ bool HandleViewSoundMessage(CWindow& view, DWORD message) {
 
 void StartViewSound(CWindow& view) {
     view.PostMessage(&view, kViewMusicPoll, 0, 0, kMusicPollMs);
+    g_environmentPosted = false;
+    PostEnvironmentMessage(view);
     if (CSoundSystem* system = GetSoundSystem())
         system->StartSoundMixing();
 }
@@ -251,4 +293,6 @@ void StartViewSound(CWindow& view) {
 void OnViewCentreMoved(std::int16_t cellX, std::int16_t cellY) {
     if (CSoundSystem* system = GetSoundSystem())
         system->UpdateSoundPositions(cellX, cellY);
+    if (CGameView* view = GetGameView())
+        PostEnvironmentMessage(*view);
 }

@@ -236,7 +236,8 @@ void PumpMusic() {
 
 bool HandleViewMusicMessage(CWindow& view, DWORD message) {
     TMusicState& m = Music();
-    const bool due = [] { return GetSoundOptions().musicOn && !IsSongPlaying() && IsAppActive(); }();
+    // While the CD plays its tracks, they are the music.
+    const bool due = GetSoundOptions().musicOn && !IsSongPlaying() && !m.cd && IsAppActive();
     switch (message) {
     case kViewMusicPoll:
         if (due && !m.nextSongPosted) {

@@ -4,6 +4,8 @@
 // and the end of a channel taken on the game's thread.
 #include "tests/game/ui/sound/SoundTestFixture.h"
 
+#include "game/ui/ingame/InGameInterface.h"
+
 #include <string>
 #include <vector>
 
@@ -313,6 +315,38 @@ TEST_F(SoundChannelsTest, WithoutSoundOrMixerNothingStarts) {
     EXPECT_FLOAT_EQ(SoundEnvironmentLevel(0), 0.1f);
     EXPECT_FLOAT_EQ(SoundEnvironmentLevel(1), 0.5f);
     EXPECT_FLOAT_EQ(SoundEnvironmentLevel(7), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundChannelsTest, TheEnvironmentComesFromTheTreesInViewAndSetsTheEffect) {
+    platform.treeThreshold = 2;
+    const TShortRect area{0, 0, 5, 5}; // 36 cells
+    EXPECT_EQ(ViewSoundEnvironment(area), 0);
+    // Trees (field above the threshold) on a third of the cells: a wood.
+    int planted = 0;
+    for (std::int16_t y = 0; y <= 5 && planted < 12; ++y)
+        for (std::int16_t x = 0; x <= 5 && planted < 12; ++x, ++planted)
+            GetMapCell(x, y)->word |= 3u << 11;
+    EXPECT_EQ(ViewSoundEnvironment(area), 1);
+    GetMapCell(0, 0)->word &= ~(0x1Fu << 11);
+    EXPECT_EQ(ViewSoundEnvironment(area), 0);
+    // Outside the map nothing counts.
+    EXPECT_EQ(ViewSoundEnvironment(TShortRect{-10, -10, -1, -1}), 0);
+
+    GetSoundOptions().eax = 1;
+    CSoundSystem& s = StartSound();
+    ASSERT_TRUE(s.AreEffectsOn());
+    ASSERT_EQ(s.PlayUnitSound(kAttackSound, 10, 10, 10, 10, 22, kSoundFixedOwner), kSoundOk);
+    s.UpdateSoundEnvironment(1);
+    EXPECT_FLOAT_EQ(s.GetEnvironmentLevel(), 0.5f);
+    s.UpdateSoundEnvironment(0);
+    EXPECT_FLOAT_EQ(s.GetEnvironmentLevel(), 0.1f);
+    // A nature sound applies its own environment first.
+    EXPECT_EQ(s.PlayNatureSound(kChatSound, 10, 10, 11, 10, 0, 5, 0), kSoundOk);
+    EXPECT_FLOAT_EQ(s.GetEnvironmentLevel(), 0.0f);
 }
 
 } // namespace
