@@ -95,6 +95,10 @@ bool HandleViewSoundMessage(CWindow& view, DWORD message);
 // The sound environment of a rectangle of map cells: 1 where trees cover a
 // third of it or more (the wood echoes), else 0 (open land).
 int ViewSoundEnvironment(const TShortRect& cells);
+// The country's ambient sound at the view's centre, chosen from the
+// terrain's sounds for the time of day and the wood or open land in view;
+// false when none plays (nothing to play, the game stands, or one plays).
+bool PlayAmbientSound();
 // The view's start: its sound timers; its scroll: the sounds re-aimed and
 // the environment applied again.
 void StartViewSound(CWindow& view);

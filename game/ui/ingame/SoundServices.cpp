@@ -3,6 +3,7 @@
 // sound options of quor.ini, the music and the sound system's life.
 #include "engine/core/Errors.h"
 #include "game/buildings/Rain.h"
+#include "game/objects/core/GameClock.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/world/GameMap.h"
@@ -15,6 +16,7 @@
 #include "game/ui/sound/SoundChannels.h"
 #include "game/ui/sound/SoundOptions.h"
 #include "gamedata/defs/SoundDefs.h"
+#include "gamedata/defs/TerrainSets.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,9 @@ const char* PickVariant(const tagSoundDef& sound) {
             return sound.variants[i].path;
     return sound.variants[0].path;
 }
+
+// The country's own sounds, one every ten seconds.
+constexpr DWORD kAmbientPeriodMs = 10000;
 
 // The environment re-applied after the view moved; one message at a time.
 constexpr DWORD kEnvironmentDelayMs = 300;
@@ -264,7 +269,37 @@ int ViewSoundEnvironment(const TShortRect& cells) {
     return total > 0 && trees * 3 >= total ? 1 : 0;
 }
 
+bool PlayAmbientSound() {
+    CSoundSystem* system = GetSoundSystem();
+    const CGameView* view = GetGameView();
+    const TGameSessionState& session = GetGameSessionState();
+    const TLoadedTerrain* terrain = GetLoadedTerrain();
+    // Not while the game stands still or a cinematic runs, and one at a time.
+    if (!system || !view || !terrain || !session.gameExists || session.pauseReasons != 0 ||
+        !GetInterfaceServices().IsInterfaceEnabled() || system->IsAmbientPlaying())
+        return false;
+    const int environment = ViewSoundEnvironment(view->GetVisibleCells());
+    const std::vector<std::string>& names = terrain->sounds[IsNight() ? 1 : 0][environment == 1 ? 1 : 0];
+    if (names.empty())
+        return false;
+    const std::string& name =
+        names[std::size_t(GetLocalRandom(0, static_cast<std::int32_t>(names.size()) - 1))];
+    const tagSoundDef* sound = FindSoundDef(name.c_str());
+    const char* variant = sound ? PickVariant(*sound) : nullptr;
+    if (!variant)
+        return false;
+    const std::string path(variant, strnlen(variant, kSoundPathSize));
+    const TShortPoint centre = view->GetCenterCell();
+    return system->PlayNatureSound(path.c_str(), centre.x, centre.y, centre.x, centre.y, 0, environment,
+                                   kAmbientSoundTag) == kSoundOk;
+}
+
 bool HandleViewSoundMessage(CWindow& view, DWORD message) {
+    if (message == kViewAmbientSound) {
+        PlayAmbientSound();
+        view.PostMessage(&view, kViewAmbientSound, 0, 0, kAmbientPeriodMs);
+        return true;
+    }
     if (message == kViewSoundEnvironment) {
         g_environmentPosted = false;
         CSoundSystem* system = GetSoundSystem();
@@ -284,6 +319,7 @@ bool HandleViewSoundMessage(CWindow& view, DWORD message) {
 
 void StartViewSound(CWindow& view) {
     view.PostMessage(&view, kViewMusicPoll, 0, 0, kMusicPollMs);
+    view.PostMessage(&view, kViewAmbientSound, 0, 0, kAmbientPeriodMs);
     g_environmentPosted = false;
     PostEnvironmentMessage(view);
     if (CSoundSystem* system = GetSoundSystem())

@@ -1,13 +1,14 @@
 // The real program, started as main starts it on a saved game of a starter
 // map with the starter's settings (sound and music on): its start-up starts
 // the sound system over SDL audio and the MIDI player, a unit of the local
-// player speaks through the object core's sound seam, the songs play, and
-// everything is let go of at the end.
+// player speaks through the object core's sound seam, the country's ambient
+// sound plays, the songs play, and everything is let go of at the end.
 #include "compat/MidiStreamDevice.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/sound/GameMidiStream.h"
+#include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/Notifications.h"
 #include "game/ui/sound/Music.h"
 #include "game/ui/sound/SoundChannels.h"
@@ -61,6 +62,7 @@ TEST_F(ProgramSoundTest, TheProgramPlaysUnitSoundsAndMusic) {
     MidiOutSetBackend(EMidiBackend::Null);
     bool spoke = false;
     bool songPlayed = false;
+    bool ambient = false;
     std::uint16_t taunts = 0;
     ESoundMixerKind mixer = ESoundMixerKind::None;
     ASSERT_EQ(Run("\"" + save + "\"",
@@ -71,14 +73,17 @@ TEST_F(ProgramSoundTest, TheProgramPlaysUnitSoundsAndMusic) {
                       taunts = g_wTauntDefCount;
                       mixer = sound->GetMixerKind();
                       spoke = spoke || LocalUnitSpeaks(*sound);
+                      // The view's ambient timer, as it comes every ten seconds.
+                      ambient = ambient || PlayAmbientSound();
                       songPlayed = songPlayed || IsSongPlaying();
-                      return spoke && songPlayed;
+                      return spoke && songPlayed && ambient;
                   }),
               0);
     MidiOutSetBackend(EMidiBackend::Synth);
     EXPECT_EQ(mixer, ESoundMixerKind::Direct3D);
     EXPECT_TRUE(spoke);
     EXPECT_TRUE(songPlayed);
+    EXPECT_TRUE(ambient);
     EXPECT_EQ(GetCurrentSongFile().rfind("MUSIC\\", 0), 0u);
     EXPECT_EQ(taunts, 10);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
