@@ -434,6 +434,7 @@ int CSoundSystem::Play(TSoundCategory category, const char* fileName, int listen
     r.y = static_cast<std::int16_t>(y);
     r.sound = sound;
     r.kind = counted ? static_cast<std::uint16_t>(kind) : 0;
+    r.counted = true;
     ++m_categories[category].playing;
     OptimizeSound(sound);
     int result = m_mixer->AssignSound(sound, channel);
@@ -524,7 +525,7 @@ void CSoundSystem::ChannelDone(int channel, int reason) {
     if (m_giveBack && sound->prepared && m_mixer && m_mixer->UnloadStaticSound(sound) == 0)
         sound->prepared = 0;
     ReleaseSound(sound);
-    if (r.category >= 1 && r.category <= 4 && m_categories[r.category].playing > 0)
+    if (r.counted && r.category >= 1 && r.category <= 4 && m_categories[r.category].playing > 0)
         --m_categories[r.category].playing;
     if (CWVisualObject* object = LiveOwner(r.owner))
         object->ClearFlags(r.category == kSoundCategoryObject ? kObjectSoundPlaying : kOwnSoundPlaying);

@@ -89,6 +89,7 @@ struct TSoundChannelRecord {
     std::uint16_t category = 0; // fixed
     std::uint16_t kind = 0;
     CQuorSound* sound = nullptr; // the use the channel holds
+    bool counted = false;        // counts among its category's playing sounds
     // What was last given to the mixer.
     int volume = 0;
     int balance = 0;

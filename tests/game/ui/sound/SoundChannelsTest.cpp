@@ -245,6 +245,21 @@ TEST_F(SoundChannelsTest, AnEndedChannelIsFreedOnTheGameThreadAndItsOwnerLetGo) 
     EXPECT_EQ(s.StopObjectSounds(peon->GetHandle()), kSoundOk);
     EXPECT_FALSE(peon->GetFlags() & kOwnSoundPlaying);
     EXPECT_EQ(s.GetPlayingCount(kSoundCategoryUnit), 0);
+    // A loaded sound played on any free channel (the rain, a speech) counts
+    // in no category, also when its channel is one of the nature sounds'.
+    CQuorSound* rain = LoadSound(kBuiltSound);
+    ASSERT_NE(rain, nullptr);
+    std::uint16_t rainChannel = 0;
+    ASSERT_EQ(s.PlaySoundObject(rain, &rainChannel), kSoundOk);
+    ReleaseSound(rain);
+    EXPECT_EQ(rainChannel, 0);
+    ASSERT_EQ(s.PlayNatureSound(kAttackSound, 10, 10, 10, 10, 0, 0, 0), kSoundOk);
+    EXPECT_EQ(s.GetPlayingCount(kSoundCategoryNature), 1);
+    EXPECT_EQ(rain->GetUseCount(), 1);
+    EXPECT_EQ(s.StopSoundChannel(rainChannel), kSoundOk);
+    EXPECT_EQ(rain->GetUseCount(), 0);
+    EXPECT_EQ(s.GetPlayingCount(kSoundCategoryNature), 1);
+    s.StopAllSounds();
     // While the end callback is out (the program inactive), a stop still
     // frees the record.
     ASSERT_EQ(s.PlayUnitSound(kAttackSound, 10, 10, 10, 10, 22, 0), kSoundOk);
