@@ -120,6 +120,14 @@ public:
     virtual void StartSoundMixing() {}
     virtual void InitSoundMixer() {}
     virtual void DoneSoundMixer() {}
+    // The sound system started with the options read (false when sound is
+    // on and its output could not start) and ended again; the end of channels
+    // and songs taken on the game's thread once per frame; the taunts loaded
+    // with the other definitions.
+    virtual bool StartSoundSystem() { return true; }
+    virtual void EndSoundSystem() {}
+    virtual void PumpSound() {}
+    virtual void LoadTaunts() {}
     // The game screen's three control panels taken out of use (false) and
     // given back (true), as while a conversation runs.
     virtual void EnableGamePanels(bool enable) { (void)enable; }

@@ -34,7 +34,8 @@
 namespace {
 
 // The definition tables that a game needs.
-constexpr DWORD kGameDataTables = LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS;
+constexpr DWORD kGameDataTables =
+    LOADDATA_DRAWDEFS | LOADDATA_SOUNDDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS;
 
 struct TProgramSeams {
     CGameProgramServices program;
@@ -102,9 +103,18 @@ void CGameProgramServices::InitGameUi() {
     if (TError error = LoadData(kGameDataTables))
         DebugLogPrintf("The game data's definitions could not be loaded: %s\n", error);
     InitRules();
+    CInterfaceServices& ui = GetInterfaceServices();
+    ui.LoadTaunts();
+    // A sound output that does not start leaves the game silent, after one
+    // message.
+    if (!ui.StartSoundSystem()) {
+        const char* text = GetString("err", "sndinit", 0);
+        ::SystemMessageBox(text && *text ? text : "sndinit", nullptr, 0);
+    }
 }
 
 void CGameProgramServices::DoneGameUi() {
+    GetInterfaceServices().EndSoundSystem();
     FreeRules();
     FreeData();
     SaveConfig();
@@ -125,6 +135,10 @@ void CGameProgramServices::FreeCursors() {
 
 void CGameProgramServices::DrawSoftwareCursor(CDC* dc) {
     ::DrawSoftwareCursor(dc);
+}
+
+void CGameProgramServices::UpdateSound() {
+    GetInterfaceServices().PumpSound();
 }
 
 void CGameProgramServices::PumpNetMessages() {

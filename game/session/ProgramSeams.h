@@ -20,12 +20,15 @@ public:
     // The image cache; its end.
     bool InitGameModules() override;
     void DoneGameModules() override;
-    // The game data's definition tables and the scenario script registry;
-    // their end, then the settings written back.
+    // The game data's definition tables, the scenario script registry, the
+    // taunts and the sound system; their end, then the settings written back.
     void InitGameUi() override;
     void DoneGameUi() override;
     // The main view's repaint pass of the frame.
     void ViewFrame() override;
+    // The sound output's channel ends and the music's song ends, taken on
+    // the game's thread.
+    void UpdateSound() override;
     // Dispatches the network service's events and timers while it runs.
     void PumpNetMessages() override;
     bool HasSession() override;

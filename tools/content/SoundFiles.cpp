@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -114,5 +115,18 @@ void WriteSounds(CContentTree& tree) {
         }
         priority += std::string(s.name) + " = " + std::to_string(s.priority) + "\n";
     }
+    // The priorities of the kinds of sound that the sound channels weigh
+    // against each other: speech and acknowledgements under combat, the
+    // notifications of finished work above all.
+    static const std::pair<const char*, int> kKindPriorities[] = {
+        {"obj_select", 2}, {"obj_order", 2},      {"obj_create", 3},
+        {"chop", 2},       {"build", 2},          {"dig", 2},
+        {"fire", 3},       {"attack_far", 3},     {"attack_close", 3},
+        {"explosion", 4},  {"mapedit_object", 1}, {"mapedit_action", 1},
+        {"death", 3},      {"obj_unit_ready", 5}, {"obj_building_ready", 5},
+        {"obj_taunt", 4},
+    };
+    for (const auto& [name, value] : kKindPriorities)
+        priority += std::string(name) + " = " + std::to_string(value) + "\n";
     tree.WriteText("DATA\\sounds.ini", ini + priority);
 }

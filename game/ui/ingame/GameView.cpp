@@ -26,10 +26,13 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/ingame/Hotkeys.h"
+#include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/sound/SoundChannels.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -159,6 +162,7 @@ CGameView::CGameView(CWindow* parent, const TRect* rect) : CWindow(parent, rect,
     PostMessage(this, kViewHeartbeat, 0, 0, static_cast<DWORD>(m_heartbeatMs));
     PostMessage(this, kViewTerrainAnimation, 0, 0, 500);
     BindViewKeys();
+    StartViewSound(*this);
 }
 
 CGameView::~CGameView() {
@@ -168,6 +172,8 @@ CGameView::~CGameView() {
     StopCapture();
     if (g_view == this)
         g_view = nullptr;
+    if (CSoundSystem* sound = GetSoundSystem())
+        sound->StopAllSounds();
     FreeAllNodes();
     delete m_pool;
     m_pool = nullptr;
@@ -887,6 +893,8 @@ LRESULT CGameView::OnMessage(tagWndMsg* msg) {
             EndPlacement();
         return 1;
     default:
+        if (HandleViewSoundMessage(*this, msg->dwMessage))
+            return 1;
         return CWindow::OnMessage(msg);
     }
 }
@@ -1221,6 +1229,12 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
     RecomputeWindows();
     if (!m_blockWindowFrozen)
         UpdateBlockWindow(oldBlocks, m_blockWindow, true);
+    // The positional sounds follow the view once its centre moved 4 cells.
+    const TShortPoint centreCell = GetCenterCell();
+    if (std::abs(centreCell.x - m_soundCentre.x) >= 4 || std::abs(centreCell.y - m_soundCentre.y) >= 4) {
+        m_soundCentre = centreCell;
+        OnViewCentreMoved(centreCell.x, centreCell.y);
+    }
 
     if (blit) {
         if (dx < 0)

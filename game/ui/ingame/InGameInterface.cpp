@@ -199,8 +199,7 @@ void CGameInterface::AddStringMessage(const char* section, const char* key, cons
 }
 
 void CGameInterface::AddChatMessage(const char* text, std::uint8_t senderKingdom) {
-    if (CGameView* view = GetGameView())
-        view->AddMessage(text, senderKingdom);
+    ShowChatLine(text, senderKingdom);
 }
 
 void CGameInterface::RefreshMainView() {}

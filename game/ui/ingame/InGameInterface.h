@@ -9,10 +9,13 @@
 // wherever no test has installed its own, and takes it out again at the end.
 #pragma once
 
+#include "compat/WinTypes.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
 #include "game/session/InterfaceServices.h"
+
+class CWindow;
 
 class CGameViewServices : public CViewServices {
 public:
@@ -50,6 +53,14 @@ public:
     void SetGameCursor(std::uint32_t cursorId) override;
     CImage* GetCurrentCursor() override;
     std::uint32_t GetStatusBarOption() override;
+
+    // Sounds and notifications (SoundServices.cpp).
+    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
+    void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
+                           std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) override;
+    void StopObjectSounds(std::uint16_t handle) override;
+    bool PlayViewSound(const char* path, TViewSoundLength& length) override;
+    void PostRainSoundMessage(std::uint32_t delayMs) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -74,6 +85,25 @@ public:
     void ResetCursor() override;
     std::uint32_t GetCursorId() override;
     void ToggleFrameDump() override;
+
+    // Sound, music and taunts (SoundServices.cpp).
+    void LoadSoundOptions(CHashIni& ini) override;
+    void SaveSoundOptions(CHashIni* ini) override;
+    void StopMusic() override;
+    void PauseMidiMusic() override;
+    void ResumeMidiMusic() override;
+    bool HasSoundOutput() override;
+    void StopAllSounds() override;
+    bool HasSoundMixer() override;
+    void StopSoundMixing() override;
+    void StartSoundMixing() override;
+    void InitSoundMixer() override;
+    void DoneSoundMixer() override;
+    void InitMusic(const char* songList) override;
+    bool StartSoundSystem() override;
+    void EndSoundSystem() override;
+    void PumpSound() override;
+    void LoadTaunts() override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and
@@ -93,6 +123,24 @@ public:
 private:
     void* m_modalArgument = nullptr;
 };
+
+// A chat line shown in the main view: a taunt ("/" and digits) plays its
+// sound and shows its text; the line goes into the chat log.
+void ShowChatLine(const char* text, std::uint8_t senderKingdom);
+// The main view's own sound messages (music and rain); true when `message`
+// was one of them.
+bool HandleViewSoundMessage(CWindow& view, DWORD message);
+// The sound environment of a rectangle of map cells: 1 where trees cover a
+// third of it or more (the wood echoes), else 0 (open land).
+int ViewSoundEnvironment(const TShortRect& cells);
+// The country's ambient sound at the view's centre, chosen from the
+// terrain's sounds for the time of day and the wood or open land in view;
+// false when none plays (nothing to play, the game stands, or one plays).
+bool PlayAmbientSound();
+// The view's start: its sound timers; its scroll: the sounds re-aimed and
+// the environment applied again.
+void StartViewSound(CWindow& view);
+void OnViewCentreMoved(std::int16_t cellX, std::int16_t cellY);
 
 // Installs the services above where the defaults still stand, puts the
 // main view's routines into the saved game's 'view' entry and builds the

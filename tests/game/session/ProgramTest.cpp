@@ -95,6 +95,12 @@ template <auto Method> bool Unit() {
 template <auto Method> bool Building() {
     return Overridden<CBuildingServices, GetBuildingServices, Method>();
 }
+template <auto Method> bool View() {
+    return Overridden<CViewServices, GetViewServices, Method>();
+}
+template <auto Method> bool Ui() {
+    return Overridden<CInterfaceServices, GetInterfaceServices, Method>();
+}
 template <auto Method> bool Session() {
     return Overridden<CSessionServices, GetSessionServices, Method>();
 }
@@ -206,6 +212,22 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetViewServices", [] { return Installed(GetViewServices()); }},
         {"SetMilkingServices", [] { return typeid(GetMilkingServices()) == typeid(CMilkingServices); }},
         {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); }},
+        // The sounds, music and notifications of the in-game interface.
+        {"SetViewServices: PlayObjectSoundAt", View<&CViewServices::PlayObjectSoundAt>},
+        {"SetViewServices: StopObjectSounds", View<&CViewServices::StopObjectSounds>},
+        {"SetViewServices: NotifyEvent", View<&CViewServices::NotifyEvent>},
+        {"SetViewServices: PlayViewSound", View<&CViewServices::PlayViewSound>},
+        {"SetViewServices: PostRainSoundMessage", View<&CViewServices::PostRainSoundMessage>},
+        {"SetInterfaceServices: LoadSoundOptions", Ui<&CInterfaceServices::LoadSoundOptions>},
+        {"SetInterfaceServices: SaveSoundOptions", Ui<&CInterfaceServices::SaveSoundOptions>},
+        {"SetInterfaceServices: StartSoundSystem", Ui<&CInterfaceServices::StartSoundSystem>},
+        {"SetInterfaceServices: PumpSound", Ui<&CInterfaceServices::PumpSound>},
+        {"SetInterfaceServices: LoadTaunts", Ui<&CInterfaceServices::LoadTaunts>},
+        {"SetInterfaceServices: InitMusic", Ui<&CInterfaceServices::InitMusic>},
+        {"SetInterfaceServices: StopMusic", Ui<&CInterfaceServices::StopMusic>},
+        {"SetInterfaceServices: PauseMidiMusic", Ui<&CInterfaceServices::PauseMidiMusic>},
+        {"SetInterfaceServices: StopAllSounds", Ui<&CInterfaceServices::StopAllSounds>},
+        {"SetInterfaceServices: InitSoundMixer", Ui<&CInterfaceServices::InitSoundMixer>},
         // Seams of subsystems that are not part of the program yet.
         {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }, "the in-game interface"},
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
