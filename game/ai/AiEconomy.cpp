@@ -487,9 +487,13 @@ namespace {
 struct TWoodNear {
     PlayerAi* ai;
     bool found;
+    TAiRect building; // the drop building's own cells
 };
 
-// The area search around a drop building: the first usable tree cell.
+// The area search around a drop building: the first usable tree cell. It
+// starts at the building's centre and spreads through open land and through
+// the building's own cells, which are taken: otherwise it would never leave
+// the building.
 int WoodNearCell(CAreaSearch* search, std::int32_t x, std::int32_t y, int* found) {
     auto* ctx = static_cast<TWoodNear*>(search->GetContext());
     if (ctx->ai->IsUsableTreeCell(x, y)) {
@@ -497,7 +501,9 @@ int WoodNearCell(CAreaSearch* search, std::int32_t x, std::int32_t y, int* found
         ctx->found = true;
         return 0;
     }
-    return IsOpenLand(CellWord(x, y)) ? 1 : 0;
+    const bool inBuilding =
+        x >= ctx->building.x1 && x <= ctx->building.x2 && y >= ctx->building.y1 && y <= ctx->building.y2;
+    return inBuilding || IsOpenLand(CellWord(x, y)) ? 1 : 0;
 }
 
 } // namespace
@@ -617,7 +623,7 @@ int PlayerAi::FindDigSite(int resource, std::int16_t& x, std::int16_t& y, CWVisu
             const std::int16_t cx = static_cast<std::int16_t>((r.x1 + r.x2) / 2);
             const std::int16_t cy = static_cast<std::int16_t>((r.y1 + r.y2) / 2);
             CAreaSearch search;
-            TWoodNear ctx{this, false};
+            TWoodNear ctx{this, false, r};
             search.SetContext(&ctx);
             search.SetStart(cx, cy);
             search.SetRect(static_cast<std::int16_t>(cx - 8), static_cast<std::int16_t>(cy - 8),

@@ -19,6 +19,7 @@
 #include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
+#include "game/session/GamePlatformServices.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/ScenarioRules.h"
@@ -279,6 +280,7 @@ void InstallProgramSeams() {
         SetGameDataSessionServices(&s.gameData);
         s.gameDataInstalled = true;
     }
+    InstallGamePlatformServices();
 }
 
 void RemoveProgramSeams() {
@@ -291,5 +293,6 @@ void RemoveProgramSeams() {
         SetToolkitSessionServices(nullptr);
     if (s.gameDataInstalled && &GetGameDataSessionServices() == &s.gameData)
         SetGameDataSessionServices(nullptr);
+    RemoveGamePlatformServices();
     s.programInstalled = s.startScreensInstalled = s.toolkitInstalled = s.gameDataInstalled = false;
 }

@@ -88,7 +88,9 @@ private:
     TReportBuffer m_report;
 };
 
-// Installs each of the services above where its default still stands.
+// Installs each of the services above where its default still stands, and
+// the display's and terrain's services of the object core
+// (InstallGamePlatformServices).
 void InstallProgramSeams();
 // Takes out again what InstallProgramSeams installed.
 void RemoveProgramSeams();

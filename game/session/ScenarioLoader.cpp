@@ -14,6 +14,7 @@
 #include "game/objects/core/NetServices.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectSystem.h"
+#include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/TickSource.h"
 #include "game/objects/core/ViewServices.h"
@@ -304,6 +305,12 @@ void LoadWorldFromMap(tagMapHandle* map) {
 
 // ---- Stages 11 and 12: the ground ----
 
+// The map's height limit is the terrain set's tree threshold: the tile values
+// up to it are ground that walkers cross, those above it stand as trees.
+void SetHeightLimitFromTerrain() {
+    SetMapHeightLimit(GetPlatformServices().GetTreeThreshold());
+}
+
 bool LoadGroundFromMap(tagMapHandle* map, std::int16_t size) {
     TGameSessionState& s = GetGameSessionState();
     const DWORD tileBytes = static_cast<DWORD>(size) * static_cast<DWORD>(size) * 2;
@@ -319,6 +326,7 @@ bool LoadGroundFromMap(tagMapHandle* map, std::int16_t size) {
     s.terrainSet = terrainSet;
     if (!GetGameSessionModules().LoadTerrainGraphics(terrainSet))
         return false;
+    SetHeightLimitFromTerrain();
     return ExpandTileCodes(cells, size, size, 0, 0) == 1;
 }
 
@@ -331,6 +339,7 @@ bool LoadWorldFromSave(CSavedGameReader& save) {
     s.terrainSet = terrainSet;
     if (!GetGameSessionModules().LoadTerrainGraphics(terrainSet))
         return false;
+    SetHeightLimitFromTerrain();
     SetLoadingText("game_load_obj");
     CopyField(s.mapFileName, sizeof s.mapFileName, header.mapFile, kSaveNameSize);
     if (!s.map && s.mapFileName[0] && !s.randomMap)

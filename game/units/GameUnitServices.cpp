@@ -14,14 +14,35 @@
 #include "game/units/UnitGroup.h"
 #include "game/units/Whirlpool.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "engine/graphics/DrawDef.h"
+#include "gamedata/defs/ObjectDefs.h"
 
 #include <new>
+#include <typeinfo>
 
 namespace {
 
 CGameUnitServices g_services;
+CGameUnitFoodSources g_foodSources;
+
+// The serial that tells a picture; `none` for a missing one.
+std::int32_t PictureSerial(const tagDrawDef* picture, std::int32_t none) {
+    return picture ? static_cast<std::int32_t>(picture->serial) : none;
+}
 
 } // namespace
+
+bool CGameUnitFoodSources::GetFoodSources(const CWUnit* unit, std::int32_t* current,
+                                          std::int32_t definition[3]) {
+    const auto* peon = dynamic_cast<const CWPeon*>(unit);
+    if (!peon || !current || !definition)
+        return false;
+    *current = PictureSerial(peon->carryPicture, 0);
+    definition[0] = PictureSerial(CWPeon::FindCarryPicture(peon->race, kCarryMilk), -1);
+    definition[1] = PictureSerial(peon->raceDef ? peon->raceDef->pictures[PIC_CARRYMILK] : nullptr, -1);
+    definition[2] = PictureSerial(CWPeon::FindCarryPicture(peon->race, kCarryMeat), -1);
+    return true;
+}
 
 CWVisualObject* ConstructSpellObject(std::uint16_t kind) {
     switch (kind) {
@@ -98,6 +119,9 @@ bool StartUnitServices() {
     if (!RegisterFireRainSpellSaveType() || !RegisterUnitGroupSaveType())
         return false;
     SetUnitServices(&g_services);
+    // A test's own stand-in keeps its place.
+    if (typeid(GetGameDataUnitServices()) == typeid(CGameDataUnitServices))
+        SetGameDataUnitServices(&g_foodSources);
     InstallCrusadeAnchorServices();
     InitSpellClassTable();
     LoadPeonGraphics();
@@ -109,5 +133,7 @@ void StopUnitServices() {
     ResetPeons();
     ResetShownLightningCount();
     SetCrusadeServices(nullptr);
+    if (&GetGameDataUnitServices() == &g_foodSources)
+        SetGameDataUnitServices(nullptr);
     SetUnitServices(nullptr);
 }

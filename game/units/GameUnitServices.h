@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/objects/core/UnitServices.h"
+#include "game/platform/gamedata/UnitServices.h"
 
 class CGameUnitServices final : public CUnitServices {
 public:
@@ -27,6 +28,17 @@ public:
     // The unit's own GetDefaultAction; false for an object of no unit class.
     bool GetDefaultAction(CWVisualObject& unit, std::uint32_t pixelPoint, std::uint16_t& programKind,
                           std::uint16_t& target) override;
+};
+
+// What the platform layer's game data asks of the units: a worker's food
+// sources. Its carry picture is its current source; the race's named milk
+// carry picture, its definition's milk carry picture and the race's named meat
+// carry picture are the three sources of its definition (the first two give
+// milk, the third meat), each told by its draw definition's serial (-1 for a
+// missing picture, 0 for no carry picture). False for any other unit.
+class CGameUnitFoodSources final : public CGameDataUnitServices {
+public:
+    bool GetFoodSources(const CWUnit* unit, std::int32_t* current, std::int32_t definition[3]) override;
 };
 
 // The lightning (101), the magic cloud (105), the whirlpool (130) and the

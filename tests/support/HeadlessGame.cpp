@@ -20,6 +20,7 @@
 #include "game/session/Conversation.h"
 #include "game/session/Demo.h"
 #include "game/session/GameMain.h"
+#include "game/session/GamePlatformServices.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGameModules.h"
@@ -81,6 +82,8 @@ CHeadlessGame::CHeadlessGame(int players) {
     GetProgramState().terminal = m_terminal.get();
     GetProgramState().useNativeMessageBox = 1;
     InstallScenarioLoader();
+    // The display's and terrain's services as the program installs them.
+    InstallGamePlatformServices();
     InitRules();
 
     static const char* const kNames[] = {"Ann", "Bo", "Cy", "Di", "Ed", "Flo", "Gus", "Hal"};
@@ -108,6 +111,7 @@ CHeadlessGame::~CHeadlessGame() {
     SetMapChecksum(0);
     SetNetServices(nullptr);
     RemoveGameSessionServices();
+    RemoveGamePlatformServices();
     SetLoadScenario(nullptr);
     RemoveComputerPlayers();
     RemoveConversations();

@@ -23,6 +23,13 @@ void WriteSmallTables(CContentTree& tree, const std::string& aiScripts);
 void WritePictures(CContentTree& tree);
 void WriteSounds(CContentTree& tree);
 void WriteTerrain(CContentTree& tree);
+// The terrain set's tile values of bits 11-15: its first tree name holds the
+// variants of a felled tree's stump (1 to kStumpVariants), which the game
+// counts as no tree; the standing trees follow (kFirstTreeId onwards, three
+// oaks and two pines). The tree pictures hold one frame per value, in order.
+constexpr int kStumpVariants = 1;
+constexpr int kFirstTreeId = kStumpVariants + 1;
+constexpr int kStandingTrees = 5;
 void WriteFonts(CContentTree& tree);
 // The style a starter font is drawn in, by its path ("LOCAL\\FONTS\\small.fnt").
 struct TFontStyle;

@@ -95,15 +95,20 @@ public:
                 tiles[index] = WORD(tiles[index] | tree << 11);
         return tiles;
     }
-    // A wood of trees (tree ids 1-5) on plain grass tiles.
+    // A wood of standing trees (kFirstTreeId onwards) on plain grass tiles,
+    // with a few stumps round its edge that walkers pass over.
     void Wood(int cx, int cy, int r, int seed) {
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x) {
+        for (int y = cy - r - 1; y <= cy + r + 1; ++y)
+            for (int x = cx - r - 1; x <= cx + r + 1; ++x) {
                 if (x < 0 || y < 0 || x >= m_n || y >= m_n)
                     continue;
                 const int h = (x * 31 + y * 17 + seed * 7) % 11;
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && h < 6)
-                    m_trees.emplace_back(std::size_t(y) * m_n + x, 1 + (x + y + seed) % 5);
+                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                const std::size_t cell = std::size_t(y) * m_n + x;
+                if (d <= r * r && h < 6)
+                    m_trees.emplace_back(cell, kFirstTreeId + (x + y + seed) % kStandingTrees);
+                else if (d > r * r && d <= (r + 1) * (r + 1) && h < 2)
+                    m_trees.emplace_back(cell, 1 + (x + y) % kStumpVariants);
             }
     }
 

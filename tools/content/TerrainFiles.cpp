@@ -56,21 +56,27 @@ std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
 }
 
 std::vector<std::uint8_t> TreeStrip(bool shadows) {
-    // Five trees of 64 x 64 side by side: three round leafy ones, two pointed ones.
-    const int w = 64 * 5, h = 64;
+    // One frame of 64 x 64 per tile value, side by side: the stumps, then
+    // three round leafy trees and two pointed ones.
+    const int frames = kStumpVariants + kStandingTrees;
+    const int w = 64 * frames, h = 64;
     std::vector<TContentRGB> px(std::size_t(w) * h, TContentRGB{0, 0, 0});
-    for (int t = 0; t < 5; ++t) {
+    for (int f = 0; f < frames; ++f) {
+        const bool stump = f < kStumpVariants;
+        const int t = f - kStumpVariants;
         const bool pine = t >= 3;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < 64; ++x) {
                 const int dx = x - 32, dy = y - 24;
-                bool leaf = pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18)
-                                 : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2));
-                bool trunk = std::abs(dx) < 3 && y >= 40 && y < 60;
+                bool leaf = !stump && (pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18)
+                                            : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2)));
+                bool trunk =
+                    stump ? std::abs(dx) < 5 + f && y >= 52 && y < 60 : std::abs(dx) < 3 && y >= 40 && y < 60;
                 if (shadows) {
                     const int sx = x - 8, sy = y;
                     const int sdx = sx - 32, sdy = (sy - 50) * 3;
-                    leaf = sdx * sdx + sdy * sdy < 22 * 22 && y > 40;
+                    leaf = stump ? sdx * sdx + (y - 58) * (y - 58) * 9 < 8 * 8 && y > 54
+                                 : sdx * sdx + sdy * sdy < 22 * 22 && y > 40;
                     trunk = false;
                 }
                 TContentRGB c{0, 0, 0};
@@ -81,7 +87,7 @@ std::vector<std::uint8_t> TreeStrip(bool shadows) {
                                               std::uint8_t(30 + t * 4)};
                 else if (trunk)
                     c = {96, 64, 32};
-                px[std::size_t(y) * w + t * 64 + x] = c;
+                px[std::size_t(y) * w + f * 64 + x] = c;
             }
         }
     }
@@ -149,7 +155,10 @@ void WriteTerrain(CContentTree& tree) {
             ini += std::string(key) + (a == b ? " = 1, 4, 1\n" : " = 1, 16, 1\n");
         }
     }
-    ini += "[treename]\noak = 3\npine = 2\n[treeterrain]\npine = 2, 4\n";
+    // The stumps first: their count is the threshold above which a tile
+    // value is a standing tree.
+    ini += "[treename]\nstump = " + std::to_string(kStumpVariants) + "\noak = 3\npine = 2\n";
+    ini += "[treeterrain]\npine = 2, 4\n";
     ini += "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 1\npos_shadow = 1, 1\n";
     ini += "[randomterrainset]\n02 = 110, 0, 3, 2\n32 = 40, 80, 2, 1\n42 = 190, 255, 2, 1\n10 = 150, 255, 3, "
            "2\n";

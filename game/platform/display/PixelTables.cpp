@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,44 @@ int Recolour(int level, int top, float weight, float bend, float scale) {
     return std::clamp(value, 0, top);
 }
 
+struct TLightTable {
+    std::vector<WORD> table;
+    int pixelKind = 0;
+};
+
+TLightTable& LightTable() {
+    static TLightTable light;
+    return light;
+}
+
 } // namespace
+
+void BuildLightTable(int pixelKind, float redWeight, float greenWeight, float blueWeight, float scale,
+                     float desaturation) {
+    TLightTable& light = LightTable();
+    light.table.resize(COLOR_TABLE_SIZE);
+    if (pixelKind == PIXEL_KIND_565) {
+        BuildColorTable565(light.table.data(), redWeight, greenWeight, blueWeight, scale, desaturation);
+        light.pixelKind = PIXEL_KIND_565;
+    } else {
+        BuildColorTable555(light.table.data(), redWeight, greenWeight, blueWeight, scale, desaturation);
+        light.pixelKind = PIXEL_KIND_555;
+    }
+}
+
+const WORD* GetLightTable(int pixelKind) {
+    const TLightTable& light = LightTable();
+    if (light.table.empty() || pixelKind != light.pixelKind)
+        return nullptr;
+    return light.table.data();
+}
+
+void FreeLightTable() {
+    TLightTable& light = LightTable();
+    light.table.clear();
+    light.table.shrink_to_fit();
+    light.pixelKind = 0;
+}
 
 void DesaturatePixel555(WORD* pixel, float factor) {
     const int red = ((*pixel >> 10) & 31) << 3;

@@ -44,6 +44,18 @@ void BuildColorTable555(WORD* table, float redWeight, float greenWeight, float b
 void BuildColorTable565(WORD* table, float redWeight, float greenWeight, float blueWeight, float scale,
                         float desaturation);
 
+// The display's light table: the colour table through which the game view's
+// painted pixels go while the game clock darkens the display. Builds it for
+// the display's pixel kind: the 5-6-5 builder for a 5-6-5 display, the 5-5-5
+// builder for every other (their pixels are not remapped).
+void BuildLightTable(int pixelKind, float redWeight, float greenWeight, float blueWeight, float scale,
+                     float desaturation);
+// The light table for bitmaps of `pixelKind`: null unless one was built for a
+// display of that 16-bit kind.
+const WORD* GetLightTable(int pixelKind);
+// Frees the light table.
+void FreeLightTable();
+
 // Replaces every pixel of the rectangle (inclusive, cut to the bitmap) of a
 // 16-bit bitmap by the table's entry for it. Other bitmaps are left alone.
 void RemapRect16(CBitmap* bitmap, const TRect* rect, const WORD* table);

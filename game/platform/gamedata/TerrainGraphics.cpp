@@ -5,7 +5,12 @@
 #include "game/platform/gamedata/SessionServices.h"
 #include "gamedata/defs/TerrainSets.h"
 
+#include <algorithm>
+
 namespace {
+
+// The largest value of the 5-bit tile field.
+constexpr int kTileValueMax = 31;
 
 void ShowInGameMessageBox(const char* text) {
     GetGameDataSessionServices().SystemMessageBox(text, nullptr, MB_OK);
@@ -25,7 +30,15 @@ int LoadTerrainGraphics(const char* name, DWORD flags) {
         colors.terrain[k] = terrain->miniRGB[k];
     colors.tree = terrain->treeRGB;
     colors.cliff = terrain->cliffRGB;
-    colors.treeThreshold = WORD(terrain->firstTreeVariants);
+    colors.treeThreshold = GetTerrainTreeThreshold();
     SetMinimapColors(colors);
     return result;
+}
+
+WORD GetTerrainTreeThreshold() {
+    const TLoadedTerrain* terrain = GetLoadedTerrain();
+    if (!terrain || terrain->firstTreeVariants <= 0)
+        return 0;
+    // A count past the field leaves no value above it: no cell holds a tree.
+    return WORD(std::min(terrain->firstTreeVariants, kTileValueMax));
 }

@@ -11,3 +11,9 @@
 // filled with the name, is shown in the game's message box with its default
 // caption. The minimap colours become the set's, or black without a set.
 int LoadTerrainGraphics(const char* name, DWORD flags);
+
+// The loaded terrain set's tree threshold: the variant count of the first name
+// of its section "treename". A cell whose tile value (bits 11-15) is above it
+// holds a tree (unless felled) and is closed to ground movers; the values up to
+// it are walkable ground. Kept within the 5-bit field; 0 without a set.
+WORD GetTerrainTreeThreshold();

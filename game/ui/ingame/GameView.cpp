@@ -7,6 +7,7 @@
 #include "gamedata/Colors.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "game/objects/core/GameClock.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
@@ -18,6 +19,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/GameUtilities.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/platform/display/PixelTables.h"
 #include "game/platform/support/NamedPool.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/Font.h"
@@ -450,6 +452,7 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     }
     if (!shroudDrawn)
         PaintShroud(dc, rect);
+    ApplyNightLight(dc, rect);
 
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i])
@@ -458,6 +461,24 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     DrawTexts(dc);
     if (m_ghost && !(m_ghost->GetFlags() & kObjUnseen))
         m_ghost->Draw(dc, viewX, viewY);
+}
+
+void CGameView::ApplyNightLight(CDC* dc, const TRect& rect) {
+    if (!IsLit())
+        return;
+    CBitmap* bitmap = dc->GetBitmap();
+    const WORD* table = bitmap ? GetLightTable(bitmap->GetKind()) : nullptr;
+    if (!table)
+        return;
+    TPoint origin{};
+    dc->GetOrigin(&origin);
+    TRect clip{};
+    dc->GetClipRect(&clip);
+    const TRect painted{Short(rect.left + origin.x), Short(rect.top + origin.y), Short(rect.right + origin.x),
+                        Short(rect.bottom + origin.y)};
+    const TRect remapped = Intersect(painted, clip);
+    if (!Empty(remapped))
+        RemapRect16(bitmap, &remapped, table);
 }
 
 void CGameView::PaintTerrain(CDC* dc, const TRect& rect) {
@@ -692,7 +713,9 @@ void CGameView::DrawTree(CDC* dc, const TViewNode& node) {
     if (tree == 0)
         return;
     const int kinds = std::max(1, trees->GetWidth() / kTreeFrame);
-    const int frame = static_cast<int>((tree - m_treeThreshold - 1) % static_cast<std::uint32_t>(kinds));
+    // The pictures hold one frame per tile value from 1, the values at or
+    // below the threshold (which are no trees) included.
+    const int frame = static_cast<int>((tree - 1) % static_cast<std::uint32_t>(kinds));
     const int x = m_rect.left + node.rect.left - m_originX;
     const int y = m_rect.top + node.rect.top - m_originY;
     if (CImage* shadows = QuorGetTreesShadowsImage())

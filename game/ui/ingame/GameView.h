@@ -290,6 +290,9 @@ private:
     void PaintTerrain(CDC* dc, const TRect& rect);
     void PaintCell(CDC* dc, int cellX, int cellY, int screenX, int screenY, const TRect& rect);
     void PaintShroud(CDC* dc, const TRect& rect);
+    // While the game clock darkens the display, the painted rectangle goes
+    // through the display's light table (16-bit surfaces only).
+    void ApplyNightLight(CDC* dc, const TRect& rect);
     void DrawSelectionMarks(CDC* dc, CWVisualObject& object, const TRect& rect);
     void DrawTree(CDC* dc, const TViewNode& node);
     int CornerCode(int cellX, int cellY) const;

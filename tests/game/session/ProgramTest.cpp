@@ -140,7 +140,10 @@ std::vector<TSeam> ProgramSeamTable() {
         // The toolkit's strings are the loaded string tables themselves.
         {"SetToolkitStringServices",
          [] { return *GetToolkitStringServices().GetString("err", "gameload2", 0) != 0; }},
-        {"SetGameDataUnitServices", [] { return Installed(GetGameDataUnitServices()); }, "the units"},
+        {"SetGameDataUnitServices", [] { return Installed(GetGameDataUnitServices()); }},
+        // The display's light table, the terrain's tree threshold and the
+        // display devices.
+        {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }},
         // The object core's seams, answered by the units, the buildings and
         // the session operation by operation.
         {"SetUnitServices: ConstructObject", Unit<&CUnitServices::ConstructObject>},
@@ -229,7 +232,6 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetInterfaceServices: StopAllSounds", Ui<&CInterfaceServices::StopAllSounds>},
         {"SetInterfaceServices: InitSoundMixer", Ui<&CInterfaceServices::InitSoundMixer>},
         // Seams of subsystems that are not part of the program yet.
-        {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }, "the in-game interface"},
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
     };
     return table;

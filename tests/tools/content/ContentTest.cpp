@@ -184,7 +184,17 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     EXPECT_TRUE(MissingFiles().empty());
     EXPECT_EQ(QuorGetTerrainCnt(), 5);
     EXPECT_EQ(QuorGetWaterTerrainCnt(), 2);
-    EXPECT_EQ(QuorGetTreeCount(), 5);
+    // The stumps' variants first, so that every standing tree's value lies
+    // above the set's tree threshold; one picture frame per value.
+    ASSERT_EQ(QuorGetTreeCount(), kStumpVariants + kStandingTrees);
+    for (int tree = 0; tree < QuorGetTreeCount(); ++tree) {
+        const char* name = nullptr;
+        int first = 0, variant = 0, id = 0, count = 0;
+        ASSERT_NE(QuorGetTreeInfo(tree, name, first, variant, id, count), 0);
+        EXPECT_EQ(id, tree + 1);
+        EXPECT_EQ(std::string(name) == "stump", id < kFirstTreeId) << id;
+    }
+    EXPECT_EQ(GetLoadedTerrain()->firstTreeVariants, kStumpVariants);
     // Every pair of kinds has its transition, with one frame per corner pattern.
     for (int a = 0; a < 5; ++a) {
         for (int b = a; b < 5; ++b) {
@@ -192,8 +202,10 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
             EXPECT_EQ(QuorGetTerrainFrames(a, b), a == b ? 4 : 16);
         }
     }
-    EXPECT_NE(QuorGetTreesImage(), nullptr);
-    EXPECT_NE(QuorGetTreesShadowsImage(), nullptr);
+    ASSERT_NE(QuorGetTreesImage(), nullptr);
+    ASSERT_NE(QuorGetTreesShadowsImage(), nullptr);
+    EXPECT_EQ(QuorGetTreesImage()->GetWidth(), 64 * QuorGetTreeCount());
+    EXPECT_EQ(QuorGetTreesShadowsImage()->GetWidth(), 64 * QuorGetTreeCount());
 
     // The palette's player bands end in full player colours, all different.
     for (int player = 1; player <= 8; ++player) {
@@ -276,7 +288,10 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
             EXPECT_LT((t >> 4) & 7, 5);
             EXPECT_LE((t >> 7) & 7, (t >> 4) & 7);
             water += ((t >> 7) & 7) < 2;
-            trees += (t >> 11) != 0;
+            // Every value names a tree kind of the set; the standing trees
+            // lie above the stumps.
+            EXPECT_LE(t >> 11, kStumpVariants + kStandingTrees);
+            trees += (t >> 11) >= kFirstTreeId;
         }
         EXPECT_GT(water, 0);
         EXPECT_GT(trees, 0);

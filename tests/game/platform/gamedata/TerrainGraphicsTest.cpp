@@ -87,4 +87,35 @@ TEST_F(TerrainGraphicsTest, AStarterSetLoadsWithItsMinimapColours) {
     EXPECT_GT(colors.treeThreshold, 0);
 }
 
+// The tree threshold is the variant count of the set's first tree name, kept
+// within the 5-bit tile field, and the minimap takes the same value.
+TEST_F(TerrainGraphicsTest, TheTreeThresholdIsTheFirstTreeNamesVariantCount) {
+    struct TCase {
+        const char* trees;
+        WORD threshold;
+    };
+    const TCase cases[] = {
+        {"[treename]\r\nstump = 2\r\noak = 3\r\n", 2},
+        {"[treename]\r\noak = 3\r\nstump = 1\r\n", 3},
+        {"[treename]\r\nbush = -4\r\noak = 3\r\n", 0},
+        {"[treename]\r\nbush = 40\r\n", 31},
+        {"", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.trees);
+        CProgramFolder folder;
+        folder.Write("quor.ini", "[ROOTS]\r\n");
+        folder.Write("IMAGES/terrain/test.terrain.ini",
+                     std::string("[terrain]\r\ndir = test\r\nname = Test\r\nwater = 1\r\nground = 1\r\n") +
+                         c.trees);
+        folder.Write("IMAGES/terrain/test.images.ini", "[x]\r\n");
+        ASSERT_EQ(folder.Start(), nullptr);
+        ASSERT_EQ(LoadTerrainGraphics("test", 0), 0);
+        EXPECT_EQ(GetTerrainTreeThreshold(), c.threshold);
+        EXPECT_EQ(GetMinimapColors().treeThreshold, c.threshold);
+        QuorFreeTerrain();
+        EXPECT_EQ(GetTerrainTreeThreshold(), 0);
+    }
+}
+
 } // namespace
