@@ -145,6 +145,26 @@ TEST_F(AiWarPlannersTest, OneGroupAStepAndNoneToWhereItStands) {
     EXPECT_EQ(ai.TryArea(*record), 0);
 }
 
+TEST_F(AiWarPlannersTest, PeonsNearestToAnIntruderTakeItOnUntilTheyMatchIt) {
+    PlayerAi& ai = Ai(1);
+    TAiArea* home = Area(kAreaHome, 1, {0, 0, 23, 23});
+    ASSERT_NE(home, nullptr);
+    // Three workers at home (civil units), the nearest first.
+    std::vector<CWVisualObject*> workers = {Soldier(12, 10, 1), Soldier(6, 6, 1), Soldier(2, 2, 1)};
+    for (CWVisualObject* w : workers) {
+        PlayerAi::AddToList(ai.Peons, w);
+        home->present[1].Add(*w);
+    }
+    CWVisualObject* intruder = Armed(14, 10, 2);
+    home->present[2].Add(*intruder);
+    m_manager->AdvanceStamp(home);
+    ai.OnEnemyObject(intruder);
+    // One and a half times the intruder's strength: the two nearest go.
+    EXPECT_EQ(ProgramKindOf(workers[0]), kProgAttack);
+    EXPECT_EQ(ProgramKindOf(workers[1]), kProgAttack);
+    EXPECT_NE(ProgramKindOf(workers[2]), kProgAttack);
+}
+
 TEST_F(AiWarPlannersTest, AreaBuildingWishesByDifficulty) {
     constexpr std::uint16_t kTower = kAiKindTowerFirst + 1;
     struct TCase {
