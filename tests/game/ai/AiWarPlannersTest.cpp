@@ -7,12 +7,16 @@
 #include "game/ai/AiSessionServices.h"
 #include "game/ai/AiTransport.h"
 #include "game/ai/PlayerAi.h"
+#include "game/buildings/Building.h"
+#include "game/buildings/Tower.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "gamedata/defs/ClassNames.h"
 #include "tests/game/objects/path/TextMap.h"
 #include "tests/game/units/UnitWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,73 @@ TEST_F(AiWarPlannersTest, AreaBuildingWishesByDifficulty) {
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(ai.Demand[4][r], expected[r]) << r;
         m_manager->DeleteArea(home);
+    }
+}
+
+// The script compiler's tests put the class names back to the built-in
+// ones; the names that the starter definitions added (the tower upgrades
+// among them) are given back here.
+void NameStarterClasses() {
+    for (int id = kBuiltInClasses; id < kClassSlots; ++id) {
+        const TObjectDef* def = FindObjectDef(static_cast<WORD>(id), 0);
+        if (!def)
+            def = FindObjectDef(static_cast<WORD>(id), 1);
+        if (def && def->className[0] && GetClassTable().names[id][0] == 0)
+            std::strncpy(GetClassTable().names[id], def->className, kClassNameSize - 1);
+    }
+}
+
+TEST_F(AiWarPlannersTest, EachTowerUpgradeIsAskedForOnceAndNeverChargedTwice) {
+    for (std::uint16_t kind : {std::uint16_t{40}, std::uint16_t{41}})
+        buildings.classes[kind] = [kind] { return ConstructTower(kind); };
+    NameStarterClasses();
+    const TObjectDef* wood2 = FindObjectDef("to_wtower2", 1);
+    ASSERT_NE(wood2, nullptr);
+    std::int32_t woodCost[4];
+    struct TCase {
+        const char* what;
+        std::uint8_t difficulty;
+        bool stoneWished;
+    };
+    const TCase cases[] = {{"easy: wooden towers only", 0, false}, {"normal: stone ones too", 1, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllObjects();
+        PlayerAi& ai = Ai(c.difficulty);
+        ai.GetCost(wood2->classId, woodCost);
+        std::vector<CWVisualObject*> towers = {Create(40, 10, 10, 1), Create(40, 20, 10, 1),
+                                               Create(41, 30, 10, 1)};
+        for (CWVisualObject* t : towers) {
+            CWBuilding* tower = AsBuilding(t);
+            ASSERT_NE(tower, nullptr);
+            tower->buildDone = tower->buildNeeded; // finished
+            PlayerAi::AddToList(ai.Towers, t);
+        }
+        // Nothing affordable: each kind of upgrade is wished for once.
+        for (std::int32_t& s : ai.Stock)
+            s = 0;
+        EXPECT_EQ(ai.UpgradeTowers(), 0);
+        std::int32_t stone[4] = {};
+        for (int r = 0; r < 4; ++r)
+            stone[r] = ai.Demand[4][r] - woodCost[r];
+        const bool anyStone = stone[0] != 0 || stone[1] != 0 || stone[2] != 0 || stone[3] != 0;
+        EXPECT_EQ(anyStone, c.stoneWished);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_GE(stone[r], 0) << r;
+        // With money the first wooden tower starts its upgrade and pays once.
+        for (auto& row : ai.Demand)
+            for (std::int32_t& d : row)
+                d = 0;
+        for (std::int32_t& s : ai.Stock)
+            s = 10000;
+        EXPECT_EQ(ai.UpgradeTowers(), 1);
+        ASSERT_NE(towers[0]->program, nullptr);
+        EXPECT_EQ(towers[0]->program->Kind(), kProgUpgrade);
+        EXPECT_EQ(ai.Stock[0], 10000 - woodCost[0]);
+        EXPECT_EQ(ai.UpgradeTowers(), 1);
+        EXPECT_EQ(towers[1]->program ? towers[1]->program->Kind() : 0, kProgUpgrade)
+            << "the next wooden tower";
+        EXPECT_EQ(ai.Stock[0], 10000 - 2 * woodCost[0]);
     }
 }
 
