@@ -4,6 +4,7 @@
 // them or taken off them.
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiPlanners.h"
+#include "game/ai/AiTransport.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingLists.h"
@@ -848,10 +849,16 @@ bool PlayerAi::GiveUnitProgram(CWVisualObject* unit, TProgram* program, std::int
     Fold(site ? site->GetHandle() : 0);
     // A peon that reports its arrival from inside its own program step takes
     // the new program once that step is over.
-    if (unit == AiArrivedBuilder())
+    if (unit == AiArrivedBuilder()) {
         unit->PostProgram(program, kProgramPriorityDefault);
-    else
-        unit->SetProgram(program, kProgramPriorityDefault);
+        return true;
+    }
+    const TObjectHandle handle = unit->GetHandle();
+    unit->SetProgram(program, kProgramPriorityDefault);
+    // A unit sent over water boards one of the kingdom's ships.
+    if (GetObjectByHandle(handle) == unit && (unit->GetFlags() & kAiObjUnit) &&
+        !IsTransportShipKind(unit->GetClassId()) && unit->GetClassId() != kAiKindFishingBoat)
+        ArrangeTransport(unit, x, y, 0, 1);
     return true;
 }
 

@@ -323,6 +323,9 @@ int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::in
     std::int32_t bestCost = 0x7FFFFFFF;
     bool found = false;
     const std::int16_t w = ghost->width, h = ghost->length;
+    // The water the harbour is to serve, when the shipbuilding asked for one.
+    const std::uint8_t wantedWater = HarbourRegionHint;
+    HarbourRegionHint = 0;
     // The shore cells of the home land region, ring by ring around the
     // point: land cells with water next to them.
     for (std::int32_t ring = 0; ring < s; ++ring) {
@@ -335,9 +338,12 @@ int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::in
             if (land->GetRegion(x, y) != HomeRegion)
                 continue;
             const std::uint8_t water = FindNearestRegion(x - 1, y - 1, x + 1, y + 1, 2);
-            if (water == 0 || water == 255)
+            if (water == 0 || water == 255 || (wantedWater != 0 && water != wantedWater))
                 continue;
-            const std::int32_t cost = DistancePoints(p, point);
+            // Nearer to the request and to the shoal remembered for that water.
+            std::int32_t cost = DistancePoints(p, point);
+            if (water < HarbourSites.size() && HarbourSites[water] != kAiNoPoint)
+                cost += DistancePoints(p, HarbourSites[water]);
             if (found && cost >= bestCost)
                 continue;
             const std::int16_t tries[4][2] = {

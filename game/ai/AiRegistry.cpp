@@ -138,6 +138,14 @@ void PlayerAi::AddObject(CWVisualObject* object) {
     case kAiKindFishingBoat:
         AddToList(FishingBoats, object);
         return;
+    case kAiKindHarbor:
+        AddHarbour(object);
+        return;
+    case kAiKindGalleon:
+    case kAiKindHulk:
+    case kAiKindXebec:
+        AddShip(object);
+        break;
     default:
         break;
     }
@@ -196,6 +204,14 @@ void PlayerAi::RemoveObject(CWVisualObject* object) {
     case kAiKindFishingBoat:
         RemoveFromList(FishingBoats, object);
         return;
+    case kAiKindHarbor:
+        RemoveHarbour(object);
+        return;
+    case kAiKindGalleon:
+    case kAiKindHulk:
+    case kAiKindXebec:
+        RemoveShip(object);
+        break;
     default:
         break;
     }
@@ -356,10 +372,6 @@ void ClearAiReachCache() {
     cache.rects.clear();
 }
 
-bool PlayerAi::FindShipForCrossing(std::uint8_t, std::uint8_t) {
-    return false;
-}
-
 int PlayerAi::CanReachRegion(std::uint8_t a, std::uint8_t b) {
     const CLandAnalysis* land = GetLandAnalysis();
     if (!land || a == kRegionNone || b == kRegionNone || a == kRegionGivenUp || b == kRegionGivenUp)
@@ -422,7 +434,7 @@ int PlayerAi::SearchRegions(std::uint8_t from, std::uint8_t to) {
         const std::uint8_t pair = land->GetPair(from, r);
         if (!(pair & kPairCommonThird) || (pair & (kPairTouch | kPairBridge)))
             continue;
-        if ((r == to || SearchRegions(r, to) == 1) && FindShipForCrossing(r, from))
+        if ((r == to || SearchRegions(r, to) == 1) && FindShipForCrossing(r, from, nullptr))
             return 2;
     }
     return 0;

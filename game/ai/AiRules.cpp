@@ -595,7 +595,11 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
                 return nullptr;
             return mage;
         }
-        CWVisualObject* producer = FindIdleProducer(producerClass);
+        // At war, the producer that stands in the most threatened place.
+        CWVisualObject* producer =
+            (Level & kAiLevelWar) && producerClass != 0 ? FindNeediestBuilding(producerClass) : nullptr;
+        if (!producer)
+            producer = FindIdleProducer(producerClass);
         if (!producer)
             return nullptr;
         if (!GiveUnitProgram(producer, MakeCreateProgram(classId, kCmdCreate), producer->tileX,

@@ -5,6 +5,7 @@
 #include "game/ai/AiSessionServices.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
+#include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/path/LandAnalysis.h"
@@ -325,16 +326,22 @@ int PlayerAi::RunPhase(int phase) {
         if (!(Level & kAiLevelWar))
             return 0;
         ++PhaseRuns[phase];
-        return 0;
+        return PlanMilitary();
     default: {
         ++PhaseRuns[4];
         ReadStock();
         for (std::int32_t& d : Demand[0])
             d = 0;
-        if (Level & kAiLevelWar)
+        int result = PlanShips();
+        if (Level & kAiLevelWar) {
             for (std::int32_t& d : Demand[4])
                 d = 0;
-        return 0;
+            const int built = PlanAreaBuildings();
+            const int upgraded = UpgradeTowers();
+            if (built || upgraded)
+                result = 1;
+        }
+        return result;
     }
     }
 }
@@ -494,6 +501,10 @@ void PlayerAi::OnObjectChanged(CWVisualObject* object) {
         return;
     if ((object->GetFlags() & kAiObjCarried) && object->kingdom == Player)
         AddToList(Carried, object);
+    // A foe's object near the AI's people: the peons may take it on.
+    if (!(object->GetFlags() & kAiObjFarBuild) && object->kingdom != Player && object->kingdom != 0 &&
+        TestDiplomacy(Player, object->kingdom, kDiploEnemy))
+        OnEnemyObject(object);
     if (object->kingdom == Player || IsOwnField(object))
         AddObject(object);
 }
@@ -514,24 +525,4 @@ void PlayerAi::OnPeonEvent(CWVisualObject* peon) {
     if (!HomeKnown || !peon || peon->kingdom != Player || peon->GetClassId() != kAiKindPeon)
         return;
     ClassifyPeon(peon);
-}
-
-void PlayerAi::AddAreaRecord(TAiArea* area) {
-    if (!area || area->aiRecords[Player])
-        return;
-    area->aiRecords[Player] = true;
-    AreaChain.push_back(area->id != 0 ? area->id : 0);
-}
-
-void PlayerAi::DropAreaRecord(TAiArea* area) {
-    if (!area)
-        return;
-    area->aiRecords[Player] = false;
-    // The area is being removed: its id is 0 by now, so find it by slot.
-    if (AiManager* manager = TheAiManager())
-        for (auto it = AreaChain.begin(); it != AreaChain.end(); ++it)
-            if (manager->GetArea(*it) == area) {
-                AreaChain.erase(it);
-                break;
-            }
 }

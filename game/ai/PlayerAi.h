@@ -51,6 +51,28 @@ struct TAiArmyEntry {
 // The work a peon is filed under.
 enum class EPeonWork : std::uint8_t { Free, Builder, CowTender, Digger };
 
+// The computer player's own record of a map area: how much it matters, what
+// the area wants and how much strength it needs, rated from the strength of
+// friends and foes in and heading into it.
+struct TAiAreaRecord {
+    std::uint16_t id = 0;
+    std::int32_t Priority = 0;
+    std::int32_t HomeDistance = 0;
+    // Wants bits: 1 towers, 2 military buildings, 4 defend.
+    std::uint16_t Wants = 0;
+    std::uint32_t NeedForce = 0;
+    std::uint32_t MaxForce = 0;
+    std::uint32_t Assigned = 0;
+    std::uint32_t RatedStamp = 0;
+    bool Rated = false;
+    TAiStrength FriendlyPresent, HostilePresent, FriendlyIncoming, HostileIncoming;
+};
+constexpr std::uint16_t kAiWantsTowers = 1;
+constexpr std::uint16_t kAiWantsMilitary = 2;
+constexpr std::uint16_t kAiWantsDefend = 4;
+// The pause between two attacks on foreign homes (15 minutes).
+constexpr std::uint32_t kAiAttackPauseMs = 900000;
+
 struct TAiRegionEntry {
     std::uint32_t word = 0xFFFFFFFF;
     std::uint16_t mark1 = 0;
@@ -189,9 +211,41 @@ public:
     int CanReachRegion(std::uint8_t a, std::uint8_t b);
     int CanReachRect(std::int16_t x, std::int16_t y, const TAiRect& rect);
     int SearchRegions(std::uint8_t from, std::uint8_t to);
-    // A ship of the AI's kingdom for crossing between two land regions.
-    // The AI keeps no fleet yet: none.
-    bool FindShipForCrossing(std::uint8_t a, std::uint8_t b);
+    // The nearest usable ship of the AI on a water that touches both land
+    // regions (the first one found without a unit), or null.
+    CWVisualObject* FindShipForCrossing(std::uint8_t a, std::uint8_t b, CWVisualObject* unit);
+    CWVisualObject* FindShipInRegion(std::uint8_t water, std::uint8_t destination, CWVisualObject* unit);
+
+    // ---- Military planner ----
+    int PlanMilitary();
+    TAiAreaRecord* AreaRecord(std::uint16_t id);
+    // Rates the record when asked to in full or when its area changed;
+    // true when the priority changed.
+    bool RateArea(TAiAreaRecord& record, bool full);
+    int TryArea(TAiAreaRecord& record);
+    int ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::uint32_t& farForce);
+    bool IsEnough(std::uint32_t force, const TAiAreaRecord& record);
+    int SendForce(TAiAreaRecord& record, std::uint32_t& strength);
+    void OnEnemyObject(CWVisualObject* object);
+    std::uint32_t AreaShortfall(CWVisualObject* object);
+    CWVisualObject* FindNeediestBuilding(std::uint16_t classId);
+    // Keeps the area chain sorted by priority, highest first (stable).
+    void SortAreas();
+
+    // ---- Defence planner ----
+    int PlanAreaBuildings();
+    int PlanArea(TAiAreaRecord& record, bool mayBuild);
+    std::int32_t CountInArea(std::uint16_t classId, const TAiList& list, const TAiArea& area);
+    int UpgradeTowers();
+
+    // ---- Water transport ----
+    int PlanShips();
+    // 1 with a shoal (and the harbour that serves it, when the AI has one).
+    CWVisualObject* FindFishingSite(CWVisualObject** harbour, std::uint8_t water);
+    void AddShip(CWVisualObject* ship);
+    void RemoveShip(CWVisualObject* ship);
+    void AddHarbour(CWVisualObject* harbour);
+    void RemoveHarbour(CWVisualObject* harbour);
 
     // ---- Fields ----
     AiRuleSet RuleSet;
@@ -245,6 +299,22 @@ public:
     // The ids of the areas the AI keeps a record for, in the order they came.
     std::vector<std::uint16_t> AreaChain;
     std::vector<TAiRegionEntry> Regions;
+    // The records of the areas, by area id.
+    std::vector<TAiAreaRecord> AreaRecords;
+    std::uint32_t GroupSerial = 0;
+    // Per water region: the AI's transport ships and harbours, how many of
+    // each it wants there, and the shoal near which a wanted harbour goes.
+    std::vector<TAiList> ShipsByRegion, HarboursByRegion;
+    std::vector<std::uint16_t> WantedShips, WantedHarbours;
+    std::vector<std::uint32_t> HarbourSites;
+    // The water region that the next harbour placement is to serve (0 any);
+    // read and cleared by the shore search.
+    std::uint8_t HarbourRegionHint = 0;
+    // Dispatches of the military planner and orders of the defence planner.
+    std::uint32_t ForcesSent = 0;
+    std::uint32_t StrengthSent = 0;
+    std::uint32_t AreaBuildingsOrdered = 0;
+    std::uint32_t TowerUpgrades = 0;
 
     // Statistics of the think phases (microseconds).
     struct TPhaseTimes {

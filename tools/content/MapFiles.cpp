@@ -1,9 +1,10 @@
 // The maps, written through the library's own map writers on the freshly
 // written program folder: "Two Camps" (two players, 64 x 64), "Four Fords"
 // (four players, 96 x 96, rivers with bridges), "Wild Meadow" (a random map
-// of four players from the library's generator) and "Eight Realms" (eight
-// players, 256 x 256, each with an army of forty soldiers), listed in
-// MAPS\maps.ini.
+// of four players from the library's generator), "Eight Realms" (eight
+// players, 256 x 256, each with an army of forty soldiers) and "Two Isles"
+// (two players, 64 x 64, on two shores of a strait with a ship each), listed
+// in MAPS\maps.ini.
 #include "tools/content/ClassCatalog.h"
 #include "engine/core/ByteOrder.h"
 #include "tools/content/ContentGenerator.h"
@@ -247,6 +248,29 @@ CMapLayout EightRealms() {
             for (int i = 0; i < 8; ++i)
                 AddObject(map, kArmyRows[row], ax - 4 + i, ay - 2 + row, race, player);
     }
+    return map;
+}
+
+CMapLayout TwoIsles() {
+    constexpr int kSize = 64;
+    CMapLayout map(kSize);
+    // A strait from edge to edge: no way round by land.
+    for (int x = 0; x <= kSize; ++x)
+        for (int y = 24; y <= 40; ++y)
+            map.Corner(x, y, std::abs(y - 32) <= 5 ? DEEP : SHALLOW);
+    map.Shore();
+    AddCamp(map, 1, 1, 10, 8, 1, 0);
+    AddCamp(map, 2, 2, 48, 50, -1, 0);
+    map.Wood(52, 12, 5, 3);
+    map.Wood(12, 52, 5, 4);
+    // Each realm: a band of swordsmen by its shore and a cargo ship moored
+    // below it.
+    for (int i = 0; i < 6; ++i) {
+        AddObject(map, 3, 22 + i, 18, 1, 1);
+        AddObject(map, 3, 36 + i, 45, 2, 2);
+    }
+    AddObject(map, 24, 24, 27, 1, 1);
+    AddObject(map, 24, 38, 35, 2, 2);
     return map;
 }
 
@@ -509,6 +533,7 @@ void WriteMaps(CContentTree& tree) {
         {"Four Fords", "Four realms, two rivers and four bridges."},
         {"Wild Meadow", ""},
         {"Eight Realms", "Eight realms send their armies to the middle of a wide meadow."},
+        {"Two Isles", "Two realms on two shores of a strait, each with a ship."},
     };
     // The program folder's map index, which also makes the folder.
     std::string index = "[MAPS]\n";
@@ -539,6 +564,8 @@ void WriteMaps(CContentTree& tree) {
             err = WriteRandomMap(tree, names[2].first);
         if (!err)
             err = WriteMap(tree, names[3].first, names[3].second, EightRealms());
+        if (!err)
+            err = WriteMap(tree, names[4].first, names[4].second, TwoIsles());
     }
     QuorFreeTerrain();
     FreeData();

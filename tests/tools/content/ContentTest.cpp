@@ -324,7 +324,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseTmpFile(map);
         CloseMapFile(map);
     }
-    EXPECT_EQ(maps, 4);
+    EXPECT_EQ(maps, 5);
     ResetMapFileState();
 }
 

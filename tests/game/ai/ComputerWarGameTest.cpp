@@ -1,0 +1,130 @@
+// Computer kingdoms at war in whole games on the hard difficulty: in "Eight
+// Realms" their military planners march their armies into the homes of the
+// others, alike in two runs; in "Two Isles" a kingdom takes its swordsmen
+// over the strait on its ship.
+#include "game/ai/AiManager.h"
+#include "game/ai/GameAiServices.h"
+#include "game/ai/PlayerAi.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/Program.h"
+#include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
+#include "tests/support/HeadlessGame.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr int kKingdoms = 8;
+constexpr std::uint32_t kSampleMs = 10000;
+// The planners send their first groups soon on the hard difficulty; the game
+// is cut short once an army stands in a foreign home.
+constexpr std::uint32_t kMostMs = 6 * 60 * 1000;
+
+struct TWar {
+    std::uint32_t groupsSent = 0;
+    // Armies of one kingdom standing in the home of another.
+    std::uint32_t invasions = 0;
+    std::uint32_t checksum = 0;
+    std::uint32_t playedMs = 0;
+};
+
+std::map<std::uint32_t, CHeadlessGame::TTick> PlayWar(TWar& war) {
+    CHeadlessGame game(kKingdoms);
+    EXPECT_TRUE(game.IsReady());
+    for (int n = 1; n <= kKingdoms; ++n)
+        GetPlayerSetup(n)->controller = kControllerComputer;
+    GetGameSessionState().difficulty = 2;
+    EXPECT_EQ(game.StartMap("Eight Realms"), 0);
+    AiManager* manager = TheAiManager();
+    EXPECT_NE(manager, nullptr);
+    if (!manager)
+        return {};
+    for (std::uint32_t t = 0; t < kMostMs; t += kSampleMs) {
+        game.RunFor(kSampleMs);
+        war.playedMs = t + kSampleMs;
+        war.groupsSent = 0;
+        war.invasions = 0;
+        for (int k = 1; k <= kKingdoms; ++k) {
+            PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr;
+            if (!ai)
+                continue;
+            war.groupsSent += ai->ForcesSent;
+            for (std::uint16_t id : ai->AreaChain) {
+                const TAiArea* area = TheAiManager()->GetArea(id);
+                if (area && area->kind == kAreaHome && area->param != static_cast<std::uint32_t>(k) &&
+                    area->present[k].Count(kAiMaskMilUnits) != 0)
+                    ++war.invasions;
+            }
+        }
+        if (war.invasions > 0)
+            break;
+    }
+    war.checksum = 0;
+    for (int k = 1; k <= kKingdoms; ++k)
+        if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr)
+            war.checksum ^= ai->Checksum;
+    GetGameSessionState().difficulty = 1;
+    return game.History();
+}
+
+TEST(ComputerWarGameTest, ArmiesMarchIntoForeignHomesAlikeInTwoRuns) {
+    TWar first, second;
+    const auto a = PlayWar(first);
+    EXPECT_GT(first.groupsSent, 0u);
+    EXPECT_GT(first.invasions, 0u) << "after " << first.playedMs << " ms";
+    const auto b = PlayWar(second);
+    EXPECT_EQ(first.checksum, second.checksum);
+    EXPECT_EQ(first.playedMs, second.playedMs);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
+constexpr std::uint16_t kKindSwordsman = 3;
+constexpr std::uint16_t kKindCargoShip = 24;
+// The strait of "Two Isles" lies between these rows.
+constexpr std::int16_t kStraitSouth = 41;
+constexpr std::uint32_t kMinute = 60000;
+
+// A game of two kingdoms on the hard difficulty: kingdom 1 played by the
+// computer at level "full", kingdom 2 doing nothing.
+void StartOneComputer(CHeadlessGame& game, const char* map) {
+    GetPlayerSetup(1)->controller = kControllerComputer;
+    GetGameSessionState().difficulty = 2;
+    ASSERT_EQ(game.StartMap(map), 0);
+    ASSERT_NE(TheAiManager(), nullptr);
+    ASSERT_NE(TheAiManager()->GetAi(1), nullptr);
+    ASSERT_EQ(TheAiManager()->GetAi(2), nullptr);
+    EXPECT_EQ(TheAiManager()->GetAi(1)->Level, 3);
+}
+
+TEST(ComputerWarGameTest, AKingdomTakesItsSwordsmenOverTheStraitByShip) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    StartOneComputer(game, "Two Isles");
+    bool aboard = false, landed = false;
+    for (std::uint32_t t = 0; t < 12 * kMinute && !landed; t += 500) {
+        game.RunFor(500);
+        for (CWVisualObject* unit : game.Units(1)) {
+            if (unit->GetClassId() != kKindSwordsman)
+                continue;
+            const CWVisualObject* holder =
+                unit->holderHandle ? GetObjectByHandle(unit->holderHandle) : nullptr;
+            if ((unit->GetFlags() & kObjInside) && holder && holder->GetClassId() == kKindCargoShip)
+                aboard = true;
+            if (!(unit->GetFlags() & kObjInside) && unit->tileY >= kStraitSouth)
+                landed = true;
+        }
+    }
+    GetGameSessionState().difficulty = 1;
+    EXPECT_TRUE(aboard);
+    EXPECT_TRUE(landed);
+    const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(1) : nullptr;
+    ASSERT_NE(ai, nullptr);
+    EXPECT_GT(ai->ForcesSent, 0u);
+}
+
+} // namespace
