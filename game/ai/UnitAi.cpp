@@ -50,7 +50,6 @@ constexpr std::int32_t kItemReach = 16;
 constexpr std::int32_t kHelpReach = 15;
 constexpr std::int32_t kHealReach = 64;
 constexpr std::int32_t kHealingPlaceReach = 25;
-constexpr std::int32_t kFishingReach = 32;
 constexpr std::uint32_t kLetOutRadius = 8;
 constexpr std::int32_t kDangerRadius = 3;
 
@@ -281,23 +280,6 @@ int SelectNearestResItem(CWVisualObject* best, CWVisualObject* candidate, int*, 
     return GapDistance(*looker, *candidate) < GapDistance(*looker, *best) ? 1 : 0;
 }
 
-struct TFishSearch {
-    CWVisualObject* boat = nullptr;
-    std::uint8_t region = 0;
-};
-
-int SelectNearestFishpatch(CWVisualObject* best, CWVisualObject* candidate, int*, std::uintptr_t param) {
-    const auto& search = *reinterpret_cast<const TFishSearch*>(param);
-    if (!candidate || candidate->GetClassId() != kKindFishpatch || Has(*candidate, kAiObjDead))
-        return 0;
-    const CLandAnalysis* land = GetLandAnalysis();
-    if (land && land->GetRegion(candidate->tileX, candidate->tileY) != search.region)
-        return 0;
-    if (!best)
-        return 1;
-    return GapDistance(*search.boat, *candidate) < GapDistance(*search.boat, *best) ? 1 : 0;
-}
-
 bool Alive(const TAiListEntry& e) {
     return e.object && GetObjectByHandle(e.handle) == e.object && !(e.object->GetFlags() & kAiObjDead);
 }
@@ -501,10 +483,8 @@ std::uint32_t BoatStep(PlayerAi& ai, CWVisualObject& boat) {
         region = FindNearestRegion(boat.tileX - 1, boat.tileY - 1, boat.tileX + 1, boat.tileY + 1, 0);
     if (region == 0 || region == 255)
         return 0;
-    TFishSearch search{&boat, region};
-    const TShortRect reach = ClampedSquare(boat.tileX, boat.tileY, kFishingReach);
-    CWVisualObject* patch =
-        SelectBestInRectByBlocks(reach, SelectNearestFishpatch, Param(&search), 0, kAllBlocks);
+    CWVisualObject* harbour = nullptr;
+    CWVisualObject* patch = ai.FindFishingSite(&harbour, region);
     if (!patch)
         return 0;
     return ai.GiveUnitProgram(&boat, MakeFishingProgram(patch->GetHandle()), patch->tileX, patch->tileY,
@@ -583,18 +563,6 @@ std::uint32_t PriestStep(PlayerAi& ai, CWVisualObject& priest) {
 
 // ---- State ----
 
-namespace {
-TComputerPlayerDefence g_defence = nullptr;
-} // namespace
-
-void SetComputerPlayerDefence(TComputerPlayerDefence defence) {
-    g_defence = defence;
-}
-
-std::uint32_t RunComputerPlayerDefence(PlayerAi& ai, CWVisualObject& intruder) {
-    return g_defence ? g_defence(ai, intruder) : 0;
-}
-
 TUnitAiStats& UnitAiStats() {
     return State().stats;
 }
@@ -656,9 +624,10 @@ std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intru
     }
     if (alarm.found || !ai || GetObjectByHandle(intruderHandle) != &intruder)
         return 0;
-    // Nobody took the intruder up: the computer player's own defence of its
-    // workers answers (the military planner's OnEnemyObject).
-    return RunComputerPlayerDefence(*ai, intruder);
+    // Nobody took the intruder up: the computer player's workers may take it
+    // on themselves (the military planner's peon defence).
+    ai->OnEnemyObject(&intruder);
+    return 0;
 }
 
 // ---- Taking up a target ----

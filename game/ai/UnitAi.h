@@ -49,13 +49,6 @@ std::uint32_t GetLastAlarmTime(const CWVisualObject& object);
 // away from it, and the kingdom has one.
 bool HasUnitAi(const CWVisualObject& object);
 
-// The computer player's own answer to an intruder that no unit took up (the
-// defence of its workers by the military planner, which installs it): the
-// answer is the alarm's. None installed: 0.
-using TComputerPlayerDefence = std::uint32_t (*)(PlayerAi& ai, CWVisualObject& intruder);
-void SetComputerPlayerDefence(TComputerPlayerDefence defence);
-std::uint32_t RunComputerPlayerDefence(PlayerAi& ai, CWVisualObject& intruder);
-
 // The alarm around `object` that `intruder` caused: 1 when the last step
 // answered yes.
 std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder);
