@@ -10,6 +10,8 @@
 #include "game/session/SavedGameModules.h"
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
@@ -222,8 +224,9 @@ void CGameInterface::CreateMainView() {
     CDesktop* desktop = GetProgramState().desktop;
     if (!desktop)
         return;
-    // The whole screen until a HUD layout places the view.
-    const TRect rect = desktop->Rect();
+    // In the layout's view box; the whole screen without a layout.
+    TRect rect = desktop->Rect();
+    GetHudViewRect(rect);
     auto* view = new CGameView(desktop, &rect);
     view->SetHintText(nullptr, -1);
     view->SetNoticeText(nullptr, -1);
@@ -234,6 +237,7 @@ void CGameInterface::CreateMainView() {
 void CGameInterface::OnGameLoaded() {
     if (CGameView* view = GetGameView())
         view->RefreshBlocks();
+    OnGameScreenGameLoaded();
 }
 
 bool CGameInterface::IsViewPositionRestored() {
@@ -294,6 +298,7 @@ void InstallInGameInterface() {
         s.chunkInstalled = true;
     }
     BuildCircleTables();
+    InstallInterfaceStartup();
 }
 
 void RemoveInGameInterface() {
@@ -306,6 +311,7 @@ void RemoveInGameInterface() {
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, nullptr, nullptr, nullptr});
     s.viewInstalled = s.uiInstalled = s.chunkInstalled = false;
     FreeCircleTables();
+    RemoveInterfaceStartup();
 }
 
 bool IsInGameInterfaceInstalled() {

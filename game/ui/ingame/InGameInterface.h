@@ -37,6 +37,12 @@ public:
     bool IsMainViewUnobscured() override;
     CDC* LockDisplaySurface() override;
     void UnlockDisplaySurface(CDC* surface) override;
+
+    // The game screen's clock and counters and the minimap (GameScreenServices.cpp).
+    void SetGameScreenClock(std::uint32_t minuteOfDay) override;
+    void NotifyGameScreen(std::int32_t code) override;
+    void UpdatePopulationCounter(std::uint8_t kingdom) override;
+    void CopyMinimapCell(std::int16_t x, std::int16_t y) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -54,6 +60,15 @@ public:
     void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) override;
     void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) override;
     void UnlockView() override;
+
+    // The minimap, the HUD buttons and opening maps (GameScreenServices.cpp).
+    void CreateMinimap() override;
+    void DestroyGamePanels() override;
+    void FreeMinimapPictures() override;
+    void SetMinimapViewFrame() override;
+    void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
+    void EnableGamePanels(bool enable) override;
+    int OpenGameMap(const char* path) override;
 };
 
 // Installs the services above where the defaults still stand, puts the

@@ -131,6 +131,7 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetGameDataObjectServices", [] { return Installed(GetGameDataObjectServices()); }},
         {"SetToolkitSessionServices", [] { return Installed(GetToolkitSessionServices()); }},
         {"SetToolkitWeatherServices", [] { return Installed(GetToolkitWeatherServices()); }},
+        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); }},
         // The toolkit's strings are the loaded string tables themselves.
         {"SetToolkitStringServices",
          [] { return *GetToolkitStringServices().GetString("err", "gameload2", 0) != 0; }},
@@ -206,8 +207,6 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetViewServices", [] { return Installed(GetViewServices()); }},
         {"SetMilkingServices", [] { return typeid(GetMilkingServices()) == typeid(CMilkingServices); }},
         // Seams of subsystems that are not part of the program yet.
-        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); },
-         "the in-game interface"},
         {"SetPlatformServices", [] { return Installed(GetPlatformServices()); }, "the in-game interface"},
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
     };
