@@ -128,9 +128,10 @@ void CGameScreen::PlaceButtons() {
         button = nullptr;
     }
     const TRect menu = BoxRect(kHudMenuButton);
-    m_buttons[0] = new CTextButton(this, &menu, GetHudButtonSheet(kHudButtonMenu), "NS", "game_scr", "menu",
-                                   GetInterfaceFont(kFontArial14Bold), 0, kCaptionColour, kCaptionColour,
-                                   kCaptionColour, kCaptionColour, kGameScreenMenuId, 0, WS_VISIBLE, 0);
+    m_buttons[0] =
+        new CTextButton(this, &menu, GetHudButtonSheet(kHudButtonMenu), "NS", "game_scr", "menu",
+                        GetInterfaceFont(kFontArial14Bold), CAPTION_CENTRE, kCaptionColour, kCaptionColour,
+                        kCaptionColour, kCaptionColour, kGameScreenMenuId, 0, WS_VISIBLE, 0);
     const TRect diplomacy = BoxRect(kHudDiplomacyButton);
     m_buttons[1] = new CStateButton(this, &diplomacy, GetHudButtonSheet(kHudButtonDiplomacy),
                                     kGameScreenDiplomacyId, "NS", WS_VISIBLE, 0);

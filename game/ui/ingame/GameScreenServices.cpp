@@ -44,7 +44,12 @@ void CGameInterface::FreeMinimapPictures() {
 void CGameInterface::SetMinimapViewFrame() {
     CMinimap* minimap = GetMinimap();
     CGameView* view = GetGameView();
-    if (minimap && view)
+    if (!minimap)
+        return;
+    // The game stands now: its objects join the picture.
+    minimap->RefreshObjects();
+    minimap->Invalidate(nullptr, TRUE);
+    if (view)
         minimap->SetViewFrame({std::int16_t(view->GetOriginX() / 32), std::int16_t(view->GetOriginY() / 32)},
                               false);
 }

@@ -22,6 +22,7 @@
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "engine/files/Vfs.h"
 
 #include <algorithm>
@@ -138,6 +139,8 @@ void CInGameProgramServices::InitGameUi() {
     TError error = nullptr;
     s.help = OpenIniFile("LOCAL\\Help.ini", &error);
     InitGameRandom();
+    // The layout's picture is found through the image definitions' services.
+    ConnectDrawDefServices();
     CreateHud(GetGameConfig().layout);
     CGameProgramServices::InitGameUi();
     InitProgramNames();

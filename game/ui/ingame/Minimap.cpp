@@ -68,6 +68,9 @@ CBitmap* NewPicture(int width, int height, int kind = PIXEL_KIND_555) {
         delete bitmap;
         return nullptr;
     }
+    for (int y = 0; y < height; ++y)
+        std::memset(bitmap->PixelAddress(0, y), 0,
+                    std::size_t(width) * std::size_t(bitmap->GetBytesPerPixel()));
     return bitmap;
 }
 
@@ -129,6 +132,8 @@ CMinimap::CMinimap(CWindow* parent, const TRect* box, CBitmap* overview, const T
     m_cellsPerPixel.y = Short(ph > 0 ? std::max(1, m_mapSize / ph) : 1);
     if (pw > 0 && ph > 0)
         m_working = NewPicture(pw, ph);
+    // The map shows at once; the objects join it once the game stands.
+    CopyPixels(m_overview, m_working);
     SetRect(box, TRUE);
     m_frame = frame;
     m_frameSize = {Short(std::max(1, frame.right - frame.left + 1)),
@@ -538,11 +543,18 @@ void CreateMinimapPictures() {
     BuildMinimap(words.data(), pixels.data(), size, size, side, side);
     for (int y = 0; y < side; ++y)
         std::memcpy(p.full->PixelAddress(0, y), pixels.data() + std::size_t(y) * side, std::size_t(side) * 2);
-    if (GetGameSettings().fogOfWar == 0)
+    if (GetGameSettings().fogOfWar == 0) {
         CopyPixels(p.full, p.shown);
-    else
-        for (int y = 0; y < side; ++y)
-            std::memset(p.shown->PixelAddress(0, y), 0, std::size_t(side) * 2);
+        return;
+    }
+    // What the local kingdom has explored already (a loaded game) shows at
+    // once; what it explores from now on is copied in cell by cell.
+    const std::uint8_t local = GetGameSettings().localKingdom;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (IsCornerExplored(x, y, local) || IsCornerExplored(x + 1, y, local) ||
+                IsCornerExplored(x, y + 1, local) || IsCornerExplored(x + 1, y + 1, local))
+                CopyMinimapCell(x, y);
 }
 
 void FreeMinimapPictures() {

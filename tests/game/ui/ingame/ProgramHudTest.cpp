@@ -93,6 +93,7 @@ TEST_F(ProgramHudTest, TheStartUpBringsUpTheGameScreenAndTheShutdownTakesItDown)
                                  typeid(GetToolkitInterfaceServices()) == typeid(CInGameToolkitServices);
                       screen = GetGameScreen() != nullptr &&
                                GetGameScreen()->GetParent() == GetProgramState().desktop;
+                      screen = screen && GetHudLayout().background != nullptr;
                       TRect box{};
                       inBox = GetHudViewRect(box) && view->Rect().left == box.left &&
                               view->Rect().top == box.top && view->Rect().right == box.right &&
