@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case EScriptStep::WaitFrames:
         case EScriptStep::WaitMs:
         case EScriptStep::WaitTicks:
+        case EScriptStep::WaitGameMs:
             if (step.a < 0 || step.a > 10000000)
                 FuzzFail("a count out of range");
             break;

@@ -3,12 +3,13 @@
 # (Xvfb), driven by an input script (the program's test option
 # --input-script; the steps are listed in game/session/InputScript.h).
 #
-#   tools/screenshots.sh [-o FOLDER] [-s SCRIPT] [GAME ARGUMENTS...]
+#   tools/screenshots.sh [-o FOLDER] [-s SCRIPT] GAME-ARGUMENTS...
 #
-# Without -s it starts the game on the starter map "Two Camps", waits for the
-# game, takes a screenshot, clicks the middle of the minimap (of the starter
-# layout), takes another and quits. The screenshots (.bmp) land in FOLDER
-# (default: screenshots/ in the current folder). The game is the release
+# GAME-ARGUMENTS name what the game starts on (a saved game .wsv, a demo
+# .wdm or a campaign .wcm). Without -s the script waits for the game, takes a
+# screenshot, clicks the middle of the minimap (of the starter layout), takes
+# another and quits. The screenshots (.bmp, in the screen's 16-bit format)
+# land in FOLDER (default: screenshots/ in the current folder). The game is the release
 # build in build/release/content (./run.sh builds it), or the program named
 # by QUOR (its folder must be a program folder with the starter content).
 #
@@ -19,11 +20,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$PWD/screenshots"
 script=""
+if [ "${1:-}" = "--help" ]; then
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
 while getopts "o:s:h" opt; do
   case "$opt" in
     o) out="$(mkdir -p "$OPTARG" && cd "$OPTARG" && pwd)" ;;
     s) script="$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG")" ;;
-    *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -50,7 +55,10 @@ wait-frames 30
 screenshot $out/minimap-click.bmp
 quit
 EOF
-  [ ${#args[@]} -gt 0 ] || args=("MAPS/Two Camps.wmp")
+fi
+if [ ${#args[@]} -eq 0 ]; then
+  echo "screenshots.sh: name what the game starts on (a saved game, demo or campaign); see --help" >&2
+  exit 2
 fi
 
 cd "$(dirname "$game")"

@@ -33,6 +33,7 @@ const TStepName kStepNames[] = {
     {"wait-frames", EScriptStep::WaitFrames},
     {"wait-ms", EScriptStep::WaitMs},
     {"wait-ticks", EScriptStep::WaitTicks},
+    {"wait-game-ms", EScriptStep::WaitGameMs},
     {"wait-game", EScriptStep::WaitGame},
     {"move", EScriptStep::Move},
     {"press", EScriptStep::Press},
@@ -160,6 +161,7 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
         case EScriptStep::WaitFrames:
         case EScriptStep::WaitMs:
         case EScriptStep::WaitTicks:
+        case EScriptStep::WaitGameMs:
             if (!ReadNumber(in, 0, kMaxCount, step.a))
                 return fail("a count from 0 to 10000000 is needed");
             break;
@@ -224,6 +226,9 @@ bool CInputScriptPlayer::Waits(const TScriptStep& step) {
         case EScriptStep::WaitTicks:
             m_waitUntil = CurrentTick() + std::uint64_t(step.a);
             break;
+        case EScriptStep::WaitGameMs:
+            m_waitUntil = GetSessionGameTime() + std::uint64_t(step.a);
+            break;
         default:
             break;
         }
@@ -239,6 +244,9 @@ bool CInputScriptPlayer::Waits(const TScriptStep& step) {
     case EScriptStep::WaitTicks:
         // A game that goes away ends the wait.
         passed = !GetGameSessionState().gameExists || CurrentTick() >= m_waitUntil;
+        break;
+    case EScriptStep::WaitGameMs:
+        passed = !GetGameSessionState().gameExists || GetSessionGameTime() >= m_waitUntil;
         break;
     case EScriptStep::WaitGame:
         passed = GetGameSessionState().gameExists != 0;
@@ -291,6 +299,7 @@ bool CInputScriptPlayer::Step() {
         case EScriptStep::WaitFrames:
         case EScriptStep::WaitMs:
         case EScriptStep::WaitTicks:
+        case EScriptStep::WaitGameMs:
         case EScriptStep::WaitGame:
             if (Waits(step))
                 return true;

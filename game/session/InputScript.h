@@ -10,6 +10,7 @@
 //   wait-frames N        passes of the frame loop
 //   wait-ms N            milliseconds of the terminal's clock
 //   wait-ticks N         ticks of the running game (game time)
+//   wait-game-ms N       milliseconds of the running game's time
 //   wait-game            until a game stands
 //   move X Y             the pointer moves
 //   click X Y [right]    press and release (left unless "right")
@@ -33,6 +34,7 @@ enum class EScriptStep : std::uint8_t {
     WaitFrames,
     WaitMs,
     WaitTicks,
+    WaitGameMs,
     WaitGame,
     Move,
     Press,

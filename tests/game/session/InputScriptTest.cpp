@@ -18,6 +18,7 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
                              "wait-frames 3\r\n"
                              "wait-ms 250\n"
                              "wait-ticks 40\n"
+                             "wait-game-ms 1500\n"
                              "move 10 20\n"
                              "click 30 40\n"
                              "click 31 41 right\n"
@@ -32,26 +33,28 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
     std::vector<TScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseInputScript(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 15u);
+    ASSERT_EQ(steps.size(), 16u);
     EXPECT_EQ(steps[0].kind, EScriptStep::WaitGame);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[1].kind, EScriptStep::WaitFrames);
     EXPECT_EQ(steps[1].a, 3);
     EXPECT_EQ(steps[2].a, 250);
     EXPECT_EQ(steps[3].kind, EScriptStep::WaitTicks);
-    EXPECT_EQ(steps[4].kind, EScriptStep::Move);
-    EXPECT_EQ(steps[4].b, 20);
-    EXPECT_FALSE(steps[5].right);
-    EXPECT_TRUE(steps[6].right);
-    EXPECT_EQ(steps[6].a, 31);
-    EXPECT_FALSE(steps[7].right);
-    EXPECT_TRUE(steps[8].right);
-    EXPECT_EQ(steps[9].a, VK_SHIFT);
-    EXPECT_EQ(steps[10].a, 16);
-    EXPECT_EQ(steps[11].a, VK_F1 + 11);
-    EXPECT_EQ(steps[12].text, "hello world");
-    EXPECT_EQ(steps[13].text, "/tmp/shot one.bmp");
-    EXPECT_EQ(steps[14].kind, EScriptStep::Quit);
+    EXPECT_EQ(steps[4].kind, EScriptStep::WaitGameMs);
+    EXPECT_EQ(steps[4].a, 1500);
+    EXPECT_EQ(steps[5].kind, EScriptStep::Move);
+    EXPECT_EQ(steps[5].b, 20);
+    EXPECT_FALSE(steps[6].right);
+    EXPECT_TRUE(steps[7].right);
+    EXPECT_EQ(steps[7].a, 31);
+    EXPECT_FALSE(steps[8].right);
+    EXPECT_TRUE(steps[9].right);
+    EXPECT_EQ(steps[10].a, VK_SHIFT);
+    EXPECT_EQ(steps[11].a, 16);
+    EXPECT_EQ(steps[12].a, VK_F1 + 11);
+    EXPECT_EQ(steps[13].text, "hello world");
+    EXPECT_EQ(steps[14].text, "/tmp/shot one.bmp");
+    EXPECT_EQ(steps[15].kind, EScriptStep::Quit);
 }
 
 TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
