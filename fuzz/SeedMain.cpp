@@ -131,6 +131,8 @@ void ContentSeeds(const fs::path& content) {
         bytes.insert(bytes.begin(), static_cast<std::uint8_t>(i));
         Seed("defs", SeedName(content, content / path), bytes);
     }
+    if (fs::exists(content / "DATA/layout.ini"))
+        Seed("hudlayout", "layout.ini", ReadFile(content / "DATA/layout.ini"));
 }
 
 void PackSeeds() {
@@ -650,6 +652,7 @@ void CommandSeeds() {
 // header holds it.
 void SessionSeeds() {
     Seed("commandline", "map.txt", Text("-nofog \"maps\\My Map.wmp\" -noautosave"));
+    Seed("inputscript", "script.txt", Text("wait-game\nclick 100 100\nclick 200 200 right\nkey f1\nquit\n"));
     Seed("commandline", "demo.txt", Text("-demo demos\\quor.wdm -lockview -record x.wdm -multiinst"));
     Seed("commandline", "save.txt", Text("save\\slot1.wsv -dumpvideo -dumpaudio -nonetversioncheck"));
     Bytes table(kPlayerSetupTableSize);

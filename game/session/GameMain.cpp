@@ -23,6 +23,7 @@
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
+#include "game/session/InputScript.h"
 #include "game/session/ProgramSeams.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/ScenarioLoader.h"
@@ -212,6 +213,7 @@ void Shutdown() {
         QuorFreeStrings();
         p.stringsLoaded = false;
     }
+    FreeInputScript();
     ClearCdPacksPath();
     if (GetGameConfig().runSetupOnExit)
         services.RunSetupProgram();
@@ -434,6 +436,7 @@ void RunFramePasses(DWORD last) {
         services.UpdateSound();
         services.PumpNetMessages();
         services.StepSession(p.terminal->GetTime());
+        StepInputScript();
         if (p.entry.afterFramePass)
             p.entry.afterFramePass();
         // The idle wait: the only place where the loop rests.
@@ -549,6 +552,8 @@ int RunGameMain() {
             p.cursorsLoaded = true;
             services.HideLoadingScreen();
             services.CreateGameScreen(p.desktop);
+            if (!p.entry.inputScript.empty() && !LoadInputScript(p.entry.inputScript))
+                break;
 
             do {
                 GetFrameLoopState().restart = 0;
@@ -619,6 +624,7 @@ std::string GetUsageText() {
            "  --version           print the version\n"
            "  --install-desktop   show the game in the desktop's menu and open its files with it\n"
            "  --uninstall-desktop remove what --install-desktop wrote\n"
+           "  --input-script FILE play the input events of FILE (for tests and screenshots)\n"
            "\n"
            "Without a display (no DISPLAY or WAYLAND_DISPLAY), or with QUOR_HEADLESS=1, the game\n"
            "runs headless: no window, messages on standard error, SIGINT or SIGTERM to end it.\n";
@@ -634,7 +640,7 @@ static const char* FindProgramOption(int argc, char** argv) {
         const char* word = argv[i];
         if (!word || word[0] != '-')
             continue;
-        if (OneOf(word, kFileSwitches)) {
+        if (OneOf(word, kFileSwitches) || std::strcmp(word, kInputScriptSwitch) == 0) {
             ++i;
             continue;
         }
@@ -650,7 +656,7 @@ std::string FindUnknownOption(int argc, char** argv) {
         const char* word = argv[i];
         if (!word || word[0] != '-')
             continue;
-        if (OneOf(word, kFileSwitches)) {
+        if (OneOf(word, kFileSwitches) || std::strcmp(word, kInputScriptSwitch) == 0) {
             ++i; // its file, whatever it is called
             continue;
         }
@@ -693,6 +699,14 @@ int QuorMain(int argc, char** argv) {
     }
     TProgramEntry entry;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kInputScriptSwitch) == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quor: %s needs a file\n", kInputScriptSwitch);
+                return kExitUsage;
+            }
+            entry.inputScript = argv[++i];
+            continue;
+        }
         if (!entry.commandLine.empty())
             entry.commandLine += ' ';
         const bool blanks = std::strchr(argv[i], ' ') != nullptr;

@@ -36,6 +36,9 @@ public:
 struct TProgramEntry {
     std::string commandLine; // the words after the program name
     bool headless = false;   // run on the memory terminal
+    // Tests only: a script of input events played into the terminal
+    // (InputScript.h), from the option --input-script FILE.
+    std::string inputScript;
     // Tests only: called after every pass of the frame loop, so that a test
     // that runs the program in its own process can watch it and end it.
     std::function<void()> afterFramePass;
@@ -73,6 +76,8 @@ constexpr char kInstallDesktopSwitch[] = "--install-desktop";
 constexpr char kUninstallDesktopSwitch[] = "--uninstall-desktop";
 constexpr char kHelpSwitch[] = "--help";
 constexpr char kVersionSwitch[] = "--version";
+// Tests only: the next word names an input script (InputScript.h).
+constexpr char kInputScriptSwitch[] = "--input-script";
 
 // Exit statuses of the program: 0 only for a normal end.
 constexpr int kExitNormal = 0;

@@ -818,6 +818,9 @@ CCanvas PaintNamedIcon(const std::string& name) {
         for (int i = 0; i < 20; ++i)
             icon.Set(10 + (i - 10) * (i - 10) / 10, 6 + i, Shade(RAMP_BROWN, 8));
         icon.Line(10, 6, 10, 25, Shade(RAMP_GREY, 12), 1);
+    } else if (name.find("population") != std::string::npos) { // a small figure
+        icon.ShadedEllipse(16, 9, 5, 5, RAMP_SKIN, 10);
+        icon.ShadedRect(10, 15, 22, 27, RAMP_BLUE, 9);
     } else {
         const int ramp = name.find("gold") != std::string::npos    ? RAMP_SAND
                          : name.find("stone") != std::string::npos ? RAMP_GREY

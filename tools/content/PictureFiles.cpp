@@ -61,7 +61,7 @@ void WritePictures(CContentTree& tree) {
     // value lines of the information panel.
     for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
                              "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
-                             "levelicon", "buildicon", "holdicon", "debit"}) {
+                             "levelicon", "buildicon", "holdicon", "debit", "respopulation"}) {
         const std::string iconFile = std::string("IMAGES\\icons\\") + name + ".bmp";
         tree.WriteBytes(iconFile, Bmp8(PaintNamedIcon(name)));
         icons += std::string("[") + name + "]\nimage = " + iconFile +

@@ -1,5 +1,7 @@
 #include "game/ui/ingame/GameView.h"
 
+#include "game/ui/ingame/Minimap.h"
+
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryDC.h"
@@ -1250,6 +1252,8 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
     m_originX = Short(x);
     m_originY = Short(y);
     RecomputeWindows();
+    if (CMinimap* minimap = GetMinimap())
+        minimap->SetViewFrame({Short(x / 32), Short(y / 32)}, false);
     if (!m_blockWindowFrozen)
         UpdateBlockWindow(oldBlocks, m_blockWindow, true);
     // The positional sounds follow the view once its centre moved 4 cells.

@@ -11,6 +11,8 @@
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
+#include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
@@ -225,8 +227,9 @@ void CGameInterface::CreateMainView() {
     CDesktop* desktop = GetProgramState().desktop;
     if (!desktop)
         return;
-    // The whole screen until a HUD layout places the view.
-    const TRect rect = desktop->Rect();
+    // In the layout's view box; the whole screen without a layout.
+    TRect rect = desktop->Rect();
+    GetHudViewRect(rect);
     CreateHotkeyWindow(desktop);
     auto* view = new CGameView(desktop, &rect);
     view->SetHintText(nullptr, -1);
@@ -238,6 +241,7 @@ void CGameInterface::CreateMainView() {
 void CGameInterface::OnGameLoaded() {
     if (CGameView* view = GetGameView())
         view->RefreshBlocks();
+    OnGameScreenGameLoaded();
 }
 
 bool CGameInterface::IsViewPositionRestored() {
@@ -302,6 +306,7 @@ void InstallInGameInterface() {
         s.chunkInstalled = true;
     }
     BuildCircleTables();
+    InstallInterfaceStartup();
 }
 
 void RemoveInGameInterface() {
@@ -318,6 +323,7 @@ void RemoveInGameInterface() {
     RemoveAllHotkeyGroups();
     s.viewInstalled = s.uiInstalled = s.chunkInstalled = s.toolkitInstalled = false;
     FreeCircleTables();
+    RemoveInterfaceStartup();
 }
 
 bool IsInGameInterfaceInstalled() {

@@ -61,6 +61,12 @@ public:
     void StopObjectSounds(std::uint16_t handle) override;
     bool PlayViewSound(const char* path, TViewSoundLength& length) override;
     void PostRainSoundMessage(std::uint32_t delayMs) override;
+
+    // The game screen's clock and counters and the minimap (GameScreenServices.cpp).
+    void SetGameScreenClock(std::uint32_t minuteOfDay) override;
+    void NotifyGameScreen(std::int32_t code) override;
+    void UpdatePopulationCounter(std::uint8_t kingdom) override;
+    void CopyMinimapCell(std::int16_t x, std::int16_t y) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -104,13 +110,28 @@ public:
     void EndSoundSystem() override;
     void PumpSound() override;
     void LoadTaunts() override;
+
+    // The minimap, the HUD buttons and opening maps (GameScreenServices.cpp).
+    void CreateMinimap() override;
+    void DestroyGamePanels() override;
+    void FreeMinimapPictures() override;
+    void SetMinimapViewFrame() override;
+    void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
+    void EnableGamePanels(bool enable) override;
+    int OpenGameMap(const char* path) override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and
 // modal key handler go through the key dispatcher, its edge scrolling to the
-// main view (InterfaceInput.cpp).
+// main view (InterfaceInput.cpp); its help texts and fonts are the
+// interface's own.
 class CGameToolkitServices : public CToolkitInterfaceServices {
 public:
+    // The interface's help texts, fonts and text colour (InterfaceStartup.cpp).
+    CHashIni* GetHelpTextTable() override;
+    CFont* GetInterfaceFont() override;
+    CFont* GetSmallInterfaceFont() override;
+    TColorRGB GetDefaultTextColour() override;
     void UpdateEdgeScroll(const TPoint& point) override;
     bool IsKeyDown(int virtualKey) override;
     bool GetMousePos(TPoint* point) override;

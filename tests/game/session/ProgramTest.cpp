@@ -137,6 +137,7 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetGameDataObjectServices", [] { return Installed(GetGameDataObjectServices()); }},
         {"SetToolkitSessionServices", [] { return Installed(GetToolkitSessionServices()); }},
         {"SetToolkitWeatherServices", [] { return Installed(GetToolkitWeatherServices()); }},
+        {"SetToolkitInterfaceServices", [] { return Installed(GetToolkitInterfaceServices()); }},
         // The toolkit's strings are the loaded string tables themselves.
         {"SetToolkitStringServices",
          [] { return *GetToolkitStringServices().GetString("err", "gameload2", 0) != 0; }},

@@ -1,0 +1,116 @@
+// The input script of the program's test option: what the parser takes,
+// what it refuses and where.
+#include "game/session/InputScript.h"
+
+#include "compat/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(InputScript, EveryStepParsesWithItsArguments) {
+    const std::string text = "# a comment\n"
+                             "\n"
+                             "wait-game\n"
+                             "wait-frames 3\r\n"
+                             "wait-ms 250\n"
+                             "wait-ticks 40\n"
+                             "wait-game-ms 1500\n"
+                             "move 10 20\n"
+                             "click 30 40\n"
+                             "click 31 41 right\n"
+                             "press 1 2 left\n"
+                             "release 1 2 right\n"
+                             "key-down shift\n"
+                             "key-up 16\n"
+                             "key F12\n"
+                             "type hello world\n"
+                             "screenshot /tmp/shot one.bmp\n"
+                             "QUIT\n";
+    std::vector<TScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 16u);
+    EXPECT_EQ(steps[0].kind, EScriptStep::WaitGame);
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[1].kind, EScriptStep::WaitFrames);
+    EXPECT_EQ(steps[1].a, 3);
+    EXPECT_EQ(steps[2].a, 250);
+    EXPECT_EQ(steps[3].kind, EScriptStep::WaitTicks);
+    EXPECT_EQ(steps[4].kind, EScriptStep::WaitGameMs);
+    EXPECT_EQ(steps[4].a, 1500);
+    EXPECT_EQ(steps[5].kind, EScriptStep::Move);
+    EXPECT_EQ(steps[5].b, 20);
+    EXPECT_FALSE(steps[6].right);
+    EXPECT_TRUE(steps[7].right);
+    EXPECT_EQ(steps[7].a, 31);
+    EXPECT_FALSE(steps[8].right);
+    EXPECT_TRUE(steps[9].right);
+    EXPECT_EQ(steps[10].a, VK_SHIFT);
+    EXPECT_EQ(steps[11].a, 16);
+    EXPECT_EQ(steps[12].a, VK_F1 + 11);
+    EXPECT_EQ(steps[13].text, "hello world");
+    EXPECT_EQ(steps[14].text, "/tmp/shot one.bmp");
+    EXPECT_EQ(steps[15].kind, EScriptStep::Quit);
+}
+
+TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"jump 1 2\n", "line 1: unknown step"},
+        {"wait-game\nclick 10\n", "line 2: two coordinates from 0 to 4095 are needed"},
+        {"click 4096 1\n", "line 1: two coordinates from 0 to 4095 are needed"},
+        {"click -1 1\n", "line 1: two coordinates from 0 to 4095 are needed"},
+        {"click 1 2 middle\n", "line 1: unexpected words after the coordinates"},
+        {"move 1 2 right\n", "line 1: unexpected words after the coordinates"},
+        {"wait-frames\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"wait-ms 10000001\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"wait-ticks 99999999999999\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"wait-ticks 5x\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"key nokey\n", "line 1: an unknown key"},
+        {"key 256\n", "line 1: an unknown key"},
+        {"key f13\n", "line 1: an unknown key"},
+        {"key-down\n", "line 1: an unknown key"},
+        {"screenshot\n", "line 1: a file name is needed"},
+        {"quit now\n", "line 1: unexpected words at the end of the line"},
+    };
+    for (const auto& c : cases) {
+        std::vector<TScriptStep> steps;
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(c.text, steps, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::vector<TScriptStep> steps;
+    std::string error;
+    EXPECT_FALSE(ParseInputScript("wait-game\n" + std::string(kScriptLineLimit + 1, 'x'), steps, error));
+    EXPECT_EQ(error, "line 2: the line is too long");
+    EXPECT_EQ(steps.size(), 1u);
+}
+
+TEST(InputScript, KeysByNameAndNumber) {
+    const struct {
+        const char* word;
+        int key;
+    } cases[] = {{"a", 'A'},
+                 {"Z", 'Z'},
+                 {"7", '7'},
+                 {"ctrl", VK_CONTROL},
+                 {"alt", VK_MENU},
+                 {"return", VK_RETURN},
+                 {"escape", VK_ESCAPE},
+                 {"f1", VK_F1},
+                 {"65", 65},
+                 {"0", '0'},
+                 {"300", 0},
+                 {"", 0},
+                 {"f0", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseScriptKey(c.word), c.key) << c.word;
+}
+
+} // namespace
