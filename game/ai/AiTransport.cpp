@@ -275,13 +275,7 @@ CWVisualObject* PlayerAi::FindShipInRegion(std::uint8_t water, std::uint8_t dest
     const CLandAnalysis* land = GetLandAnalysis();
     if (!land || !IsValidRegion(water))
         return nullptr;
-    if (WantedShips.size() <= water) {
-        WantedShips.resize(kRegionRecords, 0);
-        WantedHarbours.resize(kRegionRecords, 0);
-        HarbourSites.resize(kRegionRecords, kAiNoPoint);
-        ShipsByRegion.resize(kRegionRecords);
-        HarboursByRegion.resize(kRegionRecords);
-    }
+    SizeRegionTables();
     if (land->GetRegionRecord(water).cellCount > kShipWishSize && WantedShips[water] == 0)
         WantedShips[water] = 1;
     // No ship of the AI was ever on this water: nothing to choose from.
@@ -311,17 +305,21 @@ CWVisualObject* PlayerAi::FindShipInRegion(std::uint8_t water, std::uint8_t dest
     return best;
 }
 
+void PlayerAi::SizeRegionTables() {
+    if (ShipsByRegion.size() >= kRegionRecords)
+        return;
+    ShipsByRegion.resize(kRegionRecords);
+    HarboursByRegion.resize(kRegionRecords);
+    WantedShips.resize(kRegionRecords, 0);
+    WantedHarbours.resize(kRegionRecords, 0);
+    HarbourSites.resize(kRegionRecords, kAiNoPoint);
+}
+
 void PlayerAi::AddShip(CWVisualObject* ship) {
     const std::uint8_t r = WaterRegionOf(ship);
     if (!IsValidRegion(r))
         return;
-    if (ShipsByRegion.size() <= r) {
-        ShipsByRegion.resize(kRegionRecords);
-        HarboursByRegion.resize(kRegionRecords);
-        WantedShips.resize(kRegionRecords, 0);
-        WantedHarbours.resize(kRegionRecords, 0);
-        HarbourSites.resize(kRegionRecords, kAiNoPoint);
-    }
+    SizeRegionTables();
     AddToList(ShipsByRegion[r], ship);
 }
 
@@ -335,13 +333,7 @@ void PlayerAi::AddHarbour(CWVisualObject* harbour) {
     const std::uint8_t r = WaterRegionOf(harbour);
     if (!IsValidRegion(r))
         return;
-    if (HarboursByRegion.size() <= r) {
-        ShipsByRegion.resize(kRegionRecords);
-        HarboursByRegion.resize(kRegionRecords);
-        WantedShips.resize(kRegionRecords, 0);
-        WantedHarbours.resize(kRegionRecords, 0);
-        HarbourSites.resize(kRegionRecords, kAiNoPoint);
-    }
+    SizeRegionTables();
     AddToList(HarboursByRegion[r], harbour);
 }
 
@@ -414,13 +406,7 @@ CWVisualObject* PlayerAi::FindFishingSite(CWVisualObject** harbourOut, std::uint
         return wantedWater;
     if (otherWater && otherGap < kShoalNear) {
         const std::uint8_t r = WaterRegionOf(otherWater);
-        if (WantedHarbours.size() <= r) {
-            ShipsByRegion.resize(kRegionRecords);
-            HarboursByRegion.resize(kRegionRecords);
-            WantedShips.resize(kRegionRecords, 0);
-            WantedHarbours.resize(kRegionRecords, 0);
-            HarbourSites.resize(kRegionRecords, kAiNoPoint);
-        }
+        SizeRegionTables();
         WantedHarbours[r] = 1;
         HarbourSites[r] = PackPoint(otherWater->tileX, otherWater->tileY);
         return otherWater;

@@ -246,6 +246,9 @@ public:
     void RemoveShip(CWVisualObject* ship);
     void AddHarbour(CWVisualObject* harbour);
     void RemoveHarbour(CWVisualObject* harbour);
+    // Gives the per-water tables (ships, harbours, wishes, harbour sites) a
+    // record for every region once.
+    void SizeRegionTables();
 
     // ---- Fields ----
     AiRuleSet RuleSet;

@@ -290,3 +290,11 @@ std::uint64_t CHeadlessGame::WorldDigest() {
         digest = Mix(digest, session->GetGameTime());
     return digest;
 }
+
+std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks) {
+    CHeadlessGame game;
+    if (!game.IsReady() || game.StartMap(map) != 0)
+        return "";
+    game.RunTicks(ticks);
+    return game.SaveGame(path) == 0 ? path : "";
+}

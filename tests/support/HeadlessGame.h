@@ -127,3 +127,7 @@ private:
     bool m_ready = false;
     bool m_keepHistory = true;
 };
+
+// Starts the starter map `map` headless, plays `ticks` ticks and saves the
+// game to `path`: the path, or "" when any step failed.
+std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks);

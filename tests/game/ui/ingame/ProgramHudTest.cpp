@@ -39,14 +39,7 @@ namespace {
 class ProgramHudTest : public CProgramRunTest {
 protected:
     // A saved game of "Two Camps" a few seconds in.
-    std::string MakeSave() {
-        const std::string path = m_folder.Dir() + "camps.wsv";
-        CHeadlessGame game;
-        if (!game.IsReady() || game.StartMap("Two Camps") != 0)
-            return "";
-        game.RunTicks(20);
-        return game.SaveGame(path) == 0 ? path : "";
-    }
+    std::string MakeSave() { return SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20); }
 
     // The layout the starter configuration names, as the program reads it.
     static tagHudLayout StarterLayout() {

@@ -26,14 +26,7 @@ namespace {
 
 class ProgramSoundTest : public CProgramRunTest {
 protected:
-    std::string MakeSave() {
-        const std::string path = m_folder.Dir() + "camps.wsv";
-        CHeadlessGame game;
-        if (!game.IsReady() || game.StartMap("Two Camps") != 0)
-            return "";
-        game.RunTicks(20);
-        return game.SaveGame(path) == 0 ? path : "";
-    }
+    std::string MakeSave() { return SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20); }
     // The units of the local kingdom speak as when the player selects them,
     // until one is heard (one inside a building or under fog is not).
     static bool LocalUnitSpeaks(CSoundSystem& sound) {
