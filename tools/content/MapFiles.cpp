@@ -15,6 +15,9 @@
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/Strings.h"
+#include "engine/files/HashIni.h"
+#include "gamedata/ExportedFiles.h"
+#include "gamedata/mapfile/Diplomacy.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "gamedata/randommap/MapSettings.h"
@@ -22,6 +25,7 @@
 #include "gamedata/defs/TerrainSets.h"
 #include "engine/graphics/GraphicsTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -113,7 +117,14 @@ public:
             }
     }
 
-    std::vector<std::function<TError(tagMapHandle*, WORD&)>> objects;
+    // An object to place: its class and cell, and how its record is written
+    // under a given object number.
+    struct TPlaced {
+        WORD classId;
+        int x, y;
+        std::function<TError(tagMapHandle*, WORD)> write;
+    };
+    std::vector<TPlaced> objects;
     std::vector<std::pair<int, int>> starts;
     std::vector<int> races; // of the camps, in player order
 
@@ -124,27 +135,34 @@ private:
 };
 
 void AddObject(CMapLayout& map, WORD classId, int x, int y, int race, int owner) {
-    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
-        tagObjCreateData rec;
-        CreateObjData(rec, std::int16_t(x), std::int16_t(y), classId, BYTE(race), BYTE(owner), number++);
-        return WriteObject(h, 0, classId, rec.size, &rec);
-    });
+    map.objects.push_back({classId, x, y, [=](tagMapHandle* h, WORD number) {
+                               tagObjCreateData rec;
+                               CreateObjData(rec, std::int16_t(x), std::int16_t(y), classId, BYTE(race),
+                                             BYTE(owner), number);
+                               return WriteObject(h, 0, classId, rec.size, &rec);
+                           }});
 }
 
 void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
-    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
-        tagResCreateData rec;
-        CreateObjData(rec, std::int16_t(x), std::int16_t(y), WORD(kind), amount, 0, 0, number++);
-        return WriteObject(h, 0, rec.classId, rec.size, &rec);
-    });
+    tagResCreateData probe;
+    CreateObjData(probe, std::int16_t(x), std::int16_t(y), WORD(kind), amount, 0, 0, 0);
+    map.objects.push_back({probe.classId, x, y, [=](tagMapHandle* h, WORD number) {
+                               tagResCreateData rec;
+                               CreateObjData(rec, std::int16_t(x), std::int16_t(y), WORD(kind), amount, 0, 0,
+                                             number);
+                               return WriteObject(h, 0, rec.classId, rec.size, &rec);
+                           }});
 }
 
 void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
-    map.objects.push_back([=](tagMapHandle* h, WORD& number) {
-        tagBridgeCreateData rec;
-        CreateObjData(rec, std::int16_t(x), std::int16_t(y), BYTE(vertical ? 1 : 0), 0, number++);
-        return WriteObject(h, 0, rec.classId, rec.size, &rec);
-    });
+    tagBridgeCreateData probe;
+    CreateObjData(probe, std::int16_t(x), std::int16_t(y), BYTE(vertical ? 1 : 0), 0, 0);
+    map.objects.push_back({probe.classId, x, y, [=](tagMapHandle* h, WORD number) {
+                               tagBridgeCreateData rec;
+                               CreateObjData(rec, std::int16_t(x), std::int16_t(y), BYTE(vertical ? 1 : 0), 0,
+                                             number);
+                               return WriteObject(h, 0, rec.classId, rec.size, &rec);
+                           }});
 }
 
 // A player's camp: keep, three workers, a farm field, gold and stone nearby,
@@ -277,9 +295,12 @@ CMapLayout TwoIsles() {
 TError WriteStartLocations(tagMapHandle* h, const CMapLayout& map) {
     std::vector<std::uint8_t> bytes;
     ByteWriter w(bytes);
-    for (const auto& [x, y] : map.starts) {
-        w.U16(std::uint16_t(x));
-        w.U16(std::uint16_t(y));
+    // One record for each of the eight start locations the header gives;
+    // kingdoms without a camp have none (-1, -1).
+    for (std::size_t k = 0; k < 8; ++k) {
+        const bool camp = k < map.starts.size();
+        w.U16(camp ? std::uint16_t(map.starts[k].first) : 0xFFFF);
+        w.U16(camp ? std::uint16_t(map.starts[k].second) : 0xFFFF);
     }
     if (TError err = OpenTmpFile(h, "startlocations", 1))
         return err;
@@ -419,6 +440,66 @@ TError WriteKingdoms(tagMapHandle* h, const CMapLayout& map) {
     return WriteKingdomInfo(h, bytes.data(), DWORD(bytes.size()));
 }
 
+// The order in which the map editor saves objects: keeps first, then gold
+// and stone, then everything else; within each, by the 8 x 8 square of the
+// map the object stands on (row after row), in the order laid. (Objects
+// drawn larger than a square would come last in their group; the starter
+// maps have none.)
+std::vector<std::size_t> EditorObjectOrder(const CMapLayout& map) {
+    const auto group = [](WORD classId) {
+        return classId == 44 ? 0 : classId == 76 || classId == 78 ? 1 : 2;
+    };
+    const int squares = map.Size() / 8;
+    const auto square = [&](const CMapLayout::TPlaced& o) {
+        return std::clamp(o.y / 8, 0, squares - 1) * squares + std::clamp(o.x / 8, 0, squares - 1);
+    };
+    std::vector<std::size_t> order(map.objects.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto& oa = map.objects[a];
+        const auto& ob = map.objects[b];
+        return std::pair(group(oa.classId), square(oa)) < std::pair(group(ob.classId), square(ob));
+    });
+    return order;
+}
+
+// The sections a map saved by the map editor always has: the default
+// diplomacy and the five kingdom lists, each of eight empty lists.
+TError WriteEditorSections(tagMapHandle* h) {
+    BYTE diplomacy[TDiplomacy::kStoredSize];
+    TDiplomacy().Write(diplomacy);
+    TError err = OpenTmpFile(h, "diplomacy", 1);
+    if (!err)
+        err = WriteTmpFile(h, diplomacy, sizeof diplomacy);
+    CloseTmpFile(h);
+    const BYTE emptyLists[8] = {};
+    for (const char* list : {"forbidden.buildings", "forbidden.units", "forbidden.researches",
+                             "initial.researches", "forbidden.upgrades"}) {
+        if (!err)
+            err = OpenTmpFile(h, list, 1);
+        if (!err)
+            err = WriteTmpFile(h, emptyLists, sizeof emptyLists);
+        CloseTmpFile(h);
+    }
+    return err;
+}
+
+// The map's song list, empty, written into the open map file as the map
+// editor writes it.
+TError WriteSongList() {
+    CHashIni* ini = ZykvCreateIni();
+    if (!ini)
+        return ERR_FILE;
+    TError err = ini->Set("MUSIC", "SONGSNUMBER", std::int32_t(0));
+    QuorEnableFirstLevelFileOperations(1);
+    if (!err)
+        err = ini->Save("MAPS\\midis.ini");
+    QuorEnableFirstLevelFileOperations(0);
+    ZykvCloseIni(ini);
+    return err;
+}
+
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
                 const CMapLayout& map) {
     tagMapHandle* h = CreateMapFile(tree.HostPath("MAPS\\" + name + ".wmp").c_str());
@@ -440,13 +521,25 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
     if (!err)
         err = WriteKingdoms(h, map);
     if (!err)
+        err = WriteEditorSections(h);
+    if (!err)
         err = OpenTmpFile(h, "objects", 1);
-    WORD number = 1;
-    for (std::size_t i = 0; !err && i < map.objects.size(); ++i)
-        err = map.objects[i](h, number);
+    for (std::size_t i : EditorObjectOrder(map)) {
+        if (err)
+            break;
+        // Objects are numbered in the order they were laid.
+        err = map.objects[i].write(h, WORD(i + 1));
+    }
     CloseTmpFile(h);
     if (!err)
         err = WriteScript(h);
+    if (!err)
+        err = WriteSongList();
+    // The header fields the map editor owns, as it writes them: a map it
+    // saves is a hand-made map (kind 2) with eight start locations.
+    h->randomFlag = 0;
+    h->mapKind = 2;
+    h->kingdomCount = 8;
     if (!err)
         err = WriteHeader(h);
     if (!err)

@@ -307,6 +307,67 @@ INSTANTIATE_TEST_SUITE_P(Each, StarterMaps,
                              return n;
                          });
 
+// The hand-made starter maps are written in the form the editor saves them
+// (objects in its order and numbered, its own header fields, the sections it
+// always writes), so opening and saving one changes nothing but the header's
+// save counter: every section and the song list come back byte for byte, and
+// where the file's blocks stay put, the whole file does. (A tiles section too
+// long for one block's list of blocks gets an index block, which each rewrite
+// places elsewhere in the file.)
+struct THandMadeMap {
+    const char* name;
+    bool sameBlocks;
+};
+
+class HandMadeStarterMaps : public MapDocument, public ::testing::WithParamInterface<THandMadeMap> {};
+
+TEST_P(HandMadeStarterMaps, OpenAndSaveChangeOnlyTheSaveCounter) {
+    const std::string name = GetParam().name;
+    const std::string original = StarterCopy(name);
+    const std::string before = FileBytes(original);
+    const Sections sectionsBefore = ReadSections(original);
+    ASSERT_TRUE(sectionsBefore.count("header"));
+    ASSERT_TRUE(doc.OnOpenDocument(original)) << doc.GetLastError();
+    const std::string saved = Out("saved", name);
+    ASSERT_TRUE(doc.OnSaveDocument(saved)) << doc.GetLastError();
+    doc.OnCloseDocument();
+
+    Sections expected = sectionsBefore;
+    Bytes& header = expected.at("header");
+    const DWORD counter = LoadLE32(header.data() + 282);
+    StoreLE32(header.data() + 282, counter + 1);
+    const Sections after = ReadSections(saved);
+    ASSERT_EQ(after.size(), expected.size());
+    for (const auto& [section, bytes] : expected) {
+        ASSERT_TRUE(after.count(section)) << section;
+        EXPECT_TRUE(after.at(section) == bytes)
+            << name << ": " << section << ": " << FirstDifference(after.at(section), bytes);
+    }
+
+    if (GetParam().sameBlocks) {
+        // The header's first block holds its fields up to the counter; the
+        // file is the one read with the counter one more.
+        const Bytes& headerBefore = sectionsBefore.at("header");
+        const std::string start(headerBefore.begin(), headerBefore.begin() + 290);
+        const std::size_t at = before.find(start);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(before.find(start, at + 1), std::string::npos);
+        std::string expectedFile = before;
+        StoreLE32(expectedFile.data() + at + 282, counter + 1);
+        EXPECT_EQ(FileBytes(saved).size(), expectedFile.size());
+        EXPECT_TRUE(FileBytes(saved) == expectedFile) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, HandMadeStarterMaps,
+                         ::testing::Values(THandMadeMap{"Two Camps", true}, THandMadeMap{"Four Fords", true},
+                                           THandMadeMap{"Eight Realms", false}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::erase(n, ' ');
+                             return n;
+                         });
+
 // ---- Sections ----
 
 // A new map saved with nothing on it: eight empty lists per list section, no

@@ -271,7 +271,10 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         const int n = map->mapSize;
         const DWORD tilesSize = map->tilesSize;
         const DWORD objectCount = map->objectCount;
-        const int kingdoms = map->kingdomCount;
+        // The kingdoms that take part; a hand-laid map gives all eight start
+        // locations, those of kingdoms without a camp empty.
+        const int kingdoms = map->playerCount;
+        const int startLocations = map->kingdomCount;
         const int randomMap = map->randomFlag;
         ASSERT_TRUE(n == 64 || n == 96 || n == 256);
         ASSERT_EQ(tilesSize, DWORD(n * n * 2));
@@ -300,9 +303,15 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         if (randomMap == 0) {
             tagStartLocationData starts[kMaxMapPlayers] = {};
             ASSERT_EQ(ReadSLocation(map, starts, kMaxMapPlayers), nullptr);
-            for (int k = 0; k < kingdoms; ++k) {
-                EXPECT_GT(starts[k].x, 0);
-                EXPECT_LT(starts[k].x, n);
+            ASSERT_EQ(startLocations, kMaxMapPlayers);
+            for (int k = 0; k < startLocations; ++k) {
+                if (k < kingdoms) {
+                    EXPECT_GT(starts[k].x, 0);
+                    EXPECT_LT(starts[k].x, n);
+                } else {
+                    EXPECT_EQ(starts[k].x, -1);
+                    EXPECT_EQ(starts[k].y, -1);
+                }
             }
         }
         EXPECT_GE(kingdoms, 2);
