@@ -300,7 +300,8 @@ TEST_P(StarterMaps, OpenAndSaveBackKeepEverySection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StarterMaps,
-                         ::testing::Values("Two Camps", "Four Fords", "Wild Meadow", "Eight Realms"),
+                         ::testing::Values("Two Camps", "Four Fords", "Wild Meadow", "Eight Realms",
+                                           "Two Isles"),
                          [](const auto& info) {
                              std::string n = info.param;
                              std::erase(n, ' ');
@@ -361,6 +362,7 @@ TEST_P(HandMadeStarterMaps, OpenAndSaveChangeOnlyTheSaveCounter) {
 
 INSTANTIATE_TEST_SUITE_P(Each, HandMadeStarterMaps,
                          ::testing::Values(THandMadeMap{"Two Camps", true}, THandMadeMap{"Four Fords", true},
+                                           THandMadeMap{"Two Isles", true},
                                            THandMadeMap{"Eight Realms", false}),
                          [](const auto& info) {
                              std::string n = info.param.name;
