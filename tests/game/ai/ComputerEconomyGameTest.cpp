@@ -1,4 +1,4 @@
-// Two computer kingdoms at level "eco" on "Two Camps": within 15 minutes of
+// Two computer kingdoms at level "eco" and at peace on "Two Camps": within 15 minutes of
 // game time each gathers and puts up the buildings of its script's economy;
 // a second run in another process of the same program plays the very same
 // game, tick by tick.
@@ -8,6 +8,7 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/Fields.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/session/PlayerSetup.h"
 #include "game/units/Gatherer.h"
@@ -44,6 +45,11 @@ std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
     for (int n = 1; n <= 2; ++n)
         GetPlayerSetup(n)->controller = kControllerComputer;
     EXPECT_EQ(game.StartMap("Two Camps"), 0);
+    // The economy alone: kingdoms at war would fight over the border (a
+    // soldier of the first barracks follows a stray worker home and ends the
+    // other's economy), which the war games test.
+    SetDiplomacy(1, 2, GetDiplomacy(1, 2) & ~kDiploEnemy);
+    SetDiplomacy(2, 1, GetDiplomacy(2, 1) & ~kDiploEnemy);
     EXPECT_TRUE(AreAiServicesInstalled());
     // The level word, as the chat line of a game without network gives it.
     for (int k = 1; k <= 2; ++k) {
