@@ -1,5 +1,6 @@
-// Two computer kingdoms at level "eco" and at peace on "Two Camps": within 15 minutes of
-// game time each gathers and puts up the buildings of its script's economy;
+// Two computer kingdoms at level "eco" and at peace on "Two Camps": within
+// 15 minutes of game time each gathers and puts up the buildings of its
+// script's economy;
 // a second run in another process of the same program plays the very same
 // game, tick by tick.
 #include "game/ai/AiManager.h"
