@@ -13,6 +13,8 @@
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InterfaceStartup.h"
+#include "game/ui/ingame/Notifications.h"
+#include "game/ui/ingame/ViewKeyHooks.h"
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
@@ -52,6 +54,12 @@ std::string Formatted(const char* section, const char* key, const char* argument
     char text[512];
     std::snprintf(text, sizeof text, format, argument ? argument : "");
     return text;
+}
+
+// The notification log's keys; the log centres and selects the same either
+// way, so the Control state changes nothing.
+void BrowseNotificationsByKey(int mode, bool) {
+    BrowseNotifications(mode);
 }
 
 } // namespace
@@ -306,6 +314,13 @@ void InstallInGameInterface() {
         s.chunkInstalled = true;
     }
     BuildCircleTables();
+    // Page Up, Page Down and Home step through the notification and chat
+    // logs.
+    TViewKeyHooks& hooks = GetViewKeyHooks();
+    if (!hooks.browseNotifications)
+        hooks.browseNotifications = BrowseNotificationsByKey;
+    if (!hooks.browseChat)
+        hooks.browseChat = BrowseChat;
     InstallInterfaceStartup();
 }
 
@@ -323,6 +338,11 @@ void RemoveInGameInterface() {
     RemoveAllHotkeyGroups();
     s.viewInstalled = s.uiInstalled = s.chunkInstalled = s.toolkitInstalled = false;
     FreeCircleTables();
+    TViewKeyHooks& hooks = GetViewKeyHooks();
+    if (hooks.browseNotifications == BrowseNotificationsByKey)
+        hooks.browseNotifications = nullptr;
+    if (hooks.browseChat == BrowseChat)
+        hooks.browseChat = nullptr;
     RemoveInterfaceStartup();
 }
 

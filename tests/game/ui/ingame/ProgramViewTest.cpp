@@ -31,6 +31,7 @@
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/Selection.h"
+#include "game/ui/ingame/ViewKeyHooks.h"
 #include "gamedata/Colors.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
@@ -196,7 +197,8 @@ TEST_F(ProgramViewTest, TheProgramSelectsAndGroupsByMouseAndKeys) {
                       switch (step) {
                       case 0: {
                           keyFocus = GetHotkeyWindow() && view->GetDesktop()->GetFocus() == GetHotkeyWindow();
-                          services = typeid(GetToolkitInterfaceServices()) == typeid(CGameToolkitServices);
+                          services = typeid(GetToolkitInterfaceServices()) == typeid(CGameToolkitServices) &&
+                                     GetViewKeyHooks().browseNotifications && GetViewKeyHooks().browseChat;
                           cursors = AreCursorsLoaded() &&
                                     IsHardwareCursor() == (GetGameConfig().hardwareCursor != 0);
                           const std::uint8_t local = GetGameSettings().localKingdom;
