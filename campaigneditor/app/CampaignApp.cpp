@@ -35,24 +35,13 @@ CQuorCampaignApp::CQuorCampaignApp() : CWinApp("QuorCampaign") {
 BOOL CQuorCampaignApp::InitInstance() {
     // The engine's file system comes first: it knows the program's folder,
     // where the resource bundle lies beside the game's ini file.
-    std::string engineError;
-    try {
-        if (TError err = QuorInitFileSystem())
-            engineError = err;
-        else
-            m_engineStarted = true;
-    } catch (const std::exception& e) {
-        engineError = e.what();
-    }
-    std::string folder = QuorGetExePath();
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    m_strExeDir = folder;
-    std::string error;
-    if (!LoadEditorResources(folder, error)) {
-        std::fprintf(stderr, "QuorCampaign: %s\n", error.c_str());
+    TEditorEngineStart start;
+    const bool resources = StartEditorEngine("QuorCampaign", start);
+    m_engineStarted = start.fileSystemStarted;
+    m_strExeDir = start.programFolder;
+    const std::string& engineError = start.engineError;
+    if (!resources)
         return FALSE;
-    }
     mfc::SetMessageBoxCaption(CampaignAppTitle().Str());
     // Without the game's folder and its ini file there is nothing to edit.
     if (!engineError.empty()) {

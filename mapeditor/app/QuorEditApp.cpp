@@ -366,24 +366,13 @@ BOOL CQuorEditApp::InitInstance() {
 
     // The engine's file system knows the program's folder, where the
     // resource bundle lies beside the game's ini file.
-    std::string engineError;
-    try {
-        if (TError err = QuorInitFileSystem())
-            engineError = err;
-        else
-            m_fileSystemStarted = true;
-    } catch (const std::exception& e) {
-        engineError = e.what();
-    }
-    std::string folder = QuorGetExePath();
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    m_strExeDir = folder;
-    std::string error;
-    if (!LoadEditorResources(folder, error)) {
-        std::fprintf(stderr, "QuorEdit: %s\n", error.c_str());
+    TEditorEngineStart start;
+    const bool resources = StartEditorEngine("QuorEdit", start);
+    m_fileSystemStarted = start.fileSystemStarted;
+    m_strExeDir = start.programFolder;
+    const std::string& engineError = start.engineError;
+    if (!resources)
         return FALSE;
-    }
     mfc::SetMessageBoxCaption(EditorString(IDR_MAINFRAME));
     SetEditorStringSource(EditorStringSource);
     if (!engineError.empty()) {

@@ -2,8 +2,12 @@
 
 #include "compat/mfc/App.h"
 #include "compat/mfc/ResourceBundle.h"
+#include "gamedata/ExportedFiles.h"
+#include "gamedata/Startup.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -68,5 +72,26 @@ bool LoadEditorResources(const std::string& programFolder, std::string& error) {
         return false;
     mfc::RegisterIcon(128, TIconPicture::kSize, TIconPicture::kSize, MapEditorIcon().pixels);
     mfc::RegisterIcon(102, TIconPicture::kSize, TIconPicture::kSize, CampaignEditorIcon().pixels);
+    return true;
+}
+
+bool StartEditorEngine(const char* programName, TEditorEngineStart& start) {
+    try {
+        if (TError err = QuorInitFileSystem())
+            start.engineError = err;
+        else
+            start.fileSystemStarted = true;
+    } catch (const std::exception& e) {
+        start.engineError = e.what();
+    }
+    std::string folder = QuorGetExePath();
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    start.programFolder = folder;
+    std::string error;
+    if (!LoadEditorResources(folder, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        return false;
+    }
     return true;
 }
