@@ -122,6 +122,29 @@ bool CMainFrame::SaveModified() {
     return saved;
 }
 
+// Asks for the map texts file to write (open FALSE) or to read (open TRUE),
+// starting at `path`; false when the user cancels.
+bool CMainFrame::AskTextsFile(BOOL open, const std::string& path, std::string& chosen) {
+    std::string filter = EditorString(IDS_ALL_FILES);
+    filter += '\0';
+    filter += "*.*";
+    filter += '\0';
+    filter += '\0';
+    char file[260] = {};
+    path.copy(file, sizeof file - 1);
+    const DWORD flags = mfc::OFN_HIDEREADONLY | (open ? mfc::OFN_FILEMUSTEXIST : mfc::OFN_OVERWRITEPROMPT);
+    mfc::CFileDialog dialog(open, "txt", nullptr, flags, nullptr, this);
+    dialog.m_ofn.lpstrFilter = filter.c_str();
+    dialog.m_ofn.lpstrFile = file;
+    dialog.m_ofn.nMaxFile = sizeof file;
+    const std::string title = EditorString(IDS_MAP_TEXTS);
+    dialog.m_ofn.lpstrTitle = title.c_str();
+    if (dialog.DoModal() != IDOK)
+        return false;
+    chosen = dialog.GetPathName().Str();
+    return true;
+}
+
 void CMainFrame::OnExportTexts() {
     CQuorEditDoc* doc = Doc();
     if (doc == nullptr)
@@ -131,24 +154,11 @@ void CMainFrame::OnExportTexts() {
             ? (fs::current_path() / (doc->GetTitle().empty() ? "map" : doc->GetTitle())).string()
             : doc->GetPathName();
     path = ReplaceFileExtension(path, kTextExtension);
-    std::string filter = EditorString(IDS_ALL_FILES);
-    filter += '\0';
-    filter += "*.*";
-    filter += '\0';
-    filter += '\0';
-    char file[260] = {};
-    path.copy(file, sizeof file - 1);
-    mfc::CFileDialog dialog(FALSE, "txt", nullptr, mfc::OFN_HIDEREADONLY | mfc::OFN_OVERWRITEPROMPT, nullptr,
-                            this);
-    dialog.m_ofn.lpstrFilter = filter.c_str();
-    dialog.m_ofn.lpstrFile = file;
-    dialog.m_ofn.nMaxFile = sizeof file;
-    const std::string title = EditorString(IDS_MAP_TEXTS);
-    dialog.m_ofn.lpstrTitle = title.c_str();
-    if (dialog.DoModal() != IDOK)
+    std::string chosen;
+    if (!AskTextsFile(FALSE, path, chosen))
         return;
     std::string error;
-    if (!ExportMapTexts(*doc, dialog.GetPathName().Str(), &error))
+    if (!ExportMapTexts(*doc, chosen, &error))
         mfc::AfxMessageBox((EditorString(IDS_TEXTS_FAILED) + "\n" + error).c_str(), MB_OK | MB_ICONWARNING);
 }
 
@@ -158,24 +168,11 @@ void CMainFrame::OnImportTexts() {
         return;
     std::string path =
         doc->GetPathName().empty() ? std::string() : ReplaceFileExtension(doc->GetPathName(), kTextExtension);
-    std::string filter = EditorString(IDS_ALL_FILES);
-    filter += '\0';
-    filter += "*.*";
-    filter += '\0';
-    filter += '\0';
-    char file[260] = {};
-    path.copy(file, sizeof file - 1);
-    mfc::CFileDialog dialog(TRUE, "txt", nullptr, mfc::OFN_HIDEREADONLY | mfc::OFN_FILEMUSTEXIST, nullptr,
-                            this);
-    dialog.m_ofn.lpstrFilter = filter.c_str();
-    dialog.m_ofn.lpstrFile = file;
-    dialog.m_ofn.nMaxFile = sizeof file;
-    const std::string title = EditorString(IDS_MAP_TEXTS);
-    dialog.m_ofn.lpstrTitle = title.c_str();
-    if (dialog.DoModal() != IDOK)
+    std::string chosen;
+    if (!AskTextsFile(TRUE, path, chosen))
         return;
     std::string error;
-    if (!ImportMapTexts(*doc, dialog.GetPathName().Str(), &error))
+    if (!ImportMapTexts(*doc, chosen, &error))
         mfc::AfxMessageBox((EditorString(IDS_TEXTS_FAILED) + "\n" + error).c_str(), MB_OK | MB_ICONWARNING);
     doc->UpdateAllViews(HINT_ALL, nullptr);
     UpdateTitle();

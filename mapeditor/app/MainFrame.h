@@ -7,6 +7,8 @@
 
 #include "compat/mfc/App.h"
 
+#include <string>
+
 class CQuorEditApp;
 class CQuorEditDoc;
 
@@ -36,5 +38,6 @@ public:
 private:
     CQuorEditDoc* Doc() const;
     void ReportSaveFailure(const std::string& path);
+    bool AskTextsFile(BOOL open, const std::string& path, std::string& chosen);
     CQuorEditApp& m_app;
 };
