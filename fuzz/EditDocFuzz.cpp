@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -60,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Start();
     if (size < 2)
         return 0;
-    static const fs::path folder =
-        fs::temp_directory_path() / ("quor-fuzz-editdoc-" + std::to_string(::getpid()));
+    static const fs::path folder = FuzzScratchDir("editdoc");
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder / "out");

@@ -178,6 +178,18 @@ std::string FuzzContentDir() {
     return dir;
 }
 
+std::string FuzzScratchDir(const char* name) {
+    static std::string folder;
+    if (folder.empty()) {
+        std::random_device random;
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          (std::string("quor-fuzz-") + name + "-" + std::to_string(random()));
+        std::filesystem::create_directories(dir);
+        folder = dir.string();
+    }
+    return folder;
+}
+
 void FuzzStartFileSystem(bool starterContent) {
     TFuzzState& s = State();
     if (s.started) {

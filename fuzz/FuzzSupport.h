@@ -53,6 +53,10 @@ void FuzzStartFileSystem(bool starterContent);
 // The program folder of FuzzStartFileSystem, ending in a separator.
 std::string FuzzProgramDir();
 
+// A scratch folder of this process under the system's temporary folder,
+// named after `name` and made on the first call; the same folder after that.
+std::string FuzzScratchDir(const char* name);
+
 // Serves `path` (compared without regard to case or slash kind) from the
 // given bytes through VfsOpen and VfsExists, in front of the file system. Each
 // open gets a fresh writable copy. Served again, the bytes are replaced.

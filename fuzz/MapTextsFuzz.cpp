@@ -13,18 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string TempPath(const char* name) {
-    static const std::string folder = [] {
-        const std::string dir =
-            (std::filesystem::temp_directory_path() / ("quor-fuzz-maptexts-" + std::to_string(::getpid())))
-                .string();
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
+    static const std::string folder = FuzzScratchDir("maptexts");
     return folder + "/" + name;
 }
 

@@ -1,9 +1,8 @@
 #include "game/ui/sound/SoundOptions.h"
 
+#include "compat/Exceptions.h"
 #include "engine/files/HashIni.h"
 #include "game/ui/sound/Music.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -50,11 +49,9 @@ DWORD SoundMemoryLimitFor(std::uint64_t megabytes) {
 }
 
 std::uint64_t PhysicalMemoryMegabytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / (1024 * 1024);
+    TMachineFacts facts;
+    GetMachineFacts(facts);
+    return facts.physicalMemory / (1024 * 1024);
 }
 
 void LoadSoundOptions(CHashIni& ini) {
