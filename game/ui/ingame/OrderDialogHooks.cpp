@@ -1,0 +1,11 @@
+#include "game/ui/ingame/OrderDialogHooks.h"
+
+TOrderDialogHooks& GetOrderDialogHooks() {
+    static TOrderDialogHooks hooks;
+    return hooks;
+}
+
+TOrdersPanelHooks& GetOrdersPanelHooks() {
+    static TOrdersPanelHooks hooks;
+    return hooks;
+}
