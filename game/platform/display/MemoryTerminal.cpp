@@ -290,23 +290,11 @@ TError CMemoryWindow::Close() {
 }
 
 TError CMemoryWindow::GetTitle(char* buffer, DWORD size) {
-    if (!buffer || size == 0)
-        return ERR_UNKNOWN;
-    if (m_title.size() < size) {
-        std::memcpy(buffer, m_title.c_str(), m_title.size() + 1);
-        return nullptr;
-    }
-    std::memcpy(buffer, m_title.data(), size - 1);
-    buffer[size - 1] = 0;
-    return ERR_BUFFERTOOSMALL;
+    return CopyTitle(buffer, size);
 }
 
 TError CMemoryWindow::SetTitle(const char* text) {
-    if (!text)
-        return ERR_UNKNOWN;
-    const std::size_t length = std::strlen(text);
-    m_title.assign(text, std::min<std::size_t>(length, 127));
-    return length > 127 ? ERR_BUFFERTOOSMALL : nullptr;
+    return KeepTitle(text);
 }
 
 TError CMemoryWindow::SetRect(const TRect* rect, int which) {

@@ -181,7 +181,6 @@ private:
     int m_nPresentCount = 0;
     std::vector<TRect> m_presented;
     BOOL m_bOpen = 0;
-    std::string m_title;
     CCursor* m_pCursor = nullptr;
     int m_nCursorShown = 0;
     std::map<DWORD, LPARAM> m_options;

@@ -8,6 +8,7 @@
 #include "game/platform/windows/RectList.h"
 
 #include <algorithm>
+#include <cstring>
 
 COSWindow::COSWindow(CTerminal* terminal) : m_pTerminal(terminal) {
     if (m_pTerminal) {
@@ -142,6 +143,26 @@ TError COSWindow::GetTitle(char*, DWORD) {
 
 TError COSWindow::SetTitle(const char*) {
     return ERR_NOTIMPLEMENTED;
+}
+
+TError COSWindow::CopyTitle(char* buffer, DWORD size) const {
+    if (!buffer || size == 0)
+        return ERR_UNKNOWN;
+    if (m_title.size() < size) {
+        std::memcpy(buffer, m_title.c_str(), m_title.size() + 1);
+        return nullptr;
+    }
+    std::memcpy(buffer, m_title.data(), size - 1);
+    buffer[size - 1] = 0;
+    return ERR_BUFFERTOOSMALL;
+}
+
+TError COSWindow::KeepTitle(const char* text) {
+    if (!text)
+        return ERR_UNKNOWN;
+    const std::size_t length = std::strlen(text);
+    m_title.assign(text, std::min<std::size_t>(length, 127));
+    return length > 127 ? ERR_BUFFERTOOSMALL : nullptr;
 }
 
 void COSWindow::GetRect(TRect* rect, int which) {

@@ -12,6 +12,8 @@
 #include "engine/graphics/DC.h"
 #include "game/platform/display/Terminal.h"
 
+#include <string>
+
 class CBitmap;
 class CCursor;
 class CPalette;
@@ -131,6 +133,11 @@ protected:
     void PresentBackBitmap(const TRect* rects, int count);
     // Width and height of the window rectangle (1 by 1 when it is empty).
     void GetBackBufferSize(int* width, int* height) const;
+    // The title kept by windows that have one: copied out whole or cut to
+    // the buffer (ERR_BUFFERTOOSMALL), stored cut to 127 characters
+    // (ERR_BUFFERTOOSMALL when cut).
+    TError CopyTitle(char* buffer, DWORD size) const;
+    TError KeepTitle(const char* text);
 
     CTerminal* m_pTerminal;
     COSWindow* m_pNext = nullptr;
@@ -156,4 +163,5 @@ protected:
     WORD m_wClipCount = 0;
     std::int16_t m_nScrollRangeX = 0;
     std::int16_t m_nScrollRangeY = 0;
+    std::string m_title;
 };

@@ -282,7 +282,6 @@ private:
     CBitmap* m_pFrontBitmap = nullptr;
     CPalette* m_pDisplayPalette = nullptr;
     BOOL m_bOpen = 0;
-    std::string m_title;
     CCursor* m_pCursorImage = nullptr;
     HCURSOR m_hCursor = nullptr;
     int m_nMouseState = 0;

@@ -328,24 +328,14 @@ TError CSDLWindow::Close() {
 }
 
 TError CSDLWindow::GetTitle(char* buffer, DWORD size) {
-    if (!buffer || size == 0)
-        return ERR_UNKNOWN;
-    if (m_title.size() < size) {
-        std::memcpy(buffer, m_title.c_str(), m_title.size() + 1);
-        return nullptr;
-    }
-    std::memcpy(buffer, m_title.data(), size - 1);
-    buffer[size - 1] = 0;
-    return ERR_BUFFERTOOSMALL;
+    return CopyTitle(buffer, size);
 }
 
 TError CSDLWindow::SetTitle(const char* text) {
-    if (!text)
-        return ERR_UNKNOWN;
-    const std::size_t length = std::strlen(text);
-    m_title.assign(text, std::min<std::size_t>(length, 127));
-    SetDisplayWindowTitle(m_hWnd, m_title.c_str());
-    return length > 127 ? ERR_BUFFERTOOSMALL : nullptr;
+    const TError result = KeepTitle(text);
+    if (text)
+        SetDisplayWindowTitle(m_hWnd, m_title.c_str());
+    return result;
 }
 
 TError CSDLWindow::SetRect(const TRect* rect, int which) {
