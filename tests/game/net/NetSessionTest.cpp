@@ -365,17 +365,11 @@ TEST(NetSessionHarness, FourPeersOverALossyNetworkExecuteTheSameCommandsInTheSam
         for (auto& s : h.sessions)
             least = std::min(least, s->GetCurrentTick());
         EXPECT_GT(least, 40u) << "seed " << seed;
-        auto upTo = [&](const std::vector<TExecuted>& v) {
-            std::vector<TExecuted> out;
-            for (auto& e : v)
-                if (e.tick <= least)
-                    out.push_back(e);
-            return out;
-        };
-        auto reference = upTo(h.games[0]->executed);
+        auto reference = ExecutedUpTo(h.games[0]->executed, least);
         EXPECT_GT(reference.size(), 40u);
         for (WORD p = 1; p < 4; ++p)
-            EXPECT_EQ(upTo(h.games[p]->executed), reference) << "peer " << p << " seed " << seed;
+            EXPECT_EQ(ExecutedUpTo(h.games[p]->executed, least), reference)
+                << "peer " << p << " seed " << seed;
         for (auto& s : h.sessions)
             EXPECT_EQ(s->GetPresentCount(), 4);
     }
@@ -405,15 +399,8 @@ TEST(NetSessionHarness, APlayerWhoStopsAnsweringIsDroppedOnEveryPeerAtTheSameTic
     for (WORD p : {WORD{0}, WORD{1}, WORD{3}})
         least = std::min(least, h.sessions[p]->GetCurrentTick());
     EXPECT_GT(least, removedAt + 10);
-    auto upTo = [&](const std::vector<TExecuted>& v) {
-        std::vector<TExecuted> out;
-        for (auto& e : v)
-            if (e.tick <= least)
-                out.push_back(e);
-        return out;
-    };
-    EXPECT_EQ(upTo(h.games[1]->executed), upTo(h.games[0]->executed));
-    EXPECT_EQ(upTo(h.games[3]->executed), upTo(h.games[0]->executed));
+    EXPECT_EQ(ExecutedUpTo(h.games[1]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
+    EXPECT_EQ(ExecutedUpTo(h.games[3]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
 }
 
 // A player whose datagrams keep coming, but seconds late, is voted out: the
@@ -440,23 +427,9 @@ TEST(NetSessionHarness, APlayerWhoKeepsSendingLateIsDroppedOnEveryPeerAtTheSameT
     }
     const DWORD least = std::min(h.sessions[0]->GetCurrentTick(), h.sessions[1]->GetCurrentTick());
     EXPECT_GT(least, removedAt + 100);
-    auto upTo = [&](const std::vector<TExecuted>& v) {
-        std::vector<TExecuted> out;
-        for (auto& e : v)
-            if (e.tick <= least)
-                out.push_back(e);
-        return out;
-    };
-    EXPECT_EQ(upTo(h.games[1]->executed), upTo(h.games[0]->executed));
+    EXPECT_EQ(ExecutedUpTo(h.games[1]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
     // Up to the drop, the late machine ran what the others ran.
-    auto upToDrop = [&](const std::vector<TExecuted>& v) {
-        std::vector<TExecuted> out;
-        for (auto& e : v)
-            if (e.tick <= removedAt)
-                out.push_back(e);
-        return out;
-    };
-    EXPECT_EQ(upToDrop(h.games[2]->executed), upToDrop(h.games[0]->executed));
+    EXPECT_EQ(ExecutedUpTo(h.games[2]->executed, removedAt), ExecutedUpTo(h.games[0]->executed, removedAt));
 }
 
 // The count itself: a player goes once more than half of the others voted;

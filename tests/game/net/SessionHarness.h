@@ -34,6 +34,15 @@ inline void PrintTo(const TExecuted& e, std::ostream* os) {
     *os << "{tick " << e.tick << ", player " << e.player << ", " << e.packet.size() << " bytes}";
 }
 
+// The commands of `executed` run at or before `tick`.
+inline std::vector<TExecuted> ExecutedUpTo(const std::vector<TExecuted>& executed, DWORD tick) {
+    std::vector<TExecuted> out;
+    for (const TExecuted& e : executed)
+        if (e.tick <= tick)
+            out.push_back(e);
+    return out;
+}
+
 class CSessionHarness;
 
 class CFakeGame : public INetSessionGame {

@@ -9,7 +9,7 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/ui/ingame/InGameInterface.h"
-#include "tests/game/session/CommandTestSupport.h"
+#include "tests/game/ui/ingame/InterfaceWorldTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,48 +22,7 @@ namespace {
 constexpr std::uint16_t kFootman = 3;
 constexpr std::uint16_t kBarrack = 45;
 
-// The production services, with the orders panel's rebuilds counted.
-class CCountingViewServices : public CGameViewServices {
-public:
-    void UpdateOrdersPanel(std::uint32_t) override { ++panelUpdates; }
-    int panelUpdates = 0;
-};
-
-class SelectionTest : public cmdtest::CCommandWorldTest {
-protected:
-    void SetUp() override {
-        CCommandWorldTest::SetUp();
-        SetViewServices(&m_view);
-        RevealRect(0, 0, kTestMapSize, kTestMapSize, 0, 1, nullptr);
-        ASSERT_TRUE(InitObjectHash());
-    }
-    void TearDown() override {
-        ResetSelection();
-        DestroyObjectHash();
-        SetViewServices(&view);
-        CCommandWorldTest::TearDown();
-    }
-
-    // An object registered on its cell of the object hash, where the picks
-    // find it.
-    CWVisualObject* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom) {
-        CWVisualObject* object = Create(kind, x, y, kingdom);
-        if (object)
-            ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                              object->GetHandle());
-        return object;
-    }
-
-    std::vector<CWVisualObject*> Selected() const {
-        std::vector<CWVisualObject*> out;
-        ObjList::TNode* node = nullptr;
-        for (CWVisualObject* o = GetSelectionList()->First(node); o; o = GetSelectionList()->Next(node))
-            out.push_back(o);
-        return out;
-    }
-
-    CCountingViewServices m_view;
-};
+class SelectionTest : public uitest::CInterfaceWorldTest {};
 
 TEST_F(SelectionTest, AtMostFiftyObjectsAreSelected) {
     std::vector<CWVisualObject*> footmen;
@@ -120,10 +79,10 @@ TEST_F(SelectionTest, OnlyCommandableUnitsAreSelectedTogether) {
 
 TEST_F(SelectionTest, ClearingCountsEvenWhenEmptyButNotWhileDisabled) {
     const std::uint32_t before = GetSelectionChangeCounter();
-    const int updates = m_view.panelUpdates;
+    const int updates = m_panelView.panelUpdates;
     ClearSelection();
     EXPECT_EQ(GetSelectionChangeCounter(), before + 1);
-    EXPECT_EQ(m_view.panelUpdates, updates + 1);
+    EXPECT_EQ(m_panelView.panelUpdates, updates + 1);
 
     CWVisualObject* footman = Make(kFootman, 5, 5, 1);
     SelectObject(footman);

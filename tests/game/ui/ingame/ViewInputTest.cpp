@@ -22,7 +22,7 @@
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/Selection.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
-#include "tests/game/session/CommandTestSupport.h"
+#include "tests/game/ui/ingame/InterfaceWorldTest.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDesktop.h"
 
@@ -72,20 +72,11 @@ public:
     }
 };
 
-class CPanelCountingView : public CGameViewServices {
-public:
-    void UpdateOrdersPanel(std::uint32_t) override { ++panelUpdates; }
-    int panelUpdates = 0;
-};
-
-class ViewInputTest : public CCommandWorldTest {
+class ViewInputTest : public uitest::CInterfaceWorldTest {
 protected:
     void SetUp() override {
-        CCommandWorldTest::SetUp();
+        CInterfaceWorldTest::SetUp();
         m_units = std::make_unique<CPointingUnits>();
-        SetViewServices(&m_services);
-        RevealRect(0, 0, kTestMapSize, kTestMapSize, 0, 1, nullptr);
-        ASSERT_TRUE(InitObjectHash());
         for (const char* name : {"die", "reveal_self", "item_use_instant"})
             AddTestOrder(name, "Stop");
         m_screen = std::make_unique<CTestDesktop>(1024, 768, PIXEL_KIND_565);
@@ -100,12 +91,10 @@ protected:
         DestroyHotkeyWindow();
         RemoveAllHotkeyGroups();
         ResetSelection();
-        DestroyObjectHash();
         m_screen.reset();
-        SetViewServices(&view);
         m_units.reset();
         SetUnitServices(&units);
-        CCommandWorldTest::TearDown();
+        CInterfaceWorldTest::TearDown();
     }
 
     // Screen coordinates of a map pixel (the view's origin is 0, 0).
@@ -141,23 +130,6 @@ protected:
         m_screen->Pump();
     }
 
-    // An object registered on its cell of the object hash, where the picks
-    // find it.
-    CWVisualObject* Make(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint8_t kingdom) {
-        CWVisualObject* object = Create(kind, x, y, kingdom);
-        if (object)
-            ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                              object->GetHandle());
-        return object;
-    }
-
-    std::vector<CWVisualObject*> Selected() const {
-        std::vector<CWVisualObject*> out;
-        ObjList::TNode* node = nullptr;
-        for (CWVisualObject* o = GetSelectionList()->First(node); o; o = GetSelectionList()->Next(node))
-            out.push_back(o);
-        return out;
-    }
     // The packets scheduled since the last call.
     std::vector<TCommandFields> Issued() {
         std::vector<TCommandFields> found;
@@ -172,7 +144,6 @@ protected:
     }
 
     std::unique_ptr<CPointingUnits> m_units;
-    CPanelCountingView m_services;
     std::unique_ptr<CTestDesktop> m_screen;
     CGameView* m_view = nullptr;
     std::size_t m_seen = 0;
@@ -557,13 +528,13 @@ TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
 }
 
 TEST_F(ViewInputTest, TheKeyLeftOfOneShowsStatusBars) {
-    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+    EXPECT_EQ(m_panelView.GetStatusBarOption(), 0u);
     m_screen->KeyDown(VK_OEM_3);
     m_screen->Pump();
-    EXPECT_EQ(m_services.GetStatusBarOption(), 2u); // every object's while held
+    EXPECT_EQ(m_panelView.GetStatusBarOption(), 2u); // every object's while held
     m_screen->KeyUp(VK_OEM_3);
     m_screen->Pump();
-    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+    EXPECT_EQ(m_panelView.GetStatusBarOption(), 0u);
     // Control toggles the display, Alt with the key held steps it.
     Key(VK_OEM_3, VK_CONTROL);
     EXPECT_EQ(m_view->GetStatusBarMode(), 1);
@@ -573,9 +544,9 @@ TEST_F(ViewInputTest, TheKeyLeftOfOneShowsStatusBars) {
     m_screen->KeyUp(VK_OEM_3);
     m_screen->Pump();
     EXPECT_EQ(m_view->GetStatusBarMode(), 2);
-    EXPECT_EQ(m_services.GetStatusBarOption(), 2u);
+    EXPECT_EQ(m_panelView.GetStatusBarOption(), 2u);
     Key(VK_OEM_3, VK_CONTROL);
-    EXPECT_EQ(m_services.GetStatusBarOption(), 0u);
+    EXPECT_EQ(m_panelView.GetStatusBarOption(), 0u);
 }
 
 TEST_F(ViewInputTest, BackspaceIssuesTheItemUseOrderForTheBestItem) {
