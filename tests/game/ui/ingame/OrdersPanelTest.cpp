@@ -17,6 +17,7 @@
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/Equations.h"
 #include "gamedata/defs/MenuDefs.h"
+#include "gamedata/defs/Strings.h"
 #include "tests/game/session/CommandTestSupport.h"
 #include "tests/support/TestDesktop.h"
 
@@ -652,6 +653,76 @@ TEST_F(OrdersPanelTest, AnOrderButtonBlinksUntilStoppedAndTheQuestButtonKeepsIts
     EXPECT_FALSE(quest->frame->IsLit());
     m_screen->Advance(1000, 50);
     EXPECT_FALSE(quest->frame->IsLit());
+}
+
+TEST_F(OrdersPanelTest, TabStepsThroughTheSelectionAndOrdersGoToTheChosenOne) {
+    tagMenuDef* menu = Menu("worker", {{"stop", 's'}});
+    CMenuUnit* first = Unit(kWorker, menu, 10, 10);
+    CMenuUnit* second = Unit(kWorker, menu, 12, 10);
+    ASSERT_TRUE(first && second);
+    Select({first, second});
+    EXPECT_EQ(GetFirstOrdersTarget(), nullptr);
+    Key(VK_TAB);
+    EXPECT_EQ(GetFirstOrdersTarget(), first);
+    EXPECT_NE(first->GetFlags() & kObjBlink, 0u);
+    ClickOrder("stop");
+    std::vector<TCommandFields> issued = Issued();
+    ASSERT_EQ(issued.size(), 1u);
+    EXPECT_EQ(issued[0].code, kCommandExecOrder);
+    EXPECT_EQ(issued[0].object, first->GetHandle());
+    Key(VK_TAB);
+    EXPECT_EQ(GetFirstOrdersTarget(), second);
+    EXPECT_EQ(first->GetFlags() & kObjBlink, 0u);
+    EXPECT_NE(second->GetFlags() & kObjBlink, 0u);
+    // After the last comes the first again.
+    Key(VK_TAB);
+    EXPECT_EQ(GetFirstOrdersTarget(), first);
+    // The reset lets the chosen one go.
+    UpdateOrdersPanel(GetSelectionList(), true);
+    EXPECT_EQ(first->GetFlags() & kObjBlink, 0u);
+    EXPECT_EQ(GetFirstOrdersTarget(), nullptr);
+    // One selected object: Tab is not the panel's.
+    Select({first});
+    Key(VK_TAB);
+    EXPECT_EQ(first->GetFlags() & kObjBlink, 0u);
+}
+
+TEST_F(OrdersPanelTest, ASummoningAtTheLimitOnlyTellsAndResearchMarksTheBuilding) {
+    units.spells["raise"] = 3;
+    units.spells["bolt"] = 1;
+    tagMenuDef* menu = Menu("caster", {{"summon", 's'}, {"zap", 'z'}});
+    std::strcpy(Order("summon")->action, "spell");
+    std::strcpy(Order("summon")->params, "raise");
+    std::strcpy(Order("zap")->action, "spell");
+    std::strcpy(Order("zap")->params, "bolt");
+    CMenuUnit* caster = Unit(kSoldier, menu);
+    ASSERT_NE(caster, nullptr);
+    TKingdom* kingdom = GetKingdom(1);
+    kingdom->housingCapacity = 20;
+    kingdom->popLimit = 10;
+    kingdom->population = 10;
+    Select({caster});
+    ClickOrder("summon");
+    EXPECT_TRUE(Issued().empty());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, GetString("viewmsg", "poplimit1", 0));
+    // Any other spell goes out.
+    ClickOrder("zap");
+    EXPECT_EQ(Issued().size(), 1u);
+    // Room again: the summoning goes out.
+    kingdom->population = 3;
+    ClickOrder("summon");
+    EXPECT_EQ(Issued().size(), 2u);
+
+    auto* keep = dynamic_cast<CMenuBuilding*>(Create(kKeep, 20, 20, 1));
+    ASSERT_NE(keep, nullptr);
+    keep->menu = Menu("keep", {{"research", 'r'}});
+    std::strcpy(Order("research")->action, "technology");
+    Select({keep});
+    ClickOrder("research");
+    ASSERT_EQ(buildings.researchMarks.size(), 1u);
+    EXPECT_EQ(buildings.researchMarks[0], keep);
+    EXPECT_EQ(Issued().size(), 3u);
 }
 
 } // namespace
