@@ -118,7 +118,8 @@ std::string InterfaceStringSections() {
          "loading = Loading...\n";
     s += "[game_scr]\nmenu = Menu\n";
     s += "[chat]\nt_chat = Send a message\n";
-    s += "[selview]\nunits = units\n";
+    s += "[selview]\nunits = units\nrequires = Needs:\nprevpage = Previous page\nnextpage = Next page\n"
+         "toggle = ORDERS/CONTENTS\n";
     s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
     // Keys the sections of strings.ini do not have yet.
     s += "[general]\nversion = Version\ncancel = Cancel\ngamename = Game\ndefgamename = My game\n";

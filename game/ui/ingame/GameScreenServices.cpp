@@ -9,6 +9,7 @@
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Minimap.h"
+#include "game/ui/ingame/OrdersPanel.h"
 
 void CGameViewServices::SetGameScreenClock(std::uint32_t minuteOfDay) {
     if (CGameScreen* screen = GetGameScreen())
@@ -31,10 +32,12 @@ void CGameViewServices::CopyMinimapCell(std::int16_t x, std::int16_t y) {
 void CGameInterface::CreateMinimap() {
     CreateMinimapPictures();
     CreateMinimapWindow();
+    CreateOrdersPanel(nullptr);
 }
 
 void CGameInterface::DestroyGamePanels() {
     delete GetMinimap();
+    DestroyOrdersPanel();
 }
 
 void CGameInterface::FreeMinimapPictures() {

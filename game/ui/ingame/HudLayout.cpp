@@ -12,6 +12,7 @@
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Minimap.h"
+#include "game/ui/ingame/OrdersPanel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -185,6 +186,8 @@ int LoadHudLayout(int style) {
         view->SetRect(&viewRect, TRUE, TRUE);
         if (CMinimap* minimap = GetMinimap())
             minimap->SetRect(&layout.minimap, TRUE);
+        if (COrdersButtons* orders = GetOrdersButtons())
+            orders->SetOrdersGrid();
     }
     if (gameScreen) {
         gameScreen->PlaceButtons();

@@ -14,6 +14,7 @@
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Notifications.h"
+#include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "gamedata/defs/Strings.h"
 
@@ -322,6 +323,7 @@ void InstallInGameInterface() {
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
     InstallInterfaceStartup();
+    InstallOrdersPanelHooks();
 }
 
 void RemoveInGameInterface() {
@@ -344,6 +346,7 @@ void RemoveInGameInterface() {
     if (hooks.browseChat == BrowseChat)
         hooks.browseChat = nullptr;
     RemoveInterfaceStartup();
+    RemoveOrdersPanelHooks();
 }
 
 bool IsInGameInterfaceInstalled() {

@@ -67,6 +67,10 @@ public:
     void NotifyGameScreen(std::int32_t code) override;
     void UpdatePopulationCounter(std::uint8_t kingdom) override;
     void CopyMinimapCell(std::int16_t x, std::int16_t y) override;
+
+    // The orders panel (OrdersPanel.cpp): rebuilt with a reset when the
+    // selection is not the one it shows, else refreshed in place.
+    void UpdateOrdersPanel(std::uint32_t what) override;
 };
 
 class CGameInterface : public CInterfaceServices {

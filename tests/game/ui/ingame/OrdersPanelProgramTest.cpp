@@ -1,0 +1,154 @@
+// The real program, started as main starts it (headless) on a saved game of
+// a starter map, with the orders panel that its own start-up makes: a worker
+// clicked on the battlefield, the "build" order chosen on the panel, the farm
+// chosen in the build menu and placed with the ghost; the farm then stands
+// finished in the world.
+#include "game/buildings/Building.h"
+#include "game/objects/core/BuildingServices.h"
+#include "game/objects/core/ViewServices.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/session/CommandIssuers.h"
+#include "game/session/GameSession.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/ingame/OrderDialogHooks.h"
+#include "game/ui/ingame/OrdersList.h"
+#include "game/ui/ingame/OrdersPanel.h"
+#include "game/ui/ingame/Selection.h"
+#include "game/units/Peon.h"
+#include "gamedata/defs/OrderDefs.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t kKindFarm = 47;
+// A free place in the meadow north of kingdom 1's camp.
+constexpr std::int16_t kFreeX = 16;
+constexpr std::int16_t kFreeY = 4;
+
+class OrdersPanelProgramTest : public CProgramRunTest {
+protected:
+    std::string MakeSave() { return SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20); }
+    std::string WriteScript(const std::string& text) {
+        const std::string path = m_folder.Dir() + "script.txt";
+        std::ofstream(path) << text;
+        return path;
+    }
+    static std::string Centre(const TRect& r) {
+        return std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+    }
+
+    CTempFolder m_folder;
+};
+
+CWVisualObject* FindFarm(std::uint8_t kingdom, bool finished) {
+    ObjList* buildings = GetKingdomBuildings(kingdom);
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* b = buildings ? buildings->First(it) : nullptr; b; b = buildings->Next(it))
+        if (b->GetClassId() == kKindFarm && (!finished || GetBuildingServices().IsBuildingComplete(*b)))
+            return b;
+    return nullptr;
+}
+
+TEST_F(OrdersPanelProgramTest, AWorkerGivenTheBuildOrderOnThePanelBuildsAFarm) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    // First run: where the worker, the panel's buttons and the free place
+    // show on the screen, and that the program's start-up made the panel.
+    std::string worker, build, farm, place, nextPage;
+    int farmPage = 0;
+    int farmsBefore = -1;
+    bool installed = false;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      COrdersButtons* panel = GetOrdersButtons();
+                      if (!view || !panel || !GetGameSessionState().gameExists)
+                          return false;
+                      installed = GetOrdersPanelHooks().returnToPanel != nullptr && GetOrdersList() &&
+                                  GetOrdersItems();
+                      farmsBefore = FindFarm(GetGameSettings().localKingdom, false) ? 1 : 0;
+                      ObjList* units = GetKingdomUnits(GetGameSettings().localKingdom);
+                      ObjList::TNode* it = nullptr;
+                      CWVisualObject* peon = nullptr;
+                      for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+                          if (u->GetClassId() == kKindPeon && view->IsObjectVisible(*u)) {
+                              peon = u;
+                              break;
+                          }
+                      if (!peon)
+                          return true;
+                      worker = std::to_string(view->Rect().left + peon->pixelX - view->GetOriginX()) + " " +
+                               std::to_string(view->Rect().top + peon->pixelY - view->GetOriginY());
+                      place = std::to_string(view->Rect().left + kFreeX * 32 + 16 - view->GetOriginX()) +
+                              " " + std::to_string(view->Rect().top + kFreeY * 32 + 16 - view->GetOriginY());
+                      // The panel as the selection of the worker shows it.
+                      SelectObject(peon);
+                      if (const tagOrderButton* b = panel->FindButton("build"))
+                          build = Centre(b->frame->Rect());
+                      const tagOrderDef* order = FindOrderDef("build");
+                      if (order)
+                          panel->ShowOrdersMenu(order->submenu);
+                      if (const tagOrderButton* b = panel->FindButton("build_farm")) {
+                          farm = Centre(b->frame->Rect());
+                          farmPage = b->page;
+                      }
+                      if (GetOrdersList())
+                          nextPage = Centre(GetOrdersList()->GetButton(kOrdersNextPage)->Rect());
+                      ClearSelection();
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(installed);
+    ASSERT_FALSE(worker.empty());
+    ASSERT_FALSE(build.empty());
+    ASSERT_FALSE(farm.empty());
+    EXPECT_EQ(farmsBefore, 0);
+
+    // Second run: the player's clicks.
+    Reset();
+    std::string script =
+        "wait-game\nwait-frames 3\nclick " + worker + "\nwait-frames 3\nclick " + build + "\nwait-frames 3\n";
+    for (int i = 0; i < farmPage; ++i)
+        script += "click " + nextPage + "\nwait-frames 2\n";
+    script += "click " + farm + "\nwait-frames 3\nmove " + place + "\nwait-frames 3\nclick " + place + "\n";
+    GetProgramState().entry.inputScript = WriteScript(script);
+    bool sped = false;
+    bool started = false;
+    bool finished = false;
+    ASSERT_EQ(Run(
+                  "\"" + save + "\"",
+                  [&] {
+                      if (!GetGameSessionState().gameExists)
+                          return false;
+                      const std::uint8_t local = GetGameSettings().localKingdom;
+                      if (CWVisualObject* site = FindFarm(local, false)) {
+                          // Where the ghost was put down.
+                          started =
+                              std::abs(site->tileX - kFreeX) <= 3 && std::abs(site->tileY - kFreeY) <= 3;
+                          if (!sped)
+                              sped = IssueGameSpeed(20);
+                      }
+                      finished = FindFarm(local, true) != nullptr;
+                      return finished;
+                  },
+                  60000),
+              0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    // Taken down with the game.
+    EXPECT_EQ(GetOrdersButtons(), nullptr);
+    EXPECT_EQ(GetOrdersList(), nullptr);
+}
+
+} // namespace
