@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -272,9 +275,30 @@ TEST_F(MediaDialogs, TheMusicListKeepsPathsAndDropsRemovedSongs) {
     list.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MIDI_REMOVE, BN_CLICKED), 0);
     EXPECT_EQ(list.m_wndList.GetCount(), 2);
     EXPECT_EQ(boxes.m_shown.back().text, "'two'\nRemove this song from the music list?");
+    // Add chooses a song of the map in the MIDI dialog; a song the list
+    // has already is selected, not added twice.
+    const auto add = [&](const char* name) {
+        QTimer::singleShot(0, [name] {
+            auto* chooser =
+                dynamic_cast<CSelectMediaDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(chooser->GetKind(), MEDIA_MIDI);
+            chooser->m_wndList.SetCurSel(chooser->m_wndList.FindStringExact(-1, name));
+            chooser->OnSelect();
+        });
+        list.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MIDI_ADD, BN_CLICKED), 0);
+    };
+    list.m_wndList.SetCurSel(0);
+    add("two");
+    ASSERT_EQ(list.m_wndList.GetCount(), 2);
+    EXPECT_EQ(list.m_wndList.GetCurSel(), 1);
+    add("one");
+    ASSERT_EQ(list.m_wndList.GetCount(), 3);
+    EXPECT_EQ(list.m_wndList.GetCurSel(), 2);
     list.OnOK();
-    EXPECT_EQ(list.m_result, (std::vector<std::string>{"MUSIC\\theme.mid", "USER\\two.mid"}));
-    EXPECT_EQ(MidiListSelection(), 1);
+    EXPECT_EQ(list.m_result,
+              (std::vector<std::string>{"MUSIC\\theme.mid", "USER\\two.mid", "USER\\one.mid"}));
+    EXPECT_EQ(MidiListSelection(), 2);
     list.DestroyWindow();
 }
 
