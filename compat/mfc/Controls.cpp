@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,25 @@ int SortedIndex(int count, const std::function<QString(int)>& at, const QString&
         ++index;
     return index;
 }
+
+// Tells an edit's parent when the edit gets or loses the keyboard focus.
+class CFocusNotifier : public QObject {
+public:
+    CFocusNotifier(QObject* parent, std::function<void(UINT)> notify)
+        : QObject(parent), m_notify(std::move(notify)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            m_notify(EN_SETFOCUS);
+        else if (event->type() == QEvent::FocusOut)
+            m_notify(EN_KILLFOCUS);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(UINT)> m_notify;
+};
 
 } // namespace
 
@@ -116,6 +136,8 @@ void CButton::SetCheck(int check) {
 // ---- Edits ----
 
 void CEdit::BindWidget(QWidget* widget) {
+    widget->installEventFilter(
+        new CFocusNotifier(BindingContext(), [this](UINT code) { NotifyParent(code); }));
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         QObject::connect(line, &QLineEdit::textEdited, BindingContext(), [this] { NotifyParent(EN_CHANGE); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {

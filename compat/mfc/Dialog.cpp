@@ -406,6 +406,13 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
     QHBoxLayout* buttonRow = nullptr;
     QButtonGroup* radios = nullptr;
     QWidget* previous = nullptr;
+    // The last control placed on a line of its own, and the line it shares
+    // with the controls marked to follow it.
+    QWidget* lastWidget = nullptr;
+    QHBoxLayout* line = nullptr;
+    int lastRow = 0;
+    int lastColumn = 0;
+    int lastSpan = 2;
     for (const TControlTemplate& c : tmpl->controls) {
         QWidget* w = MakeWidget(c, widget);
         if (c.width > 0 || c.height > 0)
@@ -422,9 +429,28 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
         }
         if (c.kind != EControlKind::Button || IsEndButton(c))
             buttonRow = nullptr;
-        if (IsEndButton(c)) {
+        if ((c.options & kCtlNext) != 0 && lastWidget != nullptr && !IsEndButton(c)) {
+            // On the line of the control before: that control moves into a
+            // row of its own cell the first time.
+            buttonRow = nullptr;
+            if (line == nullptr) {
+                grid->removeWidget(lastWidget);
+                line = new QHBoxLayout;
+                line->addWidget(lastWidget);
+                line->addStretch(1);
+                grid->addLayout(line, lastRow, lastColumn, 1, lastSpan);
+            }
+            if (TakesLabel(c.kind) && !c.label.empty()) {
+                auto* label = new QLabel(Text(c.label), widget);
+                label->setBuddy(w);
+                line->insertWidget(line->count() - 1, label);
+            }
+            line->insertWidget(line->count() - 1, w);
+        } else if (IsEndButton(c)) {
             endRow->addWidget(w);
         } else if (c.kind == EControlKind::Button) {
+            lastWidget = nullptr;
+            line = nullptr;
             if (buttonRow == nullptr) {
                 buttonRow = new QHBoxLayout;
                 grid->addLayout(buttonRow, row++, 0, 1, 2);
@@ -434,8 +460,18 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
             auto* label = new QLabel(Text(c.label), widget);
             label->setBuddy(w);
             grid->addWidget(label, row, 0);
+            lastWidget = w;
+            lastRow = row;
+            lastColumn = 1;
+            lastSpan = 1;
+            line = nullptr;
             grid->addWidget(w, row++, 1);
         } else {
+            lastWidget = w;
+            lastRow = row;
+            lastColumn = 0;
+            lastSpan = 2;
+            line = nullptr;
             grid->addWidget(w, row++, 0, 1, 2);
         }
         if (previous != nullptr && w->focusPolicy() != Qt::NoFocus)

@@ -5,7 +5,11 @@
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/SplashWnd.h"
+#include "gamedata/defs/AIScripts.h"
+#include "gamedata/defs/SmallTables.h"
+#include "mapeditor/dialogs/KingdomsDlg.h"
 #include "mapeditor/dialogs/MapTexts.h"
+#include "mapeditor/dialogs/MediaDialogs.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -37,7 +41,13 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
         ui->Enable(doc != nullptr && doc->GetGameMap() != nullptr);
         ui->SetCheck(doc != nullptr && doc->m_option311 ? 1 : 0);
     });
-    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS})
+    OnCommandEntry(ID_KINGDOMS, [this] { OnKingdoms(); });
+    OnCommandEntry(ID_MAP_IMAGES, [this] { OnMapMedia(MEDIA_IMAGES); });
+    OnCommandEntry(ID_MAP_SOUNDS, [this] { OnMapMedia(MEDIA_SOUNDS); });
+    OnCommandEntry(ID_MAP_MIDIS, [this] { OnMapMedia(MEDIA_MIDI); });
+    OnCommandEntry(ID_MAP_SONGS, [this] { OnSongs(); });
+    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS, ID_KINGDOMS,
+                          ID_MAP_IMAGES, ID_MAP_SOUNDS, ID_MAP_MIDIS, ID_MAP_SONGS})
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
@@ -68,6 +78,10 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.OnInitialUpdate();
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
+    // A new map starts the media dialogs at their first entries and knows
+    // whether it brings its own pictures.
+    ResetMediaSelections();
+    RecomputeMapPictures(doc);
     UpdateTitle();
     m_wndView.Invalidate();
 }
@@ -179,6 +193,66 @@ void CMainFrame::OnImportTexts() {
     if (!ImportMapTexts(*doc, chosen, &error))
         mfc::AfxMessageBox((EditorString(IDS_TEXTS_FAILED) + "\n" + error).c_str(), MB_OK | MB_ICONWARNING);
     doc->UpdateAllViews(HINT_ALL, nullptr);
+    UpdateTitle();
+}
+
+void CMainFrame::OnKingdoms() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr || doc->GetGameMap() == nullptr)
+        return;
+    QuorLoadAIScriptsInfo();
+    CKingdomsModel model;
+    model.SetScripts(g_pAIScriptInfo, g_dwAIScriptInfoCount);
+    model.Load(*doc);
+    TResourceData levels{};
+    LoadResourceData(&levels);
+    // The application's definition lists by civilisation.
+    TKingdomDefinitionLists defs;
+    const auto copy = [](const std::vector<TObjectDef*>& from, std::vector<const TObjectDef*>& to) {
+        to.assign(from.begin(), from.end());
+    };
+    for (int i = 0; i < 4; ++i) {
+        copy(m_app.m_definitionLists[DEFLIST_UNITS_A + i], defs.units[i]);
+        copy(m_app.m_definitionLists[DEFLIST_BUILDINGS_A + i], defs.buildings[i]);
+    }
+    copy(m_app.m_definitionLists[DEFLIST_UPGRADES], defs.upgrades);
+    copy(m_app.m_definitionLists[DEFLIST_RESEARCHES], defs.researches);
+    TKingdomColours colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const TPlayerColour& c = m_app.m_playerColours[i];
+        colours[i] = mfc::RGB(c[2], c[1], c[0]);
+    }
+    CKingdomsDlg dialog(model, defs, colours, levels, this);
+    if (dialog.DoModal() == IDOK) {
+        model.Store(*doc);
+        PostMessage(WM_KINGDOMS_CHANGED);
+        PostMessage(WM_STATUS_PANE, ID_PANE_PLAYER);
+        UpdateTitle();
+    }
+    QuorFreeAIScriptInfo();
+}
+
+void CMainFrame::OnMapMedia(int kind) {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr || doc->GetGameMap() == nullptr)
+        return;
+    MediaPlayback().soundOn = m_app.m_soundOn != 0;
+    MediaPlayback().musicOn = m_app.m_musicOn != 0;
+    CSelectMediaDlg dialog(kind, doc, FALSE, this);
+    dialog.DoModal();
+    UpdateTitle();
+}
+
+void CMainFrame::OnSongs() {
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr || doc->GetGameMap() == nullptr)
+        return;
+    MediaPlayback().musicOn = m_app.m_musicOn != 0;
+    CMidiListDlg dialog(doc, doc->m_songs, this);
+    if (dialog.DoModal() == IDOK) {
+        doc->m_songs = dialog.m_result;
+        doc->SetModifiedFlag();
+    }
     UpdateTitle();
 }
 

@@ -1,7 +1,8 @@
 // The map editor's main window: the menu, accelerators and tool bar of the
 // editors' resources, the map view in its middle, the title of the
 // open map, and the document's commands (save, save as, texts export and
-// import, the two map options, exit). Closing asks before unsaved changes
+// import, the two map options, the kingdoms, the map's images, sounds, MIDI
+// songs and music list, exit). Closing asks before unsaved changes
 // are lost.
 #pragma once
 
@@ -30,6 +31,13 @@ public:
     void OnFileSaveAs();
     void OnExportTexts();
     void OnImportTexts();
+    // The kingdoms dialog over the document; on OK the document takes its
+    // values.
+    void OnKingdoms();
+    // The dialog of one medium of the map (EMediaKind), not in select mode.
+    void OnMapMedia(int kind);
+    // The map's music list; on OK the document takes the new list.
+    void OnSongs();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;

@@ -242,6 +242,10 @@ public:
     int m_flag79 = 0;
     int m_option310 = 0;
     int m_option311 = 0;
+    // The map holds its own minimap picture and its own title picture
+    // (USER\minimap.bmp and USER\maptitle.bmp).
+    bool m_hasMinimapImage = false;
+    bool m_hasTitleImage = false;
     std::array<BYTE, kMapDataBlockSize> m_mapData{};
     TDiplomacy m_diplomacy;
     std::vector<std::string> m_lists[kKingdoms][LIST_COUNT];

@@ -20,6 +20,16 @@ constexpr UINT ID_MAP_OPTION_311 = 33270;
 constexpr UINT ID_EXPORT_TEXTS = 33275;
 constexpr UINT ID_IMPORT_TEXTS = 33276;
 constexpr UINT ID_SELECT_TOOL = 10145;
+constexpr UINT ID_KINGDOMS = 33212;
+constexpr UINT ID_MAP_SOUNDS = 33217;
+constexpr UINT ID_MAP_IMAGES = 33218;
+constexpr UINT ID_MAP_MIDIS = 33219;
+constexpr UINT ID_MAP_SONGS = 33232;
+// Messages to the main frame: the kingdoms changed (names for the open
+// dialogs), and a status pane's text (wParam the pane).
+constexpr UINT WM_KINGDOMS_CHANGED = 1131;
+constexpr UINT WM_STATUS_PANE = 1129;
+constexpr UINT ID_PANE_PLAYER = 61204;
 
 // Strings.
 constexpr UINT IDS_KINGDOM_WORD = 10030;

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +37,17 @@ dialog 500 "Test dialog"
   button 1012 "&Add"
   button 1 "OK" default
   button 2 "Cancel"
+end
+dialog 501 "Rows"
+  static 1101 "Row one"
+  check 1102 "Takes part" next
+  edit 1103 "&Gold:" next
+  static 1104 "Row two"
+  edit 1105 "&Wood:"
+  combo 1106 "&Civilisation:" next
+  button 1107 "Apply"
+  radio 1108 "Ally" group next
+  radio 1109 "Enemy" next
 end
 )";
 
@@ -119,6 +132,48 @@ TEST_F(Dialogs, TemplateMakesItsControlsInOrderWithLabelsAndLimits) {
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.GetWidget(), nullptr);
     EXPECT_EQ(dialog.ownerBox.GetWidget(), nullptr);
+}
+
+// Controls marked to follow the one before share its line; an edit tells
+// its parent when it gets and loses the focus.
+TEST_F(Dialogs, ControlsShareALineAndEditsReportTheFocus) {
+    class CRows : public CDialog {
+    public:
+        CRows() : CDialog(501) {
+            for (UINT code : {EN_SETFOCUS, EN_KILLFOCUS})
+                OnNotifyEntry(code, 1103, [this, code] { notes.push_back(code); });
+        }
+        std::vector<UINT> notes;
+    } dialog;
+    ASSERT_TRUE(dialog.Create());
+    QWidget* window = dialog.GetWidget();
+    window->adjustSize();
+    window->layout()->activate();
+    const auto box = [&](int id) { return dialog.GetDlgItem(id)->GetWidget()->geometry(); };
+    const auto sameLine = [&](int a, int b) {
+        return box(a).top() < box(b).bottom() && box(b).top() < box(a).bottom() &&
+               box(a).left() < box(b).left();
+    };
+    EXPECT_TRUE(sameLine(1101, 1102));
+    EXPECT_TRUE(sameLine(1102, 1103));
+    EXPECT_TRUE(sameLine(1105, 1106));
+    EXPECT_GT(box(1104).top(), box(1101).bottom());
+    EXPECT_GT(box(1105).top(), box(1104).bottom()) << "a labelled field without the mark starts a line";
+    // A button starts no line for the controls after it.
+    EXPECT_GT(box(1108).top(), box(1106).bottom());
+    bool labelled = false;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        labelled |= label->text() == "&Gold:" && label->buddy() == dialog.GetDlgItem(1103)->GetWidget();
+    EXPECT_TRUE(labelled);
+    // The two radio buttons on a line still form their group.
+    EXPECT_EQ(RadioGroup(&dialog, 1108).size(), 2u);
+
+    QFocusEvent in(QEvent::FocusIn);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(dialog.GetDlgItem(1103)->GetWidget(), &in);
+    QApplication::sendEvent(dialog.GetDlgItem(1103)->GetWidget(), &out);
+    EXPECT_EQ(dialog.notes, (std::vector<UINT>{EN_SETFOCUS, EN_KILLFOCUS}));
+    dialog.DestroyWindow();
 }
 
 TEST_F(Dialogs, ExchangeShowsMembersAndTakesThemBack) {

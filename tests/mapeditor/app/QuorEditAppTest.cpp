@@ -10,6 +10,8 @@
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/SplashWnd.h"
+#include "mapeditor/dialogs/KingdomsDlg.h"
+#include "mapeditor/dialogs/MediaDialogs.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -18,6 +20,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,6 +219,77 @@ TEST_F(QuorEditProgram, SavesThroughItsCommandsAndAsksBeforeLosingWork) {
     EXPECT_EQ(map->option310, 1);
     CloseMapFile(map);
     app.ExitInstance();
+}
+
+// The window object of the modal dialog that runs now, as its class.
+template <class T> T* RunningDialog() {
+    return dynamic_cast<T*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+}
+
+// The program's modal dialogs run their own event loops, which no longer
+// run once an earlier program in the same process has ended: these tests
+// form a suite of their own (CTest runs each suite in its own process).
+class QuorEditDialogs : public QuorEditProgram {};
+
+// The kingdoms and media commands of the main window run their dialogs
+// over the open map; the kingdoms reach the document only on OK.
+TEST_F(QuorEditDialogs, KingdomsAndMediaCommandsRunTheirDialogs) {
+    CQuorEditApp app;
+    app.SetCommandLine(std::vector<std::string>{});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    CQuorEditDoc* doc = app.GetDocument();
+    doc->SetModifiedFlag(false);
+    const std::string before = doc->GetKingdomName(2);
+
+    int forbiddenEntries = -1;
+    bool ran = false;
+    const auto edit = [&](bool ok) {
+        QTimer::singleShot(0, [&, ok] {
+            auto* dialog = RunningDialog<CKingdomsDlg>();
+            ASSERT_NE(dialog, nullptr);
+            ran = true;
+            dialog->Page(KPAGE_GENERAL)->SetDlgItemText(kKingdomNameIds[1], "  Riverland ");
+            dialog->ShowPage(KPAGE_FORBIDDEN);
+            forbiddenEntries =
+                static_cast<CKingdomsForbiddenPage*>(dialog->Page(KPAGE_FORBIDDEN))->m_wndList.GetCount();
+            if (ok)
+                dialog->OnOK();
+            else
+                dialog->OnCancel();
+        });
+        frame->SendCommand(ID_KINGDOMS);
+    };
+    edit(false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(doc->GetKingdomName(2), before);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_GT(forbiddenEntries, 0) << "the application's definitions are offered";
+    edit(true);
+    EXPECT_EQ(doc->GetKingdomName(2), "Riverland");
+    EXPECT_TRUE(doc->IsModified());
+
+    for (const UINT command : {ID_MAP_IMAGES, ID_MAP_SOUNDS, ID_MAP_MIDIS}) {
+        UINT shown = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = RunningDialog<CSelectMediaDlg>();
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->GetTemplateId();
+            dialog->OnCancel();
+        });
+        frame->SendCommand(command);
+        EXPECT_EQ(shown, command == ID_MAP_IMAGES ? 301u : command == ID_MAP_SOUNDS ? 252u : 302u);
+    }
+    doc->m_songs = {"USER\\a.mid"};
+    QTimer::singleShot(0, [&] {
+        auto* dialog = RunningDialog<CMidiListDlg>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->OnOK();
+    });
+    frame->SendCommand(ID_MAP_SONGS);
+    EXPECT_EQ(doc->m_songs, std::vector<std::string>{"USER\\a.mid"});
+    doc->SetModifiedFlag(false);
+    Close(app);
 }
 
 TEST(QuorEditCommandLine, TheLastSwitchDecidesTheVersionCheck) {
