@@ -12,6 +12,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/Font.h"
+#include "game/platform/windows/toolkit/ImageDraw.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/objects/programs/CommandMarkers.h"
@@ -71,13 +72,24 @@ void DrawText(CDC* dc, int x, int y, const char* text, TColorRGB colour) {
     font->DrawTextColoured(dc, x, y, text, -1, colours, 256);
 }
 
-void DrawIcon(CDC* dc, const tagIconDef* icon, int x, int y, std::uint8_t colourIndex, int size) {
-    if (!icon || !icon->picture)
+// An icon in a square of `size`: from the icon sheet by the icon's index
+// when a sheet is given, else its own picture scaled to the square.
+void DrawIcon(CDC* dc, const tagIconDef* icon, int x, int y, std::uint8_t colourIndex, int size,
+              tagSpriteSheet* sheet) {
+    if (!icon)
         return;
+    if (sheet && sheet->image && icon->index >= 0 && icon->index < sheet->image->GetHeight() / size) {
+        sheet->image->SetDrawMode(IMAGE_MODE_NORMAL, 0, colourIndex);
+        sheet->image->Draw(dc, x, y, size, size, 0, icon->index * size);
+        sheet->image->SetDrawMode(IMAGE_MODE_NORMAL, 0, 0);
+        return;
+    }
     CImage* picture = icon->picture;
-    picture->SetDrawMode(IMAGE_MODE_NORMAL, 0, colourIndex);
-    picture->Draw(dc, x, y, size, size, 0, icon->index * size);
-    picture->SetDrawMode(IMAGE_MODE_NORMAL, 0, 0);
+    if (!picture || picture->GetWidth() <= 0 || picture->GetHeight() <= 0)
+        return;
+    const TRect dest{Short(x), Short(y), Short(x + size - 1), Short(y + size - 1)};
+    const TRect source{0, 0, Short(picture->GetWidth() - 1), Short(picture->GetHeight() - 1)};
+    StretchDrawImage(dc, picture, dest, source, DRAW_NO_KEY);
 }
 
 void DrawBar(CDC* dc, int left, int top, int bottom, std::uint32_t value, std::uint32_t maximum,
@@ -212,6 +224,7 @@ COrdersList::COrdersList(CWindow* parent) : CWindow(parent, nullptr, WS_VISIBLE 
     for (int i = 0; i < 3; ++i)
         m_sheets[i] = CreateSpriteSheet(nullptr, kSmallSheets[i], kSmallButton, kSmallButton, 4, 1,
                                         SHEET_NO_KEY, false);
+    m_icons = CreateSpriteSheet(nullptr, kObjectIconSheet, kIconSize, kIconSize, 1, 1, SHEET_NO_KEY, false);
     m_multiselect =
         CreateSpriteSheet(nullptr, "IMAGES\\ICONS\\multiselect.bmp", 20, 20, 1, 1, SHEET_NO_KEY, false);
     m_frames[0] = CreateSpriteSheet(nullptr, "IMAGES\\ORDERS\\frame1.bmp", 54, 54, 1, 1, SHEET_NO_KEY, false);
@@ -239,6 +252,7 @@ COrdersList::~COrdersList() {
     for (tagSpriteSheet* sheet : m_sheets)
         FreeSpriteSheet(sheet, true);
     FreeSpriteSheet(m_multiselect, true);
+    FreeSpriteSheet(m_icons, true);
     for (tagSpriteSheet* sheet : m_frames)
         FreeSpriteSheet(sheet, true);
     if (g_list == this)
@@ -409,7 +423,7 @@ void COrdersList::Paint(CDC* dc, const TRect*) {
         for (std::size_t i = 0; i < chain.size(); ++i) {
             const int x = baseX + 3 * int(i);
             const int y = baseY + 3 * int(i);
-            DrawIcon(dc, chain[i]->GetIcon(), x, y, chain[i]->GetKingdomColourIndex(), kIconSize);
+            DrawIcon(dc, chain[i]->GetIcon(), x, y, chain[i]->GetKingdomColourIndex(), kIconSize, m_icons);
             drawFrame(i + 1 == chain.size() ? 0 : 1, x, y);
         }
         if (!chain.empty() && chain.back()->GetDisplayName())
@@ -432,7 +446,7 @@ void COrdersList::Paint(CDC* dc, const TRect*) {
         const char* text = info.GetValueText(k);
         if (!text || !*text)
             continue;
-        DrawIcon(dc, info.GetValueIcon(k), r.left + 66, r.top + 3 + 22 * k, 0, 20);
+        DrawIcon(dc, info.GetValueIcon(k), r.left + 66, r.top + 3 + 22 * k, 0, 20, nullptr);
         DrawText(dc, r.left + 88, r.top + 6 + 22 * k, text, textColour);
     }
 }

@@ -77,6 +77,7 @@ private:
     std::uint16_t m_hotkeyGroup = 0;
     tagSpriteSheet* m_sheets[3] = {};
     tagSpriteSheet* m_multiselect = nullptr;
+    tagSpriteSheet* m_icons = nullptr;
     tagSpriteSheet* m_frames[2] = {};
     CStateButton* m_buttons[3] = {};
 };

@@ -24,6 +24,7 @@
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameScreen.h"
+#include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InGameInterface.h"
@@ -249,11 +250,9 @@ void COrdersFrame::Paint(CDC* dc, const TRect*) {
         CImage* icons = m_pSheet->image;
         const int rows = std::max(1, icons->GetHeight() / kIconSize);
         const int row = std::clamp(static_cast<int>(m_icon), 0, rows - 1);
-        if (disabled)
-            icons->SetDrawMode(IMAGE_MODE_BLEND, 50, 0);
-        else
-            icons->SetDrawMode(IMAGE_MODE_NORMAL, 0,
-                               m_colourIndex < kNoButtonColour ? GetPlayerSetupColour(m_colourIndex) : 0);
+        icons->SetDrawMode(IMAGE_MODE_NORMAL, 0,
+                           !disabled && m_colourIndex < kNoButtonColour ? GetPlayerSetupColour(m_colourIndex)
+                                                                        : 0);
         const int width = Width();
         const int height = Height();
         const int x = m_rect.left + std::max(0, (width - kIconSize) / 2) + shift;
@@ -263,14 +262,18 @@ void COrdersFrame::Paint(CDC* dc, const TRect*) {
     }
     if (m_frame && m_frame->image) {
         CImage* frame = m_frame->image;
-        if (disabled)
-            frame->SetDrawMode(IMAGE_MODE_BLEND, 50, 0);
         frame->Draw(dc, m_rect.left, m_rect.top, m_frame->frameWidth, m_frame->frameHeight, 0, 0);
-        frame->SetDrawMode(IMAGE_MODE_NORMAL, 0, 0);
     }
-    if (!disabled && (m_blinkLit || m_selected)) {
+    if (disabled) {
+        // Greyed: every other pixel of the button darkened, in a checker.
+        const BYTE grey[3] = {48, 48, 48}; // blue, green, red
+        DWORD pixel = 0;
+        dc->ColorToPixel(grey, &pixel);
+        for (int y = m_rect.top; y <= m_rect.bottom; ++y)
+            dc->DrawLine(m_rect.left, y, m_rect.right, y, pixel, (y & 1) ? 0x5555 : 0xAAAA);
+    } else if (m_blinkLit || m_selected) {
         // The highlight: a bright rim inside the frame.
-        const BYTE rgb[3] = {96, 232, 255};
+        const BYTE rgb[3] = {96, 232, 255}; // blue, green, red: a warm yellow
         DWORD pixel = 0;
         dc->ColorToPixel(rgb, &pixel);
         TRect rim = m_rect;
@@ -1238,7 +1241,9 @@ void COrdersButtons::OnKey(DWORD code, WORD high, WORD) {
         return;
     }
     if (key == VK_ESCAPE) {
-        if (code != WMSG_KEYUP)
+        // A pending placement is the main view's to cancel first.
+        const CGameView* view = GetGameView();
+        if (code != WMSG_KEYUP || (view && view->GetPlacementGhost()))
             return passOn();
         TOrderDialogHooks& dialogs = GetOrderDialogHooks();
         const bool dialogOpen = dialogs.isOrderDialogOpen && dialogs.isOrderDialogOpen();
