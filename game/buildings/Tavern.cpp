@@ -22,6 +22,7 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/programs/ProgramNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,14 @@ constexpr std::size_t kItemClassOffset = 48;
 constexpr std::size_t kCountedOffset = 50;
 constexpr std::uint32_t kMaxConversionAmount = 0xFFFFFFFFu / kConversionUnit;
 constexpr int kResourceCount = 5;
+// The dice game: the program name of its order, the resources it takes and
+// the tag of its draw.
+constexpr std::uint16_t kCmdGamble = 107;
+constexpr std::uint32_t kGambleResources = 4;
+constexpr std::int32_t kGambleDrawTag = 57;
+
+const TGambleOdds kGambleOdds[kGambleOddsSettings] = {{50, 1}, {33, 2}, {20, 5}, {10, 10}};
+TGambleResultHook g_gambleResultHook = nullptr;
 
 const char* const kMenuNameFormats[kHireMenus] = {"tavern_merc_%u", "tavern_hero_%u"};
 const char* const kMenuTemplates[kHireMenus] = {"tavern_merc", "tavern_hero"};
@@ -375,6 +384,9 @@ void CWTavern::UsePower(tagOrderDef* order) {
     case kCmdTrade:
         Convert(order);
         return;
+    case kCmdGamble:
+        Gamble(order);
+        return;
     default:
         CWBuilding::UsePower(order);
         return;
@@ -470,6 +482,59 @@ void CWTavern::ReturnLoan() {
     OnStateChanged(1);
 }
 
+// ---- The dice game ----
+
+const TGambleOdds& GetGambleOdds(std::uint32_t setting) {
+    return kGambleOdds[std::min<std::uint32_t>(setting, kGambleOddsSettings - 1)];
+}
+
+bool IsGambleWon(std::uint32_t setting, std::int32_t draw) {
+    return draw >= 1 && static_cast<std::uint32_t>(draw) <= GetGambleOdds(setting).chance;
+}
+
+void SetGambleResultHook(TGambleResultHook hook) {
+    g_gambleResultHook = hook;
+}
+
+TGambleResultHook GetGambleResultHook() {
+    return g_gambleResultHook;
+}
+
+void CWTavern::Gamble(const tagOrderDef* order) {
+    const auto* values = static_cast<const std::uint32_t*>(order->args);
+    if (!values || order->argCount < 3)
+        return;
+    const std::uint32_t resource = values[0];
+    const std::uint32_t setting = values[1];
+    const std::uint32_t stake = values[2];
+    // The values come from a player's command: the stake must be at hand,
+    // so that neither outcome can make resources out of nothing.
+    CTreasury* treasury = GetKingdomTreasury(kingdom);
+    if (resource >= kGambleResources || setting >= static_cast<std::uint32_t>(kGambleOddsSettings) ||
+        stake == 0 || stake > kMaxGambleStake || !treasury || !GetKingdom(kingdom) ||
+        !treasury->Has(static_cast<int>(resource), stake))
+        return;
+    TGambleResult result;
+    result.tavern = m_handle;
+    result.kingdom = kingdom;
+    result.resource = static_cast<std::uint8_t>(resource);
+    result.stake = stake;
+    result.draw = GetGameRandom(1, 100, kGambleDrawTag);
+    result.won = IsGambleWon(setting, result.draw);
+    if (result.won) {
+        const std::uint64_t prize = static_cast<std::uint64_t>(stake) * GetGambleOdds(setting).multiplier;
+        const std::uint32_t room = 0xFFFFFFFFu - treasury->GetAmount(static_cast<int>(resource));
+        result.change = static_cast<std::uint32_t>(std::min<std::uint64_t>(prize, room));
+        treasury->Add(static_cast<int>(resource), result.change);
+    } else {
+        result.change = stake;
+        treasury->Spend(static_cast<int>(resource), stake);
+    }
+    GetViewServices().NotifyGameScreen(-1);
+    if (g_gambleResultHook)
+        g_gambleResultHook(result);
+}
+
 // ---- Conversion ----
 
 bool CWTavern::IsConverting() const {
@@ -485,13 +550,16 @@ void CWTavern::Convert(const tagOrderDef* order) {
     const std::uint32_t get = values[1];
     const std::uint32_t payValue = values[2];
     const std::uint32_t getValue = values[3];
-    // Refused: resources that do not exist, an empty side, an amount whose
-    // total overflows, and a second conversion while the converter pays
-    // out (it would change the amounts of the running one).
+    // Refused: resources that do not exist, an empty side, more received
+    // than paid (the values come from a player's command, which must not
+    // make resources out of nothing), an amount whose total overflows, and
+    // a second conversion while the converter pays out (it would change the
+    // amounts of the running one).
     const TKingdom* record = GetKingdom(kingdom);
     if (pay >= static_cast<std::uint32_t>(kResourceCount) ||
         get >= static_cast<std::uint32_t>(kResourceCount) || payValue == 0 || getValue == 0 ||
-        getValue > kMaxConversionAmount || !record || record->secondFlag == 0 || IsConverting())
+        getValue > payValue || getValue > kMaxConversionAmount || !record || record->secondFlag == 0 ||
+        IsConverting())
         return;
     payResource = static_cast<std::uint16_t>(pay);
     getResource = static_cast<std::uint16_t>(get);

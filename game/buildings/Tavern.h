@@ -55,6 +55,39 @@ void ComputeHireCost(const std::int32_t cost[4], std::uint32_t count, std::uint1
 // reached it.
 std::uint32_t ComputeConversionRefund(std::uint32_t total, std::uint32_t progress, std::uint32_t payAmount);
 
+// ---- The dice game ----
+
+// The odds settings of a throw: the chance to win (of 100) and what a win
+// pays, in stakes.
+constexpr int kGambleOddsSettings = 4;
+struct TGambleOdds {
+    std::uint32_t chance;
+    std::uint32_t multiplier;
+};
+// The odds of a setting 0-3 (the last one for a setting past it).
+const TGambleOdds& GetGambleOdds(std::uint32_t setting);
+// Whether a throw of `draw` (1-100) wins at the setting: draws up to the
+// chance, that included, win.
+bool IsGambleWon(std::uint32_t setting, std::int32_t draw);
+// The highest stake of one throw.
+constexpr std::uint32_t kMaxGambleStake = 0x7FFF;
+
+// What a throw at a tavern came to, on every machine alike.
+struct TGambleResult {
+    TObjectHandle tavern = 0;
+    std::uint8_t kingdom = 0; // the kingdom that staked
+    std::uint8_t resource = 0;
+    std::uint32_t stake = 0;
+    std::int32_t draw = 0;
+    bool won = false;
+    std::uint32_t change = 0; // what the kingdom lost or gained
+};
+// Shows a throw's result to the player (the interface's gamble dialog); null
+// shows nothing. Called after the treasury has changed.
+using TGambleResultHook = void (*)(const TGambleResult& result);
+void SetGambleResultHook(TGambleResultHook hook);
+TGambleResultHook GetGambleResultHook();
+
 class CWTavern : public CWBuilding {
 public:
     CWTavern();
@@ -84,8 +117,8 @@ public:
     // "Upgrade": the converter is free again and a stopped conversion
     // refunds its unpaid share.
     std::uint32_t LeaveStep() override;
-    // "spawn" hires, "loan" and "loan_return" lend, "Trade" converts; other
-    // orders as the building.
+    // "spawn" hires, "loan" and "loan_return" lend, "Trade" converts,
+    // "gamble" throws the dice; other orders as the building.
     void UsePower(tagOrderDef* order) override;
 
     // ---- Its own operations ----
@@ -111,6 +144,11 @@ private:
     void TakeLoan(const tagOrderDef* order);
     void ReturnLoan();
     void Convert(const tagOrderDef* order);
+    // A throw with three values: resource 0-3, odds setting 0-3 and the
+    // stake (1 .. kMaxGambleStake), which the kingdom must have. The draw
+    // comes from the game's generator; a loss takes the stake, a win adds
+    // the stake times the setting's multiplier. Anything else is refused.
+    void Gamble(const tagOrderDef* order);
     bool IsConverting() const;
     std::uint32_t StepConversion();
 };

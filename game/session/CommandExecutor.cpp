@@ -69,6 +69,7 @@ const char kRefusedSpeed[] = "a game speed out of range";
 const char kRefusedResource[] = "a resource out of range";
 const char kRefusedPlayer[] = "a player out of range";
 const char kRefusedAmount[] = "no amount";
+const char kRefusedMinted[] = "money from nobody";
 const char kRefusedObject[] = "an object it may not command";
 const char kIgnoredOrder[] = "an unknown order";
 
@@ -295,16 +296,19 @@ const char* OnSendMoney(const TCommandFields& f, std::uint8_t kingdom) {
     if ((!fromNobody && f.fromPlayer >= kCommandPlayers) || (!toNobody && f.toPlayer >= kCommandPlayers) ||
         (fromNobody && toNobody))
         return kRefusedPlayer;
-    const std::uint32_t fromKingdom = fromNobody ? 0 : f.fromPlayer + 1u;
+    // Money from nobody would be resources made out of nothing by whoever
+    // sends the packet: what the game pays out (a won throw at the tavern)
+    // is paid where its own command is carried out.
+    if (fromNobody)
+        return kRefusedMinted;
+    const std::uint32_t fromKingdom = f.fromPlayer + 1u;
     const std::uint32_t toKingdom = toNobody ? 0 : f.toPlayer + 1u;
-    // Money leaves only the sender's treasury; money from nobody comes only
-    // to the sender.
-    if (fromNobody ? toKingdom != kingdom : fromKingdom != kingdom)
+    // Money leaves only the sender's treasury.
+    if (fromKingdom != kingdom)
         return kRefusedKingdom;
-    CTreasury* giver = fromNobody ? nullptr : GetKingdomTreasury(fromKingdom);
+    CTreasury* giver = GetKingdomTreasury(fromKingdom);
     CTreasury* receiver = toNobody ? nullptr : GetKingdomTreasury(toKingdom);
-    if ((!fromNobody && (!giver || !GetKingdom(fromKingdom))) ||
-        (!toNobody && (!receiver || !GetKingdom(toKingdom))))
+    if ((!giver || !GetKingdom(fromKingdom)) || (!toNobody && (!receiver || !GetKingdom(toKingdom))))
         return kRefusedPlayer;
     std::uint32_t amount = f.amount;
     const int resource = f.resource;

@@ -48,6 +48,17 @@ int FilterTradeBuilding(CWVisualObject* object, int*, std::uintptr_t) {
 
 } // namespace
 
+bool CheckPlayerTradeRoute(TTradeRoute& route, std::uint32_t capacity) {
+    for (const TObjectHandle handle : {route.sourceMarket, route.destMarket}) {
+        if (handle >= kFirstLocalHandle || !FilterTradeBuilding(LiveObject(handle), nullptr, 0))
+            return false;
+    }
+    if (!IsResource(route.sourceResource) || !IsResource(route.destResource) || capacity == 0)
+        return false;
+    route.amount = std::min(std::max(route.amount, kMinTradeLoad), capacity);
+    return true;
+}
+
 std::uint32_t GetTradeDelivery(std::uint32_t amount, std::int32_t distanceA, std::int32_t distanceB,
                                std::uint32_t bonus) {
     if (distanceA <= 0 || distanceB <= 0)
@@ -206,10 +217,15 @@ void CWGatherer::UsePower(tagOrderDef* order) {
     const auto* cells = static_cast<const std::uint32_t*>(order->args);
     if (!cells || order->argCount < kTradeRouteCells)
         return;
+    // The route comes from a player's command: a route that names no
+    // markets, resources that do not exist or a load past what the unit
+    // carries is never taken as it stands.
+    TTradeRoute route = DecodeTradeRoute(cells);
+    if (!CheckPlayerTradeRoute(route, static_cast<std::uint32_t>(Query(kQueryTradeCapacity, 0))))
+        return;
     FreeObjectProgram(&preIdleProgram);
     SetFlags(kObjKeptOnStop); // ordered by a player
     UnhookAll();
-    const TTradeRoute route = DecodeTradeRoute(cells);
     if (TProgram* made = MakeTradeProgram(this, route.sourceMarket, route.sourceResource, route.destMarket,
                                           route.destResource, route.amount))
         SetProgram(made, kProgramPriorityDefault);

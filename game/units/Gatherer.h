@@ -9,6 +9,7 @@
 // each), distance A, distance B (i16 each).
 #pragma once
 
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/units/Unit.h"
 
@@ -97,6 +98,16 @@ private:
 // or below, or a route of 0 or below, gives no growth.
 std::uint32_t GetTradeDelivery(std::uint32_t amount, std::int32_t distanceA, std::int32_t distanceB,
                                std::uint32_t bonus);
+
+// The smallest load of a route that a player sets.
+constexpr std::uint32_t kMinTradeLoad = 50;
+
+// Checks a route that a player's trade order sets for a unit that carries
+// `capacity` a trip: both markets must be live trade buildings (handles of
+// the synchronised range), both resources 0-3 and the capacity not 0; the
+// load is then brought into 50 .. capacity (a capacity below 50 wins).
+// False, with the route untouched, when the route is refused.
+bool CheckPlayerTradeRoute(TTradeRoute& route, std::uint32_t capacity);
 
 template <class TStep> std::uint32_t CWGatherer::RunOwnStep(TCmdThread* thread, TStep step) {
     CProgramRunScope scope(this);

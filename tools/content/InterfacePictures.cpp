@@ -220,9 +220,13 @@ CCanvas ObjectIcons(int frames, int cell) {
     };
     for (const TContentClass& k : ContentClasses())
         put(PaintIcon(k));
-    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
-                             "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
-                             "levelicon", "buildicon", "holdicon", "debit", "respopulation"})
+    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold",
+                             "resstone",        "resfood",        "reswood",
+                             "resmilk",         "resmeat",        "resistanceicon",
+                             "defenceicon",     "powericon",      "mannaicon",
+                             "levelicon",       "buildicon",      "holdicon",
+                             "debit",           "respopulation",  "gold",
+                             "stone",           "food",           "wood"})
         put(PaintNamedIcon(name));
     for (; i < frames;) {
         CCanvas blank(32, 32);
@@ -421,7 +425,7 @@ std::vector<TUiPicture> MakePictures() {
         Add(v, "IMAGES\\ORDERS\\buttons.bmp", 48, 48, 1, frames, [frames] { return OrderIcons(frames); });
     }
     {
-        int icons = int(ContentClasses().size()) + 17;
+        int icons = int(ContentClasses().size()) + 21;
         icons = std::max(icons, 98);
         Add(v, "IMAGES\\ICONS\\icons.bmp", 48, 48, 1, icons, [icons] { return ObjectIcons(icons, 48); });
         Add(v, "IMAGES\\ICONS\\multiselect.bmp", 20, 20, 1, icons,

@@ -45,7 +45,7 @@ const TBasicOrder kBasicOrders[] = {
     {"item_use_instant", "item_use_instant", "Use now", "use the item at once"},
     {"loan", "loan", "Borrow", "take a loan"},
     {"loan_return", "loan_return", "Repay", "return the loan"},
-    {"to_convertres", "Trade", "Exchange", "exchange resources"},
+    {"to_convertres", "trade1", "Exchange", "exchange resources"},
     {"upgrade", "upgrade", "Upgrade", "make it stronger"},
     {"tavern_merc", "hire", "Hire", "take on a mercenary"},
     {"tavern_hero", "hire", "Heroes", "take on a hero"},

@@ -59,9 +59,13 @@ void WritePictures(CContentTree& tree) {
     }
     // Icons the game looks up by name: attack kinds, carried resources and the
     // value lines of the information panel.
-    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold", "resstone", "resfood", "reswood",
-                             "resmilk", "resmeat", "resistanceicon", "defenceicon", "powericon", "mannaicon",
-                             "levelicon", "buildicon", "holdicon", "debit", "respopulation"}) {
+    for (const char* name : {"attackicon_hand", "attackicon_bow", "resgold",
+                             "resstone",        "resfood",        "reswood",
+                             "resmilk",         "resmeat",        "resistanceicon",
+                             "defenceicon",     "powericon",      "mannaicon",
+                             "levelicon",       "buildicon",      "holdicon",
+                             "debit",           "respopulation",  "gold",
+                             "stone",           "food",           "wood"}) {
         const std::string iconFile = std::string("IMAGES\\icons\\") + name + ".bmp";
         tree.WriteBytes(iconFile, Bmp8(PaintNamedIcon(name)));
         icons += std::string("[") + name + "]\nimage = " + iconFile +

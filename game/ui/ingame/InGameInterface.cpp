@@ -14,6 +14,7 @@
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Notifications.h"
+#include "game/ui/ingame/OrderDialogs.h"
 #include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "gamedata/defs/Strings.h"
@@ -322,6 +323,7 @@ void InstallInGameInterface() {
         hooks.browseNotifications = BrowseNotificationsByKey;
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
+    InstallOrderDialogs();
     InstallInterfaceStartup();
     InstallOrdersPanelHooks();
 }
@@ -345,6 +347,7 @@ void RemoveInGameInterface() {
         hooks.browseNotifications = nullptr;
     if (hooks.browseChat == BrowseChat)
         hooks.browseChat = nullptr;
+    RemoveOrderDialogs();
     RemoveInterfaceStartup();
     RemoveOrdersPanelHooks();
 }

@@ -37,6 +37,8 @@ public:
     void ResortObject(TViewDrawRecord& record) override;
     void InvalidateScreenRect(const TShortRect& rect) override;
     bool IsKeyDown(std::uint32_t virtualKey) override;
+    // The trade marker's pick goes to the open trade dialog (TradeDialogs.cpp).
+    bool OpenTradeWindow(std::uint16_t marketHandle) override;
     bool GetMainViewPlace(TMainViewPlace& place) override;
     bool IsMainViewUnobscured() override;
     CDC* LockDisplaySurface() override;

@@ -347,6 +347,7 @@ TEST_F(CTavernTest, BadOrUnaffordableConversionsTakeNothing) {
         {"nothing received", 1, 0, 10, 0},
         {"nothing paid", 1, 0, 0, 40},
         {"a total past 32 bits", 1, 0, 10, 0xFFFFFFFFu / 300 + 1},
+        {"more received than paid", 1, 0, 40, 41},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

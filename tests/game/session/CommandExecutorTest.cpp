@@ -253,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         TMoneyCase{"CappedByTheGiver", 0, 0, 1, 500, kResourceWood, 300, true, 0, S + 300},
         TMoneyCase{"ResourceFour", 0, 0, 1, 500, 4, S, false, S, S},
         TMoneyCase{"FromAnotherPlayer", 1, 0, 1, 500, kResourceGold, S, false, S, S},
-        TMoneyCase{"FromNobodyToTheSender", 1, kNoPlayer, 1, 70, kResourceStone, S, true, S, S + 70},
+        // Money from nobody would be made out of nothing: refused even for
+        // the sender itself.
+        TMoneyCase{"FromNobodyToTheSender", 1, kNoPlayer, 1, 70, kResourceStone, S, false, S, S},
         TMoneyCase{"FromNobodyToAnother", 0, kNoPlayer, 1, 70, kResourceStone, S, false, S, S},
         TMoneyCase{"ToNobody", 0, 0, kNoPlayer, 40, kResourceFood, S, true, S - 40, S},
         TMoneyCase{"NobodyToNobody", 0, kNoPlayer, kNoPlayer, 40, kResourceFood, S, false, S, S},

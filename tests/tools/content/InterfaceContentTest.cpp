@@ -363,6 +363,9 @@ TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHas
             EXPECT_LT(std::stoi(keys.at("index")), iconFrames) << name;
         }
     }
+    // The order dialogs show the resources by the icons of their names.
+    for (const char* resource : {"gold", "stone", "food", "wood"})
+        EXPECT_EQ(icons.count(resource), 1u) << resource;
     // With nothing selected the panel shows the kingdom's views, with
     // computer help also its settings; the tavern offers dice and items.
     ASSERT_EQ(menus.count("ownership"), 1u);
