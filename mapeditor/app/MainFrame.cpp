@@ -82,6 +82,7 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     // whether it brings its own pictures.
     ResetMediaSelections();
     RecomputeMapPictures(doc);
+    m_wndView.SetFocus();
     UpdateTitle();
     m_wndView.Invalidate();
 }
