@@ -156,6 +156,8 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
@@ -170,6 +172,10 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+// The mouse left the window's area.
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 
 // Mouse-key flags of mouse messages.
@@ -177,6 +183,34 @@ constexpr UINT MK_LBUTTON = 0x0001;
 constexpr UINT MK_RBUTTON = 0x0002;
 constexpr UINT MK_SHIFT = 0x0004;
 constexpr UINT MK_CONTROL = 0x0008;
+
+// Hit-test codes of WM_SETCURSOR.
+constexpr UINT HTCLIENT = 1;
+
+// Virtual keys.
+constexpr UINT VK_BACK = 8;
+constexpr UINT VK_TAB = 9;
+constexpr UINT VK_RETURN = 13;
+constexpr UINT VK_SHIFT = 16;
+constexpr UINT VK_CONTROL = 17;
+constexpr UINT VK_MENU = 18;
+constexpr UINT VK_ESCAPE = 27;
+constexpr UINT VK_SPACE = 32;
+constexpr UINT VK_PRIOR = 33;
+constexpr UINT VK_NEXT = 34;
+constexpr UINT VK_END = 35;
+constexpr UINT VK_HOME = 36;
+constexpr UINT VK_LEFT = 37;
+constexpr UINT VK_UP = 38;
+constexpr UINT VK_RIGHT = 39;
+constexpr UINT VK_DOWN = 40;
+constexpr UINT VK_INSERT = 45;
+constexpr UINT VK_DELETE = 46;
+constexpr UINT VK_F1 = 112;
+
+// System metrics.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 
 // Control notifications (the high word of WM_COMMAND's wParam).
 constexpr UINT BN_CLICKED = 0;

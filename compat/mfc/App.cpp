@@ -187,8 +187,24 @@ const QIcon* LoadIcon(UINT id) {
 }
 
 HCURSOR CWinApp::LoadCursor(UINT id) const {
+    return LoadCursorResource(id);
+}
+
+HCURSOR LoadCursorResource(UINT id) {
     const auto it = Cursors().find(id);
     return it == Cursors().end() ? nullptr : &it->second;
+}
+
+void RegisterCursor(UINT id, int width, int height, const std::vector<std::uint32_t>& argb, int hotX,
+                    int hotY) {
+    if (width <= 0 || height <= 0 ||
+        argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, argb[static_cast<std::size_t>(y) * width + x]);
+    Cursors()[id] = QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
 // ---- Command items ----

@@ -94,6 +94,10 @@ void RegisterIcon(UINT id, const QIcon& icon);
 // Registers an icon drawn as `width` x `height` pixels, 0xAARRGGBB each, rows
 // from the top; a pixel count that does not match registers nothing.
 void RegisterIcon(UINT id, int width, int height, const std::vector<std::uint32_t>& argb);
+// A cursor drawn by the program: width x height pixels of 0xAARRGGBB, with
+// its hot spot.
+void RegisterCursor(UINT id, int width, int height, const std::vector<std::uint32_t>& argb, int hotX,
+                    int hotY);
 // The icon of a resource id, null when none was registered.
 const QIcon* LoadIcon(UINT id);
 

@@ -153,6 +153,51 @@ int CDC::SetDIBitsToDevice(int xDest, int yDest, DWORD width, DWORD height, int 
     return static_cast<int>(lines);
 }
 
+CPoint CDC::SetViewportOrg(int x, int y) {
+    const CPoint old = m_viewportOrg;
+    m_viewportOrg = CPoint(x, y);
+    if (m_painter != nullptr) {
+        m_painter->resetTransform();
+        m_painter->translate(x, y);
+    }
+    return old;
+}
+
+void CDC::LPtoDP(POINT* points, int count) const {
+    for (int i = 0; i < count; ++i) {
+        points[i].x += m_viewportOrg.x;
+        points[i].y += m_viewportOrg.y;
+    }
+}
+
+void CDC::LPtoDP(RECT* rect) const {
+    rect->left += m_viewportOrg.x;
+    rect->right += m_viewportOrg.x;
+    rect->top += m_viewportOrg.y;
+    rect->bottom += m_viewportOrg.y;
+}
+
+void CDC::DPtoLP(POINT* points, int count) const {
+    for (int i = 0; i < count; ++i) {
+        points[i].x -= m_viewportOrg.x;
+        points[i].y -= m_viewportOrg.y;
+    }
+}
+
+void CDC::DPtoLP(RECT* rect) const {
+    rect->left -= m_viewportOrg.x;
+    rect->right -= m_viewportOrg.x;
+    rect->top -= m_viewportOrg.y;
+    rect->bottom -= m_viewportOrg.y;
+}
+
+int CDC::GetClipBox(RECT* rect) const {
+    CRect box = m_deviceClip;
+    DPtoLP(&box);
+    *rect = box;
+    return box.IsRectEmpty() ? 1 : 2;
+}
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
     m_bkColor = color;
     if (m_painter != nullptr)

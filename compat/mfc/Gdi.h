@@ -112,6 +112,21 @@ public:
     int SetDIBitsToDevice(int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
                           UINT lines, const void* bits, const BITMAPINFO* info, UINT colorUse);
 
+    // Logical coordinates: the device point of logical (0, 0) is the
+    // viewport origin; one logical unit is one pixel.
+    CPoint SetViewportOrg(int x, int y);
+    CPoint GetViewportOrg() const { return m_viewportOrg; }
+    void LPtoDP(POINT* points, int count = 1) const;
+    void LPtoDP(RECT* rect) const;
+    void DPtoLP(POINT* points, int count = 1) const;
+    void DPtoLP(RECT* rect) const;
+    // The part that a paint must draw, in device coordinates (empty: none
+    // known, everything).
+    void SetDeviceClip(const CRect& rect) { m_deviceClip = rect; }
+    const CRect& GetDeviceClip() const { return m_deviceClip; }
+    // The clip box in logical coordinates.
+    int GetClipBox(RECT* rect) const;
+
     void FillSolidRect(const CRect& rect, COLORREF color);
     // A dotted rectangle drawn by inverting pixels: drawn twice it is gone.
     void DrawFocusRect(const CRect& rect);
@@ -124,6 +139,8 @@ private:
     int m_bkMode = OPAQUE;
     int m_stretchMode = 1;
     CPalette* m_palette = nullptr;
+    CPoint m_viewportOrg;
+    CRect m_deviceClip;
 };
 
 } // namespace mfc

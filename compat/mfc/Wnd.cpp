@@ -6,15 +6,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,6 +34,8 @@ CWnd* g_capture = nullptr;
 // The window whose WM_SETCURSOR is being handled.
 CWnd* g_cursorWindow = nullptr;
 HCURSOR g_cursor = nullptr;
+// The modifier keys as the last input event dispatched to a window had them.
+Qt::KeyboardModifiers g_modifiers;
 
 UINT MouseFlags(const QMouseEvent* e) {
     UINT flags = 0;
@@ -386,7 +393,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnMouseMove(static_cast<UINT>(wParam), ParamPoint(lParam));
         return 0;
     case WM_KEYDOWN:
-        OnKeyDown(static_cast<UINT>(wParam), 1, 0);
+        OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+                  HIWORD(static_cast<std::uintptr_t>(lParam)));
+        return 0;
+    case WM_KEYUP:
+        OnKeyUp(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+                HIWORD(static_cast<std::uintptr_t>(lParam)));
         return 0;
     case WM_SETCURSOR:
         return OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)),
@@ -426,6 +438,7 @@ void CWnd::OnRButtonDown(UINT, CPoint) {}
 void CWnd::OnRButtonUp(UINT, CPoint) {}
 void CWnd::OnMouseMove(UINT, CPoint) {}
 void CWnd::OnKeyDown(UINT, UINT, UINT) {}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {}
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
     return FALSE;
 }
@@ -450,6 +463,9 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
             return false;
         QPainter painter(m_widget);
         CDC dc(&painter);
+        const QRect area = static_cast<QPaintEvent*>(event)->rect();
+        dc.SetDeviceClip(
+            CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height()));
         CDC* previous = m_paintDC;
         m_paintDC = &dc;
         if (WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0) == 0 &&
@@ -469,6 +485,7 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
+        g_modifiers = e->modifiers();
         const LPARAM at = PointParam(e->position().toPoint());
         const bool left = e->button() == Qt::LeftButton;
         UINT message = 0;
@@ -483,8 +500,23 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
         WindowProc(message, MouseFlags(e), at);
         return false;
     }
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        g_modifiers = e->modifiers();
+        UINT flags = 0;
+        if (e->modifiers() & Qt::ShiftModifier)
+            flags |= MK_SHIFT;
+        if (e->modifiers() & Qt::ControlModifier)
+            flags |= MK_CONTROL;
+        const QPoint global = e->globalPosition().toPoint();
+        const auto delta =
+            static_cast<std::int16_t>(e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x());
+        return WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(delta)), PointParam(global)) !=
+               0;
+    }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
+        g_modifiers = e->modifiers();
         CWnd* previous = g_cursorWindow;
         g_cursorWindow = this;
         WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(GetSafeHwnd()), MAKELPARAM(1, WM_MOUSEMOVE));
@@ -494,11 +526,33 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
         }
         return false;
     }
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         auto* e = static_cast<QKeyEvent*>(event);
-        WindowProc(WM_KEYDOWN, static_cast<WPARAM>(e->key()), 0);
-        return false;
+        g_modifiers = e->modifiers();
+        const bool press = event->type() == QEvent::KeyPress;
+        const UINT key = VirtualKeyFromQt(e->key());
+        // The key's modifier bit as the key itself leaves it.
+        if (key == VK_SHIFT)
+            g_modifiers.setFlag(Qt::ShiftModifier, press);
+        else if (key == VK_CONTROL)
+            g_modifiers.setFlag(Qt::ControlModifier, press);
+        else if (key == VK_MENU)
+            g_modifiers.setFlag(Qt::AltModifier, press);
+        if (key == 0)
+            return false;
+        // Alt and keys pressed with Alt are system keys. The key flags word
+        // has bit 14 set for a repeated press (the key was already down).
+        const bool system = key == VK_MENU || (e->modifiers() & Qt::AltModifier) != 0;
+        const UINT message =
+            press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        const UINT keyFlags = press && e->isAutoRepeat() ? 0x4000u : (press ? 0u : 0xC000u);
+        WindowProc(message, static_cast<WPARAM>(key), MAKELPARAM(1, keyFlags));
+        return m_wantAllKeys;
     }
+    case QEvent::Leave:
+        WindowProc(WM_MOUSELEAVE, 0, 0);
+        return false;
     case QEvent::Close:
         event->ignore();
         WindowProc(WM_CLOSE, 0, 0);
@@ -534,7 +588,8 @@ void CWnd::GetClientRect(RECT* rect) const {
         *rect = CRect();
         return;
     }
-    *rect = CRect(0, 0, m_widget->width(), m_widget->height());
+    *rect = CRect(0, 0, std::max(m_widget->width() - m_clientReserve.cx, 0),
+                  std::max(m_widget->height() - m_clientReserve.cy, 0));
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
@@ -856,6 +911,105 @@ HCURSOR LoadStandardCursor(UINT id) {
     if (cursor == nullptr)
         cursor = new QCursor(shape->second);
     return cursor;
+}
+
+// ---- Keys, cursor and screen ----
+
+UINT VirtualKeyFromQt(int qtKey) {
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return static_cast<UINT>(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return VK_F1 + static_cast<UINT>(qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+short GetKeyState(int virtualKey) {
+    constexpr short kDown = static_cast<short>(0x8000);
+    switch (virtualKey) {
+    case VK_SHIFT:
+        return (g_modifiers & Qt::ShiftModifier) ? kDown : 0;
+    case VK_CONTROL:
+        return (g_modifiers & Qt::ControlModifier) ? kDown : 0;
+    case VK_MENU:
+        return (g_modifiers & Qt::AltModifier) ? kDown : 0;
+    case 1: // left button
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) ? kDown : 0;
+    case 2: // right button
+        return (QGuiApplication::mouseButtons() & Qt::RightButton) ? kDown : 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (point == nullptr)
+        return FALSE;
+    const QPoint p = QCursor::pos();
+    point->x = p.x();
+    point->y = p.y();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    QCursor::setPos(x, y);
+    // Some windowing systems do not let a program move the cursor.
+    return QCursor::pos() == QPoint(x, y) ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return 0;
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen->size().width();
+    case SM_CYSCREEN:
+        return screen->size().height();
+    default:
+        return 0;
+    }
 }
 
 } // namespace mfc

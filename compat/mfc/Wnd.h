@@ -198,6 +198,7 @@ public:
     virtual void OnRButtonUp(UINT flags, CPoint point);
     virtual void OnMouseMove(UINT flags, CPoint point);
     virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     virtual void OnCaptureChanged(CWnd* wnd);
     // A child control asks for its colours (static controls); the control's
@@ -247,6 +248,11 @@ protected:
     // Controls draw themselves: their paint events are not turned into
     // WM_ERASEBKGND and WM_PAINT.
     bool m_nativePaint = false;
+    // The window takes every key itself, Tab included (no focus moves).
+    bool m_wantAllKeys = false;
+    // Room at the right and bottom of the widget that is not client area
+    // (scroll bars).
+    CSize m_clientReserve;
 
     // Takes a widget made by a derived class; the window owns it from here.
     void AttachWidget(QWidget* widget, CWnd* parent, UINT id);
@@ -290,5 +296,21 @@ constexpr UINT IDC_SIZENS = 32645;
 constexpr UINT IDC_SIZEALL = 32646;
 constexpr UINT IDC_NO = 32648;
 HCURSOR LoadStandardCursor(UINT id);
+// A cursor of the program's cursor table (RegisterCursor); null when absent.
+HCURSOR LoadCursorResource(UINT id);
+
+// The virtual key (VK_ codes, letters and digits as their upper-case
+// characters) of a key of the windowing system; 0 for a key without one.
+UINT VirtualKeyFromQt(int qtKey);
+// Bit 15 set while a virtual key is down: the Shift, Ctrl and Alt keys as
+// the last input event left them, and the mouse buttons.
+short GetKeyState(int virtualKey);
+// The cursor position in screen coordinates.
+BOOL GetCursorPos(POINT* point);
+// Puts the cursor at a screen position. FALSE where the windowing system
+// does not let a program move the cursor; nothing else changes then.
+BOOL SetCursorPos(int x, int y);
+// SM_CXSCREEN and SM_CYSCREEN: the primary screen's size; 0 without one.
+int GetSystemMetrics(int index);
 
 } // namespace mfc

@@ -76,6 +76,12 @@ CEditMemDC::~CEditMemDC() {
         ZykDestroyDC(m_dc);
 }
 
+void CEditMemDC::Destroy() {
+    if (m_dc != nullptr)
+        ZykDestroyDC(m_dc);
+    m_dc = nullptr;
+}
+
 bool CEditMemDC::Create(CEditImage& image) {
     if (m_dc != nullptr)
         ZykDestroyDC(m_dc);

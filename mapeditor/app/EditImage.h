@@ -53,6 +53,8 @@ public:
 
     // Replaces the held context by one on the image; whether it succeeded.
     bool Create(CEditImage& image);
+    // Ends the held context (before its image goes).
+    void Destroy();
     // The library's image copy with the held context.
     void Draw(TImg* image, std::int16_t dx, std::int16_t dy, std::int16_t sx, std::int16_t sy,
               std::int16_t width, std::int16_t height, DWORD key, const BYTE* colorMap);

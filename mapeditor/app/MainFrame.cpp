@@ -63,7 +63,11 @@ BOOL CMainFrame::Create() {
 }
 
 void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
-    (void)doc;
+    m_wndView.SetFrame(this);
+    m_wndView.SetDocument(&doc);
+    m_wndView.OnInitialUpdate();
+    // Every map starts with the select tool.
+    m_wndView.SendCommand(ID_TOOL_SELECT);
     UpdateTitle();
     m_wndView.Invalidate();
 }

@@ -1,11 +1,12 @@
 // The map editor's main window: the menu, accelerators and tool bar of the
-// editors' resources, a plain view of the map in its middle, the title of the
+// editors' resources, the map view in its middle, the title of the
 // open map, and the document's commands (save, save as, texts export and
 // import, the two map options, exit). Closing asks before unsaved changes
 // are lost.
 #pragma once
 
 #include "compat/mfc/App.h"
+#include "mapeditor/app/QuorEditView.h"
 
 #include <string>
 
@@ -33,7 +34,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 
-    mfc::CWnd m_wndView;
+    CQuorEditView m_wndView;
 
 private:
     CQuorEditDoc* Doc() const;

@@ -24,6 +24,8 @@
 #include "mapeditor/model/VisualObj.h"
 #include "mapeditor/resources/EditorResources.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
+#include "mapeditor/tools/QuorTool.h"
+#include "mapeditor/tools/Selection.h"
 
 #include <cstdio>
 #include <exception>
@@ -62,11 +64,20 @@ public:
     void AttachDocument(CQuorEditDoc& doc) override {
         if (CMainFrame* frame = m_app.GetMainFrame())
             frame->AttachDocument(doc);
-        m_app.m_currentToolId = ID_SELECT_TOOL;
     }
-    void UpdateAllViews(int, const void*) override {
+    void DeactivateTool() override {
+        if (CMainFrame* frame = m_app.GetMainFrame()) {
+            frame->m_wndView.ReleaseTool();
+            frame->m_wndView.selection->ClearAll();
+        }
+    }
+    void OnObjectRemoved(CVisualObj* obj) override {
         if (CMainFrame* frame = m_app.GetMainFrame())
-            frame->m_wndView.Invalidate();
+            frame->m_wndView.selection->Forget(obj);
+    }
+    void UpdateAllViews(int hint, const void* what) override {
+        if (CMainFrame* frame = m_app.GetMainFrame())
+            frame->m_wndView.OnUpdate(nullptr, hint, const_cast<void*>(what));
     }
     void ShowMessage(const std::string& text) override {
         mfc::AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
@@ -388,7 +399,7 @@ BOOL CQuorEditApp::InitInstance() {
     LoadPlayerColours();
     LoadSettings();
     m_toolIds = BuildToolIdList();
-    m_currentToolId = ID_SELECT_TOOL;
+    CreateTools(m_toolIds);
 
     // The command line: the version switch and the splash come before the
     // main window.
@@ -438,6 +449,9 @@ int CQuorEditApp::ExitInstance() {
         m_classRegistered = false;
         SaveSettings();
         m_toolIds.clear();
+        if (CMainFrame* frame = GetMainFrame())
+            frame->m_wndView.ReleaseTool();
+        DestroyTools();
         if (m_doc) {
             m_doc->OnCloseDocument();
             m_doc->SetHost(nullptr);

@@ -103,7 +103,6 @@ public:
     std::vector<TObjectDef*> m_definitionLists[DEFLIST_COUNT];
     std::array<TPlayerColour, 9> m_playerColours{};
     std::vector<WORD> m_toolIds;
-    WORD m_currentToolId = 0;
     int m_soundOn = 0;
     int m_musicOn = 0;
 

@@ -61,6 +61,68 @@ TIconPicture CampaignEditorIcon() {
     return p;
 }
 
+// The select tool's cursors: an arrow with its hot spot at the tip, and a
+// sign beside it that says what a press does.
+TIconPicture ArrowCursor() {
+    TIconPicture p;
+    for (int row = 0; row < 16; ++row) {
+        const int width = row < 11 ? row + 1 : 16 - row;
+        p.Fill(0, row, width + 1, 1, Rgb(0, 0, 0));
+        if (width > 1)
+            p.Fill(1, row, width - 1, 1, Rgb(255, 255, 255));
+    }
+    return p;
+}
+
+TIconPicture MoveCursor() {
+    TIconPicture p = ArrowCursor();
+    p.Fill(20, 14, 11, 3, Rgb(0, 0, 0));
+    p.Fill(24, 10, 3, 11, Rgb(0, 0, 0));
+    p.Fill(21, 15, 9, 1, Rgb(255, 255, 255));
+    p.Fill(25, 11, 1, 9, Rgb(255, 255, 255));
+    return p;
+}
+
+TIconPicture CopyCursor() {
+    TIconPicture p = ArrowCursor();
+    p.Fill(18, 12, 12, 12, Rgb(0, 0, 0));
+    p.Fill(19, 13, 10, 10, Rgb(255, 255, 255));
+    p.Fill(21, 17, 6, 2, Rgb(0, 0, 0));
+    p.Fill(23, 15, 2, 6, Rgb(0, 0, 0));
+    return p;
+}
+
+TIconPicture OverSelectedCursor() {
+    TIconPicture p = ArrowCursor();
+    p.Frame(18, 14, 10, 10, Rgb(0, 0, 0));
+    p.Frame(19, 15, 8, 8, Rgb(255, 255, 255));
+    return p;
+}
+
+TIconPicture BandCursor(bool additive) {
+    TIconPicture p;
+    p.Fill(15, 4, 1, 23, Rgb(0, 0, 0));
+    p.Fill(4, 15, 23, 1, Rgb(0, 0, 0));
+    for (int i = 18; i < 31; i += 3) {
+        p.Fill(i, 18, 2, 1, Rgb(0, 0, 0));
+        p.Fill(18, i, 1, 2, Rgb(0, 0, 0));
+    }
+    if (additive) {
+        p.Fill(22, 24, 7, 1, Rgb(0, 0, 0));
+        p.Fill(25, 21, 1, 7, Rgb(0, 0, 0));
+    }
+    return p;
+}
+
+void RegisterSelectCursors() {
+    const int size = TIconPicture::kSize;
+    mfc::RegisterCursor(326, size, size, CopyCursor().pixels, 0, 0);
+    mfc::RegisterCursor(327, size, size, MoveCursor().pixels, 0, 0);
+    mfc::RegisterCursor(329, size, size, OverSelectedCursor().pixels, 0, 0);
+    mfc::RegisterCursor(330, size, size, BandCursor(true).pixels, 15, 15);
+    mfc::RegisterCursor(332, size, size, BandCursor(false).pixels, 15, 15);
+}
+
 } // namespace
 
 bool LoadEditorResources(const std::string& programFolder, std::string& error) {
@@ -72,6 +134,7 @@ bool LoadEditorResources(const std::string& programFolder, std::string& error) {
         return false;
     mfc::RegisterIcon(128, TIconPicture::kSize, TIconPicture::kSize, MapEditorIcon().pixels);
     mfc::RegisterIcon(102, TIconPicture::kSize, TIconPicture::kSize, CampaignEditorIcon().pixels);
+    RegisterSelectCursors();
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
+#include "mapeditor/tools/EditState.h"
+#include "mapeditor/tools/QuorTool.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,11 @@ TEST_F(QuorEditProgram, OpensTheMapOfItsCommandLineAndEndsCleanly) {
         // Player 1's bar of the starter content is red.
         EXPECT_EQ(app.m_playerColours[1], (TPlayerColour{40, 40, 224, 0}));
         EXPECT_EQ(app.m_toolIds, BuildToolIdList());
-        EXPECT_EQ(app.m_currentToolId, ID_SELECT_TOOL);
+        // The tools exist and the select tool is current in the map view.
+        EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
+        ASSERT_NE(FindToolById(TOOL_SELECT), nullptr);
+        EXPECT_EQ(EditState().currentTool, FindToolById(TOOL_SELECT));
+        EXPECT_EQ(app.GetMainFrame()->m_wndView.GetDocument(), doc);
         EXPECT_FALSE(app.m_definitionLists[DEFLIST_UNITS_A].empty());
         EXPECT_FALSE(app.m_definitionLists[DEFLIST_BUILDINGS_A].empty());
         // The splash shows over the new window until a key is pressed.
