@@ -224,7 +224,7 @@ TObjRecord CBuildingPlacer::PreviewRecord(TEditPoint tile, const TPlacementState
 }
 
 void CBuildingPlacer::Activate(TEditPoint mapPixel, TPlacementState& s, CObjectDocument& doc) {
-    if (s.player == kNoOwnerPlayer)
+    if (s.player == kPlacerNoOwner)
         s.player = s.firstKingdom;
     CObjectPlacer::Activate(mapPixel, s, doc);
 }
@@ -232,7 +232,7 @@ void CBuildingPlacer::Activate(TEditPoint mapPixel, TPlacementState& s, CObjectD
 CVisualObj* CBuildingPlacer::Click(TEditPoint mapPixel, TPlacementState& s, CObjectDocument& doc) {
     // Buildings always belong to a kingdom: the no-owner player chosen after
     // the tool became current places for the first kingdom in use.
-    if (s.player == kNoOwnerPlayer)
+    if (s.player == kPlacerNoOwner)
         s.player = s.firstKingdom;
     return CObjectPlacer::Click(mapPixel, s, doc);
 }
@@ -255,9 +255,9 @@ void CUnitPlacer::Activate(TEditPoint mapPixel, TPlacementState& s, CObjectDocum
         return;
     // Creatures belong to nobody.
     if (s.preview->flags & OBJFLAG_CREATURE) {
-        s.player = kNoOwnerPlayer;
+        s.player = kPlacerNoOwner;
         if (auto* unit = dynamic_cast<CQuorObj*>(s.preview))
-            unit->owner = kNoOwnerPlayer;
+            unit->owner = kPlacerNoOwner;
     }
     const int columns = FrameCountX(s.preview);
     if (columns > 0)
@@ -267,8 +267,8 @@ void CUnitPlacer::Activate(TEditPoint mapPixel, TPlacementState& s, CObjectDocum
 
 CVisualObj* CUnitPlacer::Click(TEditPoint mapPixel, TPlacementState& s, CObjectDocument& doc) {
     if (s.preview && (s.preview->flags & OBJFLAG_CREATURE))
-        s.player = kNoOwnerPlayer;
-    else if (s.player == kNoOwnerPlayer)
+        s.player = kPlacerNoOwner;
+    else if (s.player == kPlacerNoOwner)
         s.player = s.firstKingdom;
     return CObjectPlacer::Click(mapPixel, s, doc);
 }

@@ -32,7 +32,7 @@ enum : unsigned {
     PLACEKEY_OPEN = 79,  // O
 };
 
-constexpr int kNoOwnerPlayer = 10;
+constexpr int kPlacerNoOwner = 10;
 
 // The editing-state values a placement reads and changes.
 struct TPlacementState {

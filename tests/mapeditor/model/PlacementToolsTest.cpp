@@ -109,7 +109,7 @@ TEST_F(PlacementTools, BuildingsStandCentredAndBelongToAKingdom) {
     doc.KingdomRecord(1)[KREC_TAKES_PART] = 0;
     doc.KingdomRecord(2)[KREC_TAKES_PART] = 1;
     EXPECT_EQ(FirstKingdomInUse(doc), 2);
-    state.player = kNoOwnerPlayer;
+    state.player = kPlacerNoOwner;
     state.race = 2;
     state.firstKingdom = FirstKingdomInUse(doc);
     CObjectPlacer& tool = Tool(44);
@@ -134,7 +134,7 @@ TEST_F(PlacementTools, BuildingsStandCentredAndBelongToAKingdom) {
     EXPECT_EQ(tool.Click(Pixel(21, 21), state, doc), nullptr) << "overlaps the castle";
     EXPECT_EQ(tool.Click(Pixel(0, 0), state, doc), nullptr) << "off the map's edge";
     // The no-owner player chosen while the tool is current still places for a kingdom.
-    state.player = kNoOwnerPlayer;
+    state.player = kPlacerNoOwner;
     CVisualObj* second = tool.Click(Pixel(40, 40), state, doc);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetOwner(), 2);
@@ -180,12 +180,12 @@ TEST_F(PlacementTools, UnitsTakeThePreviewsFacingAndCreaturesHaveNoOwner) {
     state.player = 4;
     cows.Activate(Pixel(5, 5), state, doc);
     ASSERT_NE(state.preview, nullptr);
-    EXPECT_EQ(state.player, kNoOwnerPlayer);
-    EXPECT_EQ(state.preview->GetOwner(), kNoOwnerPlayer);
+    EXPECT_EQ(state.player, kPlacerNoOwner);
+    EXPECT_EQ(state.preview->GetOwner(), kPlacerNoOwner);
     state.player = 4; // a kingdom chosen later does not own creatures either
     CVisualObj* cow = cows.Click(Pixel(40, 10), state, doc);
     ASSERT_NE(cow, nullptr);
-    EXPECT_EQ(cow->GetOwner(), kNoOwnerPlayer);
+    EXPECT_EQ(cow->GetOwner(), kPlacerNoOwner);
 }
 
 // Ctrl and Alt pick the gate's direction while they are held; C and O close
