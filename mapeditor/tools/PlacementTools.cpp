@@ -95,10 +95,6 @@ void CPlacementTool::OnLButtonDown(CQuorEditView* view, UINT flags, int x, int y
     });
 }
 
-void CPlacementTool::OnMouseMove(CQuorEditView* view, UINT flags, int x, int y) {
-    CQuorTool::OnMouseMove(view, flags, x, y);
-}
-
 LRESULT CPlacementTool::OnKeyDown(CQuorEditView* view, UINT key, UINT repeat, UINT keyFlags) {
     const LRESULT result = CQuorTool::OnKeyDown(view, key, repeat, keyFlags);
     if (!view)
@@ -168,7 +164,7 @@ LRESULT CImageTool::OnKeyDown(CQuorEditView* view, UINT key, UINT repeat, UINT k
 
 void CSceneryTool::OnMouseMove(CQuorEditView* view, UINT flags, int x, int y) {
     if (GetID() != 108 || !view) {
-        CPlacementTool::OnMouseMove(view, flags, x, y);
+        CQuorTool::OnMouseMove(view, flags, x, y);
         return;
     }
     // The base reports the tile; the patch itself goes to the pixel.

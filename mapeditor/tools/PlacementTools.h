@@ -24,7 +24,6 @@ public:
     int GetGroup() const override;
     // Places a new object where the preview fits.
     void OnLButtonDown(CQuorEditView* view, UINT flags, int x, int y) override;
-    void OnMouseMove(CQuorEditView* view, UINT flags, int x, int y) override;
     // The base keys, then the tool's own.
     LRESULT OnKeyDown(CQuorEditView* view, UINT key, UINT repeat, UINT keyFlags) override;
     void OnKeyUp(CQuorEditView* view, UINT key, UINT repeat, UINT keyFlags) override;

@@ -27,6 +27,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -287,6 +289,58 @@ TEST_F(PlacementToolsView, TheAreaToolSnapsAndReportsTheArea) {
     AfxPumpPendingMessages();
     EXPECT_EQ(page.ended, 1);
     SetAreaPickTarget(nullptr);
+}
+
+// An editing session driven through the view: start locations, castles,
+// soldiers and a wall placed with the tools on a new map, saved, and played
+// by the game for 300 ticks in a process of its own, which finds every unit
+// and building of each kingdom in its world.
+TEST_F(PlacementToolsView, AnEditedMapIsPlayedByTheGame) {
+    ASSERT_TRUE(doc->KingdomRecord(1)[KREC_TAKES_PART] && doc->KingdomRecord(2)[KREC_TAKES_PART]);
+    view->SendCommand(ID_TOOL_START_LOCATION);
+    AfxPumpPendingMessages();
+    ASSERT_EQ(EditState().currentToolId, TOOL_START_LOCATION);
+    Key('1');
+    Click(Tile(2, 2));
+    Key('2');
+    Click(Tile(21, 2));
+    EXPECT_EQ(doc->GetStartLocation(1)->tileX, 2);
+    EXPECT_EQ(doc->GetStartLocation(2)->tileX, 21);
+
+    Choose(WM_PALETTE_BUILDING, 44, 1);
+    Key('1');
+    Click(Tile(6, 6));
+    Key('2');
+    Click(Tile(17, 6));
+    Choose(WM_PALETTE_UNIT, 3, 1);
+    Key('1');
+    Click(Tile(4, 10));
+    Click(Tile(5, 10));
+    Key('2');
+    Click(Tile(19, 10));
+    Choose(WM_PALETTE_BUILDING, 61);
+    Key('1');
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Tile(3, 13));
+    Move(Tile(7, 13), MK_LBUTTON);
+    Move(Tile(11, 14), MK_LBUTTON);
+    view->SendMessage(WM_LBUTTONUP, 0, Tile(11, 14));
+    EXPECT_EQ(ObjectsOf(44).size(), 2u);
+    EXPECT_EQ(ObjectsOf(3).size(), 3u);
+    EXPECT_EQ(ObjectsOf(61).size(), 10u);
+
+    const std::string path = (temp.Path() / "Session.wmp").string();
+    ASSERT_TRUE(doc->OnSaveDocument(path)) << doc->GetLastError();
+    const std::string out = (temp.Path() / "game.txt").string();
+    const std::string command =
+        "timeout 600 '" + std::string(QUOR_EDITED_MAP_CHILD) + "' '" + path + "' 300 >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(status >= 0 && (status & 0x7F) == 0);
+    EXPECT_EQ((status >> 8) & 0xFF, 0) << report;
+    EXPECT_NE(report.find("ticks 300\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("kingdom 1 units 2 buildings 11\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("kingdom 2 units 1 buildings 1\n"), std::string::npos) << report;
 }
 
 } // namespace
