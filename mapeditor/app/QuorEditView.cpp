@@ -171,36 +171,52 @@ void CQuorEditView::OnInitialUpdate() {
 }
 
 void CQuorEditView::OnUpdate(mfc::CView*, LPARAM hint, void* hintObject) {
-    switch (hint) {
-    case HINT_ALL:
+    if (hint == HINT_ALL) {
         Invalidate(FALSE);
+        return;
+    }
+    for (const TEditRect& rect : HintRects(hint, hintObject))
+        InvalidateMapRect(rect);
+}
+
+std::vector<TEditRect> CQuorEditView::HintRects(LPARAM hint, const void* hintObject) const {
+    std::vector<TEditRect> rects;
+    switch (hint) {
+    case HINT_ALL: {
+        mfc::CRect client;
+        GetClientRect(&client);
+        const mfc::CPoint at = GetScrollPosition();
+        rects.push_back({at.x, at.y, at.x + client.Width(), at.y + client.Height()});
         break;
+    }
     case HINT_OBJECT:
-        InvalidateObject(static_cast<CVisualObj*>(hintObject));
+        if (hintObject != nullptr)
+            rects.push_back(ObjectRect(static_cast<const CVisualObj*>(hintObject)));
         break;
     case HINT_START_LOCATION:
         if (const auto* start = static_cast<const CVisualObj*>(hintObject)) {
             const int x = start->tileX;
             const int y = start->tileY;
-            InvalidateMapRect({32 * x - 32, 32 * y - 48, 32 * x + 64, 32 * y + 80});
+            rects.push_back({32 * x - 32, 32 * y - 48, 32 * x + 64, 32 * y + 80});
         }
         break;
     case HINT_RECT:
         if (const auto* rect = static_cast<const TEditRect*>(hintObject))
-            InvalidateMapRect(*rect);
+            rects.push_back(*rect);
         break;
     case HINT_OBJECT_LIST:
         if (const auto* list = static_cast<const std::vector<CVisualObj*>*>(hintObject))
-            for (CVisualObj* obj : *list)
-                InvalidateObject(obj);
+            for (const CVisualObj* obj : *list)
+                rects.push_back(ObjectRect(obj));
         break;
     case HINT_SELECTION:
-        for (CVisualObj* obj : selection->selected)
-            InvalidateObject(obj);
+        for (const CVisualObj* obj : selection->selected)
+            rects.push_back(ObjectRect(obj));
         break;
     default:
         break;
     }
+    return rects;
 }
 
 // ---- Coordinates ----
@@ -323,9 +339,9 @@ void CQuorEditView::InvalidateMapRect(const TEditRect& rect, BOOL erase) {
     InvalidateRect(&device, erase);
 }
 
-void CQuorEditView::InvalidateObject(CVisualObj* obj) {
+TEditRect CQuorEditView::ObjectRect(const CVisualObj* obj) {
     if (obj == nullptr)
-        return;
+        return {};
     TEditRect box = obj->GetRect();
     if (obj->GetClassId() != 108) {
         if (const tagDrawDef* d = obj->GetDrawDefinition()) {
@@ -335,7 +351,12 @@ void CQuorEditView::InvalidateObject(CVisualObj* obj) {
         }
         box = Unite(box, obj->GetOverlayRect());
     }
-    InvalidateMapRect(box);
+    return box;
+}
+
+void CQuorEditView::InvalidateObject(CVisualObj* obj) {
+    if (obj != nullptr)
+        InvalidateMapRect(ObjectRect(obj));
 }
 
 void CQuorEditView::InvalidateBrush() {

@@ -110,6 +110,11 @@ public:
     bool EdgeScroll(mfc::CPoint point);
 
     // ---- Invalidation ----
+    // The map rectangles that an update hint names (hint 0: the visible
+    // part of the map).
+    std::vector<TEditRect> HintRects(LPARAM hint, const void* hintObject) const;
+    // The map rectangle that an object's images and overlay cover.
+    static TEditRect ObjectRect(const CVisualObj* obj);
     // The client rectangle an object's images and overlay cover.
     void InvalidateObject(CVisualObj* obj);
     // The brush square of the terrain, tree and patch-erasing tools.

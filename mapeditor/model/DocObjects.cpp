@@ -207,10 +207,20 @@ int CQuorEditDoc::RemoveUnplaceableObjects(const TEditRect& tiles, bool notify) 
             doomed.push_back(&obj);
     });
     SetOccupancyCheck(true);
+    // The views redraw map pixels: the tiles and whatever the removed
+    // objects covered.
+    TEditRect pixels{tiles.left * 32, tiles.top * 32, tiles.right * 32, tiles.bottom * 32};
+    for (CVisualObj* obj : doomed) {
+        const TEditRect r = obj->GetRect();
+        if (r.IsEmpty())
+            continue;
+        pixels = {std::min(pixels.left, r.left), std::min(pixels.top, r.top), std::max(pixels.right, r.right),
+                  std::max(pixels.bottom, r.bottom)};
+    }
     for (CVisualObj* obj : doomed)
         RemoveObject(obj);
     if (notify)
-        m_host->UpdateAllViews(HINT_RECT, &tiles);
+        m_host->UpdateAllViews(HINT_RECT, &pixels);
     m_host->RefreshObjectList();
     return int(doomed.size());
 }

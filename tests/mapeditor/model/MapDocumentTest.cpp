@@ -125,7 +125,13 @@ public:
     }
     void OnObjectAdded(CVisualObj*) override { ++added; }
     void OnObjectRemoved(CVisualObj*) override { ++removed; }
+    void UpdateAllViews(int hint, const void* what) override {
+        if (hint == HINT_RECT && what != nullptr)
+            rects.push_back(*static_cast<const TEditRect*>(what));
+    }
     std::vector<std::string> messages;
+    // The map rectangles of rectangle hints.
+    std::vector<TEditRect> rects;
     std::string answer;
     int newMapsPosted = 0;
     int added = 0;
@@ -667,6 +673,30 @@ TEST_F(MapDocument, ObjectsAreFoundThroughTheirBuckets) {
     EXPECT_TRUE(doc.Bucket(1 * 8 + 2).empty());
     EXPECT_EQ(doc.Bucket(1 * 8 + 5).size(), 1u);
     EXPECT_EQ(host.added, 2);
+}
+
+// Objects that can no longer stand (water painted under them) are removed,
+// and the views are told the map pixels to redraw: the tiles and what the
+// removed objects covered.
+TEST_F(MapDocument, UnplaceableObjectsGoAndTheirPixelsAreRedrawn) {
+    ASSERT_TRUE(doc.OnNewDocument());
+    CVisualObj* wet = Add(FootmanAt(20, 20), 3);
+    CVisualObj* dry = Add(FootmanAt(40, 20), 3);
+    ASSERT_TRUE(wet && dry);
+    const TEditRect box = wet->GetRect();
+    int water = 0;
+    while (water < 8 && !doc.GetGameMap()->Rules().IsWaterTerrain(water))
+        ++water;
+    ASSERT_LT(water, 8) << "the terrain set has a water terrain";
+    doc.GetGameMap()->SetCornerBitsInSquare(18, 18, 6, WORD(water), kCornerTerrain);
+    EXPECT_EQ(doc.RemoveUnplaceableObjects({19, 19, 22, 22}, true), 1);
+    EXPECT_EQ(doc.Units(), std::vector<CVisualObj*>{dry});
+    ASSERT_EQ(host.rects.size(), 1u);
+    const TEditRect& r = host.rects[0];
+    EXPECT_LE(r.left, std::min(19 * 32, box.left));
+    EXPECT_LE(r.top, std::min(19 * 32, box.top));
+    EXPECT_GE(r.right, std::max(22 * 32, box.right));
+    EXPECT_GE(r.bottom, std::max(22 * 32, box.bottom));
 }
 
 // Removing an object takes it out of the scenario's selectors, the sound

@@ -1,0 +1,501 @@
+// The map view of the running editor, driven as a designer drives it: mouse
+// presses, drags and keys on the view's window select, move, copy and delete
+// placed objects (overlapping ones included), set start locations, change
+// players and frames, and scroll; update hints name the right rectangles.
+#include "compat/mfc/ProgramMain.h"
+#include "compat/mfc/Providers.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+#include "gamedata/ExportedQuorImages.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/mapfile/MapFile.h"
+#include "mapeditor/app/MainFrame.h"
+#include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/app/QuorEditView.h"
+#include "mapeditor/model/ObjectFactory.h"
+#include "mapeditor/model/QuorEditDoc.h"
+#include "mapeditor/model/VisualObj.h"
+#include "mapeditor/tools/EditState.h"
+#include "mapeditor/tools/QuorTool.h"
+#include "mapeditor/tools/SelectTool.h"
+#include "mapeditor/tools/Selection.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr WORD kUnitClass = 3;
+constexpr WORD kGoldClass = 76;
+
+TObjRecord Record(WORD classId, int x, int y, BYTE owner) {
+    tagObjCreateData r;
+    CreateObjData(r, std::int16_t(x), std::int16_t(y), classId, 1, owner, 0);
+    TObjRecord rec(sizeof r);
+    std::memcpy(rec.data(), &r, sizeof r);
+    return rec;
+}
+
+TObjRecord GoldRecord(int x, int y) {
+    tagResCreateData r;
+    CreateObjData(r, std::int16_t(x), std::int16_t(y), 0, 5000, 0, 0, 0);
+    TObjRecord rec(sizeof r);
+    std::memcpy(rec.data(), &r, sizeof r);
+    return rec;
+}
+
+class MapView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", temp.Path().c_str(), 1);
+        setenv("TMPDIR", temp.Path().c_str(), 1);
+        fs::permissions(temp.Path(), fs::perms::owner_all);
+        ResetEditState();
+        app.SetCommandLine({"-nologo"});
+        ASSERT_TRUE(app.InitInstance());
+        doc = app.GetDocument();
+        ASSERT_NE(doc, nullptr);
+        view = &app.GetMainFrame()->m_wndView;
+        // A view of a known size at the map's top-left corner.
+        view->GetWidget()->resize(640, 480);
+        mfc::AfxPumpPendingMessages();
+        view->ScrollTo(0, 0, FALSE);
+        doc->SetModifiedFlag(false);
+    }
+    void TearDown() override {
+        doc->SetModifiedFlag(false);
+        if (app.GetMainFrame() != nullptr)
+            app.GetMainFrame()->SendMessage(mfc::WM_CLOSE);
+        app.ExitInstance();
+        mfc::AfxPumpPendingMessages();
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("TMPDIR");
+    }
+
+    CVisualObj* Add(const TObjRecord& rec, WORD classId) {
+        CVisualObj* obj = CreateMapObject(rec, FindObjectDef(classId, 1));
+        EXPECT_NE(obj, nullptr);
+        if (obj != nullptr && !doc->AddObject(obj)) {
+            delete obj;
+            return nullptr;
+        }
+        return obj;
+    }
+    CVisualObj* Unit(int x, int y) { return Add(Record(kUnitClass, x, y, 1), kUnitClass); }
+
+    // The client point in the middle of a tile (the view is not scrolled).
+    static QPoint TileCentre(int x, int y) { return QPoint(x * 32 + 16, y * 32 + 16); }
+    static QPoint Middle(const CVisualObj* obj) {
+        const TEditRect t = obj->GetTileRect();
+        return TileCentre(t.left, t.top);
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+        Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        if (type == QEvent::MouseMove)
+            held = m_held;
+        m_held = held;
+        QWidget* w = view->GetWidget();
+        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+        QApplication::sendEvent(w, &event);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, at, modifiers);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, at, modifiers);
+    }
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, from, modifiers);
+        Mouse(QEvent::MouseMove, Qt::LeftButton, (from + to) / 2, modifiers);
+        Mouse(QEvent::MouseMove, Qt::LeftButton, to, modifiers);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, to, modifiers);
+    }
+    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(view->GetWidget(), &event);
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        Key(QEvent::KeyPress, key, modifiers);
+        Key(QEvent::KeyRelease, key, modifiers);
+    }
+    std::vector<CVisualObj*> Selected() const { return view->selection->selected; }
+
+    CTempFolder temp;
+    mfc::CScriptedMessageBoxes boxes;
+    CQuorEditApp app;
+    CQuorEditDoc* doc = nullptr;
+    CQuorEditView* view = nullptr;
+    Qt::MouseButtons m_held;
+};
+
+TEST_F(MapView, AClickTakesUnitsFirstThenResourcesThenOneOfTheRest) {
+    // A unit standing on gold, and gold alone.
+    CVisualObj* unit = Unit(10, 5);
+    CVisualObj* gold = Add(GoldRecord(10, 5), kGoldClass);
+    CVisualObj* lone = Add(GoldRecord(20, 5), kGoldClass);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(gold, nullptr);
+    ASSERT_NE(lone, nullptr);
+    EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
+
+    Click(TileCentre(10, 5));
+    EXPECT_EQ(Selected(), std::vector<CVisualObj*>{unit});
+    EXPECT_TRUE(unit->IsSelected());
+    EXPECT_FALSE(gold->IsSelected());
+    EXPECT_EQ(view->selection->mode, CSelection::MODE_GROUP_A);
+
+    // A click elsewhere replaces the selection: the gold alone.
+    Click(Middle(lone));
+    EXPECT_EQ(Selected(), std::vector<CVisualObj*>{lone});
+    EXPECT_FALSE(unit->IsSelected());
+    EXPECT_EQ(view->selection->mode, CSelection::MODE_GROUP_B);
+
+    // A click on empty ground selects nothing.
+    Click(TileCentre(40, 12));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(view->selection->mode, CSelection::MODE_NONE);
+}
+
+TEST_F(MapView, ShiftClicksToggleGroupMembersAndStepThroughOverlappingObjects) {
+    CVisualObj* first = Unit(6, 6);
+    CVisualObj* second = Unit(8, 6);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Click(Middle(first));
+    Click(Middle(second), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<CVisualObj*>{first, second}));
+    // Shift-clicking a selected member takes it out.
+    Click(Middle(first), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), std::vector<CVisualObj*>{second});
+
+    // Overlapping single objects (group C: objects without the unit or
+    // resource kind) are taken one at a time; Shift-clicks step through.
+    std::vector<CVisualObj*> stack;
+    for (WORD classId : {WORD(44), WORD(40)}) {
+        if (FindObjectDef(classId, 1) == nullptr)
+            GTEST_SKIP() << "no definition for class " << classId;
+        CVisualObj* obj = Add(Record(classId, 30, 10, 2), classId);
+        ASSERT_NE(obj, nullptr);
+        stack.push_back(obj);
+    }
+    const QPoint on = TileCentre(30, 10);
+    Click(on);
+    ASSERT_EQ(Selected().size(), 1u);
+    CVisualObj* taken = Selected().front();
+    EXPECT_EQ(view->selection->mode, CSelection::MODE_ONE_OF_C);
+    Click(on, Qt::ShiftModifier);
+    ASSERT_EQ(Selected().size(), 1u);
+    EXPECT_NE(Selected().front(), taken);
+    Click(on, Qt::ShiftModifier);
+    ASSERT_EQ(Selected().size(), 1u);
+    EXPECT_EQ(Selected().front(), taken);
+}
+
+TEST_F(MapView, ARubberBandSelectsEveryUnitItMeetsAndShiftAddsToIt) {
+    CVisualObj* a = Unit(2, 2);
+    CVisualObj* b = Unit(4, 3);
+    CVisualObj* far = Unit(12, 12);
+    ASSERT_TRUE(a && b && far);
+    Drag(QPoint(40, 40), TileCentre(5, 4));
+    EXPECT_EQ(Selected(), (std::vector<CVisualObj*>{a, b}));
+    EXPECT_FALSE(view->HasFocusBand()) << "the band is gone after the release";
+    Drag(TileCentre(13, 13), TileCentre(11, 11), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<CVisualObj*>{a, b, far}));
+}
+
+TEST_F(MapView, AltDragMovesTheSelectionAndACopyDragCopiesIt) {
+    CVisualObj* unit = Unit(5, 5);
+    CVisualObj* other = Unit(6, 5);
+    ASSERT_TRUE(unit && other);
+    Drag(TileCentre(5, 5) - QPoint(14, 14), TileCentre(6, 5) + QPoint(14, 14));
+    ASSERT_EQ(Selected().size(), 2u);
+    const WORD numbers[] = {unit->number, other->number};
+
+    // Alt held: the press on a selected object drags copies; the release
+    // moves the sources there, keeping their offsets.
+    Key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, TileCentre(5, 5), Qt::AltModifier);
+    auto* tool = dynamic_cast<CSelectTool*>(FindToolById(TOOL_SELECT));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->dragList.size(), 2u);
+    EXPECT_EQ(unit->drawState, DRAWSTATE_HIDDEN);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, TileCentre(9, 8), Qt::AltModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, TileCentre(9, 8), Qt::AltModifier);
+    Key(QEvent::KeyRelease, Qt::Key_Alt);
+    EXPECT_EQ(unit->tileX, 9);
+    EXPECT_EQ(unit->tileY, 8);
+    EXPECT_EQ(other->tileX, 10);
+    EXPECT_EQ(other->tileY, 8);
+    EXPECT_EQ(unit->drawState, DRAWSTATE_NORMAL);
+    EXPECT_EQ(unit->number, numbers[0]);
+    EXPECT_TRUE(tool->dragList.empty());
+    EXPECT_FALSE(tool->moveMode);
+    EXPECT_TRUE(doc->IsModified());
+    // The tiles left behind are free again, the new ones taken.
+    CGameMap* grid = doc->GetGameMap();
+    EXPECT_EQ(grid->TestTileFlag(5, 5, unit->GetPlacementLayer()), 0);
+    EXPECT_NE(grid->TestTileFlag(9, 8, unit->GetPlacementLayer()), 0);
+
+    // Ctrl held: the copies become new objects with numbers of their own.
+    const std::size_t before = doc->Units().size();
+    Key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, TileCentre(9, 8), Qt::ControlModifier);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, TileCentre(9, 12), Qt::ControlModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, TileCentre(9, 12), Qt::ControlModifier);
+    Key(QEvent::KeyRelease, Qt::Key_Control);
+    ASSERT_EQ(doc->Units().size(), before + 2);
+    EXPECT_EQ(unit->tileY, 8) << "the sources stay";
+    std::vector<CVisualObj*> at;
+    doc->FindObjectsAt(
+        9, 12, [](const CVisualObj&) { return true; }, at, true);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_NE(at.front()->number, 0);
+    EXPECT_NE(at.front()->number, numbers[0]);
+    EXPECT_EQ(at.front()->sourceNumber, 0);
+}
+
+TEST_F(MapView, AMoveThatDoesNotFitIsUndoneWholeAndADragCanBeCancelled) {
+    CVisualObj* moving = Unit(5, 5);
+    CVisualObj* blocker = Unit(9, 5);
+    ASSERT_TRUE(moving && blocker);
+    doc->SetModifiedFlag(false);
+    Click(Middle(moving));
+    Key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Middle(moving), Qt::AltModifier);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, Middle(blocker), Qt::AltModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Middle(blocker), Qt::AltModifier);
+    EXPECT_EQ(moving->tileX, 5);
+    EXPECT_EQ(moving->drawState, DRAWSTATE_NORMAL);
+    EXPECT_NE(doc->GetGameMap()->TestTileFlag(5, 5, moving->GetPlacementLayer()), 0) << "marked again";
+    EXPECT_FALSE(doc->IsModified());
+
+    // A right click during a move puts the sources back and keeps the
+    // select tool.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Middle(moving), Qt::AltModifier);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, TileCentre(20, 20), Qt::AltModifier);
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, TileCentre(20, 20), Qt::AltModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, TileCentre(20, 20));
+    Key(QEvent::KeyRelease, Qt::Key_Alt);
+    mfc::AfxPumpPendingMessages();
+    EXPECT_EQ(moving->tileX, 5);
+    EXPECT_EQ(moving->drawState, DRAWSTATE_NORMAL);
+    EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
+
+    // Escape during a copy drops the copies.
+    const std::size_t units = doc->Units().size();
+    Key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Middle(moving), Qt::ControlModifier);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, TileCentre(20, 20), Qt::ControlModifier);
+    Press(Qt::Key_Escape, Qt::ControlModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, TileCentre(20, 20), Qt::ControlModifier);
+    Key(QEvent::KeyRelease, Qt::Key_Control);
+    EXPECT_EQ(doc->Units().size(), units);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(MapView, DeleteRemovesTheSelectionButNotDuringAMoveOrCopy) {
+    CVisualObj* doomed = Unit(3, 3);
+    CVisualObj* kept = Unit(3, 7);
+    ASSERT_TRUE(doomed && kept);
+    const WORD number = doomed->number;
+    Click(Middle(doomed));
+
+    // Delete while Alt or Ctrl is held deletes nothing.
+    for (const auto& [key, modifier] :
+         {std::pair{Qt::Key_Alt, Qt::AltModifier}, std::pair{Qt::Key_Control, Qt::ControlModifier}}) {
+        Key(QEvent::KeyPress, key, modifier);
+        Press(Qt::Key_Delete, modifier);
+        Key(QEvent::KeyRelease, key);
+        EXPECT_EQ(doc->FindObjectByNumber(number), doomed);
+    }
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(doc->FindObjectByNumber(number), nullptr);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_NE(doc->FindObjectByNumber(kept->number), nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    // With nothing selected the key does nothing.
+    Press(Qt::Key_Delete);
+    EXPECT_NE(doc->FindObjectByNumber(kept->number), nullptr);
+}
+
+TEST_F(MapView, PlayerCommandsOwnTheSelectionAndTabCyclesUnitFrames) {
+    CVisualObj* unit = Unit(4, 4);
+    ASSERT_NE(unit, nullptr);
+    Click(Middle(unit));
+    view->SendCommand(ID_PLAYER_1 + 2);
+    EXPECT_EQ(unit->GetOwner(), 3);
+    // The digit keys change nothing with the select tool.
+    Press(Qt::Key_5);
+    EXPECT_EQ(unit->GetOwner(), 3);
+
+    const int frames = QuorGetFrameCountX(unit->image);
+    ASSERT_GT(frames, 1);
+    QuorSetFrameX(unit->image, 0);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QuorGetFrameX(unit->image), frames - 1) << "back from the first frame to the last";
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QuorGetFrameX(unit->image), 0);
+    view->SendCommand(ID_FRAME_NEXT);
+    EXPECT_EQ(QuorGetFrameX(unit->image), 1);
+
+    // Objects that are not units keep their frames.
+    CVisualObj* gold = Add(GoldRecord(20, 20), kGoldClass);
+    ASSERT_NE(gold, nullptr);
+    Click(Middle(gold));
+    const int goldFrame = QuorGetFrameX(gold->image);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QuorGetFrameX(gold->image), goldFrame);
+}
+
+TEST_F(MapView, TheStartLocationToolSetsAndRemovesThePlayersStartLocations) {
+    view->SendCommand(ID_TOOL_START_LOCATION);
+    EXPECT_EQ(EditState().currentToolId, TOOL_START_LOCATION);
+    EXPECT_EQ(EditState().currentTool, FindToolById(TOOL_START_LOCATION));
+    Click(TileCentre(7, 9));
+    EXPECT_EQ(doc->GetStartLocation(1)->tileX, 7);
+    EXPECT_EQ(doc->GetStartLocation(1)->tileY, 9);
+    EXPECT_TRUE(doc->IsModified());
+
+    Press(Qt::Key_3);
+    EXPECT_EQ(EditState().currentPlayer, 3);
+    Click(TileCentre(12, 2));
+    EXPECT_EQ(doc->GetStartLocation(3)->tileX, 12);
+    EXPECT_EQ(doc->GetStartLocation(1)->tileX, 7) << "player 1 keeps theirs";
+
+    // Players 9 and 10 have no start location: the keys are refused.
+    Press(Qt::Key_9);
+    Press(Qt::Key_0);
+    EXPECT_EQ(EditState().currentPlayer, 3);
+
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(doc->GetStartLocation(3)->tileX, -1);
+    EXPECT_EQ(doc->GetStartLocation(3)->tileY, -1);
+    EXPECT_EQ(doc->GetStartLocation(1)->tileX, 7);
+
+    // A right click returns to the select tool.
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, TileCentre(1, 1));
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, TileCentre(1, 1));
+    mfc::AfxPumpPendingMessages();
+    EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
+}
+
+TEST_F(MapView, AStartToolChosenWithNoOwnerCurrentWorksForPlayerOne) {
+    EditState().currentPlayer = kNoOwnerPlayer;
+    view->SendCommand(ID_TOOL_START_LOCATION);
+    EXPECT_EQ(EditState().currentPlayer, 1);
+    // A start location stays on the map: a press beyond its last tile sets
+    // nothing (the map could not be opened again otherwise).
+    const int size = doc->GetMapSize();
+    view->ScrollTo(size * 32, size * 32, FALSE);
+    mfc::CRect client;
+    view->GetClientRect(&client);
+    const mfc::CPoint corner = view->DPtoLPPoint(mfc::CPoint(client.right - 1, client.bottom - 1));
+    ASSERT_LT(corner.x, size * 32) << "the view ends at the map's edge";
+    Click(QPoint(client.right - 1, client.bottom - 1));
+    EXPECT_EQ(doc->GetStartLocation(1)->tileX, size - 1);
+    EXPECT_EQ(doc->GetStartLocation(1)->tileY, size - 1);
+}
+
+TEST_F(MapView, UpdateHintsNameTheirMapRectangles) {
+    CVisualObj* unit = Unit(4, 4);
+    ASSERT_NE(unit, nullptr);
+    const TEditRect unitBox = CQuorEditView::ObjectRect(unit);
+    EXPECT_TRUE(unitBox.Intersects({128, 128, 160, 160})) << "the box covers the unit's tile";
+    const TEditRect area{64, 96, 320, 224};
+    CStartLocationFlag* flag = doc->GetStartLocation(2);
+    flag->tileX = 5;
+    flag->tileY = 6;
+    std::vector<CVisualObj*> list{unit};
+    Click(Middle(unit));
+    view->ScrollTo(96, 64, FALSE);
+    mfc::CRect client;
+    view->GetClientRect(&client);
+
+    struct TCase {
+        int hint;
+        const void* object;
+        std::vector<TEditRect> rects;
+    };
+    const TCase cases[] = {
+        {HINT_ALL, nullptr, {{96, 64, 96 + client.Width(), 64 + client.Height()}}},
+        {HINT_OBJECT, unit, {unitBox}},
+        {HINT_START_LOCATION, flag, {{32 * 5 - 32, 32 * 6 - 48, 32 * 5 + 64, 32 * 6 + 80}}},
+        {HINT_RECT, &area, {area}},
+        {HINT_OBJECT_LIST, &list, {unitBox}},
+        {HINT_SELECTION, nullptr, {unitBox}},
+        {HINT_OBJECT, nullptr, {}},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TEditRect> got = view->HintRects(c.hint, c.object);
+        ASSERT_EQ(got.size(), c.rects.size()) << "hint " << c.hint;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], c.rects[i]) << "hint " << c.hint;
+    }
+    // A map rectangle reaches the window moved by the scroll position.
+    EXPECT_EQ(view->LPtoDPRect(mfc::CRect(area.left, area.top, area.right, area.bottom)),
+              mfc::CRect(64 - 96, 96 - 64, 320 - 96, 224 - 64));
+}
+
+TEST_F(MapView, ScrollingClampsToTheMapAndTheArrowKeysStepByATile) {
+    const int size = doc->GetMapSize() * 32;
+    mfc::CRect client;
+    view->GetClientRect(&client);
+    view->ScrollTo(-50, -50, FALSE);
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(0, 0));
+    view->ScrollTo(1 << 20, 1 << 20, FALSE);
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(size - client.Width(), size - client.Height()));
+    view->ScrollTo(0, 0, FALSE);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(32, 64));
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(0, 32));
+    view->CenterOn(mfc::CPoint(1000, 800));
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(1000 - client.Width() / 2, 800 - client.Height() / 2));
+
+    // Edge scrolling: a point in the 16-pixel border scrolls a line toward
+    // that side (both ways in a corner); inside it nothing happens.
+    view->ScrollTo(320, 320, FALSE);
+    EXPECT_FALSE(view->EdgeScroll(mfc::CPoint(client.Width() / 2, client.Height() / 2)));
+    EXPECT_TRUE(view->EdgeScroll(mfc::CPoint(3, client.Height() / 2)));
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(288, 320));
+    EXPECT_TRUE(view->EdgeScroll(mfc::CPoint(client.Width() - 2, client.Height() - 2)));
+    EXPECT_EQ(view->GetScrollPosition(), mfc::CPoint(320, 352));
+}
+
+TEST_F(MapView, PaintsTheMapAndItsObjectsIntoTheWindow) {
+    CVisualObj* unit = Unit(3, 3);
+    ASSERT_NE(unit, nullptr);
+    const QImage before = view->GetWidget()->grab().toImage();
+    // The terrain is drawn: the view shows more than one plain colour.
+    ASSERT_FALSE(before.isNull());
+    EXPECT_NE(before.pixel(5, 5), 0xFF000000u);
+    // Selecting the unit draws its marks: the picture around it changes.
+    Click(Middle(unit));
+    const QImage after = view->GetWidget()->grab().toImage();
+    const TEditRect box = CQuorEditView::ObjectRect(unit);
+    bool changed = false;
+    for (int y = std::max(box.top - 4, 0); y < box.bottom + 4 && !changed; ++y)
+        for (int x = std::max(box.left - 4, 0); x < box.right + 4 && !changed; ++x)
+            changed = before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_TRUE(changed);
+}
+
+} // namespace
