@@ -65,6 +65,8 @@ public:
     int GetBucketRows() const override { return (m_size + 7) / 8; }
     std::string GetPlayerRecordName(int) const override { return {}; }
     bool AddObject(CVisualObj*) override { return false; }
+    // It takes no objects, so it has none to remove.
+    void RemoveObject(CVisualObj*) override {}
 
 private:
     CGameMap& m_grid;

@@ -42,6 +42,11 @@ public:
     // Takes a new object into the map (numbering and filing it); false when
     // the document refuses it, and the caller still owns it.
     virtual bool AddObject(CVisualObj* obj) = 0;
+    // Drops a placed object from the map with every reference to it and
+    // deletes it.
+    virtual void RemoveObject(CVisualObj* obj) = 0;
+    // The tool windows that list the map's objects read them again.
+    virtual void RefreshObjectList() {}
     // The name held in the player record of player 1 to 8.
     virtual std::string GetPlayerRecordName(int player) const = 0;
 };

@@ -165,7 +165,8 @@ public:
     // lists it. False for null or when no number is free; the caller keeps it.
     bool AddObject(CVisualObj* obj) override;
     // Drops the object with every reference to it and deletes it.
-    void RemoveObject(CVisualObj* obj);
+    void RemoveObject(CVisualObj* obj) override;
+    void RefreshObjectList() override { m_host->RefreshObjectList(); }
     // Removes the objects near the tile rectangle that can no longer stand
     // where they are; the count removed.
     int RemoveUnplaceableObjects(const TEditRect& tiles, bool notify);

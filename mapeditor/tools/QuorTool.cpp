@@ -3,7 +3,7 @@
 #include "compat/mfc/Wnd.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "mapeditor/app/QuorEditView.h"
-#include "mapeditor/model/PlacementPreviews.h"
+#include "mapeditor/model/ObjectPlacer.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
 #include "mapeditor/tools/EditState.h"

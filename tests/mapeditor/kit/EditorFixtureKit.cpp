@@ -75,6 +75,16 @@ bool CKitDocument::AddObject(CVisualObj* obj) {
     return true;
 }
 
+void CKitDocument::RemoveObject(CVisualObj* obj) {
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if (it->get() == obj) {
+            grid.MarkObject(*obj, false);
+            objects.erase(it);
+            ++removed;
+            return;
+        }
+}
+
 void CKitDocument::Fill(int terrain) {
     grid.SetCornerBitsInSquare(0, 0, size + 1, static_cast<WORD>(terrain), 0xFFFF);
 }

@@ -52,6 +52,9 @@ public:
     std::string GetPlayerRecordName(int player) const override { return "Kingdom " + std::to_string(player); }
     // Takes the object unless `refuseAdds` is set.
     bool AddObject(CVisualObj* obj) override;
+    // Unmarks, drops and deletes the object.
+    void RemoveObject(CVisualObj* obj) override;
+    void RefreshObjectList() override { ++listRefreshes; }
 
     // Fills every corner with one terrain.
     void Fill(int terrain);
@@ -66,6 +69,8 @@ public:
     std::vector<std::unique_ptr<CVisualObj>> objects;
     std::vector<int> hints;
     int refiled = 0;
+    int removed = 0;
+    int listRefreshes = 0;
     bool refuseAdds = false;
 };
 

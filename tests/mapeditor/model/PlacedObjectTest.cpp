@@ -14,7 +14,7 @@
 #include "mapeditor/model/DrawTarget.h"
 #include "mapeditor/model/Items.h"
 #include "mapeditor/model/ObjectFactory.h"
-#include "mapeditor/model/PlacementPreviews.h"
+#include "mapeditor/model/ObjectPlacer.h"
 #include "mapeditor/model/RubberBand.h"
 #include "mapeditor/model/Units.h"
 
@@ -418,46 +418,52 @@ TEST_F(Placement, FishShoalsNeedWaterAndDoNotOverlap) {
 }
 
 TEST_F(Placement, BridgeToolPlacesBridgesOfThePreviewsOrientation) {
-    CBridgeTool tool;
-    tool.CreatePreview({320, 64}, 2);
-    ASSERT_NE(tool.Preview(), nullptr);
-    EXPECT_EQ(tool.Preview()->tileX, 10);
-    EXPECT_EQ(tool.Preview()->GetOwner(), 2);
-    ASSERT_EQ(tool.Preview()->GetTileRect().Width(), 2);
-    EXPECT_TRUE(tool.LeftButtonDown({12 * 32 + 5, 5 * 32 + 5}, doc));
+    CBridgePlacer tool(64);
+    TPlacementState state;
+    state.player = 2;
+    tool.Activate({320, 64}, state, doc);
+    ASSERT_NE(state.preview, nullptr);
+    EXPECT_EQ(state.preview->tileX, 10);
+    EXPECT_EQ(state.preview->GetOwner(), 2);
+    ASSERT_EQ(state.preview->GetTileRect().Width(), 2);
+    EXPECT_NE(tool.Click({12 * 32 + 5, 5 * 32 + 5}, state, doc), nullptr);
     ASSERT_EQ(doc.objects.size(), 1u);
     EXPECT_EQ(doc.objects[0]->tileX, 11);
     EXPECT_EQ(doc.objects[0]->tileY, 4);
     EXPECT_FALSE(dynamic_cast<CBridge&>(*doc.objects[0]).IsVertical());
     EXPECT_EQ(doc.hints.back(), HINT_OBJECT);
     // Alt held: vertical bridges, here over water.
-    tool.KeyDown(CBridgeTool::kAltKey, {64, 64}, doc);
-    EXPECT_TRUE(dynamic_cast<CBridge&>(*tool.Preview()).IsVertical());
-    EXPECT_TRUE(tool.LeftButtonDown({2 * 32, 2 * 32}, doc));
+    tool.KeyDown(PLACEKEY_ALT, false, {64, 64}, state, doc);
+    EXPECT_TRUE(dynamic_cast<CBridge&>(*state.preview).IsVertical());
+    EXPECT_NE(tool.Click({2 * 32, 2 * 32}, state, doc), nullptr);
     ASSERT_EQ(doc.objects.size(), 2u);
     EXPECT_TRUE(dynamic_cast<CBridge&>(*doc.objects[1]).IsVertical());
-    tool.KeyUp(CBridgeTool::kAltKey, {64, 64}, doc);
-    EXPECT_FALSE(dynamic_cast<CBridge&>(*tool.Preview()).IsVertical());
+    tool.KeyUp(PLACEKEY_ALT, {64, 64}, state, doc);
+    EXPECT_FALSE(dynamic_cast<CBridge&>(*state.preview).IsVertical());
     // Where it does not fit, or when the document refuses it, nothing is placed.
     doc.grid.SetCornerBits(8, 9, 1 << kCornerTreeShift, 0);
-    EXPECT_FALSE(tool.LeftButtonDown({8 * 32, 9 * 32}, doc));
+    EXPECT_EQ(tool.Click({8 * 32, 9 * 32}, state, doc), nullptr);
     doc.refuseAdds = true;
-    EXPECT_FALSE(tool.LeftButtonDown({13 * 32, 12 * 32}, doc));
+    EXPECT_EQ(tool.Click({13 * 32, 12 * 32}, state, doc), nullptr);
     EXPECT_EQ(doc.objects.size(), 2u);
+    tool.Deactivate(state);
+    EXPECT_EQ(state.preview, nullptr);
 }
 
 TEST_F(Placement, FishToolPlacesShoalsWithTheDefaultAmount) {
     SetDefaultFishAmount(777);
-    CFishPatchTool tool;
-    tool.CreatePreview({32, 32});
-    ASSERT_NE(tool.Preview(), nullptr);
-    EXPECT_TRUE(tool.LeftButtonDown({2 * 32 + 1, 2 * 32 + 1}, doc));
+    CFishPatchPlacer tool(115);
+    TPlacementState state;
+    tool.Activate({32, 32}, state, doc);
+    ASSERT_NE(state.preview, nullptr);
+    EXPECT_NE(tool.Click({2 * 32 + 1, 2 * 32 + 1}, state, doc), nullptr);
     ASSERT_EQ(doc.objects.size(), 1u);
     EXPECT_EQ(dynamic_cast<CFishPatch&>(*doc.objects[0]).fishAmount, 777u);
     EXPECT_EQ(doc.objects[0]->tileX, 1);
-    EXPECT_FALSE(tool.LeftButtonDown({2 * 32 + 1, 2 * 32 + 1}, doc)) << "a shoal stands there";
-    EXPECT_FALSE(tool.LeftButtonDown({10 * 32, 10 * 32}, doc)) << "land";
+    EXPECT_EQ(tool.Click({2 * 32 + 1, 2 * 32 + 1}, state, doc), nullptr) << "a shoal stands there";
+    EXPECT_EQ(tool.Click({10 * 32, 10 * 32}, state, doc), nullptr) << "land";
     EXPECT_EQ(doc.objects.size(), 1u);
+    tool.Deactivate(state);
     // The application reads the amount from the resource settings.
     LoadDefaultFishAmount();
     TResourceData data{};
