@@ -300,10 +300,6 @@ void CKingdomsForbiddenPage::OnChoice() {
 bool CKingdomsForbiddenPage::Leave() {
     StoreList();
     UpdateData(TRUE);
-    TKingdomsDialogMemory& memory = KingdomsDialogMemory();
-    memory.category = m_category;
-    memory.forbiddenKingdom = m_kingdom;
-    memory.research = m_research;
     return true;
 }
 
@@ -400,7 +396,6 @@ bool CKingdomsDiplomacyPage::Leave() {
     UpdateData(TRUE);
     m_kingdom = kingdom;
     StoreRows();
-    KingdomsDialogMemory().diplomacyKingdom = m_kingdom;
     return true;
 }
 
@@ -504,6 +499,13 @@ void CKingdomsDlg::OnOK() {
         GotoDlgCtrl(m_pages[KPAGE_AI]->GetDlgItem(kScriptIds[tooLong]));
         return;
     }
-    KingdomsDialogMemory().page = m_page;
+    // The choices shown are remembered for the next time.
+    TKingdomsDialogMemory& memory = KingdomsDialogMemory();
+    memory.page = m_page;
+    const auto& forbidden = static_cast<const CKingdomsForbiddenPage&>(*m_pages[KPAGE_FORBIDDEN]);
+    memory.category = forbidden.m_category;
+    memory.forbiddenKingdom = forbidden.m_kingdom;
+    memory.research = forbidden.m_research;
+    memory.diplomacyKingdom = static_cast<const CKingdomsDiplomacyPage&>(*m_pages[KPAGE_DIPLOMACY]).m_kingdom;
     EndDialog(IDOK);
 }

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 using namespace mfc;
 
@@ -210,6 +211,42 @@ TEST_F(KingdomsDialog, ForbiddenChecksSurviveSwitchingKingdomsAndCategories) {
     EXPECT_FALSE(doc.m_lists[0][LIST_FORBIDDEN_BUILDINGS].empty());
     EXPECT_TRUE(doc.m_lists[1][LIST_FORBIDDEN_BUILDINGS].empty());
     EXPECT_EQ(KingdomsDialogMemory().category, FCAT_BUILDINGS);
+}
+
+TEST_F(KingdomsDialog, TheChoicesShownAreRememberedOnlyOnOK) {
+    const auto choose = [&](bool ok) {
+        Open();
+        Switch(KPAGE_FORBIDDEN);
+        auto& forbidden = *static_cast<CKingdomsForbiddenPage*>(dlg->Page(KPAGE_FORBIDDEN));
+        Click(forbidden, kForbiddenKingdomIds[2]);
+        Click(forbidden, IDC_CATEGORY_FIRST + FCAT_RESEARCHES);
+        Click(forbidden, IDC_RESEARCH_FIRST + 1);
+        Switch(KPAGE_DIPLOMACY);
+        Choose(*dlg->Page(KPAGE_DIPLOMACY), IDC_DIPLOMACY_KINGDOM, 5);
+        if (ok)
+            dlg->OnOK();
+        else
+            dlg->OnCancel();
+        dlg->DestroyWindow();
+    };
+    choose(false);
+    const TKingdomsDialogMemory start;
+    const TKingdomsDialogMemory& memory = KingdomsDialogMemory();
+    EXPECT_EQ(std::make_tuple(memory.page, memory.category, memory.forbiddenKingdom, memory.research,
+                              memory.diplomacyKingdom),
+              std::make_tuple(start.page, start.category, start.forbiddenKingdom, start.research,
+                              start.diplomacyKingdom));
+    choose(true);
+    EXPECT_EQ(std::make_tuple(memory.page, memory.category, memory.forbiddenKingdom, memory.research,
+                              memory.diplomacyKingdom),
+              std::make_tuple(int(KPAGE_DIPLOMACY), int(FCAT_RESEARCHES), 2, 1, 5));
+    // The next dialog opens where this one was left.
+    Open();
+    EXPECT_EQ(dlg->GetPageIndex(), KPAGE_DIPLOMACY);
+    EXPECT_TRUE(dlg->Page(KPAGE_DIPLOMACY)->IsWindowVisible());
+    EXPECT_EQ(static_cast<CKingdomsDiplomacyPage*>(dlg->Page(KPAGE_DIPLOMACY))->m_kingdom, 5);
+    auto& forbidden = *static_cast<CKingdomsForbiddenPage*>(dlg->Page(KPAGE_FORBIDDEN));
+    EXPECT_EQ(forbidden.GetDlgItemText(IDC_CATEGORY_LABEL).Str(), "Researches this kingdom may not make:");
 }
 
 TEST_F(KingdomsDialog, CombosWithoutAChoiceKeepTheStoredBytes) {
