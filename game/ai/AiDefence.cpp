@@ -96,7 +96,7 @@ int PlayerAi::PlanArea(TAiAreaRecord& record, bool mayBuild) {
         area->present[Player].count[kAiTowers] + area->incoming[Player].count[kAiTowers];
     const std::int32_t barracks =
         area->present[Player].count[kAiBarracks] + area->incoming[Player].count[kAiBarracks];
-    const std::uint8_t difficulty = GetAiSessionServices().GetDifficulty();
+    const std::uint8_t difficulty = Difficulty;
     const bool ownHome = area->kind == kAreaHome && area->param == Player;
     std::int32_t wantedTowers = 1;
     if (ownHome)
@@ -135,7 +135,7 @@ int PlayerAi::PlanArea(TAiAreaRecord& record, bool mayBuild) {
 }
 
 int PlayerAi::UpgradeTowers() {
-    const std::uint8_t difficulty = GetAiSessionServices().GetDifficulty();
+    const std::uint8_t difficulty = Difficulty;
     std::uint32_t asked = 0;
     const TAiList towers = Towers;
     for (const TAiListEntry& e : towers) {

@@ -121,7 +121,7 @@ bool PlayerAi::RateArea(TAiAreaRecord& record, bool full) {
     Fold(record.id);
 
     const std::int32_t mapSize = GetMapSize();
-    const std::uint8_t difficulty = GetAiSessionServices().GetDifficulty();
+    const std::uint8_t difficulty = Difficulty;
     record.HomeDistance = DistancePointRect(PackPoint(HomeX, HomeY), area->rect);
     const std::int32_t d = record.HomeDistance;
     const std::uint32_t own = manager->Strength(Player).Sum(kAiMaskMilUnits);

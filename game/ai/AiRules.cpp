@@ -41,7 +41,6 @@ enum : DWORD {
     kRuleGroupClose = 0x80,
 };
 
-constexpr std::uint32_t kCreateFirstDelay = 4000;
 // How deep NOT conditions may nest before the chain counts as broken.
 constexpr int kMaxNotDepth = 16;
 constexpr std::int32_t kRandomTag = 0x4149;
@@ -211,7 +210,7 @@ int PlayerAi::EvaluateCondition(DWORD c) {
         case AICOND_CIV:
             return Civilisation == cond.argument ? 1 : 0;
         case AICOND_DIFFICULTY:
-            return GetAiSessionServices().GetDifficulty() >= cond.argument ? 1 : 0;
+            return Difficulty >= cond.argument ? 1 : 0;
         case AICOND_ENEMY:
         case AICOND_ALLY: {
             const std::uint32_t mask = cond.type == AICOND_ENEMY ? 16 : 64;
@@ -602,6 +601,8 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
             producer = FindIdleProducer(producerClass);
         if (!producer)
             return nullptr;
+        // The producer's program goes in through GiveUnitProgram with the
+        // programs' default priority (4000), as every order of the AI does.
         if (!GiveUnitProgram(producer, MakeCreateProgram(classId, kCmdCreate), producer->tileX,
                              producer->tileY, nullptr))
             return nullptr;
@@ -612,7 +613,6 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
                 spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
             treasury->SpendAll(spend);
         }
-        (void)kCreateFirstDelay;
         return producer;
     }
     case 2:

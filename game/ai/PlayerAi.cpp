@@ -188,9 +188,14 @@ int IsSameTask(CWVisualObject* a, CWVisualObject* b) {
 
 PlayerAi::PlayerAi() {
     SetSaveType(kSaveTypePlayerAi);
-    NextAttackTime = GetAiSessionServices().GetDifficulty() == 0 ? kAiEasyPeaceMs : 0;
+    SetDifficulty(GetAiSessionServices().GetDifficulty());
     if (const CLandAnalysis* land = GetLandAnalysis())
         Regions.resize(land->GetRegionCount());
+}
+
+void PlayerAi::SetDifficulty(std::uint8_t difficulty) {
+    Difficulty = std::min<std::uint8_t>(difficulty, 2);
+    NextAttackTime = Difficulty == 0 ? kAiEasyPeaceMs : 0;
 }
 
 PlayerAi::~PlayerAi() {
@@ -282,7 +287,8 @@ std::uint32_t PlayerAi::OnMessage(TCmdThread* thread) {
     if (HomeKnown && AiActive())
         ThinkStep();
     EndAiThink();
-    return AiThinkPeriod();
+    return Difficulty == GetAiSessionServices().GetDifficulty() ? AiThinkPeriod()
+                                                                : ThinkPeriodForDifficulty(Difficulty);
 }
 
 void PlayerAi::StartPlanners() {

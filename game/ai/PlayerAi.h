@@ -267,6 +267,11 @@ public:
     std::uint8_t Phase = 0;
     std::uint32_t Checksum = 0;
     std::uint32_t NextAttackTime = 0;
+    // The difficulty the planners play at (0 easy, 1 normal, 2 hard): the
+    // game's setting when the AI is made. A duel of unequal computer players
+    // sets it per kingdom before the game runs (SetDifficulty).
+    std::uint8_t Difficulty = 1;
+    void SetDifficulty(std::uint8_t difficulty);
     std::uint8_t ResourceOrder[4] = {0, 1, 2, 3};
     std::uint16_t WantedDiggers[4] = {};
     std::uint8_t ResourceUnavailable[4] = {};

@@ -353,7 +353,7 @@ std::uint32_t BlockStrength(AiManager& manager, const TMapBlock* block, std::uin
 }
 
 std::uint32_t GeneralStep(PlayerAi& ai, CWVisualObject& unit) {
-    if (!Has(unit, kAiObjMilitary) || GetAiSessionServices().GetDifficulty() == 0)
+    if (!Has(unit, kAiObjMilitary) || ai.Difficulty == 0)
         return 0;
     AiManager* manager = TheAiManager();
     if (!manager || !unit.mapBlock)

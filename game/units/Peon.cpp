@@ -28,6 +28,7 @@
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/ProgramNames.h"
 #include "game/objects/world/AreaQueries.h"
 #include "game/objects/world/GameMap.h"
@@ -179,7 +180,14 @@ void SetMilkingServices(CMilkingServices* services) {
 TShortPoint GetChopCell(const TShortRect& rect) {
     if (rect.right == rect.left || rect.bottom == rect.top)
         return TShortPoint{rect.left, rect.top};
-    return TShortPoint{static_cast<std::int16_t>(rect.left + 1), static_cast<std::int16_t>(rect.top + 1)};
+    // The walk to a tree on the map's left or top edge clamps the rectangle
+    // around it to the map, two cells wide from column (row) 0: the tree is
+    // then on the edge itself, not right (below) of the corner, where the
+    // peon would look for it for ever.
+    const bool clippedLeft = rect.left == 0 && rect.right == 1;
+    const bool clippedTop = rect.top == 0 && rect.bottom == 1;
+    return TShortPoint{static_cast<std::int16_t>(clippedLeft ? 0 : rect.left + 1),
+                       static_cast<std::int16_t>(clippedTop ? 0 : rect.top + 1)};
 }
 
 bool IsStandingTree(std::int32_t x, std::int32_t y) {
@@ -196,8 +204,15 @@ std::uint8_t ChopTree(std::int32_t x, std::int32_t y) {
         wood = static_cast<std::uint8_t>(wood - 1);
     SetCornerWood(x, y, wood);
     if (wood == 0)
-        if (TMapCell* cell = GetMapCell(x, y))
+        if (TMapCell* cell = GetMapCell(x, y)) {
             cell->word |= kCellHeightWaived;
+            // The felled tree's cell is open land now: it joins the land
+            // region around it, so that the computer players' reach tests
+            // still see a peon that stands there (else it could be sent
+            // nowhere for the rest of the game).
+            if (CLandAnalysis* land = GetLandAnalysis())
+                land->FreeCell(x, y);
+        }
     return wood;
 }
 

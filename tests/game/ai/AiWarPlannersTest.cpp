@@ -209,6 +209,35 @@ TEST_F(AiWarPlannersTest, AreaBuildingWishesByDifficulty) {
     }
 }
 
+// In a game of one difficulty each computer player may be set to its own
+// (a duel of unequal players): its planners, its pace of attacks and its
+// think period follow its own, not the game's.
+TEST_F(AiWarPlannersTest, AComputerPlayerSetToItsOwnDifficultyPlansByIt) {
+    PlayerAi& ai = Ai(1);
+    EXPECT_EQ(ai.Difficulty, 1);
+    EXPECT_EQ(ai.NextAttackTime, 0u);
+    ai.SetDifficulty(0);
+    EXPECT_EQ(ai.NextAttackTime, kAiEasyPeaceMs);
+    ai.SetDifficulty(9); // out of range: the hardest
+    EXPECT_EQ(ai.Difficulty, 2);
+    EXPECT_EQ(ai.NextAttackTime, 0u);
+    EXPECT_EQ(m_services.difficulty, 1);
+    // Only the hard planner wishes for an outpost once the home has its
+    // towers and barracks.
+    TAiArea* home = Area(kAreaHome, 1, {0, 0, 23, 23});
+    ASSERT_NE(home, nullptr);
+    home->present[1].count[kAiTowers] = 10;
+    home->present[1].count[kAiBarracks] = 2;
+    TAiAreaRecord* record = ai.AreaRecord(home->id);
+    ai.RateArea(*record, true);
+    EXPECT_EQ(ai.PlanArea(*record, false), 0);
+    std::int32_t outpost[4] = {};
+    ai.GetCost(kAiKindOutpost, outpost);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(ai.Demand[4][r], outpost[r]) << r;
+    m_manager->DeleteArea(home);
+}
+
 // The script compiler's tests put the class names back to the built-in
 // ones; the names that the starter definitions added (the tower upgrades
 // among them) are given back here.

@@ -1,7 +1,9 @@
 // Computer kingdoms at war in whole games on the hard difficulty: in "Eight
 // Realms" their military planners march their armies into the homes of the
 // others, alike in two runs; in "Two Isles" a kingdom takes its swordsmen
-// over the strait on its ship.
+// over the strait on its ship; in "Two Camps" a kingdom builds up from its
+// camp, trains an army and destroys a kingdom that does nothing, alike in
+// two processes.
 #include "game/ai/AiManager.h"
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
@@ -11,10 +13,17 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/TempFolder.h"
+#include "tools/aiduel/AiDuel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -125,6 +134,62 @@ TEST(ComputerWarGameTest, AKingdomTakesItsSwordsmenOverTheStraitByShip) {
     const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(1) : nullptr;
     ASSERT_NE(ai, nullptr);
     EXPECT_GT(ai->ForcesSent, 0u);
+}
+
+// A hard computer kingdom against one that nobody plays, on "Two Camps",
+// from the camps alone: it has to gather, build, train and attack.
+constexpr std::uint32_t kDefeatWithinMs = 40 * kMinute;
+constexpr const char* kDuelVariable = "QUOR_DUEL_RESULT";
+
+TDuelResult PlayAgainstIdle() {
+    TDuelSettings settings;
+    settings.map = "Two Camps";
+    settings.difficulties = {2, kDuelIdle};
+    settings.limitMs = kDefeatWithinMs;
+    return PlayDuel(settings);
+}
+
+std::string DuelText(const TDuelResult& r) {
+    std::ostringstream out;
+    out << r.winner << ' ' << r.firstDestroyed << ' ' << r.firstDestroyedMs << ' ' << r.playedMs << ' '
+        << r.digest;
+    for (const TDuelKingdom& k : r.kingdoms)
+        out << ' ' << k.units << '/' << k.buildings << '/' << k.groupsSent;
+    return out.str();
+}
+
+// Run by the test below in a second process of this program: writes what
+// the game gave to the file the environment names.
+TEST(ComputerWarGameTest, SecondProcess) {
+    const char* out = std::getenv(kDuelVariable);
+    if (!out)
+        GTEST_SKIP() << "run by AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoProcesses";
+    std::ofstream(out) << DuelText(PlayAgainstIdle());
+}
+
+TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoProcesses) {
+    if (std::getenv(kDuelVariable))
+        GTEST_SKIP();
+    CTempFolder folder;
+    const std::string path = folder.Dir() + "duel.txt";
+    // This very program, started again.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kDuelVariable) + "='" + path + "' '" + self +
+                                "' --gtest_filter=ComputerWarGameTest.SecondProcess >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const TDuelResult result = PlayAgainstIdle();
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.firstDestroyed, 2) << "after " << DuelClock(result.playedMs);
+    EXPECT_EQ(result.winner, 1);
+    EXPECT_LE(result.firstDestroyedMs, kDefeatWithinMs);
+    ASSERT_EQ(result.kingdoms.size(), 2u);
+    EXPECT_GT(result.kingdoms[0].groupsSent, 0u);
+    EXPECT_GT(result.kingdoms[0].soldiers, 0u);
+    std::ifstream in(path);
+    std::stringstream other;
+    other << in.rdbuf();
+    EXPECT_EQ(other.str(), DuelText(result));
 }
 
 } // namespace

@@ -219,13 +219,17 @@ TEST_F(PeonTest, ALoadIsStoredAsItsResourceAndShowsItsOwnCarryPicture) {
 
 // ---- Chopping ----
 
-TEST(PeonChopCellTest, TheTreeIsRightBelowTheCornerUnlessTheRectangleIsOneCellWide) {
+TEST(PeonChopCellTest, TheTreeIsRightBelowTheCornerUnlessTheRectangleIsOneCellWideOrClampedAtTheEdge) {
     struct TCase {
         TShortRect rect;
         TShortPoint cell;
     };
-    for (const TCase& c : {TCase{{9, 9, 11, 11}, {10, 10}}, TCase{{9, 9, 9, 11}, {9, 9}},
-                           TCase{{9, 9, 11, 9}, {9, 9}}, TCase{{4, 7, 4, 7}, {4, 7}}}) {
+    for (const TCase& c :
+         {TCase{{9, 9, 11, 11}, {10, 10}}, TCase{{9, 9, 9, 11}, {9, 9}}, TCase{{9, 9, 11, 9}, {9, 9}},
+          TCase{{4, 7, 4, 7}, {4, 7}},
+          // A tree on the left or top edge of the map: the walk there
+          // clamped its rectangle to two cells from column (row) 0.
+          TCase{{0, 11, 1, 13}, {0, 12}}, TCase{{5, 0, 7, 1}, {6, 0}}, TCase{{0, 0, 1, 1}, {0, 0}}}) {
         const TShortPoint cell = GetChopCell(c.rect);
         EXPECT_EQ(cell.x, c.cell.x);
         EXPECT_EQ(cell.y, c.cell.y);

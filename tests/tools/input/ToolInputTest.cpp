@@ -122,6 +122,19 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
          "does not exist"},
         {"content: a file as program folder", QUOR_CONTENT_PROGRAM, "\"{dir}/text.txt\" \"{dir}/folder\"",
          "is a file"},
+        {"aiduel: no kingdoms", QUOR_AIDUEL_PROGRAM, "", "give one difficulty for each kingdom"},
+        {"aiduel: one kingdom", QUOR_AIDUEL_PROGRAM, "2", "give one difficulty for each kingdom"},
+        {"aiduel: nine kingdoms", QUOR_AIDUEL_PROGRAM, "0 0 0 0 0 0 0 0 0", "give one difficulty"},
+        {"aiduel: a difficulty too high", QUOR_AIDUEL_PROGRAM, "3 0", "is not a difficulty"},
+        {"aiduel: a word for a difficulty", QUOR_AIDUEL_PROGRAM, "hard brave", "is not a difficulty"},
+        {"aiduel: no games", QUOR_AIDUEL_PROGRAM, "--games 0 2 0", "out of range"},
+        {"aiduel: a text count", QUOR_AIDUEL_PROGRAM, "--games many 2 0", "is not a number"},
+        {"aiduel: a seed too large", QUOR_AIDUEL_PROGRAM, "--seed 99999999 2 0", "out of range"},
+        {"aiduel: no minutes", QUOR_AIDUEL_PROGRAM, "--minutes 0 2 0", "out of range"},
+        {"aiduel: a missing value", QUOR_AIDUEL_PROGRAM, "2 0 --map", "needs a value"},
+        {"aiduel: an unknown option", QUOR_AIDUEL_PROGRAM, "--fast 2 0", "unknown option"},
+        {"aiduel: a map that is not there", QUOR_AIDUEL_PROGRAM, "--games 1 --map Nowhere 2 0",
+         "does not start"},
     };
     for (const TCase& c : cases) {
         const TRun run = RunTool(c.program, Expand(c.arguments, tmp.Path().string()));
@@ -136,8 +149,8 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
 
 // Help is asked for, not a mistake: it goes to standard output with status 0.
 TEST(ToolInput, HelpIsAnswered) {
-    for (const char* program :
-         {QUORPACK_PROGRAM, QUOR_RLEWRITE_PROGRAM, QUOR_DDVMAKE_PROGRAM, QUOR_CONTENT_PROGRAM}) {
+    for (const char* program : {QUORPACK_PROGRAM, QUOR_RLEWRITE_PROGRAM, QUOR_DDVMAKE_PROGRAM,
+                                QUOR_CONTENT_PROGRAM, QUOR_AIDUEL_PROGRAM}) {
         const TRun run = RunTool(program, "--help");
         EXPECT_EQ(run.status, 0) << program;
         EXPECT_NE(run.output.find("usage"), std::string::npos) << program << ": " << run.output;

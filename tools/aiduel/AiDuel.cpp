@@ -1,0 +1,150 @@
+#include "tools/aiduel/AiDuel.h"
+
+#include "game/ai/AiManager.h"
+#include "game/ai/PlayerAi.h"
+#include "game/objects/core/GameRandom.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/Treasury.h"
+#include "game/objects/object/VisualObject.h"
+#include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
+#include "tests/support/HeadlessGame.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// The game is looked at once a second of game time.
+constexpr std::uint32_t kStepMs = 1000;
+constexpr std::uint32_t kTraceMs = 60 * 1000;
+
+bool IsDestroyed(CHeadlessGame& game, int k) {
+    const tagPlayerSetup* setup = GetPlayerSetup(k);
+    if (setup && setup->defeated)
+        return true;
+    return game.Units(static_cast<std::uint8_t>(k)).empty() &&
+           game.Buildings(static_cast<std::uint8_t>(k)).empty();
+}
+
+void Count(CHeadlessGame& game, std::vector<TDuelKingdom>& kingdoms) {
+    for (std::size_t i = 0; i < kingdoms.size(); ++i) {
+        const auto k = static_cast<std::uint8_t>(i + 1);
+        TDuelKingdom& kingdom = kingdoms[i];
+        kingdom.units = static_cast<std::uint32_t>(game.Units(k).size());
+        kingdom.soldiers = static_cast<std::uint32_t>(game.Soldiers(k).size());
+        kingdom.buildings = static_cast<std::uint32_t>(game.Buildings(k).size());
+        const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr;
+        kingdom.groupsSent = ai ? ai->ForcesSent : 0;
+        for (int r = 0; r < 4; ++r) {
+            kingdom.diggers[r] = ai ? static_cast<std::uint32_t>(ai->Diggers[r].size()) : 0;
+            kingdom.wanted[r] = ai ? ai->WantedDiggers[r] : 0;
+        }
+        kingdom.builders = ai ? static_cast<std::uint32_t>(ai->Builders.size()) : 0;
+        kingdom.freePeons = ai ? static_cast<std::uint32_t>(ai->FreePeons.size()) : 0;
+        if (const CTreasury* treasury = GetKingdomTreasury(k))
+            for (int r = 0; r < 4; ++r)
+                kingdom.resources[r] = treasury->GetAvailable(r);
+        std::map<std::uint16_t, std::uint32_t> kinds;
+        for (const CWVisualObject* o : game.Units(k))
+            ++kinds[static_cast<std::uint16_t>(o->GetClassId())];
+        for (const CWVisualObject* o : game.Buildings(k))
+            ++kinds[static_cast<std::uint16_t>(o->GetClassId())];
+        kingdom.kinds.assign(kinds.begin(), kinds.end());
+    }
+}
+
+// The state the random sequence starts from for a seed: never 0, which
+// the generator would never leave.
+std::uint32_t SeedState(std::uint32_t seed) {
+    const std::uint32_t state = kGameRandomSeed ^ (seed * 2654435761u);
+    return state != 0 ? state : kGameRandomSeed;
+}
+
+} // namespace
+
+std::string DuelClock(std::uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u", ms / 60000, ms / 1000 % 60);
+    return text;
+}
+
+TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace) {
+    TDuelResult result;
+    const int players = static_cast<int>(settings.difficulties.size());
+    if (players < 2 || players > 8) {
+        result.error = "a game needs 2 to 8 kingdoms";
+        return result;
+    }
+    CHeadlessGame game(players);
+    if (!game.IsReady()) {
+        result.error = "the starter content is missing";
+        return result;
+    }
+    game.SetKeepHistory(false);
+    // The game's own setting is that of the first kingdom the computer plays;
+    // each computer player then gets its own.
+    TGameSessionState& session = GetGameSessionState();
+    const std::uint8_t oldDifficulty = session.difficulty;
+    for (int k = 1; k <= players; ++k) {
+        const int d = settings.difficulties[static_cast<std::size_t>(k - 1)];
+        if (d == kDuelIdle)
+            continue;
+        GetPlayerSetup(k)->controller = kControllerComputer;
+        if (session.difficulty == oldDifficulty)
+            session.difficulty = static_cast<std::uint8_t>(d);
+    }
+    if (game.StartMap(settings.map.c_str()) != 0) {
+        session.difficulty = oldDifficulty;
+        result.error = "the starter map \"" + settings.map + "\" does not start";
+        return result;
+    }
+    result.started = true;
+    for (int k = 1; k <= players; ++k) {
+        const int d = settings.difficulties[static_cast<std::size_t>(k - 1)];
+        if (PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr; ai && d != kDuelIdle)
+            ai->SetDifficulty(static_cast<std::uint8_t>(d));
+    }
+    if (settings.seed != 0)
+        SetGameRandomState(SeedState(settings.seed));
+
+    result.kingdoms.assign(static_cast<std::size_t>(players), TDuelKingdom());
+    const std::uint32_t start = GetSessionGameTime();
+    std::uint32_t nextTrace = kTraceMs;
+    int standing = players;
+    while (true) {
+        const std::uint32_t before = GetSessionGameTime();
+        game.RunFor(kStepMs);
+        const std::uint32_t now = GetSessionGameTime();
+        result.playedMs = now - start;
+        for (int k = 1; k <= players; ++k) {
+            TDuelKingdom& kingdom = result.kingdoms[static_cast<std::size_t>(k - 1)];
+            if (kingdom.destroyedMs != 0 || !IsDestroyed(game, k))
+                continue;
+            kingdom.destroyedMs = result.playedMs;
+            --standing;
+            if (result.firstDestroyed == 0) {
+                result.firstDestroyed = k;
+                result.firstDestroyedMs = result.playedMs;
+            }
+        }
+        if (trace && result.playedMs >= nextTrace) {
+            Count(game, result.kingdoms);
+            trace(result.playedMs, result.kingdoms);
+            nextTrace += kTraceMs;
+        }
+        // The game has stopped when its time no longer moves.
+        if ((settings.stopAtFirst && result.firstDestroyed != 0) || standing <= 1 ||
+            result.playedMs >= settings.limitMs || now == before)
+            break;
+    }
+    Count(game, result.kingdoms);
+    if (players == 2 && result.firstDestroyed != 0)
+        result.winner = 3 - result.firstDestroyed;
+    result.digest = CHeadlessGame::WorldDigest();
+    for (int k = 1; k <= players; ++k)
+        if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr)
+            result.digest = result.digest * 31 + ai->Checksum;
+    session.difficulty = oldDifficulty;
+    return result;
+}
