@@ -418,7 +418,8 @@ TEST_F(MapView, AStartToolChosenWithNoOwnerCurrentWorksForPlayerOne) {
 // waits off the map while the cursor is outside the view, takes the player
 // of the digit keys, and a right click returns to the select tool.
 TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
-    ASSERT_EQ(FindToolById(kUnitClass), nullptr);
+    // The base tool stands in for whatever tool the class has.
+    std::erase_if(ToolList(), [](const auto& tool) { return tool->GetID() == kUnitClass; });
     ToolList().push_back(std::make_unique<CQuorTool>(kUnitClass));
     view->SendCommand(ID_TOOL_SELECT);
     view->ReleaseTool();
@@ -462,6 +463,9 @@ TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
 // The palette's messages release the current tool and keep what they carry
 // for the tool of their id; the area page's message keeps its rectangle.
 TEST_F(MapView, PaletteMessagesKeepWhatTheyCarry) {
+    // Without tools the messages only keep their values.
+    view->ReleaseTool();
+    DestroyTools();
     CObjectPaletteEntry entry;
     struct TCase {
         UINT message;
