@@ -68,6 +68,7 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.OnInitialUpdate();
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
+    m_wndView.SetFocus();
     UpdateTitle();
     m_wndView.Invalidate();
 }

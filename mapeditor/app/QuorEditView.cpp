@@ -527,7 +527,11 @@ BOOL CQuorEditView::OnSetCursor(mfc::CWnd* wnd, UINT hitTest, UINT message) {
             CursorLeft();
         }
     }
-    return CScrollView::OnSetCursor(wnd, hitTest, message);
+    if (CScrollView::OnSetCursor(wnd, hitTest, message))
+        return TRUE;
+    // The view's own cursor.
+    mfc::SetCursor(mfc::LoadStandardCursor(mfc::IDC_ARROW));
+    return TRUE;
 }
 
 void CQuorEditView::CursorLeft() {

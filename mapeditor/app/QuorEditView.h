@@ -133,6 +133,10 @@ public:
     // shown or hidden; drawing it twice takes it away again.
     void DrawFocusBand(const mfc::CRect& rect);
     bool HasFocusBand() const { return m_bandShown; }
+    void HideFocusBand() {
+        if (m_bandShown)
+            DrawFocusBand(m_band);
+    }
     const mfc::CRect& FocusBand() const { return m_band; }
 
     // The map view of the program (the last one made that still lives);

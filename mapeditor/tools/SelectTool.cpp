@@ -171,6 +171,7 @@ void CSelectTool::OnLButtonUp(CQuorEditView* view, UINT flags, int x, int y) {
             mfc::CRect old(state.pressPoint.x, state.pressPoint.y, state.lastPoint.x, state.lastPoint.y);
             old.NormalizeRect();
             view->DrawFocusBand(old);
+            view->HideFocusBand();
             for (CVisualObj* obj : sel.selected)
                 view->InvalidateObject(obj);
             if (!additive)
@@ -183,7 +184,7 @@ void CSelectTool::OnLButtonUp(CQuorEditView* view, UINT flags, int x, int y) {
                 view->InvalidateObject(obj);
             additive = false;
             banding = false;
-            ShowCursor(IDC_SELECT_OVER);
+            UpdateCursor(view);
         }
     }
     CQuorTool::OnLButtonUp(view, flags, x, y);
@@ -298,8 +299,7 @@ void CSelectTool::Cancel(CQuorEditView* view) {
     DeleteCopies();
     moveMode = false;
     copyMode = false;
-    if (view != nullptr)
-        SetCursor(view, mfc::HTCLIENT);
+    UpdateCursor(view);
 }
 
 LRESULT CSelectTool::OnKeyDown(CQuorEditView* view, UINT key, UINT repeat, UINT keyFlags) {
@@ -310,12 +310,12 @@ LRESULT CSelectTool::OnKeyDown(CQuorEditView* view, UINT key, UINT repeat, UINT 
     case VKEY_CONTROL:
         if (!moveMode)
             copyMode = true;
-        SetCursor(view, mfc::HTCLIENT);
+        UpdateCursor(view);
         break;
     case VKEY_ALT:
         if (!copyMode)
             moveMode = true;
-        SetCursor(view, mfc::HTCLIENT);
+        UpdateCursor(view);
         break;
     case VKEY_ESCAPE:
         Cancel(view);
@@ -364,6 +364,11 @@ void CSelectTool::CycleFrames(CQuorEditView* view, bool next) {
         doc->SetModifiedFlag();
         doc->UpdateAllViews(HINT_SELECTION, nullptr);
     }
+}
+
+void CSelectTool::UpdateCursor(CQuorEditView* view) {
+    if (view != nullptr && !SetCursor(view, mfc::HTCLIENT))
+        mfc::SetCursor(mfc::LoadStandardCursor(mfc::IDC_ARROW));
 }
 
 bool CSelectTool::SetCursor(CQuorEditView* view, UINT hitTest) {

@@ -56,6 +56,9 @@ public:
 
 private:
     void DeleteCopies();
+    // The cursor for where the mouse is now (the view's own where the tool
+    // has none).
+    void UpdateCursor(CQuorEditView* view);
     // Places the copies at the release point: all of them, or none.
     void PlaceCopies(CQuorEditView* view, UINT flags, int x, int y);
 

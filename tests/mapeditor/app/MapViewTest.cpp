@@ -411,6 +411,52 @@ TEST_F(MapView, AStartToolChosenWithNoOwnerCurrentWorksForPlayerOne) {
     EXPECT_EQ(doc->GetStartLocation(1)->tileY, size - 1);
 }
 
+// The base behaviour every tool inherits, on a plain tool of a unit class
+// holding a preview: the preview follows the cursor centred on its tile,
+// waits off the map while the cursor is outside the view, takes the player
+// of the digit keys, and a right click returns to the select tool.
+TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
+    ASSERT_EQ(FindToolById(kUnitClass), nullptr);
+    ToolList().push_back(std::make_unique<CQuorTool>(kUnitClass));
+    view->SendCommand(ID_TOOL_SELECT);
+    view->ReleaseTool();
+    EditState().currentToolId = kUnitClass;
+    view->MakeToolCurrent(nullptr);
+    ASSERT_EQ(EditState().currentTool, FindToolById(kUnitClass));
+    CVisualObj* preview = CreateMapObject(Record(kUnitClass, 0, 0, 1), FindObjectDef(kUnitClass, 1));
+    ASSERT_NE(preview, nullptr);
+    EditState().currentObject.reset(preview);
+    const TEditRect footprint = preview->GetTileRect();
+
+    Mouse(QEvent::MouseMove, Qt::NoButton, TileCentre(10, 7));
+    EXPECT_EQ(preview->tileX, 10 - footprint.Width() / 2);
+    EXPECT_EQ(preview->tileY, 7 - footprint.Height() / 2);
+    EXPECT_EQ(EditState().lastPoint, mfc::CPoint(TileCentre(10, 7).x(), TileCentre(10, 7).y()));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->GetWidget(), &leave);
+    EXPECT_EQ(preview->tileX, kPreviewParkTile);
+    EXPECT_EQ(preview->tileY, kPreviewParkTile);
+    Mouse(QEvent::MouseMove, Qt::NoButton, TileCentre(12, 7));
+    EXPECT_EQ(preview->tileX, 12 - footprint.Width() / 2);
+
+    // A unit preview takes the player of a digit key; 0 means no owner.
+    Press(Qt::Key_4);
+    EXPECT_EQ(EditState().currentPlayer, 4);
+    EXPECT_EQ(preview->GetOwner(), 4);
+    Press(Qt::Key_0);
+    EXPECT_EQ(EditState().currentPlayer, kNoOwnerPlayer);
+    // Alt reaches only the default handling of this tool.
+    Key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    Key(QEvent::KeyRelease, Qt::Key_Alt);
+
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, TileCentre(12, 7));
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, TileCentre(12, 7));
+    mfc::AfxPumpPendingMessages();
+    EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
+    EXPECT_EQ(EditState().currentObject, nullptr) << "the preview goes with its tool";
+}
+
 TEST_F(MapView, UpdateHintsNameTheirMapRectangles) {
     CVisualObj* unit = Unit(4, 4);
     ASSERT_NE(unit, nullptr);
