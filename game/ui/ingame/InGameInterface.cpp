@@ -1,5 +1,6 @@
 #include "game/ui/ingame/InGameInterface.h"
 
+#include "game/ai/AiStatistics.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/OSWindow.h"
@@ -7,6 +8,7 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
+#include "game/ui/ingame/BuildingHotkeys.h"
 #include "game/session/SavedGameModules.h"
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
@@ -239,6 +241,7 @@ void CGameInterface::CreateMainView() {
     TRect rect = desktop->Rect();
     GetHudViewRect(rect);
     CreateHotkeyWindow(desktop);
+    InstallBuildingHotkeys();
     auto* view = new CGameView(desktop, &rect);
     view->SetHintText(nullptr, -1);
     view->SetNoticeText(nullptr, -1);
@@ -321,6 +324,9 @@ void InstallInGameInterface() {
         hooks.browseNotifications = BrowseNotificationsByKey;
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
+    // The end of the computer players at the end of a game takes the
+    // building hotkeys away.
+    SetAiGameEndHook(RemoveBuildingHotkeys);
     InstallInterfaceStartup();
 }
 
@@ -334,6 +340,8 @@ void RemoveInGameInterface() {
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, nullptr, nullptr, nullptr});
     if (s.toolkitInstalled && &GetToolkitInterfaceServices() == &s.toolkit)
         SetToolkitInterfaceServices(nullptr);
+    SetAiGameEndHook(nullptr);
+    RemoveBuildingHotkeys();
     DestroyHotkeyWindow();
     RemoveAllHotkeyGroups();
     s.viewInstalled = s.uiInstalled = s.chunkInstalled = s.toolkitInstalled = false;
