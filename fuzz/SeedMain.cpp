@@ -425,6 +425,8 @@ void AiSeeds(const fs::path& content) {
                     }
                     FreeMemory(saved.data);
                 }
+                if (std::string(name) == "random.ais")
+                    Seed("aiplayer", "player-with-script.bin", MakeAiPlayerFuzzSeed(container, length));
                 FreeMemory(container);
             }
         } catch (const CFatalError& e) {
@@ -468,6 +470,7 @@ void ProgramSeeds() {
 // The AI manager's areas of a small map.
 void AiAreasSeeds() {
     Seed("aiareas", "areas.bin", MakeAiAreasFuzzSeed());
+    Seed("aiplayer", "player.bin", MakeAiPlayerFuzzSeed(nullptr, 0));
 }
 
 // The saved land analysis of a small map and an area search stopped

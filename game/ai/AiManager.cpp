@@ -5,12 +5,14 @@
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiScriptCompiler.h"
 #include "game/ai/AiSessionServices.h"
+#include "game/ai/AiStatistics.h"
 #include "game/ai/CompiledAiScript.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ai/UnitAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/Deposits.h"
 #include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -1032,10 +1034,53 @@ void AiManager::Save(CSaveWriter& writer) {
     }
     for (PlayerAi* ai : m_ai) {
         std::uint8_t id[4];
-        StoreLE32(id, ai && writer.IsRegistering() ? writer.AddSaveChunk(ai, 25) : 0);
+        StoreLE32(id, ai && writer.IsRegistering()
+                          ? writer.AddSaveChunk(static_cast<const CTimedObject*>(ai), kSaveTypePlayerAi)
+                          : 0);
         writer.WriteSaveField(id, 4);
     }
+    WriteSaveU32(writer, AiThinkPeriod());
+    SaveAiReachCache(writer);
+    // The orders of the neighbour lists and of the blocks' area lists: they
+    // come from the order in which the areas were made, which the slots do
+    // not keep, and the hooks walk them in that order.
+    for (const TAiArea* area : m_areas) {
+        if (!area)
+            continue;
+        WriteSaveU16(writer, static_cast<std::uint16_t>(area->neighbours.size()));
+        for (std::uint16_t id : area->neighbours)
+            WriteSaveU16(writer, id);
+    }
+    WriteSaveU32(writer, static_cast<std::uint32_t>(m_blockAreas.size()));
+    for (const std::vector<std::uint16_t>& ids : m_blockAreas) {
+        WriteSaveU16(writer, static_cast<std::uint16_t>(ids.size()));
+        for (std::uint16_t id : ids)
+            WriteSaveU16(writer, id);
+    }
 }
+
+namespace {
+
+// Reads a list of area ids in its saved order in place of `list`: false for
+// an id past the last slot. A neighbour list is taken as it was: an id left
+// behind by an area that went stays (every use looks an id up), as in the
+// game that was saved.
+bool ReadAreaOrder(CSaveReader& reader, std::vector<std::uint16_t>& list) {
+    const std::uint16_t count = ReadSaveU16(reader);
+    if (reader.Failed())
+        return false;
+    std::vector<std::uint16_t> saved;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t id = ReadSaveU16(reader);
+        if (reader.Failed() || id > kAiMaxAreas)
+            return false;
+        saved.push_back(id);
+    }
+    list = std::move(saved);
+    return true;
+}
+
+} // namespace
 
 bool AiManager::Load(CSaveReader& reader) {
     for (TAiStrength& s : m_strength)
@@ -1104,14 +1149,51 @@ bool AiManager::Load(CSaveReader& reader) {
         if (!reader.ReadSaveField(id, 4))
             return false;
         const std::uint32_t stored = LoadLE32(id);
-        if (stored != 0 && reader.IsRemapping())
-            m_ai[k] = static_cast<PlayerAi*>(reader.GetSavedObject(stored));
+        if (stored == 0 || !reader.IsRemapping())
+            continue;
+        // Each slot names that kingdom's own computer player, once.
+        if (reader.GetSavedType(stored) != kSaveTypePlayerAi)
+            return false;
+        void* restored = reader.GetSavedObject(stored);
+        if (!restored)
+            return false;
+        auto* ai = static_cast<PlayerAi*>(static_cast<CTimedObject*>(restored));
+        for (int other = 0; other < k; ++other)
+            if (m_ai[other] == ai)
+                return false;
+        m_ai[k] = ai;
+        if (ai->Player != k)
+            return false;
     }
-    for (PlayerAi* ai : m_ai)
-        if (ai)
-            for (std::uint16_t areaId : ai->AreaChain)
-                if (TAiArea* area = GetArea(areaId))
-                    area->aiRecords[ai->Player] = true;
+    const std::uint32_t period = ReadSaveU32(reader);
+    if (reader.Failed() || period == 0 || !LoadAiReachCache(reader))
+        return false;
+    for (TAiArea* area : m_areas)
+        if (area && !ReadAreaOrder(reader, area->neighbours))
+            return false;
+    const std::uint32_t blocks = ReadSaveU32(reader);
+    if (reader.Failed() || blocks != m_blockAreas.size())
+        return false;
+    // A block lists exactly the areas that cover it (the areas were
+    // registered with their blocks above): only the order is taken.
+    for (std::vector<std::uint16_t>& ids : m_blockAreas) {
+        const std::vector<std::uint16_t> covering = ids;
+        if (!ReadAreaOrder(reader, ids) ||
+            !std::is_permutation(ids.begin(), ids.end(), covering.begin(), covering.end()))
+            return false;
+    }
+    // Every area a computer player keeps a record of must exist, once.
+    for (PlayerAi* ai : m_ai) {
+        if (!ai)
+            continue;
+        for (std::uint16_t areaId : ai->AreaChain) {
+            TAiArea* area = GetArea(areaId);
+            if (!area || area->aiRecords[ai->Player])
+                return false;
+            area->aiRecords[ai->Player] = true;
+        }
+    }
+    AiThinkPeriod() = period;
     AiActive() = 1;
     return true;
 }
@@ -1122,7 +1204,7 @@ void LoadAiState(bool loadingSavedGame) {
     TAiGlobals& g = G();
     ResetUnitAiState();
     if (loadingSavedGame) {
-        ClearAiReachCache();
+        // The land answers came with the manager.
         AiActive() = g.manager ? 1 : 0;
         if (g.manager)
             g.manager->BuildProducerTable();
@@ -1314,6 +1396,21 @@ int ChatSetAiLevel(const char* line) {
 
 void DumpAiStatistics() {
     TAiGlobals& g = G();
+    TAiStatistics& stats = AiStatistics();
+    // The building outcomes of the players of this game join the counters.
+    if (g.manager)
+        for (int k = 0; k < kAiSlots; ++k)
+            if (PlayerAi* ai = g.manager->GetAi(k)) {
+                stats.tries += ai->Placements.requests;
+                stats.delayed += ai->Placements.pending;
+                stats.successful += ai->Placements.placed;
+                stats.otherFail += ai->Placements.failed;
+                ai->Placements = PlayerAi::TPlacementStats();
+            }
+    WriteAiTableToLog(FormatAiTimeTable(stats));
+    if (AiActive())
+        WriteAiTableToLog(FormatAiLossTable());
+    RunAiGameEndHook();
     DestroyManager();
     AiActive() = 1;
     g.queued.clear();
@@ -1326,6 +1423,7 @@ void DumpAiStatistics() {
             delete g.ownLand;
         g.ownLand = nullptr;
     }
+    DebugLogPrintf("\nAI GAIKA Pool\n");
 }
 
 void InitAiClassNames() {

@@ -126,9 +126,11 @@ public:
     void BuildProducerTable();
 
     // Save form: strength, losses, the area count and stamp, the area
-    // counts, the 512 area slots and the 13 AI slots (ids of save type 25).
+    // counts, the 512 area slots, the 13 AI slots (ids of save type 25),
+    // the think period and the land answers of the reachability searches.
     void Save(CSaveWriter& writer);
-    // False when the chunk is cut short or names a place off the map.
+    // False when the chunk is cut short, names a place off the map, or an AI
+    // slot names something other than that kingdom's computer player.
     bool Load(CSaveReader& reader);
 
 private:
@@ -199,8 +201,13 @@ const std::vector<std::string>& GetAiClassNames();
 // it wait until it ends, so that no AI is destroyed inside its own think.
 void BeginAiThink();
 void EndAiThink();
-// Empties the land answers of the reachability searches (a new game, a load).
+// Empties the land answers of the reachability searches (a new game, a game
+// loaded without computer players).
 void ClearAiReachCache();
+// The land answers in the saved form; Load answers false (and keeps none)
+// when the data is cut short or bad.
+void SaveAiReachCache(CSaveWriter& writer);
+bool LoadAiReachCache(CSaveReader& reader);
 
 // The AI's view of a map block's rectangle in cells, n blocks around it.
 TAiRect BlocksAround(const TMapBlock* block, int n);

@@ -10,6 +10,8 @@
 #include "game/buildings/Building.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SaveFields.h"
+#include "game/objects/core/SaveTypes.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/AreaSearch.h"
 #include "game/objects/path/LandAnalysis.h"
@@ -22,6 +24,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 
 #include <algorithm>
+#include <memory>
 
 struct TPlacementRequest {
     PlayerAi* ai = nullptr;
@@ -556,4 +559,74 @@ void PlayerAi::FarBuildArrived(CWVisualObject* peon, CWVisualObject* site) {
         if (AiProgramTarget(e.object) == site && placed != site)
             GiveUnitProgram(e.object, MakeBuildProgram(placed), placed->tileX, placed->tileY, placed);
     }
+}
+
+// ---- The pending placement in a saved game ----
+//
+// Layout: u16 class, i16 width, i16 height, i32 minimum and maximum
+// distance, i16 start x and y, u32 id of the reference object (0 none),
+// i16 origin x and y, u8 flags (1 cost paid, 2 pending, 4 open ground
+// reached). The ghost is not saved: it is made again from the class, as the
+// request made it, since it stands nowhere until it is placed.
+
+void PlayerAi::SavePlacementRequest(CSaveWriter& writer) const {
+    const TPlacementRequest* req = PendingRequest;
+    if (!req)
+        return;
+    WriteSaveU16(writer, req->classId);
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->width));
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->height));
+    WriteSaveU32(writer, static_cast<std::uint32_t>(req->minDistance));
+    WriteSaveU32(writer, static_cast<std::uint32_t>(req->maxDistance));
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->startX));
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->startY));
+    std::uint32_t reference = 0;
+    if (req->reference && writer.IsRegistering() &&
+        GetObjectByHandle(req->reference->GetHandle()) == req->reference)
+        reference =
+            writer.AddSaveChunk(static_cast<const CTimedObject*>(req->reference), kSaveTypeGameObject);
+    WriteSaveU32(writer, reference);
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->originX));
+    WriteSaveU16(writer, static_cast<std::uint16_t>(req->originY));
+    WriteSaveU8(writer, static_cast<std::uint8_t>((req->costPaid ? 1 : 0) | (req->pending ? 2 : 0) |
+                                                  (req->reachedOpen ? 4 : 0)));
+}
+
+bool PlayerAi::LoadPlacementRequest(CSaveReader& reader, CAreaSearch* search) {
+    auto req = std::make_unique<TPlacementRequest>();
+    req->ai = this;
+    req->classId = ReadSaveU16(reader);
+    req->width = static_cast<std::int16_t>(ReadSaveU16(reader));
+    req->height = static_cast<std::int16_t>(ReadSaveU16(reader));
+    req->minDistance = static_cast<std::int32_t>(ReadSaveU32(reader));
+    req->maxDistance = static_cast<std::int32_t>(ReadSaveU32(reader));
+    req->startX = static_cast<std::int16_t>(ReadSaveU16(reader));
+    req->startY = static_cast<std::int16_t>(ReadSaveU16(reader));
+    const std::uint32_t reference = ReadSaveU32(reader);
+    req->originX = static_cast<std::int16_t>(ReadSaveU16(reader));
+    req->originY = static_cast<std::int16_t>(ReadSaveU16(reader));
+    const std::uint8_t flags = ReadSaveU8(reader);
+    if (reader.Failed() || flags > 7 || req->width < 1 || req->height < 1 || req->width > 64 ||
+        req->height > 64)
+        return false;
+    req->costPaid = (flags & 1) != 0;
+    req->pending = (flags & 2) != 0;
+    req->reachedOpen = (flags & 4) != 0;
+    if (reference != 0 && reader.IsRemapping()) {
+        void* restored = LoadSavedObject(reader, reference, kSaveTypeGameObject);
+        if (!restored)
+            return false;
+        req->reference = static_cast<CWVisualObject*>(static_cast<CTimedObject*>(restored));
+    }
+    // A request without its search (a reader that does not restore objects)
+    // is read past and dropped.
+    if (!search)
+        return true;
+    req->ghost = MakeGhost(req->classId, Player, Civilisation);
+    if (!req->ghost)
+        return false;
+    search->SetContext(req.get());
+    search->SetCallbacks(TestCell, nullptr, SearchEnded);
+    PendingRequest = req.release();
+    return true;
 }

@@ -3,11 +3,13 @@
 // regions and rectangles on the land analysis.
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiPlanners.h"
+#include "game/ai/AiStatistics.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/Deposits.h"
 #include "game/buildings/Fields.h"
 #include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
@@ -372,6 +374,65 @@ void ClearAiReachCache() {
     cache.rects.clear();
 }
 
+// Saved with the AI manager: the answers decide the checksum words that a
+// later question folds, so a loaded game must know what the saved one knew.
+// Layout: u32 pair count, per pair u16 key and u8 answer; u32 rectangle
+// count, per answer u8 region, four i16 corners and u8 answer.
+void SaveAiReachCache(CSaveWriter& writer) {
+    const TReachCache& cache = Cache();
+    WriteSaveU32(writer, static_cast<std::uint32_t>(cache.pairs.size()));
+    for (const auto& [key, reachable] : cache.pairs) {
+        WriteSaveU16(writer, key);
+        WriteSaveU8(writer, reachable ? 1 : 0);
+    }
+    WriteSaveU32(writer, static_cast<std::uint32_t>(cache.rects.size()));
+    for (const auto& answer : cache.rects) {
+        WriteSaveU8(writer, answer.region);
+        for (std::int16_t v : {answer.rect.x1, answer.rect.y1, answer.rect.x2, answer.rect.y2})
+            WriteSaveU16(writer, static_cast<std::uint16_t>(v));
+        WriteSaveU8(writer, answer.reachable ? 1 : 0);
+    }
+}
+
+bool LoadAiReachCache(CSaveReader& reader) {
+    TReachCache& cache = Cache();
+    cache.pairs.clear();
+    cache.rects.clear();
+    // Entries are taken one by one as the data holds them: a count larger
+    // than the chunk ends with the chunk, never with a large allocation.
+    const std::uint32_t pairs = ReadSaveU32(reader);
+    for (std::uint32_t i = 0; i < pairs && !reader.Failed(); ++i) {
+        const std::uint16_t key = ReadSaveU16(reader);
+        const std::uint8_t reachable = ReadSaveU8(reader);
+        if (reader.Failed() || reachable > 1)
+            break;
+        cache.pairs.emplace_back(key, reachable != 0);
+    }
+    const std::uint32_t rects = reader.Failed() ? 0 : ReadSaveU32(reader);
+    for (std::uint32_t i = 0; i < rects && !reader.Failed(); ++i) {
+        TReachCache::TRectAnswer answer{};
+        answer.region = ReadSaveU8(reader);
+        answer.rect.x1 = static_cast<std::int16_t>(ReadSaveU16(reader));
+        answer.rect.y1 = static_cast<std::int16_t>(ReadSaveU16(reader));
+        answer.rect.x2 = static_cast<std::int16_t>(ReadSaveU16(reader));
+        answer.rect.y2 = static_cast<std::int16_t>(ReadSaveU16(reader));
+        const std::uint8_t reachable = ReadSaveU8(reader);
+        if (reader.Failed() || reachable > 1) {
+            cache.pairs.clear();
+            cache.rects.clear();
+            return false;
+        }
+        answer.reachable = reachable != 0;
+        cache.rects.push_back(answer);
+    }
+    if (reader.Failed() || cache.pairs.size() != pairs) {
+        cache.pairs.clear();
+        cache.rects.clear();
+        return false;
+    }
+    return true;
+}
+
 int PlayerAi::CanReachRegion(std::uint8_t a, std::uint8_t b) {
     const CLandAnalysis* land = GetLandAnalysis();
     if (!land || a == kRegionNone || b == kRegionNone || a == kRegionGivenUp || b == kRegionGivenUp)
@@ -393,7 +454,7 @@ int PlayerAi::CanReachRegion(std::uint8_t a, std::uint8_t b) {
     ReadTimer(&start);
     const int r = SearchRegions(a, b);
     Fold(static_cast<std::uint32_t>(r));
-    ElapsedMicroseconds(start);
+    AiStatistics().path.Add(ElapsedMicroseconds(start));
     ++ReachSearches;
     if (r != 2) {
         bool stored = false;

@@ -3,6 +3,7 @@
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiPlanners.h"
 #include "game/ai/AiSessionServices.h"
+#include "game/ai/AiStatistics.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -321,9 +322,12 @@ int PlayerAi::RunPhase(int phase) {
         if (!(Level & kAiLevelEconomy))
             return 0;
         ++PhaseRuns[phase];
-        if (phase == 0)
+        if (phase == 0) {
+            std::uint64_t start = 0;
+            ReadTimer(&start);
             RunScriptRules();
-        else if (phase == 1)
+            AiStatistics().script.Add(ElapsedMicroseconds(start));
+        } else if (phase == 1)
             PlaceDiggers();
         else
             return PlanDropBuildings();
@@ -391,6 +395,9 @@ void PlayerAi::ThinkStep() {
         t->max = std::max(t->max, elapsed);
         t->last = elapsed;
     }
+    TAiStatistics& stats = AiStatistics();
+    stats.think[0].Add(elapsed);
+    stats.think[phase + 1].Add(elapsed);
     Phase = static_cast<std::uint8_t>((phase + 1) % kAiPhases);
 }
 

@@ -94,6 +94,11 @@ public:
     std::uint32_t OnMessage(TCmdThread* thread) override;
     std::uintptr_t OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) override;
     std::uintptr_t Query(std::uint32_t id, std::uintptr_t argument) override;
+    // The saved form of the computer player (see AiSave.cpp). Load answers
+    // non-zero, with the player's state undefined but safe to destroy, when
+    // the chunk is cut short or names what cannot be.
+    std::uint32_t Load(CSaveReader& reader) override;
+    std::uint32_t Save(CSaveWriter& writer) const override;
 
     // ---- Hooks from the AI manager ----
     void OnObjectChanged(CWVisualObject* object);
@@ -186,6 +191,11 @@ public:
     // The shore cell for a harbour: 1 with its corner, else 0.
     int FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::int16_t& x, std::int16_t& y);
     void CancelPendingSearch();
+    // The pending placement's request in the saved form, and its making
+    // again around a restored search (the ghost made anew, the search's
+    // callbacks set again). False for a request that cannot be.
+    void SavePlacementRequest(CSaveWriter& writer) const;
+    bool LoadPlacementRequest(CSaveReader& reader, CAreaSearch* search);
 
     // ---- Drop buildings ----
     int PlanDropBuildings();

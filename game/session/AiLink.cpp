@@ -1,6 +1,7 @@
 #include "game/session/AiLink.h"
 
 #include "game/ai/AiManager.h"
+#include "game/ai/AiSave.h"
 #include "game/ai/AiSessionServices.h"
 #include "game/ai/GameAiServices.h"
 #include "game/session/GameSession.h"
@@ -30,6 +31,7 @@ CSessionAiServices g_sessionAiServices;
 
 void InstallComputerPlayers() {
     InstallAiServices();
+    RegisterAiSaveTypes();
     SetAiSessionServices(&g_sessionAiServices);
     InitAiClassNames();
 }

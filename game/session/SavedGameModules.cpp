@@ -1,6 +1,7 @@
 #include "game/session/SavedGameModules.h"
 
 #include "engine/core/ItemList.h"
+#include "game/ai/AiSave.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fishpatch.h"
 #include "game/buildings/Items.h"
@@ -168,7 +169,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("clck"), SaveGameClock, LoadGameClock, DestroyGameClock},
     {MakeChunkTag("land"), SaveLandAnalysis, LoadLandAnalysis, TakeDownLandAnalysis},
     {MakeChunkTag("magk"), SaveSpellClassTable, LoadSpellClassTable, TakeDownSpells},
-    {MakeChunkTag("w_ai"), nullptr, nullptr, nullptr}, // computer players
+    {MakeChunkTag("w_ai"), SaveAi, LoadAi, TakeDownAi}, // computer players
     {MakeChunkTag("rule"), SaveRules, LoadRulesChunk, ClearRules},
     {MakeChunkTag("thrd"), SaveThreadManager, LoadThreadManager, TakeDownThreadManager},
     {MakeChunkTag("demo"), SaveDemoState, LoadDemoState, TakeDownDemoState},

@@ -1,5 +1,6 @@
 #include "game/ui/ingame/InGameInterface.h"
 
+#include "game/ai/AiStatistics.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/OSWindow.h"
@@ -7,6 +8,7 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
+#include "game/ui/ingame/BuildingHotkeys.h"
 #include "game/session/SavedGameModules.h"
 #include "game/ui/ingame/CircleTables.h"
 #include "game/ui/ingame/GameView.h"
@@ -241,6 +243,7 @@ void CGameInterface::CreateMainView() {
     TRect rect = desktop->Rect();
     GetHudViewRect(rect);
     CreateHotkeyWindow(desktop);
+    InstallBuildingHotkeys();
     auto* view = new CGameView(desktop, &rect);
     view->SetHintText(nullptr, -1);
     view->SetNoticeText(nullptr, -1);
@@ -324,6 +327,9 @@ void InstallInGameInterface() {
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
     InstallOrderDialogs();
+    // The end of the computer players at the end of a game takes the
+    // building hotkeys away.
+    SetAiGameEndHook(RemoveBuildingHotkeys);
     InstallInterfaceStartup();
     InstallOrdersPanelHooks();
 }
@@ -338,6 +344,8 @@ void RemoveInGameInterface() {
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, nullptr, nullptr, nullptr});
     if (s.toolkitInstalled && &GetToolkitInterfaceServices() == &s.toolkit)
         SetToolkitInterfaceServices(nullptr);
+    SetAiGameEndHook(nullptr);
+    RemoveBuildingHotkeys();
     DestroyHotkeyWindow();
     RemoveAllHotkeyGroups();
     s.viewInstalled = s.uiInstalled = s.chunkInstalled = s.toolkitInstalled = false;

@@ -12,6 +12,8 @@
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SavedGame.h"
+#include "game/session/SyncCheck.h"
 #include "game/units/Gatherer.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/TempFolder.h"
@@ -39,9 +41,8 @@ struct TEconomy {
     std::uint32_t aiChecksum[3] = {};
 };
 
-// Plays the game; the history of every tick and what each kingdom did.
-std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
-    CHeadlessGame game;
+// Starts the game of the two computer kingdoms at level "eco" and peace.
+void StartEconomy(CHeadlessGame& game) {
     EXPECT_TRUE(game.IsReady());
     for (int n = 1; n <= 2; ++n)
         GetPlayerSetup(n)->controller = kControllerComputer;
@@ -57,6 +58,12 @@ std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
         const std::string line = "AI " + std::to_string(k) + " eco";
         EXPECT_EQ(GetAiServices().ChatSetAiLevel(line.c_str()), 1) << line;
     }
+}
+
+// Plays the game; the history of every tick and what each kingdom did.
+std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
+    CHeadlessGame game;
+    StartEconomy(game);
     AiManager* manager = TheAiManager();
     EXPECT_NE(manager, nullptr);
     if (!manager)
@@ -150,6 +157,61 @@ TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
         for (int r : {kStone, kFood})
             EXPECT_TRUE(economy.gathered[k][r]) << "resource " << r;
         EXPECT_GE(economy.standing[k][kFieldKind], 3) << "fields";
+    }
+}
+
+// Saved while the computer players are at work (searches for building
+// sites running, peons on their way), loaded into a new game and played on:
+// every tick after the save has the same values as in the game that went on,
+// and each player's checksum of its decisions ends the same.
+TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
+    constexpr std::uint32_t kSaveMs = 4 * 60 * 1000;
+    constexpr std::uint32_t kAfterMs = 3 * 60 * 1000;
+    CTempFolder folder;
+    const std::string path = folder.Dir() + "economy.wsv";
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    std::uint32_t saveTick = 0, endTick = 0, mapChecksum = 0;
+    std::uint32_t checksums[3] = {};
+    {
+        CHeadlessGame game;
+        StartEconomy(game);
+        game.RunFor(kSaveMs);
+        ASSERT_NE(TheAiManager(), nullptr);
+        mapChecksum = GetSyncState().mapChecksum;
+        saveTick = game.CurrentTick();
+        ASSERT_EQ(game.SaveGame(path), kSavedGameOk);
+        game.RunFor(kAfterMs);
+        endTick = game.CurrentTick();
+        uninterrupted = game.History();
+        for (int k = 1; k <= 2; ++k) {
+            ASSERT_NE(TheAiManager()->GetAi(k), nullptr);
+            checksums[k] = TheAiManager()->GetAi(k)->Checksum;
+        }
+    }
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(path), 0);
+    ASSERT_EQ(game.CurrentTick(), saveTick);
+    ASSERT_NE(TheAiManager(), nullptr);
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_NE(TheAiManager()->GetAi(k), nullptr) << k;
+        EXPECT_EQ(TheAiManager()->GetAi(k)->Level, kAiLevelEconomy);
+    }
+    // The map's sum is taken when a game is loaded (see the regression
+    // suite's save test): the saved game's own is given back.
+    SetMapChecksum(mapChecksum);
+    game.RunTicks(endTick - saveTick);
+    std::uint32_t compared = 0;
+    for (const auto& [tick, record] : game.History()) {
+        const auto it = uninterrupted.find(tick);
+        ASSERT_NE(it, uninterrupted.end()) << tick;
+        ASSERT_EQ(record, it->second) << "tick " << tick << " of " << saveTick << " to " << endTick;
+        ++compared;
+    }
+    EXPECT_EQ(compared, endTick - saveTick);
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_NE(TheAiManager()->GetAi(k), nullptr);
+        EXPECT_EQ(TheAiManager()->GetAi(k)->Checksum, checksums[k]) << k;
     }
 }
 

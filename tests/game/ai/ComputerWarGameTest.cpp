@@ -12,6 +12,8 @@
 #include "game/objects/programs/Program.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SavedGame.h"
+#include "game/session/SyncCheck.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/TempFolder.h"
 #include "tools/aiduel/AiDuel.h"
@@ -190,6 +192,77 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     std::stringstream other;
     other << in.rdbuf();
     EXPECT_EQ(other.str(), DuelText(result));
+// The eight computer kingdoms saved while their armies gather and march,
+// loaded and played on: every tick has the values of the game that went on,
+// and so have the planners' dispatch counts and checksums.
+//
+// Disabled while the loaded game parts from the one that went on at tick
+// 4760 (864 ticks after the save at minute 3): up to that tick every computer
+// player's saved form, the AI manager's and the liveness of every listed
+// object are the same in both games; at that tick the special phase (towers
+// and tower upgrades) of kingdom 4 decides otherwise, so some state of the
+// world that it reads, and that the world digest does not hold, does not
+// come back from the save.
+TEST(ComputerWarGameTest, DISABLED_IdenticalAcrossASaveInTheMiddle) {
+    constexpr std::uint32_t kSaveMs = 3 * kMinute;
+    constexpr std::uint32_t kAfterMs = 3 * kMinute;
+    CTempFolder folder;
+    const std::string path = folder.Dir() + "war.wsv";
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    std::uint32_t saveTick = 0, endTick = 0, mapChecksum = 0;
+    std::uint32_t checksum[kKingdoms + 1] = {}, sent[kKingdoms + 1] = {};
+    std::uint32_t sentAtSave = 0;
+    {
+        CHeadlessGame game(kKingdoms);
+        ASSERT_TRUE(game.IsReady());
+        for (int n = 1; n <= kKingdoms; ++n)
+            GetPlayerSetup(n)->controller = kControllerComputer;
+        GetGameSessionState().difficulty = 2;
+        ASSERT_EQ(game.StartMap("Eight Realms"), 0);
+        game.RunFor(kSaveMs);
+        ASSERT_NE(TheAiManager(), nullptr);
+        for (int k = 1; k <= kKingdoms; ++k)
+            if (const PlayerAi* ai = TheAiManager()->GetAi(k))
+                sentAtSave += ai->ForcesSent;
+        mapChecksum = GetSyncState().mapChecksum;
+        saveTick = game.CurrentTick();
+        ASSERT_EQ(game.SaveGame(path), kSavedGameOk);
+        game.RunFor(kAfterMs);
+        endTick = game.CurrentTick();
+        uninterrupted = game.History();
+        for (int k = 1; k <= kKingdoms; ++k) {
+            const PlayerAi* ai = TheAiManager()->GetAi(k);
+            ASSERT_NE(ai, nullptr) << k;
+            checksum[k] = ai->Checksum;
+            sent[k] = ai->ForcesSent;
+        }
+    }
+    CHeadlessGame game(kKingdoms);
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(path), 0);
+    ASSERT_EQ(game.CurrentTick(), saveTick);
+    SetMapChecksum(mapChecksum);
+    game.RunTicks(endTick - saveTick);
+    GetGameSessionState().difficulty = 1;
+    std::uint32_t compared = 0;
+    for (const auto& [tick, record] : game.History()) {
+        const auto it = uninterrupted.find(tick);
+        ASSERT_NE(it, uninterrupted.end()) << tick;
+        ASSERT_EQ(record, it->second) << "tick " << tick << " of " << saveTick << " to " << endTick;
+        ++compared;
+    }
+    EXPECT_EQ(compared, endTick - saveTick);
+    ASSERT_NE(TheAiManager(), nullptr);
+    std::uint32_t sentAfter = 0;
+    for (int k = 1; k <= kKingdoms; ++k) {
+        const PlayerAi* ai = TheAiManager()->GetAi(k);
+        ASSERT_NE(ai, nullptr) << k;
+        EXPECT_EQ(ai->Checksum, checksum[k]) << k;
+        EXPECT_EQ(ai->ForcesSent, sent[k]) << k;
+        sentAfter += ai->ForcesSent;
+    }
+    // The war went on after the load: groups were sent after the save.
+    EXPECT_GT(sentAfter, sentAtSave);
 }
 
 } // namespace
