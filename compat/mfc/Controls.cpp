@@ -4,11 +4,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+
+#include <functional>
 
 namespace mfc {
 
@@ -115,7 +118,28 @@ void CButton::SetCheck(int check) {
 
 // ---- Edits ----
 
+namespace {
+
+// Tells an edit's parent that the edit lost the focus.
+class CFocusOutWatch : public QObject {
+public:
+    CFocusOutWatch(QObject* parent, std::function<void()> lost) : QObject(parent), m_lost(std::move(lost)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut)
+            m_lost();
+        return false;
+    }
+
+private:
+    std::function<void()> m_lost;
+};
+
+} // namespace
+
 void CEdit::BindWidget(QWidget* widget) {
+    widget->installEventFilter(new CFocusOutWatch(BindingContext(), [this] { NotifyParent(EN_KILLFOCUS); }));
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         QObject::connect(line, &QLineEdit::textEdited, BindingContext(), [this] { NotifyParent(EN_CHANGE); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {

@@ -32,7 +32,8 @@ protected:
     void BindWidget(QWidget* widget) override;
 };
 
-// Single-line edits notify EN_CHANGE on typing; multi-line edits too.
+// Single-line edits notify EN_CHANGE on typing; multi-line edits too. Both
+// notify EN_KILLFOCUS when they lose the focus.
 class CEdit : public CWnd {
 public:
     CEdit() { m_nativePaint = true; }

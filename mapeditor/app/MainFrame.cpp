@@ -5,6 +5,7 @@
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/SplashWnd.h"
+#include "mapeditor/dialogs/MapPropertiesDlg.h"
 #include "mapeditor/dialogs/MapTexts.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
@@ -19,6 +20,10 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     OnCommandEntry(ID_EXPORT_TEXTS, [this] { OnExportTexts(); });
     OnCommandEntry(ID_IMPORT_TEXTS, [this] { OnImportTexts(); });
+    OnCommandEntry(ID_MAP_PROPERTIES, [this] {
+        if (CQuorEditDoc* doc = Doc(); doc != nullptr && doc->GetGameMap() != nullptr)
+            RunMapProperties(*doc, this);
+    });
     OnCommandEntry(ID_MAP_OPTION_310, [this] {
         if (CQuorEditDoc* doc = Doc())
             doc->ToggleOption310();
@@ -37,7 +42,7 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
         ui->Enable(doc != nullptr && doc->GetGameMap() != nullptr);
         ui->SetCheck(doc != nullptr && doc->m_option311 ? 1 : 0);
     });
-    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS})
+    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS, ID_MAP_PROPERTIES})
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });

@@ -1,8 +1,8 @@
 // The map editor's main window: the menu, accelerators and tool bar of the
 // editors' resources, a plain view of the map in its middle, the title of the
 // open map, and the document's commands (save, save as, texts export and
-// import, the two map options, exit). Closing asks before unsaved changes
-// are lost.
+// import, the map properties, the two map options, exit). Closing asks before
+// unsaved changes are lost.
 #pragma once
 
 #include "compat/mfc/App.h"
