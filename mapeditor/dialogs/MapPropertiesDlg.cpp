@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -46,6 +47,12 @@ void Fill(mfc::CComboBox& box, const std::vector<TOptionChoice>& choices, int va
         box.SetItemData(at, mfc::DWORD_PTR(std::uintptr_t(std::intptr_t(choice.value))));
     }
     box.SetCurSel(CMapSettingsModel::IndexOf(choices, value));
+}
+
+// The text without carriage returns, as a multi-line edit gives it back.
+std::string WithoutReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
 std::optional<int> Selected(const mfc::CComboBox& box) {
@@ -175,7 +182,10 @@ bool RunMapProperties(CQuorEditDoc& doc, mfc::CWnd* parent) {
     TMapProperties after = settings.m_values;
     after.name = general.m_name.Str();
     after.author = general.m_author.Str();
+    // A description the user left alone keeps its own line ends.
     after.description = description.m_description.Str();
+    if (after.description == WithoutReturns(before.description))
+        after.description = before.description;
     WriteMapProperties(doc, after);
     return true;
 }

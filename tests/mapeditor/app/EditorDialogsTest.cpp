@@ -319,6 +319,7 @@ TEST_F(EditorDialogs, MapPropertiesSheet) {
     doc->m_value1 = 30;
     doc->m_value2 = 100;
     doc->m_flag78 = 1;
+    doc->m_strDescription = "Line one\r\nLine two";
     doc->SetModifiedFlag(false);
 
     WhenShown<CPropertySheet>([&](CPropertySheet& sheet) {
@@ -329,6 +330,7 @@ TEST_F(EditorDialogs, MapPropertiesSheet) {
         EXPECT_EQ(Control<QLineEdit>(general, 1172)->maxLength(), 63);
         Type(Control<QLineEdit>(general, 1172), "Three Camps");
         Type(Control<QLineEdit>(general, 1239), "Ann");
+        ASSERT_TRUE(sheet.SetActivePage(1));
         ASSERT_TRUE(sheet.SetActivePage(2));
         CPropertyPage* page = sheet.GetPage(2);
         auto* option = Control<QComboBox>(page, 1017);
@@ -375,6 +377,8 @@ TEST_F(EditorDialogs, MapPropertiesSheet) {
     EXPECT_EQ(doc->m_value1, 77);
     EXPECT_EQ(doc->m_value2, 100);
     EXPECT_EQ(doc->m_flag78, 1);
+    EXPECT_EQ(doc->m_strDescription, "Line one\r\nLine two")
+        << "an untouched description keeps its line ends";
 
     // Another game type resets the condition; Cancel keeps everything.
     doc->SetModifiedFlag(false);
