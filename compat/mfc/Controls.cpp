@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include <functional>
+
 namespace mfc {
 
 namespace {

@@ -8,6 +8,7 @@
 #include "gamedata/defs/AIScripts.h"
 #include "gamedata/defs/SmallTables.h"
 #include "mapeditor/dialogs/KingdomsDlg.h"
+#include "mapeditor/dialogs/MapPropertiesDlg.h"
 #include "mapeditor/dialogs/MapTexts.h"
 #include "mapeditor/dialogs/MediaDialogs.h"
 #include "mapeditor/model/ObjectDocument.h"
@@ -23,6 +24,10 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     OnCommandEntry(ID_EXPORT_TEXTS, [this] { OnExportTexts(); });
     OnCommandEntry(ID_IMPORT_TEXTS, [this] { OnImportTexts(); });
+    OnCommandEntry(ID_MAP_PROPERTIES, [this] {
+        if (CQuorEditDoc* doc = Doc(); doc != nullptr && doc->GetGameMap() != nullptr)
+            RunMapProperties(*doc, this);
+    });
     OnCommandEntry(ID_MAP_OPTION_310, [this] {
         if (CQuorEditDoc* doc = Doc())
             doc->ToggleOption310();
@@ -46,8 +51,8 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(ID_MAP_SOUNDS, [this] { OnMapMedia(MEDIA_SOUNDS); });
     OnCommandEntry(ID_MAP_MIDIS, [this] { OnMapMedia(MEDIA_MIDI); });
     OnCommandEntry(ID_MAP_SONGS, [this] { OnSongs(); });
-    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS, ID_KINGDOMS,
-                          ID_MAP_IMAGES, ID_MAP_SOUNDS, ID_MAP_MIDIS, ID_MAP_SONGS})
+    for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS, ID_MAP_PROPERTIES,
+                          ID_KINGDOMS, ID_MAP_IMAGES, ID_MAP_SOUNDS, ID_MAP_MIDIS, ID_MAP_SONGS})
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });

@@ -1,9 +1,9 @@
 // The map editor's main window: the menu, accelerators and tool bar of the
 // editors' resources, the map view in its middle, the title of the
 // open map, and the document's commands (save, save as, texts export and
-// import, the two map options, the kingdoms, the map's images, sounds, MIDI
-// songs and music list, exit). Closing asks before unsaved changes
-// are lost.
+// import, the map properties, the two map options, the kingdoms, the map's
+// images, sounds, MIDI songs and music list, exit). Closing asks before
+// unsaved changes are lost.
 #pragma once
 
 #include "compat/mfc/App.h"

@@ -19,6 +19,7 @@
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/MapSizeTable.h"
 #include "mapeditor/app/SplashWnd.h"
+#include "mapeditor/dialogs/NewMapDlg.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -50,10 +51,10 @@ public:
     explicit CEditorDocHost(CQuorEditApp& app) : m_app(app) {}
 
     bool AskNewMapSettings(TNewMapSettings& settings) override {
-        // The new-map dialogs offer the stored settings; until they are
-        // shown the stored settings are taken as they stand.
+        // The new-map dialog offers the stored settings, checked first; they
+        // change only when the user confirms.
         ValidateNewMapSettings(settings);
-        return true;
+        return RunNewMapDialog(settings, m_app.m_playerColours, m_app.GetMainFrame());
     }
     bool PromptMapFileName(std::string& path, unsigned titleId, bool open) override {
         return m_app.PromptMapFileName(path, titleId,

@@ -25,7 +25,7 @@ std::string SetupItems() {
     return Items("difflvl_", {"Easy", "Normal", "Hard"}) +
            Items("resurcs_", {"Low", "Medium", "High", "As the map says"}) +
            Items("vcond_", {"Conquest", "Last realm standing", "Time limit", "Score limit"}) +
-           Items("g_type_", {"Standard"}) +
+           Items("g_type_", {"Standard", "Deathmatch"}) +
            Items("m_size_", {"Tiny", "Very small", "Small", "Medium", "Large", "Very large", "Huge"}) +
            Items("m_type_", {"Continent", "Islands", "Lakes", "Highlands", "Coast", "Rivers"}) +
            Items("m_res_", {"Scarce", "Normal", "Plenty"}) +

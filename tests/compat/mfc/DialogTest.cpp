@@ -57,7 +57,7 @@ class CTestDialog : public CDialog {
 public:
     CTestDialog() : CDialog(500) {
         for (UINT id = 1001; id <= 1012; ++id) {
-            for (UINT code : {EN_CHANGE, BN_CLICKED, LBN_SELCHANGE, CLBN_CHKCHANGE})
+            for (UINT code : {EN_CHANGE, EN_KILLFOCUS, BN_CLICKED, LBN_SELCHANGE, CLBN_CHKCHANGE})
                 OnNotifyEntry(code, id, [this, id, code] { notes.emplace_back(id, code); });
         }
     }
@@ -269,6 +269,11 @@ TEST_F(Dialogs, NotificationsComeFromTheUserNotFromTheProgram) {
         std::function<void()> act;
     } cases[] = {
         {1001, EN_CHANGE, [&] { QTest::keyClick(dialog.Widget<QLineEdit>(1001), Qt::Key_Z); }},
+        {1002, EN_KILLFOCUS,
+         [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(dialog.Widget<QLineEdit>(1002), &out);
+         }},
         {1003, BN_CLICKED,
          [&] {
              QCheckBox* box = dialog.Widget<QCheckBox>(1003);

@@ -1,0 +1,507 @@
+// The map editor's new-map dialog, the random map's kingdoms, the map
+// properties sheet and the name dialogs, used as a person uses them: through
+// the program's commands on Qt's offscreen platform, with the editors'
+// resources and the starter content.
+#include "QuorTestPaths.h"
+#include "compat/mfc/ProgramMain.h"
+#include "compat/mfc/PropertySheet.h"
+#include "compat/mfc/Providers.h"
+#include "compat/mfc/SettingsStore.h"
+#include "mapeditor/app/MainFrame.h"
+#include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/dialogs/MapPropertiesDlg.h"
+#include "mapeditor/dialogs/NameDlg.h"
+#include "mapeditor/dialogs/NewMapDlg.h"
+#include "mapeditor/model/AEObj.h"
+#include "mapeditor/model/NewMapSettings.h"
+#include "mapeditor/model/QuorEditDoc.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace mfc;
+
+namespace {
+
+// The shown top-level window whose window object is a T; null when none is.
+template <class T> T* Shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            if (auto* wnd = dynamic_cast<T*>(CWnd::FromWidget(w)))
+                return wnd;
+    return nullptr;
+}
+
+template <class T> T* Control(const CWnd* dialog, int id) {
+    CWnd* control = dialog->GetDlgItem(id);
+    return control != nullptr ? qobject_cast<T*>(control->GetWidget()) : nullptr;
+}
+
+// Chooses the entry as the user does, telling the dialog.
+void Choose(QComboBox* box, int index) {
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void Click(const CWnd* dialog, int id) {
+    auto* button = Control<QAbstractButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+// The sheet's own OK button.
+void SheetOK(CPropertySheet& sheet) {
+    for (QPushButton* b : sheet.GetWidget()->findChildren<QPushButton*>())
+        if (b->text() == "OK") {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "the sheet has no OK button";
+}
+
+void Type(QLineEdit* edit, const char* text) {
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void LoseFocus(QWidget* widget) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(widget, &out);
+}
+
+// Runs `act` once the modal window of class T is up (looking again for a
+// while when it is not up yet); when none comes, the modal window that is
+// up ends with Cancel so that the test goes on.
+template <class T> void WhenShown(std::function<void(T&)> act, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act, triesLeft] {
+        T* window = Shown<T>();
+        if (window != nullptr) {
+            act(*window);
+            return;
+        }
+        if (triesLeft > 0) {
+            WhenShown<T>(act, triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "no such window is shown";
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+class EditorDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", temp.Path().c_str(), 1);
+        setenv("TMPDIR", temp.Path().c_str(), 1);
+        fs::permissions(temp.Path(), fs::perms::owner_all);
+    }
+    void TearDown() override {
+        AfxPumpPendingMessages();
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("TMPDIR");
+    }
+    void Start(CQuorEditApp& app, std::vector<std::string> args = {"-nologo"}) {
+        app.SetCommandLine(args);
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_NE(app.GetDocument(), nullptr);
+        ASSERT_NE(app.GetMainFrame(), nullptr);
+    }
+    static void Close(CQuorEditApp& app) {
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->SendMessage(WM_CLOSE);
+        app.ExitInstance();
+        // The program's end asked the event loop to stop; the next test's
+        // dialogs run event loops of their own, so the request goes unheard.
+        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+    }
+    std::string StarterCopy(const std::string& name) {
+        const fs::path to = temp.Path() / "maps" / (name + ".wmp");
+        fs::create_directories(to.parent_path());
+        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", to);
+        return to.string();
+    }
+
+    CTempFolder temp;
+    CScriptedMessageBoxes boxes;
+    CScriptedFileDialogs files;
+};
+
+// ---- New map ----
+
+// File New shows the dialog over the stored settings; the random panel's
+// size limits its kingdoms and types, the kingdoms dialog checks their
+// number and shows each kingdom's colour, and OK makes the random map of
+// what was chosen and remembers the choice for the next run.
+TEST_F(EditorDialogs, NewRandomMapFromTheDialog) {
+    {
+        CQuorEditApp app;
+        Start(app);
+        CQuorEditDoc* doc = app.GetDocument();
+        const TKingdomColourTable colours = app.m_playerColours;
+        bool shown = false;
+        WhenShown<CNewMapDlg>([&](CNewMapDlg& dialog) {
+            shown = true;
+            EXPECT_TRUE(dialog.emptyMap.IsWindowVisible());
+            EXPECT_FALSE(dialog.randomMap.IsWindowVisible());
+            Click(&dialog, 1219);
+            EXPECT_FALSE(dialog.emptyMap.IsWindowVisible());
+            EXPECT_TRUE(dialog.randomMap.IsWindowVisible());
+            CRandomMapDlg& random = dialog.randomMap;
+            auto* sizes = Control<QComboBox>(&random, 1001);
+            auto* types = Control<QComboBox>(&random, 1197);
+            auto* kingdoms = Control<QSpinBox>(&random, 1217);
+            ASSERT_NE(kingdoms, nullptr);
+            ASSERT_NE(types, nullptr);
+            EXPECT_EQ(sizes->count(), 7);
+            EXPECT_EQ(sizes->currentText(), "Huge (256 x 256)");
+            EXPECT_EQ(types->count(), 6);
+            Choose(sizes, 0); // 64 tiles
+            EXPECT_EQ(types->count(), 3);
+            EXPECT_EQ(types->currentIndex(), 0);
+            EXPECT_EQ(kingdoms->maximum(), 4);
+            EXPECT_EQ(kingdoms->value(), 2);
+            QTest::keyClick(kingdoms, Qt::Key_Up);
+            EXPECT_EQ(kingdoms->value(), 3);
+            for (int k = 0; k < kNewMapKingdoms; ++k)
+                EXPECT_EQ(dialog.randomModel.kingdomSetup[k].takesPart, k < 3) << k;
+
+            WhenShown<CRndMapKingdomsDlg>([&](CRndMapKingdomsDlg& setup) {
+                EXPECT_EQ(setup.model.required, 3u);
+                // Race 0 reads as chosen at random.
+                auto* race1 = Control<QComboBox>(&setup, 1247);
+                ASSERT_NE(race1, nullptr);
+                EXPECT_EQ(race1->currentIndex(), 0);
+                EXPECT_EQ(race1->currentText(), "Random");
+                // The swatches show the kingdoms' colours, red in the low byte.
+                for (int k = 0; k < kNewMapKingdoms; ++k) {
+                    const auto& entry = colours[std::size_t(k + 1)];
+                    EXPECT_EQ(setup.m_swatches[std::size_t(k)].GetBkColor(),
+                              RGB(entry[2], entry[1], entry[0]))
+                        << k;
+                }
+                // Four taking part where three were chosen: refused.
+                Click(&setup, 1261);
+                Click(&setup, IDOK);
+                ASSERT_EQ(boxes.m_shown.size(), 1u);
+                EXPECT_EQ(boxes.m_shown[0].text, EditorString(10037));
+                ASSERT_EQ(Shown<CRndMapKingdomsDlg>(), &setup);
+                // Two: refused too.
+                Click(&setup, 1261);
+                Click(&setup, 1256);
+                Click(&setup, IDOK);
+                ASSERT_EQ(boxes.m_shown.size(), 2u);
+                EXPECT_EQ(boxes.m_shown[1].text, EditorString(10036));
+                ASSERT_EQ(Shown<CRndMapKingdomsDlg>(), &setup);
+                // Kingdoms 1, 2 and 4 with a name and a civilisation.
+                Click(&setup, 1261);
+                Type(Control<QLineEdit>(&setup, 1254), "North");
+                Type(Control<QLineEdit>(&setup, 1010), "Queen Ada");
+                Choose(race1, 2);
+                Click(&setup, IDOK);
+            });
+            Click(&random, 1581);
+            EXPECT_TRUE(dialog.randomModel.kingdomSetup[3].takesPart);
+            EXPECT_FALSE(dialog.randomModel.kingdomSetup[2].takesPart);
+            Click(&dialog, IDOK);
+        });
+        app.GetMainFrame()->SendCommand(ID_FILE_NEW);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(doc->GetMapSize(), 64);
+        EXPECT_TRUE(doc->IsModified()) << "a random map is new work";
+        EXPECT_EQ(doc->GetKingdomName(1), "North");
+        EXPECT_EQ(doc->GetRulerName(1), "Queen Ada");
+        EXPECT_EQ(doc->KingdomRecord(1)[KREC_CIVILISATION], 2);
+        const int takesPart[] = {1, 1, 0, 1, 0, 0, 0, 0};
+        for (int k = 1; k <= kKingdoms; ++k)
+            EXPECT_EQ(doc->KingdomRecord(k)[KREC_TAKES_PART], takesPart[k - 1]) << k;
+        const TNewMapSettings& s = GetNewMapSettings();
+        EXPECT_EQ(s.mode, 1);
+        EXPECT_EQ(s.rndSize, 64);
+        EXPECT_EQ(s.rndPlayers, 3);
+        EXPECT_EQ(s.rndType, 0);
+        // Closing asks about the unsaved random map; No drops it.
+        boxes.Answer(IDNO);
+        Close(app);
+    }
+    CSettingsStore settings(CSettingsStore::PathFor("Brennick\\Quor", "QuorEdit"));
+    settings.Load();
+    EXPECT_EQ(settings.GetInt("Settings", "NewRndMapSize", 0), 64);
+    EXPECT_EQ(settings.GetInt("Settings", "NewRndMapPlayers", 0), 3);
+}
+
+// The panels keep what was entered while the other shows; Cancel changes
+// neither the stored settings nor the map; an empty map chosen with OK is
+// made from the panel's values and remembered.
+TEST_F(EditorDialogs, NewEmptyMapAndCancel) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    const TNewMapSettings before = GetNewMapSettings();
+    const std::string temporary = CQuorEditDoc::GetTempMapPath();
+    WhenShown<CNewMapDlg>([&](CNewMapDlg& dialog) {
+        Click(&dialog.emptyMap, 1202);
+        Choose(Control<QComboBox>(&dialog.emptyMap, 1001), 1);
+        Click(&dialog, 1219);
+        Click(&dialog.randomMap, 1207);
+        Click(&dialog, 1218);
+        EXPECT_TRUE(Control<QCheckBox>(&dialog.emptyMap, 1202)->isChecked());
+        EXPECT_EQ(Control<QComboBox>(&dialog.emptyMap, 1001)->currentIndex(), 1);
+        Click(&dialog, 1219);
+        EXPECT_TRUE(Control<QCheckBox>(&dialog.randomMap, 1207)->isChecked());
+        QTest::keyClick(dialog.GetWidget(), Qt::Key_Escape);
+    });
+    app.GetMainFrame()->SendCommand(ID_FILE_NEW);
+    const TNewMapSettings& after = GetNewMapSettings();
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.emptySize, before.emptySize);
+    EXPECT_EQ(after.emptyPatches, before.emptyPatches);
+    EXPECT_EQ(after.rndCliffs, before.rndCliffs);
+    EXPECT_EQ(CQuorEditDoc::GetTempMapPath(), temporary) << "the map stays";
+
+    WhenShown<CNewMapDlg>([&](CNewMapDlg& dialog) {
+        EXPECT_EQ(Control<QRadioButton>(&dialog, 1218)->isChecked(), true);
+        auto* starts = Control<QComboBox>(&dialog.emptyMap, 1002);
+        ASSERT_NE(starts, nullptr);
+        EXPECT_GT(starts->count(), 0);
+        EXPECT_GE(starts->currentIndex(), 0);
+        Choose(Control<QComboBox>(&dialog.emptyMap, 1001), 1); // 96 tiles
+        Click(&dialog.emptyMap, 1202);
+        Click(&dialog, IDOK);
+    });
+    app.GetMainFrame()->SendCommand(ID_FILE_NEW);
+    EXPECT_EQ(doc->GetMapSize(), 96);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(GetNewMapSettings().mode, 0);
+    EXPECT_EQ(GetNewMapSettings().emptySize, 96);
+    EXPECT_EQ(GetNewMapSettings().emptyPatches, 1);
+    EXPECT_TRUE(boxes.m_shown.empty());
+    Close(app);
+}
+
+// ---- Map properties ----
+
+// The sheet shows the map's values; stored options that no list offers are
+// kept; each condition shows and keeps its own number; OK copies back and
+// marks the map modified, Cancel leaves it as it was.
+TEST_F(EditorDialogs, MapPropertiesSheet) {
+    CQuorEditApp app;
+    Start(app, {"-nologo", StarterCopy("Two Camps")});
+    CQuorEditDoc* doc = app.GetDocument();
+    doc->m_mapOption = 9;
+    doc->m_gameType = 2;
+    doc->m_condition = 3;
+    doc->m_limit = 300;
+    doc->m_value1 = 30;
+    doc->m_value2 = 100;
+    doc->m_flag78 = 1;
+    doc->m_strDescription = "Line one\r\nLine two";
+    doc->SetModifiedFlag(false);
+
+    WhenShown<CPropertySheet>([&](CPropertySheet& sheet) {
+        EXPECT_EQ(sheet.GetWidget()->windowTitle(), "Map properties");
+        ASSERT_EQ(sheet.GetPageCount(), 3);
+        CPropertyPage* general = sheet.GetPage(0);
+        EXPECT_EQ(Control<QLineEdit>(general, 1172)->text(), "Two Camps");
+        EXPECT_EQ(Control<QLineEdit>(general, 1172)->maxLength(), 63);
+        Type(Control<QLineEdit>(general, 1172), "Three Camps");
+        Type(Control<QLineEdit>(general, 1239), "Ann");
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        CPropertyPage* page = sheet.GetPage(2);
+        auto* option = Control<QComboBox>(page, 1017);
+        auto* type = Control<QComboBox>(page, 1503);
+        auto* condition = Control<QComboBox>(page, 1504);
+        auto* limit = Control<QComboBox>(page, 1506);
+        auto* number = Control<QLineEdit>(page, 1513);
+        auto* label = Control<QLabel>(page, 1515);
+        ASSERT_TRUE(option && type && condition && limit && number && label);
+        // Values no list offers show no entry.
+        EXPECT_EQ(option->currentIndex(), -1);
+        EXPECT_EQ(type->currentIndex(), -1);
+        EXPECT_EQ(limit->currentIndex(), -1);
+        EXPECT_EQ(limit->itemText(4), "Unlimited");
+        // Game type 2 offers the conditions 2, 3 and 4.
+        EXPECT_EQ(condition->count(), 3);
+        EXPECT_EQ(condition->currentIndex(), 1);
+        EXPECT_FALSE(number->isHidden());
+        EXPECT_EQ(label->text().toStdString(), EditorString(10085));
+        EXPECT_EQ(number->text(), "100");
+        // Condition 2 with its own number, kept across a switch to 3 and back.
+        Choose(condition, 0);
+        EXPECT_EQ(label->text().toStdString(), EditorString(10084));
+        EXPECT_EQ(number->text(), "30");
+        Type(number, "77");
+        LoseFocus(number);
+        Choose(condition, 1);
+        EXPECT_EQ(number->text(), "100");
+        Choose(condition, 0);
+        EXPECT_EQ(number->text(), "77");
+        Choose(condition, 2);
+        EXPECT_TRUE(number->isHidden());
+        Choose(condition, 0);
+        SheetOK(sheet);
+    });
+    app.GetMainFrame()->SendCommand(ID_MAP_PROPERTIES);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->m_strName, "Three Camps");
+    EXPECT_EQ(doc->m_strAuthor, "Ann");
+    EXPECT_EQ(doc->m_mapOption, 9);
+    EXPECT_EQ(doc->m_gameType, 2);
+    EXPECT_EQ(doc->m_limit, 300);
+    EXPECT_EQ(doc->m_condition, 2);
+    EXPECT_EQ(doc->m_value1, 77);
+    EXPECT_EQ(doc->m_value2, 100);
+    EXPECT_EQ(doc->m_flag78, 1);
+    EXPECT_EQ(doc->m_strDescription, "Line one\r\nLine two")
+        << "an untouched description keeps its line ends";
+
+    // Another game type resets the condition; Cancel keeps everything.
+    doc->SetModifiedFlag(false);
+    WhenShown<CPropertySheet>([&](CPropertySheet& sheet) {
+        Type(Control<QLineEdit>(sheet.GetPage(0), 1172), "Lost");
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        CPropertyPage* page = sheet.GetPage(2);
+        Choose(Control<QComboBox>(page, 1503), 1);
+        auto* condition = Control<QComboBox>(page, 1504);
+        EXPECT_EQ(condition->count(), 5);
+        EXPECT_EQ(condition->currentIndex(), 0);
+        EXPECT_TRUE(Control<QLineEdit>(page, 1513)->isHidden());
+        QTest::keyClick(sheet.GetWidget(), Qt::Key_Escape);
+    });
+    app.GetMainFrame()->SendCommand(ID_MAP_PROPERTIES);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->m_strName, "Three Camps");
+    EXPECT_EQ(doc->m_gameType, 2);
+    EXPECT_EQ(doc->m_condition, 2);
+
+    // A chosen game type and limit are stored.
+    WhenShown<CPropertySheet>([&](CPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        CPropertyPage* page = sheet.GetPage(2);
+        Choose(Control<QComboBox>(page, 1503), 2);
+        Choose(Control<QComboBox>(page, 1504), 1);
+        Choose(Control<QComboBox>(page, 1506), 4);
+        Choose(Control<QComboBox>(page, 1017), 3);
+        SheetOK(sheet);
+    });
+    app.GetMainFrame()->SendCommand(ID_MAP_PROPERTIES);
+    EXPECT_EQ(doc->m_gameType, 3);
+    EXPECT_EQ(doc->m_condition, 1);
+    EXPECT_EQ(doc->m_limit, 0);
+    EXPECT_EQ(doc->m_mapOption, 3);
+    EXPECT_TRUE(boxes.m_shown.empty());
+    boxes.Answer(IDNO);
+    Close(app);
+}
+
+// ---- Names ----
+
+TEST_F(EditorDialogs, NameDialogAndNewNodeChooser) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    doc->Scenario().conversations.push_back(std::make_unique<CConversation>("Meeting"));
+    std::unique_ptr<CAEObj> opened(CEvent::Create(1000));
+    opened->name = "Gate_opened";
+    doc->Scenario().events.push_back(std::move(opened));
+
+    // OK waits for a name; a taken name is refused and the dialog stays.
+    CNameDlg name(app.GetMainFrame());
+    name.document = doc;
+    name.mode = NAME_CONVERSATION;
+    WhenShown<CNameDlg>([&](CNameDlg& dialog) {
+        EXPECT_EQ(dialog.GetWidget()->windowTitle().toStdString(), EditorString(10070));
+        auto* ok = Control<QPushButton>(&dialog, IDOK);
+        auto* edit = Control<QLineEdit>(&dialog, 1172);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClick(edit, Qt::Key_M);
+        EXPECT_TRUE(ok->isEnabled());
+        Type(edit, "Meeting");
+        Click(&dialog, IDOK);
+        ASSERT_EQ(boxes.m_shown.size(), 1u);
+        EXPECT_EQ(boxes.m_shown[0].text, EditorString(10067));
+        ASSERT_EQ(Shown<CNameDlg>(), &dialog);
+        EXPECT_EQ(edit->text(), "Meeting");
+        EXPECT_EQ(edit->selectedText(), "Meeting");
+        Type(edit, "Parley");
+        Click(&dialog, IDOK);
+    });
+    ASSERT_EQ(name.DoModal(), IDOK);
+    EXPECT_EQ(name.name, "Parley");
+    EXPECT_EQ(name.initialName, "");
+
+    // The chooser remembers the kind chosen last, per mode.
+    CNewNodeDlg first(app.GetMainFrame());
+    first.document = doc;
+    first.name = "A0001";
+    WhenShown<CNewNodeDlg>([&](CNewNodeDlg& dialog) {
+        EXPECT_EQ(dialog.GetWidget()->windowTitle(), "New Action");
+        auto* kinds = Control<QListWidget>(&dialog, 1181);
+        ASSERT_NE(kinds, nullptr);
+        EXPECT_EQ(kinds->count(), int(ActionKindTable().size()));
+        kinds->setCurrentRow(3);
+        Click(&dialog, IDOK);
+    });
+    ASSERT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(first.kind, ActionKindTable()[3].kind);
+    CNewNodeDlg second(app.GetMainFrame());
+    second.document = doc;
+    second.name = "Open gate";
+    WhenShown<CNewNodeDlg>([&](CNewNodeDlg& dialog) {
+        EXPECT_EQ(Control<QListWidget>(&dialog, 1181)->currentRow(), 3);
+        Click(&dialog, IDOK);
+    });
+    ASSERT_EQ(second.DoModal(), IDOK);
+    EXPECT_EQ(second.kind, ActionKindTable()[3].kind);
+
+    // An event's name is an identifier.
+    CNewNodeDlg event(app.GetMainFrame());
+    event.document = doc;
+    event.actionMode = 0;
+    event.name = "Gate opened";
+    boxes.m_shown.clear();
+    WhenShown<CNewNodeDlg>([&](CNewNodeDlg& dialog) {
+        EXPECT_EQ(dialog.GetWidget()->windowTitle(), "New Event");
+        EXPECT_EQ(Control<QListWidget>(&dialog, 1181)->count(), int(EventKindTable().size()));
+        Click(&dialog, IDOK);
+        ASSERT_EQ(boxes.m_shown.size(), 1u);
+        EXPECT_EQ(boxes.m_shown[0].text, EditorString(10162));
+        Type(Control<QLineEdit>(&dialog, 1172), "Gate_opened");
+        Click(&dialog, IDOK);
+        ASSERT_EQ(boxes.m_shown.size(), 2u);
+        EXPECT_EQ(boxes.m_shown[1].text, EditorString(10129));
+        Type(Control<QLineEdit>(&dialog, 1172), "Gate_closed");
+        Click(&dialog, IDOK);
+    });
+    ASSERT_EQ(event.DoModal(), IDOK);
+    EXPECT_EQ(event.name, "Gate_closed");
+    EXPECT_EQ(event.kind, EventKindTable()[0].kind);
+    Close(app);
+}
+
+} // namespace
