@@ -921,8 +921,9 @@ void COrdersButtons::ExecuteOrderButton(const tagOrderDef* order) {
         return;
     }
     if (IsAction(*order, "trade1")) {
+        // The kingdom's converter must be free: one exchange at a time.
         const TKingdom* record = GetKingdom(LocalKingdom());
-        if (!record || record->markets == 0)
+        if (!record || record->secondFlag == 0)
             return;
         PushMenu();
         mode |= kPanelMenuShown;

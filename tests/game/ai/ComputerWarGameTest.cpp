@@ -192,6 +192,8 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     std::stringstream other;
     other << in.rdbuf();
     EXPECT_EQ(other.str(), DuelText(result));
+}
+
 // The eight computer kingdoms saved while their armies gather and march,
 // loaded and played on: every tick has the values of the game that went on,
 // and so have the planners' dispatch counts and checksums.

@@ -496,7 +496,8 @@ TEST_F(OrdersPanelTest, DialogOrdersOpenTheirDialogsThroughTheHooks) {
         bool pushes;
         bool menuBit;
     };
-    // Without a trade building the exchange is not offered.
+    // While the kingdom's converter is busy the exchange is not offered.
+    GetKingdom(1)->secondFlag = 0;
     const TCase cases[] = {
         {"trade", "trade", true, true},
         {"exchange", nullptr, false, false},
@@ -517,8 +518,8 @@ TEST_F(OrdersPanelTest, DialogOrdersOpenTheirDialogsThroughTheHooks) {
         EXPECT_EQ(GetMenuPathDepth(), c.pushes ? 1 : 0) << c.order;
         EXPECT_EQ((OrdersPanelMode() & kPanelMenuShown) != 0, c.menuBit) << c.order;
     }
-    // With a trade building the exchange opens.
-    GetKingdom(1)->markets = 1;
+    // Once the converter is free again the exchange opens.
+    GetKingdom(1)->secondFlag = 1;
     Select({unit});
     g_dialogCalls.clear();
     ClickOrder("exchange");
