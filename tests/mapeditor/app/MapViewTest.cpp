@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -416,8 +417,13 @@ TEST_F(MapView, AStartToolChosenWithNoOwnerCurrentWorksForPlayerOne) {
 // waits off the map while the cursor is outside the view, takes the player
 // of the digit keys, and a right click returns to the select tool.
 TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
+    // A plain base tool in place of the class's own placement tool.
+    auto& tools = ToolList();
+    tools.erase(std::remove_if(tools.begin(), tools.end(),
+                               [](const std::unique_ptr<CQuorTool>& t) { return t->GetID() == kUnitClass; }),
+                tools.end());
     ASSERT_EQ(FindToolById(kUnitClass), nullptr);
-    ToolList().push_back(std::make_unique<CQuorTool>(kUnitClass));
+    tools.push_back(std::make_unique<CQuorTool>(kUnitClass));
     view->SendCommand(ID_TOOL_SELECT);
     view->ReleaseTool();
     EditState().currentToolId = kUnitClass;
