@@ -9,6 +9,7 @@
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/app/MainFrame.h"
+#include "mapeditor/app/ObjectPaletteEntry.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/model/ObjectFactory.h"
@@ -28,10 +29,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,13 +418,9 @@ TEST_F(MapView, AStartToolChosenWithNoOwnerCurrentWorksForPlayerOne) {
 // waits off the map while the cursor is outside the view, takes the player
 // of the digit keys, and a right click returns to the select tool.
 TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
-    // A plain base tool in place of the class's own placement tool.
-    auto& tools = ToolList();
-    tools.erase(std::remove_if(tools.begin(), tools.end(),
-                               [](const std::unique_ptr<CQuorTool>& t) { return t->GetID() == kUnitClass; }),
-                tools.end());
-    ASSERT_EQ(FindToolById(kUnitClass), nullptr);
-    tools.push_back(std::make_unique<CQuorTool>(kUnitClass));
+    // The base tool stands in for whatever tool the class has.
+    std::erase_if(ToolList(), [](const auto& tool) { return tool->GetID() == kUnitClass; });
+    ToolList().push_back(std::make_unique<CQuorTool>(kUnitClass));
     view->SendCommand(ID_TOOL_SELECT);
     view->ReleaseTool();
     EditState().currentToolId = kUnitClass;
@@ -461,6 +458,46 @@ TEST_F(MapView, APreviewFollowsTheCursorAndWaitsOffTheMapOutsideTheView) {
     mfc::AfxPumpPendingMessages();
     EXPECT_EQ(EditState().currentToolId, TOOL_SELECT);
     EXPECT_EQ(EditState().currentObject, nullptr) << "the preview goes with its tool";
+}
+
+// The palette's messages release the current tool and keep what they carry
+// for the tool of their id; the area page's message keeps its rectangle.
+TEST_F(MapView, PaletteMessagesKeepWhatTheyCarry) {
+    // Without tools the messages only keep their values.
+    view->ReleaseTool();
+    DestroyTools();
+    CObjectPaletteEntry entry;
+    struct TCase {
+        UINT message;
+        DWORD classId;
+        std::int32_t parameter;
+        std::function<bool()> kept;
+    };
+    const TCase cases[] = {
+        {WM_PALETTE_BUILDING, 44, 0x102, [] { return EditState().currentRace == 2; }},
+        {WM_PALETTE_UNIT, 3, 3, [] { return EditState().currentRace == 3; }},
+        {WM_PALETTE_RESOURCE, 76, 0x305, [] { return EditState().resourceVariant == 5; }},
+        {WM_PALETTE_TREES, TOOL_TREES, (4 << 16) | 9,
+         [] { return EditState().treeKind == 9 && EditState().treeKindCount == 4; }},
+        {WM_PALETTE_TERRAIN, TOOL_TERRAIN, 6, [] { return EditState().terrainType == 6; }},
+        {WM_PALETTE_SCENERY, 107, -1, [&entry] { return EditState().scenerySource == &entry; }},
+        {WM_PALETTE_RUIN, 83, -1, [&entry] { return EditState().ruinSource == &entry; }},
+    };
+    for (const TCase& c : cases) {
+        view->SendCommand(ID_TOOL_SELECT);
+        entry.classId = c.classId;
+        entry.parameter = c.parameter;
+        EXPECT_EQ(view->SendMessage(c.message, 0, reinterpret_cast<LPARAM>(&entry)), 0);
+        EXPECT_EQ(EditState().currentToolId, c.classId) << c.message;
+        EXPECT_TRUE(c.kept()) << c.message;
+    }
+    const std::int32_t area[4] = {64, 96, 256, 320};
+    view->SendMessage(WM_PICK_AREA, 0, reinterpret_cast<LPARAM>(area));
+    EXPECT_EQ(EditState().currentToolId, TOOL_AREA);
+    EXPECT_EQ(EditState().areaRect, mfc::CRect(64, 96, 256, 320));
+    // Message 1130 changes nothing.
+    view->SendMessage(WM_PALETTE_NOTHING, 0, 0);
+    EXPECT_EQ(EditState().currentToolId, TOOL_AREA);
 }
 
 TEST_F(MapView, UpdateHintsNameTheirMapRectangles) {
