@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
@@ -511,6 +512,13 @@ std::uint64_t GetDiskFreeBytes(const char* path) {
     if (!path || statfs(path, &st) != 0)
         return 0;
     return std::uint64_t(st.f_bavail) * std::uint64_t(st.f_bsize);
+}
+
+std::uint64_t GetPeakResidentBytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return std::uint64_t(usage.ru_maxrss) * 1024; // kilobytes on Linux
 }
 
 int GetProcessorMHz() {

@@ -137,6 +137,8 @@ void GetMachineFacts(TMachineFacts& out);
 std::uint64_t GetDiskFreeBytes(const char* path);
 // The processor's clock in MHz as the system measured it, 0 when unknown.
 int GetProcessorMHz();
+// The most memory this process has held resident so far, in bytes.
+std::uint64_t GetPeakResidentBytes();
 
 // Ends the process at once with `code`, running nothing more. Signal-safe.
 [[noreturn]] void ExitProcessNow(int code);

@@ -5,12 +5,14 @@
 //   EightComputers  every kingdom played by the computer
 //   NobodyPlays     the same map and time, no computer player
 // Reported: the game time simulated per second of wall time ("x_realtime"),
-// the peak resident memory of the process ("peak_MB", from getrusage), the
+// the peak resident memory of the process ("peak_MB"), the
 // share of the wall time that the computer players' thinks took
 // ("ai_share", from their own think timers; the unit-level reactions of
 // every unit run inside the units' steps and are not in it) and the units
 // left at the end.
 #include "tests/support/HeadlessGame.h"
+
+#include "compat/Exceptions.h"
 
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
@@ -18,7 +20,6 @@
 #include "game/session/PlayerSetup.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,9 +30,7 @@ constexpr int kKingdoms = 8;
 constexpr std::uint32_t kMinute = 60000;
 
 double PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return double(GetPeakResidentBytes()) / (1024.0 * 1024.0);
 }
 
 // The think time of the computer players still in the game (microseconds).

@@ -7,9 +7,11 @@
 //                      new soldiers of the army's own classes standing on the
 //                      free cells nearest to it
 // Reported: the game time simulated per second of wall time ("x_realtime"),
-// the peak resident memory of the process ("peak_MB", from getrusage) and the
+// the peak resident memory of the process ("peak_MB") and the
 // units at the start and left at the end.
 #include "tests/support/HeadlessGame.h"
+
+#include "compat/Exceptions.h"
 
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/VisualObject.h"
@@ -19,7 +21,6 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,9 +35,7 @@ constexpr std::uint8_t kKingdoms = 8;
 constexpr std::uint32_t kMinute = 60000;
 
 double PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return double(GetPeakResidentBytes()) / (1024.0 * 1024.0);
 }
 
 // Grows the army of kingdom k to `size` units: soldiers of its own classes

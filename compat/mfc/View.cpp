@@ -46,6 +46,12 @@ BOOL CScrollView::Create(const char* className, const char* windowName, DWORD st
     if (!CWnd::Create(className, windowName, style, rect, parent, id))
         return FALSE;
     QWidget* widget = GetWidget();
+    // A scrolling view takes the keyboard focus when clicked, hears every
+    // mouse move (not only those with a button held) and draws all of its
+    // pixels itself, so nothing is erased beneath it first.
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setMouseTracking(true);
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
     for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
         auto* scrollBar = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, widget);
         scrollBar->hide();

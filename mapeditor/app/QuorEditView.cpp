@@ -17,8 +17,6 @@
 #include "mapeditor/tools/SelectTool.h"
 #include "mapeditor/tools/Selection.h"
 
-#include <QWidget>
-
 #include <algorithm>
 
 namespace {
@@ -149,9 +147,6 @@ BOOL CQuorEditView::Create(const char* className, const char* windowName, DWORD 
         return FALSE;
     if (!CScrollView::Create(className, windowName, style, rect, parent, id))
         return FALSE;
-    GetWidget()->setFocusPolicy(Qt::StrongFocus);
-    GetWidget()->setMouseTracking(true);
-    GetWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
     return TRUE;
 }
 
