@@ -12,6 +12,8 @@
 #include "tests/mapeditor/kit/EditorFixtureKit.h"
 #include "tests/support/TempFolder.h"
 
+#include "tests/mapeditor/model/EditorDocumentTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,23 +231,12 @@ TEST(MapSettingsPage, StoredValuesNotAmongTheChoicesAreKept) {
 
 // ---- Documents ----
 
-class DialogChecks : public ::testing::Test {
+class DialogChecks : public CEditorDocumentTest {
 public:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
+        CEditorDocumentTest::SetUp();
+        NewMap();
     }
-    void TearDown() override {
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
-    }
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
 };
 
 TEST_F(DialogChecks, MapPropertiesGoBackOnlyWhenTaken) {

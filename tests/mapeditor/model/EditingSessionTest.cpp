@@ -2,6 +2,7 @@
 // new-map path, start locations, buildings, units, a deposit and walls placed
 // as the editing tools place them, saved, opened again, and then played by
 // the game, headless, for a few hundred ticks in a process of its own.
+#include "EditorDocumentTest.h"
 #include "EditorFixtureKit.h"
 #include "QuorTestPaths.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -43,21 +44,12 @@ std::map<std::pair<int, int>, int> Census(const CQuorEditDoc& doc) {
     return counts;
 }
 
-class EditingSession : public ::testing::Test {
+class EditingSession : public CEditorDocumentTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        g_bNoMapFileVersion = 0;
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-    }
     void TearDown() override {
         delete state.preview;
         state.preview = nullptr;
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
+        CEditorDocumentTest::TearDown();
     }
     // A tool of a class made current at a point, as the palette makes it.
     std::unique_ptr<CObjectPlacer> Choose(WORD classId, int player, int race) {
@@ -80,9 +72,6 @@ protected:
         }
         return placed;
     }
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     TPlacementState state;
 };
 

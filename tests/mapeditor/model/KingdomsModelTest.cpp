@@ -2,6 +2,7 @@
 // matrix exchange, the forbidden-list candidates and checks, the general
 // page's names and combos, the computer-player scripts and the resource
 // buttons.
+#include "EditorDocumentTest.h"
 #include "EditorFixtureKit.h"
 #include "engine/core/ByteOrder.h"
 #include "gamedata/defs/AIScripts.h"
@@ -22,20 +23,11 @@
 
 namespace {
 
-class KingdomsModel : public ::testing::Test {
+class KingdomsModel : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
-    }
-    void TearDown() override {
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
-        doc.SetModifiedFlag(false);
+        CEditorDocumentTest::SetUp();
+        NewMap();
     }
     void Load() {
         model.SetScripts(g_pAIScriptInfo, g_dwAIScriptInfoCount);
@@ -51,9 +43,6 @@ protected:
         return std::string(text, strnlen(text, size));
     }
 
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     CKingdomsModel model;
 };
 

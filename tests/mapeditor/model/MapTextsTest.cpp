@@ -1,6 +1,7 @@
 // The map's texts written to a texts file and read back: the file's exact
 // form, a round trip that lists nothing, and the records that are not applied
 // (each listed by its header line in the error list beside the file).
+#include "EditorDocumentTest.h"
 #include "EditorFixtureKit.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/app/MapSizeTable.h"
@@ -31,15 +32,11 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class MapTexts : public ::testing::Test {
+class MapTexts : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
+        CEditorDocumentTest::SetUp();
+        NewMap();
         doc.m_strName = "Two Fords";
         doc.m_strAuthor = "Ann";
         doc.m_strDescription = "First line\r\nSecond line";
@@ -68,15 +65,8 @@ protected:
         conversation->AddPhrase(new CPhrase("Silent"));
         doc.Scenario().conversations.push_back(std::move(conversation));
     }
-    void TearDown() override {
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
-    }
     std::string Path(const char* name) const { return (temp.Path() / name).string(); }
 
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     CQuorObj* unit = nullptr;
 };
 

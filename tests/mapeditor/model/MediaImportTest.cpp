@@ -1,5 +1,6 @@
 // The media rules without windows: the checks before an import, the copies
 // into and out of a new map with their read-back, and the map's lists.
+#include "EditorDocumentTest.h"
 #include "EditorFixtureKit.h"
 #include "MediaFixtures.h"
 #include "mapeditor/dialogs/MediaImport.h"
@@ -18,29 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MediaImport : public ::testing::Test {
+class MediaImport : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
-    }
-    void TearDown() override {
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
+        CEditorDocumentTest::SetUp();
+        NewMap();
     }
     std::string Disk(const std::string& name, const std::string& bytes) {
         const fs::path path = temp.Path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
 };
 
 TEST_F(MediaImport, FilesAreCheckedBeforeTheyAreImported) {

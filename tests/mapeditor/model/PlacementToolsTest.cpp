@@ -2,6 +2,7 @@
 // the library on the starter content: previews and new objects of every
 // placement tool with their owners, looks and keys; wall runs with corners
 // that join the walls already standing; the area rectangle snapped to tiles.
+#include "EditorDocumentTest.h"
 #include "EditorFixtureKit.h"
 #include "engine/graphics/DrawDef.h"
 #include "gamedata/ExportedQuorImages.h"
@@ -34,24 +35,18 @@ constexpr TEditPoint Pixel(int tileX, int tileY) {
 }
 
 // An empty map of 64 tiles, made the way the editor makes a new map.
-class PlacementTools : public ::testing::Test {
+class PlacementTools : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        g_bNoMapFileVersion = 0;
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument()) << doc.GetLastError();
+        CEditorDocumentTest::SetUp();
+        NewMap();
         std::srand(7);
     }
     void TearDown() override {
         if (placer)
             placer->Deactivate(state);
         delete state.preview;
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
+        CEditorDocumentTest::TearDown();
     }
     CObjectPlacer& Tool(WORD classId) {
         placer = CObjectPlacer::Create(classId);
@@ -77,9 +72,6 @@ protected:
         return run.Place(doc, to, 1);
     }
 
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     std::unique_ptr<CObjectPlacer> placer;
     TPlacementState state;
 };
