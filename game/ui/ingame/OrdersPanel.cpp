@@ -913,22 +913,24 @@ void COrdersButtons::ExecuteOrderButton(const tagOrderDef* order) {
         IssueAiCommand(LocalKingdom(), order->name + 7);
         return;
     }
-    if (IsAction(*order, "trade")) {
+    // The order dialogs take the place of the buttons; Esc and their own
+    // way back return to the menu shown now.
+    auto openDialog = [&](const char* action, bool menuShown) {
         PushMenu();
-        mode |= kPanelMenuShown;
+        if (menuShown)
+            mode |= kPanelMenuShown;
         if (dialogs.openOrderDialog)
-            dialogs.openOrderDialog("trade", this, GetFirstOrdersTarget());
+            dialogs.openOrderDialog(action, this, GetFirstOrdersTarget());
+    };
+    if (IsAction(*order, "trade")) {
+        openDialog("trade", true);
         return;
     }
     if (IsAction(*order, "trade1")) {
         // The kingdom's converter must be free: one exchange at a time.
         const TKingdom* record = GetKingdom(LocalKingdom());
-        if (!record || record->secondFlag == 0)
-            return;
-        PushMenu();
-        mode |= kPanelMenuShown;
-        if (dialogs.openOrderDialog)
-            dialogs.openOrderDialog("trade1", this, GetFirstOrdersTarget());
+        if (record && record->secondFlag != 0)
+            openDialog("trade1", true);
         return;
     }
     if (IsAction(*order, "view_quests")) {
@@ -938,16 +940,11 @@ void COrdersButtons::ExecuteOrderButton(const tagOrderDef* order) {
         return;
     }
     if (IsAction(*order, "build_item")) {
-        PushMenu();
-        mode |= kPanelMenuShown;
-        if (dialogs.openOrderDialog)
-            dialogs.openOrderDialog("build_item", this, GetFirstOrdersTarget());
+        openDialog("build_item", true);
         return;
     }
     if (IsAction(*order, "gamble")) {
-        PushMenu();
-        if (dialogs.openOrderDialog)
-            dialogs.openOrderDialog("gamble", this, GetFirstOrdersTarget());
+        openDialog("gamble", false);
         return;
     }
     if (IsAction(*order, "view_heroes") || IsAction(*order, "view_spys") || IsAction(*order, "view_items")) {
