@@ -10,6 +10,7 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/Quests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -184,6 +185,9 @@ void TakeChunk(TSessionChunk& c, std::int16_t size, CTimeLimit* timeLimit) {
     s.savedFogOfWar = c.savedFog;
     s.gameSpeed = static_cast<std::int32_t>(c.speed);
     s.netOptions = c.netOptions;
+    // The option byte carries the game's difficulty; a value above the
+    // hardest setting plays as the hardest.
+    s.difficulty = std::min<std::uint8_t>(c.netOptions.byteOption, 2);
 
     TMapCell* cells = GetMapCells();
     const std::size_t side = static_cast<std::size_t>(size);
@@ -238,7 +242,9 @@ int SaveSessionData(CSaveWriter& writer) {
     WriteSaveU32(writer, static_cast<std::uint32_t>(start.fogOfWar));
     WriteSaveU32(writer, s.savedFogOfWar);
     WriteSaveU32(writer, static_cast<std::uint32_t>(s.gameSpeed));
-    WriteSaveU8(writer, s.netOptions.byteOption);
+    // The first game option is the game's difficulty, which the computer
+    // players and the scenario scripts read again after a load.
+    WriteSaveU8(writer, s.difficulty);
     WriteSaveU16(writer, s.netOptions.wordOption1);
     WriteSaveU16(writer, s.netOptions.wordOption2);
     WriteSaveU32(writer, s.netOptions.longOption);

@@ -24,6 +24,7 @@
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/programs/ProgramNames.h"
+#include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/gamedata/DefLookups.h"
 
@@ -463,7 +464,9 @@ std::int32_t CWUnit::BeginDie() {
     const std::uint8_t own = kingdom;
     if (own != 0) {
         RemoveKingdomObject(this, own);
-        kingdom = 0;
+        // The body belongs to no kingdom: its block stops counting it for
+        // the old one, which would otherwise keep the block marked as held.
+        MoveObjectToKingdomInBlock(*this, 0);
         const ObjList* units = GetKingdomUnits(own);
         ObjList::TNode* it = nullptr;
         if (!units || !units->First(it))

@@ -171,6 +171,19 @@ void UnlinkObjectFromBlock(CWVisualObject& object, bool uncountKingdom) {
     }
 }
 
+void MoveObjectToKingdomInBlock(CWVisualObject& object, std::uint8_t kingdom) {
+    TMapBlock* block = object.mapBlock;
+    if (block && CountsForKingdom(object) && block->kingdomCount[object.kingdom] != 0) {
+        if (--block->kingdomCount[object.kingdom] == 0)
+            block->kingdomMask = static_cast<std::uint16_t>(block->kingdomMask & ~(1u << object.kingdom));
+    }
+    object.kingdom = kingdom;
+    if (block && CountsForKingdom(object)) {
+        if (block->kingdomCount[object.kingdom]++ == 0)
+            block->kingdomMask = static_cast<std::uint16_t>(block->kingdomMask | (1u << object.kingdom));
+    }
+}
+
 void SetMapHeightLimit(std::uint16_t limit) {
     g_map.heightLimit = limit;
 }

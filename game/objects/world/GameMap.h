@@ -117,3 +117,7 @@ void LinkObjectToBlock(CWVisualObject& object, TMapBlock& block, bool countKingd
 // none. With `uncountKingdom`, a unit or building stops counting for its
 // kingdom (counter - 1, the mask bit cleared at 0).
 void UnlinkObjectFromBlock(CWVisualObject& object, bool uncountKingdom);
+// Gives a linked object another kingdom in place: a unit or building stops
+// counting for its old kingdom in its block and counts for the new one, so
+// that the block's counts stay those of the objects in its chain.
+void MoveObjectToKingdomInBlock(CWVisualObject& object, std::uint8_t kingdom);

@@ -205,7 +205,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 // and tower upgrades) of kingdom 4 decides otherwise, so some state of the
 // world that it reads, and that the world digest does not hold, does not
 // come back from the save.
-TEST(ComputerWarGameTest, DISABLED_IdenticalAcrossASaveInTheMiddle) {
+TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
     constexpr std::uint32_t kSaveMs = 3 * kMinute;
     constexpr std::uint32_t kAfterMs = 3 * kMinute;
     CTempFolder folder;

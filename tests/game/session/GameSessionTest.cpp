@@ -626,6 +626,32 @@ TEST_F(GameSessionTest, DataChunkSavedAndLoadedByteForByte) {
     EXPECT_EQ(SaveData(), saved);
 }
 
+// The game's difficulty is the first game option of the chunk: a loaded game
+// plays at the difficulty it was saved at, and an out-of-range byte plays as
+// the hardest setting.
+TEST_F(GameSessionTest, DataChunkKeepsTheDifficulty) {
+    FillSession();
+    // Where the option byte stands: tag, player table, player count and local
+    // block, network flag, the five explore, fog and speed words.
+    constexpr std::size_t kOptionByte = 4 + 1272 + 4 + 4 + 20;
+    struct TCase {
+        std::uint8_t saved;  // the session's difficulty when saving
+        std::uint8_t stored; // the byte written over it before loading
+        std::uint8_t loaded; // the difficulty after the load
+    };
+    for (const TCase& c : {TCase{0, 0, 0}, TCase{2, 2, 2}, TCase{1, 1, 1}, TCase{2, 9, 2}}) {
+        GetGameSessionState().difficulty = c.saved;
+        Bytes saved = SaveData();
+        ASSERT_GT(saved.size(), kOptionByte);
+        EXPECT_EQ(saved[kOptionByte], c.saved);
+        saved[kOptionByte] = c.stored;
+        GetGameSessionState().difficulty = 1;
+        ASSERT_EQ(LoadData(saved), kLoadOk);
+        EXPECT_EQ(GetGameSessionState().difficulty, c.loaded) << int(c.stored);
+        EXPECT_EQ(GetGameSessionState().netOptions.wordOption1, 600); // the other options as they were
+    }
+}
+
 TEST_F(GameSessionTest, AnotherTagIsPassedOver) {
     Bytes other = {'d', 'r', 'h', 't', 0, 0};
     EXPECT_EQ(LoadData(other), kLoadWrongTag);

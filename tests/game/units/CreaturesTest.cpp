@@ -11,6 +11,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/programs/Animation.h"
+#include "game/objects/world/GameMap.h"
 #include "game/units/Casters.h"
 #include "game/units/CrusadeSeam.h"
 #include "game/units/Missiles.h"
@@ -141,6 +142,31 @@ TEST_F(CreaturesTest, ACrusaderJoinsItsAnchorAndLeavesItWhenItDies) {
     RunFor(3000);
     ASSERT_EQ(crusade.calls.size(), 2u);
     EXPECT_EQ(crusade.calls[1], std::make_tuple('L', anchor->GetHandle(), self));
+}
+
+// A unit that dies stops counting for its kingdom in its map block, while
+// its body lies there and after it is gone: the block is not left marked as
+// held by a kingdom that has nothing in it (a loaded game, which counts the
+// blocks from their objects, must find the same marks).
+TEST_F(CreaturesTest, ADeadUnitNoLongerMarksItsBlockForItsKingdom) {
+    CWVisualObject* soldier = Soldier(20, 20, 2);
+    ASSERT_NE(soldier, nullptr);
+    TMapBlock* block = soldier->mapBlock;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->kingdomCount[2], 1);
+    EXPECT_NE(block->kingdomMask & (1u << 2), 0u);
+    const TObjectHandle handle = soldier->GetHandle();
+    soldier->SetProgram(MakeDieProgram(0), kProgramPriorityDie);
+    for (int step = 0; step < 40 && GetObjectByHandle(handle) == soldier; ++step) {
+        RunFor(500);
+        EXPECT_EQ(block->kingdomCount[2], 0) << step;
+        EXPECT_EQ(block->kingdomMask & (1u << 2), 0u) << step;
+    }
+    if (GetObjectByHandle(handle) == soldier)
+        EXPECT_EQ(soldier->kingdom, 0);
+    RunFor(60000);
+    EXPECT_EQ(block->kingdomCount[2], 0);
+    EXPECT_EQ(block->kingdomMask & (1u << 2), 0u);
 }
 
 TEST_F(CreaturesTest, ACrusaderKeepsItsAnchorThroughASaveAndRefusesACutRecord) {
