@@ -162,8 +162,9 @@ TEST_F(CreaturesTest, ADeadUnitNoLongerMarksItsBlockForItsKingdom) {
         EXPECT_EQ(block->kingdomCount[2], 0) << step;
         EXPECT_EQ(block->kingdomMask & (1u << 2), 0u) << step;
     }
-    if (GetObjectByHandle(handle) == soldier)
+    if (GetObjectByHandle(handle) == soldier) {
         EXPECT_EQ(soldier->kingdom, 0);
+    }
     RunFor(60000);
     EXPECT_EQ(block->kingdomCount[2], 0);
     EXPECT_EQ(block->kingdomMask & (1u << 2), 0u);
