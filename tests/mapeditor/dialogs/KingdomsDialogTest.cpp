@@ -15,6 +15,8 @@
 
 #include "QuorTestPaths.h"
 
+#include "tests/mapeditor/model/EditorDocumentTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,18 +27,14 @@ using namespace mfc;
 
 namespace {
 
-class KingdomsDialog : public ::testing::Test {
+class KingdomsDialog : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
+        CEditorDocumentTest::SetUp();
         std::string error;
         ASSERT_TRUE(LoadEditorResources(std::string(QUOR_SOURCE_DIR) + "/mapeditor/resources", error))
             << error;
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
+        NewMap();
         KingdomsDialogMemory() = TKingdomsDialogMemory();
         defs = CollectKingdomDefinitions();
         for (std::size_t i = 0; i < colours.size(); ++i)
@@ -51,8 +49,7 @@ protected:
         if (dlg && dlg->GetWidget() != nullptr)
             dlg->DestroyWindow();
         dlg.reset();
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
+        CEditorDocumentTest::TearDown();
     }
     void Open(const TAIScript* scripts = nullptr, DWORD count = 0) {
         if (scripts != nullptr)
@@ -93,9 +90,6 @@ protected:
         ASSERT_EQ(dlg->GetPageIndex(), page);
     }
 
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     CScriptedMessageBoxes boxes;
     TKingdomDefinitionLists defs;
     TKingdomColours colours{};

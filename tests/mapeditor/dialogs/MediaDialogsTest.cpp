@@ -16,6 +16,8 @@
 
 #include "QuorTestPaths.h"
 
+#include "tests/mapeditor/model/EditorDocumentTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,25 +32,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MediaDialogs : public ::testing::Test {
+class MediaDialogs : public CEditorDocumentTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.Started());
+        CEditorDocumentTest::SetUp();
         std::string error;
         ASSERT_TRUE(LoadEditorResources(std::string(QUOR_SOURCE_DIR) + "/mapeditor/resources", error))
             << error;
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        ValidateNewMapSettings(GetNewMapSettings());
-        GetNewMapSettings().mode = 0;
-        GetNewMapSettings().emptySize = 64;
-        ASSERT_TRUE(doc.OnNewDocument());
+        NewMap();
         ResetMediaSelections();
         MediaPlayback() = TMediaPlayback();
     }
     void TearDown() override {
         Close();
-        doc.OnCloseDocument();
-        unsetenv("TMPDIR");
+        CEditorDocumentTest::TearDown();
     }
     std::string Disk(const std::string& name, const std::string& bytes) {
         const fs::path path = temp.Path() / name;
@@ -95,9 +92,6 @@ protected:
         return read ? bytes : std::string("(none)");
     }
 
-    CEditorLibrary library;
-    CTempFolder temp;
-    CQuorEditDoc doc;
     CScriptedMessageBoxes boxes;
     CScriptedFileDialogs files;
     std::unique_ptr<CSelectMediaDlg> dlg;
