@@ -1,0 +1,48 @@
+// The property sheet of the rules dialog: it holds one page of every kind
+// that an action or event can show and, for the selected node, shows
+// exactly the pages of the node's kind. Pages edit the node in place; the
+// sheet has no OK or Cancel.
+#pragma once
+
+#include "compat/mfc/PropertySheet.h"
+#include "mapeditor/dialogs/AEObjectPages.h"
+#include "mapeditor/dialogs/AEPropertyPage.h"
+
+#include <vector>
+
+class CAEPropertySheet : public mfc::CPropertySheet {
+public:
+    // Caption string 57344 and the rules dialog as parent; only the
+    // no-properties page is in the sheet.
+    explicit CAEPropertySheet(mfc::CWnd* parent);
+    ~CAEPropertySheet() override;
+
+    // Adds the member page of the page id; an unknown id adds nothing.
+    void AddPageById(UINT pageId);
+    // Removes every page, the last first, without letting any page load.
+    void RemoveAllPages();
+    // Removes one page without letting the page that becomes active load.
+    void RemovePageQuietly(int index);
+    // The member page of a page id; null for an unknown id.
+    CAEPropertyPage* PageById(UINT pageId);
+    // The page ids of the pages in the sheet, in order.
+    std::vector<UINT> PageIds() const;
+    // Every member page.
+    std::vector<CAEPropertyPage*> MemberPages();
+    mfc::CWnd* GetParentWnd() const { return m_parentWnd; }
+
+    CAEObjPage objPage;
+    CAEHolderPage holderPage;
+    CAEAreaPage areaPage{1, IDD_AE_AREA};
+    // The second area: the area page on the same template, editing area 2.
+    CAEAreaPage area2Page{1, IDD_AE_AREA2};
+    CAESpawnObjPage spawnPage;
+
+private:
+    struct TEntry {
+        UINT id;
+        CAEPropertyPage* page;
+    };
+    std::vector<TEntry> m_table;
+    mfc::CWnd* m_parentWnd;
+};
