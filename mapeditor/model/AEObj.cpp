@@ -311,6 +311,14 @@ int CAEObj::Write(tagMapHandle* map, const void* document, CScratchBuffer& scrat
     return WriteNodeRecord(map, name, static_cast<WORD>(GetKind()), out, false, scratch);
 }
 
+bool CAEObj::PackedFields(std::vector<BYTE>& out) const {
+    CScratchBuffer scratch;
+    CAEPacker packer(scratch);
+    PackFields(packer);
+    out.assign(packer.Data(), packer.Data() + packer.Size());
+    return packer.Ok();
+}
+
 int CAEObj::Read(const tagActionEeventData& record) {
     name = RecordName(record);
     if (record.length != 0 && !record.data)

@@ -190,6 +190,9 @@ public:
     // exactly the kind's fields; 0 otherwise (the node may then hold part of
     // the record and is to be dropped).
     int Read(const tagActionEeventData& record);
+    // The kind's fields as Write packs them; false when they do not fit a
+    // record (`out` is then incomplete).
+    bool PackedFields(std::vector<BYTE>& out) const;
     virtual int IsConcrete() const { return 0; }
     int IsAction() const { return static_cast<unsigned>(GetKind()) < kActionKindCount; }
     int IsEvent() const { return GetKind() >= kFirstEventKind && GetKind() <= kLastEventKind; }
