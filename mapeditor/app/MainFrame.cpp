@@ -11,6 +11,7 @@
 #include "mapeditor/dialogs/MapPropertiesDlg.h"
 #include "mapeditor/dialogs/MapTexts.h"
 #include "mapeditor/dialogs/MediaDialogs.h"
+#include "mapeditor/dialogs/RulesDlg.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -51,6 +52,11 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(ID_MAP_SOUNDS, [this] { OnMapMedia(MEDIA_SOUNDS); });
     OnCommandEntry(ID_MAP_MIDIS, [this] { OnMapMedia(MEDIA_MIDI); });
     OnCommandEntry(ID_MAP_SONGS, [this] { OnSongs(); });
+    OnCommandEntry(ID_RULES, [this] { OnRules(); });
+    OnUpdateEntry(ID_RULES, [this](mfc::CCmdUI* ui) {
+        ui->Enable(m_rulesDlg != nullptr || (Doc() != nullptr && Doc()->GetGameMap() != nullptr));
+        ui->SetCheck(m_rulesDlg != nullptr && m_rulesDlg->IsWindowVisible() ? 1 : 0);
+    });
     for (const UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS, ID_MAP_PROPERTIES,
                           ID_KINGDOMS, ID_MAP_IMAGES, ID_MAP_SOUNDS, ID_MAP_MIDIS, ID_MAP_SONGS})
         OnUpdateEntry(
@@ -58,7 +64,9 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    CloseRulesDlg();
+}
 
 CQuorEditDoc* CMainFrame::Doc() const {
     return m_app.GetDocument();
@@ -83,6 +91,8 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.OnInitialUpdate();
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
+    // A new map starts the rules dialog's lists at their first entries.
+    RememberedRulesChoices() = TRulesChoices{};
     // A new map starts the media dialogs at their first entries and knows
     // whether it brings its own pictures.
     ResetMediaSelections();
@@ -267,6 +277,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (CSplashWnd::PreTranslateAppMessage(message))
         return 0;
     if (message == mfc::WM_CLOSE) {
+        // The rules dialog hands its pending edits to the map first, so that
+        // the question to save knows of them.
+        CloseRulesDlg();
         if (!SaveModified())
             return 0;
         if (CQuorEditDoc* doc = Doc())
@@ -275,9 +288,42 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow();
         return 0;
     }
+    if (message == WM_KINGDOMS_CHANGED && m_rulesDlg != nullptr)
+        m_rulesDlg->RefreshKingdomNames();
     if (message == mfc::WM_QUERYENDSESSION)
         return SaveModified() ? 1 : 0;
     return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnRules() {
+    if (m_rulesDlg != nullptr) {
+        m_rulesDlg->ShowWindow(mfc::SW_SHOW);
+        m_rulesDlg->SetFocus();
+        return;
+    }
+    CQuorEditDoc* doc = Doc();
+    if (doc == nullptr || doc->GetGameMap() == nullptr)
+        return;
+    auto* dialog = new CRulesDlg(*doc, this);
+    dialog->onClosed = [this] { m_rulesDlg = nullptr; };
+    if (!dialog->CreateModeless()) {
+        dialog->onClosed = nullptr;
+        delete dialog;
+        return;
+    }
+    m_rulesDlg = dialog;
+}
+
+void CMainFrame::CloseRulesDlg() {
+    if (m_rulesDlg == nullptr)
+        return;
+    CRulesDlg* dialog = m_rulesDlg;
+    dialog->OnCancel();
+    // A refused pending name keeps the dialog open; the map goes all the
+    // same, so the dialog goes too, without the name.
+    if (m_rulesDlg == dialog)
+        dialog->Close();
+    m_rulesDlg = nullptr;
 }
 
 void CMainFrame::PostNcDestroy() {

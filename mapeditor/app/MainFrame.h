@@ -13,6 +13,7 @@
 
 class CQuorEditApp;
 class CQuorEditDoc;
+class CRulesDlg;
 
 class CMainFrame : public mfc::CFrameWnd {
 public:
@@ -38,6 +39,14 @@ public:
     void OnMapMedia(int kind);
     // The map's music list; on OK the document takes the new list.
     void OnSongs();
+    // The rules dialog: brought forward when it is open, else opened over
+    // the document.
+    void OnRules();
+    // Closes the rules dialog as its Close button does (before a map is
+    // replaced, and when the frame goes).
+    void CloseRulesDlg();
+    // The open rules dialog; null while none is.
+    CRulesDlg* GetRulesDlg() const { return m_rulesDlg; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
@@ -49,4 +58,5 @@ private:
     void ReportSaveFailure(const std::string& path);
     bool AskTextsFile(BOOL open, const std::string& path, std::string& chosen);
     CQuorEditApp& m_app;
+    CRulesDlg* m_rulesDlg = nullptr;
 };

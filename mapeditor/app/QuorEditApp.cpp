@@ -17,6 +17,7 @@
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/MainFrame.h"
+#include "mapeditor/dialogs/RulesDlg.h"
 #include "mapeditor/app/MapSizeTable.h"
 #include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/dialogs/NewMapDlg.h"
@@ -75,6 +76,16 @@ public:
     void OnObjectRemoved(CVisualObj* obj) override {
         if (CMainFrame* frame = m_app.GetMainFrame())
             frame->m_wndView.selection->Forget(obj);
+    }
+    // The rules dialog edits the map's nodes in place: it closes before the
+    // map goes, and its object pages follow the map's objects.
+    void ReleaseMap() override {
+        if (CMainFrame* frame = m_app.GetMainFrame())
+            frame->CloseRulesDlg();
+    }
+    void RefreshObjectList() override {
+        if (CMainFrame* frame = m_app.GetMainFrame(); frame != nullptr && frame->GetRulesDlg() != nullptr)
+            frame->GetRulesDlg()->RefreshObjectPage();
     }
     void UpdateAllViews(int hint, const void* what) override {
         if (CMainFrame* frame = m_app.GetMainFrame())

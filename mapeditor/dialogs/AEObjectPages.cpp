@@ -87,15 +87,6 @@ void GoToObject(const CQuorEditDoc* doc, WORD number) {
 
 } // namespace
 
-CQuorEditDoc* PageDocument(const mfc::CWnd* page) {
-    for (const mfc::CWnd* wnd = page; wnd != nullptr; wnd = wnd->GetParent())
-        if (auto* dialog = dynamic_cast<const CRulesDlg*>(wnd))
-            return &const_cast<CRulesDlg*>(dialog)->Model().Doc();
-    if (CRulesDlg* open = GetOpenRulesDlg())
-        return &open->Model().Doc();
-    return nullptr;
-}
-
 // ---- Panels ----
 
 void CAEPanel::Enable(int id, bool on) {
@@ -282,8 +273,8 @@ BOOL CObjTypeDlg::OnInitDialog() {
     CAEClassPanel::OnInitDialog();
     CAEObj* node = Node();
     const bool count = node == nullptr || node->UsesObjectCount() != 0;
-    for (const int id : {IDC_AE_COUNT_LABEL, IDC_AE_COUNT_OPTION, IDC_AE_COUNT_OPTION + 1, IDC_AE_COUNT_NOTE,
-                         IDC_AE_COUNT})
+    for (const int id : {int(IDC_AE_COUNT_LABEL), int(IDC_AE_COUNT_OPTION), IDC_AE_COUNT_OPTION + 1, int(IDC_AE_COUNT_NOTE),
+                         int(IDC_AE_COUNT)})
         Show(id, count);
     return TRUE;
 }
@@ -615,7 +606,7 @@ void CAEObjPage::SaveData() {
     const BYTE mode = m_form == 0 ? 0 : 1;
     if (selector->mode != mode) {
         selector->mode = mode;
-        MarkModified(PageDocument(this));
+        MarkModified(GetAEDocument());
     }
     if (node->AllowsObjectList())
         listPanel.SaveData();
@@ -646,7 +637,7 @@ void CAEHolderPage::SaveData() {
     const BYTE flags = static_cast<BYTE>((holder->flags & ~1) | (m_form != 0 ? 1 : 0));
     if (holder->flags != flags) {
         holder->flags = flags;
-        MarkModified(PageDocument(this));
+        MarkModified(GetAEDocument());
     }
     objectPanel.SaveData();
     classPanel.SaveData();
@@ -684,7 +675,7 @@ void CAEAreaPage::SaveData() {
     const BYTE mode = m_form == 0 ? 0 : 1;
     if (area->mode != mode) {
         area->mode = mode;
-        MarkModified(PageDocument(this));
+        MarkModified(GetAEDocument());
     }
     objectPanel.SaveData();
 }
@@ -714,14 +705,14 @@ void CAEAreaPage::SetArea(int left, int top, int right, int bottom) {
         area->top = top;
         area->right = right;
         area->lower = bottom;
-        MarkModified(PageDocument(this));
+        MarkModified(GetAEDocument());
     }
     LoadData();
 }
 
 void CAEAreaPage::Highlight(bool on) {
     CQuorEditView* view = View();
-    CQuorEditDoc* doc = PageDocument(this);
+    CQuorEditDoc* doc = GetAEDocument();
     if (view == nullptr)
         return;
     CAEObj* node = GetAEObj();
@@ -761,7 +752,7 @@ BOOL CAESpawnObjPage::OnInitDialog() {
 
 void CAESpawnObjPage::RefreshKingdomNames() {
     auto* combo = dynamic_cast<mfc::CComboBox*>(GetDlgItem(IDC_AE_SPAWN_KINGDOM));
-    CQuorEditDoc* doc = PageDocument(this);
+    CQuorEditDoc* doc = GetAEDocument();
     if (combo == nullptr || doc == nullptr)
         return;
     const int chosen = combo->GetCurSel();
@@ -813,5 +804,5 @@ void CAESpawnObjPage::SaveData() {
         }
     }
     if (changed)
-        MarkModified(PageDocument(this));
+        MarkModified(GetAEDocument());
 }

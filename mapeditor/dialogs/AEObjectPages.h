@@ -64,9 +64,6 @@ enum : int {
 // The most objects a node lists.
 constexpr int kMaxListedObjects = 32;
 
-// The document a page of the rules dialog edits for (null outside one).
-CQuorEditDoc* PageDocument(const mfc::CWnd* page);
-
 // A panel of a page: a child dialog that edits part of the page's node.
 class CAEPanel : public mfc::CDialog {
 public:
@@ -78,7 +75,7 @@ public:
 
 protected:
     CAEObj* Node() const { return m_page.GetAEObj(); }
-    CQuorEditDoc* Doc() const { return PageDocument(&m_page); }
+    CQuorEditDoc* Doc() const { return m_page.GetAEDocument(); }
     void Enable(int id, bool on);
     void Show(int id, bool on);
     CAEPropertyPage& m_page;

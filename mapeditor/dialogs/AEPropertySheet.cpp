@@ -1,13 +1,15 @@
 #include "mapeditor/dialogs/AEPropertySheet.h"
 
+#include "mapeditor/model/AEObj.h"
+
 CAEPropertySheet::CAEPropertySheet(mfc::CWnd* parent) : mfc::CPropertySheet(57344, parent, 0), m_parentWnd(parent) {
     area2Page.SetAreaIndex(2);
     m_table = {
         {IDD_AE_OBJECTS, &objPage}, {IDD_AE_HOLDER, &holderPage}, {IDD_AE_AREA, &areaPage},
         {IDD_AE_AREA2, &area2Page}, {IDD_AE_SPAWN, &spawnPage},
     };
-    SetPageRemovalFlag(false);
-    AddPageById(kNoPropertiesPageId);
+    SetAEPageRemoval(false);
+    AddPageById(kNoPropertiesPage);
 }
 
 CAEPropertySheet::~CAEPropertySheet() {
@@ -43,9 +45,9 @@ void CAEPropertySheet::AddPageById(UINT pageId) {
 }
 
 void CAEPropertySheet::RemovePageQuietly(int index) {
-    SetPageRemovalFlag(true);
+    SetAEPageRemoval(true);
     RemovePage(index);
-    SetPageRemovalFlag(false);
+    SetAEPageRemoval(false);
 }
 
 void CAEPropertySheet::RemoveAllPages() {

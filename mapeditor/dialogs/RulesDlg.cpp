@@ -50,7 +50,7 @@ CRulesDlg::CRulesDlg(CQuorEditDoc& doc, mfc::CWnd* parent) : CDialog(IDD, parent
     OnNotifyEntry(mfc::EN_KILLFOCUS, IDC_RULES_NODE_NAME, [this] { OnNodeNameKillFocus(); });
     OnNotifyEntry(mfc::EN_KILLFOCUS, IDC_RULES_RULE_NAME, [this] { OnRuleNameKillFocus(); });
     OnNotifyEntry(mfc::EN_KILLFOCUS, IDC_RULES_CONDITION, [this] { OnConditionKillFocus(); });
-    OnMessageEntry(WM_RULES_FOCUS, [this](mfc::WPARAM wParam, mfc::LPARAM) -> mfc::LRESULT {
+    OnMessageEntry(WM_RULES_FOCUS, [this](WPARAM wParam, LPARAM) -> LRESULT {
         if (!m_closing && GetWidget() != nullptr)
             if (mfc::CWnd* control = GetDlgItem(static_cast<int>(wParam)))
                 GotoDlgCtrl(control);
@@ -86,7 +86,7 @@ BOOL CRulesDlg::OnInitDialog() {
         edit->LimitText(static_cast<int>(kMaxNodeNameLength));
 
     m_sheet = std::make_unique<CAEPropertySheet>(this);
-    if (m_sheet->Create(this, mfc::WS_CHILD | mfc::WS_VISIBLE | mfc::WS_TABSTOP, mfc::WS_EX_CONTROLPARENT))
+    if (m_sheet->Create(this))
         mfc::PlaceAtDlgItem(this, IDC_RULES_SHEET_PLACE, m_sheet.get());
 
     m_showEvents = RememberedRulesChoices().showEvents != 0 ? 1 : 0;
@@ -141,7 +141,7 @@ void CRulesDlg::Show(int id, bool on) {
 }
 
 void CRulesDlg::FocusLater(int id) {
-    PostMessage(WM_RULES_FOCUS, static_cast<mfc::WPARAM>(id), 0);
+    PostMessage(WM_RULES_FOCUS, static_cast<WPARAM>(id), 0);
 }
 
 // ---- Lists ----
@@ -588,13 +588,21 @@ void CRulesDlg::OnCancel() {
         if (auto* page = dynamic_cast<CAEPropertyPage*>(m_sheet->GetActivePage()); page && page->GetWidget())
             page->SaveData();
 
+    Close();
+}
+
+void CRulesDlg::Close() {
+    if (m_closing)
+        return;
     TRulesChoices& choices = RememberedRulesChoices();
     choices.showEvents = m_showEvents;
     (m_showEvents ? choices.event : choices.action) = std::max(m_nodes.GetCurSel(), 0);
     choices.rule = std::max(m_rules.GetCurSel(), 0);
     m_closing = true;
-    if (m_sheet)
+    if (m_sheet) {
         m_sheet->RemoveAllPages();
+        m_sheet->DestroyWindow();
+    }
     m_node = nullptr;
     if (g_openRulesDlg == this)
         g_openRulesDlg = nullptr;

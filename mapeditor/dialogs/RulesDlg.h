@@ -43,7 +43,7 @@ enum : int {
 // The private message that puts the focus on a control (wParam its id).
 constexpr UINT WM_RULES_FOCUS = 1229;
 
-class CRulesDlg : public mfc::CDialog, public IAEObjHost, public CAreaPickTarget {
+class CRulesDlg : public mfc::CDialog, public CAENodeOwner, public CAreaPickTarget {
 public:
     static constexpr UINT IDD = 245;
     CRulesDlg(CQuorEditDoc& doc, mfc::CWnd* parent);
@@ -56,11 +56,15 @@ public:
     // Closing: pending names are checked first (a refused one keeps the
     // dialog open), then the choices are remembered and the window goes.
     void OnCancel() override;
+    // Closes without checking anything: the choices are remembered and the
+    // window goes (and with it the dialog object).
+    void Close();
     void OnOK() override {}
     void PostNcDestroy() override;
 
-    // ---- IAEObjHost ----
-    CAEObj* GetCurrentAEObj() override { return m_node; }
+    // ---- CAENodeOwner ----
+    CAEObj* GetCurrentNode() override { return m_node; }
+    CQuorEditDoc* GetNodeDocument() override { return &m_doc; }
 
     // ---- What the main frame, the area tool and the pages call ----
     // The area tool picked a rectangle (map pixels): the active area page

@@ -26,6 +26,7 @@ constexpr UINT ID_MAP_SOUNDS = 33217;
 constexpr UINT ID_MAP_IMAGES = 33218;
 constexpr UINT ID_MAP_MIDIS = 33219;
 constexpr UINT ID_MAP_SONGS = 33232;
+constexpr UINT ID_RULES = 33161;
 // Messages to the main frame: the kingdoms changed (names for the open
 // dialogs), and a status pane's text (wParam the pane).
 constexpr UINT WM_KINGDOMS_CHANGED = 1131;

@@ -2,7 +2,7 @@
 // rules, actions and events, renaming with its refusals, deletion, a rule's
 // action list, the buttons' states, the pages of every kind, and a scenario
 // made through them surviving a save and a new open of the map.
-#include "EditorDocumentTest.h"
+#include "tests/mapeditor/model/EditorDocumentTest.h"
 #include "mapeditor/dialogs/NameChecks.h"
 #include "mapeditor/dialogs/RulesModel.h"
 #include "mapeditor/model/Actions.h"
@@ -50,11 +50,12 @@ TEST_F(RulesModel, ProposalsRepeatUntilANodeIsMadeAndSkipTakenNames) {
     EXPECT_EQ(model.ProposeNodeName(true), "E0001");
     ASSERT_NE(model.AddNode(1000, "E0001"), nullptr);
     EXPECT_EQ(model.ProposeNodeName(true), "E0002");
-    // An action named ahead of the counter by the designer.
+    // The designer typed a name of a number ahead of the counter: the
+    // counter goes past the proposal, and the next proposal past the name.
     ASSERT_NE(Action("A0002"), nullptr);
-    EXPECT_EQ(model.ProposeNodeName(false), "A0001");
-    ASSERT_NE(Action("A0001"), nullptr);
     EXPECT_EQ(model.ProposeNodeName(false), "A0003");
+    ASSERT_NE(Action("Guard"), nullptr);
+    EXPECT_EQ(model.ProposeNodeName(false), "A0004");
     EXPECT_EQ(model.AddNode(999, "bad"), nullptr);
     EXPECT_EQ(model.Nodes(false).size(), 2u);
     EXPECT_EQ(model.Nodes(true).size(), 1u);
