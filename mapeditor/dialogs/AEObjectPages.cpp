@@ -32,9 +32,9 @@ void MarkModified(CQuorEditDoc* doc) {
 }
 
 bool Same(const CAEObjSelector& a, const CAEObjSelector& b) {
-    return a.objects == b.objects && a.listOption == b.listOption && a.race == b.race && a.classId == b.classId &&
-           a.mode == b.mode && a.countOption == b.countOption && a.ownerFlags == b.ownerFlags &&
-           a.count == b.count;
+    return a.objects == b.objects && a.listOption == b.listOption && a.race == b.race &&
+           a.classId == b.classId && a.mode == b.mode && a.countOption == b.countOption &&
+           a.ownerFlags == b.ownerFlags && a.count == b.count;
 }
 
 bool Same(const CAEHolder& a, const CAEHolder& b) {
@@ -43,8 +43,8 @@ bool Same(const CAEHolder& a, const CAEHolder& b) {
 }
 
 bool Same(const CAEArea& a, const CAEArea& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.lower == b.lower && a.text == b.text &&
-           a.objectNumber == b.objectNumber && a.mode == b.mode;
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.lower == b.lower &&
+           a.text == b.text && a.objectNumber == b.objectNumber && a.mode == b.mode;
 }
 
 mfc::CButton* Button(const mfc::CWnd* dialog, int id) {
@@ -63,8 +63,8 @@ void ViewCentre(int& column, int& row) {
         return;
     mfc::CRect client;
     view->GetClientRect(&client);
-    const mfc::CRect map = view->DPtoLPRect(mfc::CPoint(client.left, client.top),
-                                            mfc::CPoint(client.right, client.bottom));
+    const mfc::CRect map =
+        view->DPtoLPRect(mfc::CPoint(client.left, client.top), mfc::CPoint(client.right, client.bottom));
     column = CentreTile(map.left, map.right);
     row = CentreTile(map.top, map.bottom);
 }
@@ -273,8 +273,8 @@ BOOL CObjTypeDlg::OnInitDialog() {
     CAEClassPanel::OnInitDialog();
     CAEObj* node = Node();
     const bool count = node == nullptr || node->UsesObjectCount() != 0;
-    for (const int id : {int(IDC_AE_COUNT_LABEL), int(IDC_AE_COUNT_OPTION), IDC_AE_COUNT_OPTION + 1, int(IDC_AE_COUNT_NOTE),
-                         int(IDC_AE_COUNT)})
+    for (const int id : {int(IDC_AE_COUNT_LABEL), int(IDC_AE_COUNT_OPTION), IDC_AE_COUNT_OPTION + 1,
+                         int(IDC_AE_COUNT_NOTE), int(IDC_AE_COUNT)})
         Show(id, count);
     return TRUE;
 }
@@ -437,8 +437,8 @@ void CAreaRectDlg::OnPick() {
     CQuorEditView* view = View();
     if (view == nullptr)
         return;
-    const std::int32_t pixels[4] = {area->left * kTilePixels, area->top * kTilePixels, area->right * kTilePixels,
-                                    area->lower * kTilePixels};
+    const std::int32_t pixels[4] = {area->left * kTilePixels, area->top * kTilePixels,
+                                    area->right * kTilePixels, area->lower * kTilePixels};
     view->SendMessage(WM_PICK_AREA, 0, reinterpret_cast<LPARAM>(pixels));
     view->CenterOn(mfc::CPoint((pixels[0] + pixels[2]) / 2, (pixels[1] + pixels[3]) / 2));
 }
@@ -578,7 +578,8 @@ void CAETwoPanelPage::OnForm(int form) {
 
 // ---- Object page ----
 
-CAEObjPage::CAEObjPage() : CAETwoPanelPage(IDD_AE_OBJECTS, listPanel, classPanel, IDC_AE_LISTED_FORM, IDC_AE_CLASS_FORM) {}
+CAEObjPage::CAEObjPage()
+    : CAETwoPanelPage(IDD_AE_OBJECTS, listPanel, classPanel, IDC_AE_LISTED_FORM, IDC_AE_CLASS_FORM) {}
 
 void CAEObjPage::LoadData() {
     CAEObj* node = GetAEObj();

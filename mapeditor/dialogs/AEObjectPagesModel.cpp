@@ -25,7 +25,9 @@ std::string Text(std::string (*resource)(DWORD id), DWORD id) {
 std::vector<TClassItem> BuildClassList(WORD mask, bool panel, std::string (*resource)(DWORD id)) {
     std::vector<TClassItem> items;
     if (panel) {
-        const auto group = [&](const std::string& text, WORD data) { items.push_back({"[" + text + "]", data}); };
+        const auto group = [&](const std::string& text, WORD data) {
+            items.push_back({"[" + text + "]", data});
+        };
         group(QuorGetString("quoredit", "any", 0), kClassGroupAny);
         group(Text(resource, IDS_GROUP_UNITS), kClassGroup10053);
         group(QuorGetString("quoredit", "military_units", 0), kClassGroupMilitary);

@@ -2,7 +2,8 @@
 
 #include "mapeditor/model/AEObj.h"
 
-CAEPropertySheet::CAEPropertySheet(mfc::CWnd* parent) : mfc::CPropertySheet(57344, parent, 0), m_parentWnd(parent) {
+CAEPropertySheet::CAEPropertySheet(mfc::CWnd* parent)
+    : mfc::CPropertySheet(57344, parent, 0), m_parentWnd(parent) {
     area2Page.SetAreaIndex(2);
     m_table = {
         {IDD_AE_OBJECTS, &objPage}, {IDD_AE_HOLDER, &holderPage}, {IDD_AE_AREA, &areaPage},

@@ -22,9 +22,15 @@ std::string ResourceText(DWORD id) {
 }
 
 // The controls that show only while a rule is selected.
-constexpr int kRuleControls[] = {IDC_RULES_RULE_NAME, IDC_RULES_CONDITION, IDC_RULES_ENTRIES,
-                                 IDC_RULES_UP,        IDC_RULES_DOWN,      IDC_RULES_ADD_TO_RULE,
-                                 IDC_RULES_REMOVE_FROM_RULE, 1423,         1424,
+constexpr int kRuleControls[] = {IDC_RULES_RULE_NAME,
+                                 IDC_RULES_CONDITION,
+                                 IDC_RULES_ENTRIES,
+                                 IDC_RULES_UP,
+                                 IDC_RULES_DOWN,
+                                 IDC_RULES_ADD_TO_RULE,
+                                 IDC_RULES_REMOVE_FROM_RULE,
+                                 1423,
+                                 1424,
                                  1425};
 
 } // namespace
@@ -187,9 +193,12 @@ void CRulesDlg::ShowNode(CAEObj* node, bool force) {
     if (!force && node == m_node)
         return;
     // No page loads while the old node's pages go; the new node's first
-    // page loads once it is active.
-    if (m_sheet)
+    // page loads once it is active. The old node's area leaves the map.
+    if (m_sheet) {
+        if (auto* area = dynamic_cast<CAEAreaPage*>(m_sheet->GetActivePage()))
+            area->Highlight(false);
         m_sheet->RemoveAllPages();
+    }
     m_node = node;
     const bool properties = node != nullptr && NodeHasProperties(node);
     if (m_sheet) {
@@ -547,6 +556,51 @@ int CRulesDlg::RefreshObjectPage() {
         return 0;
     static_cast<CAEPropertyPage*>(active)->LoadData();
     return 1;
+}
+
+namespace {
+
+// Page ids of the conversation, image, sound and MIDI pages.
+constexpr UINT kConversationPage = 310;
+constexpr UINT kImagePage = 260;
+constexpr UINT kSoundPage = 274;
+constexpr UINT kMidiPage = 276;
+constexpr int kStoryScreenKind = 14;
+constexpr int kConversationKind = 20;
+
+} // namespace
+
+void CRulesDlg::RefreshConversationPages() {
+    if (m_node == nullptr || !m_sheet || m_node->GetKind() != kConversationKind)
+        return;
+    CAEPropertyPage* page = m_sheet->PageById(kConversationPage);
+    if (page != nullptr && page->GetWidget() != nullptr)
+        page->LoadData();
+}
+
+void CRulesDlg::RefreshMediaPage(int type) {
+    if (m_node == nullptr || !m_sheet)
+        return;
+    mfc::CPropertyPage* active = m_sheet->GetActivePage();
+    UINT id = 0;
+    if (type == 1 && m_node->GetImage() != nullptr)
+        id = kImagePage;
+    else if (type == 2 && m_node->GetKind() == kStoryScreenKind)
+        id = kSoundPage;
+    else if (type == 3 && m_node->GetKind() == kStoryScreenKind)
+        id = kMidiPage;
+    CAEPropertyPage* page = id != 0 ? m_sheet->PageById(id) : nullptr;
+    if (page != nullptr && page == active)
+        page->LoadData();
+}
+
+void CRulesDlg::RefreshSoundButtons() {
+    if (m_node == nullptr || !m_sheet || m_node->GetKind() != kStoryScreenKind)
+        return;
+    mfc::CPropertyPage* active = m_sheet->GetActivePage();
+    for (const UINT id : {kSoundPage, kMidiPage})
+        if (CAEPropertyPage* page = m_sheet->PageById(id); page != nullptr && page == active)
+            page->UpdateButtons();
 }
 
 // ---- Closing ----

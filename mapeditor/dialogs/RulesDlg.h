@@ -82,6 +82,15 @@ public:
     // The active object or holder page reloads (objects of the map
     // changed); its answer, or 0.
     int RefreshObjectPage();
+    // The map's conversations changed: the conversation page of a
+    // conversation action reloads.
+    void RefreshConversationPages();
+    // Media of a kind were imported (1 images, 2 sounds, 3 MIDI songs): the
+    // active page of that medium reloads.
+    void RefreshMediaPage(int type);
+    // A sound or song started or stopped: the active sound or MIDI page of a
+    // story screen updates its buttons.
+    void RefreshSoundButtons();
 
     // Called once the window is gone (the main frame forgets the dialog).
     std::function<void()> onClosed;

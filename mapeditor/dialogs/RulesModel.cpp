@@ -75,8 +75,8 @@ std::string CRulesModel::ProposeNodeName(bool events) const {
     if (events)
         return Numbered('E', FreeNumber('E', lists.nextEventNumber,
                                         [&](const std::string& n) { return lists.IsEventNameUsed(n); }));
-    return Numbered('A',
-                    FreeNumber('A', lists.nextActionNumber, [&](const std::string& n) { return lists.IsActionNameUsed(n); }));
+    return Numbered('A', FreeNumber('A', lists.nextActionNumber,
+                                    [&](const std::string& n) { return lists.IsActionNameUsed(n); }));
 }
 
 CAEObj* CRulesModel::AddNode(int kind, const std::string& name) {
