@@ -226,6 +226,8 @@ constexpr UINT LBN_KILLFOCUS = 5;
 constexpr UINT CLBN_CHKCHANGE = 40;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_DBLCLK = 2;
+constexpr UINT CBN_SETFOCUS = 3;
+constexpr UINT CBN_KILLFOCUS = 4;
 constexpr UINT CBN_EDITCHANGE = 5;
 constexpr UINT CBN_SELENDOK = 9;
 

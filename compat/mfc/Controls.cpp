@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,11 @@ void CButton::BindWidget(QWidget* widget) {
     // setChecked.
     QObject::connect(button, &QAbstractButton::clicked, BindingContext(),
                      [this] { NotifyParent(BN_CLICKED); });
+}
+
+void CButton::SetIcon(const QIcon* icon) {
+    if (auto* button = qobject_cast<QAbstractButton*>(GetWidget()))
+        button->setIcon(icon != nullptr ? *icon : QIcon());
 }
 
 int CButton::GetCheck() const {
@@ -431,6 +437,9 @@ void CComboBox::BindWidget(QWidget* widget) {
         return;
     // `activated` is the user's choice only.
     QObject::connect(combo, &QComboBox::activated, BindingContext(), [this] { NotifyParent(CBN_SELCHANGE); });
+    combo->installEventFilter(new CFocusNotifier(BindingContext(), [this](UINT code) {
+        NotifyParent(code == EN_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+    }));
     if (combo->lineEdit() != nullptr)
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, BindingContext(),
                          [this] { NotifyParent(CBN_EDITCHANGE); });

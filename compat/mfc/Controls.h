@@ -6,6 +6,7 @@
 #include "compat/mfc/Wnd.h"
 
 class QButtonGroup;
+class QIcon;
 
 namespace mfc {
 
@@ -27,6 +28,8 @@ public:
     // 0 clear, 1 checked, 2 indeterminate (three-state check boxes).
     int GetCheck() const;
     void SetCheck(int check);
+    // Shows the icon on the button (null: none).
+    void SetIcon(const QIcon* icon);
 
 protected:
     void BindWidget(QWidget* widget) override;
@@ -95,7 +98,8 @@ protected:
 };
 
 // Combo boxes: CBN_SELCHANGE when the user picks an entry, CBN_EDITCHANGE on
-// typing into an editable one.
+// typing into an editable one, CBN_SETFOCUS and CBN_KILLFOCUS when the box
+// gets and loses the focus.
 class CComboBox : public CWnd {
 public:
     CComboBox() { m_nativePaint = true; }

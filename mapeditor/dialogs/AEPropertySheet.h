@@ -5,8 +5,11 @@
 #pragma once
 
 #include "compat/mfc/PropertySheet.h"
+#include "mapeditor/dialogs/AEKingdomPages.h"
 #include "mapeditor/dialogs/AEObjectPages.h"
 #include "mapeditor/dialogs/AEPropertyPage.h"
+#include "mapeditor/dialogs/AETextPages.h"
+#include "mapeditor/dialogs/AEValuePages.h"
 
 #include <vector>
 
@@ -31,12 +34,35 @@ public:
     std::vector<CAEPropertyPage*> MemberPages();
     mfc::CWnd* GetParentWnd() const { return m_parentWnd; }
 
+    CAENoPropPage noPropPage;
     CAEObjPage objPage;
     CAEHolderPage holderPage;
     CAEAreaPage areaPage{1, IDD_AE_AREA};
     // The second area: the area page on the same template, editing area 2.
     CAEAreaPage area2Page{1, IDD_AE_AREA2};
     CAESpawnObjPage spawnPage;
+    CAEExpressionPage expressionPage;
+    CAEPlayersPage playersPage;
+    CAETextPage textPage;
+    CAEImagePage imagePage;
+    CAESoundPage soundPage;
+    CAEMidiPage midiPage;
+    CAERemoveQuestPage removeQuestPage;
+    CAEChangeDiploacyPage1 diplomacyKingdomsPage;
+    CAEChangeDiploacyPage2 diplomacyRelationPage;
+    CAEKingdomPage kingdomPage;
+    CAESetTimerPage setTimerPage;
+    CAEStopTimerPage stopTimerPage;
+    CAEMapNamePage mapNamePage;
+    CAETimePage timePage;
+    CAEChatMessagePage chatMessagePage;
+    CAEShowStoryScreenPage storyScreenPage;
+    CAEShowMessageTitlePage messageTitlePage;
+    CAEOrderPage orderPage;
+    CAEConversationPage conversationPage;
+    CAEExlporeAreaPage explorePage;
+    CAEPlayerStatusPage playerStatusPage;
+    CAELockUnlockPage lockUnlockPage;
 
 private:
     struct TEntry {

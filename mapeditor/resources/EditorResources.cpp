@@ -114,6 +114,47 @@ TIconPicture BandCursor(bool additive) {
     return p;
 }
 
+// The relation icons of a diplomacy change: ally (two joined hands), neutral
+// (a level bar) and enemy (crossed blades); and the three shares: vision (an
+// eye), resources (a gold heap) and units (two figures).
+void RegisterRelationIcons() {
+    const int size = TIconPicture::kSize;
+    TIconPicture ally;
+    ally.Fill(4, 14, 12, 5, Rgb(40, 150, 40));
+    ally.Fill(16, 14, 12, 5, Rgb(30, 110, 30));
+    ally.Fill(13, 12, 6, 9, Rgb(230, 190, 150));
+    mfc::RegisterIcon(296, size, size, ally.pixels);
+    TIconPicture neutral;
+    neutral.Fill(4, 14, 24, 4, Rgb(200, 170, 40));
+    neutral.Frame(3, 13, 25, 5, Rgb(0, 0, 0));
+    mfc::RegisterIcon(301, size, size, neutral.pixels);
+    TIconPicture enemy;
+    for (int i = 4; i < 28; ++i) {
+        enemy.Fill(i, i, 3, 3, Rgb(200, 30, 30));
+        enemy.Fill(31 - i - 3, i, 3, 3, Rgb(160, 20, 20));
+    }
+    mfc::RegisterIcon(302, size, size, enemy.pixels);
+    TIconPicture vision;
+    vision.Fill(4, 12, 24, 8, Rgb(255, 255, 255));
+    vision.Frame(4, 12, 23, 7, Rgb(0, 0, 0));
+    vision.Fill(13, 12, 6, 8, Rgb(40, 80, 200));
+    vision.Fill(15, 14, 2, 4, Rgb(0, 0, 0));
+    mfc::RegisterIcon(305, size, size, vision.pixels);
+    TIconPicture resources;
+    resources.Fill(6, 20, 20, 6, Rgb(220, 180, 30));
+    resources.Fill(10, 15, 12, 5, Rgb(240, 200, 50));
+    resources.Fill(14, 11, 4, 4, Rgb(250, 220, 80));
+    mfc::RegisterIcon(300, size, size, resources.pixels);
+    TIconPicture units;
+    for (const int x : {6, 18}) {
+        units.Fill(x + 2, 5, 4, 4, Rgb(230, 190, 150));
+        units.Fill(x, 10, 8, 10, Rgb(50, 70, 170));
+        units.Fill(x + 1, 20, 2, 7, Rgb(60, 40, 20));
+        units.Fill(x + 5, 20, 2, 7, Rgb(60, 40, 20));
+    }
+    mfc::RegisterIcon(304, size, size, units.pixels);
+}
+
 void RegisterSelectCursors() {
     const int size = TIconPicture::kSize;
     mfc::RegisterCursor(326, size, size, CopyCursor().pixels, 0, 0);
@@ -135,6 +176,7 @@ bool LoadEditorResources(const std::string& programFolder, std::string& error) {
     mfc::RegisterIcon(128, TIconPicture::kSize, TIconPicture::kSize, MapEditorIcon().pixels);
     mfc::RegisterIcon(102, TIconPicture::kSize, TIconPicture::kSize, CampaignEditorIcon().pixels);
     RegisterSelectCursors();
+    RegisterRelationIcons();
     return true;
 }
 

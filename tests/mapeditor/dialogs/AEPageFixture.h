@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,52 @@ protected:
         sheet->SetActivePage(0);
     }
     void Activate(CAEPropertyPage* page) { ASSERT_TRUE(sheet->SetActivePage(page)); }
+
+    // The user's actions on a page's controls.
+    static void Click(mfc::CDialog& page, int id, int check = 1) {
+        auto* button = dynamic_cast<mfc::CButton*>(page.GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->SetCheck(check);
+        page.SendMessage(mfc::WM_COMMAND, mfc::MAKEWPARAM(id, mfc::BN_CLICKED), 0);
+    }
+    static void Press(mfc::CDialog& page, int id) {
+        ASSERT_NE(page.GetDlgItem(id), nullptr) << id;
+        page.SendMessage(mfc::WM_COMMAND, mfc::MAKEWPARAM(id, mfc::BN_CLICKED), 0);
+    }
+    static void Choose(mfc::CDialog& page, int id, int index, UINT code = mfc::CBN_SELCHANGE) {
+        auto* combo = dynamic_cast<mfc::CComboBox*>(page.GetDlgItem(id));
+        ASSERT_NE(combo, nullptr) << id;
+        combo->SetCurSel(index);
+        page.SendMessage(mfc::WM_COMMAND, mfc::MAKEWPARAM(id, code), 0);
+    }
+    // Types into an edit box and leaves it.
+    static void Type(mfc::CDialog& page, int id, const std::string& text) {
+        ASSERT_NE(page.GetDlgItem(id), nullptr) << id;
+        page.SetDlgItemText(id, text.c_str());
+        page.SendMessage(mfc::WM_COMMAND, mfc::MAKEWPARAM(id, mfc::EN_KILLFOCUS), 0);
+    }
+    static int Checked(const mfc::CDialog& page, int id) {
+        auto* button = dynamic_cast<mfc::CButton*>(page.GetDlgItem(id));
+        return button != nullptr ? button->GetCheck() : -1;
+    }
+    static bool Enabled(const mfc::CDialog& page, int id) {
+        mfc::CWnd* control = page.GetDlgItem(id);
+        return control != nullptr && control->IsWindowEnabled();
+    }
+    static mfc::CComboBox& Combo(const mfc::CDialog& page, int id) {
+        auto* combo = dynamic_cast<mfc::CComboBox*>(page.GetDlgItem(id));
+        if (combo == nullptr)
+            throw std::runtime_error("no combo box " + std::to_string(id));
+        return *combo;
+    }
+    static std::string ComboText(const mfc::CDialog& page, int id) {
+        mfc::CComboBox& combo = Combo(page, id);
+        mfc::CString text;
+        if (combo.GetCurSel() >= 0)
+            combo.GetLBText(combo.GetCurSel(), text);
+        return text.Str();
+    }
+    static std::string Text(const mfc::CDialog& page, int id) { return page.GetDlgItemText(id).Str(); }
 
     std::unique_ptr<CTestNodeOwner> owner;
     std::unique_ptr<CTestAESheet> sheet;

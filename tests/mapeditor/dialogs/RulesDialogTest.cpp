@@ -306,22 +306,16 @@ TEST_F(RulesDialog, TheSheetShowsThePagesOfTheSelectedKind) {
         Pick(dialog, IDC_RULES_NODES, row++);
         ASSERT_NE(dialog->GetCurrentNode(), nullptr);
         ASSERT_EQ(dialog->GetCurrentNode()->GetKind(), kind);
-        // The pages of this sheet: those whose page class the editor has.
-        std::vector<UINT> shown;
-        for (const UINT id : pages)
-            if (sheet->PageById(id) != nullptr)
-                shown.push_back(id);
         if (pages.empty()) {
             EXPECT_FALSE(sheet->IsWindowVisible()) << kind;
             EXPECT_TRUE(dialog->GetDlgItem(IDC_RULES_NO_PROPERTIES)->IsWindowVisible()) << kind;
+            EXPECT_EQ(sheet->PageIds(), std::vector<UINT>{215}) << kind;
             continue;
         }
         EXPECT_TRUE(sheet->IsWindowVisible()) << kind;
         EXPECT_FALSE(dialog->GetDlgItem(IDC_RULES_NO_PROPERTIES)->IsWindowVisible()) << kind;
-        EXPECT_EQ(sheet->PageIds(), shown) << kind;
-        if (!shown.empty()) {
-            EXPECT_EQ(sheet->GetActiveIndex(), 0) << kind;
-        }
+        EXPECT_EQ(sheet->PageIds(), pages) << kind;
+        EXPECT_EQ(sheet->GetActiveIndex(), 0) << kind;
     }
 }
 
