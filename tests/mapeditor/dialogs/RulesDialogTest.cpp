@@ -371,19 +371,24 @@ TEST_F(RulesDialog, AScenarioWrittenInTheDialogPlaysInTheGame) {
     NewNode(dialog, 5, "Defeated_2");
     auto* defeated = dynamic_cast<CEPlayerDefeated*>(dialog->GetCurrentNode());
     ASSERT_NE(defeated, nullptr);
-    defeated->kingdoms = 0x0002;
+    Click(&sheet->playersPage, kAEPlayerCheckIds[1]);
+    EXPECT_EQ(defeated->kingdoms, 0x0002);
 
     // The actions.
     Click(dialog, IDC_RULES_SHOW_ACTIONS);
     NewNode(dialog, 6);
     auto* timer = dynamic_cast<CASetTimer*>(dialog->GetCurrentNode());
     ASSERT_NE(timer, nullptr);
-    timer->timerText = "60000";
+    TypeAndLeave(&sheet->setTimerPage, IDC_AE_TIMER_TEXT, "60000");
+    EXPECT_EQ(timer->timerText, "60000");
     NewNode(dialog, 15);
     auto* message = dynamic_cast<CAShowMessage*>(dialog->GetCurrentNode());
     ASSERT_NE(message, nullptr);
-    message->title = "Reinforcements";
-    message->text = "Three soldiers come to the east.";
+    TypeAndLeave(&sheet->messageTitlePage, IDC_AE_MESSAGE_TITLE, "Reinforcements");
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->textPage));
+    TypeAndLeave(&sheet->textPage, IDC_AE_TEXT, "Three soldiers come to the east.");
+    EXPECT_EQ(message->title, "Reinforcements");
+    EXPECT_EQ(message->text, "Three soldiers come to the east.");
     NewNode(dialog, 16, "Reinforce");
     auto* spawn = dynamic_cast<CASpawnObj*>(dialog->GetCurrentNode());
     ASSERT_NE(spawn, nullptr);
@@ -404,7 +409,8 @@ TEST_F(RulesDialog, AScenarioWrittenInTheDialogPlaysInTheGame) {
     NewNode(dialog, 9, "Victory");
     auto* win = dynamic_cast<CAPlayerWin*>(dialog->GetCurrentNode());
     ASSERT_NE(win, nullptr);
-    win->kingdoms = 0x0001;
+    Click(&sheet->playersPage, kAEPlayerCheckIds[0]);
+    EXPECT_EQ(win->kingdoms, 0x0001);
 
     // The rules.
     Click(dialog, IDC_RULES_NEW_RULE);
