@@ -3,6 +3,8 @@
 // action list, the buttons' states, the pages of every kind, and a scenario
 // made through them surviving a save and a new open of the map.
 #include "tests/mapeditor/model/EditorDocumentTest.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "mapeditor/dialogs/AEObjectPagesModel.h"
 #include "mapeditor/dialogs/NameChecks.h"
 #include "mapeditor/dialogs/RulesModel.h"
 #include "mapeditor/model/Actions.h"
@@ -268,6 +270,66 @@ TEST_F(RulesModel, AScenarioMadeThroughTheListsSurvivesSaveAndOpen) {
     EXPECT_EQ(again.Nodes(true)[0]->GetKind(), 1005);
     // The next rule made in the opened map does not take a name it holds.
     EXPECT_NE(again.AddRule()->name, "R0001");
+}
+
+} // namespace
+
+namespace {
+
+std::string NumberedText(DWORD id) {
+    return "S" + std::to_string(id);
+}
+
+// The class lists of the object, holder and spawn pages over the started
+// library's object definitions.
+TEST_F(RulesModel, ClassListsFollowTheMaskTheRacesAndTheGroups) {
+    const std::vector<TClassItem> units = BuildClassList(1, true, NumberedText);
+    ASSERT_GT(units.size(), 4u);
+    const DWORD groups[] = {0xFFFF, 0xFFFE, 0xFFFD, 0xFFFC};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(units[i].data, groups[i]) << i;
+        EXPECT_EQ(units[i].text.front(), '[') << i;
+        EXPECT_EQ(units[i].text.back(), ']') << i;
+    }
+    EXPECT_EQ(units[1].text, "[S10053]");
+    EXPECT_EQ(units[3].text, "[S10052]");
+    bool raced = false;
+    for (std::size_t i = 4; i < units.size(); ++i) {
+        const TObjectDef* def = FindObjectDef(static_cast<WORD>(units[i].data & 0xFFFF), 1);
+        ASSERT_NE(def, nullptr) << units[i].text;
+        EXPECT_TRUE(def->flags & OBJDEF_UNIT) << units[i].text;
+        EXPECT_FALSE(def->flags & OBJDEF_ANIMAL) << units[i].text;
+        const DWORD race = units[i].data >> 16;
+        if (race != 0) {
+            raced = true;
+            const std::string suffix = " (S" + std::to_string(10031 + race) + ")";
+            EXPECT_EQ(units[i].text.substr(units[i].text.size() - suffix.size()), suffix);
+        }
+    }
+    EXPECT_TRUE(raced);
+    // The spawn page's list: no groups, buildings too, and the animals.
+    const std::vector<TClassItem> spawn = BuildClassList(7, false, NumberedText);
+    ASSERT_FALSE(spawn.empty());
+    EXPECT_LT(spawn.front().data & 0xFFFF, 0xFFFCu);
+    EXPECT_GT(spawn.size(), units.size() - 4);
+    // Finding an entry again: by index while editing, else by class and race.
+    EXPECT_EQ(FindClassItem(units, 2, 0, 0), 2);
+    EXPECT_EQ(FindClassItem(units, 999, 0, 0), -1);
+    EXPECT_EQ(FindClassItem(units, -1, 0xFFFD, 0), 2);
+    const std::size_t last = units.size() - 1;
+    std::size_t first = 0;
+    while (units[first].data != units[last].data)
+        ++first;
+    EXPECT_EQ(FindClassItem(units, -1, static_cast<WORD>(units[last].data & 0xFFFF), int(units[last].data >> 16)),
+              static_cast<int>(first));
+    EXPECT_EQ(FindClassItem(units, -1, 0x7777, 1), -1);
+}
+
+// A number that names no placed object shows as missing; 0 as none.
+TEST_F(RulesModel, PlacedObjectLabelsNameMissingObjectsInsteadOfFailing) {
+    EXPECT_EQ(PlacedObjectLabel(doc, 0, "(none)", "missing"), "(none)");
+    EXPECT_EQ(PlacedObjectLabel(doc, 4321, "(none)", "missing"), "missing 4321");
+    EXPECT_EQ(CornerText(-3, 12), "-3, 12");
 }
 
 } // namespace
