@@ -216,7 +216,8 @@ void RedrawView() {
 }
 
 void ShowLine(const char* text) {
-    GetViewServices().AddMessage(text, kChatCommandColour);
+    if (text)
+        GetViewServices().AddMessage(text, kChatCommandColour);
 }
 
 void ShowValue(const std::string& expression, std::int32_t value) {

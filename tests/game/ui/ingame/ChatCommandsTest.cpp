@@ -3,6 +3,8 @@
 // human player in a network game), tribute and AI levels, and plain lines
 // going out as session message 13 and arriving on another machine.
 #include "compat/VirtualKeys.h"
+#include "game/ai/AiManager.h"
+#include "game/ai/PlayerAi.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/Strings.h"
 #include "game/objects/core/ObjectTable.h"
@@ -14,6 +16,7 @@
 #include "game/ui/ingame/Notifications.h"
 #include "tests/game/net/SessionHarness.h"
 #include "tests/game/session/CommandTestSupport.h"
+#include "tests/support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
 
@@ -522,3 +525,25 @@ TEST_F(ChatReceiver, ALineSentThroughTheSessionReachesTheOtherMachine) {
 }
 
 } // namespace
+
+// ---- A whole game ----
+
+TEST(ChatGameTest, TheAiLineChangesAComputerPlayersLevelInAGameWithoutNetwork) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetPlayerSetup(2)->controller = kControllerComputer;
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    AiManager* manager = TheAiManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetAi(2), nullptr);
+    const int before = manager->GetAi(2)->Level;
+    ExecuteChatCommand("hm AI 2 eco");
+    game.RunTicks(4);
+    ASSERT_NE(TheAiManager()->GetAi(2), nullptr);
+    EXPECT_NE(before, 1);
+    EXPECT_EQ(TheAiManager()->GetAi(2)->Level, 1);
+    // A level word that is none of the AI's is no command.
+    ExecuteChatCommand("hm AI 2 sleep");
+    game.RunTicks(4);
+    EXPECT_EQ(TheAiManager()->GetAi(2)->Level, 1);
+}
