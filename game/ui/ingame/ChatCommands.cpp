@@ -3,6 +3,7 @@
 #include "compat/VirtualKeys.h"
 #include "engine/core/ItemList.h"
 #include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "game/objects/core/AiServices.h"
 #include "game/objects/core/GameClock.h"
@@ -692,7 +693,10 @@ void ExecuteCheatCommand(std::uint16_t code, const char* text, std::uint8_t king
         }
         break;
     case kCheatNoTechnology:
+        // Every availability test passes while it is on, for every kingdom.
         g_cheats.noTechnology ^= 1;
+        SetAllEnabled(g_cheats.noTechnology ? 1 : 0);
+        GetViewServices().UpdateOrdersPanel(0);
         break;
     case kCheatKingdom:
         ChangeListedKingdom(text, handles, count);
@@ -754,9 +758,17 @@ void ResetCheatAgreement() {
     }
     g_cheats.requiredMask = required;
     g_cheats.agreedMask = 0;
+    // The switches of the last game end with it: every machine of the new
+    // game starts from the same state.
+    g_cheats.buildAtOnce = 0;
+    if (g_cheats.noTechnology)
+        SetAllEnabled(0);
+    g_cheats.noTechnology = 0;
 }
 
 void ResetCheatState() {
+    if (g_cheats.noTechnology)
+        SetAllEnabled(0);
     g_cheats = TCheatState{};
 }
 

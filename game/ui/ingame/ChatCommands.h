@@ -132,7 +132,8 @@ struct TCheatState {
 };
 const TCheatState& GetCheatState();
 // A new game: the required mask from the local kingdom and the human players
-// of the session, the agreed mask cleared.
+// of the session, the agreed mask cleared, build-at-once and the
+// no-technology switch off.
 void ResetCheatAgreement();
 // Back to the program's start (tests).
 void ResetCheatState();

@@ -6,17 +6,20 @@
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
 #include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/ChatCommands.h"
 #include "game/ui/ingame/ChatDialog.h"
+#include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/Notifications.h"
 #include "tests/game/net/SessionHarness.h"
 #include "tests/game/session/CommandTestSupport.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/TestDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +350,15 @@ TEST_F(ChatWorld, TheOtherCheatsOfAKingdom) {
 
     Type("hm notech");
     EXPECT_EQ(GetCheatState().noTechnology, 1u);
+    EXPECT_TRUE(GetAllEnabled());
+    // A new game starts without the last game's switches.
+    ResetCheatAgreement();
+    EXPECT_FALSE(GetAllEnabled());
+    EXPECT_FALSE(IsBuildAtOnce());
+    Type("hm notech");
+    EXPECT_TRUE(GetAllEnabled());
+    Type("hm notech");
+    EXPECT_FALSE(GetAllEnabled());
 
     Type("hm nopop");
     EXPECT_EQ(GetKingdom(1)->popLimit, kCheatPopulationLimit);
@@ -546,4 +558,55 @@ TEST(ChatGameTest, TheAiLineChangesAComputerPlayersLevelInAGameWithoutNetwork) {
     ExecuteChatCommand("hm AI 2 sleep");
     game.RunTicks(4);
     EXPECT_EQ(TheAiManager()->GetAi(2)->Level, 1);
+}
+
+// ---- The debug switches in the main view ----
+
+class ChatDebugView : public CObjectWorldTest {
+protected:
+    void SetUp() override {
+        CObjectWorldTest::SetUp();
+        ResetCheatState();
+        m_screen = std::make_unique<CTestDesktop>(800, 600, PIXEL_KIND_565);
+        SetViewServices(&m_services);
+        m_view = new CGameView(m_screen->Desktop(), &kRect);
+        m_view->Repaint(false);
+    }
+    void TearDown() override {
+        ResetCheatState();
+        delete m_view;
+        SetViewServices(&view);
+        m_screen.reset();
+        CObjectWorldTest::TearDown();
+    }
+    // The frame's pixels of a rectangle, row by row.
+    std::vector<std::int32_t> Pixels(int left, int top, int right, int bottom) {
+        m_view->InvalidateMapRect(TShortRect{0, 0, 639, 479});
+        m_view->Repaint(true);
+        std::vector<std::int32_t> out;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                out.push_back(m_screen->FramePixel(x, y));
+        return out;
+    }
+    static constexpr TRect kRect{0, 0, 639, 479};
+    std::unique_ptr<CTestDesktop> m_screen;
+    CGameViewServices m_services;
+    CGameView* m_view = nullptr;
+};
+
+TEST_F(ChatDebugView, TheGridAndTheTimerShowOnlyWhileSwitchedOn) {
+    // Column 256 is the edge of cell 8 (a line in the grid colour).
+    const auto column = Pixels(256, 100, 256, 140);
+    const auto texts = Pixels(20, 40, 120, 70);
+    ExecuteChatCommand("hm showgrid");
+    EXPECT_TRUE(IsDebugToggleOn(kToggleGrid));
+    EXPECT_NE(Pixels(256, 100, 256, 140), column);
+    ExecuteChatCommand("hm timer");
+    ExecuteChatCommand("hm threads");
+    EXPECT_NE(Pixels(20, 40, 120, 70), texts);
+    for (const char* line : {"hm showgrid", "hm timer", "hm threads"})
+        ExecuteChatCommand(line);
+    EXPECT_EQ(Pixels(256, 100, 256, 140), column);
+    EXPECT_EQ(Pixels(20, 40, 120, 70), texts);
 }
