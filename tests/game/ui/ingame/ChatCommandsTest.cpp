@@ -15,6 +15,7 @@
 #include "game/ui/ingame/ChatDialog.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Notifications.h"
 #include "tests/game/net/SessionHarness.h"
 #include "tests/game/session/CommandTestSupport.h"
@@ -567,6 +568,9 @@ protected:
     void SetUp() override {
         CObjectWorldTest::SetUp();
         ResetCheatState();
+        session.settings.localKingdom = 1;
+        RevealRect(0, 0, kTestMapSize, kTestMapSize, 0, 1, nullptr);
+        LoadFonts();
         m_screen = std::make_unique<CTestDesktop>(800, 600, PIXEL_KIND_565);
         SetViewServices(&m_services);
         m_view = new CGameView(m_screen->Desktop(), &kRect);
@@ -577,16 +581,18 @@ protected:
         delete m_view;
         SetViewServices(&view);
         m_screen.reset();
+        FreeFonts();
         CObjectWorldTest::TearDown();
     }
     // The frame's pixels of a rectangle, row by row.
     std::vector<std::int32_t> Pixels(int left, int top, int right, int bottom) {
         m_view->InvalidateMapRect(TShortRect{0, 0, 639, 479});
         m_view->Repaint(true);
+        m_screen->Pump();
         std::vector<std::int32_t> out;
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
-                out.push_back(m_screen->FramePixel(x, y));
+                out.push_back(m_screen->BackPixel(x, y));
         return out;
     }
     static constexpr TRect kRect{0, 0, 639, 479};
