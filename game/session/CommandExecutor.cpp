@@ -511,9 +511,12 @@ const char* Execute(const TCommandFields& f, WORD player) {
     case kCommandEmergeObject:
         return OnEmergeObject(f, kingdom);
     case kCommandAiCommand:
-        if (f.player != kingdom)
+        // A player sets the level of the own kingdom's computer help; in a
+        // game of one machine, which plays every kingdom, the level of any
+        // computer player (the typed "AI" line).
+        if (f.player != kingdom && (g_executor.setup.networkGame || !IsPlayerKingdom(f.player)))
             return kRefusedKingdom;
-        GetAiServices().SetAiLevel(f.text.c_str(), kingdom);
+        GetAiServices().SetAiLevel(f.text.c_str(), static_cast<std::uint8_t>(f.player));
         return nullptr;
     case kCommandPlaceWallSegments:
         return OnPlaceWallSegments(f, kingdom);

@@ -470,6 +470,8 @@ class CWALoadMap : public CWScriptNode {
 public:
     CWALoadMap() : CWScriptNode(kActionLoadMap) {}
     std::uint32_t Execute() override;
+    // The map that the action goes to.
+    const char* GetMap() const { return m_map; }
 
 protected:
     bool ReadParams(CScriptReader& in) override;

@@ -29,8 +29,11 @@
 #include "game/session/GameScore.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/objects/core/ThreadManager.h"
+#include "game/ui/ingame/ChatCommands.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/sound/SoundChannels.h"
 
 #include <algorithm>
@@ -414,6 +417,8 @@ int CGameView::CornerCode(int x, int y) const {
     return code;
 }
 
+static void PaintDebugGrid(CDC* dc, const TRect& rect, std::int32_t viewX, std::int32_t viewY);
+
 void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     if (!dc || Empty(rect))
         return;
@@ -426,6 +431,8 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
 
     const std::int32_t viewX = m_originX - m_rect.left;
     const std::int32_t viewY = m_originY - m_rect.top;
+    if (IsDebugToggleOn(kToggleGrid))
+        PaintDebugGrid(dc, rect, viewX, viewY);
     const TShortRect mapRect{Short(rect.left + viewX), Short(rect.top + viewY), Short(rect.right + viewX),
                              Short(rect.bottom + viewY)};
     bool shroudDrawn = false;
@@ -461,8 +468,53 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
             m_pinned[i]->Draw(dc, viewX, viewY);
     DrawRubberBand(dc, rect);
     DrawTexts(dc);
+    DrawDebugTexts(dc);
     if (m_ghost && !(m_ghost->GetFlags() & kObjUnseen))
         m_ghost->Draw(dc, viewX, viewY);
+}
+
+// The debug grid of the chat commands: a line on every cell edge, every
+// eighth in the grid colour (yellow), the others black.
+static void PaintDebugGrid(CDC* dc, const TRect& rect, std::int32_t viewX, std::int32_t viewY) {
+    const BYTE yellow[3] = {0, 255, 255}; // blue, green, red
+    const BYTE dark[3] = {0, 0, 0};
+    DWORD grid = 0;
+    DWORD black = 0;
+    dc->ColorToPixel(yellow, &grid);
+    dc->ColorToPixel(dark, &black);
+    const std::int32_t firstX = (rect.left + viewX + 31) / 32;
+    for (std::int32_t cell = std::max(firstX, 0); cell * 32 - viewX <= rect.right; ++cell) {
+        const TRect line{Short(cell * 32 - viewX), rect.top, Short(cell * 32 - viewX), rect.bottom};
+        dc->FillRect(&line, cell % 8 == 0 ? grid : black);
+    }
+    const std::int32_t firstY = (rect.top + viewY + 31) / 32;
+    for (std::int32_t cell = std::max(firstY, 0); cell * 32 - viewY <= rect.bottom; ++cell) {
+        const TRect line{rect.left, Short(cell * 32 - viewY), rect.right, Short(cell * 32 - viewY)};
+        dc->FillRect(&line, cell % 8 == 0 ? grid : black);
+    }
+}
+
+// The timer and thread texts of the chat commands.
+void CGameView::DrawDebugTexts(CDC* dc) {
+    const bool timer = IsDebugToggleOn(kToggleTimer);
+    const bool threads = IsDebugToggleOn(kToggleThreads);
+    CThreadManager* manager = GetThreadManager();
+    CFont* font = GetInterfaceFont(kFontSmall);
+    if ((!timer && !threads) || !manager || !font)
+        return;
+    const TColorRGB white = MakeColorRGB(255, 255, 255);
+    char text[64];
+    int y = m_rect.top + 40;
+    if (timer) {
+        std::snprintf(text, sizeof text, "Time: %d", static_cast<int>(manager->GetTime()));
+        DrawShadowText(dc, font, m_rect.left + 20, y, text, white);
+        y += std::max(1, font->GetHeight());
+    }
+    if (threads) {
+        std::snprintf(text, sizeof text, "Threads: %d, %d", static_cast<int>(manager->GetCount()),
+                      static_cast<int>(manager->GetCapacity()));
+        DrawShadowText(dc, font, m_rect.left + 20, y, text, white);
+    }
 }
 
 void CGameView::ApplyNightLight(CDC* dc, const TRect& rect) {

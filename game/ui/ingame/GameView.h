@@ -286,6 +286,8 @@ private:
     void Heartbeat();
     void AnimateTerrain();
     void DrawTexts(CDC* dc);
+    // The timer and thread texts that the chat commands switch on.
+    void DrawDebugTexts(CDC* dc);
     void DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
     void PaintTerrain(CDC* dc, const TRect& rect);
     void PaintCell(CDC* dc, int cellX, int cellY, int screenX, int screenY, const TRect& rect);

@@ -73,6 +73,9 @@ public:
     // The orders panel (OrdersPanel.cpp): rebuilt with a reset when the
     // selection is not the one it shows, else refreshed in place.
     void UpdateOrdersPanel(std::uint32_t what) override;
+
+    // The build-at-once cheat (ChatCommands.cpp).
+    bool IsBuildAtOnce() override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -125,6 +128,11 @@ public:
     void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
     void EnableGamePanels(bool enable) override;
     int OpenGameMap(const char* path) override;
+
+    // Cheats and the chat recipients (ChatCommands.cpp).
+    void ExecuteChatMessage(std::uint16_t cheatId, const char* text, std::uint8_t kingdom,
+                            const std::uint16_t* handles, std::uint16_t count) override;
+    void ResetChatRecipients() override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and

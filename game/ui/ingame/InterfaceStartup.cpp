@@ -19,6 +19,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/ingame/ChatDialog.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
@@ -260,6 +261,7 @@ void InstallInterfaceStartup() {
         SetProgramServices(&s.program);
         s.programInstalled = true;
     }
+    InstallChat();
 }
 
 void RemoveInterfaceStartup() {
@@ -268,4 +270,5 @@ void RemoveInterfaceStartup() {
         SetProgramServices(s.replacedProgram);
     s.replacedProgram = nullptr;
     s.programInstalled = false;
+    RemoveChat();
 }
