@@ -73,6 +73,11 @@ public:
     // The orders panel (OrdersPanel.cpp): rebuilt with a reset when the
     // selection is not the one it shows, else refreshed in place.
     void UpdateOrdersPanel(std::uint32_t what) override;
+
+    // The speech balloons of conversations (SpeechBalloons.cpp).
+    void ShowSayBalloon(TSayBalloon& balloon) override;
+    void RemoveSayBalloon(TSayBalloon& balloon) override;
+    void PlaceSayBalloons(CItemList& balloons) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -125,6 +130,18 @@ public:
     void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
     void EnableGamePanels(bool enable) override;
     int OpenGameMap(const char* path) override;
+
+    // The end-game, diplomacy, disconnect and wait-for-players dialogs
+    // (EndGameDialog.cpp): no commands while the wait dialog is open.
+    bool IsInterfaceEnabled() override;
+    void CloseInGameDialogs() override;
+    void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
+                           bool loadAllowed) override;
+    void DeleteEndGamePicture() override;
+    void OpenWaitForPlayers() override;
+    void RefreshWaitScreen() override;
+    void ShowWaitResponse(std::uint16_t playerMask) override;
+    void OpenDisconnectDialog(std::uint8_t restart) override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and
