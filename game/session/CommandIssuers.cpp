@@ -17,6 +17,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/CommandExecutor.h"
+#include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/SyncCheck.h"
 
@@ -227,7 +228,14 @@ bool IssueSetAlly(std::uint8_t from, std::uint8_t to, std::uint32_t relation) {
 }
 
 bool IssueQuitGame(const std::uint8_t* restart) {
-    return Schedule(BuildQuitGamePacket(restart ? *restart : 0), kCommandQuitGame);
+    const std::uint8_t flag = restart && *restart ? 1 : 0;
+    if (!Schedule(BuildQuitGamePacket(flag), kCommandQuitGame))
+        return false;
+    // In a network game the quit reaches the others first; meanwhile the
+    // player may leave at once.
+    if (IsNetworkGame())
+        GetInterfaceServices().OpenDisconnectDialog(flag);
+    return true;
 }
 
 bool IssueDisconnect() {

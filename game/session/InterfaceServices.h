@@ -71,6 +71,12 @@ public:
     // The wait-for-players window shows the players' texts again
     // (GetWaitScreenText).
     virtual void RefreshWaitScreen() {}
+    // The session waits long for the next tick of the players in the mask
+    // (a bit per session player): the main view names them.
+    virtual void ShowWaitResponse(std::uint16_t playerMask) { (void)playerMask; }
+    // The local player quits a network game: the window that offers to
+    // leave at once while the quit goes to the others.
+    virtual void OpenDisconnectDialog(std::uint8_t restart) { (void)restart; }
     // After every tick: the main view takes the tick's changes.
     virtual void RefreshMainView() {}
     // Once every pass of the frame loop: the main view paints what changed

@@ -93,7 +93,10 @@ public:
         if (TNetSession* session = GetSession())
             HandleSessionMessage(*session, sender, message, size);
     }
-    void ShowWaiting(WORD) override { GetInterfaceServices().RefreshWaitScreen(); }
+    void ShowWaiting(WORD mask) override {
+        GetInterfaceServices().ShowWaitResponse(mask);
+        GetInterfaceServices().RefreshWaitScreen();
+    }
     void WaitOver() override { GetInterfaceServices().RefreshWaitScreen(); }
     void CheckDefeatedPlayers() override { GetGameSessionServices().CheckDefeatedPlayers(); }
     void Log(const char* text) override { DebugLogPrintf("%s", text ? text : ""); }

@@ -11,6 +11,7 @@
 #include "game/ui/ingame/BuildingHotkeys.h"
 #include "game/session/SavedGameModules.h"
 #include "game/ui/ingame/CircleTables.h"
+#include "game/ui/ingame/EndGameDialog.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/HudLayout.h"
@@ -327,6 +328,7 @@ void InstallInGameInterface() {
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
     InstallOrderDialogs();
+    InstallInGameDialogs();
     // The end of the computer players at the end of a game takes the
     // building hotkeys away.
     SetAiGameEndHook(RemoveBuildingHotkeys);
@@ -356,6 +358,7 @@ void RemoveInGameInterface() {
     if (hooks.browseChat == BrowseChat)
         hooks.browseChat = nullptr;
     RemoveOrderDialogs();
+    RemoveInGameDialogs();
     RemoveInterfaceStartup();
     RemoveOrdersPanelHooks();
 }

@@ -76,6 +76,10 @@ public:
 
     // The build-at-once cheat (ChatCommands.cpp).
     bool IsBuildAtOnce() override;
+    // The speech balloons of conversations (SpeechBalloons.cpp).
+    void ShowSayBalloon(TSayBalloon& balloon) override;
+    void RemoveSayBalloon(TSayBalloon& balloon) override;
+    void PlaceSayBalloons(CItemList& balloons) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -133,6 +137,17 @@ public:
     void ExecuteChatMessage(std::uint16_t cheatId, const char* text, std::uint8_t kingdom,
                             const std::uint16_t* handles, std::uint16_t count) override;
     void ResetChatRecipients() override;
+    // The end-game, diplomacy, disconnect and wait-for-players dialogs
+    // (EndGameDialog.cpp): no commands while the wait dialog is open.
+    bool IsInterfaceEnabled() override;
+    void CloseInGameDialogs() override;
+    void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
+                           bool loadAllowed) override;
+    void DeleteEndGamePicture() override;
+    void OpenWaitForPlayers() override;
+    void RefreshWaitScreen() override;
+    void ShowWaitResponse(std::uint16_t playerMask) override;
+    void OpenDisconnectDialog(std::uint8_t restart) override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and

@@ -1,0 +1,79 @@
+// The real program, started on a saved game as main starts it (headless):
+// its start-up installs the diplomacy, tribute and end-game dialogs where the
+// main view's keys and the HUD reach them, F5 opens the diplomacy dialog
+// over the paused game and Escape closes it, and the shutdown takes them out
+// again.
+#include "compat/VirtualKeys.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/ui/ingame/DiplomacyDialogs.h"
+#include "game/ui/ingame/EndGameDialog.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/ViewKeyHooks.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ProgramDialogsTest : public CProgramRunTest {
+protected:
+    std::string MakeSave() { return SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20); }
+    CTempFolder m_folder;
+};
+
+TEST_F(ProgramDialogsTest, TheProgramInstallsTheDialogsAndF5OpensDiplomacy) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    bool installed = false;
+    bool opened = false;
+    int rows = -1;
+    bool paused = false;
+    bool closed = false;
+    int frames = 0;
+    int step = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+                      if (!GetGameView() || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      switch (step++) {
+                      case 0:
+                          installed = AreInGameDialogsInstalled();
+                          window->QueueKey(true, VK_F1 + 4);
+                          window->QueueKey(false, VK_F1 + 4);
+                          return false;
+                      case 1:
+                      case 2:
+                          return false;
+                      case 3:
+                          opened = GetDiplomacyDialog() != nullptr;
+                          rows = opened ? GetDiplomacyDialog()->GetRowCount() : -1;
+                          paused = GetGameSessionState().pauseReasons != 0;
+                          window->QueueKey(true, VK_ESCAPE);
+                          window->QueueKey(false, VK_ESCAPE);
+                          return false;
+                      case 4:
+                      case 5:
+                          return false;
+                      default:
+                          closed = GetDiplomacyDialog() == nullptr;
+                          return true;
+                      }
+                  }),
+              0);
+    EXPECT_TRUE(installed);
+    EXPECT_TRUE(opened);
+    EXPECT_GE(rows, 1);
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(AreInGameDialogsInstalled());
+    EXPECT_EQ(GetViewKeyHooks().openDiplomacy, nullptr);
+}
+
+} // namespace
