@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
+    RegisterMiniMapCommands();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -73,6 +74,9 @@ BOOL CMainFrame::Create() {
         return FALSE;
     SetCentralWindow(&m_wndView);
     SetActiveView(&m_wndView);
+    if (!CreateMiniMap())
+        return FALSE;
+    LoadMiniMapPosition();
     CSplashWnd::ShowSplashScreen(this);
     return TRUE;
 }
@@ -81,6 +85,7 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.SetFrame(this);
     m_wndView.SetDocument(&doc);
     m_wndView.OnInitialUpdate();
+    RebuildMiniMap(doc);
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
     // A new map starts the media dialogs at their first entries and knows
@@ -272,6 +277,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (CQuorEditDoc* doc = Doc())
             doc->OnCloseDocument();
         CSplashWnd::HideSplashScreen();
+        DestroyMiniMap();
         DestroyWindow();
         return 0;
     }

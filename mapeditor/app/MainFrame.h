@@ -11,6 +11,7 @@
 
 #include <string>
 
+class CMiniMapFrame;
 class CQuorEditApp;
 class CQuorEditDoc;
 
@@ -42,6 +43,14 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 
+    // ---- The minimap ----
+    void HideMiniMap();
+    void ShowMiniMap();
+    // Shows the minimap when hidden, hides it when shown.
+    void ToggleMiniMap();
+    // Null before creation and after the frame's end.
+    CMiniMapFrame* GetMiniMap() const { return m_pMiniMap; }
+
     CQuorEditView m_wndView;
 
 private:
@@ -49,4 +58,13 @@ private:
     void ReportSaveFailure(const std::string& path);
     bool AskTextsFile(BOOL open, const std::string& path, std::string& chosen);
     CQuorEditApp& m_app;
+
+    // The minimap's part of the frame's creation, commands, document
+    // attachment and end.
+    void RegisterMiniMapCommands();
+    bool CreateMiniMap();
+    void LoadMiniMapPosition();
+    void RebuildMiniMap(CQuorEditDoc& doc);
+    void DestroyMiniMap();
+    CMiniMapFrame* m_pMiniMap = nullptr;
 };
