@@ -277,12 +277,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (CQuorEditDoc* doc = Doc())
             doc->OnCloseDocument();
         CSplashWnd::HideSplashScreen();
-        DestroyMiniMap();
         DestroyWindow();
         return 0;
     }
     if (message == mfc::WM_QUERYENDSESSION)
         return SaveModified() ? 1 : 0;
+    if (message == mfc::WM_DESTROY)
+        DestroyMiniMap();
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 

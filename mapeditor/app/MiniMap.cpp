@@ -416,6 +416,13 @@ void CMiniMapWnd::OnLButtonUp(UINT, mfc::CPoint) {
         view->SetFocus();
 }
 
+void CMiniMapWnd::OnCaptureChanged(mfc::CWnd* wnd) {
+    if (wnd == this || !g_dragging)
+        return;
+    g_dragging = false;
+    mfc::ClipCursor(nullptr);
+}
+
 // ---- CMiniMapFrame ----
 
 BOOL CMiniMapFrame::Create(const char* className, const char* title, DWORD style, const mfc::RECT& rect,

@@ -84,6 +84,8 @@ public:
     void OnLButtonDown(UINT flags, mfc::CPoint point) override;
     void OnMouseMove(UINT flags, mfc::CPoint point) override;
     void OnLButtonUp(UINT flags, mfc::CPoint point) override;
+    // A drag whose capture another window takes ends there.
+    void OnCaptureChanged(mfc::CWnd* wnd) override;
 
 private:
     void PutPixel(int x, int y, WORD pixel);

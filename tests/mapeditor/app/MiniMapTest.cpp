@@ -263,6 +263,14 @@ TEST_F(MiniMap, DraggingScrollsTheMapView) {
     const mfc::CPoint before = view->GetScrollPosition();
     mini->SendMessage(mfc::WM_MOUSEMOVE, 0, mfc::MAKELPARAM(10, 10));
     EXPECT_EQ(view->GetScrollPosition(), before) << "no drag after the release";
+
+    // Another window taking the mouse (the program losing it) ends a drag.
+    mini->SendMessage(mfc::WM_LBUTTONDOWN, mfc::MK_LBUTTON, mfc::MAKELPARAM(30, 30));
+    ASSERT_TRUE(CMiniMapWnd::IsDragging());
+    view->SetCapture();
+    EXPECT_FALSE(CMiniMapWnd::IsDragging());
+    EXPECT_FALSE(mfc::GetClipCursor(&clip));
+    mfc::ReleaseCapture();
 }
 
 // The main frame's command shows and hides the minimap; closing only hides
@@ -302,6 +310,17 @@ TEST_F(MiniMap, TheFrameTogglesAndPlacesTheMiniMap) {
     miniFrame->GetWindowRect(&place);
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.top, 70);
+
+    // The main window's end keeps the position and the visibility.
+    miniFrame->SetWindowPos(nullptr, 33, 44, 0, 0, mfc::SWP_NOSIZE | mfc::SWP_NOZORDER);
+    frame->ShowMiniMap();
+    doc->SetModifiedFlag(false);
+    frame->SendMessage(mfc::WM_CLOSE);
+    mfc::AfxPumpPendingMessages();
+    EXPECT_EQ(MainMiniMap(), nullptr);
+    EXPECT_EQ(profile->GetProfileInt("BarState-MiniMap", "XPos", -1), 33);
+    EXPECT_EQ(profile->GetProfileInt("BarState-MiniMap", "YPos", -1), 44);
+    EXPECT_EQ(profile->GetProfileInt("BarState-MiniMap", "Visible", 0), 1);
 }
 
 } // namespace
