@@ -289,6 +289,16 @@ TEST_F(TerrainToolsView, TheBrushWalksEveryTileOfADrag) {
     for (TEditPoint p :
          {TEditPoint{4, 4}, TEditPoint{6, 6}, TEditPoint{8, 8}, TEditPoint{10, 8}, TEditPoint{12, 8}})
         EXPECT_EQ(Terrain(p.x, p.y), kSand) << p.x << "," << p.y;
+
+    // A drag that comes in from outside the view starts where it enters:
+    // no line is painted from the parked brush.
+    SetUpGrass();
+    EditState().brushCentre = CPoint(kBrushCentreOutside, kBrushCentreOutside);
+    Drag(Tile(20, 15));
+    Release(Tile(20, 15));
+    EXPECT_EQ(Terrain(20, 15), kSand);
+    EXPECT_EQ(Terrain(19, 14), kGrass);
+    EXPECT_EQ(Terrain(2, 2), kGrass);
 }
 
 // A cliff line's side bit follows the transition table: it flips on a
