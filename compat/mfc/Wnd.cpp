@@ -998,6 +998,25 @@ BOOL SetCursorPos(int x, int y) {
     return QCursor::pos() == QPoint(x, y) ? TRUE : FALSE;
 }
 
+namespace {
+bool g_cursorClipped = false;
+RECT g_cursorClip{};
+} // namespace
+
+BOOL ClipCursor(const RECT* rect) {
+    g_cursorClipped = rect != nullptr;
+    if (rect != nullptr)
+        g_cursorClip = *rect;
+    return TRUE;
+}
+
+BOOL GetClipCursor(RECT* rect) {
+    if (!g_cursorClipped || rect == nullptr)
+        return FALSE;
+    *rect = g_cursorClip;
+    return TRUE;
+}
+
 int GetSystemMetrics(int index) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)

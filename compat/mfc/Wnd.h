@@ -310,6 +310,13 @@ BOOL GetCursorPos(POINT* point);
 // Puts the cursor at a screen position. FALSE where the windowing system
 // does not let a program move the cursor; nothing else changes then.
 BOOL SetCursorPos(int x, int y);
+// Confines the cursor to a screen rectangle (null frees it). The windowing
+// system cannot hold the cursor itself, so the rectangle is kept for the
+// windows that drag: they clamp the points they take to it.
+BOOL ClipCursor(const RECT* rect);
+// The confining rectangle; FALSE (and the rectangle untouched) while the
+// cursor is free.
+BOOL GetClipCursor(RECT* rect);
 // SM_CXSCREEN and SM_CYSCREEN: the primary screen's size; 0 without one.
 int GetSystemMetrics(int index);
 

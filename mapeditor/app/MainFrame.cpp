@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
+    RegisterMiniMapCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -81,6 +82,9 @@ BOOL CMainFrame::Create() {
         return FALSE;
     SetCentralWindow(&m_wndView);
     SetActiveView(&m_wndView);
+    if (!CreateMiniMap())
+        return FALSE;
+    LoadMiniMapPosition();
     CSplashWnd::ShowSplashScreen(this);
     return TRUE;
 }
@@ -89,6 +93,7 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.SetFrame(this);
     m_wndView.SetDocument(&doc);
     m_wndView.OnInitialUpdate();
+    RebuildMiniMap(doc);
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
     // A new map starts the rules dialog's lists at their first entries.
@@ -292,6 +297,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_rulesDlg->RefreshKingdomNames();
     if (message == mfc::WM_QUERYENDSESSION)
         return SaveModified() ? 1 : 0;
+    if (message == mfc::WM_DESTROY)
+        DestroyMiniMap();
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 

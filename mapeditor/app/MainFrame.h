@@ -11,6 +11,7 @@
 
 #include <string>
 
+class CMiniMapFrame;
 class CQuorEditApp;
 class CQuorEditDoc;
 class CRulesDlg;
@@ -51,6 +52,14 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 
+    // ---- The minimap ----
+    void HideMiniMap();
+    void ShowMiniMap();
+    // Shows the minimap when hidden, hides it when shown.
+    void ToggleMiniMap();
+    // Null before creation and after the frame's end.
+    CMiniMapFrame* GetMiniMap() const { return m_pMiniMap; }
+
     CQuorEditView m_wndView;
 
 private:
@@ -59,4 +68,13 @@ private:
     bool AskTextsFile(BOOL open, const std::string& path, std::string& chosen);
     CQuorEditApp& m_app;
     CRulesDlg* m_rulesDlg = nullptr;
+
+    // The minimap's part of the frame's creation, commands, document
+    // attachment and end.
+    void RegisterMiniMapCommands();
+    bool CreateMiniMap();
+    void LoadMiniMapPosition();
+    void RebuildMiniMap(CQuorEditDoc& doc);
+    void DestroyMiniMap();
+    CMiniMapFrame* m_pMiniMap = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "gamedata/ExportedImages.h"
 #include "gamedata/ExportedQuorImages.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "mapeditor/app/MiniMap.h"
 #include "mapeditor/app/ObjectPaletteEntry.h"
 #include "mapeditor/model/DrawTarget.h"
 #include "mapeditor/model/GameMap.h"
@@ -403,7 +404,6 @@ void CQuorEditView::SetBrushSize(int size) {
     case TOOL_TERRAIN:
         state.terrainBrushSize = static_cast<BYTE>(size);
         state.brushGridSize = size + 7;
-        state.brushGrid.assign(static_cast<std::size_t>(state.brushGridSize * state.brushGridSize), 0);
         break;
     case TOOL_TREES:
         state.treeBrushSize = static_cast<BYTE>(size);
@@ -740,6 +740,16 @@ void CQuorEditView::OnDraw(mfc::CDC* dc) {
     mfc::CRect deviceClip = dc->GetDeviceClip();
     mfc::CRect client;
     GetClientRect(&client);
+    CMiniMapWnd* miniMap = MainMiniMap();
+    if (miniMap != nullptr) {
+        // The minimap's outline follows the tiles the view shows.
+        const mfc::CPoint at = GetScrollPosition();
+        const int left = at.x / kTilePixels;
+        const int top = at.y / kTilePixels;
+        miniMap->FollowView(
+            {left, top, left + client.Width() / kTilePixels + 1, top + client.Height() / kTilePixels + 1},
+            m_doc);
+    }
     if (deviceClip.IsRectEmpty())
         deviceClip = client;
     // Only what the back image holds can be painted.
@@ -816,4 +826,6 @@ void CQuorEditView::OnDraw(mfc::CDC* dc) {
             dc->SetViewportOrg(origin.x, origin.y);
         }
     }
+    if (miniMap != nullptr && miniMap->IsWindowVisible())
+        miniMap->UpdateWindow();
 }

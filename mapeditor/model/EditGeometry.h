@@ -5,6 +5,8 @@
 struct TEditPoint {
     int x = 0;
     int y = 0;
+
+    bool operator==(const TEditPoint&) const = default;
 };
 
 struct TEditRect {

@@ -27,6 +27,7 @@ constexpr UINT ID_MAP_IMAGES = 33218;
 constexpr UINT ID_MAP_MIDIS = 33219;
 constexpr UINT ID_MAP_SONGS = 33232;
 constexpr UINT ID_RULES = 33161;
+constexpr UINT ID_VIEW_MINIMAP = 32848;
 // Messages to the main frame: the kingdoms changed (names for the open
 // dialogs), and a status pane's text (wParam the pane).
 constexpr UINT WM_KINGDOMS_CHANGED = 1131;
@@ -45,6 +46,7 @@ constexpr UINT IDS_MAP_TEXTS = 10413;
 constexpr UINT IDS_NO_GAME_FOLDER_MAP = 10415;
 constexpr UINT IDS_ENGINE_FAILED = 10416;
 constexpr UINT IDS_TEXTS_FAILED = 10417;
+constexpr UINT IDS_MINIMAP_TITLE = 10153;
 constexpr UINT IDS_OPEN_MAP_TITLE = 61440;
 constexpr UINT IDS_SAVE_AS_TITLE = 61441;
 constexpr UINT IDS_ALL_FILES = 61442;

@@ -42,8 +42,8 @@ struct TEditState {
 
     // The tile under the cursor for the brush tools (column, row).
     mfc::CPoint brushCentre{kBrushCentreOutside, kBrushCentreOutside};
-    // The terrain tool's scratch corner grid, brushGridSize corners square.
-    std::vector<WORD> brushGrid;
+    // The corners the terrain tool's scratch grid spans on each side: the
+    // brush square and its blending margin.
     int brushGridSize = 0;
 
     int cliffDirection = 0;

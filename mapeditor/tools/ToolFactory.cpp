@@ -4,6 +4,7 @@
 #include "mapeditor/tools/RectTool.h"
 #include "mapeditor/tools/SelectTool.h"
 #include "mapeditor/tools/StartLocationTool.h"
+#include "mapeditor/tools/TerrainTools.h"
 #include "mapeditor/tools/WallTool.h"
 
 CQuorTool* CreateTool(WORD id) {
@@ -19,12 +20,13 @@ CQuorTool* CreateTool(WORD id) {
     case TOOL_AREA:
         return new CRectTool();
     case TOOL_TERRAIN:
+        return new CTerrainTool();
     case TOOL_CLIFF:
+        return new CCliffTool();
     case TOOL_TREES:
+        return new CTreeTool();
     case TOOL_ERASE_PATCH:
-        // Tool classes that this build does not have yet answer null: their
-        // ids make no tool and the view ignores them.
-        return nullptr;
+        return new CPatchEraseTool();
     default:
         return nullptr;
     }
