@@ -22,6 +22,9 @@ TEST(EditorResources, TheBundleBesideTheProgramHoldsTheTemplatesAndIcons) {
         EXPECT_NE(bundle.FindDialog(id), nullptr) << id;
     EXPECT_NE(mfc::LoadIcon(128), nullptr);
     EXPECT_NE(mfc::LoadIcon(102), nullptr);
+    // The relation and share icons of the diplomacy change page.
+    for (UINT id : {296u, 300u, 301u, 302u, 304u, 305u})
+        EXPECT_NE(mfc::LoadIcon(id), nullptr) << id;
     EXPECT_EQ(mfc::LoadIcon(9999), nullptr);
     mfc::AfxGetResourceBundle().Clear();
 }

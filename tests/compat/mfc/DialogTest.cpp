@@ -57,7 +57,8 @@ class CTestDialog : public CDialog {
 public:
     CTestDialog() : CDialog(500) {
         for (UINT id = 1001; id <= 1012; ++id) {
-            for (UINT code : {EN_CHANGE, EN_KILLFOCUS, BN_CLICKED, LBN_SELCHANGE, CLBN_CHKCHANGE})
+            for (UINT code : {EN_CHANGE, EN_KILLFOCUS, BN_CLICKED, LBN_SELCHANGE, CLBN_CHKCHANGE,
+                              CBN_SETFOCUS, CBN_KILLFOCUS})
                 OnNotifyEntry(code, id, [this, id, code] { notes.emplace_back(id, code); });
         }
     }
@@ -315,6 +316,14 @@ TEST_F(Dialogs, NotificationsComeFromTheUserNotFromTheProgram) {
     EXPECT_EQ(dialog.ownerBox.GetCurSel(), 2);
     dialog.ownerBox.SetCurSel(0);
     EXPECT_EQ(dialog.notes.size(), 1u);
+    // It tells when it gets and loses the focus.
+    dialog.notes.clear();
+    QFocusEvent in(QEvent::FocusIn);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(dialog.Widget<QComboBox>(1008), &in);
+    QApplication::sendEvent(dialog.Widget<QComboBox>(1008), &out);
+    EXPECT_EQ(dialog.notes,
+              (std::vector<std::pair<UINT, UINT>>{{1008, CBN_SETFOCUS}, {1008, CBN_KILLFOCUS}}));
 }
 
 TEST_F(Dialogs, ListsKeepItemDataAndSortedOrder) {

@@ -320,8 +320,9 @@ TEST_F(RulesModel, ClassListsFollowTheMaskTheRacesAndTheGroups) {
     std::size_t first = 0;
     while (units[first].data != units[last].data)
         ++first;
-    EXPECT_EQ(FindClassItem(units, -1, static_cast<WORD>(units[last].data & 0xFFFF), int(units[last].data >> 16)),
-              static_cast<int>(first));
+    EXPECT_EQ(
+        FindClassItem(units, -1, static_cast<WORD>(units[last].data & 0xFFFF), int(units[last].data >> 16)),
+        static_cast<int>(first));
     EXPECT_EQ(FindClassItem(units, -1, 0x7777, 1), -1);
 }
 
