@@ -4,6 +4,8 @@
 #include "mapeditor/model/Actions.h"
 #include "mapeditor/model/QuorEditDoc.h"
 
+#include <string>
+
 using namespace mfc;
 
 namespace {
@@ -65,6 +67,26 @@ CAEPlayersPage::CAEPlayersPage() : CAEPropertyPage(IDD_AE_PLAYERS) {
         SaveOnClick(id);
     OnNotifyEntry(BN_CLICKED, IDC_AE_PLAYERS_ALL, [this] { OnAll(); });
     OnNotifyEntry(BN_CLICKED, IDC_AE_PLAYERS_NONE, [this] { OnNone(); });
+}
+
+BOOL CAEPlayersPage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    RefreshKingdomNames();
+    return TRUE;
+}
+
+void CAEPlayersPage::RefreshKingdomNames() {
+    const CQuorEditDoc* doc = GetAEDocument();
+    if (doc == nullptr)
+        return;
+    for (std::size_t i = 0; i < kAEPlayerCheckIds.size(); ++i) {
+        const int kingdom = static_cast<int>(i) + 1;
+        // The digit is the box's shortcut; an '&' of the name is shown as it is.
+        std::string label = "&" + std::to_string(kingdom) + " ";
+        for (const char c : doc->GetKingdomName(kingdom))
+            label += c == '&' ? std::string("&&") : std::string(1, c);
+        SetDlgItemText(kAEPlayerCheckIds[i], label.c_str());
+    }
 }
 
 void CAEPlayersPage::DoDataExchange(CDataExchange* dx) {

@@ -58,7 +58,10 @@ void FillKingdomList(mfc::CComboBox& list, const CQuorEditDoc* doc);
 class CAEPlayersPage : public CAEPropertyPage {
 public:
     CAEPlayersPage();
+    BOOL OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
+    // Each box shows its kingdom's number and name.
+    void RefreshKingdomNames() override;
     void LoadData() override;
     void SaveData() override;
     // Ticks (all) or clears (none) the eight boxes, then saves.

@@ -43,6 +43,12 @@ TEST_F(AEKingdomPages, PlayersPageEditsTheSixteenBitMask) {
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Checked(page, kAEPlayerCheckIds[i]), (i == 0 || i == 2) ? 1 : 0) << i;
     EXPECT_FALSE(doc.IsModified());
+    // The boxes say which kingdom they stand for.
+    EXPECT_EQ(Text(page, kAEPlayerCheckIds[2]), "&3 " + doc.GetKingdomName(3));
+    doc.SetKingdomName(3, "Northmarch");
+    page.RefreshKingdomNames();
+    EXPECT_EQ(Text(page, kAEPlayerCheckIds[2]), "&3 Northmarch");
+    EXPECT_EQ(Checked(page, kAEPlayerCheckIds[2]), 1);
 
     // A click stores the eight boxes and clears the bits above them.
     Click(page, kAEPlayerCheckIds[1]);
