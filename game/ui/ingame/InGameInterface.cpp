@@ -14,6 +14,7 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/InGameMenu.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Notifications.h"
 #include "game/ui/ingame/OrderDialogs.h"
@@ -327,6 +328,7 @@ void InstallInGameInterface() {
     if (!hooks.browseChat)
         hooks.browseChat = BrowseChat;
     InstallOrderDialogs();
+    InstallGameMenu();
     // The end of the computer players at the end of a game takes the
     // building hotkeys away.
     SetAiGameEndHook(RemoveBuildingHotkeys);
@@ -356,6 +358,7 @@ void RemoveInGameInterface() {
     if (hooks.browseChat == BrowseChat)
         hooks.browseChat = nullptr;
     RemoveOrderDialogs();
+    RemoveGameMenu();
     RemoveInterfaceStartup();
     RemoveOrdersPanelHooks();
 }

@@ -125,6 +125,9 @@ public:
     void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
     void EnableGamePanels(bool enable) override;
     int OpenGameMap(const char* path) override;
+
+    // The end-game screen's load dialog (InGameMenu.cpp).
+    void OpenLoadDialog() override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and
