@@ -346,7 +346,8 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
 TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
     const std::string start = MakeStart();
     ASSERT_FALSE(start.empty());
-    const TGameConfig before = GetGameConfig();
+    // The settings as the program read them, put back before it writes them.
+    TGameConfig before;
     bool saveKeyIgnored = false;
     bool restarted = false;
     bool optionsActed = false;
@@ -375,6 +376,7 @@ TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
         }
         switch (step) {
         case 0:
+            before = GetGameConfig();
             GetGameSessionState().saveBlocked = 1;
             Press(VK_F1 + 9);
             wait = 2;
