@@ -486,6 +486,19 @@ bool FsGetAttributes(const char* path, DWORD* attributes) {
     return true;
 }
 
+bool FsGetLastWriteTime(const char* path, std::uint64_t* time) {
+    if (!path || !time) {
+        SetError(FSERR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string host = FsResolvePath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0)
+        return Fail(host);
+    *time = std::uint64_t(st.st_mtim.tv_sec) * 1000000000ull + std::uint64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 bool FsDeleteFile(const char* path) {
     if (!path) {
         SetError(FSERR_INVALID_PARAMETER);

@@ -76,6 +76,9 @@ bool FsTruncateFile(TFsFile file);
 // True when `path` names an existing file that is not a directory.
 bool FsFileExists(const char* path);
 bool FsGetAttributes(const char* path, DWORD* attributes);
+// The time of the last write of a file or directory, in nanoseconds since
+// 1970; false when it cannot be read.
+bool FsGetLastWriteTime(const char* path, std::uint64_t* time);
 bool FsDeleteFile(const char* path);
 // Moves a file or directory; fails with FSERR_ALREADY_EXISTS when the new name exists.
 bool FsMoveFile(const char* oldPath, const char* newPath);

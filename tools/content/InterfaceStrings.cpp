@@ -91,7 +91,7 @@ std::string InterfaceStringSections() {
         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
     s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
-         Items("type_", {"Saved games", "Quick saves", "Recorded games"});
+         Items("type_", {"Saved games", "Campaign games", "Recorded games"});
     s += "[save]\nt_save = Save the game\ndel = Delete\ncancel = Cancel\n";
     s += "[menu]\ninst = Quests\nload = Load game\nsave = Save game\nopti = Options\nrest = Restart\nquit = "
          "Quit\n"
@@ -115,7 +115,13 @@ std::string InterfaceStringSections() {
          "game_random = Making a random map...\ngameload = Loading the game...\nsaving = Saving the game...\n"
          "clear = \nnet_browse = Looking for games...\nnet_join = Joining the game...\ndisconnect = Leave "
          "the game\n"
-         "loading = Loading...\n";
+         "loading = Loading...\n"
+         // The stages of the loading screen.
+         "game_init = Starting...\ngame_load = Loading the game...\ngame_restart = Starting again...\n"
+         "game_destroy = Clearing the map...\nload_objects = Placing the objects...\n"
+         "load_terrain = Laying out the land...\nload_final = Finishing...\n"
+         "game_load_obj = Restoring the objects...\nload_ai = Waking the computer players...\n"
+         "load_done = Ready.\n";
     s += "[game_scr]\nmenu = Menu\n";
     s += "[chat]\nt_chat = Send a message\n";
     s += "[selview]\nunits = units\nrequires = Needs:\nprevpage = Previous page\nnextpage = Next page\n"
@@ -133,6 +139,10 @@ std::string InterfaceStringSections() {
         "discon1 = The connection to the other players is lost.\ndiscon2 = You can leave the game or wait.\n";
     s += "[err]\nsndinit = The sound device could not be started.\ndsinit = The sound mixer could not be "
          "started.\n"
+         "gameload = The saved game cannot be loaded.\n"
+         "savedamaged = The saved game %s is damaged or of another version and cannot be loaded.\n"
+         "gamesave = The game could not be saved to %s.\ndelfailed = The file %s could not be deleted.\n"
+         "demonotfound = Demo file not found: %s\ndemoerror = Demo error\n"
          "gamecreate = The game could not be created.\nbrowsefail = The network could not be searched.\n"
          "gamefull = That game is full.\nincorrectver = That game runs another version.\n"
          "betaconnect = The lobby service cannot be reached.\nservercancel = The host has closed the game.\n"

@@ -15,6 +15,7 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/InGameMenu.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Notifications.h"
 #include "game/ui/ingame/OrderDialogs.h"
@@ -329,6 +330,7 @@ void InstallInGameInterface() {
         hooks.browseChat = BrowseChat;
     InstallOrderDialogs();
     InstallInGameDialogs();
+    InstallGameMenu();
     // The end of the computer players at the end of a game takes the
     // building hotkeys away.
     SetAiGameEndHook(RemoveBuildingHotkeys);
@@ -359,6 +361,7 @@ void RemoveInGameInterface() {
         hooks.browseChat = nullptr;
     RemoveOrderDialogs();
     RemoveInGameDialogs();
+    RemoveGameMenu();
     RemoveInterfaceStartup();
     RemoveOrdersPanelHooks();
 }

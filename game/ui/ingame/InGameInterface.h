@@ -148,6 +148,8 @@ public:
     void RefreshWaitScreen() override;
     void ShowWaitResponse(std::uint16_t playerMask) override;
     void OpenDisconnectDialog(std::uint8_t restart) override;
+    // The end-game screen's load dialog (InGameMenu.cpp).
+    void OpenLoadDialog() override;
 };
 
 // The control toolkit's side of the in-game interface: its key groups and

@@ -55,6 +55,10 @@ public:
     void InitGameUi() override;
     void DoneGameUi() override;
     void CreateGameScreen(CDesktop* desktop) override;
+    // The loading screen (game/ui/frontend/LoadingScreen.cpp).
+    void ShowLoadingScreen(const char* textKey) override;
+    void HideLoadingScreen() override;
+    void SetLoadingText(const char* textKey) override;
 };
 
 // ---- Carrying units over to the next map ----

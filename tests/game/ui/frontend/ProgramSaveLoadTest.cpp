@@ -1,0 +1,464 @@
+// The real program, headless on the starter content: a game saved from the
+// in-game menu's save dialog under a new title (a file named from the
+// clock), the program quit and started again, the save loaded from the load
+// dialog, and the loaded game going on tick for tick as the saved one did.
+// The menu's restart and quit, and the options changing the scroll speed,
+// the game speed and the HUD layout, in the same real program.
+#include "compat/Timer.h"
+#include "compat/VirtualKeys.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/session/ProgramServices.h"
+#include "game/session/SavedGame.h"
+#include "game/session/SyncCheck.h"
+#include "game/net/NetSession.h"
+#include "game/platform/windows/toolkit/ListBox.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
+#include "game/ui/frontend/LoadingScreen.h"
+#include "game/ui/frontend/SaveDialogs.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/InGameMenu.h"
+#include "game/ui/ingame/InterfaceStartup.h"
+#include "game/ui/ingame/OptionsDialog.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+namespace {
+
+// The local player's synchronisation value by tick.
+using THistory = std::map<std::uint32_t, std::uint32_t>;
+
+std::uint32_t Tick() {
+    const TNetSession* session = GetGameSessionState().netSession;
+    return session ? session->GetCurrentTick() : 0;
+}
+
+CMemoryWindow* Window() {
+    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+}
+
+void Press(int key) {
+    Window()->QueueKey(true, key);
+    Window()->QueueKey(false, key);
+}
+
+std::uint32_t State() {
+    return GetSyncState().values[0];
+}
+
+// The saved games of the starter content's save folder with a title.
+std::string FindSaveFile(const std::string& title) {
+    for (const tagSaveListEntry& e : ListSaveFiles(kListSavedGames))
+        if (title == e.title)
+            return e.fileName;
+    return "";
+}
+
+void RemoveFromContentSaves(const std::string& name) {
+    std::error_code ec;
+    for (const auto& dir : std::filesystem::directory_iterator(QUOR_STARTER_CONTENT_DIR, ec)) {
+        std::string folder = dir.path().filename().string();
+        for (char& ch : folder)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (folder != "save")
+            continue;
+        for (const auto& file : std::filesystem::directory_iterator(dir.path(), ec)) {
+            std::string base = file.path().filename().string();
+            for (char& ch : base)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (base == name)
+                std::filesystem::remove(file.path(), ec);
+        }
+    }
+}
+
+// The program's clock moves a fixed step per frame pass, so that the tick
+// lengths the players agree on, and with them the game, are the same in
+// every run.
+class ProgramSaveLoadTest : public CProgramRunTest {
+protected:
+    void SetUp() override {
+        CProgramRunTest::SetUp();
+        SetTestClock(true);
+    }
+    void TearDown() override {
+        SetTestClock(false);
+        CProgramRunTest::TearDown();
+    }
+    int RunSteadily(const std::string& commandLine, const std::function<bool()>& watch) {
+        return Run(commandLine, [&] {
+            AdvanceTestClock(50000);
+            return watch();
+        });
+    }
+    std::string MakeStart() { return SaveStartedMap(m_folder.Dir() + "start.wsv", "Two Camps", 20); }
+    CTempFolder m_folder;
+};
+
+TEST_F(ProgramSaveLoadTest, AGameSavedFromTheMenuLoadsFromTheLoadDialogAndGoesOnAlike) {
+    const std::string start = MakeStart();
+    ASSERT_FALSE(start.empty());
+    const std::string title =
+        "Before the ford " + std::to_string(reinterpret_cast<std::uintptr_t>(&m_folder));
+    constexpr std::uint32_t kTicksAfter = 40;
+
+    // The first run: the save, then the ticks after it.
+    bool installed = false;
+    bool saveOpened = false;
+    std::uint32_t savedTick = 0;
+    std::string fileName;
+    THistory saved;
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    ASSERT_EQ(RunSteadily("\"" + start + "\"",
+                          [&] {
+                              if (!GetGameView() || !Window() || !GetGameSessionState().gameExists ||
+                                  ++frames < 10)
+                                  return false;
+                              saved[Tick()] = State();
+                              if (wait > 0) {
+                                  --wait;
+                                  return false;
+                              }
+                              switch (step) {
+                              case 0:
+                                  installed = IsGameMenuInstalled() &&
+                                              typeid(GetProgramServices()) == typeid(CInGameProgramServices);
+                                  Press(VK_F1 + 9);
+                                  wait = 2;
+                                  ++step;
+                                  return false;
+                              case 1:
+                                  if (!GetGameMenu())
+                                      return true;
+                                  Press('S');
+                                  wait = 2;
+                                  ++step;
+                                  return false;
+                              case 2:
+                                  saveOpened = GetSaveDialog() != nullptr;
+                                  if (!saveOpened)
+                                      return true;
+                                  GetSaveDialog()->SetTypedTitle(title.c_str());
+                                  Press(VK_RETURN);
+                                  ++step;
+                                  return false;
+                              case 3:
+                                  if (GetSaveDialog())
+                                      return false;
+                                  savedTick = Tick();
+                                  fileName = FindSaveFile(title);
+                                  ++step;
+                                  return false;
+                              default:
+                                  return Tick() >= savedTick + kTicksAfter;
+                              }
+                          }),
+              0);
+    EXPECT_TRUE(installed);
+    ASSERT_TRUE(saveOpened);
+    ASSERT_FALSE(fileName.empty());
+    // A new title makes a file named from the clock: thirteen digits.
+    EXPECT_EQ(fileName.size(), std::string("1261113220509.wsv").size());
+    EXPECT_EQ(GetLoadingScreenCount(), 0);
+
+    // The second run: the program started again loads it from the dialog.
+    Reset();
+    bool loadOpened = false;
+    bool listed = false;
+    THistory loaded;
+    frames = 0;
+    step = 0;
+    wait = 0;
+    ASSERT_EQ(RunSteadily("\"" + start + "\"",
+                          [&] {
+                              if (!GetGameView() || !Window() || !GetGameSessionState().gameExists ||
+                                  ++frames < 10)
+                                  return false;
+                              if (wait > 0) {
+                                  --wait;
+                                  return false;
+                              }
+                              switch (step) {
+                              case 0:
+                                  Press(VK_F1 + 9);
+                                  wait = 2;
+                                  ++step;
+                                  return false;
+                              case 1:
+                                  if (!GetGameMenu())
+                                      return true;
+                                  Press('L');
+                                  wait = 2;
+                                  ++step;
+                                  return false;
+                              case 2: {
+                                  CLoadDialog* dialog = GetLoadDialog();
+                                  loadOpened = dialog != nullptr;
+                                  if (!dialog)
+                                      return true;
+                                  dialog->SetMode(kListSavedGames);
+                                  wait = 1;
+                                  ++step;
+                                  return false;
+                              }
+                              case 3: {
+                                  CLoadDialog* dialog = GetLoadDialog();
+                                  const CSaveFileList& files = dialog->GetFiles();
+                                  for (std::size_t i = 0; i < files.Size(); ++i) {
+                                      if (fileName == files.At(i).fileName) {
+                                          listed = true;
+                                          dialog->SelectRow(i);
+                                      }
+                                  }
+                                  if (!listed)
+                                      return true;
+                                  Press(VK_RETURN);
+                                  ++step;
+                                  return false;
+                              }
+                              case 4:
+                                  if (GetLoadDialog())
+                                      return false;
+                                  loaded[Tick()] = State();
+                                  ++step;
+                                  return false;
+                              default:
+                                  loaded[Tick()] = State();
+                                  return Tick() >= savedTick + kTicksAfter;
+                              }
+                          }),
+              0);
+    RemoveFromContentSaves(fileName);
+    EXPECT_TRUE(loadOpened);
+    EXPECT_TRUE(listed);
+    ASSERT_FALSE(loaded.empty());
+    // The loaded game stands at the tick of the save (a tick may run in the
+    // pass that closed the save dialog) and goes on as the saved one did.
+    const std::uint32_t loadTick = loaded.begin()->first;
+    EXPECT_LE(loadTick, savedTick);
+    EXPECT_GE(loadTick + 1, savedTick);
+    int compared = 0;
+    for (const auto& [tick, sync] : loaded) {
+        if (tick <= loadTick)
+            continue;
+        const auto it = saved.find(tick);
+        if (it == saved.end())
+            continue;
+        EXPECT_EQ(sync, it->second) << "sync at tick " << tick;
+        ++compared;
+    }
+    EXPECT_GE(compared, 30);
+}
+
+TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
+    const std::string start = MakeStart();
+    ASSERT_FALSE(start.empty());
+    // The header is whole, the directory and data after it are cut off.
+    std::string bytes;
+    {
+        std::ifstream in(start, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), kSaveHeaderSize + 64);
+    bytes.resize(kSaveHeaderSize + 64);
+    const std::string name =
+        "damaged" + std::to_string(reinterpret_cast<std::uintptr_t>(&m_folder) % 100000) + ".wsv";
+    const std::filesystem::path folder = std::filesystem::path(QUOR_STARTER_CONTENT_DIR) / "Save";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << bytes;
+    }
+    bool listed = false;
+    bool refused = false;
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    RunSteadily("\"" + start + "\"", [&] {
+        if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
+            return false;
+        if (wait > 0) {
+            --wait;
+            return false;
+        }
+        switch (step++) {
+        case 0:
+            Press(VK_F1 + 9);
+            wait = 2;
+            return false;
+        case 1:
+            Press('L');
+            wait = 2;
+            return false;
+        case 2: {
+            CLoadDialog* dialog = GetLoadDialog();
+            if (!dialog)
+                return true;
+            dialog->SetMode(kListSavedGames);
+            wait = 1;
+            return false;
+        }
+        case 3: {
+            CLoadDialog* dialog = GetLoadDialog();
+            for (std::size_t i = 0; i < dialog->GetFiles().Size(); ++i) {
+                if (name == dialog->GetFiles().At(i).fileName) {
+                    listed = true;
+                    dialog->SelectRow(i);
+                }
+            }
+            if (!listed)
+                return true;
+            Press(VK_RETURN);
+            wait = 2;
+            return false;
+        }
+        default: {
+            const CMsgBox* box = GetCurrentMsgBox();
+            // The dialog stays with a message over it, and the game with it.
+            refused = GetLoadDialog() != nullptr && box != nullptr && GetGameSessionState().gameExists;
+            return true;
+        }
+        }
+    });
+    std::error_code ec;
+    std::filesystem::remove(folder / name, ec);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
+    const std::string start = MakeStart();
+    ASSERT_FALSE(start.empty());
+    // The settings as the program read them, put back before it writes them.
+    TGameConfig before;
+    bool saveKeyIgnored = false;
+    bool restarted = false;
+    bool optionsActed = false;
+    bool quitPressed = false;
+    std::uint32_t tickBeforeQuit = 0;
+    std::uint16_t styleBefore = 0;
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    int calls = 0;
+    int passesAfterQuit = 0;
+    RunSteadily("\"" + start + "\"", [&] {
+        ++calls;
+        if (quitPressed) {
+            // The quit command runs at its tick and ends this game; the
+            // program goes back to what its command line names.
+            if (Tick() < tickBeforeQuit || !GetGameSessionState().gameExists)
+                return true;
+            return ++passesAfterQuit > 400;
+        }
+        if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
+            return false;
+        if (wait > 0) {
+            --wait;
+            return false;
+        }
+        switch (step) {
+        case 0:
+            before = GetGameConfig();
+            GetGameSessionState().saveBlocked = 1;
+            Press(VK_F1 + 9);
+            wait = 2;
+            ++step;
+            return false;
+        case 1:
+            if (!GetGameMenu())
+                return true;
+            Press('S');
+            wait = 2;
+            ++step;
+            return false;
+        case 2:
+            saveKeyIgnored = GetGameMenu() && !GetSaveDialog() && GetGameSessionState().pauseReasons != 0;
+            GetGameSessionState().saveBlocked = 0;
+            Press(VK_ESCAPE);
+            wait = 2;
+            ++step;
+            return false;
+        case 3:
+            if (Tick() < 60)
+                return false;
+            Press(VK_F1 + 9);
+            wait = 2;
+            ++step;
+            return false;
+        case 4:
+            Press('R');
+            wait = 2;
+            ++step;
+            return false;
+        case 5:
+            restarted = !GetGameMenu() && Tick() < 60 && GetLoadingScreenCount() == 0;
+            // The options from the main view's key.
+            Press(VK_F1 + 8);
+            wait = 2;
+            ++step;
+            return false;
+        case 6: {
+            COptionsDialog* options = GetOptionsDialog();
+            if (!options)
+                return true;
+            styleBefore = GetHudLayout().style;
+            options->GetSlider(kOptionsScrollSpeedId)->SetPos(4);
+            options->GetSlider(kOptionsGameSpeedId)->SetPos(4);
+            options->Apply(styleBefore == kHudStyleBottom ? kOptionsLayoutLeftId : kOptionsLayoutBottomId);
+            wait = 1;
+            ++step;
+            return false;
+        }
+        case 7:
+            Press(VK_RETURN);
+            wait = 6;
+            ++step;
+            return false;
+        case 8: {
+            const std::uint16_t wanted = styleBefore == kHudStyleBottom ? kHudStyleLeft : kHudStyleBottom;
+            optionsActed = !GetOptionsDialog() && GetGameConfig().scrollSpeed == 4 &&
+                           GetGameView()->GetScrollStep() == 4 * 8 + 16 && GetHudLayout().style == wanted &&
+                           GetGameConfig().layoutId == wanted && GetGameSpeed() == 20;
+            // The shared settings go back as they were before the program
+            // writes them out.
+            GetGameConfig() = before;
+            LoadHudLayout(styleBefore);
+            Press(VK_F1 + 9);
+            wait = 2;
+            ++step;
+            return false;
+        }
+        default:
+            tickBeforeQuit = Tick();
+            Press('Q');
+            quitPressed = true;
+            return false;
+        }
+    });
+    EXPECT_TRUE(saveKeyIgnored);
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(optionsActed);
+    EXPECT_TRUE(quitPressed);
+    EXPECT_LE(passesAfterQuit, 400);
+    EXPECT_EQ(GetLoadingScreenCount(), 0);
+}
+
+} // namespace
