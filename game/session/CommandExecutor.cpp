@@ -458,6 +458,13 @@ void UpdateLagLevels(std::uint32_t tickLength) {
     GetInterfaceServices().InvalidateLagIndicators();
 }
 
+// A game that this machine plays alone: no network game, and no other
+// player present in the session.
+bool IsSingleMachine(const TNetSession& session) {
+    const WORD others = static_cast<WORD>(session.GetPresentMask() & ~(1u << session.GetLocalPlayer()));
+    return !g_executor.setup.networkGame && others == 0;
+}
+
 const char* Execute(const TCommandFields& f, WORD player) {
     TNetSession& session = *g_executor.session;
     const std::uint8_t kingdom = GetSlotKingdom(session, player);
@@ -514,7 +521,7 @@ const char* Execute(const TCommandFields& f, WORD player) {
         // A player sets the level of the own kingdom's computer help; in a
         // game of one machine, which plays every kingdom, the level of any
         // computer player (the typed "AI" line).
-        if (f.player != kingdom && (g_executor.setup.networkGame || !IsPlayerKingdom(f.player)))
+        if (f.player != kingdom && (!IsSingleMachine(session) || !IsPlayerKingdom(f.player)))
             return kRefusedKingdom;
         GetAiServices().SetAiLevel(f.text.c_str(), static_cast<std::uint8_t>(f.player));
         return nullptr;

@@ -440,6 +440,10 @@ TEST_F(ChatWorld, GiveSendsTributeAndNeverTakes) {
 }
 
 TEST_F(ChatWorld, TheAiLineSetsAComputerPlayersLevelThroughACommand) {
+    // A game of this machine alone: only the local player is present.
+    lockstep = std::make_unique<CKeptSession>(tagNetSessionSetup{0, Players(), 0x51, 1}, 100, &game);
+    game.SetSession(lockstep.get());
+    InitCommandExecutor(lockstep.get(), TCommandSetup{});
     Type("hm AI 2 war");
     ASSERT_EQ(ai.aiLevels.size(), 1u);
     EXPECT_EQ(ai.aiLevels[0].word, "war");
@@ -448,7 +452,13 @@ TEST_F(ChatWorld, TheAiLineSetsAComputerPlayersLevelThroughACommand) {
     ASSERT_EQ(ai.aiLevels.size(), 2u);
     EXPECT_EQ(ai.aiLevels[1].kingdom, 1);
 
-    // In a network game a player commands the own kingdom's AI only.
+    // With other players present a player commands the own kingdom's AI
+    // only.
+    const WORD present = 0b111;
+    lockstep = std::make_unique<CKeptSession>(tagNetSessionSetup{0, Players(), 0x51, present}, 100, &game);
+    game.SetSession(lockstep.get());
+    InitCommandExecutor(lockstep.get(), TCommandSetup{});
+    EXPECT_FALSE(Run(0, BuildAiCommandPacket(2, "war")));
     MakeNetworkGame();
     EXPECT_FALSE(Run(0, BuildAiCommandPacket(2, "war")));
     EXPECT_TRUE(Run(1, BuildAiCommandPacket(2, "eco")));
