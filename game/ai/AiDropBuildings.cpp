@@ -1,6 +1,7 @@
 // The drop-building planner of a computer player: a storage near the worked
 // mines, a farm near the fields and a lumber camp near the woodcutters, and
-// gatherers sent to finish such a building that stands unfinished nearby.
+// gatherers sent to finish such a building that stands unfinished nearby;
+// and a builder for a building site that every builder has left.
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiPlanners.h"
 #include "game/ai/PlayerAi.h"
@@ -9,6 +10,9 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -141,4 +145,40 @@ int PlayerAi::PlanDropBuilding(int resource, std::int16_t x, std::int16_t y, CWV
         }
     }
     return result;
+}
+
+// A building site whose builders all left it (they died, or were taken for
+// other work) would stand unfinished for ever: the script counts it as
+// ordered and orders no other of its kind. One such site a step gets a
+// builder; far-build sites have their own walk.
+int PlayerAi::FinishAbandonedSites() {
+    for (const TAiListEntry& e : BuildingSites) {
+        if (!Alive(e) || e.object->kingdom != Player || (e.object->GetFlags() & kAiObjFarBuild) ||
+            IsFinished(e.object))
+            continue;
+        bool worked = false;
+        for (const TAiListEntry& b : Builders)
+            if (Alive(b) && AiProgramTarget(b.object) == e.object) {
+                worked = true;
+                break;
+            }
+        if (worked)
+            continue;
+        const TAiRect r = AiObjectRect(e.object);
+        const std::int32_t s = GetMapSize();
+        const auto x1 = static_cast<std::int16_t>(std::clamp<std::int32_t>(r.x1, 0, s - 1));
+        const auto y1 = static_cast<std::int16_t>(std::clamp<std::int32_t>(r.y1, 0, s - 1));
+        if (!IsSiteSafe(x1, y1, static_cast<std::int16_t>(r.x2 - r.x1 + 1),
+                        static_cast<std::int16_t>(r.y2 - r.y1 + 1)))
+            continue;
+        CWVisualObject* builder = FindBuilder(e.object);
+        if (!builder)
+            continue;
+        CWVisualObject* site = e.object;
+        Fold(e.handle);
+        GiveUnitProgram(builder, MakeBuildProgram(site), site->tileX, site->tileY, site);
+        ClassifyPeon(builder);
+        return 1;
+    }
+    return 0;
 }

@@ -275,8 +275,9 @@ void PlayerAi::AllocateDiggers() {
     for (int r = 0; r < 4; ++r)
         if (!ResourceUnavailable[r])
             ++available;
+    const bool foodInStock = need[kAiFood] <= Stock[kAiFood];
     if (available == 0 || rest == 0) {
-        KeepFieldsTended(peons, false);
+        KeepFieldsTended(peons, false, foodInStock);
         return;
     }
     const std::uint64_t each = rest / available;
@@ -293,7 +294,7 @@ void PlayerAi::AllocateDiggers() {
         WantedDiggers[r] =
             static_cast<std::uint16_t>(std::min<std::uint64_t>(WantedDiggers[r] + add, 0xFFFF));
     }
-    KeepFieldsTended(peons, false);
+    KeepFieldsTended(peons, false, foodInStock);
 }
 
 // A field left without a farmer withers away within two minutes, and with it
@@ -301,8 +302,12 @@ void PlayerAi::AllocateDiggers() {
 // food the ledger asks for. Without a shortfall (keep set) the other
 // resources keep the diggers they have; otherwise each farmer is taken from
 // the resource that wants the most diggers (the first in ResourceOrder on a
-// tie), so that a small want such as stone's is not emptied.
-void PlayerAi::KeepFieldsTended(std::uint64_t peons, bool keep) {
+// tie), so that a small want such as stone's is not emptied. While the food
+// in stock covers what the ledger asks for, the fields keep at most half of
+// the peons: a kingdom of few peons and many fields would otherwise put every
+// peon on the fields and never gather the wood for the houses that let it
+// train more.
+void PlayerAi::KeepFieldsTended(std::uint64_t peons, bool keep, bool foodInStock) {
     if (ResourceUnavailable[kAiFood])
         return;
     std::uint64_t fields = 0;
@@ -310,6 +315,8 @@ void PlayerAi::KeepFieldsTended(std::uint64_t peons, bool keep) {
         if (Alive(e))
             ++fields;
     fields = std::min(fields, peons);
+    if (!keep && foodInStock)
+        fields = std::min(fields, peons / 2);
     if (keep) {
         const std::uint64_t food = Diggers[kAiFood].size();
         if (fields <= food || FreePeons.empty())

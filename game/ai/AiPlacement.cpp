@@ -49,7 +49,6 @@ struct TPlacementRequest {
 namespace {
 
 constexpr std::uint32_t kPlaceModeAi = 3;
-constexpr std::uint16_t kLevelUnset = 255;
 
 bool Alive(const TAiListEntry& e) {
     return e.object && GetObjectByHandle(e.handle) == e.object && !(e.object->GetFlags() & kAiObjDead);
@@ -512,8 +511,11 @@ CWVisualObject* PlayerAi::PlaceAt(CWVisualObject* ghost, std::int16_t x, std::in
     }
     DestroyGhost(ghost);
     tagObjCreateData record{};
+    // The record's experience level stays 0, as for every other building: a
+    // level of 255 would add 255 to the building's attack and 128 to its
+    // defence, and a computer player's buildings would take a single point
+    // from each blow.
     CreateObjData(record, x, y, classId, Civilisation, Player, 0);
-    record.level = kLevelUnset;
     CWVisualObject* building = CreateObject(classId, &record, 0);
     if (!building) {
         ++Placements.failed;

@@ -330,7 +330,7 @@ int PlayerAi::RunPhase(int phase) {
         } else if (phase == 1)
             PlaceDiggers();
         else
-            return PlanDropBuildings();
+            return PlanDropBuildings() | FinishAbandonedSites();
         return 0;
     case 3:
         if (!(Level & kAiLevelWar))

@@ -130,7 +130,7 @@ public:
 
     // ---- Economy: peons on resources ----
     void AllocateDiggers();
-    void KeepFieldsTended(std::uint64_t peons, bool keep);
+    void KeepFieldsTended(std::uint64_t peons, bool keep, bool foodInStock = false);
     void PlaceDiggers();
     // Sends up to missing diggers to the resource's sites; what is still missing.
     std::int32_t SendMissingDiggers(int resource, std::int32_t missing);
@@ -199,6 +199,7 @@ public:
 
     // ---- Drop buildings ----
     int PlanDropBuildings();
+    int FinishAbandonedSites();
     int PlanDropBuilding(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site);
     CWVisualObject* PlaceDropBuilding(int resource, std::int16_t x, std::int16_t y, std::int32_t maxDistance);
 

@@ -199,9 +199,10 @@ bool IsStandingTree(std::int32_t x, std::int32_t y) {
 }
 
 std::uint8_t ChopTree(std::int32_t x, std::int32_t y) {
-    std::uint8_t wood = GetCornerWood(x, y);
-    if (wood != 0)
-        wood = static_cast<std::uint8_t>(wood - 1);
+    // The wood is a four-bit count that a tree of a new map starts at 0: the
+    // first load takes it round to 15, so that a tree gives sixteen loads
+    // before it falls (it used to fall at its first load).
+    const auto wood = static_cast<std::uint8_t>((GetCornerWood(x, y) - 1) & 0xF);
     SetCornerWood(x, y, wood);
     if (wood == 0)
         if (TMapCell* cell = GetMapCell(x, y)) {

@@ -8,6 +8,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SavedGame.h"
 #include "tests/support/HeadlessGame.h"
 
 #include <cstdio>
@@ -69,6 +70,64 @@ std::string DuelClock(std::uint32_t ms) {
     return text;
 }
 
+namespace {
+
+// Plays a started game on until a kingdom is destroyed (or one is left, or the
+// time is up), once a second of game time; saves it on the way when the
+// settings ask.
+void PlayOn(CHeadlessGame& game, const TDuelSettings& settings, const TDuelTrace& trace,
+            TDuelResult& result) {
+    const int players = static_cast<int>(settings.difficulties.size());
+    result.kingdoms.assign(static_cast<std::size_t>(players), TDuelKingdom());
+    const std::uint32_t start = result.startMs;
+    result.playedMs = GetSessionGameTime() - start;
+    std::uint32_t nextTrace = (result.playedMs / kTraceMs + 1) * kTraceMs;
+    int standing = players;
+    for (int k = 1; k <= players; ++k)
+        if (IsDestroyed(game, k)) {
+            result.kingdoms[static_cast<std::size_t>(k - 1)].destroyedMs = result.playedMs;
+            --standing;
+        }
+    const bool saving = !settings.savePath.empty() && result.playedMs < settings.saveAtMs;
+    while (true) {
+        if (saving && !result.saved && result.playedMs >= settings.saveAtMs)
+            result.saved = game.SaveGame(settings.savePath) == kSavedGameOk;
+        const std::uint32_t before = GetSessionGameTime();
+        game.RunFor(kStepMs);
+        const std::uint32_t now = GetSessionGameTime();
+        result.playedMs = now - start;
+        for (int k = 1; k <= players; ++k) {
+            TDuelKingdom& kingdom = result.kingdoms[static_cast<std::size_t>(k - 1)];
+            if (kingdom.destroyedMs != 0 || !IsDestroyed(game, k))
+                continue;
+            kingdom.destroyedMs = result.playedMs;
+            --standing;
+            if (result.firstDestroyed == 0) {
+                result.firstDestroyed = k;
+                result.firstDestroyedMs = result.playedMs;
+            }
+        }
+        if (trace && result.playedMs >= nextTrace) {
+            Count(game, result.kingdoms);
+            trace(result.playedMs, result.kingdoms);
+            nextTrace += kTraceMs;
+        }
+        // The game has stopped when its time no longer moves.
+        if ((settings.stopAtFirst && result.firstDestroyed != 0) || standing <= 1 ||
+            result.playedMs >= settings.limitMs || now == before)
+            break;
+    }
+    Count(game, result.kingdoms);
+    if (players == 2 && result.firstDestroyed != 0)
+        result.winner = 3 - result.firstDestroyed;
+    result.digest = CHeadlessGame::WorldDigest();
+    for (int k = 1; k <= players; ++k)
+        if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr)
+            result.digest = result.digest * 31 + ai->Checksum;
+}
+
+} // namespace
+
 TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace) {
     TDuelResult result;
     const int players = static_cast<int>(settings.difficulties.size());
@@ -107,44 +166,33 @@ TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace) {
     }
     if (settings.seed != 0)
         SetGameRandomState(SeedState(settings.seed));
-
-    result.kingdoms.assign(static_cast<std::size_t>(players), TDuelKingdom());
-    const std::uint32_t start = GetSessionGameTime();
-    std::uint32_t nextTrace = kTraceMs;
-    int standing = players;
-    while (true) {
-        const std::uint32_t before = GetSessionGameTime();
-        game.RunFor(kStepMs);
-        const std::uint32_t now = GetSessionGameTime();
-        result.playedMs = now - start;
-        for (int k = 1; k <= players; ++k) {
-            TDuelKingdom& kingdom = result.kingdoms[static_cast<std::size_t>(k - 1)];
-            if (kingdom.destroyedMs != 0 || !IsDestroyed(game, k))
-                continue;
-            kingdom.destroyedMs = result.playedMs;
-            --standing;
-            if (result.firstDestroyed == 0) {
-                result.firstDestroyed = k;
-                result.firstDestroyedMs = result.playedMs;
-            }
-        }
-        if (trace && result.playedMs >= nextTrace) {
-            Count(game, result.kingdoms);
-            trace(result.playedMs, result.kingdoms);
-            nextTrace += kTraceMs;
-        }
-        // The game has stopped when its time no longer moves.
-        if ((settings.stopAtFirst && result.firstDestroyed != 0) || standing <= 1 ||
-            result.playedMs >= settings.limitMs || now == before)
-            break;
-    }
-    Count(game, result.kingdoms);
-    if (players == 2 && result.firstDestroyed != 0)
-        result.winner = 3 - result.firstDestroyed;
-    result.digest = CHeadlessGame::WorldDigest();
-    for (int k = 1; k <= players; ++k)
-        if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr)
-            result.digest = result.digest * 31 + ai->Checksum;
+    result.startMs = GetSessionGameTime();
+    PlayOn(game, settings, trace, result);
     session.difficulty = oldDifficulty;
+    return result;
+}
+
+TDuelResult ResumeDuel(const TDuelSettings& settings, std::uint32_t startMs) {
+    TDuelResult result;
+    const int players = static_cast<int>(settings.difficulties.size());
+    if (players < 2 || players > 8) {
+        result.error = "a game needs 2 to 8 kingdoms";
+        return result;
+    }
+    CHeadlessGame game(players);
+    if (!game.IsReady()) {
+        result.error = "the starter content is missing";
+        return result;
+    }
+    game.SetKeepHistory(false);
+    if (game.LoadGame(settings.savePath) != 0) {
+        result.error = "the saved game \"" + settings.savePath + "\" does not load";
+        return result;
+    }
+    result.started = true;
+    result.startMs = startMs;
+    TDuelSettings rest = settings;
+    rest.savePath.clear();
+    PlayOn(game, rest, nullptr, result);
     return result;
 }

@@ -26,6 +26,10 @@ struct TDuelSettings {
     // The game stops at the first kingdom destroyed (else it runs until one
     // kingdom is left or the time is up).
     bool stopAtFirst = true;
+    // With a path: the game is saved there once saveAtMs of game time are
+    // played, and goes on (ResumeDuel continues it from the file).
+    std::string savePath;
+    std::uint32_t saveAtMs = 0;
 };
 
 // What a kingdom had when the game stopped.
@@ -49,6 +53,10 @@ struct TDuelKingdom {
 struct TDuelResult {
     bool started = false;
     std::string error;
+    // The game time at which the map started (game times below count from
+    // it), and whether the save that the settings asked for was written.
+    std::uint32_t startMs = 0;
+    bool saved = false;
     // The game time played.
     std::uint32_t playedMs = 0;
     // The first kingdom destroyed and when (0 when none was).
@@ -69,6 +77,11 @@ using TDuelTrace = std::function<void(std::uint32_t ms, const std::vector<TDuelK
 
 // Plays one game headless on the starter content.
 TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace = nullptr);
+
+// Loads the game that PlayDuel saved (settings.savePath) and plays it on to
+// the end under the same settings; startMs is the first game's. The result
+// of a game that went on without the save is the same.
+TDuelResult ResumeDuel(const TDuelSettings& settings, std::uint32_t startMs);
 
 // "mm:ss" of a game time.
 std::string DuelClock(std::uint32_t ms);

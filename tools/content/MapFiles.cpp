@@ -174,7 +174,7 @@ void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int
     for (int i = 0; i < 3; ++i)
         AddObject(map, 1, x + 5, y + i, race, player);
     AddObject(map, 63, x - 3, y + 5, race, player);
-    AddResource(map, 0, x + 6 * awayX + 4, y + 6 * awayY + 1, 5000);
+    AddResource(map, 0, x + 6 * awayX + 4, y + 6 * awayY + 1, 20000);
     AddResource(map, 1, x + 6 * awayX, y + 6 * awayY + 5, 3000);
     map.Wood(x + 2 - 8 * awayX, y + 2 - 8 * awayY, 4, player);
 }

@@ -127,7 +127,9 @@ TEST_F(AiEconomyTest, DiggersFollowTheDemand) {
 
 // Each living field of the kingdom keeps a food digger: with a shortfall the
 // farmers come from the resource wanting the most, so stone's single digger
-// stays; without one the other resources keep the diggers they have.
+// stays; without one the other resources keep the diggers they have. While
+// the food in stock covers the ledger, the fields keep at most half of the
+// peons.
 TEST_F(AiEconomyTest, EveryFieldKeepsAFarmer) {
     AddKingdom(1);
     struct TCase {
@@ -146,6 +148,9 @@ TEST_F(AiEconomyTest, EveryFieldKeepsAFarmer) {
         {"no shortfall, no field", 0, 3, 2, {200, 50, 0, 0}, {0, 0, 0, 0}},
         {"no shortfall, two fields", 2, 3, 2, {200, 50, 0, 0}, {2, 0, 2, 0}},
         {"no shortfall, more fields than free peons", 3, 1, 2, {200, 50, 0, 0}, {2, 0, 1, 0}},
+        // The food in stock covers the ledger: the fields keep half of the
+        // peons, the other half gathers what is short.
+        {"food in stock, three fields of four peons", 3, 4, 0, {0, 0, 500, 0}, {1, 1, 2, 0}},
     };
     std::vector<CWVisualObject*> fields;
     for (int i = 0; i < 3; ++i) {

@@ -2,6 +2,7 @@
 // spacing of the footprint, a builder near the site building at once and a
 // far one walking there first, and one pending search per player.
 #include "game/ai/AiManager.h"
+#include "game/ai/AiPlanners.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/BuildingClasses.h"
@@ -134,6 +135,40 @@ TEST_F(AiPlacementTest, ANearBuilderBuildsAtOnceAFarOneWalksThereFirst) {
         NewAi();
         DeleteAllObjects();
     }
+}
+
+// A computer player's building fights and takes blows as any other: its
+// attack and defence are those of its kind, not raised by an experience
+// level.
+TEST_F(AiPlacementTest, APlacedBuildingHasTheCombatValuesOfItsKind) {
+    CWVisualObject* peon = Peon(23, 23);
+    ASSERT_NE(peon, nullptr);
+    CWVisualObject* tower = m_player->PlaceBuilding(kTowerWood, PackPoint(20, 20), 1, 10);
+    ASSERT_NE(tower, nullptr);
+    CWVisualObject* standard = Create(kTowerWood, 40, 40, 1);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(tower->level, 0);
+    EXPECT_EQ(tower->GetAttack(), standard->GetAttack());
+    EXPECT_EQ(tower->GetDefence(), standard->GetDefence());
+}
+
+// A building site that no builder works on (its builder died or was taken
+// for other work) gets a free peon, once: the next step leaves it to the
+// builder on its way.
+TEST_F(AiPlacementTest, AnAbandonedSiteGetsABuilderOnce) {
+    CWVisualObject* house = Create(kHouse, 26, 20, 1, 0);
+    ASSERT_NE(house, nullptr);
+    ASSERT_FALSE(static_cast<CWBuilding*>(house)->IsBuilt());
+    m_player->AddObject(house);
+    CWVisualObject* peon = Peon(23, 23);
+    ASSERT_NE(peon, nullptr);
+    EXPECT_EQ(m_player->FinishAbandonedSites(), 1);
+    EXPECT_EQ(ProgramKind(peon), kProgBuild);
+    EXPECT_EQ(AiProgramTarget(peon), house);
+    CWVisualObject* other = Peon(24, 24);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(m_player->FinishAbandonedSites(), 0);
+    EXPECT_NE(ProgramKind(other), kProgBuild);
 }
 
 TEST_F(AiPlacementTest, NoPeonNoBuilding) {

@@ -194,6 +194,72 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     EXPECT_EQ(other.str(), DuelText(result));
 }
 
+// Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
+// armies meet, they train more and attack, and one of them destroys another
+// within the hour (this seed's game ends soon after minute 7); alike in two
+// processes, and alike when the game is saved at minute 3 and played on from
+// the file.
+constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
+constexpr const char* kRealmsVariable = "QUOR_REALMS_RESULT";
+
+TDuelSettings RealmsAtWar() {
+    TDuelSettings settings;
+    settings.map = "Eight Realms";
+    settings.difficulties.assign(kKingdoms, 2);
+    settings.seed = 3;
+    settings.limitMs = kRealmsWithinMs;
+    return settings;
+}
+
+TEST(ComputerWarGameTest, RealmsSecondProcess) {
+    const char* out = std::getenv(kRealmsVariable);
+    if (!out)
+        GTEST_SKIP() << "run by AKingdomOfEightRealmsIsDestroyedWithinAnHourAlikeInTwoProcesses";
+    std::ofstream(out) << DuelText(PlayDuel(RealmsAtWar()));
+}
+
+TEST(ComputerWarGameTest, AKingdomOfEightRealmsIsDestroyedWithinAnHourAlikeInTwoProcesses) {
+    if (std::getenv(kRealmsVariable))
+        GTEST_SKIP();
+    CTempFolder folder;
+    const std::string path = folder.Dir() + "realms.txt";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kRealmsVariable) + "='" + path + "' '" + self +
+                                "' --gtest_filter=ComputerWarGameTest.RealmsSecondProcess >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const TDuelResult result = PlayDuel(RealmsAtWar());
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_NE(result.firstDestroyed, 0) << "after " << DuelClock(result.playedMs);
+    EXPECT_LE(result.firstDestroyedMs, kRealmsWithinMs);
+    ASSERT_EQ(result.kingdoms.size(), static_cast<std::size_t>(kKingdoms));
+    std::uint32_t sent = 0, trained = 0;
+    for (const TDuelKingdom& k : result.kingdoms) {
+        sent += k.groupsSent;
+        trained += k.soldiers;
+    }
+    EXPECT_GT(sent, 0u);
+    EXPECT_GT(trained, 0u);
+    std::ifstream in(path);
+    std::stringstream other;
+    other << in.rdbuf();
+    EXPECT_EQ(other.str(), DuelText(result));
+}
+
+TEST(ComputerWarGameTest, EightRealmsAtWarPlayOnAlikeFromASave) {
+    CTempFolder folder;
+    TDuelSettings settings = RealmsAtWar();
+    settings.savePath = folder.Dir() + "realms.wsv";
+    settings.saveAtMs = 3 * kMinute;
+    const TDuelResult uninterrupted = PlayDuel(settings);
+    ASSERT_TRUE(uninterrupted.started) << uninterrupted.error;
+    ASSERT_TRUE(uninterrupted.saved);
+    const TDuelResult resumed = ResumeDuel(settings, uninterrupted.startMs);
+    ASSERT_TRUE(resumed.started) << resumed.error;
+    EXPECT_NE(resumed.firstDestroyed, 0);
+    EXPECT_EQ(DuelText(resumed), DuelText(uninterrupted));
+}
+
 // The eight computer kingdoms saved while their armies gather and march,
 // loaded and played on: every tick has the values of the game that went on,
 // and so have the planners' dispatch counts and checksums.

@@ -256,6 +256,18 @@ TEST_F(PeonTest, AChopTakesSixStrokesPlusOneThenALoadOfWoodAndTheLastWoodFellsTh
     EXPECT_FALSE(IsStandingTree(20, 20));
 }
 
+// A tree of a new map holds no count yet: its first load takes the four-bit
+// count round to 15, and it falls with its sixteenth.
+TEST_F(PeonTest, ATreeOfANewMapGivesSixteenLoads) {
+    PlantTree(20, 20, 0);
+    for (int load = 1; load <= 15; ++load) {
+        EXPECT_EQ(ChopTree(20, 20), 16 - load) << load;
+        EXPECT_TRUE(IsStandingTree(20, 20)) << load;
+    }
+    EXPECT_EQ(ChopTree(20, 20), 0);
+    EXPECT_FALSE(IsStandingTree(20, 20));
+}
+
 TEST_F(PeonTest, AChopFromAfarOrAtAFelledTreeEndsAtOnce) {
     PlantTree(20, 20, 1);
     PlantTree(40, 40, 1);
