@@ -342,7 +342,14 @@ void CDockingBar::ApplyBarSize(CSize size) {
     if (m_dock == nullptr || m_frame == nullptr || m_frame->GetMainWindow() == nullptr)
         return;
     if (m_dock->isFloating()) {
-        m_dock->resize(static_cast<int>(size.cx), static_cast<int>(size.cy));
+        // A floating bar is never made larger than its screen.
+        int cx = static_cast<int>(size.cx);
+        int cy = static_cast<int>(size.cy);
+        if (QScreen* screen = m_dock->screen()) {
+            cx = std::min(cx, screen->availableGeometry().width());
+            cy = std::min(cy, screen->availableGeometry().height());
+        }
+        m_dock->resize(cx, cy);
         return;
     }
     QMainWindow* main = m_frame->GetMainWindow();

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 #include <QTest>
 #include <QTreeWidget>
@@ -534,6 +536,22 @@ TEST_F(MainFrameTest, KeepsTheBarLayoutAndSizesInTheSettings) {
     EXPECT_EQ(Palette().GetDockBarID(), AFX_IDW_DOCKBAR_RIGHT);
     EXPECT_TRUE(Palette().IsVisible());
     EXPECT_FALSE(frame->m_wndToolBar.IsVisible());
+    // A palette left floating where no screen shows it comes back where
+    // the user sees it.
+    auto* floating = qobject_cast<QDockWidget*>(Palette().GetBarWidget());
+    floating->setFloating(true);
+    floating->move(-20000, -20000);
+    AfxPumpPendingMessages();
+    ASSERT_TRUE(Palette().IsFloating());
+    Stop();
+    Start();
+    EXPECT_TRUE(Palette().IsVisible());
+    if (Palette().IsFloating()) {
+        const QRect place = qobject_cast<QDockWidget*>(Palette().GetBarWidget())->frameGeometry();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(place));
+    } else {
+        EXPECT_EQ(Palette().GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
+    }
 }
 
 } // namespace
