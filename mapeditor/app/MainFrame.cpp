@@ -19,7 +19,13 @@
 #include "mapeditor/tools/Selection.h"
 #include "gamedata/ExportedSound.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +46,47 @@ constexpr DWORD kStatusBarStyle = 0x50008200;
 
 bool IsBrushTool(WORD tool) {
     return tool == TOOL_TERRAIN || tool == TOOL_TREES || tool == TOOL_ERASE_PATCH;
+}
+
+// The button pictures of the kingdom and brush bars, drawn here: a square
+// in each player's colour (a crossed white one for no owner), and a square
+// of each brush's size.
+void RegisterBarIcons(const std::array<TPlayerColour, 9>& colours) {
+    constexpr int kSize = 16;
+    constexpr std::uint32_t kBlack = 0xFF000000u;
+    constexpr std::uint32_t kClear = 0x00000000u;
+    constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    const auto square = [&](std::uint32_t fill, bool cross) {
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(kSize * kSize), kClear);
+        for (int y = 1; y < kSize - 1; ++y) {
+            for (int x = 1; x < kSize - 1; ++x) {
+                const bool edge = x == 1 || y == 1 || x == kSize - 2 || y == kSize - 2;
+                const bool mark = cross && (x == y || x == kSize - 1 - y);
+                pixels[static_cast<size_t>(y * kSize + x)] = edge || mark ? kBlack : fill;
+            }
+        }
+        return pixels;
+    };
+    const auto argb = [](const TPlayerColour& c) {
+        return 0xFF000000u | (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | std::uint32_t{c[0]};
+    };
+    for (int player = 1; player <= 8; ++player)
+        mfc::RegisterIcon(ID_PLAYER_1 + static_cast<UINT>(player - 1), kSize, kSize,
+                          square(argb(colours[static_cast<size_t>(player)]), false));
+    mfc::RegisterIcon(ID_PLAYER_9, kSize, kSize, square(argb(colours[0]), false));
+    mfc::RegisterIcon(ID_PLAYER_10, kSize, kSize, square(kWhite, true));
+    for (const auto& [id, size] :
+         {std::pair{ID_BRUSH_0, 0}, std::pair{ID_BRUSH_1, 1}, std::pair{ID_BRUSH_3, 3},
+          std::pair{ID_BRUSH_5, 5}, std::pair{ID_BRUSH_7, 7}, std::pair{ID_BRUSH_9, 9}}) {
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(kSize * kSize), kClear);
+        // Size 0 paints one corner: a dot; the others a square of 1 to 9
+        // cells of 1.5 pixels.
+        const int half = size == 0 ? 1 : (size * 3 + 3) / 4;
+        for (int y = 8 - half; y < 8 + half; ++y)
+            for (int x = 8 - half; x < 8 + half; ++x)
+                pixels[static_cast<size_t>(y * kSize + x)] = kBlack;
+        mfc::RegisterIcon(id, kSize, kSize, pixels);
+    }
 }
 
 } // namespace
@@ -246,6 +293,7 @@ BOOL CMainFrame::Create() {
 }
 
 bool CMainFrame::CreateBars() {
+    RegisterBarIcons(m_app.m_playerColours);
     if (!m_wndToolBar.CreateEx(this, mfc::TBSTYLE_FLAT, kTopBarStyle, mfc::AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return false;

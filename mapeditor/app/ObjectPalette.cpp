@@ -10,8 +10,10 @@
 #include "mapeditor/tools/EditState.h"
 #include "mapeditor/tools/QuorTool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {

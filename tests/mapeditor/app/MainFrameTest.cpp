@@ -128,6 +128,10 @@ TEST_F(MainFrameTest, MakesItsBarsPanesAndPalette) {
     EXPECT_EQ(frame->m_wndToolBar.GetDockBarID(), AFX_IDW_DOCKBAR_TOP);
     EXPECT_EQ(frame->m_wndKingdomBar.GetButtons().size(), 10u);
     EXPECT_EQ(frame->m_wndBrushBar.GetButtons().size(), 6u);
+    // The kingdom and brush buttons have pictures of their own.
+    for (const UINT id :
+         {UINT{ID_PLAYER_1}, UINT{ID_PLAYER_9}, UINT{ID_PLAYER_10}, UINT{ID_BRUSH_0}, UINT{ID_BRUSH_9}})
+        EXPECT_NE(LoadIcon(id), nullptr) << id;
     ASSERT_EQ(frame->m_wndStatusBar.GetCount(), 3);
     EXPECT_EQ(frame->m_wndStatusBar.CommandToIndex(ID_PANE_PLAYER), 1);
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(1).Str(), app->GetDocument()->GetPlayerRecordName(1));
