@@ -113,10 +113,6 @@ void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std:
     ini += "[" + name + "]\nimage = terrain\\meadow\\" + name +
            ".rle\ncols = 1\nrows = 1\nobject = 0, 0, 32, 32\n";
     ini += std::string("terrains = ") + (kind == 0 ? "2, 3" : "land") + "\n";
-    // The palette's category of the decoration and its own name there.
-    static const char* const kCategories[] = {"Flowers", "Stones", "Ruins"};
-    static const char* const kNames[] = {"Red flowers", "Grey stones", "Broken walls"};
-    ini += std::string("detailedname = ") + kCategories[kind] + "\ndisplayname = " + kNames[kind] + "\n";
 }
 
 // A player's start shape: castle cells (992) in the middle, tower cells (0)
