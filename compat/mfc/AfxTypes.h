@@ -173,6 +173,8 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_ACTIVATE = 0x0006;
+// The program became active (wParam 1) or inactive (0).
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 // The mouse left the window's area.
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
@@ -230,6 +232,10 @@ constexpr UINT CBN_SETFOCUS = 3;
 constexpr UINT CBN_KILLFOCUS = 4;
 constexpr UINT CBN_EDITCHANGE = 5;
 constexpr UINT CBN_SELENDOK = 9;
+// Tree and tab notifications (the low 16 bits of their negative codes).
+constexpr UINT NM_CLICK = 0xFFFE;
+constexpr UINT TVN_SELCHANGED = 0xFE6E;
+constexpr UINT TCN_SELCHANGE = 0xFDD9;
 
 // List and combo box results.
 constexpr int LB_ERR = -1;

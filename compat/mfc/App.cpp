@@ -245,6 +245,9 @@ CFrameWnd::~CFrameWnd() {
 QAction* CFrameWnd::MakeAction(UINT id, const std::string& text) {
     auto* action = new QAction(MenuText(text), m_main);
     action->setData(id);
+    // The prompt of the command's string shows in the status bar.
+    if (const std::string* prompt = AfxGetResourceBundle().FindString(id))
+        action->setStatusTip(QString::fromStdString(prompt->substr(0, prompt->find('\n'))));
     QObject::connect(action, &QAction::triggered, action,
                      [this, id] { SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
     m_actions.push_back(action);
@@ -294,6 +297,11 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent) {
         }
     }
     AttachWidget(m_main, parent, resourceId);
+    // The program's activation comes to the frame as WM_ACTIVATEAPP.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_main,
+                     [this](Qt::ApplicationState state) {
+                         SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
+                     });
     return TRUE;
 }
 
@@ -309,16 +317,27 @@ QToolBar* CFrameWnd::AddToolBar(UINT id) {
     if (m_main == nullptr || buttons == nullptr)
         return nullptr;
     QToolBar* bar = m_main->addToolBar(QString::number(id));
+    bar->setObjectName(QStringLiteral("ToolBar%1").arg(id));
     for (UINT command : *buttons) {
         if (command == 0) {
             bar->addSeparator();
             continue;
         }
         QAction* action = FindCommandAction(command);
-        if (action == nullptr) {
-            const std::string* tip = AfxGetResourceBundle().FindString(command);
-            action = MakeAction(command, tip != nullptr ? *tip : std::to_string(command));
-        }
+        // The command's string is "prompt\ntip": the tip names the button,
+        // the prompt shows in the status bar.
+        const std::string* text = AfxGetResourceBundle().FindString(command);
+        const std::string full = text != nullptr ? *text : std::to_string(command);
+        const size_t newline = full.find('\n');
+        const std::string tip = newline == std::string::npos ? full : full.substr(newline + 1);
+        const std::string prompt = full.substr(0, newline);
+        if (action == nullptr)
+            action = MakeAction(command, tip);
+        if (action->statusTip().isEmpty())
+            action->setStatusTip(QString::fromStdString(prompt));
+        action->setToolTip(QString::fromStdString(tip));
+        if (const QIcon* icon = LoadIcon(command); icon != nullptr && action->icon().isNull())
+            action->setIcon(*icon);
         bar->addAction(action);
     }
     return bar;

@@ -21,6 +21,7 @@ class QToolBar;
 
 namespace mfc {
 
+class CControlBar;
 class CFrameWnd;
 
 class CWinApp : public CCmdTarget {
@@ -136,6 +137,24 @@ public:
     // Puts a window in the frame's middle.
     void SetCentralWindow(CWnd* wnd);
 
+    // ---- Control bars (ControlBars.h) ----
+    // The sides bars may dock at (CBRS_ALIGN_ bits).
+    void EnableDocking(DWORD align);
+    // Docks a bar into a dock bar (AFX_IDW_DOCKBAR_*); a dock bar its docking
+    // does not allow takes the first side it allows.
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 59419);
+    // Shows or hides a bar (`delay` is accepted: the change is made at once).
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+    // The bars' places, sizes and visibility under `profile` in the
+    // application's settings, and back. A stored layout that does not read
+    // leaves the bars as they are; a floating bar restored where no screen
+    // shows it docks again.
+    void SaveBarState(const char* profile) const;
+    void LoadBarState(const char* profile);
+    // The frame's bars made so far, in order.
+    const std::vector<CControlBar*>& ControlBars() const { return m_bars; }
+    QMainWindow* GetMainWindow() const { return m_main; }
+
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe = false) override;
     // The command items end with the window.
     BOOL DestroyWindow() override;
@@ -147,6 +166,9 @@ private:
     QMainWindow* m_main = nullptr;
     std::vector<QAction*> m_actions;
     CWnd* m_activeView = nullptr;
+    std::vector<CControlBar*> m_bars;
+    DWORD m_dockAlign = 0;
+    friend class CControlBar;
 };
 
 // One running instance per user and name: the first process holds a lock

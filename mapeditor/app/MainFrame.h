@@ -3,10 +3,17 @@
 // open map, and the document's commands (save, save as, texts export and
 // import, the map properties, the two map options, the kingdoms, the map's
 // images, sounds, MIDI songs and music list, exit). Closing asks before
-// unsaved changes are lost.
+// unsaved changes are lost. Around the view: the main tool bar, the
+// kingdom and brush bars (at most one of them shows, as the current tool
+// wants), a status bar with the current player and the cursor's tile, and
+// the object palette docked at the left or right side. The frame keeps the
+// command states of the tools up to date, drives the sound output with a
+// 10 ms timer and keeps its bar layout in the settings.
 #pragma once
 
 #include "compat/mfc/App.h"
+#include "compat/mfc/ControlBars.h"
+#include "mapeditor/app/ObjectPalette.h"
 #include "mapeditor/app/QuorEditView.h"
 
 #include <string>
@@ -49,7 +56,26 @@ public:
     // The open rules dialog; null while none is.
     CRulesDlg* GetRulesDlg() const { return m_rulesDlg; }
 
+    // Shows the tool-option bar that fits the current tool.
+    void ShowToolBars();
+    // The other modeless editors of the map: each closes (as its cancel does)
+    // when open; the document closes them before it opens or makes a map.
+    void CloseCustomSoundsDlg();
+    void CloseConversationsDlg();
+    // A modeless editor tells the frame that it closed.
+    void OnCustomSoundsDlgClosed() { m_pCustomSoundsDlg = nullptr; }
+    void OnConversationsDlgClosed() { m_pConversationsDlg = nullptr; }
+    // Hides the object list window; the window calls it when closed.
+    void HideObjectList();
+
+    // The frame of the program while it has a window; null otherwise.
+    static CMainFrame* Current();
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Keeps the bar layout in the settings, then ends the window.
+    BOOL DestroyWindow() override;
+    void OnTimer(mfc::UINT_PTR id) override;
+    BOOL OnSetCursor(mfc::CWnd* wnd, UINT hitTest, UINT message) override;
     void PostNcDestroy() override;
 
     // ---- The minimap ----
@@ -60,10 +86,36 @@ public:
     // Null before creation and after the frame's end.
     CMiniMapFrame* GetMiniMap() const { return m_pMiniMap; }
 
+    // The settings section of the bar layout.
+    static constexpr const char* kBarStateProfile = "BarState";
+    // The timer that drives the sound output, and its period.
+    static constexpr mfc::UINT_PTR kSoundTimer = 1;
+    static constexpr UINT kSoundTimerMs = 10;
+
+    mfc::CStatusBar m_wndStatusBar;
+    mfc::CToolBar m_wndToolBar;
+    mfc::CToolBar m_wndKingdomBar;
+    mfc::CToolBar m_wndBrushBar;
+    CObjectPaletteBar m_wndPalette;
+    // The floating object list; null until first used.
+    mfc::CWnd* m_pObjectList = nullptr;
+    // The modeless editors while open.
+    mfc::CWnd* m_pCustomSoundsDlg = nullptr;
+    mfc::CWnd* m_pConversationsDlg = nullptr;
+    // Whether the sound output runs (started when the program is active).
+    bool m_soundRunning = false;
     CQuorEditView m_wndView;
 
 private:
     CQuorEditDoc* Doc() const;
+    bool CreateBars();
+    void RegisterUpdateHandlers();
+    LRESULT OnStatusPane(WPARAM pane, LPARAM value);
+    void OnActivateApp(bool active);
+    void OnPaletteTab(int tab);
+    // The selection of the active view, when the select tool is current and
+    // it holds an object.
+    CVisualObj* FirstSelected(bool& any) const;
     void ReportSaveFailure(const std::string& path);
     bool AskTextsFile(BOOL open, const std::string& path, std::string& chosen);
     CQuorEditApp& m_app;

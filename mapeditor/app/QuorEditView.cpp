@@ -5,6 +5,7 @@
 #include "gamedata/ExportedImages.h"
 #include "gamedata/ExportedQuorImages.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/MiniMap.h"
 #include "mapeditor/app/ObjectPaletteEntry.h"
 #include "mapeditor/model/DrawTarget.h"
@@ -384,6 +385,9 @@ void CQuorEditView::MakeToolCurrent(CObjectPaletteEntry* entry) {
         const mfc::CPoint map = DPtoLPPoint(mfc::CPoint(cursor.x, cursor.y));
         tool->Activate(this, map.x, map.y);
     }
+    // The frame shows the tool-option bar of the new tool.
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_frame))
+        frame->ShowToolBars();
     PostMessage(mfc::WM_ACTIVATE, 1, 0);
 }
 

@@ -129,6 +129,10 @@ public:
     // for the select, start-location and area tools).
     void MakeToolCurrent(CObjectPaletteEntry* entry);
 
+    // The cursor is over another window: the brush outline goes and the
+    // preview waits off the map.
+    void PutAwayCursorFollowers() { CursorLeft(); }
+
     // The select tool's band (a dotted rectangle in client coordinates)
     // shown or hidden; drawing it twice takes it away again.
     void DrawFocusBand(const mfc::CRect& rect);

@@ -51,3 +51,35 @@ constexpr UINT IDS_OPEN_MAP_TITLE = 61440;
 constexpr UINT IDS_SAVE_AS_TITLE = 61441;
 constexpr UINT IDS_ALL_FILES = 61442;
 constexpr UINT IDS_SAVE_TITLE = 61444;
+
+// The main frame's bars: the kingdom and brush bars' button lists, the
+// bars' control ids and their titles.
+constexpr UINT IDR_KINGDOM_BAR = 319;
+constexpr UINT IDR_BRUSH_BAR = 132;
+constexpr UINT ID_KINGDOM_BAR = 59424;
+constexpr UINT ID_BRUSH_BAR = 59425;
+constexpr UINT ID_PALETTE_BAR = 59426;
+constexpr UINT IDS_KINGDOM_BAR_TITLE = 10010;
+constexpr UINT IDS_MAIN_BAR_TITLE = 10078;
+constexpr UINT IDS_OBJECT_LIST_TITLE = 10089;
+constexpr UINT IDS_PLAYER_NEUTRAL = 10095;
+constexpr UINT IDS_PLAYER_NO_OWNER = 10096;
+constexpr UINT IDS_PALETTE_TITLE = 10133;
+constexpr UINT IDS_BRUSH_BAR_TITLE = 10152;
+constexpr UINT IDS_CURSOR_TILE = 10180;
+// The status bar's panes.
+constexpr UINT ID_PANE_CURSOR = 61205;
+
+// The main frame's commands: the framework's bar toggles, the palette and
+// the object list, the three modeless editors, the palette's tabs and the
+// selection's properties.
+constexpr UINT ID_VIEW_TOOLBAR = 59392;
+constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+constexpr UINT ID_VIEW_PALETTE = 32849;
+constexpr UINT ID_VIEW_OBJECT_LIST = 33149;
+constexpr UINT ID_RULES_DIALOG = 33161;
+constexpr UINT ID_CUSTOM_SOUNDS_DIALOG = 33215;
+constexpr UINT ID_CONVERSATIONS_DIALOG = 33220;
+constexpr UINT ID_PALETTE_TAB_FIRST = 33271;
+constexpr UINT ID_PALETTE_TAB_LAST = 33274;
+constexpr UINT ID_OBJECT_PROPERTIES = 33106;

@@ -76,7 +76,7 @@ void WriteConfigAndStrings(CContentTree& tree) {
          "[wnd_quests]\ncurquest = Current quest\n"
          "[wnd_message]\nclose = Close\n"
          // The map editor's texts that come from the string tables.
-         "[quoredit]\ndelay = Wait\nany = Any object\nmilitary_units = Military units\n";
+         "[quoredit]\ndelay = Wait\nany = Any object\nmilitary_units = Military units\ndelete = Delete\n";
     s += "[objects]\n";
     for (const TContentClass& c : ContentClasses())
         s += ContentClassName(c.id) + " = " + c.displayName + "\n";

@@ -16,6 +16,7 @@
 #include "mapeditor/model/Buildings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/WallRun.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
 #include "mapeditor/tools/EditState.h"
 #include "mapeditor/tools/PlacementTools.h"
 #include "mapeditor/tools/QuorTool.h"
@@ -50,6 +51,8 @@ protected:
         view = &app->GetMainFrame()->m_wndView;
         doc = app->GetDocument();
         ASSERT_NE(doc, nullptr);
+        // The view takes the whole window: the object palette is hidden.
+        app->GetMainFrame()->SendCommand(ID_VIEW_PALETTE);
         view->MoveWindow(0, 0, 800, 600);
         AfxPumpPendingMessages();
         CRect client;

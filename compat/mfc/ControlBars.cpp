@@ -1,0 +1,683 @@
+#include "compat/mfc/ControlBars.h"
+
+#include "compat/mfc/ResourceBundle.h"
+#include "compat/mfc/WndPrivate.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mfc {
+
+namespace {
+
+Qt::DockWidgetArea AreaOf(UINT dockBarId) {
+    switch (dockBarId) {
+    case AFX_IDW_DOCKBAR_LEFT:
+        return Qt::LeftDockWidgetArea;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return Qt::RightDockWidgetArea;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return Qt::BottomDockWidgetArea;
+    default:
+        return Qt::TopDockWidgetArea;
+    }
+}
+
+Qt::ToolBarArea ToolAreaOf(UINT dockBarId) {
+    switch (dockBarId) {
+    case AFX_IDW_DOCKBAR_LEFT:
+        return Qt::LeftToolBarArea;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return Qt::RightToolBarArea;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return Qt::BottomToolBarArea;
+    default:
+        return Qt::TopToolBarArea;
+    }
+}
+
+UINT DockBarOf(int area) {
+    switch (area) {
+    case Qt::LeftDockWidgetArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightDockWidgetArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    case Qt::TopDockWidgetArea:
+        return AFX_IDW_DOCKBAR_TOP;
+    case Qt::BottomDockWidgetArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    default:
+        return 0;
+    }
+}
+
+// The CBRS_ALIGN_ bit of a dock bar.
+DWORD AlignOf(UINT dockBarId) {
+    switch (dockBarId) {
+    case AFX_IDW_DOCKBAR_LEFT:
+        return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        return CBRS_ALIGN_RIGHT;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        return CBRS_ALIGN_BOTTOM;
+    default:
+        return CBRS_ALIGN_TOP;
+    }
+}
+
+Qt::DockWidgetAreas DockAreas(DWORD align) {
+    Qt::DockWidgetAreas areas;
+    if (align & CBRS_ALIGN_LEFT)
+        areas |= Qt::LeftDockWidgetArea;
+    if (align & CBRS_ALIGN_TOP)
+        areas |= Qt::TopDockWidgetArea;
+    if (align & CBRS_ALIGN_RIGHT)
+        areas |= Qt::RightDockWidgetArea;
+    if (align & CBRS_ALIGN_BOTTOM)
+        areas |= Qt::BottomDockWidgetArea;
+    return areas;
+}
+
+Qt::ToolBarAreas ToolAreas(DWORD align) {
+    Qt::ToolBarAreas areas;
+    if (align & CBRS_ALIGN_LEFT)
+        areas |= Qt::LeftToolBarArea;
+    if (align & CBRS_ALIGN_TOP)
+        areas |= Qt::TopToolBarArea;
+    if (align & CBRS_ALIGN_RIGHT)
+        areas |= Qt::RightToolBarArea;
+    if (align & CBRS_ALIGN_BOTTOM)
+        areas |= Qt::BottomToolBarArea;
+    return areas;
+}
+
+// Watches a dock widget for size changes and moves between sides.
+class CDockWatcher : public QObject {
+public:
+    CDockWatcher(QObject* parent, std::function<void(int, int)> resized)
+        : QObject(parent), m_resized(std::move(resized)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const QSize size = static_cast<QWidget*>(watched)->size();
+            m_resized(size.width(), size.height());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(int, int)> m_resized;
+};
+
+// Records the point of every left press on a tree, before the tree acts on
+// it, and tells the tree's window.
+class CPressWatcher : public QObject {
+public:
+    CPressWatcher(QObject* parent, std::function<void(QPoint)> pressed)
+        : QObject(parent), m_pressed(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                m_pressed(mouse->position().toPoint());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QPoint)> m_pressed;
+};
+
+} // namespace
+
+// ---- Control bars ----
+
+CControlBar::~CControlBar() {
+    if (m_frame != nullptr) {
+        auto& bars = m_frame->m_bars;
+        bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    }
+}
+
+void CControlBar::SetBar(CFrameWnd* frame, QWidget* bar, UINT id) {
+    m_frame = frame;
+    m_bar = bar;
+    bar->setObjectName(QStringLiteral("Bar%1").arg(id));
+    frame->m_bars.push_back(this);
+}
+
+BOOL CControlBar::DestroyWindow() {
+    QWidget* bar = m_bar;
+    const bool ownWidget = bar != nullptr && bar == GetWidget();
+    if (m_frame != nullptr) {
+        auto& bars = m_frame->m_bars;
+        bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    }
+    m_bar = nullptr;
+    const BOOL done = CWnd::DestroyWindow();
+    // A dock widget around the bar's window goes with it.
+    if (bar != nullptr && !ownWidget)
+        detail::DeleteWidget(bar);
+    m_frame = nullptr;
+    return done;
+}
+
+BOOL CControlBar::IsVisible() const {
+    return m_bar != nullptr && !m_bar->isHidden();
+}
+
+void CControlBar::EnableDocking(DWORD align) {
+    m_dockAlign = align & CBRS_ALIGN_ANY;
+    if (auto* dock = qobject_cast<QDockWidget*>(m_bar)) {
+        dock->setAllowedAreas(DockAreas(m_dockAlign));
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+    } else if (auto* tools = qobject_cast<QToolBar*>(m_bar)) {
+        tools->setAllowedAreas(ToolAreas(m_dockAlign));
+        tools->setMovable(m_dockAlign != 0);
+        tools->setFloatable(m_dockAlign != 0);
+    }
+}
+
+UINT CControlBar::GetDockBarID() const {
+    if (m_frame == nullptr || m_frame->GetMainWindow() == nullptr || m_bar == nullptr || IsFloating())
+        return 0;
+    QMainWindow* main = m_frame->GetMainWindow();
+    if (auto* dock = qobject_cast<QDockWidget*>(m_bar))
+        return DockBarOf(main->dockWidgetArea(dock));
+    if (auto* tools = qobject_cast<QToolBar*>(m_bar))
+        return DockBarOf(main->toolBarArea(tools));
+    return 0;
+}
+
+BOOL CControlBar::IsFloating() const {
+    if (auto* dock = qobject_cast<QDockWidget*>(m_bar))
+        return dock->isFloating();
+    if (auto* tools = qobject_cast<QToolBar*>(m_bar))
+        return tools->isFloating();
+    return FALSE;
+}
+
+void CControlBar::SetBarTitle(const char* title) {
+    if (m_bar != nullptr)
+        m_bar->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+}
+
+// ---- Tool bars ----
+
+BOOL CToolBar::CreateEx(CFrameWnd* parent, DWORD ctrlStyle, DWORD style, UINT id) {
+    if (parent == nullptr || parent->GetMainWindow() == nullptr || GetWidget() != nullptr)
+        return FALSE;
+    m_frame = parent;
+    m_style = style;
+    m_barStyle = style & 0xFFFF;
+    m_id = id;
+    (void)ctrlStyle;
+    return TRUE;
+}
+
+BOOL CToolBar::LoadToolBar(UINT resourceId) {
+    if (m_frame == nullptr || GetWidget() != nullptr)
+        return FALSE;
+    const std::vector<UINT>* buttons = AfxGetResourceBundle().FindToolBar(resourceId);
+    if (buttons == nullptr)
+        return FALSE;
+    QToolBar* bar = m_frame->AddToolBar(resourceId);
+    if (bar == nullptr)
+        return FALSE;
+    m_buttons = *buttons;
+    CFrameWnd* frame = m_frame;
+    m_frame = nullptr;
+    SetBar(frame, bar, m_id);
+    AttachWidget(bar, frame, m_id);
+    bar->setVisible((m_style & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+// ---- Status bar ----
+
+BOOL CStatusBar::Create(CFrameWnd* parent, DWORD style, UINT id) {
+    if (parent == nullptr || parent->GetMainWindow() == nullptr || GetWidget() != nullptr)
+        return FALSE;
+    m_status = parent->GetMainWindow()->statusBar();
+    SetBar(parent, m_status, id);
+    AttachWidget(m_status, parent, id);
+    m_barStyle = style & 0xFFFF;
+    m_status->setVisible((style & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
+    if (m_status == nullptr || (ids == nullptr && count > 0) || count < 0)
+        return FALSE;
+    for (QLabel* pane : m_panes)
+        delete pane;
+    m_panes.clear();
+    m_ids.assign(ids, ids + count);
+    for (int i = 0; i < count; ++i) {
+        auto* pane = new QLabel(m_status);
+        pane->setObjectName(QStringLiteral("Pane%1").arg(ids[i]));
+        if (ids[i] == 0) {
+            // The message pane takes the room the others leave.
+            m_status->addWidget(pane, 1);
+        } else {
+            const std::string* text = AfxGetResourceBundle().FindString(ids[i]);
+            if (text != nullptr)
+                pane->setText(QString::fromStdString(*text));
+            pane->setMinimumWidth(120);
+            pane->setFrameShape(QFrame::StyledPanel);
+            m_status->addPermanentWidget(pane);
+        }
+        m_panes.push_back(pane);
+    }
+    return TRUE;
+}
+
+int CStatusBar::CommandToIndex(UINT id) const {
+    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    return it == m_ids.end() ? -1 : static_cast<int>(it - m_ids.begin());
+}
+
+BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update) {
+    if (index < 0 || index >= static_cast<int>(m_panes.size()))
+        return FALSE;
+    m_panes[static_cast<size_t>(index)]->setText(QString::fromUtf8(text != nullptr ? text : ""));
+    if (update)
+        m_panes[static_cast<size_t>(index)]->update();
+    return TRUE;
+}
+
+CString CStatusBar::GetPaneText(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_panes.size()))
+        return CString();
+    return CString(m_panes[static_cast<size_t>(index)]->text().toStdString().c_str());
+}
+
+// ---- Docking bars ----
+
+BOOL CDockingBar::CreateDockingBar(CFrameWnd* frame, const char* title, UINT id, DWORD style, CSize size) {
+    if (frame == nullptr || frame->GetMainWindow() == nullptr || GetWidget() != nullptr)
+        return FALSE;
+    QMainWindow* main = frame->GetMainWindow();
+    m_dock = new QDockWidget(QString::fromUtf8(title != nullptr ? title : ""), main);
+    m_dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                        QDockWidget::DockWidgetFloatable);
+    SetBar(frame, m_dock, id);
+    m_barStyle = style & 0xFFFF;
+    auto* content = new QWidget(m_dock);
+    content->resize(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
+    m_dock->setWidget(content);
+    AttachWidget(content, frame, id);
+    // The bar's own creation answers -1 when it fails.
+    if (SendMessage(WM_CREATE) == -1 || GetWidget() == nullptr) {
+        DestroyWindow();
+        return FALSE;
+    }
+    main->addDockWidget(Qt::LeftDockWidgetArea, m_dock);
+    m_dock->setVisible((style & WS_VISIBLE) != 0);
+    QObject::connect(m_dock, &QDockWidget::dockLocationChanged, content, [this] { OnDockStateChanged(); });
+    QObject::connect(m_dock, &QDockWidget::topLevelChanged, content, [this] { OnDockStateChanged(); });
+    m_dock->installEventFilter(new CDockWatcher(content, [this](int cx, int cy) { OnBarSize(cx, cy); }));
+    return TRUE;
+}
+
+void CDockingBar::ApplyBarSize(CSize size) {
+    if (m_dock == nullptr || m_frame == nullptr || m_frame->GetMainWindow() == nullptr)
+        return;
+    if (m_dock->isFloating()) {
+        // A floating bar is never made larger than its screen.
+        int cx = static_cast<int>(size.cx);
+        int cy = static_cast<int>(size.cy);
+        if (QScreen* screen = m_dock->screen()) {
+            cx = std::min(cx, screen->availableGeometry().width());
+            cy = std::min(cy, screen->availableGeometry().height());
+        }
+        m_dock->resize(cx, cy);
+        return;
+    }
+    QMainWindow* main = m_frame->GetMainWindow();
+    const Qt::DockWidgetArea area = main->dockWidgetArea(m_dock);
+    if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+        main->resizeDocks({m_dock}, {static_cast<int>(size.cx)}, Qt::Horizontal);
+    else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+        main->resizeDocks({m_dock}, {static_cast<int>(size.cy)}, Qt::Vertical);
+}
+
+CSize CDockingBar::GetBarSize() const {
+    if (m_dock == nullptr)
+        return CSize(0, 0);
+    return CSize(m_dock->width(), m_dock->height());
+}
+
+// ---- The frame's bars ----
+
+void CFrameWnd::EnableDocking(DWORD align) {
+    m_dockAlign = align & CBRS_ALIGN_ANY;
+    if (m_main != nullptr)
+        m_main->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                               QMainWindow::AllowTabbedDocks);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId) {
+    if (m_main == nullptr || bar == nullptr || bar->m_bar == nullptr)
+        return;
+    // A side the bar may not dock at gives way to the first side it may.
+    const DWORD allowed = bar->m_dockAlign != 0 ? bar->m_dockAlign : CBRS_ALIGN_ANY;
+    if ((allowed & AlignOf(dockBarId)) == 0) {
+        for (const UINT id :
+             {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM}) {
+            if (allowed & AlignOf(id)) {
+                dockBarId = id;
+                break;
+            }
+        }
+    }
+    if (auto* dock = qobject_cast<QDockWidget*>(bar->m_bar)) {
+        const bool shown = !dock->isHidden();
+        dock->setFloating(false);
+        m_main->addDockWidget(AreaOf(dockBarId), dock);
+        dock->setVisible(shown);
+    } else if (auto* tools = qobject_cast<QToolBar*>(bar->m_bar)) {
+        const bool shown = !tools->isHidden();
+        m_main->addToolBar(ToolAreaOf(dockBarId), tools);
+        tools->setVisible(shown);
+    }
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL) {
+    if (bar == nullptr || bar->m_bar == nullptr)
+        return;
+    bar->m_bar->setVisible(show != FALSE);
+}
+
+void CFrameWnd::SaveBarState(const char* profile) const {
+    if (m_main == nullptr || profile == nullptr)
+        return;
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(profile, "Layout", m_main->saveState().toBase64().constData());
+}
+
+void CFrameWnd::LoadBarState(const char* profile) {
+    if (m_main == nullptr || profile == nullptr)
+        return;
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    const std::string text = app->GetProfileString(profile, "Layout", "").Str();
+    if (text.empty())
+        return;
+    const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(text));
+    if (state.isEmpty() || !m_main->restoreState(state))
+        return;
+    // A floating bar that no screen shows any more docks again, at its first
+    // allowed side.
+    for (CControlBar* bar : m_bars) {
+        auto* dock = qobject_cast<QDockWidget*>(bar->m_bar);
+        if (dock == nullptr || !dock->isFloating())
+            continue;
+        const QRect place = dock->frameGeometry();
+        bool seen = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            seen = seen || screen->availableGeometry().intersects(place);
+        if (!seen || place.width() <= 0 || place.height() <= 0) {
+            const UINT side = (bar->m_dockAlign & CBRS_ALIGN_LEFT) != 0    ? AFX_IDW_DOCKBAR_LEFT
+                              : (bar->m_dockAlign & CBRS_ALIGN_RIGHT) != 0 ? AFX_IDW_DOCKBAR_RIGHT
+                                                                           : AFX_IDW_DOCKBAR_TOP;
+            DockControlBar(bar, side);
+        }
+    }
+}
+
+// ---- Tree control ----
+
+struct TTreeItem {};
+
+namespace {
+
+QTreeWidgetItem* ItemOf(HTREEITEM item) {
+    return reinterpret_cast<QTreeWidgetItem*>(item);
+}
+
+HTREEITEM HandleOf(QTreeWidgetItem* item) {
+    return reinterpret_cast<HTREEITEM>(item);
+}
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+} // namespace
+
+BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (GetWidget() != nullptr || parent == nullptr || parent->GetWidget() == nullptr)
+        return FALSE;
+    auto* tree = new QTreeWidget(parent->GetWidget());
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setRootIsDecorated(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setDragEnabled(false);
+    tree->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    tree->setVisible((style & WS_VISIBLE) != 0);
+    m_nativePaint = true;
+    AttachControl(tree, parent, id);
+    return TRUE;
+}
+
+QTreeWidget* CTreeCtrl::Tree() const {
+    return qobject_cast<QTreeWidget*>(GetWidget());
+}
+
+void CTreeCtrl::BindWidget(QWidget* widget) {
+    auto* tree = qobject_cast<QTreeWidget*>(widget);
+    if (tree == nullptr)
+        return;
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, BindingContext(),
+                     [this] { NotifyParent(TVN_SELCHANGED); });
+    tree->viewport()->installEventFilter(new CPressWatcher(BindingContext(), [this](QPoint at) {
+        m_press = POINT{at.x(), at.y()};
+        NotifyParent(NM_CLICK);
+    }));
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent) {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr)
+        return nullptr;
+    const QString label = QString::fromUtf8(text != nullptr ? text : "");
+    QTreeWidgetItem* item = parent != nullptr ? new QTreeWidgetItem(ItemOf(parent), QStringList{label})
+                                              : new QTreeWidgetItem(tree, QStringList{label});
+    return HandleOf(item);
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
+    if (item == nullptr)
+        return FALSE;
+    ItemOf(item)->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    return TRUE;
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
+    return item != nullptr ? static_cast<DWORD_PTR>(ItemOf(item)->data(0, kDataRole).toULongLong()) : 0;
+}
+
+CString CTreeCtrl::GetItemText(HTREEITEM item) const {
+    return item != nullptr ? CString(ItemOf(item)->text(0).toStdString().c_str()) : CString();
+}
+
+BOOL CTreeCtrl::DeleteAllItems() {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr)
+        return FALSE;
+    CQuiet quiet(this);
+    tree->clear();
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetCount() const {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr)
+        return 0;
+    UINT count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+        ++count;
+    return count;
+}
+
+HTREEITEM CTreeCtrl::GetSelectedItem() const {
+    QTreeWidget* tree = Tree();
+    return tree != nullptr ? HandleOf(tree->currentItem()) : nullptr;
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr)
+        return FALSE;
+    tree->setCurrentItem(ItemOf(item));
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetRootItem() const {
+    QTreeWidget* tree = Tree();
+    return tree != nullptr && tree->topLevelItemCount() > 0 ? HandleOf(tree->topLevelItem(0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
+    if (item == nullptr)
+        return GetRootItem();
+    QTreeWidgetItem* it = ItemOf(item);
+    return it->childCount() > 0 ? HandleOf(it->child(0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr || item == nullptr)
+        return nullptr;
+    QTreeWidgetItem* it = ItemOf(item);
+    if (QTreeWidgetItem* parent = it->parent()) {
+        const int index = parent->indexOfChild(it);
+        return index + 1 < parent->childCount() ? HandleOf(parent->child(index + 1)) : nullptr;
+    }
+    const int index = tree->indexOfTopLevelItem(it);
+    return index + 1 < tree->topLevelItemCount() ? HandleOf(tree->topLevelItem(index + 1)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {
+    return item != nullptr ? HandleOf(ItemOf(item)->parent()) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::HitTest(POINT point) const {
+    QTreeWidget* tree = Tree();
+    return tree != nullptr ? HandleOf(tree->itemAt(QPoint(point.x, point.y))) : nullptr;
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect) const {
+    QTreeWidget* tree = Tree();
+    if (tree == nullptr || item == nullptr || rect == nullptr)
+        return FALSE;
+    const QRect r = tree->visualItemRect(ItemOf(item));
+    if (r.isEmpty())
+        return FALSE;
+    *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return TRUE;
+}
+
+// ---- Tab control ----
+
+BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (GetWidget() != nullptr || parent == nullptr || parent->GetWidget() == nullptr)
+        return FALSE;
+    // The tabs along the lower edge; the room above is the display area,
+    // which the windows the tabs choose cover.
+    auto* box = new QWidget(parent->GetWidget());
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    auto* tabs = new QTabBar(box);
+    tabs->setObjectName(QStringLiteral("Tabs"));
+    tabs->setShape(QTabBar::RoundedSouth);
+    tabs->setExpanding(false);
+    tabs->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(tabs);
+    box->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    box->setVisible((style & WS_VISIBLE) != 0);
+    m_nativePaint = true;
+    AttachControl(box, parent, id);
+    return TRUE;
+}
+
+QTabBar* CTabCtrl::Tabs() const {
+    QWidget* box = GetWidget();
+    return box != nullptr ? box->findChild<QTabBar*>(QStringLiteral("Tabs")) : nullptr;
+}
+
+void CTabCtrl::BindWidget(QWidget* widget) {
+    auto* tabs = widget->findChild<QTabBar*>(QStringLiteral("Tabs"));
+    if (tabs == nullptr)
+        return;
+    QObject::connect(tabs, &QTabBar::currentChanged, BindingContext(),
+                     [this] { NotifyParent(TCN_SELCHANGE); });
+}
+
+int CTabCtrl::InsertItem(int index, const char* text, LPARAM data) {
+    QTabBar* tabs = Tabs();
+    if (tabs == nullptr)
+        return -1;
+    CQuiet quiet(this);
+    index = std::clamp(index, 0, tabs->count());
+    const int at = tabs->insertTab(index, QString::fromUtf8(text != nullptr ? text : ""));
+    m_data.insert(m_data.begin() + at, data);
+    return at;
+}
+
+int CTabCtrl::GetItemCount() const {
+    QTabBar* tabs = Tabs();
+    return tabs != nullptr ? tabs->count() : 0;
+}
+
+LPARAM CTabCtrl::GetItemData(int index) const {
+    return index >= 0 && index < static_cast<int>(m_data.size()) ? m_data[static_cast<size_t>(index)] : 0;
+}
+
+int CTabCtrl::GetCurSel() const {
+    QTabBar* tabs = Tabs();
+    return tabs != nullptr ? tabs->currentIndex() : -1;
+}
+
+int CTabCtrl::SetCurSel(int index) {
+    QTabBar* tabs = Tabs();
+    if (tabs == nullptr || index < 0 || index >= tabs->count())
+        return -1;
+    const int previous = tabs->currentIndex();
+    CQuiet quiet(this);
+    tabs->setCurrentIndex(index);
+    return previous;
+}
+
+void CTabCtrl::AdjustRect(BOOL larger, RECT* rect) const {
+    if (rect == nullptr)
+        return;
+    QTabBar* tabs = Tabs();
+    const int strip = tabs != nullptr ? tabs->sizeHint().height() : 0;
+    if (larger)
+        rect->bottom += strip;
+    else
+        rect->bottom = std::max(rect->top, rect->bottom - strip);
+}
+
+} // namespace mfc
