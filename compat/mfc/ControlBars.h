@@ -39,8 +39,6 @@ constexpr DWORD CBRS_TOOLTIPS = 0x0010;
 constexpr DWORD CBRS_FLYBY = 0x0020;
 constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0004;
 constexpr DWORD TBSTYLE_FLAT = 0x0800;
-// The window style bit of a visible window.
-constexpr DWORD WS_VISIBLE = 0x10000000;
 
 // A bar of a frame. Its widget is what the frame lays out: a tool bar, the
 // status bar, or a dock widget around the bar's own window.

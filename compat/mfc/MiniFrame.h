@@ -8,8 +8,6 @@
 
 namespace mfc {
 
-constexpr DWORD WS_VISIBLE = 0x10000000;
-
 class CMiniFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CMiniFrameWnd)
 public:

@@ -21,6 +21,9 @@ class QWidget;
 
 namespace mfc {
 
+// The window style bit of a visible window.
+constexpr DWORD WS_VISIBLE = 0x10000000;
+
 class CWnd;
 
 using HCURSOR = const QCursor*;

@@ -295,8 +295,6 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "CN_ENTRY_MISSONS_DESCRIPTION",
         "CN_PLAY",
         "D_ACCEPT",
-        "D_ALLIES",
-        "D_CANCEL",
         "D_ENEMIES",
         "D_NEUTRAL",
         "D_SHARED RESOURCES",

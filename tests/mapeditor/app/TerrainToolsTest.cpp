@@ -13,6 +13,7 @@
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/ObjectPaletteEntry.h"
 #include "mapeditor/app/QuorEditApp.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/model/GameMap.h"
 #include "mapeditor/model/ObjectFactory.h"
@@ -53,6 +54,8 @@ protected:
         view = &app->GetMainFrame()->m_wndView;
         doc = app->GetDocument();
         ASSERT_NE(doc, nullptr);
+        // The view takes the whole window: the object palette is hidden.
+        app->GetMainFrame()->SendCommand(ID_VIEW_PALETTE);
         view->MoveWindow(0, 0, 800, 600);
         AfxPumpPendingMessages();
         grid = doc->GetGameMap();
