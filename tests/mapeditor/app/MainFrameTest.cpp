@@ -529,8 +529,10 @@ TEST_F(MainFrameTest, KeepsTheBarLayoutAndSizesInTheSettings) {
 }
 
 // A palette left floating where no screen shows it comes back where the
-// user sees it. Off until the program's end with a floating palette beside
-// the minimap no longer crashes the offscreen platform's teardown.
+// user sees it. Off for now: the closed frames' windows wait for an event
+// loop that the tests never run, and deleting them all at the test
+// program's end, a floating palette beside the minimap, crashes the
+// offscreen platform.
 TEST_F(MainFrameTest, DISABLED_AFloatingPaletteOffScreenComesBack) {
     Start();
     auto* floating = qobject_cast<QDockWidget*>(Palette().GetBarWidget());
