@@ -29,6 +29,7 @@
 #include "game/session/ScenarioLoader.h"
 #include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
+#include "game/ui/frontend/FrontEnd.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
@@ -450,12 +451,14 @@ int GameMain() {
     // has put its own; taken out again however the run ends.
     struct TSeams {
         TSeams() {
+            InstallFrontEnd();
             InstallProgramSeams();
             InstallInGameInterface();
         }
         ~TSeams() {
             RemoveInGameInterface();
             RemoveProgramSeams();
+            RemoveFrontEnd();
         }
     } seams;
     return RunGameMain();

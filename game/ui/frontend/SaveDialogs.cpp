@@ -15,6 +15,7 @@
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/SessionServices.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
@@ -45,41 +46,6 @@ constexpr DWORD kSelectionColour = 255;
 CLoadDialog* g_loadDialog = nullptr;
 CSaveDialog* g_saveDialog = nullptr;
 int g_loadMode = kListSavedGames;
-
-TRect At(const TRect& window, int l, int t, int r, int b) {
-    return {std::int16_t(window.left + l), std::int16_t(window.top + t), std::int16_t(window.left + r),
-            std::int16_t(window.top + b)};
-}
-
-tagSpriteSheet* LoadSheet(const char* path, int width, int height) {
-    return CreateSpriteSheet(nullptr, path, width, height, 2, 1, SHEET_NO_KEY, false);
-}
-
-CDesktop* GameDesktop() {
-    if (CWindow* root = GetToolkitSessionServices().GetScreenWindow())
-        if (root->GetDesktop())
-            return root->GetDesktop();
-    return nullptr;
-}
-
-// Centres the dialog's background on the screen; the window is as large as
-// the picture (or the given size without one).
-void CentreOn(CWindow& dialog, const CImage* background, int width, int height) {
-    if (background) {
-        width = background->GetWidth();
-        height = background->GetHeight();
-    }
-    TRect screen = {0, 0, 799, 599};
-    if (CDesktop* top = dialog.GetDesktop())
-        screen = top->Rect();
-    if (CWindow* root = GetToolkitSessionServices().GetScreenWindow())
-        screen = root->Rect();
-    const int left = screen.left + (screen.right - screen.left + 1 - width) / 2;
-    const int top = screen.top + (screen.bottom - screen.top + 1 - height) / 2;
-    const TRect rect = {std::int16_t(left), std::int16_t(top), std::int16_t(left + width - 1),
-                        std::int16_t(top + height - 1)};
-    dialog.SetRect(&rect, TRUE, TRUE);
-}
 
 void CopyName(char* to, std::size_t size, const char* from) {
     std::snprintf(to, size, "%s", from ? from : "");
@@ -112,15 +78,6 @@ bool ReadHeaderBytes(const char* path, std::uint8_t* bytes, DWORD size) {
         return false;
     DWORD done = 0;
     return !file->Read(bytes, size, &done) && done == size;
-}
-
-void SetEnabled(CTextButton* button, bool enabled) {
-    if (button)
-        button->SetState(enabled ? BTN_NORMAL : BTN_DISABLED);
-}
-
-bool IsEnabled(const CTextButton* button) {
-    return button && button->GetState() != BTN_DISABLED;
 }
 
 // Tells the player why a file was not saved, loaded or deleted: a message
@@ -289,12 +246,12 @@ TListParts MakeList(CWindow& dialog, const TRect& r, tagSpriteSheet* thumb, tagS
                     tagSpriteSheet* down, const char* help) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     TListParts parts;
-    const TRect listRect = At(r, 44, 77, 475, 225);
+    const TRect listRect = RectIn(r, 44, 77, 475, 225);
     parts.list = new CListCtl(&dialog, &listRect, kSaveDialogListId, WS_VISIBLE | WS_TRANSPARENT);
     parts.list->SetHelpKey(help);
     const TColorRGB colour = ui.GetDefaultTextColour();
     parts.list->SetColours(colour, colour, kSelectionColour, kNone);
-    const TRect barRect = At(r, 478, 74, 478 + kSmallButton - 1, 227);
+    const TRect barRect = RectIn(r, 478, 74, 478 + kSmallButton - 1, 227);
     parts.bar = new CListBox(&dialog, thumb, up, down, &barRect, WS_VISIBLE | WS_TRANSPARENT,
                              kSaveDialogBarId, "NS", "NS", SBA_FAR);
     parts.list->AttachScrollBar(parts.bar);
@@ -304,7 +261,7 @@ TListParts MakeList(CWindow& dialog, const TRect& r, tagSpriteSheet* thumb, tagS
 CTextButton* MakeButton(CWindow& dialog, const TRect& r, int x, tagSpriteSheet* sheet, const char* section,
                         const char* key, DWORD id, const char* help) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    const TRect rect = At(r, x, 253, x + kButtonWidth - 1, 253 + kButtonHeight - 1);
+    const TRect rect = RectIn(r, x, 253, x + kButtonWidth - 1, 253 + kButtonHeight - 1);
     auto* button = new CTextButton(&dialog, &rect, sheet, "NS", section, key, ui.GetInterfaceFont(),
                                    CAPTION_CENTRE, ui.GetDefaultTextColour(), kNone, kNone, kNone, id, 0,
                                    WS_VISIBLE | WS_TRANSPARENT, kNone);
@@ -314,7 +271,7 @@ CTextButton* MakeButton(CWindow& dialog, const TRect& r, int x, tagSpriteSheet* 
 
 void MakeTitle(CWindow& dialog, const TRect& r, int left, const char* section, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    const TRect rect = At(r, left, 42, left + 199, 56);
+    const TRect rect = RectIn(r, left, 42, left + 199, 56);
     auto* title = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     title->SetFont(ui.GetInterfaceFont(), TRUE);
     title->SetAlign(CAPTION_CENTRE, TRUE);
@@ -333,18 +290,18 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
         m_paused = true;
     }
     m_background = GetImage("IMAGES\\screens\\D_Load\\back.bmp", nullptr);
-    CentreOn(*this, m_background, 560, 440);
-    m_sheets[0] = LoadSheet("IMAGES\\screens\\D_Load\\btn.bmp", kButtonWidth, kButtonHeight);
-    m_sheets[1] = LoadSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
-    m_sheets[2] = LoadSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);
-    m_sheets[3] = LoadSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
-    m_sheets[4] = LoadSheet("IMAGES\\screens\\common\\btn left.bmp", kSmallButton, kSmallButton);
-    m_sheets[5] = LoadSheet("IMAGES\\screens\\common\\btn right.bmp", kSmallButton, kSmallButton);
+    CentreOnScreen(*this, m_background, 560, 440);
+    m_sheets[0] = LoadButtonSheet("IMAGES\\screens\\D_Load\\btn.bmp", kButtonWidth, kButtonHeight);
+    m_sheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
+    m_sheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);
+    m_sheets[3] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
+    m_sheets[4] = LoadButtonSheet("IMAGES\\screens\\common\\btn left.bmp", kSmallButton, kSmallButton);
+    m_sheets[5] = LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     MakeTitle(*this, m_rect, 38, "load", "t_load");
     const TColorRGB colour = ui.GetDefaultTextColour();
-    const TRect kindRect = At(m_rect, 330, 32, 510, 59);
+    const TRect kindRect = RectIn(m_rect, 330, 32, 510, 59);
     m_kind = new CDropDownCtl(this, &kindRect, m_sheets[4], "NS", m_sheets[5], "NS", 3, ui.GetInterfaceFont(),
                               colour, colour, colour, colour, CAPTION_CENTRE, kLoadDialogKindId,
                               WS_VISIBLE | WS_TRANSPARENT);
@@ -405,8 +362,8 @@ void CLoadDialog::Paint(CDC* dc, const TRect*) {
 }
 
 void CLoadDialog::EnableButtons(bool enable) {
-    SetEnabled(m_load, enable);
-    SetEnabled(m_delete, enable);
+    SetButtonEnabled(m_load, enable);
+    SetButtonEnabled(m_delete, enable);
 }
 
 void CLoadDialog::SetMode(int mode) {
@@ -504,11 +461,11 @@ LRESULT CLoadDialog::OnMessage(tagWndMsg* msg) {
     case BN_CLICKED:
         switch (DWORD(msg->wParam)) {
         case kSaveDialogOkId:
-            if (IsEnabled(m_load))
+            if (IsButtonEnabled(m_load))
                 Load();
             return 1;
         case kSaveDialogDeleteId:
-            if (IsEnabled(m_delete))
+            if (IsButtonEnabled(m_delete))
                 DeleteSelected();
             return 1;
         case kSaveDialogCancelId:
@@ -535,15 +492,15 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
         m_paused = true;
     }
     m_background = GetImage("IMAGES\\screens\\D_Save\\back.bmp", nullptr);
-    CentreOn(*this, m_background, 560, 440);
-    m_sheets[0] = LoadSheet("IMAGES\\screens\\D_Save\\btn.bmp", kButtonWidth, kButtonHeight);
-    m_sheets[1] = LoadSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
-    m_sheets[2] = LoadSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);
-    m_sheets[3] = LoadSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
+    CentreOnScreen(*this, m_background, 560, 440);
+    m_sheets[0] = LoadButtonSheet("IMAGES\\screens\\D_Save\\btn.bmp", kButtonWidth, kButtonHeight);
+    m_sheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
+    m_sheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);
+    m_sheets[3] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     MakeTitle(*this, m_rect, 25, "save", "t_save");
-    const TRect fieldRect = At(m_rect, 122, 39, 396, 54);
+    const TRect fieldRect = RectIn(m_rect, 122, 39, 396, 54);
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);
     m_field->SetHelpKey("SG_SAVE_GAME");
@@ -554,8 +511,8 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_delete = MakeButton(*this, m_rect, 206, m_sheets[0], "save", "del", kSaveDialogDeleteId, "SG_DELETE");
     m_cancel =
         MakeButton(*this, m_rect, 370, m_sheets[0], "save", "cancel", kSaveDialogCancelId, "SG_CANCEL");
-    SetEnabled(m_save, false);
-    SetEnabled(m_delete, false);
+    SetButtonEnabled(m_save, false);
+    SetButtonEnabled(m_delete, false);
     m_files.Fill(*m_list, GetGameSessionState().campaign ? kListCampaignSaves : kListSavedGames);
 
     m_helpButton = AddHelpButton(this, true) != nullptr;
@@ -614,8 +571,8 @@ void CSaveDialog::SelectRow(std::size_t i) {
 
 void CSaveDialog::TitleChanged() {
     const bool typed = m_typed[0] != 0;
-    SetEnabled(m_save, typed);
-    SetEnabled(m_delete, typed && m_list->GetCount() > 0);
+    SetButtonEnabled(m_save, typed);
+    SetButtonEnabled(m_delete, typed && m_list->GetCount() > 0);
     m_list->ClearSelection();
 }
 
@@ -676,9 +633,9 @@ void CSaveDialog::DeleteTarget() {
     if (tagListEntry* first = m_list->EntryAt(0))
         PostMessage(m_list, LCM_TOGGLE, WPARAM(first), 0, 0);
     if (m_files.Size() == 0)
-        SetEnabled(m_delete, false);
+        SetButtonEnabled(m_delete, false);
     if (!m_typed[0])
-        SetEnabled(m_save, false);
+        SetButtonEnabled(m_save, false);
 }
 
 LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
@@ -692,7 +649,7 @@ LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
         return 0;
     case EBN_KEYUP:
         if (msg->wParam == VK_RETURN) {
-            if (IsEnabled(m_save))
+            if (IsButtonEnabled(m_save))
                 Save();
             else
                 delete this;
@@ -713,8 +670,8 @@ LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
         return 1;
     case LCN_SELECTED:
         if (const tagSaveListEntry* entry = m_files.EntryOf(reinterpret_cast<const void*>(msg->lParam))) {
-            SetEnabled(m_save, true);
-            SetEnabled(m_delete, true);
+            SetButtonEnabled(m_save, true);
+            SetButtonEnabled(m_delete, true);
             CopyName(m_typed, sizeof m_typed, entry->title);
             // The field's own change notice must not clear the selection
             // that gave it the title.
@@ -727,11 +684,11 @@ LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
     case BN_CLICKED:
         switch (DWORD(msg->wParam)) {
         case kSaveDialogOkId:
-            if (IsEnabled(m_save))
+            if (IsButtonEnabled(m_save))
                 Save();
             return 1;
         case kSaveDialogDeleteId:
-            if (IsEnabled(m_delete))
+            if (IsButtonEnabled(m_delete))
                 DeleteTarget();
             return 1;
         case kSaveDialogCancelId:
@@ -753,14 +710,14 @@ LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
 void OpenLoadDialog() {
     if (g_loadDialog || g_saveDialog)
         return;
-    if (CDesktop* desktop = GameDesktop())
+    if (CDesktop* desktop = GetScreenDesktop())
         new CLoadDialog(desktop);
 }
 
 void OpenSaveDialog() {
     if (g_loadDialog || g_saveDialog)
         return;
-    if (CDesktop* desktop = GameDesktop())
+    if (CDesktop* desktop = GetScreenDesktop())
         new CSaveDialog(desktop);
 }
 

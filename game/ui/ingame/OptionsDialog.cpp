@@ -22,6 +22,7 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InGameMenu.h"
+#include "game/ui/ingame/PopupSupport.h"
 #include "game/ui/sound/Music.h"
 #include "game/ui/sound/SoundChannels.h"
 #include "game/ui/sound/SoundOptions.h"
@@ -85,15 +86,6 @@ const TSliderDef kSliders[kOptionsSliderCount] = {
 const DWORD kLayoutIds[3] = {kOptionsLayoutLeftId, kOptionsLayoutRightId, kOptionsLayoutBottomId};
 const std::uint16_t kLayoutStyles[3] = {kHudStyleLeft, kHudStyleRight, kHudStyleBottom};
 
-CDesktop* GameDesktop() {
-    if (CWindow* root = GetToolkitSessionServices().GetScreenWindow())
-        if (root->GetDesktop())
-            return root->GetDesktop();
-    if (CGameScreen* screen = GetGameScreen())
-        return screen->GetDesktop();
-    return nullptr;
-}
-
 int CheckIndex(DWORD id) {
     for (int i = 0; i < kOptionsCheckCount; ++i)
         if (kChecks[i].id == id)
@@ -108,14 +100,9 @@ int SliderIndex(DWORD id) {
     return -1;
 }
 
-TRect At(const TRect& window, int l, int t, int r, int b) {
-    return {std::int16_t(window.left + l), std::int16_t(window.top + t), std::int16_t(window.left + r),
-            std::int16_t(window.top + b)};
-}
-
 void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    const TRect rect = At(r, x, y, x + 180, y + 16);
+    const TRect rect = RectIn(r, x, y, x + 180, y + 16);
     auto* caption = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     caption->SetFont(ui.GetInterfaceFont(), FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
@@ -192,7 +179,7 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     };
     for (int i = 0; i < kOptionsCheckCount; ++i) {
         const TCheckDef& d = kChecks[i];
-        const TRect r = At(m_rect, d.x, d.y, d.x + kCheckSize - 1, d.y + kCheckSize - 1);
+        const TRect r = RectIn(m_rect, d.x, d.y, d.x + kCheckSize - 1, d.y + kCheckSize - 1);
         m_checks[i] = new CStateButton(this, &r, m_checkSheet, d.id, "N", WS_VISIBLE | WS_TRANSPARENT, 0);
         m_checks[i]->SetHelpKey(d.help);
         m_checks[i]->SetRow(checked[i] ? 1 : 0, TRUE);
@@ -201,7 +188,7 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     for (int i = 0; i < kOptionsSliderCount; ++i) {
         const TSliderDef& d = kSliders[i];
         Label(*this, m_rect, d.x, d.y, d.label);
-        const TRect r = At(m_rect, d.x, d.y + 20, d.x + kSliderWidth - 1, d.y + 20 + kArrowSize - 1);
+        const TRect r = RectIn(m_rect, d.x, d.y + 20, d.x + kSliderWidth - 1, d.y + 20 + kArrowSize - 1);
         m_sliders[i] =
             new CListBox(this, m_thumbSheet, m_leftSheet, m_rightSheet, &r,
                          WS_VISIBLE | WS_TRANSPARENT | SBS_HORIZONTAL, d.id, "NS", "NS", SBA_CENTRE);
@@ -235,14 +222,14 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     Label(*this, m_rect, 240, 230, "t_ml");
     for (int i = 0; i < 3; ++i) {
         const int x = 240 + i * 50;
-        const TRect r = At(m_rect, x, 248, x + kLayoutWidth - 1, 248 + kLayoutHeight - 1);
+        const TRect r = RectIn(m_rect, x, 248, x + kLayoutWidth - 1, 248 + kLayoutHeight - 1);
         m_layoutButtons[i] = new CStateButton(this, &r, m_layoutSheets[i], kLayoutIds[i], "NS",
                                               WS_VISIBLE | WS_TRANSPARENT, 0);
         m_layoutButtons[i]->SetHelpKey("O_MENU");
     }
     SelectLayout(GetHudLayout().style);
 
-    const TRect okRect = At(m_rect, 125, 370, 125 + 209, 370 + 26);
+    const TRect okRect = RectIn(m_rect, 125, 370, 125 + 209, 370 + 26);
     auto* ok = new CTextButton(this, &okRect, m_okSheet, "NS", kSection, "ok", ui.GetInterfaceFont(),
                                CAPTION_CENTRE, ui.GetDefaultTextColour(), kNone, kNone, kNone, kOptionsOkId,
                                0, WS_VISIBLE | WS_TRANSPARENT, kNone);
@@ -507,7 +494,7 @@ LRESULT COptionsDialog::OnMessage(tagWndMsg* msg) {
 void OpenOptionsDialog(bool fromMenu) {
     if (g_options)
         return;
-    if (CDesktop* desktop = GameDesktop())
+    if (CDesktop* desktop = FindGameDesktop())
         new COptionsDialog(desktop, fromMenu);
 }
 

@@ -16,6 +16,7 @@
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/OrderDialogHooks.h"
+#include "game/ui/ingame/PopupSupport.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 
 #include <algorithm>
@@ -43,26 +44,6 @@ constexpr int kBoxHeight = 110;
 
 CQuestsWindow* g_questsWindow = nullptr;
 
-TRect At(const TRect& window, int l, int t, int r, int b) {
-    return {std::int16_t(window.left + l), std::int16_t(window.top + t), std::int16_t(window.left + r),
-            std::int16_t(window.top + b)};
-}
-
-tagSpriteSheet* LoadSheet(const char* path, int width, int height) {
-    return CreateSpriteSheet(nullptr, path, width, height, 2, 1, SHEET_NO_KEY, false);
-}
-
-CDesktop* GameDesktop() {
-    if (CWindow* root = GetToolkitSessionServices().GetScreenWindow())
-        if (root->GetDesktop())
-            return root->GetDesktop();
-    if (CGameScreen* screen = GetGameScreen())
-        return screen->GetDesktop();
-    if (CGameView* view = GetGameView())
-        return view->GetDesktop();
-    return nullptr;
-}
-
 } // namespace
 
 int QuestPageCount(std::uint32_t quests) {
@@ -86,9 +67,9 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     ui.SetModalKeyHandler(this, nullptr);
 
     m_background = GetImage(kBackground, nullptr);
-    m_leftSheet = LoadSheet(kLeft, kArrowSize, kArrowSize);
-    m_rightSheet = LoadSheet(kRight, kArrowSize, kArrowSize);
-    m_buttonSheet = LoadSheet(kButton, kButtonWidth, kButtonHeight);
+    m_leftSheet = LoadButtonSheet(kLeft, kArrowSize, kArrowSize);
+    m_rightSheet = LoadButtonSheet(kRight, kArrowSize, kArrowSize);
+    m_buttonSheet = LoadButtonSheet(kButton, kButtonWidth, kButtonHeight);
     const int width = m_background ? m_background->GetWidth() : 420;
     const int height = m_background ? m_background->GetHeight() : 340;
     TRect screen = {0, 0, -1, -1};
@@ -101,7 +82,7 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
 
     CFont* font = ui.GetInterfaceFont();
     const TColorRGB colour = ui.GetDefaultTextColour();
-    const TRect titleRect = At(m_rect, 24, 16, width - 25, 36);
+    const TRect titleRect = RectIn(m_rect, 24, 16, width - 25, 36);
     m_title = new CCaptionCtl(this, &titleRect, 0, 0x103);
     m_title->SetFont(font, TRUE);
     m_title->SetAlign(CAPTION_CENTRE, TRUE);
@@ -109,7 +90,7 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
 
     m_count = CountQuests();
     m_pageCount = QuestPageCount(m_count);
-    const TRect selectorRect = At(m_rect, 24, 290, 24 + 180, 290 + kArrowSize - 1);
+    const TRect selectorRect = RectIn(m_rect, 24, 290, 24 + 180, 290 + kArrowSize - 1);
     m_selector = new CDropDownCtl(this, &selectorRect, m_leftSheet, "NS", m_rightSheet, "NS", m_pageCount,
                                   font, colour, colour, colour, colour, CAPTION_CENTRE, kQuestsPageId,
                                   WS_VISIBLE | WS_TRANSPARENT);
@@ -121,21 +102,22 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     }
 
     for (int i = 0; i < kQuestsPerPage; ++i) {
-        const TRect boxRect =
-            At(m_rect, kBoxLeft + 6, kBoxTops[i] + 6, kBoxLeft + kBoxWidth - 7, kBoxTops[i] + kBoxHeight - 7);
+        const TRect boxRect = RectIn(m_rect, kBoxLeft + 6, kBoxTops[i] + 6, kBoxLeft + kBoxWidth - 7,
+                                     kBoxTops[i] + kBoxHeight - 7);
         m_boxes[i] = new CTextBox(this, &boxRect, 0, WS_VISIBLE | WS_TRANSPARENT);
         m_boxes[i]->SetFont(0, font);
         m_boxes[i]->SetTextColour(ui.GetMessageTextColour());
     }
     // With no quests the first well says so.
     const TRect noneRect =
-        At(m_rect, kBoxLeft + 6, kBoxTops[0] + 6, kBoxLeft + kBoxWidth - 7, kBoxTops[0] + 26);
+        RectIn(m_rect, kBoxLeft + 6, kBoxTops[0] + 6, kBoxLeft + kBoxWidth - 7, kBoxTops[0] + 26);
     m_none = new CCaptionCtl(this, &noneRect, 0, m_count == 0 ? 0x103 : 0x101);
     m_none->SetFont(font, TRUE);
     m_none->SetAlign(CAPTION_CENTRE, TRUE);
     m_none->SetText(GetString(kSection, "none", 0), TRUE);
 
-    const TRect closeRect = At(m_rect, width - 24 - kButtonWidth, 290, width - 25, 290 + kButtonHeight - 1);
+    const TRect closeRect =
+        RectIn(m_rect, width - 24 - kButtonWidth, 290, width - 25, 290 + kButtonHeight - 1);
     m_close =
         new CTextButton(this, &closeRect, m_buttonSheet, "NS", kSection, "close", font, CAPTION_CENTRE,
                         colour, kNone, kNone, kNone, kQuestsCloseId, 0, WS_VISIBLE | WS_TRANSPARENT, kNone);
@@ -216,7 +198,7 @@ LRESULT CQuestsWindow::OnMessage(tagWndMsg* msg) {
 void OpenQuestsWindow(bool fromMenu) {
     if (g_questsWindow)
         return;
-    if (CDesktop* desktop = GameDesktop())
+    if (CDesktop* desktop = FindGameDesktop())
         new CQuestsWindow(desktop, fromMenu);
 }
 

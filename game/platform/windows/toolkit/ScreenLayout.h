@@ -1,0 +1,42 @@
+// Small helpers that the screens and dialogs of the interface share: where
+// the screen and its desktop are, rectangles laid out on a window, button
+// sheets and button states, and text and pictures drawn at a point.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "game/platform/windows/Font.h"
+#include "game/platform/windows/Window.h"
+
+class CDesktop;
+class CFont;
+class CImage;
+class CTextButton;
+struct tagSpriteSheet;
+
+// The desktop of the program's screen window, null when there is none.
+CDesktop* GetScreenDesktop();
+// The screen: the program's screen window, or the window's desktop; the
+// empty rectangle without either.
+TRect GameScreenRect(const CWindow* window);
+// A rectangle of `width` by `height` centred in `screen`.
+TRect CentredRect(const TRect& screen, int width, int height);
+// A rectangle of `width` by `height` at (left + x, top + y) of `base`.
+TRect RectAt(const TRect& base, int x, int y, int width, int height);
+// The rectangle (l, t)-(r, b), edges inclusive, relative to `window`'s
+// top-left corner.
+TRect RectIn(const TRect& window, int l, int t, int r, int b);
+// Sizes `window` to its background (or to `width` by `height` without one)
+// and centres it on the screen.
+void CentreOnScreen(CWindow& window, const CImage* background, int width, int height);
+// A sheet of two button frames side by side (normal, pressed), without a
+// colour key; null when the picture does not load.
+tagSpriteSheet* LoadButtonSheet(const char* path, int width, int height);
+// A button shown enabled or disabled; whether it is enabled (false without
+// a button).
+void SetButtonEnabled(CTextButton* button, bool enabled);
+bool IsButtonEnabled(const CTextButton* button);
+// A line of text in one colour; nothing without a font or text.
+void DrawTextLine(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
+// The whole picture, or frame (column, row) of a sheet, at (x, y).
+void DrawPicture(CDC* dc, CImage* picture, int x, int y);
+void DrawSheetFrame(CDC* dc, const tagSpriteSheet* sheet, int column, int row, int x, int y);

@@ -1,0 +1,10 @@
+#include "game/ui/frontend/FrontEndScreens.h"
+
+// Not written yet.
+CWindow* OpenCustomMapSetupScreen(CDesktop*, const char*) {
+    return nullptr;
+}
+
+CWindow* OpenRandomMapSetupScreen(CDesktop*) {
+    return nullptr;
+}

@@ -1,0 +1,6 @@
+#include "game/ui/frontend/FrontEndScreens.h"
+
+// Not written yet.
+CWindow* OpenMapSelectionScreen(CDesktop*) {
+    return nullptr;
+}
