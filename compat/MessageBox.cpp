@@ -99,6 +99,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return backend(owner, text, caption, type);
 }
 
+bool IsHeadlessMessageBox() {
+    return g_backend == nullptr || g_backend == HeadlessMessageBox;
+}
+
 void SetMessageBoxBackend(MessageBoxBackend backend) {
     g_backend = backend;
 }

@@ -37,6 +37,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // Installs a backend; null restores the headless one.
 void SetMessageBoxBackend(MessageBoxBackend backend);
+// True while the headless backend answers the boxes.
+bool IsHeadlessMessageBox();
 // Installs the window system's own message box, for a program that shows a
 // window: a box the person at the screen sees and answers. Where the window
 // system cannot show one, the box is answered as headless (and written to

@@ -209,6 +209,15 @@ std::uint32_t CGameAiServices::RunUnitSubAi(CWVisualObject& unit) {
     return ::RunUnitSubAi(*ai, unit);
 }
 
+// Only the units of a computer player look for walls in their way.
+std::uint32_t CGameAiServices::MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request,
+                                                 bool found) {
+    AiManager* manager = ActiveManager();
+    if (!manager || !manager->GetAi(unit.kingdom))
+        return 0;
+    return ::MarkBlockingWalls(unit, request, found);
+}
+
 std::uint32_t CGameAiServices::SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
                                                   std::uint32_t distance, std::uint32_t ms) {
     return ::SetUnitMoveProgram(unit, x, y, distance, ms);

@@ -35,6 +35,7 @@ public:
                                         CWVisualObject* target) override;
     CWVisualObject* FindTargetForUnit(CWVisualObject& unit) override;
     std::uint32_t RunUnitSubAi(CWVisualObject& unit) override;
+    std::uint32_t MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request, bool found) override;
     std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
                                      std::uint32_t distance, std::uint32_t ms) override;
 };

@@ -15,6 +15,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/AreaQueries.h"
@@ -845,6 +846,121 @@ CWVisualObject* FindTargetForUnit(PlayerAi& ai, CWVisualObject& unit) {
         best = SelectBestInRectByBlocks(square, SelectBetterTarget, Param(&unit), 0, hostile);
     ai.Fold(best ? best->GetHandle() : 0xFFFFFFFFu);
     return best;
+}
+
+// ---- Walls in the way ----
+
+namespace {
+
+constexpr std::int32_t kWallLookRadius = 6;
+constexpr std::int32_t kWallMarkRadius = 3;
+constexpr std::uint32_t kNearGoalSteps = 8;
+
+struct TWallScan {
+    std::uint8_t kingdom = 0;
+    std::vector<TObjectHandle> pieces;
+};
+
+int CollectHostileWalls(CWVisualObject* candidate, int*, std::uintptr_t param) {
+    auto* scan = reinterpret_cast<TWallScan*>(param);
+    if (candidate && (candidate->GetFlags() & kAiObjNotCivil) && IsHostileObject(scan->kingdom, candidate))
+        scan->pieces.push_back(candidate->GetHandle());
+    return 0;
+}
+
+std::vector<TObjectHandle> HostileWallsAround(std::uint8_t kingdom, std::int32_t x, std::int32_t y,
+                                              std::int32_t radius) {
+    TWallScan scan;
+    scan.kingdom = kingdom;
+    FindObjectInRectByBlocks(ClampedSquare(x, y, radius), CollectHostileWalls, Param(&scan), 0,
+                             GetKingdomMask(kingdom, kDiploEnemy));
+    return scan.pieces;
+}
+
+} // namespace
+
+bool IsMarkedBlockingWall(const CWVisualObject& piece) {
+    return (piece.GetFlags() & kAiObjNotCivil) && piece.holderHandle != 0;
+}
+
+std::uint32_t MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request, bool found) {
+    bool reachesGoal = false;
+    if (found) {
+        const TUnitMove* last = request.moves;
+        while (last && last->next)
+            last = last->next;
+        TPathNode end;
+        end.x = last ? last->x : request.startX;
+        end.y = last ? last->y : request.startY;
+        TPathRequest asked = request;
+        reachesGoal = request.goal && request.goal(&asked, &end) != 0;
+        if (reachesGoal && request.stepCount < kNearGoalSteps)
+            return 1;
+    }
+    // A path that stops short of the goal is worth a look whatever its
+    // length; one that reaches it only when it is a detour of twice the way.
+    const std::int32_t dx = (request.goalX0 + request.goalX1) / 2 - request.startX;
+    const std::int32_t dy = (request.goalY0 + request.goalY1) / 2 - request.startY;
+    const auto distance = static_cast<std::int32_t>(IntegerSquareRoot(std::uint32_t(dx * dx + dy * dy)));
+    if (distance < 2 || distance > 63 || request.cost != GroundStepCost)
+        return 0;
+    const bool detour = found && reachesGoal;
+    if (detour && std::uint32_t(2 * distance) > request.stepCount)
+        return 0;
+    if (!found)
+        return 0;
+
+    TPathRequest through;
+    through.startX = request.startX;
+    through.startY = request.startY;
+    through.width = request.width;
+    through.height = request.height;
+    through.goal = request.goal;
+    through.cost = GroundGateStepCost;
+    through.goalX0 = request.goalX0;
+    through.goalY0 = request.goalY0;
+    through.goalX1 = request.goalX1;
+    through.goalY1 = request.goalY1;
+    through.radius = IntegerSquareRoot(request.radius); // the search squared it
+    through.flags = request.flags;
+    if (!FindPath(through)) {
+        FreeMoveList(through.moves);
+        return 0;
+    }
+    bool shorter = !detour || through.stepCount * 3 / 2 < request.stepCount;
+    const TUnitMove* wall = nullptr;
+    for (const TUnitMove* move = through.moves; move && shorter; move = move->next) {
+        const TMapCell* cell = GetMapCell(move->x, move->y);
+        if (cell && (cell->word & kCellGateBits)) {
+            wall = move;
+            break;
+        }
+    }
+    const std::int32_t wx = wall ? wall->x : 0;
+    const std::int32_t wy = wall ? wall->y : 0;
+    FreeMoveList(through.moves);
+    if (!wall)
+        return 0;
+
+    // One mark around a wall is enough: a piece marked already means that
+    // another unit is on it.
+    bool seen = false;
+    for (TObjectHandle h : HostileWallsAround(unit.kingdom, wx, wy, kWallLookRadius)) {
+        const CWVisualObject* piece = GetObjectByHandle(h);
+        if (!piece)
+            continue;
+        if (IsMarkedBlockingWall(*piece))
+            return 0;
+        seen = true;
+    }
+    if (!seen)
+        return 0;
+    // The mark is the piece's link to a holder, set to the piece itself: no
+    // holder that would put it outside or be told of it.
+    for (TObjectHandle h : HostileWallsAround(unit.kingdom, wx, wy, kWallMarkRadius))
+        if (CWVisualObject* piece = GetObjectByHandle(h))
+            piece->holderHandle = piece->GetHandle();
+    return 0;
 }
 
 // ---- Flight ----

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class CWVisualObject;
+struct TPathRequest;
 class PlayerAi;
 struct TProgram;
 
@@ -73,6 +74,17 @@ CWVisualObject* FindTargetForUnit(PlayerAi& ai, CWVisualObject& unit);
 // when its kingdom may not command it.
 std::uint32_t SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y, std::uint32_t distance,
                                  std::uint32_t ms);
+
+// Marks the hostile wall and gate pieces that stand in the way of a path
+// that `unit` of a computer player was given (`request` after the search;
+// `found`: the request holds that path): when the path does not reach the
+// goal, or makes a long detour round a wall, and a path through the wall
+// would be much shorter, the enemy pieces around the first wall cell of that
+// path are marked, which makes them targets of their own. 1 when the path
+// reaches the goal in fewer than 8 steps (nothing to look at), else 0.
+std::uint32_t MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request, bool found);
+// Whether a wall or gate piece carries the mark.
+bool IsMarkedBlockingWall(const CWVisualObject& piece);
 
 // The idle step of a computer player's unit: 1 when it was given something
 // to do.

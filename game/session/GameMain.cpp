@@ -446,6 +446,26 @@ void RunFramePasses(DWORD last) {
     }
 }
 
+bool RunModalFramePass(DWORD& last) {
+    TProgramState& p = g_program;
+    CProgramServices& services = GetProgramServices();
+    if (!p.terminal || !GetFrameLoopState().running)
+        return false;
+    const DWORD passStart = p.terminal->GetTime();
+    services.ViewFrame();
+    if (!p.terminal->Pump())
+        return false;
+    services.UpdateSound();
+    services.PumpNetMessages();
+    StepInputScript();
+    if (p.entry.afterFramePass)
+        p.entry.afterFramePass();
+    if (!GetFrameLoopState().running)
+        return false;
+    RestUntilNextPass(passStart, p.memoryTerminal ? kHeadlessFrameMs : DisplayFramePeriod(), last);
+    return true;
+}
+
 int GameMain() {
     // The production side of every seam the program stands on, where no test
     // has put its own; taken out again however the run ends.

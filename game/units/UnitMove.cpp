@@ -136,6 +136,8 @@ std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, s
     }
     CAiServices& ai = GetAiServices();
     if (ai.HasAiManager() && ai.HasComputerPlayer(kingdom)) {
+        // A wall in the way becomes a target of the kingdom's units.
+        ai.MarkBlockingWalls(*this, request, true);
         ai.AdjustUnitPath(*this, request.moves);
         if (!request.moves)
             return 0;

@@ -121,7 +121,9 @@ std::string InterfaceStringSections() {
          "game_destroy = Clearing the map...\nload_objects = Placing the objects...\n"
          "load_terrain = Laying out the land...\nload_final = Finishing...\n"
          "game_load_obj = Restoring the objects...\nload_ai = Waking the computer players...\n"
-         "load_done = Ready.\n";
+         "load_done = Ready.\n"
+         // The game's own message box.
+         "sys_title = Quor\nsys_cont = Continue\nsys_abort = Abort\nsys_yes = Yes\nsys_no = No\n";
     s += "[game_scr]\nmenu = Menu\n";
     s += "[chat]\nt_chat = Send a message\n";
     s += "[selview]\nunits = units\nrequires = Needs:\nprevpage = Previous page\nnextpage = Next page\n"

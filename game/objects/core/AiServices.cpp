@@ -56,6 +56,10 @@ void CAiServices::OnUnitDestination(CWVisualObject&, const TMapBlock*) {}
 
 void CAiServices::AdjustUnitPath(CWVisualObject&, TUnitMove*&) {}
 
+std::uint32_t CAiServices::MarkBlockingWalls(CWVisualObject&, const TPathRequest&, bool) {
+    return 0;
+}
+
 std::uint32_t CAiServices::SetUnitMoveProgram(CWVisualObject&, std::int16_t, std::int16_t, std::uint32_t,
                                               std::uint32_t) {
     return 0;

@@ -20,6 +20,7 @@
 class CWVisualObject;
 struct TMapBlock;
 struct TUnitMove;
+struct TPathRequest;
 struct TProgram;
 
 class CAiServices {
@@ -120,6 +121,10 @@ public:
     // found for the unit (a chain of move records from the "UNIT MOVES"
     // pool, which it may free or replace); nothing by default.
     virtual void AdjustUnitPath(CWVisualObject& unit, TUnitMove*& moves);
+    // The computer player of the unit's kingdom looks at a path search made
+    // for the unit (`found`: the request holds its path) for hostile walls
+    // that stand in the way, and marks them as targets; nothing by default.
+    virtual std::uint32_t MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request, bool found);
 
     // ---- Asked by the spells ----
 

@@ -141,6 +141,11 @@ public:
     // (EndGameDialog.cpp): no commands while the wait dialog is open.
     bool IsInterfaceEnabled() override;
     void CloseInGameDialogs() override;
+    // The game's message box over everything, answered before the call
+    // returns (the frame loop runs on for it, the session waits); without
+    // a window it is answered at once, as the headless message boxes are.
+    int ShowMessageDialog(const char* text, const char* caption, const char* const* buttons,
+                          int count) override;
     void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
                            bool loadAllowed) override;
     void DeleteEndGamePicture() override;

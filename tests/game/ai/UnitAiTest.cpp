@@ -10,6 +10,8 @@
 #include "game/ai/PlayerAi.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/platform/gamedata/DefLookups.h"
 #include "game/units/Spells.h"
@@ -401,6 +403,67 @@ TEST_F(UnitAiTest, NothingHappensToAUnitItsKingdomMayNotCommand) {
     EXPECT_EQ(SetUnitMoveProgram(*unit, enemy->tileX, enemy->tileY, 5, 3000), 0u);
     EXPECT_EQ(unit->program->Kind(), kProgIdle);
     EXPECT_EQ(unit->preIdleProgram, nullptr);
+}
+
+// A line of enemy wall pieces across the map between a computer player's
+// soldier and its goal: the search stops short of the goal, a way through
+// the wall is found, and the pieces within 3 cells of the crossing are
+// marked as targets of their own, whom the soldier then takes up. Another
+// search finds a piece marked already and marks nothing more; a person's
+// soldier marks nothing.
+TEST_F(UnitAiTest, AnEnemyWallInTheWayOfAComputerPlayersUnitBecomesItsTarget) {
+    for (const bool computer : {false, true}) {
+        ResetUnitAiState();
+        if (computer)
+            StartComputerPlayer(1);
+        SetDiplomacy(1, 2, GetDiplomacy(1, 2) | kDiploEnemy);
+        SetDiplomacy(2, 1, GetDiplomacy(2, 1) | kDiploEnemy);
+        constexpr std::int16_t kWallX = 20;
+        constexpr std::int16_t kRow = 16;
+        std::vector<CWUnit*> pieces;
+        for (std::int16_t y = 0; y < kTestMapSize; ++y) {
+            CWUnit* piece = Make(kSoldierKind, kWallX, y, 2);
+            ASSERT_NE(piece, nullptr);
+            piece->ClearFlags(kAiObjUnit | kAiObjMilitary);
+            piece->SetFlags(kAiObjBuilding | kAiObjNotCivil);
+            GetMapCell(kWallX, y)->word |= kCellGroundTaken | 0x100000;
+            pieces.push_back(piece);
+        }
+        CWUnit* soldier = Armed(kWallX - 6, kRow, 1);
+        ASSERT_NE(soldier, nullptr);
+        TUnitMove* moves = nullptr;
+        std::uint16_t reached = 0;
+        EXPECT_EQ(soldier->FindUnitPath({kWallX + 6, kRow, kWallX + 6, kRow}, 0, moves, reached, 0), 1u);
+        FreeMoveList(moves);
+
+        std::vector<std::int16_t> marked;
+        for (CWUnit* piece : pieces)
+            if (IsMarkedBlockingWall(*piece))
+                marked.push_back(piece->tileY);
+        if (!computer) {
+            EXPECT_TRUE(marked.empty());
+        } else {
+            ASSERT_EQ(marked.size(), 7u);
+            const std::int16_t crossing = marked[3];
+            EXPECT_LE(std::abs(crossing - kRow), 1);
+            EXPECT_EQ(marked.front(), crossing - 3);
+            EXPECT_EQ(GetAiCategory(pieces[crossing]), 13);
+            EXPECT_EQ(GetAiCategory(pieces[crossing + 4]), 1);
+            // A piece marked already: another search marks no more.
+            pieces[crossing + 3]->holderHandle = 0;
+            EXPECT_EQ(soldier->FindUnitPath({kWallX + 6, kRow, kWallX + 6, kRow}, 0, moves, reached, 0), 1u);
+            FreeMoveList(moves);
+            EXPECT_FALSE(IsMarkedBlockingWall(*pieces[crossing + 3]));
+            // The soldier goes for a marked piece.
+            CWVisualObject* target = FindTargetForUnit(*TheAiManager()->GetAi(1), *soldier);
+            ASSERT_NE(target, nullptr);
+            EXPECT_TRUE(IsMarkedBlockingWall(*target));
+        }
+        DeleteAllObjects();
+        for (std::int16_t y = 0; y < kTestMapSize; ++y)
+            GetMapCell(kWallX, y)->word &= ~(kCellGroundTaken | 0x100000u);
+        GetKingdom(1)->aiFlags = 0;
+    }
 }
 
 } // namespace

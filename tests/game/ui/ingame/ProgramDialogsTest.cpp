@@ -3,8 +3,11 @@
 // main view's keys and the HUD reach them, F5 opens the diplomacy dialog
 // over the paused game and Escape closes it, and the shutdown takes them out
 // again.
+#include "compat/MessageBox.h"
 #include "compat/VirtualKeys.h"
+#include "game/objects/core/SessionServices.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
@@ -74,6 +77,58 @@ TEST_F(ProgramDialogsTest, TheProgramInstallsTheDialogsAndF5OpensDiplomacy) {
     EXPECT_TRUE(closed);
     EXPECT_FALSE(AreInGameDialogsInstalled());
     EXPECT_EQ(GetViewKeyHooks().openDiplomacy, nullptr);
+}
+
+// A program with a window: its own message boxes are the game's.
+int WindowedBox(HWND, const char*, const char*, UINT) {
+    return IDOK;
+}
+
+// A question asked while a game runs stands in the game's own message box
+// until the player answers it: the frame loop goes on under it (the box is
+// drawn and takes the keys) while the game waits, and Escape answers with the
+// second button.
+TEST_F(ProgramDialogsTest, TheGamesMessageBoxWaitsForTheAnswerWhileTheGameWaits) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    int answer = 0;
+    int passesUnder = 0;
+    bool boxShown = false;
+    std::uint32_t timeBefore = 0;
+    std::uint32_t timeUnder = 0;
+    bool asked = false;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+                      if (!GetGameView() || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      if (asked) {
+                          // A pass under the box.
+                          boxShown = boxShown || GetCurrentMsgBox() != nullptr;
+                          timeUnder = GetGameTime();
+                          if (++passesUnder == 5) {
+                              window->QueueKey(true, VK_ESCAPE);
+                              window->QueueKey(false, VK_ESCAPE);
+                          }
+                          return false;
+                      }
+                      if (answer)
+                          return true;
+                      asked = true;
+                      timeBefore = GetGameTime();
+                      SetMessageBoxBackend(WindowedBox);
+                      answer = SystemMessageBox("Leave the game?", "Question", MB_YESNO);
+                      SetMessageBoxBackend(nullptr);
+                      asked = false;
+                      return false;
+                  }),
+              0);
+    EXPECT_TRUE(boxShown);
+    EXPECT_GE(passesUnder, 5);
+    EXPECT_EQ(timeUnder, timeBefore);
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(GetCurrentMsgBox(), nullptr);
 }
 
 } // namespace

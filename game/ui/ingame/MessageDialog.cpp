@@ -1,0 +1,31 @@
+#include "compat/MessageBox.h"
+#include "compat/Timer.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
+#include "game/session/GameMain.h"
+#include "game/ui/ingame/InGameInterface.h"
+#include "game/ui/ingame/PopupSupport.h"
+
+int CGameInterface::ShowMessageDialog(const char* text, const char* caption, const char* const* buttons,
+                                      int count) {
+    const int second = count >= 2 ? 2 : 1;
+    const char* first = buttons && buttons[0] && *buttons[0] ? buttons[0] : "OK";
+    const char* other = count >= 2 && buttons && buttons[1] ? buttons[1] : nullptr;
+    CDesktop* desktop = FindGameDesktop();
+    if (IsHeadlessMessageBox() || !desktop) {
+        const int answer =
+            MessageBox(nullptr, text ? text : "", caption ? caption : "", count >= 2 ? MB_OKCANCEL : MB_OK);
+        return answer == IDOK || answer == IDYES ? 1 : second;
+    }
+    CMsgBox* box = new CMsgBox(desktop, text ? text : "", caption ? caption : "", first, other, nullptr);
+    DWORD last = GetTickCount();
+    while (GetCurrentMsgBox() == box && GetLastMsgBoxResult() == MSGBOX_NO_RESULT)
+        if (!RunModalFramePass(last))
+            break;
+    if (GetCurrentMsgBox() == box) {
+        // The program ends under the box: the last button (cancel, no) is
+        // the safe answer.
+        delete box;
+        return second;
+    }
+    return GetLastMsgBoxResult() == 2 ? second : 1;
+}
