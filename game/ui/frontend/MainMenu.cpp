@@ -1,13 +1,10 @@
 #include "game/ui/frontend/MainMenu.h"
 
 #include "compat/VirtualKeys.h"
-#include "engine/graphics/Image.h"
-#include "engine/graphics/ImageCache.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
+#include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
-#include "game/platform/windows/toolkit/SpriteSheet.h"
-#include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/Credits.h"
 #include "game/session/StartScreenServices.h"
 #include "game/session/StartScreens.h"
@@ -21,27 +18,18 @@
 
 namespace {
 
-const char kBackground[] = "IMAGES\\screens\\S_Main\\back.bmp";
-const char kButtons[] = "IMAGES\\screens\\S_Main\\btn.bmp";
-const char kSection[] = "mainscr";
-constexpr int kButtonWidth = 235;
-constexpr int kButtonHeight = 25;
-constexpr int kButtonLeft = 270;
-constexpr TColorRGB kNone = 0xFFFFFFFF;
+const TFrontMenuButton kMainButtons[kMainMenuButtonCount] = {
+    {"single", 277, kMainMenuSingleId, nullptr}, {"multi", 337, kMainMenuMultiId, nullptr},
+    {"pref", 397, kMainMenuPrefId, nullptr},     {"credits", 457, kMainMenuCreditsId, nullptr},
+    {"quit", 517, kMainMenuQuitId, nullptr},
+};
+const TFrontMenuLayout kLayout = {"IMAGES\\screens\\S_Main\\back.bmp",
+                                  "IMAGES\\screens\\S_Main\\btn.bmp",
+                                  "mainscr",
+                                  270,
+                                  kMainButtons,
+                                  kMainMenuButtonCount};
 constexpr TColorRGB kShadow = 0;
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-
-struct TMainButton {
-    const char* key;
-    int top;
-    DWORD id;
-};
-
-const TMainButton kMainButtons[kMainMenuButtonCount] = {
-    {"single", 277, kMainMenuSingleId},   {"multi", 337, kMainMenuMultiId}, {"pref", 397, kMainMenuPrefId},
-    {"credits", 457, kMainMenuCreditsId}, {"quit", 517, kMainMenuQuitId},
-};
 
 CMainMenu* g_mainMenu = nullptr;
 bool g_menuMusicStarted = false;
@@ -53,27 +41,12 @@ CWindow* OpenOptions(CDesktop*) {
 
 CWindow* OpenCredits(CDesktop* desktop) {
     // The credits put the main menu back themselves when they cannot start.
-    CWindow* credits = OpenCreditsScreen(desktop);
-    return credits ? credits : GetMainMenu();
+    return OpenCreditsScreen(desktop);
 }
 
 } // namespace
 
-CMainMenu::CMainMenu(CWindow* desktop) : CMenuScreen(desktop, nullptr, nullptr, nullptr, WS_VISIBLE) {
-    m_background = GetImage(kBackground, nullptr);
-    m_sheet = LoadButtonSheet(kButtons, kButtonWidth, kButtonHeight);
-    CentreOnScreen(*this, m_background, kScreenWidth, kScreenHeight);
-
-    CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    CFont* font = ui.GetInterfaceFont();
-    const TColorRGB colour = ui.GetDefaultTextColour();
-    for (int i = 0; i < kMainMenuButtonCount; ++i) {
-        const TMainButton& b = kMainButtons[i];
-        const TRect r = RectAt(m_rect, kButtonLeft, b.top, kButtonWidth, kButtonHeight);
-        m_buttons[i] = new CTextButton(this, &r, m_sheet, "NS", kSection, b.key, font, CAPTION_CENTRE, colour,
-                                       kNone, kNone, kNone, b.id, 0, WS_VISIBLE | WS_TRANSPARENT, kNone);
-    }
-
+CMainMenu::CMainMenu(CWindow* desktop) : CFrontMenu(desktop, kLayout) {
     // Music paused behind an earlier screen goes on.
     ResumeMidiMusic();
 
@@ -82,8 +55,6 @@ CMainMenu::CMainMenu(CWindow* desktop) : CMenuScreen(desktop, nullptr, nullptr, 
     std::snprintf(number, sizeof number, "%d.%02d", int(GetQuorMajorVersion()), int(GetQuorMinorVersion()));
     std::snprintf(m_version, sizeof m_version, "%s %s", label ? label : "", number);
 
-    if (CDesktop* top = GetDesktop())
-        top->SetFocus(this);
     Invalidate(nullptr, TRUE);
     if (!g_menuMusicStarted) {
         g_menuMusicStarted = true;
@@ -95,15 +66,6 @@ CMainMenu::CMainMenu(CWindow* desktop) : CMenuScreen(desktop, nullptr, nullptr, 
 CMainMenu::~CMainMenu() {
     if (g_mainMenu == this)
         g_mainMenu = nullptr;
-    // The buttons draw from the sheet: they go first.
-    while (CWindow* child = GetFirstChild())
-        delete child;
-    delete m_background;
-    FreeSpriteSheet(m_sheet, true);
-}
-
-CTextButton* CMainMenu::GetButton(int i) const {
-    return i >= 0 && i < kMainMenuButtonCount ? m_buttons[i] : nullptr;
 }
 
 int CMainMenu::VersionLeft() const {
@@ -112,8 +74,8 @@ int CMainMenu::VersionLeft() const {
     return m_rect.left + (m_rect.right - m_rect.left) - width - kMainMenuVersionInset;
 }
 
-void CMainMenu::Paint(CDC* dc, const TRect*) {
-    DrawPicture(dc, m_background, m_rect.left, m_rect.top);
+void CMainMenu::Paint(CDC* dc, const TRect* clip) {
+    CFrontMenu::Paint(dc, clip);
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     CFont* font = ui.GetInterfaceFont();
     const int x = VersionLeft();
@@ -128,20 +90,11 @@ LRESULT CMainMenu::OnMessage(tagWndMsg* msg) {
     return 1;
 }
 
-void CMainMenu::ReplaceBy(CWindow* (*opener)(CDesktop*)) {
-    CDesktop* desktop = GetDesktop();
-    Invalidate(nullptr, FALSE);
-    delete this;
-    // A screen that is not there yet leaves the player in the menu.
-    if (!opener(desktop) && !GetMainMenu())
-        OpenMainMenuScreen(desktop);
-}
-
 void CMainMenu::Command(DWORD id) {
     CStartScreenServices& start = GetStartScreenServices();
     switch (id) {
     case kMainMenuSingleId:
-        ReplaceBy(OpenSingleMenuScreen);
+        ReplaceBy(OpenSingleMenuScreen, OpenMainMenuScreen);
         return;
     case kMainMenuMultiId:
         Invalidate(nullptr, TRUE);
@@ -149,17 +102,17 @@ void CMainMenu::Command(DWORD id) {
             start.ShowErrorMessage("nonet", nullptr);
             return;
         }
-        ReplaceBy(OpenNetBrowseScreen);
+        ReplaceBy(OpenNetBrowseScreen, OpenMainMenuScreen);
         return;
     case kMainMenuPrefId:
-        ReplaceBy(OpenOptions);
+        ReplaceBy(OpenOptions, OpenMainMenuScreen);
         return;
     case kMainMenuCreditsId: {
         CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
         if (ui.IsKeyDown(VK_CONTROL) && ui.IsKeyDown(VK_MENU))
-            ReplaceBy(OpenImageToolScreen);
+            ReplaceBy(OpenImageToolScreen, OpenMainMenuScreen);
         else
-            ReplaceBy(OpenCredits);
+            ReplaceBy(OpenCredits, OpenMainMenuScreen);
         return;
     }
     case kMainMenuQuitId:

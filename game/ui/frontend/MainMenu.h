@@ -5,11 +5,7 @@
 // its screen in the menu's place.
 #pragma once
 
-#include "game/platform/windows/toolkit/MenuScreen.h"
-
-class CImage;
-class CTextButton;
-struct tagSpriteSheet;
+#include "game/ui/frontend/FrontMenu.h"
 
 // The buttons' command ids.
 constexpr DWORD kMainMenuSingleId = 4102;
@@ -24,7 +20,7 @@ constexpr int kMainMenuButtonCount = 5;
 constexpr int kMainMenuVersionInset = 29;
 constexpr int kMainMenuVersionTop = 580;
 
-class CMainMenu : public CMenuScreen {
+class CMainMenu : public CFrontMenu {
 public:
     explicit CMainMenu(CWindow* desktop);
     ~CMainMenu() override;
@@ -37,21 +33,13 @@ public:
     // A button's command, as its click sends it.
     void Command(DWORD id);
 
-    // Button i in the order single, multi, pref, credits, quit.
-    CTextButton* GetButton(int i) const;
+    // GetButton(i): i in the order single, multi, pref, credits, quit.
     const char* GetVersionText() const { return m_version; }
     // The left edge of the version line as painted (its width measured with
     // the menu font).
     int VersionLeft() const;
 
 private:
-    // Destroys the menu, then opens a screen on its desktop; the menu comes
-    // back when the screen cannot be made.
-    void ReplaceBy(CWindow* (*opener)(CDesktop*));
-
-    CImage* m_background = nullptr;
-    tagSpriteSheet* m_sheet = nullptr;
-    CTextButton* m_buttons[kMainMenuButtonCount] = {};
     char m_version[128] = {};
 };
 

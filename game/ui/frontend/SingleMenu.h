@@ -4,11 +4,7 @@
 // screen. Escape does what the back button does.
 #pragma once
 
-#include "game/platform/windows/toolkit/MenuScreen.h"
-
-class CImage;
-class CTextButton;
-struct tagSpriteSheet;
+#include "game/ui/frontend/FrontMenu.h"
 
 constexpr DWORD kSingleMenuRandomId = 4117;
 constexpr DWORD kSingleMenuCustomId = 4118;
@@ -21,12 +17,11 @@ constexpr int kSingleMenuButtonCount = 5;
 constexpr DWORD kSingleMenuWatchMessage = 41217001;
 constexpr DWORD kSingleMenuWatchMs = 250;
 
-class CSingleMenu : public CMenuScreen {
+class CSingleMenu : public CFrontMenu {
 public:
     explicit CSingleMenu(CWindow* desktop);
     ~CSingleMenu() override;
 
-    void Paint(CDC* dc, const TRect* clip) override;
     // The buttons' and the help button's commands; the timer.
     LRESULT OnMessage(tagWndMsg* msg) override;
     // Escape goes back to the main menu.
@@ -35,15 +30,9 @@ public:
     // A button's command, as its click sends it.
     void Command(DWORD id);
 
-    // Button i in the order campaign, custom, random, load, back.
-    CTextButton* GetButton(int i) const;
+    // GetButton(i): i in the order campaign, custom, random, load, back.
 
 private:
-    void ReplaceBy(CWindow* (*opener)(CDesktop*));
-
-    CImage* m_background = nullptr;
-    tagSpriteSheet* m_sheet = nullptr;
-    CTextButton* m_buttons[kSingleMenuButtonCount] = {};
     bool m_helpButton = false;
 };
 
