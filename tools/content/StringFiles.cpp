@@ -6,13 +6,14 @@
 
 void WriteConfigAndStrings(CContentTree& tree) {
     // Every data folder lies in the program folder itself: no further roots.
-    // The game's settings: set up once, windowed, every other key at its default.
+    // The game's settings: set up once, windowed, a start with the title
+    // picture over the main menu, every other key at its default.
     tree.WriteText(
         "quor.ini",
         "[ROOTS]\n"
         "[SETUP]\nDONESETUP=1\n"
         "[DEFAULTS]\n"
-        "LAYOUT=LAYOUT1024L\nHWCURSOR=0\nSCREENCHOICE=0\nWATERFPS=7\nRLEFIRST=1\n"
+        "LAYOUT=LAYOUT1024L\nHWCURSOR=0\nSCREENCHOICE=4\nWATERFPS=7\nRLEFIRST=1\n"
         "SPGAMETICK=50\nMPGAMETICK=200\nCOMMANDLINE=\nWEATHER=0\nUSERNAME=Player\n"
         "DAYNIGHT=1\nSCROLLSPEED=2\nDIFLOGFOLDER=1\n"
         "[VIDEO]\nDIRECTXDEVICE=-1\nBUFFER_IN_VIDEO_MEMORY=1\nDIRECTDRAW_DEVICESNUMBER=0\nFORCE16=0\n"

@@ -1,6 +1,8 @@
 #include "game/ui/frontend/FrontEnd.h"
 
+#include "game/session/StartScreens.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/ingame/GameScreen.h"
 
 #include <typeinfo>
 
@@ -14,22 +16,47 @@ bool AtDefault(const CStartScreenServices& services) {
     return typeid(services) == typeid(CStartScreenServices);
 }
 
+// A screen that cannot open yet leaves the player in the main menu rather
+// than on an empty screen.
+void OpenOrMainMenu(CWindow* opened, CDesktop* desktop) {
+    if (!opened)
+        OpenMainMenuScreen(desktop);
+}
+
 } // namespace
+
+void CFrontEndScreens::ShowGameScreen() {
+    if (CGameScreen* screen = GetGameScreen()) {
+        screen->ModifyStyle(WS_VISIBLE, 0, FALSE);
+        screen->Invalidate(nullptr, TRUE);
+    }
+}
 
 void CFrontEndScreens::OpenMainMenu(CDesktop* desktop) {
     OpenMainMenuScreen(desktop);
 }
 
 void CFrontEndScreens::OpenSinglePlayerMenu(CDesktop* desktop) {
-    OpenSingleMenuScreen(desktop);
+    OpenOrMainMenu(OpenSingleMenuScreen(desktop), desktop);
+}
+
+void CFrontEndScreens::OpenBrowseScreen(CDesktop* desktop) {
+    OpenOrMainMenu(OpenNetBrowseScreen(desktop), desktop);
 }
 
 void CFrontEndScreens::OpenMapList(CDesktop* desktop) {
-    OpenMapSelectionScreen(desktop);
+    OpenOrMainMenu(OpenMapSelectionScreen(desktop), desktop);
 }
 
 void CFrontEndScreens::ShowTitle(CDesktop* desktop, const char* picture, int ms) {
     OpenTitleScreen(desktop, picture, 0, ms);
+}
+
+void CFrontEndScreens::PlayMovie(CDesktop* desktop, const char* movie) {
+    (void)movie;
+    // The start marks each movie as played before it asks for it, so this
+    // ends in the main menu after the last one.
+    OpenStartScreen(desktop);
 }
 
 bool CFrontEndScreens::OpenCustomMapSetup(CDesktop* desktop, const char* mapFile) {

@@ -9,10 +9,15 @@
 
 class CFrontEndScreens : public CGameStartScreens {
 public:
+    // Shows the game screen, the backdrop of every front-end screen.
+    void ShowGameScreen() override;
     void OpenMainMenu(CDesktop* desktop) override;
     void OpenSinglePlayerMenu(CDesktop* desktop) override;
+    void OpenBrowseScreen(CDesktop* desktop) override;
     void OpenMapList(CDesktop* desktop) override;
     void ShowTitle(CDesktop* desktop, const char* picture, int ms) override;
+    // No movie can be shown yet: the start screen goes on as after the movie.
+    void PlayMovie(CDesktop* desktop, const char* movie) override;
     bool OpenCustomMapSetup(CDesktop* desktop, const char* mapFile) override;
 };
 

@@ -21,3 +21,7 @@ CWindow* OpenCampaignScreen(CDesktop* desktop);
 // when the map cannot be loaded.
 CWindow* OpenCustomMapSetupScreen(CDesktop* desktop, const char* mapFile);
 CWindow* OpenRandomMapSetupScreen(CDesktop* desktop);
+// The list of the games on the network, to join one or host a new one.
+CWindow* OpenNetBrowseScreen(CDesktop* desktop);
+// The developer's editor of the image definitions.
+CWindow* OpenImageToolScreen(CDesktop* desktop);

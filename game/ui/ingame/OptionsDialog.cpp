@@ -18,6 +18,7 @@
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/StartScreenServices.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
@@ -464,9 +465,14 @@ void COptionsDialog::Close() {
         std::snprintf(config.layout, sizeof config.layout, "%s", section.c_str());
     }
     const bool fromMenu = m_fromMenu;
+    CDesktop* desktop = GetDesktop();
     ModifyStyle(0, WS_VISIBLE, TRUE);
     delete this;
-    if (fromMenu && GetGameSessionState().gameExists)
+    // Without a game the dialog was opened from the main menu, which comes
+    // back.
+    if (!GetGameSessionState().gameExists)
+        GetStartScreenServices().OpenMainMenu(desktop);
+    else if (fromMenu)
         OpenGameMenu();
 }
 

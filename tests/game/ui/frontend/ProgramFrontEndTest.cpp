@@ -1,0 +1,92 @@
+// The real program from a normal start, headless on the starter content: the
+// title picture over the main menu, clicked away; the main menu's single
+// player button, the single-player menu's back button and the main menu's
+// quit button, which ends the program.
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/toolkit/TextButton.h"
+#include "game/session/GameMain.h"
+#include "game/session/StartScreens.h"
+#include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/SingleMenu.h"
+#include "game/ui/frontend/TitleScreen.h"
+#include "tests/support/ProgramRunTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+CMemoryWindow* Window() {
+    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+}
+
+void ClickAt(int x, int y) {
+    Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+    Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
+    Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+}
+
+void Click(const CTextButton* button) {
+    const TRect& r = button->Rect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+class ProgramFrontEndTest : public CProgramRunTest {
+protected:
+    void TearDown() override {
+        ResetMenuMusic();
+        CProgramRunTest::TearDown();
+    }
+};
+
+TEST_F(ProgramFrontEndTest, ANormalStartShowsTheTitleThenTheMenusAndQuitEndsTheProgram) {
+    ResetMenuMusic();
+    // What the player saw, in order.
+    std::vector<std::string> seen;
+    const auto see = [&](const char* what) {
+        if (seen.empty() || seen.back() != what)
+            seen.emplace_back(what);
+    };
+    bool waiting = false;
+    int passes = 0;
+    const int result = Run("", [&] {
+        ++passes;
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        CTitleScreen* title = GetTitleScreen();
+        CMainMenu* main = GetMainMenu();
+        CSingleMenu* single = GetSingleMenu();
+        if (title) {
+            see(main ? "title over the main menu" : "title alone");
+            if (!waiting) {
+                waiting = true;
+                ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+            }
+            return false;
+        }
+        if (single) {
+            see("single-player menu");
+            Click(single->GetButton(4));
+        } else if (main) {
+            const bool again = std::find(seen.begin(), seen.end(), "single-player menu") != seen.end();
+            see(again ? "main menu again" : "main menu");
+            Click(main->GetButton(again ? 4 : 0));
+        }
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"title over the main menu", "main menu", "single-player menu",
+                                              "main menu again"}));
+    // The program ended by the quit button, not by the passes running out.
+    EXPECT_LT(passes, 2999);
+    EXPECT_EQ(GetFrameLoopState().running, 0);
+    EXPECT_EQ(GetFrameLoopState().restart, 0);
+    EXPECT_TRUE(IsMenuMusicStarted());
+    EXPECT_EQ(GetMainMenu(), nullptr);
+    EXPECT_EQ(GetTitleScreen(), nullptr);
+}
+
+} // namespace
