@@ -172,19 +172,13 @@ CCampaignScreen::CCampaignScreen(CWindow* parent, const TRect* rect, DWORD style
     MakeControls();
     ListCampaigns();
     m_helpButton = AddHelpButton(this, true) != nullptr;
-    // Esc reaches the screen as a posted key.
-    CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    ui.GetModalKeyHandler(&m_savedHandler, &m_savedArgument);
-    ui.SetModalKeyHandler(this, nullptr);
+    // The keys come to the screen (Esc).
+    if (CDesktop* top = GetDesktop())
+        top->SetFocus(this);
     Invalidate(nullptr, TRUE);
 }
 
 CCampaignScreen::~CCampaignScreen() {
-    CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    CWindow* handler = nullptr;
-    ui.GetModalKeyHandler(&handler, nullptr);
-    if (handler == this)
-        ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     Invalidate(nullptr, TRUE);
     if (m_helpButton)
         RemoveHelpButton();
@@ -436,14 +430,13 @@ void CCampaignScreen::Paint(CDC* dc, const TRect*) {
         m_background->Draw(dc, m_rect.left, m_rect.top, 32000, 32000, 0, 0);
 }
 
+void CCampaignScreen::OnKey(DWORD code, WORD high, WORD) {
+    if (code == WMSG_KEYUP && high == VK_ESCAPE)
+        Back();
+}
+
 LRESULT CCampaignScreen::OnMessage(tagWndMsg* msg) {
     switch (msg->dwMessage) {
-    case WMSG_KEYUP:
-        if (msg->wParam == VK_ESCAPE) {
-            Back();
-            return 1;
-        }
-        return 0;
     case LCN_SELECTED: {
         const auto* row = reinterpret_cast<const tagListEntry*>(msg->lParam);
         if (m_campaignList->IndexOf(row) >= 0)

@@ -62,6 +62,8 @@ public:
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // Esc goes back to the single-player menu.
+    void OnKey(DWORD code, WORD high, WORD low) override;
 
     std::size_t GetCampaignCount() const { return m_campaigns.size(); }
     const tagCampaignEntry& GetCampaign(std::size_t i) const { return *m_campaigns[i]; }
@@ -111,7 +113,5 @@ private:
     std::unique_ptr<char[]> m_missionDescription;
     std::string m_campaignDescriptionText;
     std::string m_missionDescriptionText;
-    CWindow* m_savedHandler = nullptr;
-    void* m_savedArgument = nullptr;
     bool m_helpButton = false;
 };

@@ -2,7 +2,8 @@
 // content and campaign files of a temporary folder: rows and descriptions
 // from the description file, the open missions of MAPS\Maps.ini with their
 // map titles, a mission without its map, damaged files left out; the first
-// campaign and mission chosen at once; the difficulty; play, back and Esc.
+// campaign and mission chosen at once; the difficulty; play; back and Esc to
+// the single-player menu.
 #include "game/ui/frontend/CampaignScreen.h"
 
 #include "engine/files/Vfs.h"
@@ -14,6 +15,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/StartScreenServices.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/SingleMenu.h"
 #include "gamedata/ExportedFiles.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "tests/support/FakeToolkit.h"
@@ -296,21 +298,23 @@ TEST_F(CampaignScreenTest, DifficultyAndPlayStartTheChosenMission) {
     EXPECT_EQ(GetGameSessionState().savedExploreMap, 0u);
 }
 
-TEST_F(CampaignScreenTest, BackAndEscLeaveTheScreen) {
+TEST_F(CampaignScreenTest, BackAndEscReturnToTheSinglePlayerMenu) {
     CCampaignScreen* screen = Open();
     ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(m_screen->Desktop()->GetFocus(), screen);
     ClickCentre(screen->GetBackButton());
     EXPECT_EQ(Screen(), nullptr);
-    EXPECT_TRUE(m_starts.starts.empty());
+    ASSERT_NE(GetSingleMenu(), nullptr);
+    delete GetSingleMenu();
 
     screen = Open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(m_toolkit.DispatchKey(VK_ESCAPE));
+    m_screen->PressKey(VK_ESCAPE);
+    m_screen->Pump();
     EXPECT_EQ(Screen(), nullptr);
-    // The key handler the screen took is given back.
-    CWindow* handler = nullptr;
-    m_toolkit.GetModalKeyHandler(&handler, nullptr);
-    EXPECT_EQ(handler, nullptr);
+    ASSERT_NE(GetSingleMenu(), nullptr);
+    delete GetSingleMenu();
+    EXPECT_TRUE(m_starts.starts.empty());
 }
 
 } // namespace

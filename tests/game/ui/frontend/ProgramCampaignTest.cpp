@@ -1,6 +1,8 @@
-// The real program, headless on the starter content: the campaign screen on
-// its desktop lists the starter campaign with its first mission chosen, and
-// play by a click loads that mission as a campaign game, which runs.
+// The real program, headless on the starter content: from a normal start by
+// clicks alone (the title picture clicked away, the main menu's single-player
+// button, the single-player menu's campaign button) to the campaign screen,
+// which lists the starter campaign with its first mission chosen; play by a
+// click loads that mission as a campaign game, which runs.
 #include "compat/Timer.h"
 #include "game/net/NetSession.h"
 #include "game/platform/display/MemoryTerminal.h"
@@ -9,13 +11,15 @@
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/CampaignScreen.h"
-#include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/SingleMenu.h"
+#include "game/ui/frontend/TitleScreen.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +40,7 @@ template <class T> T* FindScreen() {
     return nullptr;
 }
 
-void Click(int x, int y) {
+void ClickAt(int x, int y) {
     Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
     Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
     Window()->QueueMouse(TEV_LBUTTONUP, x, y);
@@ -44,7 +48,7 @@ void Click(int x, int y) {
 
 void ClickCentre(CWindow* control) {
     const TRect& r = control->Rect();
-    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 class ProgramCampaignTest : public CProgramRunTest {
@@ -55,6 +59,7 @@ protected:
     }
     void TearDown() override {
         SetTestClock(false);
+        ResetMenuMusic();
         CProgramRunTest::TearDown();
     }
 
@@ -105,22 +110,37 @@ protected:
     int m_difficulty = -1;
 };
 
-TEST_F(ProgramCampaignTest, TheScreenOnTheProgramsDesktopStartsTheChosenMission) {
-    bool opened = false;
-    const int result = Run(
-        "",
-        [&] {
-            AdvanceTestClock(50000);
-            if (!Window() || !GetProgramState().desktop)
-                return false;
-            if (!opened) {
-                opened = true;
-                return OpenCampaignScreen(GetProgramState().desktop) == nullptr;
-            }
+TEST_F(ProgramCampaignTest, FromTheTitleThroughTheMenusToTheFirstMissionOfTheStarterCampaign) {
+    ResetMenuMusic();
+    std::vector<std::string> seen;
+    const auto see = [&](const char* what) {
+        if (seen.empty() || seen.back() != what)
+            seen.emplace_back(what);
+    };
+    const int result = Run("", [&] {
+        AdvanceTestClock(50000);
+        if (!Window() || Window()->GetQueuedInputCount() > 0)
+            return false;
+        if (m_played)
             return PlayAndWatch();
-        },
-        3000);
+        if (CTitleScreen* title = GetTitleScreen()) {
+            see("title");
+            ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+        } else if (CMainMenu* main = GetMainMenu()) {
+            see("main menu");
+            ClickCentre(main->GetButton(0));
+        } else if (CSingleMenu* single = GetSingleMenu()) {
+            see("single-player menu");
+            ClickCentre(single->GetButton(0));
+        } else if (FindScreen<CCampaignScreen>()) {
+            see("campaign screen");
+            return PlayAndWatch();
+        }
+        return false;
+    });
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"title", "main menu", "single-player menu", "campaign screen"}));
     ExpectTheFirstMissionRan();
 }
 
