@@ -4,7 +4,9 @@
 // of four players from the library's generator), "Eight Realms" (eight
 // players, 256 x 256, each with an army of forty soldiers) and "Two Isles"
 // (two players, 64 x 64, on two shores of a strait with a ship each), listed
-// in MAPS\maps.ini.
+// in MAPS\maps.ini. And the campaign "The First Realm" in CAMPAIGN\, three
+// missions on the first three layouts, of which the first is open from the
+// start.
 #include "tools/content/ClassCatalog.h"
 #include "engine/core/ByteOrder.h"
 #include "tools/content/ContentGenerator.h"
@@ -17,6 +19,7 @@
 #include "gamedata/defs/Strings.h"
 #include "engine/files/HashIni.h"
 #include "gamedata/ExportedFiles.h"
+#include "gamedata/mapfile/CampaignFile.h"
 #include "gamedata/mapfile/Diplomacy.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -28,7 +31,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -500,13 +506,14 @@ TError WriteSongList() {
     return err;
 }
 
-TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
-                const CMapLayout& map) {
-    tagMapHandle* h = CreateMapFile(tree.HostPath("MAPS\\" + name + ".wmp").c_str());
+// A map file at a host path, titled `title`.
+TError WriteMapAt(const std::string& path, const std::string& title, const std::string& description,
+                  const CMapLayout& map) {
+    tagMapHandle* h = CreateMapFile(path.c_str());
     if (!h)
         return ERR_FILE;
     h->mapSize = std::int16_t(map.Size());
-    std::strncpy(h->title, name.c_str(), sizeof h->title - 1);
+    std::strncpy(h->title, title.c_str(), sizeof h->title - 1);
     std::strncpy(h->author, "Starter content", sizeof h->author - 1);
     std::strncpy(h->terrainSet, "meadow", sizeof h->terrainSet - 1);
     h->playerCount = BYTE(map.starts.size());
@@ -545,6 +552,79 @@ TError WriteMap(const CContentTree& tree, const std::string& name, const std::st
     if (!err)
         err = FlushMapFile(h);
     CloseMapFile(h);
+    return err;
+}
+
+TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
+                const CMapLayout& map) {
+    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map);
+}
+
+// The campaign, written as the campaign editor writes one: the mission maps
+// as members MAPS\<key>.wmp, the mission list MAPS\Maps.ini (section "maps",
+// "yes" for a mission open from the start) and MAPS\campaign description.ini
+// (the title line, then the description, with its closing zero byte).
+TError WriteCampaign(const CContentTree& tree) {
+    struct TMission {
+        const char* key;
+        const char* title;
+        const char* description;
+        CMapLayout (*layout)();
+        bool open;
+    };
+    const TMission missions[] = {
+        {"lake", "The Lake Border",
+         "A rival realm has settled the far shore of the lake. Build up your camp and drive it out.",
+         TwoCamps, true},
+        {"fords", "The Four Fords", "Three realms hold the bridges over the two rivers. Win every ford.",
+         FourFords, false},
+        {"strait", "Across the Strait", "The last rival waits beyond the strait. Take ship and end the war.",
+         TwoIsles, false},
+    };
+    const std::string campaignPath = tree.HostPath("CAMPAIGN\\The First Realm.wcm");
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(campaignPath).parent_path(), ec);
+    // Each map is made beside the campaign first and then copied in whole.
+    std::vector<std::string> bytes;
+    for (const TMission& m : missions) {
+        const std::string staged = tree.HostPath(std::string("CAMPAIGN\\") + m.key + ".tmp");
+        TError err = WriteMapAt(staged, m.title, m.description, m.layout());
+        std::ifstream in(staged, std::ios::binary);
+        bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
+        std::filesystem::remove(staged, ec);
+        if (err)
+            return err;
+        if (bytes.back().empty())
+            return ERR_FILE;
+    }
+    _CampaignFile* campaign = CreateCampaignFile(campaignPath.c_str());
+    if (!campaign)
+        return ERR_FILE;
+    QuorEnableFirstLevelFileOperations(1);
+    TError err = nullptr;
+    CHashIni* ini = ZykvCreateIni();
+    if (!ini)
+        err = ERR_FILE;
+    for (std::size_t i = 0; !err && i < std::size(missions); ++i) {
+        const std::string member = std::string("MAPS\\") + missions[i].key + ".wmp";
+        err = ZykvWriteToFile(member.c_str(), bytes[i].data(), DWORD(bytes[i].size()));
+        if (!err)
+            err = ini->Add("maps", missions[i].key, missions[i].open ? "yes" : "no", nullptr, nullptr);
+    }
+    if (!err)
+        err = ini->Save("MAPS\\Maps.ini");
+    ZykvCloseIni(ini);
+    const std::string description =
+        "The First Realm\r\nA young realm by a lake must hold its border, then win the fords of the two "
+        "rivers and the strait beyond.";
+    if (!err)
+        err = ZykvWriteToFile("MAPS\\campaign description.ini", description.c_str(),
+                              DWORD(description.size() + 1));
+    QuorEnableFirstLevelFileOperations(0);
+    if (FlushCmpFile(campaign) != 1 && !err)
+        err = ERR_FILE;
+    CloseCampaignFile(campaign);
     return err;
 }
 
@@ -659,6 +739,8 @@ void WriteMaps(CContentTree& tree) {
             err = WriteMap(tree, names[3].first, names[3].second, EightRealms());
         if (!err)
             err = WriteMap(tree, names[4].first, names[4].second, TwoIsles());
+        if (!err)
+            err = WriteCampaign(tree);
     }
     QuorFreeTerrain();
     FreeData();
