@@ -43,8 +43,11 @@ protected:
         InitPlayerSetupTable();
         InitDemoState();
     }
-    int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000) {
-        SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
+    // `programFolder` is where the program finds its quor.ini and data (the
+    // starter content unless a test made a folder of its own).
+    int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000,
+            const std::string& programFolder = QUOR_STARTER_CONTENT_DIR) {
+        SetProgramDirectoryOverride(programFolder.c_str());
         TProgramEntry& entry = GetProgramState().entry;
         // The switch counts only as the last word of the line.
         entry.commandLine = commandLine + " -multiinst";

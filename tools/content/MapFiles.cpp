@@ -9,7 +9,9 @@
 // start.
 #include "tools/content/ClassCatalog.h"
 #include "engine/core/ByteOrder.h"
+#include "tools/content/ArtKit.h"
 #include "tools/content/ContentGenerator.h"
+#include "tools/content/ImageFiles.h"
 
 #include "engine/core/FatalError.h"
 #include "engine/files/DiskService.h"
@@ -506,9 +508,45 @@ TError WriteSongList() {
     return err;
 }
 
-// A map file at a host path, titled `title`.
+// The title picture of "Two Camps" that the map list shows: the two camps,
+// red and blue, on the shores of the lake between them, in a bevelled frame.
+CCanvas TwoCampsTitle() {
+    CCanvas c(240, 180);
+    c.FillRect(0, 0, 239, 59, Ink(RAMP_BLUE, 12));
+    FillMaterial(c, 0, 60, 239, 179, MAT_PARCHMENT, -2, false);
+    c.FillRect(0, 60, 239, 179, Ink(RAMP_GREEN, 7));
+    for (int x = 0; x < 240; x += 9)
+        c.FillRect(x, 60 + (x * 7) % 110, x + 1, 62 + (x * 7) % 110, Ink(RAMP_GREEN, 9));
+    c.ShadedEllipse(120, 118, 46, 30, RAMP_BLUE, 8);
+    const int camps[2][2] = {{42, RAMP_RED}, {198, RAMP_BLUE}};
+    for (const auto& camp : camps) {
+        const int cx = camp[0];
+        c.FillTriangle(cx - 22, 110, cx, 80, cx + 22, 110, Ink(camp[1], 9));
+        c.FillTriangle(cx - 6, 110, cx, 96, cx + 6, 110, Ink(camp[1], 3));
+        c.Line(cx, 80, cx, 68, Ink(RAMP_BROWN, 4), 2);
+        c.FillRect(cx + 1, 68, cx + 11, 74, Ink(camp[1], 11));
+    }
+    TextCentred(c, 120, 160, "TWO CAMPS", 2, Ink(RAMP_SAND, 13));
+    Bevel(c, 0, 0, 239, 179, 3, true, RAMP_BROWN);
+    return c;
+}
+
+// A picture of the map's own (under USER\ in the map file) and the header's
+// mark that the map shows it as its title picture.
+TError WriteTitlePicture(tagMapHandle* h, const CCanvas& picture) {
+    const std::vector<std::uint8_t> bytes = Bmp8(picture);
+    QuorEnableFirstLevelFileOperations(1);
+    const TError err = ZykvWriteToFile("USER\\maptitle.bmp", bytes.data(), DWORD(bytes.size()));
+    QuorEnableFirstLevelFileOperations(0);
+    if (!err)
+        h->option311 = 1;
+    return err;
+}
+
+// A map file at a host path, titled `title`, with its own title picture when
+// one is given.
 TError WriteMapAt(const std::string& path, const std::string& title, const std::string& description,
-                  const CMapLayout& map) {
+                  const CMapLayout& map, const CCanvas* titlePicture = nullptr) {
     tagMapHandle* h = CreateMapFile(path.c_str());
     if (!h)
         return ERR_FILE;
@@ -542,6 +580,8 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
         err = WriteScript(h);
     if (!err)
         err = WriteSongList();
+    if (!err && titlePicture)
+        err = WriteTitlePicture(h, *titlePicture);
     // The header fields the map editor owns, as it writes them: a map it
     // saves is a hand-made map (kind 2) with eight start locations.
     h->randomFlag = 0;
@@ -556,8 +596,8 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
 }
 
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
-                const CMapLayout& map) {
-    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map);
+                const CMapLayout& map, const CCanvas* titlePicture = nullptr) {
+    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, titlePicture);
 }
 
 // The campaign, written as the campaign editor writes one: the mission maps
@@ -731,7 +771,8 @@ void WriteMaps(CContentTree& tree) {
     if (!err && !MissingFiles().empty())
         tree.Fail("missing data file while writing the maps: " + MissingFiles().front());
     if (!err && tree.Ok()) {
-        if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps())))
+        const CCanvas title = TwoCampsTitle();
+        if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps(), &title)))
             err = WriteMap(tree, names[1].first, names[1].second, FourFords());
         if (!err)
             err = WriteRandomMap(tree, names[2].first);
