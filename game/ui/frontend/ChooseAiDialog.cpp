@@ -71,14 +71,15 @@ bool AddChoice(CItemList& list, const std::string& path, const char* title) {
 std::vector<std::string> ScriptFolders() {
     std::vector<std::string> folders;
     TFindRecord record;
-    TError error = VfsFindFirst(&record, (std::string(kAiScriptFolder) + "\\").c_str());
+    const TError first = VfsFindFirst(&record, (std::string(kAiScriptFolder) + "\\").c_str());
+    TError error = first;
     for (int guard = 0; !error && guard < 10000; ++guard) {
         if (record.pszName && (record.dwAttributes & FILEATTR_DIRECTORY) &&
             std::strcmp(record.pszName, ".") && std::strcmp(record.pszName, ".."))
             folders.emplace_back(record.pszName);
         error = VfsFindNext(&record);
     }
-    if (record.pService)
+    if (!first)
         VfsFindClose(&record);
     return folders;
 }
@@ -139,7 +140,8 @@ CChooseAiDialog::CChooseAiDialog(CWindow* owner, CWindow* parent, int row)
     auto* title = new CCaptionCtl(this, &titleRect, 0, 0x103);
     title->SetFont(ui.GetInterfaceFont(), TRUE);
     title->SetAlign(CAPTION_CENTRE, TRUE);
-    title->SetText(Text("title", ""), TRUE);
+    std::snprintf(m_title, sizeof m_title, "%s", Text("title", ""));
+    title->SetText(m_title, TRUE);
 
     const TRect listRect = RectIn(m_rect, 36, 64, 334, 305);
     m_list = new CListCtl(this, &listRect, kChooseAiListId, WS_VISIBLE | WS_TRANSPARENT);

@@ -81,6 +81,7 @@ private:
 
     CWindow* m_owner;
     int m_row;
+    char m_title[kAiChoiceFieldSize] = {}; // the caption shows it in place
     CItemList* m_choices = nullptr;
     CImage* m_background = nullptr;
     tagSpriteSheet* m_sheets[4] = {};

@@ -7,19 +7,18 @@
 
 #include "compat/VirtualKeys.h"
 #include "engine/core/ItemList.h"
-#include "engine/files/DiskService.h"
-#include "engine/files/Vfs.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/PlayerSetup.h"
 #include "tests/support/FakeToolkit.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/MountedProgramFolder.h"
 #include "tests/support/TestDesktop.h"
 #include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,25 +30,11 @@ using TChoices = std::vector<std::pair<std::string, std::string>>; // path, titl
 
 class ChooseAiDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tmp.MakeDir("Game/Data/AI");
-        SetProgramDirectoryOverride((tmp.Dir() + "Game").c_str());
-        ASSERT_EQ(InitRootTable(32), 0);
-        ASSERT_EQ(InitDiskService(), nullptr);
-        ASSERT_EQ(InitBuiltinRoots(), nullptr);
-        ASSERT_NE(MountPackFile(GetProgramDirectory(), MOUNT_PROGRAM, 0), 0u);
-    }
-    void TearDown() override {
-        screen.reset();
-        UnmountPackFile(0);
-        DoneBuiltinRoots();
-        DoneDiskService();
-        DoneRootTable();
-        SetProgramDirectoryOverride(nullptr);
-    }
+    void SetUp() override { program.MakeDir("Data/AI"); }
+    void TearDown() override { screen.reset(); }
 
     void Put(const std::string& relative, const std::string& text) {
-        tmp.Write("Game/Data/AI/" + relative, text);
+        program.Write("Data/AI/" + relative, text);
     }
 
     static TChoices Read(CItemList& list) {
@@ -97,7 +82,7 @@ protected:
         return nullptr;
     }
 
-    CTempFolder tmp;
+    CMountedProgramFolder program;
     CFakeToolkitInterface toolkit;
     CFakeToolkitSession session;
     std::unique_ptr<CTestDesktop> screen;
@@ -130,20 +115,21 @@ TEST_F(ChooseAiDialogTest, TheListTakesTheCatalogueThenEachFolderAndPassesOverBa
          {{"DATA\\AI\\random.ais", "Standard"},
           {"DATA\\AI\\a\\one.ais", "First"},
           {"DATA\\AI\\b\\two.ais", "Second"}}},
-        {"names that leave the folder are passed over; long ones are listed",
-         {{"ai.ini",
-           "[scripts]\nUp = ..\\..\\quor.ini\nDrive = C:\\x.ais\nRoot = \\x.ais\nLong = " + longName + "\n"}},
+        {"a long name is listed",
+         {{"ai.ini", "[scripts]\nLong = " + longName + "\n"}},
          {{"DATA\\AI\\" + longName, "Long"}}},
+        {"names that leave the folder are passed over",
+         {{"ai.ini",
+           "[scripts]\nUp = ..\\..\\quor.ini\nDrive = C:\\x.ais\nRoot = \\x.ais\nKept = kept.ais\n"}},
+         {{"DATA\\AI\\kept.ais", "Kept"}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CTempFolder folder;
-        SetProgramDirectoryOverride(folder.Path().string().c_str());
-        UnmountPackFile(0);
-        folder.MakeDir("Data/AI");
+        // The catalogue folder as the case has it.
+        std::filesystem::remove_all(program.Dir() + "Data/AI");
+        program.MakeDir("Data/AI");
         for (const auto& [path, text] : c.files)
-            folder.Write("Data/AI/" + path, text);
-        ASSERT_NE(MountPackFile(GetProgramDirectory(), MOUNT_PROGRAM, 0), 0u);
+            Put(path, text);
         TChoices expected = {{"", "The default"}};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(Build(), expected);
