@@ -232,6 +232,9 @@ RandomMapSetup::RandomMapSetup(CWindow* parent)
         CopyText(slot.name, kRandomSlotNameChars + 1, i == 0 ? m_playerName : GetHeroName(0));
     }
 
+    // The terrain sets the game has, found once.
+    if (QuorGetTerrainSetCnt() == 0)
+        QuorLoadTerrainSets();
     std::unique_ptr<CHashIni> ini;
     {
         TError error = nullptr;

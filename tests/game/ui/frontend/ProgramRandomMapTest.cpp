@@ -78,6 +78,8 @@ TEST_F(ProgramRandomMapTest, TheClicksOfTheSetupStartAGameWhoseComputerKingdomsG
     int computers = 0;
     std::uint8_t difficulty = 0;
     std::uint16_t mapSize = 0;
+    bool setupLeft = false;
+    int tries = 0;
     ASSERT_EQ(
         Run(
             "",
@@ -93,24 +95,35 @@ TEST_F(ProgramRandomMapTest, TheClicksOfTheSetupStartAGameWhoseComputerKingdomsG
                     step = opened ? 1 : 99;
                     return !opened;
                 case 1:
-                    // Three players: the person and two computers.
-                    Click(setup->GetDropDown(kRmPlayersId)->GetForwardArrow());
+                    // Three players, the person and two computers; each
+                    // click waits until the screen has taken it.
+                    if (setup->GetSettings().players != 3) {
+                        if (++tries % 25 == 1)
+                            Click(setup->GetDropDown(kRmPlayersId)->GetForwardArrow());
+                        return tries > 500;
+                    }
+                    tries = 0;
                     ++step;
                     return false;
                 case 2:
                     // Difficulty 1.
-                    Click(setup->GetDropDown(kRmDifficultyId)->GetForwardArrow());
+                    if (setup->GetSettings().difficulty != 1) {
+                        if (++tries % 25 == 1)
+                            Click(setup->GetDropDown(kRmDifficultyId)->GetForwardArrow());
+                        return tries > 500;
+                    }
+                    tries = 0;
                     ++step;
                     return false;
                 case 3:
-                    if (setup->GetSettings().players != 3 || setup->GetSettings().difficulty != 1)
-                        return ++wait > 200;
                     Click(setup->GetPlayButton());
                     ++step;
                     return false;
                 case 4:
-                    if (!GetGameSessionState().gameExists)
+                    if (!GetGameSessionState().gameExists) {
+                        setupLeft = setup != nullptr;
                         return ++wait > 2000;
+                    }
                     startTime = GetSessionGameTime();
                     difficulty = GetGameSessionState().difficulty;
                     mapSize = GetGameSessionState().mapSize;
@@ -136,6 +149,8 @@ TEST_F(ProgramRandomMapTest, TheClicksOfTheSetupStartAGameWhoseComputerKingdomsG
             60000),
         0);
     ASSERT_TRUE(opened);
+    EXPECT_FALSE(setupLeft);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
     ASSERT_EQ(step, 5);
     EXPECT_EQ(mapSize, 128);
     EXPECT_EQ(difficulty, 1);
