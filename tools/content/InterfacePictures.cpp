@@ -712,8 +712,11 @@ std::vector<TUiPicture> MakePictures() {
     // Setup screens: a board with the player rows and the map frame.
     for (const char* folder : {"S_SingleSetup\\", "S_SingleRnd\\"}) {
         const std::string f = S + folder;
-        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [] {
-            return ScreenBack(20, 20, 779, 579, {{40, 380, 720, 130}});
+        // The random setup's settings fill the lower part of its board.
+        const bool random = std::string(folder) == "S_SingleRnd\\";
+        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [random] {
+            return random ? ScreenBack(20, 20, 779, 579, {{40, 312, 730, 230}})
+                          : ScreenBack(20, 20, 779, 579, {{40, 380, 720, 130}});
         });
         AddOne(v, f + "row back.bmp", 660, 33, [] { return RowPicture(660, 33, MAT_WOOD); });
         AddOne(v, f + "frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });

@@ -20,12 +20,18 @@ std::string Items(const std::string& prefix, const std::vector<std::string>& tex
     return s;
 }
 
+// Replaces the first `from` in `text` by `to`.
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    if (const std::size_t at = text.find(from); at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
 // The items every setup screen offers.
 std::string SetupItems() {
     return Items("difflvl_", {"Easy", "Normal", "Hard"}) +
            Items("resurcs_", {"Low", "Medium", "High", "As the map says"}) +
            Items("vcond_", {"Conquest", "Last realm standing", "Time limit", "Score limit"}) +
-           Items("g_type_", {"Standard", "Deathmatch"}) +
+           Items("g_type_", {"Standard", "Deathmatch", "Free for all"}) +
            Items("m_size_", {"Tiny", "Very small", "Small", "Medium", "Large", "Very large", "Huge"}) +
            Items("m_type_", {"Continent", "Islands", "Lakes", "Highlands", "Coast", "Rivers"}) +
            Items("m_res_", {"Scarce", "Normal", "Plenty"}) +
@@ -69,7 +75,11 @@ std::string InterfaceStringSections() {
     s += "[singlescr]\ncampaign = Campaign\ncustom = Custom map\nrandom = Random map\nload = Load game\nback "
          "= Back\n";
     s += "[sp_setupmap]\n" + SetupCaptions() + SetupItems();
-    s += "[sp_setuprnd]\n" + SetupCaptions() + SetupItems();
+    // The random setup's boxes show the fog and the exploring that are on.
+    std::string random = SetupCaptions();
+    Replace(random, "t_fog = No fog of war", "t_fog = Fog of war");
+    Replace(random, "t_expolre = Map explored", "t_expolre = Explore the map");
+    s += "[sp_setuprnd]\n" + random + SetupItems();
     s +=
         "[sp_choosemap]\nt_custommap = Choose a map\nt_map = Maps\nt_description = Description\nplay = Play\n"
         "back = Back\n";
@@ -89,7 +99,8 @@ std::string InterfaceStringSections() {
         "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
         "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_games = Games found\nt_inform = About the game\n"
         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
-    s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n";
+    s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n"
+         "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
          Items("type_", {"Saved games", "Campaign games", "Recorded games"});
     s += "[save]\nt_save = Save the game\ndel = Delete\ncancel = Cancel\n";
@@ -145,7 +156,9 @@ std::string InterfaceStringSections() {
          "savedamaged = The saved game %s is damaged or of another version and cannot be loaded.\n"
          "gamesave = The game could not be saved to %s.\ndelfailed = The file %s could not be deleted.\n"
          "demonotfound = Demo file not found: %s\ndemoerror = Demo error\n"
-         "gamecreate = The game could not be created.\nbrowsefail = The network could not be searched.\n"
+         "gamecreate = The game could not be created.\nrndmap = The random map could not be made.\n"
+         "rndnoterrain = No terrain set is installed for a random map.\nbrowsefail = The network could not "
+         "be searched.\n"
          "gamefull = That game is full.\nincorrectver = That game runs another version.\n"
          "betaconnect = The lobby service cannot be reached.\nservercancel = The host has closed the game.\n"
          "serverkick = The host has sent you away.\nnomaps = No maps found\nnomap = The map is missing.\n"

@@ -4,7 +4,3 @@
 CWindow* OpenCustomMapSetupScreen(CDesktop*, const char*) {
     return nullptr;
 }
-
-CWindow* OpenRandomMapSetupScreen(CDesktop*) {
-    return nullptr;
-}
