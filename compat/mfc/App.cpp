@@ -186,6 +186,31 @@ const QIcon* LoadIcon(UINT id) {
     return it == Icons().end() ? nullptr : &it->second;
 }
 
+namespace {
+
+std::map<UINT, QImage>& Bitmaps() {
+    static std::map<UINT, QImage> bitmaps;
+    return bitmaps;
+}
+
+} // namespace
+
+void RegisterBitmap(UINT id, int width, int height, const std::vector<std::uint32_t>& argb) {
+    if (width <= 0 || height <= 0 ||
+        argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, argb[static_cast<std::size_t>(y) * width + x]);
+    Bitmaps()[id] = image;
+}
+
+const QImage* LoadBitmapResource(UINT id) {
+    const auto it = Bitmaps().find(id);
+    return it == Bitmaps().end() ? nullptr : &it->second;
+}
+
 HCURSOR CWinApp::LoadCursor(UINT id) const {
     return LoadCursorResource(id);
 }

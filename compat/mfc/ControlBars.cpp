@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -599,6 +601,37 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect) const {
 
 // ---- Tab control ----
 
+// ---- Image list ----
+
+CImageList::CImageList() : m_icons(std::make_unique<std::vector<QIcon>>()) {}
+
+CImageList::~CImageList() = default;
+
+BOOL CImageList::Create(UINT bitmapId, int cx, int, COLORREF mask) {
+    const QImage* strip = LoadBitmapResource(bitmapId);
+    if (strip == nullptr || cx <= 0 || strip->width() < cx || strip->height() <= 0)
+        return FALSE;
+    m_icons->clear();
+    const QRgb key = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+    for (int left = 0; left + cx <= strip->width(); left += cx) {
+        QImage picture = strip->copy(left, 0, cx, strip->height()).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFFu) == (key & 0xFFFFFFu))
+                    picture.setPixel(x, y, 0);
+        m_icons->push_back(QIcon(QPixmap::fromImage(picture)));
+    }
+    return TRUE;
+}
+
+int CImageList::GetImageCount() const {
+    return static_cast<int>(m_icons->size());
+}
+
+const QIcon* CImageList::GetIcon(int index) const {
+    return index >= 0 && index < GetImageCount() ? &(*m_icons)[static_cast<size_t>(index)] : nullptr;
+}
+
 BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (GetWidget() != nullptr || parent == nullptr || parent->GetWidget() == nullptr)
         return FALSE;
@@ -643,6 +676,22 @@ int CTabCtrl::InsertItem(int index, const char* text, LPARAM data) {
     const int at = tabs->insertTab(index, QString::fromUtf8(text != nullptr ? text : ""));
     m_data.insert(m_data.begin() + at, data);
     return at;
+}
+
+int CTabCtrl::InsertItem(int index, const char* text, int image, LPARAM data) {
+    const int at = InsertItem(index, text, data);
+    QTabBar* tabs = Tabs();
+    if (at >= 0 && tabs != nullptr && m_images != nullptr) {
+        if (const QIcon* icon = m_images->GetIcon(image))
+            tabs->setTabIcon(at, *icon);
+    }
+    return at;
+}
+
+CImageList* CTabCtrl::SetImageList(CImageList* images) {
+    CImageList* old = m_images;
+    m_images = images;
+    return old;
 }
 
 int CTabCtrl::GetItemCount() const {
