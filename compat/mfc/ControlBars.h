@@ -212,6 +212,9 @@ private:
 // the rest is the display area for the windows that the tabs choose.
 class CTabCtrl : public CWnd {
 public:
+    // The style bit of tabs that may take several rows.
+    static constexpr DWORD kTabsMultiLine = 0x0200;
+
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int InsertItem(int index, const char* text, LPARAM data = 0);
     // A tab with picture `image` of the control's image list (-1: none).
@@ -230,9 +233,11 @@ public:
 
 protected:
     void BindWidget(QWidget* widget) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     QTabBar* Tabs() const;
+    void PlaceStrip();
     std::vector<LPARAM> m_data;
     CImageList* m_images = nullptr;
 };

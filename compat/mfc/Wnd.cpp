@@ -699,6 +699,12 @@ BOOL CWnd::ShowWindow(int command) {
         m_widget->hide();
         break;
     case SW_SHOWMAXIMIZED:
+        // A desktop without a window manager does not maximise windows: the
+        // window takes its screen's room itself first.
+        if (m_widget->isWindow() && !m_widget->isVisible()) {
+            if (const QScreen* screen = m_widget->screen())
+                m_widget->setGeometry(screen->availableGeometry());
+        }
         m_widget->showMaximized();
         break;
     case SW_SHOWMINIMIZED:

@@ -146,9 +146,15 @@ TEST_F(MainFrameTest, MakesItsBarsPanesAndPalette) {
         EXPECT_FALSE(Palette().Entries(i).empty()) << "tab " << i;
     }
     EXPECT_EQ(Palette().GetCurSel(), 0);
-    // Each tab shows a picture of its own, its silver ground left out.
+    // The tab strip shows below the trees, as tall as its tabs, each with a
+    // picture of its own, its silver ground left out.
     const auto* tabBar = Palette().GetTabCtrl().GetWidget()->findChild<QTabBar*>();
     ASSERT_NE(tabBar, nullptr);
+    EXPECT_TRUE(tabBar->isVisible());
+    EXPECT_GE(tabBar->height(), tabBar->sizeHint().height());
+    EXPECT_GT(tabBar->sizeHint().height(), 0);
+    const QWidget* tree = Palette().GetTree(0)->GetWidget();
+    EXPECT_LE(tree->geometry().bottom(), tabBar->mapTo(tree->parentWidget(), QPoint(0, 0)).y());
     std::vector<QImage> pictures;
     for (int i = 0; i < 4; ++i) {
         ASSERT_FALSE(tabBar->tabIcon(i).isNull()) << "tab " << i;
