@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <unistd.h>
 
 namespace mfc {
@@ -170,20 +171,52 @@ void RegisterIcon(UINT id, const QIcon& icon) {
     Icons()[id] = icon;
 }
 
-void RegisterIcon(UINT id, int width, int height, const std::vector<std::uint32_t>& argb) {
+namespace {
+
+// A picture of width x height pixels of 0xAARRGGBB, rows from the top; a
+// null image when the pixel count does not match.
+QImage PictureOf(int width, int height, const std::vector<std::uint32_t>& argb) {
     if (width <= 0 || height <= 0 ||
         argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return;
+        return QImage();
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, argb[static_cast<std::size_t>(y) * width + x]);
-    Icons()[id] = QIcon(QPixmap::fromImage(image));
+    return image;
+}
+
+} // namespace
+
+void RegisterIcon(UINT id, int width, int height, const std::vector<std::uint32_t>& argb) {
+    const QImage image = PictureOf(width, height, argb);
+    if (!image.isNull())
+        Icons()[id] = QIcon(QPixmap::fromImage(image));
 }
 
 const QIcon* LoadIcon(UINT id) {
     const auto it = Icons().find(id);
     return it == Icons().end() ? nullptr : &it->second;
+}
+
+namespace {
+
+std::map<UINT, QImage>& Bitmaps() {
+    static std::map<UINT, QImage> bitmaps;
+    return bitmaps;
+}
+
+} // namespace
+
+void RegisterBitmap(UINT id, int width, int height, const std::vector<std::uint32_t>& argb) {
+    QImage image = PictureOf(width, height, argb);
+    if (!image.isNull())
+        Bitmaps()[id] = std::move(image);
+}
+
+const QImage* LoadBitmapResource(UINT id) {
+    const auto it = Bitmaps().find(id);
+    return it == Bitmaps().end() ? nullptr : &it->second;
 }
 
 HCURSOR CWinApp::LoadCursor(UINT id) const {
@@ -197,14 +230,9 @@ HCURSOR LoadCursorResource(UINT id) {
 
 void RegisterCursor(UINT id, int width, int height, const std::vector<std::uint32_t>& argb, int hotX,
                     int hotY) {
-    if (width <= 0 || height <= 0 ||
-        argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return;
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, argb[static_cast<std::size_t>(y) * width + x]);
-    Cursors()[id] = QCursor(QPixmap::fromImage(image), hotX, hotY);
+    const QImage image = PictureOf(width, height, argb);
+    if (!image.isNull())
+        Cursors()[id] = QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
 // ---- Command items ----

@@ -13,6 +13,7 @@
 
 class QAction;
 class QIcon;
+class QImage;
 class QLocalServer;
 class QLockFile;
 class QMainWindow;
@@ -101,6 +102,12 @@ void RegisterCursor(UINT id, int width, int height, const std::vector<std::uint3
                     int hotY);
 // The icon of a resource id, null when none was registered.
 const QIcon* LoadIcon(UINT id);
+// Bitmaps drawn by the program (strips of small pictures for image lists):
+// width x height pixels of 0xAARRGGBB, rows from the top; a pixel count that
+// does not match registers nothing.
+void RegisterBitmap(UINT id, int width, int height, const std::vector<std::uint32_t>& argb);
+// The bitmap of a resource id, null when none was registered.
+const QImage* LoadBitmapResource(UINT id);
 
 // The state of one command item (a menu or tool-bar action).
 class CActionCmdUI : public CCmdUI {

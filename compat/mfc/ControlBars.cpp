@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -16,7 +18,6 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -599,26 +600,64 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect) const {
 
 // ---- Tab control ----
 
+// ---- Image list ----
+
+CImageList::CImageList() : m_icons(std::make_unique<std::vector<QIcon>>()) {}
+
+CImageList::~CImageList() = default;
+
+BOOL CImageList::Create(UINT bitmapId, int cx, int, COLORREF mask) {
+    const QImage* strip = LoadBitmapResource(bitmapId);
+    if (strip == nullptr || cx <= 0 || strip->width() < cx || strip->height() <= 0)
+        return FALSE;
+    m_icons->clear();
+    const QRgb key = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+    for (int left = 0; left + cx <= strip->width(); left += cx) {
+        QImage picture = strip->copy(left, 0, cx, strip->height()).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFFu) == (key & 0xFFFFFFu))
+                    picture.setPixel(x, y, 0);
+        m_icons->push_back(QIcon(QPixmap::fromImage(picture)));
+    }
+    return TRUE;
+}
+
+int CImageList::GetImageCount() const {
+    return static_cast<int>(m_icons->size());
+}
+
+const QIcon* CImageList::GetIcon(int index) const {
+    return index >= 0 && index < GetImageCount() ? &(*m_icons)[static_cast<size_t>(index)] : nullptr;
+}
+
 BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     if (GetWidget() != nullptr || parent == nullptr || parent->GetWidget() == nullptr)
         return FALSE;
     // The tabs along the lower edge; the room above is the display area,
     // which the windows the tabs choose cover.
     auto* box = new QWidget(parent->GetWidget());
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
     auto* tabs = new QTabBar(box);
     tabs->setObjectName(QStringLiteral("Tabs"));
     tabs->setShape(QTabBar::RoundedSouth);
     tabs->setExpanding(false);
     tabs->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(tabs);
+    // Tabs that may take several rows share one strip: their texts are
+    // shortened so that more of them stay in sight (the rest scroll).
+    if (style & kTabsMultiLine)
+        tabs->setElideMode(Qt::ElideRight);
     box->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     box->setVisible((style & WS_VISIBLE) != 0);
     m_nativePaint = true;
     AttachControl(box, parent, id);
+    PlaceStrip();
     return TRUE;
+}
+
+LRESULT CTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE)
+        PlaceStrip();
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 QTabBar* CTabCtrl::Tabs() const {
@@ -641,8 +680,39 @@ int CTabCtrl::InsertItem(int index, const char* text, LPARAM data) {
     CQuiet quiet(this);
     index = std::clamp(index, 0, tabs->count());
     const int at = tabs->insertTab(index, QString::fromUtf8(text != nullptr ? text : ""));
+    tabs->setTabToolTip(at, tabs->tabText(at));
     m_data.insert(m_data.begin() + at, data);
+    PlaceStrip();
     return at;
+}
+
+int CTabCtrl::InsertItem(int index, const char* text, int image, LPARAM data) {
+    const int at = InsertItem(index, text, data);
+    QTabBar* tabs = Tabs();
+    if (at >= 0 && tabs != nullptr && m_images != nullptr) {
+        if (const QIcon* icon = m_images->GetIcon(image)) {
+            tabs->setTabIcon(at, *icon);
+            PlaceStrip();
+        }
+    }
+    return at;
+}
+
+void CTabCtrl::PlaceStrip() {
+    // The strip lies along the lower edge, as tall as its tabs need (also
+    // for tabs added while the control is hidden), across the whole width.
+    QTabBar* tabs = Tabs();
+    if (tabs == nullptr)
+        return;
+    const QWidget* box = GetWidget();
+    const int height = std::min(tabs->sizeHint().height(), box->height());
+    tabs->setGeometry(0, box->height() - height, box->width(), height);
+}
+
+CImageList* CTabCtrl::SetImageList(CImageList* images) {
+    CImageList* old = m_images;
+    m_images = images;
+    return old;
 }
 
 int CTabCtrl::GetItemCount() const {

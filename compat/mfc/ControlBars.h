@@ -8,10 +8,12 @@
 
 #include "compat/mfc/App.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class QDockWidget;
+class QIcon;
 class QLabel;
 class QStatusBar;
 class QTabBar;
@@ -183,13 +185,43 @@ private:
     POINT m_press{-1, -1};
 };
 
+// A list of small pictures of one size, cut from a bitmap strip of the
+// program's resources; the mask colour is left transparent.
+class CImageList {
+public:
+    CImageList();
+    ~CImageList();
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+
+    // Cuts bitmap `bitmapId` into pictures `cx` pixels wide (as high as the
+    // bitmap); FALSE when the bitmap is unknown or narrower than one
+    // picture. `grow` is how many more pictures the list makes room for at
+    // a time (kept for the callers; the list grows as needed).
+    BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+    int GetImageCount() const;
+    // The picture at `index`, null outside the list.
+    const QIcon* GetIcon(int index) const;
+
+private:
+    std::unique_ptr<std::vector<QIcon>> m_icons;
+};
+
 // A row of tabs; a change by the user notifies the parent with
 // TCN_SELCHANGE. The tabs sit at the lower edge of the control's rectangle;
 // the rest is the display area for the windows that the tabs choose.
 class CTabCtrl : public CWnd {
 public:
+    // The style bit of tabs that may take several rows.
+    static constexpr DWORD kTabsMultiLine = 0x0200;
+
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int InsertItem(int index, const char* text, LPARAM data = 0);
+    // A tab with picture `image` of the control's image list (-1: none).
+    int InsertItem(int index, const char* text, int image, LPARAM data);
+    // The list the tabs take their pictures from (not owned); the old one.
+    CImageList* SetImageList(CImageList* images);
+    CImageList* GetImageList() const { return m_images; }
     int GetItemCount() const;
     LPARAM GetItemData(int index) const;
     int GetCurSel() const;
@@ -201,10 +233,13 @@ public:
 
 protected:
     void BindWidget(QWidget* widget) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     QTabBar* Tabs() const;
+    void PlaceStrip();
     std::vector<LPARAM> m_data;
+    CImageList* m_images = nullptr;
 };
 
 } // namespace mfc

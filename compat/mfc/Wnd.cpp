@@ -566,13 +566,17 @@ bool CWnd::DispatchEvent(QObject* watched, void* rawEvent) {
 
 namespace {
 
-// The frame around a top-level widget, known once its native window exists
+// The frame around a top-level widget, known once its platform window exists
 // (made here when needed, so that sizes set before the window is shown
-// already count the frame).
+// already count the frame). The window is made without asking for its id:
+// that would mark the widget native for good, and a floating bar that docks
+// again would then stay a native child window, with its siblings made native
+// beside it, painted through two backing stores at once.
 QMargins FrameMargins(QWidget* widget) {
     if (widget == nullptr || !widget->isWindow())
         return QMargins();
-    widget->winId();
+    if (!widget->testAttribute(Qt::WA_WState_Created))
+        widget->createWinId();
     return widget->windowHandle() != nullptr ? widget->windowHandle()->frameMargins() : QMargins();
 }
 
@@ -695,6 +699,12 @@ BOOL CWnd::ShowWindow(int command) {
         m_widget->hide();
         break;
     case SW_SHOWMAXIMIZED:
+        // A desktop without a window manager does not maximise windows: the
+        // window takes its screen's room itself first.
+        if (m_widget->isWindow() && !m_widget->isVisible()) {
+            if (const QScreen* screen = m_widget->screen())
+                m_widget->setGeometry(screen->availableGeometry());
+        }
         m_widget->showMaximized();
         break;
     case SW_SHOWMINIMIZED:

@@ -129,6 +129,9 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
         OnUpdateEntry(
             id, [this](mfc::CCmdUI* ui) { ui->Enable(Doc() != nullptr && Doc()->GetGameMap() != nullptr); });
     OnCommandEntry(mfc::ID_APP_EXIT, [this] { PostMessage(mfc::WM_CLOSE); });
+    // The status bar's player and cursor panes are always enabled.
+    for (const UINT id : {ID_PANE_PLAYER, ID_PANE_CURSOR})
+        OnUpdateEntry(id, [](mfc::CCmdUI* ui) { ui->Enable(TRUE); });
     OnMessageEntry(WM_STATUS_PANE, [this](WPARAM pane, LPARAM value) { return OnStatusPane(pane, value); });
     OnMessageEntry(mfc::WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {
         OnActivateApp(active != 0);

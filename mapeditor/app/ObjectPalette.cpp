@@ -7,6 +7,7 @@
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/model/Items.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
 #include "mapeditor/tools/EditState.h"
 #include "mapeditor/tools/QuorTool.h"
 
@@ -137,6 +138,8 @@ LRESULT CObjectPaletteBar::OnCreate() {
     const mfc::RECT none{0, 0, 0, 0};
     if (!m_tabs.Create(0x50008202, none, this, kTabControlId))
         return -1;
+    if (m_images.Create(IDB_PALETTE_TABS, 16, 1, mfc::RGB(192, 192, 192)))
+        m_tabs.SetImageList(&m_images);
     struct TTab {
         UINT text;
         int group;
@@ -151,7 +154,7 @@ LRESULT CObjectPaletteBar::OnCreate() {
         if (!tree->Create(0x40800035, none, this, kFirstTreeId + static_cast<UINT>(i)))
             break;
         m_trees[static_cast<size_t>(i)] = std::move(tree);
-        m_tabs.InsertItem(i, EditorString(kTabs[i].text).c_str(), kTabs[i].group);
+        m_tabs.InsertItem(i, EditorString(kTabs[i].text).c_str(), i, kTabs[i].group);
         m_madeTabs = i + 1;
     }
     if (m_madeTabs == kTabCount) {

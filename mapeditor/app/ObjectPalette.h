@@ -71,6 +71,8 @@ private:
                              std::unique_ptr<CObjectPaletteEntry> entry);
     void FillTree(int index);
 
+    // The tabs' pictures, one per tab in tab order.
+    mfc::CImageList m_images;
     mfc::CTabCtrl m_tabs;
     std::array<std::unique_ptr<CPaletteTreeCtrl>, kTabCount> m_trees;
     // Lists in tab order: first tab, buildings, units, items.

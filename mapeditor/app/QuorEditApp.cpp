@@ -21,6 +21,7 @@
 #include "mapeditor/app/MapSizeTable.h"
 #include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/dialogs/NewMapDlg.h"
+#include "mapeditor/model/Items.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -408,6 +409,7 @@ BOOL CQuorEditApp::InitInstance() {
         return FALSE;
     }
     BuildDefinitionLists();
+    LoadDefaultFishAmount();
     LoadPlayerColours();
     LoadSettings();
     m_toolIds = BuildToolIdList();

@@ -435,6 +435,10 @@ void SetEditorStringSource(TEditorStringSource source) {
     g_stringSource = source;
 }
 
+TEditorStringSource GetEditorStringSource() {
+    return g_stringSource;
+}
+
 std::string GetPlayerName(unsigned char code, const CObjectDocument* doc) {
     if (code >= 1 && code <= 8)
         return doc ? doc->GetPlayerRecordName(code) : std::string();

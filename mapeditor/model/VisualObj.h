@@ -256,6 +256,7 @@ bool DrawsAfter(const CVisualObj& a, const CVisualObj& b);
 // application installs a source; without one these texts are used.
 using TEditorStringSource = std::string (*)(unsigned id);
 void SetEditorStringSource(TEditorStringSource source);
+TEditorStringSource GetEditorStringSource();
 // 1 to 8: the document's player record name; 9 and 10 strings 10095 and
 // 10096; any other code empty.
 std::string GetPlayerName(unsigned char code, const CObjectDocument* doc);

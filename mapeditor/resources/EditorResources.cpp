@@ -4,6 +4,7 @@
 #include "compat/mfc/ResourceBundle.h"
 #include "gamedata/ExportedFiles.h"
 #include "gamedata/Startup.h"
+#include "mapeditor/resources/MapEditorResourceIds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +156,48 @@ void RegisterRelationIcons() {
     mfc::RegisterIcon(304, size, size, units.pixels);
 }
 
+// The object palette's tab pictures, 16 x 16 each, side by side on silver
+// (the list's transparent colour): terrain (grass, sand and water), a
+// building (a house under a red roof), a unit (a figure) and an item (a
+// chest with a gold lock).
+void RegisterPaletteTabs() {
+    constexpr int kSide = 16;
+    constexpr int kTabs = 4;
+    std::vector<std::uint32_t> strip(static_cast<std::size_t>(kSide * kTabs * kSide), Rgb(192, 192, 192));
+    auto fill = [&strip](int tab, int x, int y, int w, int h, std::uint32_t colour) {
+        for (int row = y; row < y + h; ++row)
+            for (int column = x; column < x + w; ++column)
+                if (row >= 0 && row < kSide && column >= 0 && column < kSide)
+                    strip[static_cast<std::size_t>(row) * kSide * kTabs + tab * kSide + column] = colour;
+    };
+    // Terrain: grass above, sand below a ragged line, a pool of water.
+    fill(0, 1, 1, 14, 14, Rgb(70, 140, 52));
+    for (int x = 1; x < 15; ++x)
+        fill(0, x, 9 + (x % 3 == 0 ? 1 : 0), 1, 6 - (x % 3 == 0 ? 1 : 0), Rgb(208, 188, 120));
+    fill(0, 3, 3, 6, 3, Rgb(52, 110, 168));
+    fill(0, 4, 2, 4, 5, Rgb(52, 110, 168));
+    // Building: walls, a roof in steps, a door.
+    fill(1, 3, 8, 10, 7, Rgb(220, 200, 160));
+    for (int i = 0; i < 6; ++i)
+        fill(1, 2 + i, 7 - i, 12 - 2 * i, 1, Rgb(180, 40, 32));
+    fill(1, 7, 11, 3, 4, Rgb(96, 64, 32));
+    fill(1, 3, 14, 10, 1, Rgb(64, 48, 32));
+    // Unit: head, body, arms and legs.
+    fill(2, 6, 1, 4, 4, Rgb(230, 190, 150));
+    fill(2, 5, 5, 6, 6, Rgb(50, 70, 170));
+    fill(2, 3, 6, 2, 4, Rgb(50, 70, 170));
+    fill(2, 11, 6, 2, 4, Rgb(50, 70, 170));
+    fill(2, 5, 11, 2, 4, Rgb(60, 40, 20));
+    fill(2, 9, 11, 2, 4, Rgb(60, 40, 20));
+    // Item: a chest with a lid, a band and a lock.
+    fill(3, 2, 5, 12, 9, Rgb(140, 90, 40));
+    fill(3, 2, 5, 12, 3, Rgb(110, 70, 30));
+    fill(3, 2, 8, 12, 1, Rgb(220, 180, 40));
+    fill(3, 7, 7, 2, 3, Rgb(240, 210, 60));
+    fill(3, 2, 13, 12, 1, Rgb(64, 40, 16));
+    mfc::RegisterBitmap(IDB_PALETTE_TABS, kSide * kTabs, kSide, strip);
+}
+
 void RegisterSelectCursors() {
     const int size = TIconPicture::kSize;
     mfc::RegisterCursor(326, size, size, CopyCursor().pixels, 0, 0);
@@ -177,6 +220,7 @@ bool LoadEditorResources(const std::string& programFolder, std::string& error) {
     mfc::RegisterIcon(102, TIconPicture::kSize, TIconPicture::kSize, CampaignEditorIcon().pixels);
     RegisterSelectCursors();
     RegisterRelationIcons();
+    RegisterPaletteTabs();
     return true;
 }
 

@@ -56,6 +56,9 @@ constexpr UINT IDS_SAVE_TITLE = 61444;
 // bars' control ids and their titles.
 constexpr UINT IDR_KINGDOM_BAR = 319;
 constexpr UINT IDR_BRUSH_BAR = 132;
+// The object palette's tab pictures: a strip of 16 x 16 pictures in tab
+// order, its silver pixels transparent.
+constexpr UINT IDB_PALETTE_TABS = 146;
 constexpr UINT ID_KINGDOM_BAR = 59424;
 constexpr UINT ID_BRUSH_BAR = 59425;
 constexpr UINT ID_PALETTE_BAR = 59426;

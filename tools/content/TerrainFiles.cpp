@@ -34,9 +34,22 @@ TContentRGB Texel(int kind, int x, int y, int variant) {
 // that show the larger kind in each frame of a transition bitmap.
 const int kFrameCorners[16] = {7, 11, 3, 13, 5, 9, 1, 14, 6, 10, 2, 12, 4, 8, 15, 15};
 
+// A texel in the 5-5-5 format of the terrain pictures. Pure magenta and pure
+// green are the key colours that the terrain drawing replaces by the textures
+// of the two kinds; a texel never takes either.
+std::uint16_t Pixel555(TContentRGB c) {
+    std::uint16_t p = std::uint16_t(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
+    if (p == 0x7C1F || p == 0x03E0)
+        p ^= 1;
+    return p;
+}
+
+// The plain texture of a kind (a == b: four frames) or the transition sheet
+// between two kinds (sixteen corner patterns), in 16-bit pixels like every
+// picture that the terrain drawing blends.
 std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
     const int frames = a == b ? 4 : 16;
-    std::vector<TContentRGB> px(std::size_t(32) * 32 * frames);
+    std::vector<std::uint16_t> px(std::size_t(32) * 32 * frames);
     for (int f = 0; f < frames; ++f) {
         const int corners = a == b ? 15 : kFrameCorners[f];
         const int ul = (corners >> 3) & 1, ur = (corners >> 2) & 1, lr = (corners >> 1) & 1, ll = corners & 1;
@@ -48,11 +61,11 @@ std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
                 const int w = top * (31 - y) + bottom * y; // 0 .. 961
                 const int edge = 480 + (Noise(x, y + f * 32, a * 10 + b) % 160) - 80;
                 const int kind = w > edge ? b : a;
-                px[std::size_t(f * 32 + y) * 32 + x] = Texel(kind, x, y, a == b ? f : 0);
+                px[std::size_t(f * 32 + y) * 32 + x] = Pixel555(Texel(kind, x, y, a == b ? f : 0));
             }
         }
     }
-    return Bmp24(32, 32 * frames, px);
+    return Bmp16(32, 32 * frames, px);
 }
 
 std::vector<std::uint8_t> TreeStrip(bool shadows) {

@@ -23,6 +23,8 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QTreeWidget>
@@ -144,6 +146,24 @@ TEST_F(MainFrameTest, MakesItsBarsPanesAndPalette) {
         EXPECT_FALSE(Palette().Entries(i).empty()) << "tab " << i;
     }
     EXPECT_EQ(Palette().GetCurSel(), 0);
+    // The tab strip shows below the trees, as tall as its tabs, each with a
+    // picture of its own, its silver ground left out.
+    const auto* tabBar = Palette().GetTabCtrl().GetWidget()->findChild<QTabBar*>();
+    ASSERT_NE(tabBar, nullptr);
+    EXPECT_TRUE(tabBar->isVisible());
+    EXPECT_GE(tabBar->height(), tabBar->sizeHint().height());
+    EXPECT_GT(tabBar->sizeHint().height(), 0);
+    const QWidget* tree = Palette().GetTree(0)->GetWidget();
+    EXPECT_LE(tree->geometry().bottom(), tabBar->mapTo(tree->parentWidget(), QPoint(0, 0)).y());
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(tabBar->tabIcon(i).isNull()) << "tab " << i;
+        pictures.push_back(
+            tabBar->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(qAlpha(pictures.back().pixel(0, 0)), 0) << "tab " << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(pictures[static_cast<size_t>(j)], pictures.back()) << "tabs " << j << " and " << i;
+    }
     // The palette's close button and the view menu hide it; the menu shows
     // it again, as it does the tool bar and the status bar.
     struct TToggle {
@@ -529,11 +549,11 @@ TEST_F(MainFrameTest, KeepsTheBarLayoutAndSizesInTheSettings) {
 }
 
 // A palette left floating where no screen shows it comes back where the
-// user sees it. Off for now: the closed frames' windows wait for an event
-// loop that the tests never run, and deleting them all at the test
-// program's end, a floating palette beside the minimap, crashes the
-// offscreen platform.
-TEST_F(MainFrameTest, DISABLED_AFloatingPaletteOffScreenComesBack) {
+// user sees it, and no window of the frame turns into a platform window of
+// its own on the way (a floating bar that docks again stays part of the
+// frame's picture), so that the windows all end cleanly, the minimap beside
+// them.
+TEST_F(MainFrameTest, AFloatingPaletteOffScreenComesBack) {
     Start();
     auto* floating = qobject_cast<QDockWidget*>(Palette().GetBarWidget());
     floating->setFloating(true);
@@ -549,6 +569,12 @@ TEST_F(MainFrameTest, DISABLED_AFloatingPaletteOffScreenComesBack) {
     } else {
         EXPECT_EQ(Palette().GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
     }
+    ASSERT_NE(frame->GetMiniMap(), nullptr);
+    frame->ShowMiniMap();
+    AfxPumpPendingMessages();
+    for (const QWidget* child : frame->GetMainWindow()->findChildren<QWidget*>())
+        EXPECT_TRUE(child->isWindow() || !child->testAttribute(Qt::WA_NativeWindow))
+            << child->metaObject()->className();
 }
 
 } // namespace

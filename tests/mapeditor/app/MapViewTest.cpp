@@ -2,6 +2,7 @@
 // presses, drags and keys on the view's window select, move, copy and delete
 // placed objects (overlapping ones included), set start locations, change
 // players and frames, and scroll; update hints name the right rectangles.
+#include "QuorTestPaths.h"
 #include "compat/mfc/ProgramMain.h"
 #include "compat/mfc/Providers.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -585,6 +587,55 @@ TEST_F(MapView, PaintsTheMapAndItsObjectsIntoTheWindow) {
         for (int x = std::max(box.left - 4, 0); x < box.right + 4 && !changed; ++x)
             changed = before.pixel(x, y) != after.pixel(x, y);
     EXPECT_TRUE(changed);
+}
+
+// Starter maps shown whole, window by window: every tile is painted, those
+// where two kinds of terrain meet too (an unpainted tile stays black). A
+// black tile is named by its tile word.
+TEST_F(MapView, PaintsEveryTileOfAStarterMap) {
+    for (const char* name : {"Two Isles", "Four Fords"}) {
+        SCOPED_TRACE(name);
+        const fs::path map = temp.Path() / (std::string(name) + ".wmp");
+        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,
+                      fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.OpenDocumentFile(map.string()));
+        doc = app.GetDocument();
+        mfc::AfxPumpPendingMessages();
+        int columns = 0;
+        int rows = 0;
+        doc->GetMapSizeInTiles(columns, rows);
+        ASSERT_GT(columns, 0);
+        std::set<WORD> black;
+        int edges = 0;
+        const QSize client = view->GetWidget()->size();
+        for (int top = 0; top < rows * 32; top += client.height() / 32 * 32) {
+            for (int left = 0; left < columns * 32; left += client.width() / 32 * 32) {
+                view->ScrollTo(left, top, FALSE);
+                const mfc::CPoint at = view->GetScrollPosition();
+                const QImage picture = view->GetWidget()->grab().toImage();
+                for (int y = (32 - at.y % 32) % 32; y + 32 <= picture.height(); y += 32) {
+                    for (int x = (32 - at.x % 32) % 32; x + 32 <= picture.width(); x += 32) {
+                        const int column = (at.x + x) / 32;
+                        const int row = (at.y + y) / 32;
+                        if (column >= columns || row >= rows)
+                            continue;
+                        const WORD tile = doc->GetGameMap()->GetTile(column, row);
+                        if (((tile >> 7) & 7) != ((tile >> 4) & 7))
+                            ++edges;
+                        bool painted = false;
+                        for (int dy = 0; dy < 32 && !painted; ++dy)
+                            for (int dx = 0; dx < 32 && !painted; ++dx)
+                                painted = (picture.pixel(x + dx, y + dy) & 0xFFFFFFu) != 0;
+                        if (!painted)
+                            black.insert(tile);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(edges, 0);
+        for (const WORD tile : black)
+            ADD_FAILURE() << "black tile 0x" << std::hex << tile;
+    }
 }
 
 } // namespace
