@@ -1,5 +1,7 @@
 #include "mapeditor/app/ObjectListWnd.h"
 
+#include "mapeditor/app/MiniMap.h"
+#include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -35,11 +37,6 @@ int OwnerCheckId(int code) {
     return IDC_OWNER_FIRST + code - 1;
 }
 
-std::string ResourceString(UINT id) {
-    const std::string* text = mfc::AfxGetResourceBundle().FindString(id);
-    return text != nullptr ? *text : std::string();
-}
-
 } // namespace
 
 CObjectListDlg::CObjectListDlg() : CDialog(IDD) {
@@ -67,7 +64,7 @@ BOOL CObjectListDlg::OnInitDialog() {
     m_categories.ResetContent();
     for (int category = 0; category < OLCAT_COUNT; ++category) {
         const int at =
-            m_categories.AddString(ResourceString(CObjectListFilter::CategoryString(category)).c_str());
+            m_categories.AddString(EditorString(CObjectListFilter::CategoryString(category)).c_str());
         m_categories.SetItemData(at, mfc::DWORD_PTR(category));
     }
     m_categories.SetCurSel(0);
@@ -279,14 +276,7 @@ BOOL CObjectListFrame::Create(const char* className, const char* title, DWORD st
         return FALSE;
     if (!m_dlg.Create(CObjectListDlg::IDD, this))
         return FALSE;
-    mfc::CRect child;
-    m_dlg.GetWindowRect(&child);
-    mfc::RECT outer{0, 0, child.Width(), child.Height()};
-    CalcWindowRect(&outer);
-    SetWindowPos(nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 mfc::SWP_NOMOVE | mfc::SWP_NOZORDER | mfc::SWP_NOACTIVATE);
-    m_dlg.MoveWindow(0, 0, child.Width(), child.Height());
-    m_dlg.ShowWindow(mfc::SW_SHOW);
+    FitFrameToChild(*this, m_dlg);
     return TRUE;
 }
 
