@@ -102,6 +102,17 @@ void CButton::SetIcon(const QIcon* icon) {
         button->setIcon(icon != nullptr ? *icon : QIcon());
 }
 
+void CButton::SetButtonStyle(UINT style) {
+    auto* box = qobject_cast<QCheckBox*>(GetWidget());
+    if (box == nullptr)
+        return;
+    CQuiet quiet(this);
+    const bool triState = style == BS_AUTO3STATE;
+    if (!triState && box->checkState() == Qt::PartiallyChecked)
+        box->setCheckState(Qt::Unchecked);
+    box->setTristate(triState);
+}
+
 int CButton::GetCheck() const {
     if (auto* box = qobject_cast<QCheckBox*>(GetWidget())) {
         switch (box->checkState()) {

@@ -28,6 +28,9 @@ public:
     // 0 clear, 1 checked, 2 indeterminate (three-state check boxes).
     int GetCheck() const;
     void SetCheck(int check);
+    // A check box becomes a three-state box (BS_AUTO3STATE) or an ordinary
+    // one (BS_AUTOCHECKBOX, which leaves an indeterminate box clear).
+    void SetButtonStyle(UINT style);
     // Shows the icon on the button (null: none).
     void SetIcon(const QIcon* icon);
 

@@ -97,6 +97,8 @@ void CPropertySheet::ForgetPage(CPropertyPage* page) {
 }
 
 CString CPropertySheet::GetCaption() const {
+    if (!m_title.empty())
+        return CString(m_title);
     const std::string* text = AfxGetResourceBundle().FindString(m_captionId);
     return text != nullptr ? CString(*text) : CString();
 }

@@ -69,6 +69,8 @@ public:
     BOOL SetActivePage(int index);
     BOOL SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
     CString GetCaption() const;
+    // A caption given as text instead of the caption string.
+    void SetTitle(const char* text) { m_title = text != nullptr ? text : ""; }
 
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe = false) override;
     // Ends every page's window, then the sheet's.
@@ -86,6 +88,7 @@ private:
     void OnSheetOK();
 
     UINT m_captionId;
+    std::string m_title;
     UINT m_selectPage;
     std::vector<CPropertyPage*> m_pages;
     int m_active = -1;

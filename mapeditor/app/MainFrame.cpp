@@ -12,6 +12,7 @@
 #include "mapeditor/dialogs/MapTexts.h"
 #include "mapeditor/dialogs/MediaDialogs.h"
 #include "mapeditor/app/MiniMap.h"
+#include "mapeditor/app/ObjectListWnd.h"
 #include "mapeditor/dialogs/RulesDlg.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
@@ -153,6 +154,7 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandRangeEntry(ID_PALETTE_TAB_FIRST, ID_PALETTE_TAB_LAST,
                         [this](UINT id) { OnPaletteTab(static_cast<int>(id - ID_PALETTE_TAB_FIRST)); });
     RegisterMiniMapCommands();
+    RegisterObjectListCommands();
     RegisterUpdateHandlers();
 }
 
@@ -172,12 +174,8 @@ void CMainFrame::RegisterUpdateHandlers() {
     bar(ID_VIEW_TOOLBAR, m_wndToolBar);
     bar(ID_VIEW_STATUS_BAR, m_wndStatusBar);
     bar(ID_VIEW_PALETTE, m_wndPalette);
-    // The object list window and the custom sounds and conversations editors
-    // are not part of this program yet: their commands stay off.
-    OnUpdateEntry(ID_VIEW_OBJECT_LIST, [this](mfc::CCmdUI* ui) {
-        ui->Enable(m_pObjectList != nullptr);
-        ui->SetCheck(m_pObjectList != nullptr && m_pObjectList->IsWindowVisible() ? 1 : 0);
-    });
+    // The custom sounds and conversations editors are not part of this
+    // program yet: their commands stay off.
     for (mfc::CWnd** dialog : {&m_pCustomSoundsDlg, &m_pConversationsDlg}) {
         const UINT id = dialog == &m_pCustomSoundsDlg ? ID_CUSTOM_SOUNDS_DIALOG : ID_CONVERSATIONS_DIALOG;
         OnUpdateEntry(id, [dialog](mfc::CCmdUI* ui) {
@@ -449,6 +447,8 @@ void CMainFrame::AttachDocument(CQuorEditDoc& doc) {
     m_wndView.SetDocument(&doc);
     m_wndView.OnInitialUpdate();
     RebuildMiniMap(doc);
+    if (CObjectListDlg* list = GetObjectListDlg())
+        list->Refresh();
     // Every map starts with the select tool.
     m_wndView.SendCommand(ID_TOOL_SELECT);
     // A new map starts the rules dialog's lists at their first entries.
@@ -657,8 +657,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_rulesDlg->RefreshKingdomNames();
     if (message == mfc::WM_QUERYENDSESSION)
         return SaveModified() ? 1 : 0;
-    if (message == mfc::WM_DESTROY)
+    if (message == mfc::WM_DESTROY) {
         DestroyMiniMap();
+        DestroyObjectList();
+    }
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 class CMiniMapFrame;
+class CObjectListDlg;
 class CQuorEditApp;
 class CQuorEditDoc;
 class CRulesDlg;
@@ -67,6 +68,12 @@ public:
     void OnConversationsDlgClosed() { m_pConversationsDlg = nullptr; }
     // Hides the object list window; the window calls it when closed.
     void HideObjectList();
+    // Makes the object list window on first use, then shows or hides it.
+    void ToggleObjectList();
+    // The object list's dialog; null until the window is made.
+    CObjectListDlg* GetObjectListDlg() const;
+    // The properties sheet of the view's selection.
+    void OnObjectProperties();
 
     // The frame of the program while it has a window; null otherwise.
     static CMainFrame* Current();
@@ -129,4 +136,8 @@ private:
     void RebuildMiniMap(CQuorEditDoc& doc);
     void DestroyMiniMap();
     CMiniMapFrame* m_pMiniMap = nullptr;
+
+    // The object list's part of the frame's commands and end.
+    void RegisterObjectListCommands();
+    void DestroyObjectList();
 };

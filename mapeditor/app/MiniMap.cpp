@@ -435,17 +435,21 @@ BOOL CMiniMapFrame::Create(const char* className, const char* title, DWORD style
     return TRUE;
 }
 
-void CMiniMapFrame::FitToChild() {
-    if (GetWidget() == nullptr || m_wndMiniMap.GetWidget() == nullptr)
+void FitFrameToChild(mfc::CMiniFrameWnd& frame, mfc::CWnd& childWnd) {
+    if (frame.GetWidget() == nullptr || childWnd.GetWidget() == nullptr)
         return;
     mfc::CRect child;
-    m_wndMiniMap.GetWindowRect(&child);
+    childWnd.GetWindowRect(&child);
     mfc::RECT outer{0, 0, child.Width(), child.Height()};
-    CalcWindowRect(&outer);
-    SetWindowPos(nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 mfc::SWP_NOMOVE | mfc::SWP_NOZORDER | mfc::SWP_NOACTIVATE);
-    m_wndMiniMap.MoveWindow(0, 0, child.Width(), child.Height());
-    m_wndMiniMap.ShowWindow(mfc::SW_SHOW);
+    frame.CalcWindowRect(&outer);
+    frame.SetWindowPos(nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                       mfc::SWP_NOMOVE | mfc::SWP_NOZORDER | mfc::SWP_NOACTIVATE);
+    childWnd.MoveWindow(0, 0, child.Width(), child.Height());
+    childWnd.ShowWindow(mfc::SW_SHOW);
+}
+
+void CMiniMapFrame::FitToChild() {
+    FitFrameToChild(*this, m_wndMiniMap);
 }
 
 void CMiniMapFrame::LoadPosition(const char* name) {

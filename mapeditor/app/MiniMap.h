@@ -104,6 +104,10 @@ private:
     int m_mapHeight = 64;
 };
 
+// Sizes a floating frame around its child's window and shows the child at
+// its top-left corner.
+void FitFrameToChild(mfc::CMiniFrameWnd& frame, mfc::CWnd& child);
+
 class CMiniMapFrame : public mfc::CMiniFrameWnd {
 public:
     CMiniMapFrame() = default;

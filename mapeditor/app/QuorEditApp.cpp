@@ -17,11 +17,13 @@
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/MainFrame.h"
+#include "mapeditor/app/ObjectListWnd.h"
 #include "mapeditor/dialogs/RulesDlg.h"
 #include "mapeditor/app/MapSizeTable.h"
 #include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/dialogs/NewMapDlg.h"
 #include "mapeditor/model/Items.h"
+#include "mapeditor/dialogs/ObjectPropertiesDlg.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -74,9 +76,21 @@ public:
             frame->m_wndView.selection->ClearAll();
         }
     }
+    void OnObjectAdded(CVisualObj* obj) override {
+        if (CMainFrame* frame = m_app.GetMainFrame();
+            frame != nullptr && frame->GetObjectListDlg() != nullptr)
+            frame->GetObjectListDlg()->AddObject(obj);
+    }
     void OnObjectRemoved(CVisualObj* obj) override {
-        if (CMainFrame* frame = m_app.GetMainFrame())
+        if (CMainFrame* frame = m_app.GetMainFrame()) {
             frame->m_wndView.selection->Forget(obj);
+            if (CObjectListDlg* list = frame->GetObjectListDlg())
+                list->RemoveObject(obj);
+        }
+    }
+    void EditObjectProperties(const std::vector<CVisualObj*>& selection) override {
+        if (CQuorEditDoc* doc = m_app.GetDocument())
+            RunObjectProperties(*doc, selection, m_app.GetMainFrame());
     }
     // The rules dialog edits the map's nodes in place: it closes before the
     // map goes, and its object pages follow the map's objects.

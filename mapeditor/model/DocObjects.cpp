@@ -195,6 +195,11 @@ void CQuorEditDoc::RemoveObject(CVisualObj* obj) {
     delete obj;
 }
 
+void CQuorEditDoc::OnObjectProperties(const std::vector<CVisualObj*>& selection) {
+    if (!selection.empty())
+        m_host->EditObjectProperties(selection);
+}
+
 int CQuorEditDoc::RemoveUnplaceableObjects(const TEditRect& tiles, bool notify) {
     std::vector<CVisualObj*> doomed;
     SetOccupancyCheck(false);

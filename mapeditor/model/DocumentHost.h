@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CQuorEditDoc;
 class CVisualObj;
@@ -38,6 +39,8 @@ public:
     virtual void OnObjectAdded(CVisualObj* obj) { (void)obj; }
     virtual void OnObjectRemoved(CVisualObj* obj) { (void)obj; }
     virtual void RefreshObjectList() {}
+    // The object properties sheet over the selected objects.
+    virtual void EditObjectProperties(const std::vector<CVisualObj*>& selection) { (void)selection; }
     // Every view of the document is told of a change (hints of ObjectDocument.h).
     virtual void UpdateAllViews(int hint, const void* what) {
         (void)hint;

@@ -178,6 +178,9 @@ public:
     // The objects and start locations whose drawing meets the pixel
     // rectangle, in drawing order.
     void CollectObjectsInDrawRect(std::vector<CVisualObj*>& out, const TEditRect& pixels);
+    // The properties of the selected objects (nothing for an empty
+    // selection).
+    void OnObjectProperties(const std::vector<CVisualObj*>& selection);
     // Gives every selected unit or building the owner.
     void SetSelectionOwner(const std::vector<CVisualObj*>& selection, int owner);
 

@@ -271,6 +271,9 @@ void CSelectTool::OnLButtonDblClk(CQuorEditView* view, UINT flags, int, int) {
     if (sel.IsEmpty() || doc == nullptr)
         return;
     view->InvalidateObject(sel.selected.front());
+    // A copy: the sheet may outlive changes to the selection.
+    const std::vector<CVisualObj*> selected = sel.selected;
+    doc->OnObjectProperties(selected);
 }
 
 void CSelectTool::OnRButtonDown(CQuorEditView* view, UINT, int, int) {

@@ -12,6 +12,15 @@
 #include "mapeditor/dialogs/MapPropertiesDlg.h"
 #include "mapeditor/dialogs/NameDlg.h"
 #include "mapeditor/dialogs/NewMapDlg.h"
+#include "mapeditor/dialogs/ObjectPropertiesDlg.h"
+#include "mapeditor/app/ObjectListWnd.h"
+#include "mapeditor/model/Items.h"
+#include "mapeditor/model/ObjectFactory.h"
+#include "mapeditor/model/Units.h"
+#include "mapeditor/tools/QuorTool.h"
+#include "mapeditor/tools/Selection.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/model/AEObj.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
@@ -34,6 +43,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -501,6 +511,319 @@ TEST_F(EditorDialogs, NameDialogAndNewNodeChooser) {
     ASSERT_EQ(event.DoModal(), IDOK);
     EXPECT_EQ(event.name, "Gate_closed");
     EXPECT_EQ(event.kind, EventKindTable()[0].kind);
+    Close(app);
+}
+
+// ---- Object properties and the object list ----
+
+// Places a unit (class 3) or barrack (45) of the owner at the tile.
+CVisualObj* PlaceObject(CQuorEditDoc& doc, WORD classId, BYTE owner, int x, int y) {
+    tagObjCreateData r;
+    CreateObjData(r, std::int16_t(x), std::int16_t(y), classId, 1, owner, 0);
+    TObjRecord rec(sizeof r);
+    std::memcpy(rec.data(), &r, sizeof r);
+    CVisualObj* obj = CreateMapObject(rec, FindObjectDef(classId, 1));
+    if (obj != nullptr && !doc.AddObject(obj)) {
+        delete obj;
+        return nullptr;
+    }
+    return obj;
+}
+
+// Chooses one entry of a list as the user does.
+void ChooseRow(QListWidget* list, int row) {
+    ASSERT_NE(list, nullptr);
+    list->clearSelection();
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void SelectInView(CQuorEditView& view, const std::vector<CVisualObj*>& objects) {
+    view.selection->ClearAll();
+    for (CVisualObj* obj : objects) {
+        obj->Select();
+        view.selection->selected.push_back(obj);
+    }
+}
+
+// Several units: differing values show empty or indeterminate; a number
+// that is no whole number in the field's range is refused and the sheet
+// stays; OK writes what was given to every unit and keeps the rest.
+TEST_F(EditorDialogs, PropertiesOfSeveralUnits) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    CMainFrame* frame = app.GetMainFrame();
+    auto* a = dynamic_cast<CUnit*>(PlaceObject(*doc, 3, 1, 5, 5));
+    auto* b = dynamic_cast<CUnit*>(PlaceObject(*doc, 3, 2, 8, 8));
+    ASSERT_TRUE(a && b);
+    a->attack = b->attack = 7;
+    a->defence = 3;
+    b->defence = 4;
+    a->customDefence = 1;
+    b->customDefence = 0;
+    a->experience = 11;
+    b->experience = 12;
+    doc->SetModifiedFlag(false);
+    SelectInView(frame->m_wndView, {a, b});
+
+    bool shown = false;
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        shown = true;
+        EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), EditorString(10131));
+        ASSERT_EQ(sheet.GetPageCount(), 2);
+        CPropertyPage* general = sheet.GetPage(0);
+        EXPECT_EQ(Control<QComboBox>(general, 1112)->currentIndex(), -1);
+        EXPECT_FALSE(Control<QLineEdit>(general, 1172)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(general, 1441)->isEnabled());
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        CPropertyPage* skills = sheet.GetPage(1);
+        EXPECT_EQ(Control<QLineEdit>(skills, 1099)->text(), "7");
+        EXPECT_EQ(Control<QLineEdit>(skills, 1098)->text(), "");
+        auto* ownDefence = Control<QCheckBox>(skills, 1397);
+        ASSERT_NE(ownDefence, nullptr);
+        EXPECT_EQ(ownDefence->checkState(), Qt::PartiallyChecked);
+        EXPECT_FALSE(Control<QLineEdit>(skills, 1098)->isEnabled());
+        // Same class and race: the defaults may be used.
+        EXPECT_TRUE(Control<QPushButton>(skills, 1441)->isEnabled());
+        // Once clicked the check is on or off, never indeterminate again.
+        Click(skills, 1397);
+        EXPECT_EQ(ownDefence->checkState(), Qt::Checked);
+        EXPECT_FALSE(ownDefence->isTristate());
+        EXPECT_TRUE(Control<QLineEdit>(skills, 1098)->isEnabled());
+        Type(Control<QLineEdit>(skills, 1098), "12");
+        Type(Control<QLineEdit>(skills, 1099), "70000");
+        boxes.m_shown.clear();
+        SheetOK(sheet);
+        ASSERT_EQ(boxes.m_shown.size(), 1u);
+        EXPECT_NE(boxes.m_shown[0].text.find("65535"), std::string::npos);
+        EXPECT_TRUE(sheet.GetWidget()->isVisible());
+        Type(Control<QLineEdit>(skills, 1099), "abc");
+        SheetOK(sheet);
+        EXPECT_EQ(boxes.m_shown.size(), 2u);
+        Type(Control<QLineEdit>(skills, 1099), "9");
+        SheetOK(sheet);
+    });
+    frame->SendCommand(ID_OBJECT_PROPERTIES);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(doc->IsModified());
+    for (const CUnit* u : {a, b}) {
+        EXPECT_EQ(u->attack, 9);
+        EXPECT_EQ(u->defence, 12);
+        EXPECT_EQ(u->customDefence, 1);
+    }
+    EXPECT_EQ(a->owner, 1);
+    EXPECT_EQ(b->owner, 2);
+    EXPECT_EQ(a->experience, 11);
+    EXPECT_EQ(b->experience, 12);
+
+    // Cancel changes nothing.
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        Type(Control<QLineEdit>(sheet.GetPage(1), 1099), "1");
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    frame->SendCommand(ID_OBJECT_PROPERTIES);
+    EXPECT_EQ(a->attack, 9);
+    // The map is left without asking.
+    doc->SetModifiedFlag(false);
+    Close(app);
+}
+
+// One unit through the select tool's double click: its name and its
+// owner's name show; an owner change takes the title along; OK keeps the
+// default name and the owner's name as empty texts.
+TEST_F(EditorDialogs, PropertiesOfOneUnitFromADoubleClick) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    CMainFrame* frame = app.GetMainFrame();
+    auto* unit = dynamic_cast<CUnit*>(PlaceObject(*doc, 3, 1, 5, 5));
+    ASSERT_NE(unit, nullptr);
+    unit->title = "Captain";
+    SelectInView(frame->m_wndView, {unit});
+    bool shown = false;
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        shown = true;
+        EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(),
+                  unit->GetName() + " " + EditorString(10086));
+        ASSERT_EQ(sheet.GetPageCount(), 3);
+        CPropertyPage* general = sheet.GetPage(0);
+        auto* owner = Control<QComboBox>(general, 1112);
+        auto* title = Control<QLineEdit>(general, 1414);
+        EXPECT_EQ(owner->count(), 10);
+        EXPECT_EQ(owner->currentIndex(), 0);
+        EXPECT_EQ(Control<QLineEdit>(general, 1172)->text().toStdString(), unit->GetDefaultName());
+        EXPECT_EQ(title->text(), "Captain");
+        // A typed title stays over an owner change; the old owner's name
+        // follows it.
+        Choose(owner, 1);
+        EXPECT_EQ(title->text(), "Captain");
+        Click(general, 1441);
+        EXPECT_EQ(title->text().toStdString(), doc->GetKingdomName(2));
+        Choose(owner, 2);
+        EXPECT_EQ(title->text().toStdString(), doc->GetKingdomName(3));
+        SheetOK(sheet);
+    });
+    CQuorTool* tool = FindToolById(TOOL_SELECT);
+    ASSERT_NE(tool, nullptr);
+    tool->OnLButtonDblClk(&frame->m_wndView, 0, 5 * 32 + 8, 5 * 32 + 8);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(unit->owner, 3);
+    EXPECT_TRUE(unit->name.empty());
+    EXPECT_TRUE(unit->title.empty());
+    // The map is left without asking.
+    doc->SetModifiedFlag(false);
+    Close(app);
+}
+
+// Deposits and items: the amount page's defaults come from Res.ini; the
+// magic page's chosen kind is stored and becomes the item tool's.
+TEST_F(EditorDialogs, PropertiesOfDepositsAndItems) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    CMainFrame* frame = app.GetMainFrame();
+    tagResCreateData r;
+    CreateObjData(r, 20, 20, 0, 500, 0, 0, 0);
+    TObjRecord rec(sizeof r);
+    std::memcpy(rec.data(), &r, sizeof r);
+    auto* gold = dynamic_cast<CRes*>(CreateMapObject(rec, FindObjectDef(76, 1)));
+    ASSERT_NE(gold, nullptr);
+    ASSERT_TRUE(doc->AddObject(gold));
+    SelectInView(frame->m_wndView, {gold});
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        ASSERT_EQ(sheet.GetPageCount(), 1);
+        CPropertyPage* page = sheet.GetPage(0);
+        EXPECT_EQ(Control<QLineEdit>(page, 1108)->text(), "500");
+        Click(page, 1441);
+        EXPECT_EQ(Control<QLineEdit>(page, 1108)->text(), "5000");
+        SheetOK(sheet);
+    });
+    frame->SendCommand(ID_OBJECT_PROPERTIES);
+    EXPECT_EQ(gold->amount, 5000u);
+
+    tagItemMagicCreateData book;
+    CreateObjData(book, 30, 30, "item_book1", 3, 0);
+    TObjRecord bookRec(sizeof book);
+    std::memcpy(bookRec.data(), &book, sizeof book);
+    auto* magic = dynamic_cast<CItemMagic*>(CreateMapObject(bookRec, FindObjectDef(104, 1)));
+    ASSERT_NE(magic, nullptr);
+    ASSERT_TRUE(doc->AddObject(magic));
+    SelectInView(frame->m_wndView, {magic, gold});
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        ASSERT_EQ(sheet.GetPageCount(), 2);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        CPropertyPage* page = sheet.GetPage(1);
+        auto* kinds = Control<QListWidget>(page, 1098);
+        ASSERT_NE(kinds, nullptr);
+        EXPECT_EQ(kinds->count(), 14);
+        EXPECT_EQ(kinds->currentRow(), 9); // kind 3
+        ChooseRow(kinds, 4);               // kind 14
+        Type(Control<QLineEdit>(page, 1457), "70000");
+        boxes.m_shown.clear();
+        SheetOK(sheet);
+        EXPECT_EQ(boxes.m_shown.size(), 1u);
+        Type(Control<QLineEdit>(page, 1457), "6");
+        SheetOK(sheet);
+    });
+    frame->SendCommand(ID_OBJECT_PROPERTIES);
+    EXPECT_EQ(magic->magicKind, 14);
+    EXPECT_EQ(magic->magicValue2, 6);
+    EXPECT_EQ(GetCurrentMagicKind(), 14);
+    EXPECT_EQ(gold->amount, 5000u);
+    // The map is left without asking.
+    doc->SetModifiedFlag(false);
+    Close(app);
+}
+
+// The object list: made by its command, lists the kind chosen filtered by
+// owner and name, follows the objects the map gains and loses, selects in
+// the view, centres it, opens the properties and deletes with the select
+// tool; closing it hides it.
+TEST_F(EditorDialogs, ObjectListWindow) {
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    CMainFrame* frame = app.GetMainFrame();
+    CVisualObj* barrack = PlaceObject(*doc, 45, 1, 30, 30);
+    ASSERT_NE(barrack, nullptr);
+    EXPECT_EQ(frame->GetObjectListDlg(), nullptr);
+    frame->SendCommand(ID_VIEW_OBJECT_LIST);
+    CObjectListDlg* list = frame->GetObjectListDlg();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(frame->m_pObjectList->IsWindowVisible());
+    EXPECT_EQ(list->Entries(), (std::vector<CVisualObj*>{barrack}));
+    auto* category = Control<QComboBox>(list, 1146);
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->count(), 5);
+
+    Choose(category, 4);
+    EXPECT_TRUE(list->Entries().empty());
+    EXPECT_FALSE(Control<QPushButton>(list, 1520)->isEnabled());
+    EXPECT_FALSE(Control<QListWidget>(list, 1147)->isHidden());
+    EXPECT_TRUE(Control<QListWidget>(list, 1145)->isHidden());
+    // Units placed now show at once; an unowned one only with all owners.
+    CVisualObj* mine = PlaceObject(*doc, 3, 1, 40, 40);
+    CVisualObj* unowned = PlaceObject(*doc, 3, 0, 10, 10);
+    ASSERT_TRUE(mine && unowned);
+    EXPECT_EQ(list->Entries(), (std::vector<CVisualObj*>{mine}));
+    Click(list, 1164);
+    EXPECT_EQ(list->Entries(), (std::vector<CVisualObj*>{mine, unowned}));
+    Click(list, 1155);
+    EXPECT_EQ(list->Entries(), (std::vector<CVisualObj*>{unowned}));
+    EXPECT_FALSE(Control<QCheckBox>(list, 1164)->isChecked());
+    Click(list, 1155);
+    EXPECT_TRUE(Control<QCheckBox>(list, 1164)->isChecked());
+
+    // Choosing entries selects them in the view; the view centres on the
+    // caret's object.
+    auto* units = Control<QListWidget>(list, 1147);
+    ChooseRow(units, 0);
+    CQuorEditView& view = frame->m_wndView;
+    EXPECT_EQ(view.selection->selected, (std::vector<CVisualObj*>{mine}));
+    EXPECT_TRUE(Control<QPushButton>(list, 1224)->isEnabled());
+    Click(list, 1520);
+    mfc::CRect client;
+    view.GetClientRect(&client);
+    const TEditPoint centre = mine->GetCenter();
+    const mfc::CPoint scroll = view.GetScrollPosition();
+    EXPECT_LE(std::abs(scroll.x + client.Width() / 2 - centre.x), 32);
+    EXPECT_LE(std::abs(scroll.y + client.Height() / 2 - centre.y), 32);
+
+    // Properties of the selection.
+    bool shown = false;
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        shown = true;
+        Type(Control<QLineEdit>(sheet.GetPage(0), 1172), "Scout");
+        SheetOK(sheet);
+    });
+    Click(list, 1224);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(units->item(0)->text(), "Scout");
+
+    // Deleting needs the select tool.
+    frame->m_wndView.SendCommand(ID_TOOL_START_LOCATION);
+    ChooseRow(units, 0);
+    Click(list, 1472);
+    EXPECT_EQ(doc->Units().size(), 2u);
+    frame->m_wndView.SendCommand(ID_TOOL_SELECT);
+    ChooseRow(units, 0);
+    Click(list, 1472);
+    EXPECT_EQ(doc->Units(), (std::vector<CVisualObj*>{unowned}));
+    EXPECT_EQ(list->Entries(), (std::vector<CVisualObj*>{unowned}));
+
+    // Named only.
+    Click(list, 1225);
+    EXPECT_TRUE(list->Entries().empty());
+
+    // Closing hides; the command shows it again.
+    Click(list, 1228);
+    AfxPumpPendingMessages();
+    EXPECT_FALSE(frame->m_pObjectList->IsWindowVisible());
+    frame->SendCommand(ID_VIEW_OBJECT_LIST);
+    EXPECT_TRUE(frame->m_pObjectList->IsWindowVisible());
+    // The map is left without asking.
+    doc->SetModifiedFlag(false);
     Close(app);
 }
 
