@@ -35,6 +35,26 @@
 #include <memory>
 #include <string>
 
+// Runs `act` on the modal dialog of type T once it is up; a dialog that
+// never comes fails the test.
+template <class T> void WhenModalShown(std::function<void(T&)> act, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                if (auto* dialog = dynamic_cast<T*>(mfc::CWnd::FromWidget(w))) {
+                    act(*dialog);
+                    return;
+                }
+        if (triesLeft > 0) {
+            WhenModalShown<T>(act, triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the dialog is not shown";
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
 class CRulesDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +140,17 @@ protected:
         box->setCurrentIndex(index);
         emit box->activated(index);
         mfc::AfxPumpPendingMessages();
+    }
+    static bool Visible(const mfc::CWnd* dialog, int id) {
+        mfc::CWnd* control = dialog->GetDlgItem(id);
+        return control != nullptr && control->IsWindowVisible();
+    }
+    // The text of the last message box shown; empty when none was.
+    std::string LastMessage() const { return boxes.m_shown.empty() ? "" : boxes.m_shown.back().text; }
+    // A string of the editors' resources; empty when there is none.
+    static std::string Resource(UINT id) {
+        const std::string* text = mfc::AfxGetResourceBundle().FindString(id);
+        return text != nullptr ? *text : "";
     }
     static std::string Text(const mfc::CWnd* dialog, int id) {
         mfc::CWnd* control = dialog->GetDlgItem(id);
