@@ -4,20 +4,13 @@
 // what the map stores, and what it made is in the map after saving and
 // opening it again.
 #include "RulesDialogFixture.h"
-#include "gamedata/defs/ObjectDefs.h"
-#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/dialogs/ConversationsDlg.h"
 #include "mapeditor/dialogs/NameChecks.h"
 #include "mapeditor/dialogs/NameDlg.h"
 #include "mapeditor/model/Actions.h"
 #include "mapeditor/model/Conversation.h"
-#include "mapeditor/model/ObjectFactory.h"
-#include "mapeditor/model/VisualObj.h"
-#include "mapeditor/tools/Selection.h"
 
 #include <QPlainTextEdit>
-
-#include <cstring>
 
 namespace {
 
@@ -217,14 +210,8 @@ TEST_F(ConversationsDialog, MarksAtMostEightPhrasesAndKeepsTextsWithinWhatTheMap
     EXPECT_EQ(Text(&dialog->textPage, IDC_PHRASE_TEXT), std::string(1000, 't'));
 
     // A tied object: taken from the view's selection, shown by name, cleared.
-    tagObjCreateData r;
-    CreateObjData(r, std::int16_t(5), std::int16_t(5), 3, 1, 1, 0);
-    TObjRecord rec(sizeof r);
-    std::memcpy(rec.data(), &r, sizeof r);
-    CVisualObj* soldier = CreateMapObject(rec, FindObjectDef(3, 1));
+    CVisualObj* soldier = PlaceSelectedSoldier(5, 5);
     ASSERT_NE(soldier, nullptr);
-    ASSERT_TRUE(doc->AddObject(soldier));
-    view->selection->selected.push_back(soldier);
     general = ShowPage(dialog, 0);
     Click(general, IDC_PHRASE_TAKE_OBJECT);
     EXPECT_EQ(phrase->objectNumber, soldier->number);

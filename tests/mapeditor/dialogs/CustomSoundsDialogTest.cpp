@@ -4,18 +4,11 @@
 // within what the sound record holds, and the map keeps them after saving
 // and opening it again.
 #include "RulesDialogFixture.h"
-#include "gamedata/defs/ObjectDefs.h"
-#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/dialogs/ConversationsModel.h"
 #include "mapeditor/dialogs/CustomSoundsDlg.h"
 #include "mapeditor/dialogs/NameChecks.h"
 #include "mapeditor/model/Conversation.h"
 #include "mapeditor/model/Items.h"
-#include "mapeditor/model/ObjectFactory.h"
-#include "mapeditor/model/VisualObj.h"
-#include "mapeditor/tools/Selection.h"
-
-#include <cstring>
 
 namespace {
 
@@ -211,14 +204,8 @@ TEST_F(CustomSoundsDialog, PagesEditHowAndWhereTheSoundPlaysWithinItsRecord) {
     EXPECT_TRUE(source.m_linkDlg.IsWindowVisible());
     EXPECT_EQ(Text(&source.m_linkDlg, IDC_CS_OBJECT), Resource(10125));
     EXPECT_FALSE(Enabled(&source.m_linkDlg, IDC_CS_CLEAR_OBJECT));
-    tagObjCreateData r;
-    CreateObjData(r, std::int16_t(5), std::int16_t(5), 3, 1, 1, 0);
-    TObjRecord rec(sizeof r);
-    std::memcpy(rec.data(), &r, sizeof r);
-    CVisualObj* soldier = CreateMapObject(rec, FindObjectDef(3, 1));
+    CVisualObj* soldier = PlaceSelectedSoldier(5, 5);
     ASSERT_NE(soldier, nullptr);
-    ASSERT_TRUE(doc->AddObject(soldier));
-    view->selection->selected.push_back(soldier);
     Click(&source.m_linkDlg, IDC_CS_TAKE_OBJECT);
     view->selection->selected.clear();
     const WORD linked = soldier->number;

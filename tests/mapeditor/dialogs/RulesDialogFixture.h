@@ -5,15 +5,20 @@
 
 #include "compat/mfc/ProgramMain.h"
 #include "compat/mfc/Providers.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/dialogs/AEPropertySheet.h"
 #include "mapeditor/dialogs/RulesDlg.h"
+#include "mapeditor/model/ObjectFactory.h"
 #include "mapeditor/model/QuorEditDoc.h"
+#include "mapeditor/model/VisualObj.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
 #include "mapeditor/tools/EditState.h"
+#include "mapeditor/tools/Selection.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -155,6 +161,20 @@ protected:
     static std::string Text(const mfc::CWnd* dialog, int id) {
         mfc::CWnd* control = dialog->GetDlgItem(id);
         return control != nullptr ? std::string(control->GetWindowText().Str()) : std::string();
+    }
+
+    // A soldier of kingdom 1 placed on the map at pixel (x, y) and made the
+    // map view's selection; null when it could not be placed.
+    CVisualObj* PlaceSelectedSoldier(int x, int y) {
+        tagObjCreateData r;
+        CreateObjData(r, std::int16_t(x), std::int16_t(y), 3, 1, 1, 0);
+        TObjRecord rec(sizeof r);
+        std::memcpy(rec.data(), &r, sizeof r);
+        CVisualObj* soldier = CreateMapObject(rec, FindObjectDef(3, 1));
+        if (soldier == nullptr || !doc->AddObject(soldier))
+            return nullptr;
+        view->selection->selected.assign(1, soldier);
+        return soldier;
     }
 
     CTempFolder temp;
