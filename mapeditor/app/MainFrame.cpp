@@ -423,6 +423,13 @@ void CMainFrame::OnActivateApp(bool active) {
         QuorDoneSounds();
         m_soundRunning = false;
     }
+    // The play buttons of the open editors follow the sound output.
+    MediaPlayback().soundOn = true;
+    MediaPlayback().soundOutput = m_soundRunning;
+    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
+        conversations->UpdateIconSoundButtons();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+        sounds->RefreshSoundPage();
 }
 
 BOOL CMainFrame::OnSetCursor(mfc::CWnd* wnd, UINT hitTest, UINT message) {
@@ -670,6 +677,11 @@ void CMainFrame::OnMapMedia(int kind) {
     MediaPlayback().musicOn = m_app.m_musicOn != 0;
     CSelectMediaDlg dialog(kind, doc, FALSE, this);
     dialog.DoModal();
+    // A file taken out of the map leaves the phrases and sounds that used it.
+    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
+        conversations->RefreshIconSoundPage();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+        sounds->RefreshSoundPage();
     UpdateTitle();
 }
 

@@ -185,10 +185,13 @@ void CPhraseIconSoundPage::OnChooseIcon() {
         return;
     CSelectImageDlg chooser(&Doc(), TRUE, this);
     chooser.DoModal();
-    if (chooser.m_strPath.IsEmpty() || GetEditedPhrase() != phrase)
+    if (GetEditedPhrase() != phrase)
         return;
-    if (const UINT message = Model().SetMediaPath(phrase->icon, chooser.m_strPath.Str()); message != 0)
-        mfc::AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+    // The chooser may have taken files out of the map: the page shows the
+    // phrase again either way.
+    if (!chooser.m_strPath.IsEmpty())
+        if (const UINT message = Model().SetMediaPath(phrase->icon, chooser.m_strPath.Str()); message != 0)
+            mfc::AfxMessageBox(message, MB_OK | MB_ICONWARNING);
     LoadData();
 }
 
@@ -217,10 +220,13 @@ void CPhraseIconSoundPage::OnChooseSound() {
         return;
     CSelectSoundDlg chooser(&Doc(), TRUE, this);
     chooser.DoModal();
-    if (chooser.m_strPath.IsEmpty() || GetEditedPhrase() != phrase)
+    if (GetEditedPhrase() != phrase)
         return;
-    if (const UINT message = Model().SetMediaPath(phrase->sound, chooser.m_strPath.Str()); message != 0)
-        mfc::AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+    // The chooser may have taken files out of the map: the page shows the
+    // phrase again either way.
+    if (!chooser.m_strPath.IsEmpty())
+        if (const UINT message = Model().SetMediaPath(phrase->sound, chooser.m_strPath.Str()); message != 0)
+            mfc::AfxMessageBox(message, MB_OK | MB_ICONWARNING);
     LoadData();
 }
 

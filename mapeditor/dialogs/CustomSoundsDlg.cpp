@@ -115,8 +115,11 @@ void CCustomSoundPage::OnChooseFile() {
     StopSounds();
     CSelectSoundDlg chooser(&m_dialog.Document(), TRUE, this);
     chooser.DoModal();
-    if (chooser.m_strPath.IsEmpty())
+    if (chooser.m_strPath.IsEmpty()) {
+        // The chooser may have taken the sound's file out of the map.
+        LoadData();
         return;
+    }
     const std::string kept = m_strFile;
     m_strFile = chooser.m_strPath.Str();
     SaveData();
@@ -376,6 +379,11 @@ void CCustomSoundsDlg::ShowSound(CSoundObj* sound, bool force) {
 void CCustomSoundsDlg::RefreshSourcePage() {
     if (m_sound != nullptr && m_sheet && m_sheet->GetActivePage() == &sourcePage)
         sourcePage.m_linkDlg.LoadData();
+}
+
+void CCustomSoundsDlg::RefreshSoundPage() {
+    if (m_sound != nullptr && m_sheet && m_sheet->GetActivePage() == &soundPage)
+        soundPage.LoadData();
 }
 
 void CCustomSoundsDlg::OnSelChange() {

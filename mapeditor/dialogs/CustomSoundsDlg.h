@@ -142,6 +142,9 @@ public:
     // The map's objects changed: the source page, when active, shows its
     // object again.
     void RefreshSourcePage();
+    // The map's sound files or the sound output changed: the sound page,
+    // when active, shows its sound again.
+    void RefreshSoundPage();
 
     CCustomSoundsModel& Model() { return m_model; }
     CQuorEditDoc& Document() { return m_doc; }
