@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <functional>
 
 namespace mfc {
@@ -23,6 +26,23 @@ QString Text(const char* text) {
 }
 
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr const char* kMaxLengthProperty = "quorMaxLength";
+
+// A multi-line edit keeps at most its limit of characters, as a one-line
+// edit does: what goes past it is cut from the end. True when it cut.
+bool TrimToLimit(QPlainTextEdit* plain) {
+    const int limit = plain->property(kMaxLengthProperty).toInt();
+    const QString text = plain->toPlainText();
+    if (limit <= 0 || text.size() <= limit)
+        return false;
+    const int position = std::min(plain->textCursor().position(), limit);
+    const QSignalBlocker quiet(plain);
+    plain->setPlainText(text.left(limit));
+    QTextCursor cursor = plain->textCursor();
+    cursor.setPosition(position);
+    plain->setTextCursor(cursor);
+    return true;
+}
 
 // Where a new entry of a sorted list goes: after every entry that sorts
 // before or equal to it, compared without regard to case.
@@ -160,14 +180,20 @@ void CEdit::BindWidget(QWidget* widget) {
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         QObject::connect(line, &QLineEdit::textEdited, BindingContext(), [this] { NotifyParent(EN_CHANGE); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        QObject::connect(plain, &QPlainTextEdit::textChanged, BindingContext(),
-                         [this] { NotifyParent(EN_CHANGE); });
+        QObject::connect(plain, &QPlainTextEdit::textChanged, BindingContext(), [this, plain] {
+            TrimToLimit(plain);
+            NotifyParent(EN_CHANGE);
+        });
     }
 }
 
 void CEdit::LimitText(int count) {
-    if (auto* line = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* line = qobject_cast<QLineEdit*>(GetWidget())) {
         line->setMaxLength(count > 0 ? count : 32767);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(GetWidget())) {
+        plain->setProperty(kMaxLengthProperty, count > 0 ? count : 0);
+        TrimToLimit(plain);
+    }
 }
 
 void CEdit::SetSel(int start, int end) {

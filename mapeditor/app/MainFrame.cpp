@@ -14,6 +14,8 @@
 #include "mapeditor/app/MiniMap.h"
 #include "mapeditor/app/ObjectListWnd.h"
 #include "mapeditor/dialogs/RulesDlg.h"
+#include "mapeditor/dialogs/ConversationsDlg.h"
+#include "mapeditor/dialogs/CustomSoundsDlg.h"
 #include "mapeditor/model/ObjectDocument.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -25,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -121,6 +124,8 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
     OnCommandEntry(ID_MAP_MIDIS, [this] { OnMapMedia(MEDIA_MIDI); });
     OnCommandEntry(ID_MAP_SONGS, [this] { OnSongs(); });
     OnCommandEntry(ID_RULES, [this] { OnRules(); });
+    OnCommandEntry(ID_CUSTOM_SOUNDS_DIALOG, [this] { OnCustomSoundsDlg(); });
+    OnCommandEntry(ID_CONVERSATIONS_DIALOG, [this] { OnConversationsDlg(); });
     OnUpdateEntry(ID_RULES, [this](mfc::CCmdUI* ui) {
         ui->Enable(m_rulesDlg != nullptr || (Doc() != nullptr && Doc()->GetGameMap() != nullptr));
         ui->SetCheck(m_rulesDlg != nullptr && m_rulesDlg->IsWindowVisible() ? 1 : 0);
@@ -160,6 +165,8 @@ CMainFrame::CMainFrame(CQuorEditApp& app) : m_app(app) {
 
 CMainFrame::~CMainFrame() {
     CloseRulesDlg();
+    CloseCustomSoundsDlg();
+    CloseConversationsDlg();
     if (g_currentFrame == this)
         g_currentFrame = nullptr;
 }
@@ -174,12 +181,10 @@ void CMainFrame::RegisterUpdateHandlers() {
     bar(ID_VIEW_TOOLBAR, m_wndToolBar);
     bar(ID_VIEW_STATUS_BAR, m_wndStatusBar);
     bar(ID_VIEW_PALETTE, m_wndPalette);
-    // The custom sounds and conversations editors are not part of this
-    // program yet: their commands stay off.
     for (mfc::CWnd** dialog : {&m_pCustomSoundsDlg, &m_pConversationsDlg}) {
         const UINT id = dialog == &m_pCustomSoundsDlg ? ID_CUSTOM_SOUNDS_DIALOG : ID_CONVERSATIONS_DIALOG;
-        OnUpdateEntry(id, [dialog](mfc::CCmdUI* ui) {
-            ui->Enable(*dialog != nullptr);
+        OnUpdateEntry(id, [this, dialog](mfc::CCmdUI* ui) {
+            ui->Enable(*dialog != nullptr || (Doc() != nullptr && Doc()->GetGameMap() != nullptr));
             ui->SetCheck(*dialog != nullptr && (*dialog)->IsWindowVisible() ? 1 : 0);
         });
     }
@@ -417,6 +422,13 @@ void CMainFrame::OnActivateApp(bool active) {
         QuorDoneSounds();
         m_soundRunning = false;
     }
+    // The play buttons of the open editors follow the sound output.
+    MediaPlayback().soundOn = true;
+    MediaPlayback().soundOutput = m_soundRunning;
+    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
+        conversations->UpdateIconSoundButtons();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+        sounds->RefreshSoundPage();
 }
 
 BOOL CMainFrame::OnSetCursor(mfc::CWnd* wnd, UINT hitTest, UINT message) {
@@ -427,14 +439,59 @@ BOOL CMainFrame::OnSetCursor(mfc::CWnd* wnd, UINT hitTest, UINT message) {
     return CFrameWnd::OnSetCursor(wnd, hitTest, message);
 }
 
+namespace {
+
+// Closes a modeless editor of the map as its cancel does. A refused pending
+// name keeps it open; the map goes all the same, so it goes too, without the
+// name.
+template <class T> void CloseModelessEditor(mfc::CWnd*& slot) {
+    if (slot != nullptr)
+        slot->SendMessage(mfc::WM_CLOSE);
+    if (auto* dialog = dynamic_cast<T*>(slot))
+        dialog->Close();
+    slot = nullptr;
+}
+
+// Brings the open modeless editor forward, or opens one over the document;
+// `slot` keeps it while it is open.
+template <class T>
+void OpenModelessEditor(CMainFrame* frame, CQuorEditDoc* doc, mfc::CWnd*& slot,
+                        std::function<void()> closed) {
+    if (slot != nullptr) {
+        slot->ShowWindow(mfc::SW_SHOW);
+        slot->SetFocus();
+        return;
+    }
+    if (doc == nullptr || doc->GetGameMap() == nullptr)
+        return;
+    auto* dialog = new T(*doc, frame);
+    dialog->onClosed = std::move(closed);
+    if (!dialog->CreateModeless()) {
+        dialog->onClosed = nullptr;
+        delete dialog;
+        return;
+    }
+    slot = dialog;
+}
+
+} // namespace
+
 void CMainFrame::CloseCustomSoundsDlg() {
-    if (m_pCustomSoundsDlg != nullptr)
-        m_pCustomSoundsDlg->SendMessage(mfc::WM_CLOSE);
+    CloseModelessEditor<CCustomSoundsDlg>(m_pCustomSoundsDlg);
 }
 
 void CMainFrame::CloseConversationsDlg() {
-    if (m_pConversationsDlg != nullptr)
-        m_pConversationsDlg->SendMessage(mfc::WM_CLOSE);
+    CloseModelessEditor<CConversationsDlg>(m_pConversationsDlg);
+}
+
+void CMainFrame::OnCustomSoundsDlg() {
+    OpenModelessEditor<CCustomSoundsDlg>(this, Doc(), m_pCustomSoundsDlg,
+                                         [this] { OnCustomSoundsDlgClosed(); });
+}
+
+void CMainFrame::OnConversationsDlg() {
+    OpenModelessEditor<CConversationsDlg>(this, Doc(), m_pConversationsDlg,
+                                          [this] { OnConversationsDlgClosed(); });
 }
 
 void CMainFrame::HideObjectList() {
@@ -621,6 +678,11 @@ void CMainFrame::OnMapMedia(int kind) {
     MediaPlayback().musicOn = m_app.m_musicOn != 0;
     CSelectMediaDlg dialog(kind, doc, FALSE, this);
     dialog.DoModal();
+    // A file taken out of the map leaves the phrases and sounds that used it.
+    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
+        conversations->RefreshIconSoundPage();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+        sounds->RefreshSoundPage();
     UpdateTitle();
 }
 
@@ -645,6 +707,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The rules dialog hands its pending edits to the map first, so that
         // the question to save knows of them.
         CloseRulesDlg();
+        CloseCustomSoundsDlg();
+        CloseConversationsDlg();
         if (!SaveModified())
             return 0;
         if (CQuorEditDoc* doc = Doc())

@@ -63,6 +63,10 @@ public:
     // when open; the document closes them before it opens or makes a map.
     void CloseCustomSoundsDlg();
     void CloseConversationsDlg();
+    // The custom sounds and conversations dialogs: brought forward when
+    // open, else opened over the document.
+    void OnCustomSoundsDlg();
+    void OnConversationsDlg();
     // A modeless editor tells the frame that it closed.
     void OnCustomSoundsDlgClosed() { m_pCustomSoundsDlg = nullptr; }
     void OnConversationsDlgClosed() { m_pConversationsDlg = nullptr; }

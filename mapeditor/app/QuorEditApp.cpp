@@ -18,6 +18,8 @@
 #include "mapeditor/app/FileConstants.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/ObjectListWnd.h"
+#include "mapeditor/dialogs/ConversationsDlg.h"
+#include "mapeditor/dialogs/CustomSoundsDlg.h"
 #include "mapeditor/dialogs/RulesDlg.h"
 #include "mapeditor/app/MapSizeTable.h"
 #include "mapeditor/app/SplashWnd.h"
@@ -92,15 +94,22 @@ public:
         if (CQuorEditDoc* doc = m_app.GetDocument())
             RunObjectProperties(*doc, selection, m_app.GetMainFrame());
     }
-    // The rules dialog edits the map's nodes in place: it closes before the
-    // map goes, and its object pages follow the map's objects.
+    // The rules, custom sounds and conversations dialogs edit the map in
+    // place: they close before the map goes, and its object pages follow the map's objects.
     void ReleaseMap() override {
-        if (CMainFrame* frame = m_app.GetMainFrame())
+        if (CMainFrame* frame = m_app.GetMainFrame()) {
             frame->CloseRulesDlg();
+            frame->CloseCustomSoundsDlg();
+            frame->CloseConversationsDlg();
+        }
     }
     void RefreshObjectList() override {
         if (CMainFrame* frame = m_app.GetMainFrame(); frame != nullptr && frame->GetRulesDlg() != nullptr)
             frame->GetRulesDlg()->RefreshObjectPage();
+        if (CConversationsDlg* conversations = GetOpenConversationsDlg())
+            conversations->RefreshGeneralPage();
+        if (CCustomSoundsDlg* sounds = GetOpenCustomSoundsDlg())
+            sounds->RefreshSourcePage();
     }
     void UpdateAllViews(int hint, const void* what) override {
         if (CMainFrame* frame = m_app.GetMainFrame())

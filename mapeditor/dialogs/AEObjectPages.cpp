@@ -20,12 +20,6 @@ std::string ResourceText(DWORD id) {
     return text != nullptr ? *text : std::string();
 }
 
-std::string ObjectLabel(const CQuorEditDoc* doc, WORD number) {
-    if (doc == nullptr)
-        return std::to_string(number);
-    return PlacedObjectLabel(*doc, number, ResourceText(IDS_NO_OBJECT), ResourceText(IDS_OBJECT_NOT_ON_MAP));
-}
-
 void MarkModified(CQuorEditDoc* doc) {
     if (doc != nullptr)
         doc->SetModifiedFlag();
@@ -69,7 +63,14 @@ void ViewCentre(int& column, int& row) {
     row = CentreTile(map.top, map.bottom);
 }
 
-// The first object of the view's selection; null when nothing is selected.
+} // namespace
+
+std::string ObjectLabel(const CQuorEditDoc* doc, WORD number) {
+    if (doc == nullptr)
+        return std::to_string(number);
+    return PlacedObjectLabel(*doc, number, ResourceText(IDS_NO_OBJECT), ResourceText(IDS_OBJECT_NOT_ON_MAP));
+}
+
 CVisualObj* FirstSelected() {
     CQuorEditView* view = View();
     if (view == nullptr || view->selection == nullptr || view->selection->selected.empty())
@@ -84,8 +85,6 @@ void GoToObject(const CQuorEditDoc* doc, WORD number) {
     if (CVisualObj* obj = doc->FindObjectByNumber(number))
         view->CenterOnObject(obj);
 }
-
-} // namespace
 
 // ---- Panels ----
 

@@ -16,8 +16,18 @@
 
 class CAEObj;
 class CQuorEditDoc;
+class CVisualObj;
 class CQuorEditView;
 struct CAEArea;
+
+// The text shown for a placed object's number: its name, string 10125 for
+// 0, or a note that no object of the map has the number.
+std::string ObjectLabel(const CQuorEditDoc* doc, WORD number);
+// The first object of the active map view's selection; null when nothing is
+// selected.
+CVisualObj* FirstSelected();
+// Centres the active map view on the object of that number, if any.
+void GoToObject(const CQuorEditDoc* doc, WORD number);
 
 // Page ids (the dialog templates).
 constexpr UINT IDD_AE_OBJECTS = 246;

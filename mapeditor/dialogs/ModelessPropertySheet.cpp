@@ -47,7 +47,14 @@ CModelessPropertySheet::CModelessPropertySheet(mfc::CWnd* host)
     m_removingPages = 0;
 }
 
+void CModelessPropertySheet::InstallPage(CModelessPropertyPage* page) {
+    if (page != nullptr && page->GetTemplateId() != 215 && PageById(page->GetTemplateId()) != nullptr)
+        m_installed[page->GetTemplateId()] = page;
+}
+
 CModelessPropertyPage* CModelessPropertySheet::PageById(UINT templateId) {
+    if (const auto it = m_installed.find(templateId); it != m_installed.end())
+        return it->second;
     switch (templateId) {
     case 215:
         return &m_noPropPage;

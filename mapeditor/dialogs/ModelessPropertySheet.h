@@ -5,6 +5,8 @@
 
 #include "compat/mfc/PropertySheet.h"
 
+#include <map>
+
 class CPhrase;
 class CConversation;
 class CSoundObj;
@@ -69,10 +71,15 @@ public:
     // The member page of a template id (215 the no-properties page), null
     // for any other id.
     CModelessPropertyPage* PageById(UINT templateId);
+    // The hosting dialog's own page takes the place of the member page of
+    // its template id (297, 298, 304 to 307); before the page is added.
+    void InstallPage(CModelessPropertyPage* page);
 
 private:
     BOOL m_removingPages = 0;
     mfc::CWnd* m_host;
+    // The hosting dialog's pages, by template id.
+    std::map<UINT, CModelessPropertyPage*> m_installed;
     // The member pages; the dialogs that own the page kinds give them their
     // fields and exchange.
     CModelessPropertyPage m_noPropPage{215};

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -48,6 +49,9 @@ dialog 501 "Rows"
   button 1107 "Apply"
   radio 1108 "Ally" group next
   radio 1109 "Enemy" next
+end
+dialog 502 "Text"
+  edit 1201 "&Text:" multiline
 end
 )";
 
@@ -133,6 +137,33 @@ TEST_F(Dialogs, TemplateMakesItsControlsInOrderWithLabelsAndLimits) {
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.GetWidget(), nullptr);
     EXPECT_EQ(dialog.ownerBox.GetWidget(), nullptr);
+}
+
+// A multi-line edit keeps to its limit as a one-line edit does, whether the
+// user types or the program sets the text, and still reports the change.
+TEST_F(Dialogs, MultiLineEditsKeepToTheirLimit) {
+    CDialog dialog(502);
+    int changes = 0;
+    dialog.OnNotifyEntry(EN_CHANGE, 1201, [&changes] { ++changes; });
+    ASSERT_TRUE(dialog.Create());
+    auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(1201));
+    ASSERT_NE(edit, nullptr);
+    auto* plain = qobject_cast<QPlainTextEdit*>(edit->GetWidget());
+    ASSERT_NE(plain, nullptr);
+    plain->setPlainText("a long text already");
+    edit->LimitText(6);
+    EXPECT_EQ(plain->toPlainText(), "a long") << "a text over the new limit is cut";
+    plain->clear();
+    changes = 0;
+    QTest::keyClicks(plain, "abcdefghij");
+    EXPECT_EQ(plain->toPlainText(), "abcdef");
+    EXPECT_GT(changes, 0);
+    edit->SetWindowText("0123456789");
+    EXPECT_EQ(edit->GetWindowText(), "012345");
+    edit->LimitText(0);
+    edit->SetWindowText("0123456789");
+    EXPECT_EQ(edit->GetWindowText(), "0123456789") << "no limit";
+    dialog.DestroyWindow();
 }
 
 // Controls marked to follow the one before share its line; an edit tells

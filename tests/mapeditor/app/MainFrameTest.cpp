@@ -300,10 +300,8 @@ TEST_F(MainFrameTest, CommandStatesFollowTheEditingState) {
         {"delete needs a selection", [](TEditState& s) { s.currentToolId = TOOL_SELECT; }, ID_EDIT_DELETE,
          false, false},
         {"rules editor opens over the open map", [](TEditState&) {}, ID_RULES_DIALOG, true, false},
-        {"conversations not yet part of the program", [](TEditState&) {}, ID_CONVERSATIONS_DIALOG, false,
-         false},
-        {"custom sounds not yet part of the program", [](TEditState&) {}, ID_CUSTOM_SOUNDS_DIALOG, false,
-         false},
+        {"conversations open over the open map", [](TEditState&) {}, ID_CONVERSATIONS_DIALOG, true, false},
+        {"custom sounds open over the open map", [](TEditState&) {}, ID_CUSTOM_SOUNDS_DIALOG, true, false},
         {"no custom minimap picture in the map", [](TEditState&) {}, ID_MAP_OPTION_310, false, false},
     };
     for (const TCase& c : cases) {

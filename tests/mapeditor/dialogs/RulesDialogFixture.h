@@ -5,15 +5,20 @@
 
 #include "compat/mfc/ProgramMain.h"
 #include "compat/mfc/Providers.h"
+#include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
 #include "mapeditor/dialogs/AEPropertySheet.h"
 #include "mapeditor/dialogs/RulesDlg.h"
+#include "mapeditor/model/ObjectFactory.h"
 #include "mapeditor/model/QuorEditDoc.h"
+#include "mapeditor/model/VisualObj.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
 #include "mapeditor/tools/EditState.h"
+#include "mapeditor/tools/Selection.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +35,31 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+// Runs `act` on the modal dialog of type T once it is up; a dialog that
+// never comes fails the test.
+template <class T> void WhenModalShown(std::function<void(T&)> act, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                if (auto* dialog = dynamic_cast<T*>(mfc::CWnd::FromWidget(w))) {
+                    act(*dialog);
+                    return;
+                }
+        if (triesLeft > 0) {
+            WhenModalShown<T>(act, triesLeft - 1);
+            return;
+        }
+        ADD_FAILURE() << "the dialog is not shown";
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
 
 class CRulesDialogTest : public ::testing::Test {
 protected:
@@ -121,9 +147,34 @@ protected:
         emit box->activated(index);
         mfc::AfxPumpPendingMessages();
     }
+    static bool Visible(const mfc::CWnd* dialog, int id) {
+        mfc::CWnd* control = dialog->GetDlgItem(id);
+        return control != nullptr && control->IsWindowVisible();
+    }
+    // The text of the last message box shown; empty when none was.
+    std::string LastMessage() const { return boxes.m_shown.empty() ? "" : boxes.m_shown.back().text; }
+    // A string of the editors' resources; empty when there is none.
+    static std::string Resource(UINT id) {
+        const std::string* text = mfc::AfxGetResourceBundle().FindString(id);
+        return text != nullptr ? *text : "";
+    }
     static std::string Text(const mfc::CWnd* dialog, int id) {
         mfc::CWnd* control = dialog->GetDlgItem(id);
         return control != nullptr ? std::string(control->GetWindowText().Str()) : std::string();
+    }
+
+    // A soldier of kingdom 1 placed on the map at pixel (x, y) and made the
+    // map view's selection; null when it could not be placed.
+    CVisualObj* PlaceSelectedSoldier(int x, int y) {
+        tagObjCreateData r;
+        CreateObjData(r, std::int16_t(x), std::int16_t(y), 3, 1, 1, 0);
+        TObjRecord rec(sizeof r);
+        std::memcpy(rec.data(), &r, sizeof r);
+        CVisualObj* soldier = CreateMapObject(rec, FindObjectDef(3, 1));
+        if (soldier == nullptr || !doc->AddObject(soldier))
+            return nullptr;
+        view->selection->selected.assign(1, soldier);
+        return soldier;
     }
 
     CTempFolder temp;

@@ -23,24 +23,9 @@
 
 namespace {
 
-// Runs `act` on the chooser of a new node once it is up; a chooser that
-// never comes fails the test.
-void WhenChooserShown(std::function<void(CNewNodeDlg&)> act, int triesLeft = 200) {
-    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act, triesLeft] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                if (auto* chooser = dynamic_cast<CNewNodeDlg*>(mfc::CWnd::FromWidget(w))) {
-                    act(*chooser);
-                    return;
-                }
-        if (triesLeft > 0) {
-            WhenChooserShown(act, triesLeft - 1);
-            return;
-        }
-        ADD_FAILURE() << "the chooser is not shown";
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+// Runs `act` on the chooser of a new node once it is up.
+void WhenChooserShown(std::function<void(CNewNodeDlg&)> act) {
+    WhenModalShown<CNewNodeDlg>(std::move(act));
 }
 
 class RulesDialog : public CRulesDialogTest {
@@ -74,11 +59,6 @@ protected:
     static std::string Entry(const CRulesDlg* dialog, int id, int row) {
         auto* list = Control<QListWidget>(dialog, id);
         return list != nullptr && list->item(row) != nullptr ? list->item(row)->text().toStdString() : "";
-    }
-    std::string LastMessage() const { return boxes.m_shown.empty() ? "" : boxes.m_shown.back().text; }
-    static std::string Resource(UINT id) {
-        const std::string* text = mfc::AfxGetResourceBundle().FindString(id);
-        return text != nullptr ? *text : "";
     }
 };
 
