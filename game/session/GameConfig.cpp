@@ -26,10 +26,7 @@ void ShowConfigError(const char* text) {
 }
 
 std::string ConfigPath() {
-    std::string dir = GetProgramDirectory();
-    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/'))
-        dir += '\\';
-    return dir + "quor.ini";
+    return GetConfigFilePath();
 }
 
 void ReadInto(CHashIni& ini, const char* section, const char* key, std::int32_t& value) {
@@ -79,6 +76,13 @@ void TakeLayout(TGameConfig& c) {
 }
 
 } // namespace
+
+std::string GetConfigFilePath() {
+    std::string dir = GetProgramDirectory();
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/'))
+        dir += '\\';
+    return dir + "quor.ini";
+}
 
 TGameConfig& GetGameConfig() {
     return g_config;

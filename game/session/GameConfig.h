@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CHashIni;
 
@@ -64,6 +65,9 @@ struct TGameConfig {
 };
 
 TGameConfig& GetGameConfig();
+// The program's quor.ini: the program folder with a backslash added when it
+// has none, then the file name.
+std::string GetConfigFilePath();
 // Every setting back to its default.
 void InitGameConfig();
 

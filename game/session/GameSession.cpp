@@ -467,6 +467,7 @@ int StartCampaign(const char* campaignFile, const char* missionPath) {
     modules.CloseCampaign(s.campaignFile);
     s.campaign = 1;
     s.campaignFile = file;
+    s.setupPopulationLimit = 200; // a mission plays with the standard limit
     std::memset(s.campaignName, 0, sizeof s.campaignName);
     std::memcpy(s.campaignName, campaignFile, std::strlen(campaignFile));
     return GetInterfaceServices().OpenGameMap(missionPath);

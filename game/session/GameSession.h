@@ -140,6 +140,9 @@ struct TGameSessionState {
     std::uint8_t diplomacyAllowed = 1; // the player may change diplomacy
     TVictoryCondition victory;
     TGameSettings settings; // what the object core reads, kept current
+    // The population limit that a single-player setup chose for the games it
+    // creates (a network game takes its own from the session's options).
+    std::uint16_t setupPopulationLimit = 200;
 };
 
 TGameSessionState& GetGameSessionState();

@@ -371,7 +371,9 @@ void ResetSessionValues(tagMapHandle* map, CSavedGameReader* save) {
     // without one, whatever an earlier game of this process left (a saved
     // game brings its own back with the session blocks).
     GetSyncState().lastOrderId = 0;
-    s.settings.populationLimit = 200;
+    // A saved game plays with the standard limit; a map with the one its
+    // setup chose.
+    s.settings.populationLimit = save ? 200 : s.setupPopulationLimit;
 }
 
 // The options of a network game being set up, and its tick length; the

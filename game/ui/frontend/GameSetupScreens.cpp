@@ -1,10 +1,6 @@
 #include "game/ui/frontend/FrontEndScreens.h"
 
 // Not written yet.
-CWindow* OpenCustomMapSetupScreen(CDesktop*, const char*) {
-    return nullptr;
-}
-
 CWindow* OpenRandomMapSetupScreen(CDesktop*) {
     return nullptr;
 }
