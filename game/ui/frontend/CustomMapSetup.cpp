@@ -108,9 +108,13 @@ TMapGameSettings ReadMapGameSettings(const tagMapHandle& map) {
     s.gameType = map.gameType;
     s.victory = map.condition;
     s.difficulty = map.mapOption;
-    s.timeLimit = std::uint32_t(std::max<std::int32_t>(map.conditionValue1, 0));
-    s.scoreLimit = std::uint32_t(std::max<std::int32_t>(map.conditionValue2, 0));
-    s.populationLimit = std::uint16_t(std::max<std::int16_t>(map.limit, 0));
+    // The header is packed: its fields are copied before they are compared.
+    const std::int32_t timeLimit = map.conditionValue1;
+    const std::int32_t scoreLimit = map.conditionValue2;
+    const std::int16_t populationLimit = map.limit;
+    s.timeLimit = std::uint32_t(timeLimit > 0 ? timeLimit : 0);
+    s.scoreLimit = std::uint32_t(scoreLimit > 0 ? scoreLimit : 0);
+    s.populationLimit = std::uint16_t(populationLimit > 0 ? populationLimit : 0);
     return s;
 }
 
