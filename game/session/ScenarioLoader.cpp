@@ -168,8 +168,17 @@ void SetUpKingdoms(tagMapHandle* map) {
         if (!kingdom)
             continue;
         kingdom->race = setup->civilisation ? setup->civilisation : info.civilisation;
-        if (setup->controller == kControllerComputer)
+        if (setup->controller == kControllerComputer) {
             kingdom->aiFlags = 3; // a computer player at every level
+            // The script the setup chose for the player; empty keeps the
+            // default one.
+            const char* script = GetPlayerSetupTable().aiScript[player - 1];
+            const std::size_t length = strnlen(script, kPlayerAiScriptSize);
+            if (length > 0 && length < sizeof kingdom->aiScript) {
+                std::memset(kingdom->aiScript, 0, sizeof kingdom->aiScript);
+                std::memcpy(kingdom->aiScript, script, length);
+            }
+        }
         if (info.present) {
             kingdom->startX = info.startX;
             kingdom->startY = info.startY;

@@ -89,7 +89,8 @@ std::string InterfaceStringSections() {
         "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
         "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_games = Games found\nt_inform = About the game\n"
         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
-    s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n";
+    s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n"
+         "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
          Items("type_", {"Saved games", "Campaign games", "Recorded games"});
     s += "[save]\nt_save = Save the game\ndel = Delete\ncancel = Cancel\n";
