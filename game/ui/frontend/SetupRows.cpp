@@ -479,7 +479,7 @@ int CSetupScreen::SlotOf(const void* control) const {
 }
 
 void CSetupScreen::ChooseAi(int slot) {
-    (void)slot;
+    OpenChooseAiDialog(this, m_pDesktop, slot);
 }
 
 bool CSetupScreen::OnCommand(DWORD, int) {

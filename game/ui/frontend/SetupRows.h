@@ -8,6 +8,7 @@
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Window.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/ui/frontend/ChooseAiDialog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ constexpr DWORD kSetupExploreId = 1015;
 constexpr DWORD kSetupAiId = 88888018;
 // The choose-AI dialog's answer to its owner: (slot, script path; empty or
 // null for the default script).
-constexpr DWORD kChooseAiAnswer = 99994707;
+constexpr DWORD kChooseAiAnswer = kChooseAiResultMessage;
 
 // Victory conditions that carry a limit value.
 constexpr int kVictoryTime = 2;
@@ -226,7 +227,8 @@ protected:
     // Play and back.
     virtual void Play() = 0;
     virtual void Back() = 0;
-    // Opens the choose-AI dialog for the slot.
+    // Opens the choose-AI dialog for the slot; its answer comes back as
+    // kChooseAiAnswer.
     virtual void ChooseAi(int slot);
 
     void SetListEnabled(CDropDownCtl* list, bool enabled);

@@ -7,6 +7,9 @@
 
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/ListCtl.h"
+#include "game/platform/windows/toolkit/TextButton.h"
+#include "game/ui/frontend/ChooseAiDialog.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/frontend/FrontEndScreens.h"
@@ -140,8 +143,9 @@ TEST_F(CustomPlayerSetupTest, SlotsFillTheRecordsOfTheirMapPlayersAndEveryOtherR
     for (int n = 1; n <= 8; ++n) {
         EXPECT_EQ(table.players[n].inUse, used[n] ? 1u : 0u) << n;
         EXPECT_EQ(table.players[n].defeated, 0u) << n;
-        if (!used[n])
+        if (!used[n]) {
             EXPECT_EQ(table.aiScript[n - 1][0], 0) << n;
+        }
     }
     // Records 0 and 9 to 11 are left alone.
     EXPECT_EQ(table.players[0].inUse, 1u);
@@ -302,6 +306,44 @@ TEST_F(CustomMapScreenTest, ClicksSwapColoursLowerThePlayersAndMoveTheHuman) {
     screen->Pump();
     EXPECT_EQ(GetCustomMapSetup(), nullptr);
     EXPECT_EQ(GetCurrentMap(), nullptr);
+}
+
+TEST_F(CustomMapScreenTest, TheAiButtonTakesTheScriptChosenInTheDialogIntoItsSlot) {
+    ASSERT_NE(OpenCustomMapSetupScreen(screen->Desktop(), "Four Fords.wmp"), nullptr);
+    CustomMapSetup* setup = GetCustomMapSetup();
+    screen->Pump();
+    auto dialog = [&]() -> CChooseAiDialog* {
+        for (CWindow* w = screen->Desktop()->GetFirstChild(); w; w = w->GetNextSibling())
+            if (auto* d = dynamic_cast<CChooseAiDialog*>(w))
+                return d;
+        return nullptr;
+    };
+    Click(setup->AiButton(2));
+    CChooseAiDialog* chooser = dialog();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetRow(), 2);
+    ASSERT_GE(chooser->GetList()->GetCount(), 2) << "the starter catalogue lists scripts";
+    chooser->SelectRow(1);
+    ASSERT_NE(chooser->GetSelectedChoice(), nullptr);
+    const std::string path = chooser->GetSelectedChoice()->path;
+    ASSERT_FALSE(path.empty());
+    Click(chooser->GetOkButton());
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(setup->Slots().slots[2].aiScript, path);
+    EXPECT_EQ(static_cast<CSheetFrameButton*>(setup->AiButton(2))->GetColumn(), 1);
+    EXPECT_EQ(setup->Slots().slots[1].aiScript[0], 0);
+
+    // Played, the script goes to the computer player of that slot.
+    FillCustomPlayerSetup(setup->Slots(), setup->PlayerName(), nullptr);
+    EXPECT_EQ(GetPlayerSetupTable().aiScript[2], path);
+
+    // The default choice puts the slot back on the default script.
+    Click(setup->AiButton(2));
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->SelectRow(0);
+    Click(dialog()->GetOkButton());
+    EXPECT_EQ(setup->Slots().slots[2].aiScript[0], 0);
+    EXPECT_EQ(static_cast<CSheetFrameButton*>(setup->AiButton(2))->GetColumn(), 0);
 }
 
 } // namespace
