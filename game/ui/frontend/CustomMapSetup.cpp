@@ -7,7 +7,6 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
-#include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
@@ -372,10 +371,7 @@ bool CustomMapSetup::OnCommand(DWORD id, int) {
         LoadCustomSettings();
     } else {
         TakeMapSettings();
-        // The name entries show the rebuilt slots' names.
-        for (int i = 0; i < m_slots.slotCount; ++i)
-            if (CEditBox* name = NameEntry(i))
-                name->SetText(m_slots.slots[i].name);
+        ShowSlotNames();
     }
     if (m_customBox)
         m_customBox->SetRow(m_custom ? 1 : 0, TRUE);

@@ -405,8 +405,16 @@ void CSetupScreen::ShowLimit() {
             TRUE);
 }
 
+void CSetupScreen::ShowSlotNames() {
+    for (int i = 0; i < kSetupSlotCount; ++i)
+        if (CEditBox* name = m_rows[i].name)
+            name->SetText(m_slots.slots[i].name);
+}
+
 void CSetupScreen::Refresh(bool full) {
-    m_slots.KeepHumanAmongPlayers();
+    // Records that changed rows show their names from the start again.
+    if (m_slots.KeepHumanAmongPlayers())
+        ShowSlotNames();
     for (int i = 0; i < kSetupSlotCount; ++i) {
         TRow& row = m_rows[i];
         const TSetupSlot& s = m_slots.slots[i];
@@ -598,6 +606,8 @@ LRESULT CSetupScreen::OnMessage(tagWndMsg* msg) {
         const int slot = SlotOf(msg->pSender);
         if (DWORD(msg->lParam) == kSetupNameId && slot >= 0 && slot != m_slots.humanSlot &&
             m_slots.MakeHuman(slot, m_humanSwapsRecords)) {
+            if (m_humanSwapsRecords)
+                ShowSlotNames();
             SetSlotText(m_playerName, m_slots.slots[m_slots.humanSlot].name);
             Refresh(false);
         }

@@ -220,6 +220,9 @@ protected:
     virtual void PrepareLists();
     // Selects the lists' items again and sets the players caption.
     void ShowPlayersRange();
+    // The name entries edit their slots' names from the start (after the
+    // records changed rows).
+    void ShowSlotNames();
 
     // The screen's own commands and selections; true when handled.
     virtual bool OnCommand(DWORD id, int slot);
