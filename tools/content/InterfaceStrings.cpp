@@ -57,11 +57,11 @@ std::string SetupCaptions() {
            "t_gateways = Gateways\n"
            "t_animals = Animals\n"
            "t_gslocations = Guarded places\n"
-           "t_expolre = Map explored\n"
-           "t_fog = No fog of war\n"
+           "t_expolre = Explore the map\n"
+           "t_fog = Fog of war\n"
            "t_num_players = Players\n"
            "t_map_decr = Map description\n"
-           "t_mapdef = Use the map's settings\n"
+           "t_mapdef = Own settings\n"
            "play = Play\n"
            "back = Back\n";
 }
@@ -231,6 +231,9 @@ const THelpText kHelp[] = {
     {"SG_DELETE", "Delete the chosen saved game."},
     {"LG_CHOOSE", "Saved games, quick saves or recorded games."},
     {"SG_SAVE_GAME", "Type a name for the saved game."},
+    {"CM1_PLAYER_AI", "Choose the script this computer player follows."},
+    {"RM_PLAYER_AI", "Choose the script this computer player follows."},
+    {"CM1_USE_MAP_SETTINGS", "Tick to choose the game settings yourself; clear to play with the map's."},
 };
 
 // A readable phrase for a help key from its words ("MPS_MAP_SIZE" -> "map size").
@@ -290,6 +293,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "CM1_NO_FOG",
         "CM1_NUMBER_OF_PLAYERS",
         "CM1_PLAY",
+        "CM1_PLAYER_AI",
         "CM1_PLAYER_CIVILIVIZATION",
         "CM1_PLAYER_COLOR",
         "CM1_PLAYER_NAME",
@@ -400,6 +404,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "RM_NO_FOG",
         "RM_NUMBER_OF_PLAYERS",
         "RM_PLAY",
+        "RM_PLAYER_AI",
         "RM_PLAYER_CIVILIVIZATION",
         "RM_PLAYER_COLOR",
         "RM_PLAYER_NAME",
