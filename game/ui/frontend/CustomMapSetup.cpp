@@ -102,8 +102,11 @@ std::array<TMapKingdom, kKingdomInfoRecordCount> ParseMapKingdoms(const std::uin
 
 TMapGameSettings ReadMapGameSettings(const tagMapHandle& map) {
     TMapGameSettings s;
-    s.noFog = map.option310;
-    s.explored = map.option311;
+    // The map's two flags that its properties page edits (bytes 78 and 79);
+    // bytes 310 and 311 say whether the map shows its own minimap and title
+    // pictures.
+    s.noFog = map.flag78;
+    s.explored = map.flag79;
     s.gameType = map.gameType;
     s.victory = map.condition;
     s.difficulty = map.mapOption;
