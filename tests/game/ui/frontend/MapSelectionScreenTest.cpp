@@ -426,14 +426,17 @@ TEST_F(MapSelectionScreenTest, BackLeadsToTheSinglePlayerMenuAndTheScreenLeavesN
     EXPECT_EQ(GetHelpLevelCount(), 1);
     ClickButton(s->GetBackButton());
     EXPECT_EQ(Standing(), nullptr);
-    EXPECT_EQ(GetHelpLevelCount(), 0);
     EXPECT_EQ(GetCurrentMap(), nullptr);
     const std::vector<std::string> after = ChildTypes();
-    // What stands is exactly what the single-player menu's opener makes.
+    const int helpAfter = GetHelpLevelCount();
+    // What stands is exactly what the single-player menu's opener makes,
+    // its help button included.
     ClearDesktop();
+    EXPECT_EQ(GetHelpLevelCount(), 0);
     OpenSingleMenuScreen(screen->Desktop());
     screen->Pump();
     EXPECT_EQ(after, ChildTypes());
+    EXPECT_EQ(GetHelpLevelCount(), helpAfter);
 }
 
 // The real program, started on the map list by its settings: the starter
@@ -446,9 +449,9 @@ TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
     const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
     std::ifstream in(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", std::ios::binary);
     std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = ini.find("SCREENCHOICE=0");
+    const std::size_t at = ini.find("SCREENCHOICE=");
     ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 14, "SCREENCHOICE=12");
+    ini.replace(at, ini.find('\n', at) - at, "SCREENCHOICE=12");
     tmp.Write("Game/quor.ini", ini);
 
     std::vector<std::string> rows;

@@ -14,13 +14,16 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/RandomMapSetup.h"
+#include "game/ui/frontend/TitleScreen.h"
 #include "game/units/Gatherer.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -89,11 +92,20 @@ TEST_F(ProgramRandomMapTest, TheClicksOfTheSetupStartAGameWhoseComputerKingdomsG
                     return false;
                 RandomMapSetup* setup = GetRandomMapSetup();
                 switch (step) {
-                case 0:
-                    // The single-player menu's "random" opens it so.
+                case 0: {
+                    // The start's title and main menu give way, and the
+                    // setup opens as the single-player menu's "random" opens
+                    // it.
+                    std::vector<CWindow*> start;
+                    for (CWindow* w = desktop->GetFirstChild(); w; w = w->GetNextSibling())
+                        if (dynamic_cast<CTitleScreen*>(w) || dynamic_cast<CMainMenu*>(w))
+                            start.push_back(w);
+                    for (CWindow* w : start)
+                        delete w;
                     opened = OpenRandomMapSetupScreen(desktop) != nullptr;
                     step = opened ? 1 : 99;
                     return !opened;
+                }
                 case 1:
                     // Three players, the person and two computers; each
                     // click waits until the screen has taken it.
