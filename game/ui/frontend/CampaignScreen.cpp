@@ -130,7 +130,7 @@ void MakeCaption(CWindow& screen, const TRect& rect, const char* section, const 
     auto* caption = new CCaptionCtl(&screen, &rect, 0, WS_VISIBLE | WS_TRANSPARENT | 0x100);
     caption->SetFont(ui.GetInterfaceFont(), TRUE);
     caption->SetAlign(CAPTION_CENTRE, TRUE);
-    caption->SetText(GetString(section, key, 0), TRUE);
+    caption->SetText(KeptText(GetString(section, key, 0)), TRUE);
     if (help)
         caption->SetHelpKey(help);
 }

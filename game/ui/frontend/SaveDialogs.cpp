@@ -275,7 +275,7 @@ void MakeTitle(CWindow& dialog, const TRect& r, int left, const char* section, c
     auto* title = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     title->SetFont(ui.GetInterfaceFont(), TRUE);
     title->SetAlign(CAPTION_CENTRE, TRUE);
-    title->SetText(GetString(section, key, 0), TRUE);
+    title->SetText(KeptText(GetString(section, key, 0)), TRUE);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/SessionServices.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/StateButton.h"
@@ -182,7 +183,7 @@ CChatDialog::CChatDialog(CWindow* parent) : CDialog(parent, nullptr, WS_VISIBLE)
                              std::int16_t(top + 49)};
     m_title = new CCaptionCtl(this, &titleRect, 0, 0x103);
     m_title->SetFont(GetInterfaceFont(kFontArial14Bold), FALSE);
-    m_title->SetText(GetString("chat", "t_chat", 0), FALSE);
+    m_title->SetText(KeptText(GetString("chat", "t_chat", 0)), FALSE);
 
     m_historyPosition = g_state.historyCount;
     Layout();

@@ -105,7 +105,7 @@ CCaptionCtl* Caption(CWindow* parent, const TRect& rect, const char* section, co
     auto* caption = new CCaptionCtl(parent, &rect, 0, WS_VISIBLE | WS_TRANSPARENT);
     caption->SetFont(GetToolkitInterfaceServices().GetInterfaceFont(), FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
-    caption->SetText(GetString(section, key, 0), TRUE);
+    caption->SetText(KeptText(GetString(section, key, 0)), TRUE);
     return caption;
 }
 

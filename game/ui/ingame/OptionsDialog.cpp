@@ -107,7 +107,7 @@ void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     auto* caption = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     caption->SetFont(ui.GetInterfaceFont(), FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
-    caption->SetText(GetString(kSection, key, 0), TRUE);
+    caption->SetText(KeptText(GetString(kSection, key, 0)), TRUE);
 }
 
 void ShowError(const char* key) {

@@ -86,7 +86,7 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     m_title = new CCaptionCtl(this, &titleRect, 0, 0x103);
     m_title->SetFont(font, TRUE);
     m_title->SetAlign(CAPTION_CENTRE, TRUE);
-    m_title->SetText(GetString(kSection, "curquest", 0), TRUE);
+    m_title->SetText(KeptText(GetString(kSection, "curquest", 0)), TRUE);
 
     m_count = CountQuests();
     m_pageCount = QuestPageCount(m_count);
@@ -114,7 +114,7 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     m_none = new CCaptionCtl(this, &noneRect, 0, m_count == 0 ? 0x103 : 0x101);
     m_none->SetFont(font, TRUE);
     m_none->SetAlign(CAPTION_CENTRE, TRUE);
-    m_none->SetText(GetString(kSection, "none", 0), TRUE);
+    m_none->SetText(KeptText(GetString(kSection, "none", 0)), TRUE);
 
     const TRect closeRect =
         RectIn(m_rect, width - 24 - kButtonWidth, 290, width - 25, 290 + kButtonHeight - 1);

@@ -7,6 +7,9 @@
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 
+#include <set>
+#include <string>
+
 CDesktop* GetScreenDesktop() {
     if (CWindow* root = GetToolkitSessionServices().GetScreenWindow())
         return root->GetDesktop();
@@ -65,6 +68,11 @@ void SetButtonEnabled(CTextButton* button, bool enabled) {
 
 bool IsButtonEnabled(const CTextButton* button) {
     return button && button->GetState() != BTN_DISABLED;
+}
+
+const char* KeptText(const char* text) {
+    static std::set<std::string> kept;
+    return kept.insert(text ? text : "").first->c_str();
 }
 
 void DrawTextLine(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour) {

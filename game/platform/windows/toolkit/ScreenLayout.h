@@ -35,6 +35,11 @@ tagSpriteSheet* LoadButtonSheet(const char* path, int width, int height);
 // a button).
 void SetButtonEnabled(CTextButton* button, bool enabled);
 bool IsButtonEnabled(const CTextButton* button);
+// A copy of `text` that stays as it is for the program's life (equal texts
+// share one copy; null gives the empty text), for a caption, which keeps the
+// pointer it is given: the string tables hand out one buffer that their
+// next call overwrites.
+const char* KeptText(const char* text);
 // A line of text in one colour; nothing without a font or text.
 void DrawTextLine(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
 // The whole picture, or frame (column, row) of a sheet, at (x, y).

@@ -1,4 +1,5 @@
 #include "game/platform/windows/toolkit/CaptionCtl.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 
 #include "game/platform/windows/RectList.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,21 @@ struct TAlignCase {
     int x;
     DWORD visible;
 };
+
+// A caption keeps the pointer it is given: a text from one shared buffer
+// that is written again afterwards would change under it. A kept text stays
+// as it was, and equal texts share one copy.
+TEST_F(CaptionTest, AKeptTextStaysWhenItsSourceIsWrittenAgain) {
+    char shared[32] = "Load a game";
+    const TRect r = Rc(10, 10, 200, 30);
+    auto* caption = new CCaptionCtl(dialog, &r, 0, 0x103);
+    caption->SetText(KeptText(shared), FALSE);
+    std::snprintf(shared, sizeof shared, "%s", "Save the game");
+    EXPECT_STREQ(caption->GetText(), "Load a game");
+    EXPECT_EQ(KeptText("Load a game"), caption->GetText());
+    EXPECT_STREQ(KeptText(nullptr), "");
+    delete caption;
+}
 
 } // namespace
 
