@@ -110,6 +110,21 @@ int FlagsToHost(int flags) {
     return result;
 }
 
+// A port the system picks is the socket's own. Linux hands one port to two
+// sockets that both allow address reuse, so a datagram for one of them could
+// reach the other; reuse stays only where a fixed port was asked for.
+void KeepPickedPortOwn(int fd) {
+    int off = 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof(off));
+}
+
+// Whether the socket has no local port yet: its first send picks one.
+bool HasNoPort(int fd) {
+    sockaddr_in local{};
+    socklen_t size = sizeof(local);
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 && local.sin_port == 0;
+}
+
 } // namespace
 
 int Socket(int family, int type, int protocol, int* fd) {
@@ -151,6 +166,8 @@ int Bind(int fd, const std::uint8_t* address, int length) {
     sockaddr_in in;
     if (!ToHost(address, length, &in))
         return address && length >= 16 ? kWsaEafnosupport : kWsaEfault;
+    if (in.sin_port == 0)
+        KeepPickedPortOwn(fd);
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof(in)) == 0 ? 0 : LastError();
 }
 
@@ -193,6 +210,8 @@ int Send(int fd, const void* data, int length, int flags, const std::uint8_t* to
         sockaddr_in in;
         if (!ToHost(to, toLength, &in))
             return toLength >= 16 ? kWsaEafnosupport : kWsaEfault;
+        if (HasNoPort(fd))
+            KeepPickedPortOwn(fd);
         n = ::sendto(fd, data, static_cast<std::size_t>(length), hostFlags,
                      reinterpret_cast<const sockaddr*>(&in), sizeof(in));
     } else {

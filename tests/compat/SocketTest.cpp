@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -165,6 +166,38 @@ TEST_F(SocketTest, AStreamReceiveLeavesTheAddressAlone) {
     ASSERT_EQ(recvfrom(server, buffer, sizeof(buffer), 0, &from, &length), 1);
     SOCKADDR unchanged = Loopback(99);
     EXPECT_EQ(std::memcmp(from.data, unchanged.data, 16), 0);
+}
+
+// Sockets that allow reuse could be handed one port the system picked, and
+// then a datagram for one reaches the other: a picked port (by a bind to port
+// 0 or by the first send) is never shared; a fixed port still may be.
+TEST_F(SocketTest, APortTheSystemPickedIsNotSharedEvenWhereReuseIsAllowed) {
+    auto reusing = [&] {
+        SOCKET s = Track(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+        int on = 1;
+        EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)), 0);
+        return s;
+    };
+    SOCKET bound = reusing();
+    SOCKADDR any = Loopback(0);
+    ASSERT_EQ(bind(bound, &any, sizeof(any)), 0);
+    SOCKET sender = reusing();
+    SOCKADDR target = Loopback(PortOf(bound));
+    ASSERT_EQ(sendto(sender, "q", 1, 0, &target, sizeof(target)), 1);
+    for (SOCKET picked : {bound, sender}) {
+        SOCKET intruder = reusing();
+        SOCKADDR same = Loopback(PortOf(picked));
+        EXPECT_EQ(bind(intruder, &same, sizeof(same)), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    }
+    // Two sockets asking for one fixed port share it.
+    SOCKET first = reusing();
+    SOCKET second = reusing();
+    SOCKADDR fixed = Loopback(PortOf(bound));
+    closesocket(bound);
+    m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), bound));
+    ASSERT_EQ(bind(first, &fixed, sizeof(fixed)), 0);
+    EXPECT_EQ(bind(second, &fixed, sizeof(fixed)), 0);
 }
 
 TEST_F(SocketTest, ABlockingReceiveWithATimeLimitGivesUpAsWouldBlock) {
