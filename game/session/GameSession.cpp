@@ -580,6 +580,18 @@ void StepGameSession(DWORD clock) {
         session->CheckTick();
 }
 
+namespace {
+CNGameShell* g_gameShell = nullptr;
+} // namespace
+
+void SetGameShell(CNGameShell* shell) {
+    g_gameShell = shell;
+}
+
+CNGameShell* GetGameShell() {
+    return g_gameShell;
+}
+
 bool IsNetworkGame() {
     return g_state.networkGame || GetGameSessionModules().IsMultiplayerSetup();
 }

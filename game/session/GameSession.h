@@ -27,6 +27,7 @@
 #include <vector>
 
 class CSavedGameReader;
+class CNGameShell;
 class CTimeLimit;
 class TNetSession;
 struct TDemoContext;
@@ -282,6 +283,11 @@ std::uint32_t GetInterpolatedGameTime();
 // are due. Nothing otherwise.
 void StepGameSession(DWORD clock);
 bool IsNetworkGame();
+// The network game's shell: the one the front end created or joined, which a
+// game created while it is set runs its session over; null for a game
+// without network. The session does not own it.
+void SetGameShell(CNGameShell* shell);
+CNGameShell* GetGameShell();
 bool IsAiAssistAvailable();
 // Sets a kingdom's start position from its castles or objects when the map
 // gave none. 1 when it was set, 0 otherwise.

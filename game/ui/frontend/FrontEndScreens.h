@@ -6,6 +6,7 @@
 #pragma once
 
 class CDesktop;
+class CNGameShell;
 class CWindow;
 
 CWindow* OpenMainMenuScreen(CDesktop* desktop);
@@ -23,5 +24,8 @@ CWindow* OpenCustomMapSetupScreen(CDesktop* desktop, const char* mapFile);
 CWindow* OpenRandomMapSetupScreen(CDesktop* desktop);
 // The list of the games on the network, to join one or host a new one.
 CWindow* OpenNetBrowseScreen(CDesktop* desktop);
+// The gathering of a network game's players on `shell` (which the screen
+// takes over), as its host or as a client that has joined.
+CWindow* OpenMultiSetupScreen(CDesktop* desktop, CNGameShell* shell, bool host);
 // The developer's editor of the image definitions.
 CWindow* OpenImageToolScreen(CDesktop* desktop);
