@@ -343,6 +343,15 @@ bool CWindow::IsAncestorOf(const CWindow* window) const {
     return false;
 }
 
+bool CWindow::Holds(const CWindow* window) const {
+    if (window == this)
+        return true;
+    for (const CWindow* child = m_pFirstChild; child; child = child->m_pNext)
+        if (child->Holds(window))
+            return true;
+    return false;
+}
+
 CMsgHeap* CWindow::GetMsgHeap() const {
     return m_pDesktop ? m_pDesktop->GetCancelQueue() : nullptr;
 }

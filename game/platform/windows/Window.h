@@ -146,6 +146,9 @@ public:
     void SetCursorID(CCursor* cursor) { m_pCursor = cursor; }
     // True when `window` is this window or one of its descendants.
     bool IsAncestorOf(const CWindow* window) const;
+    // The same, searched from this window down: `window` is only compared,
+    // never read, so a pointer to a window that is gone can be tested.
+    bool Holds(const CWindow* window) const;
 
 protected:
     friend class CDesktop;

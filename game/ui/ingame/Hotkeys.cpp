@@ -53,6 +53,16 @@ tagHotkeyGroup* FindGroup(std::uint16_t id) {
     return nullptr;
 }
 
+// Whether the modal key target still stands. A dialog gives the target back
+// to the one it found when it closes, and the one it found may have closed
+// in the meantime: it is looked for from the key window's desktop down, and
+// a target that is gone is dropped.
+bool IsStandingWindow(const CWindow* window) {
+    const CHotkeyWindow* keys = State().window;
+    const CDesktop* desktop = keys ? keys->GetDesktop() : nullptr;
+    return !window || !desktop || desktop->Holds(window);
+}
+
 // A key message posted to a window, from the key window when it exists.
 void PostKey(CWindow* target, DWORD message, WPARAM first, LPARAM second) {
     CWindow* sender = State().window ? static_cast<CWindow*>(State().window) : target;
@@ -201,6 +211,8 @@ LRESULT DispatchHotkey(DWORD message, DWORD keyCode, std::uint16_t group) {
     if ((keyCode == VK_ESCAPE && IsKeyDown(VK_CONTROL)) || (keyCode == VK_TAB && IsKeyDown(VK_MENU)))
         return 0;
     THotkeyState& s = State();
+    if (!IsStandingWindow(s.modal))
+        SetModalKeyHandler(nullptr, 0);
     if (s.modal) {
         if (s.modalMode)
             PostKey(s.modal, message, keyCode, 0);
@@ -224,8 +236,9 @@ LRESULT DispatchHotkey(DWORD message, DWORD keyCode, std::uint16_t group) {
 }
 
 void SetModalKeyHandler(CWindow* window, LPARAM mode) {
-    State().modal = window;
-    State().modalMode = mode;
+    const bool standing = IsStandingWindow(window);
+    State().modal = standing ? window : nullptr;
+    State().modalMode = standing ? mode : 0;
 }
 
 void GetModalKeyHandler(CWindow** window, LPARAM* mode) {

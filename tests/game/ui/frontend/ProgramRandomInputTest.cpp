@@ -10,7 +10,8 @@
 // read.
 //
 // For longer runs: QUOR_RANDOM_INPUT_EVENTS sets the number of events and
-// QUOR_RANDOM_INPUT_SEED the first seed (tools/random-input.sh). A seed that
+// QUOR_RANDOM_INPUT_SEED the first seed, instead of the regression seeds and
+// 1000 (tools/random-input.sh). A seed that
 // once failed joins kRegressionSeeds.
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
@@ -160,6 +161,8 @@ protected:
     // input ends it or `budget` events have gone in; the events played.
     int RunSeed(unsigned seed, int budget, const std::string& folder) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        // Said before the run: a sanitizer's report ends the process.
+        std::cout << "seed " << seed << std::endl;
         Reset();
         CRandomInput input(seed);
         int events = 0;
@@ -205,10 +208,12 @@ TEST_F(ProgramRandomInputTest, RandomClicksDragsAndKeysFromTheStartNeverBreakThe
     const std::filesystem::path folder = temp.Path() / "Quor";
     std::filesystem::copy(QUOR_STARTER_CONTENT_DIR, folder, std::filesystem::copy_options::recursive);
     const int total = EnvNumber("QUOR_RANDOM_INPUT_EVENTS", kDefaultEvents);
-    unsigned seed = unsigned(EnvNumber("QUOR_RANDOM_INPUT_SEED", 1000));
+    // A seed asked for starts the stream; CI plays the regression seeds first.
+    const int asked = EnvNumber("QUOR_RANDOM_INPUT_SEED", 0);
+    unsigned seed = asked ? unsigned(asked) : 1000u;
     int played = 0;
     for (unsigned regression : kRegressionSeeds) {
-        if (played >= total || HasFatalFailure())
+        if (asked || played >= total || HasFatalFailure())
             break;
         played += RunSeed(regression, total - played, folder.string() + "/");
     }

@@ -143,6 +143,34 @@ TEST_F(HotkeysTest, TaskSwitchKeysAndTheModalTargetComeFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"b posted 513 69 0", "b posted 514 69 0"}));
 }
 
+// Dialogs give the modal target back to the one they found when they close;
+// when that one has closed in the meantime, the keys go to no window that is
+// gone, but to the bindings again.
+TEST_F(HotkeysTest, AModalTargetThatIsGoneTakesNoKeys) {
+    const std::uint16_t ga = AddHotkeyGroup(a);
+    BindHotkey(ga, 'E', 0, 0, 0);
+    auto* menu = new CKeyWindow(screen.Desktop(), "menu", log);
+    auto* dialog = new CKeyWindow(screen.Desktop(), "dialog", log);
+    SetModalKeyHandler(menu, 1);
+    SetModalKeyHandler(dialog, 1); // the dialog keeps "menu" to give back
+    delete menu;
+    SetModalKeyHandler(menu, 1); // the dialog closes and gives it back
+    delete dialog;
+    CWindow* modal = b;
+    GetModalKeyHandler(&modal, nullptr);
+    EXPECT_EQ(modal, nullptr);
+    Press('E');
+    EXPECT_EQ(log, (std::vector<std::string>{"a down 69", "a up 69"}));
+
+    // A target that goes while it is set is dropped at the next key.
+    log.clear();
+    auto* other = new CKeyWindow(screen.Desktop(), "other", log);
+    SetModalKeyHandler(other, 1);
+    delete other;
+    Press('E');
+    EXPECT_EQ(log, (std::vector<std::string>{"a down 69", "a up 69"}));
+}
+
 TEST_F(HotkeysTest, TheKeyWindowPassesLargeCodesAndIsQuietWhenDisabled) {
     const std::uint16_t ga = AddHotkeyGroup(a);
     BindHotkey(ga, 'A', 0, 0, 0);
