@@ -181,7 +181,7 @@ CCampaignScreen::CCampaignScreen(CWindow* parent, const TRect* rect, DWORD style
 CCampaignScreen::~CCampaignScreen() {
     Invalidate(nullptr, TRUE);
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     // The controls that draw from the sheets and point into the entries and
     // texts go first.
     while (CWindow* child = GetFirstChild())

@@ -205,7 +205,7 @@ CCustomMapScreen::~CCustomMapScreen() {
     if (GetHelpWindow())
         OnHelpButton();
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     // The controls that draw from the sheets and show the texts go first.
     while (CWindow* child = GetFirstChild())
         delete child;

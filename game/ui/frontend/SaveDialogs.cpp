@@ -341,7 +341,7 @@ CLoadDialog::~CLoadDialog() {
         if (top->GetMouseOwner() == this)
             top->SetMouseOwner(m_savedOwner);
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);
     if (g_loadDialog == this)
         g_loadDialog = nullptr;
@@ -538,7 +538,7 @@ CSaveDialog::~CSaveDialog() {
         if (top->GetFocus() == m_field)
             top->SetFocus(m_savedFocus && m_savedFocus != m_field ? m_savedFocus : nullptr);
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);
     if (g_saveDialog == this)
         g_saveDialog = nullptr;

@@ -189,7 +189,7 @@ CSetupScreen::CSetupScreen(CWindow* parent, const TSetupScreenLook& look)
 
 CSetupScreen::~CSetupScreen() {
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     // The controls that draw from the sheets go first.
     while (CWindow* child = GetFirstChild())
         delete child;

@@ -41,7 +41,7 @@ CSingleMenu::~CSingleMenu() {
     if (CHelpWnd* help = GetHelpWindow())
         delete help;
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
 }
 
 LRESULT CSingleMenu::OnMessage(tagWndMsg* msg) {

@@ -207,7 +207,7 @@ CChatDialog::~CChatDialog() {
     if (GetHelpWindow())
         OnHelpButton();
     if (m_help)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     // The controls that draw from the sheets go first.
     while (CWindow* child = GetFirstChild())
         delete child;

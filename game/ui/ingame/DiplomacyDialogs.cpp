@@ -313,7 +313,7 @@ CDiplomacyDialog::~CDiplomacyDialog() {
     while (CWindow* child = GetFirstChild())
         delete child;
     if (m_helpAdded)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     delete m_background;
     delete m_rowPicture;
     for (tagSpriteSheet* sheet : {m_colourBars, m_races, m_check, m_tributeSheet, m_buttonSheet})
@@ -495,7 +495,7 @@ CTributeDialog::~CTributeDialog() {
     while (CWindow* child = GetFirstChild())
         delete child;
     if (m_helpAdded)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     delete m_background;
     delete m_rowPicture;
     for (tagSpriteSheet* sheet : {m_colourBars, m_races, m_buttonSheet})

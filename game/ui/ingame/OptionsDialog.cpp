@@ -252,7 +252,7 @@ COptionsDialog::~COptionsDialog() {
     if (handler == this)
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     while (CWindow* child = GetFirstChild())
         delete child;
     delete m_background;

@@ -13,6 +13,7 @@ const char kLargeSheet[] = "IMAGES\\screens\\common\\Btn_help_b.bmp";
 
 struct THelpState {
     CStateButton* buttons[HELP_MAX_LEVELS] = {};
+    const CWindow* dialogs[HELP_MAX_LEVELS] = {}; // whose button each level is
     int count = 0;
     int current = 0;
     // One shared sheet per size, so that the buttons of outer levels keep
@@ -36,6 +37,25 @@ CStateButton* CurrentButton() {
     return s.current >= 0 && s.current < s.count ? s.buttons[s.current] : nullptr;
 }
 
+// Takes a level out; those above move down.
+void RemoveHelpLevel(int level) {
+    THelpState& s = State();
+    for (int i = level; i + 1 < s.count; ++i) {
+        s.buttons[i] = s.buttons[i + 1];
+        s.dialogs[i] = s.dialogs[i + 1];
+    }
+    s.buttons[s.count - 1] = nullptr;
+    s.dialogs[s.count - 1] = nullptr;
+    if (s.count == 1) {
+        for (tagSpriteSheet*& sheet : s.sheets) {
+            FreeSpriteSheet(sheet, true);
+            sheet = nullptr;
+        }
+    }
+    --s.count;
+    s.current = s.count > 0 ? s.count - 1 : 0;
+}
+
 } // namespace
 
 CStateButton* AddHelpButton(CWindow* dialog, bool large) {
@@ -54,24 +74,24 @@ CStateButton* AddHelpButton(CWindow* dialog, bool large) {
     auto* button = new CStateButton(dialog, &rect, sheet, HELP_BUTTON_ID, "ND", WS_VISIBLE | WS_TRANSPARENT,
                                     DWORD(s.current));
     s.buttons[s.current] = button;
+    s.dialogs[s.current] = dialog;
     button->SetRow(HELP_ROW_IDLE, TRUE);
     ++s.count;
     return button;
 }
 
 void RemoveHelpButton() {
+    if (State().count > 0)
+        RemoveHelpLevel(State().count - 1);
+}
+
+void RemoveHelpButton(const CWindow* dialog) {
     THelpState& s = State();
-    if (s.count == 0)
-        return;
-    s.buttons[s.count - 1] = nullptr;
-    if (s.count == 1) {
-        for (tagSpriteSheet*& sheet : s.sheets) {
-            FreeSpriteSheet(sheet, true);
-            sheet = nullptr;
+    for (int level = s.count - 1; level >= 0; --level)
+        if (dialog && s.dialogs[level] == dialog) {
+            RemoveHelpLevel(level);
+            return;
         }
-    }
-    --s.count;
-    s.current = s.count > 0 ? s.count - 1 : 0;
 }
 
 void OnHelpButton() {

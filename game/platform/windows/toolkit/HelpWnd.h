@@ -55,6 +55,11 @@ CStateButton* AddHelpButton(CWindow* dialog, bool large);
 // Forgets the last level's button (deleted with its dialog); the last one
 // frees the sheets. Nothing when no level is open.
 void RemoveHelpButton();
+// Forgets the level of that dialog's button, wherever it stands: a dialog
+// may close before one opened over it (a menu that gives way while its load
+// dialog stays), and the levels above move down. Nothing when the dialog
+// has none.
+void RemoveHelpButton(const CWindow* dialog);
 // What a dialog calls when its help button reports a click: enters or leaves
 // help mode.
 void OnHelpButton();

@@ -37,7 +37,7 @@
 namespace {
 
 // Seeds played first, each for a whole run: those that once found a fault.
-constexpr unsigned kRegressionSeeds[] = {1u};
+constexpr unsigned kRegressionSeeds[] = {1u, 5002u, 7002u};
 constexpr int kDefaultEvents = 3000;
 // Frame passes a run may take per event before it counts as stuck.
 constexpr int kPassesPerEvent = 40;

@@ -106,6 +106,31 @@ TEST_F(HelpModeTest, NestedDialogsShareTheSheetAndTheLastRemovalFreesIt) {
     EXPECT_EQ(GetHelpLevelCount(), 0);
 }
 
+// A menu may give way while the dialog it opened stays (the dialog is the
+// desktop's child): the menu's level goes, and help mode goes on with the
+// dialog's button, never with the menu's, which is gone.
+TEST_F(HelpModeTest, ADialogThatClosesUnderAnotherTakesOnlyItsOwnLevel) {
+    ASSERT_TRUE(started);
+    const TRect m = Rc(0, 0, 99, 99);
+    auto* menu = new CHelpCtl(screen.Desktop(), &m, 7, WS_VISIBLE);
+    AddHelpButton(menu, true);
+    CStateButton* dialogButton = AddHelpButton(dialog, true);
+    ASSERT_NE(dialogButton, nullptr);
+    RemoveHelpButton(menu);
+    delete menu;
+    EXPECT_EQ(GetHelpLevelCount(), 1);
+    EXPECT_EQ(GetHelpButton(0), dialogButton);
+    OnHelpButton();
+    EXPECT_EQ(dialogButton->GetRow(), HELP_ROW_ACTIVE);
+    OnHelpButton();
+    // A window with no level takes none away.
+    RemoveHelpButton(noKey);
+    EXPECT_EQ(GetHelpLevelCount(), 1);
+    RemoveHelpButton(dialog);
+    EXPECT_EQ(GetHelpLevelCount(), 0);
+    EXPECT_EQ(GetHelpSheet(true), nullptr);
+}
+
 TEST_F(HelpModeTest, TheTableHasACapacity) {
     ASSERT_TRUE(started);
     for (int level = 0; level < HELP_MAX_LEVELS; ++level)
