@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -36,7 +37,7 @@
 
 namespace {
 
-// Seeds played first, each for a whole run: those that once found a fault.
+// Seeds played first: those that once found a fault.
 constexpr unsigned kRegressionSeeds[] = {1u, 5002u, 7002u};
 constexpr int kDefaultEvents = 3000;
 // Frame passes a run may take per event before it counts as stuck.
@@ -215,7 +216,10 @@ TEST_F(ProgramRandomInputTest, RandomClicksDragsAndKeysFromTheStartNeverBreakThe
     for (unsigned regression : kRegressionSeeds) {
         if (asked || played >= total || HasFatalFailure())
             break;
-        played += RunSeed(regression, total - played, folder.string() + "/");
+        // Each gets its share of the stream; the faults they found have
+        // tests of their own beside the code.
+        const int share = std::max(1, total / int(std::size(kRegressionSeeds)));
+        played += RunSeed(regression, std::min(share, total - played), folder.string() + "/");
     }
     while (played < total && !HasFailure())
         played += std::max(1, RunSeed(seed++, total - played, folder.string() + "/"));
