@@ -22,6 +22,7 @@
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/platform/windows/toolkit/TableText.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/GameConfig.h"
@@ -83,15 +84,6 @@ constexpr std::size_t kClock = 210;
 // The texts of the setup's items the information text uses.
 const char kSettingsTexts[] = "mp_setupmap";
 
-std::string Text(const char* section, const char* key) {
-    const char* text = GetString(section, key, 0);
-    return text ? text : "";
-}
-
-void CopyText(char* to, std::size_t size, const char* from) {
-    std::snprintf(to, size, "%s", from ? from : "");
-}
-
 // A text field of a peer's record: up to the field's end or its first
 // terminator, with control characters left out.
 std::string FieldText(const BYTE* field, std::size_t size) {
@@ -109,7 +101,7 @@ void AddItemLine(std::string& text, const char* caption, const char* prefix, uns
         return;
     char key[32];
     std::snprintf(key, sizeof key, "%s%u", prefix, value);
-    text += Text(kSettingsTexts, caption) + ": " + Text(kSettingsTexts, key) + "\n";
+    text += TableText(kSettingsTexts, caption) + ": " + TableText(kSettingsTexts, key) + "\n";
 }
 
 std::string ConfigPath() {
@@ -121,7 +113,7 @@ std::string ConfigPath() {
 // ---- Pure parts ----
 
 std::string DefaultNetGameName(const char* playerName) {
-    return Text("general", "gamename") + " ( " + (playerName ? playerName : "") + " )";
+    return TableText("general", "gamename") + " ( " + (playerName ? playerName : "") + " )";
 }
 
 bool IsOwnNetVersion(DWORD gameId) {
@@ -146,7 +138,7 @@ std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes
     const std::size_t known =
         knownBytes > SESSION_RECORD_HEAD ? std::min(knownBytes - SESSION_RECORD_HEAD, length) : 0;
     char line[96];
-    std::snprintf(line, sizeof line, "%s: %u / %u\n", Text(kSettingsTexts, "t_num_players").c_str(),
+    std::snprintf(line, sizeof line, "%s: %u / %u\n", TableText(kSettingsTexts, "t_num_players").c_str(),
                   unsigned(record.GetJoinedCount()), unsigned(record.GetSlotCount()));
     text += line;
     const BYTE* s = record.GetSettings();
@@ -157,9 +149,9 @@ std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes
             std::string path = FieldText(s + kMapPath, kMapPathSize);
             if (path.rfind("MAPS\\", 0) == 0)
                 path.erase(0, 5);
-            text += Text(kSettingsTexts, "t_custom") + ": " + path + "\n";
+            text += TableText(kSettingsTexts, "t_custom") + ": " + path + "\n";
         } else if (kind == kSessionRandomMap) {
-            text += Text(kSettingsTexts, "t_random");
+            text += TableText(kSettingsTexts, "t_random");
             if (has(kTerrainName, kTerrainNameSize)) {
                 const std::string terrain = FieldText(s + kTerrainName, kTerrainNameSize);
                 if (!terrain.empty())
@@ -176,7 +168,7 @@ std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes
         const unsigned victory = LoadLE16(s + kVictory);
         if (victory == 2 || victory == 3) {
             std::snprintf(line, sizeof line, "%s: %u\n",
-                          Text(kSettingsTexts, victory == 2 ? "t_time_lim" : "t_score_lim").c_str(),
+                          TableText(kSettingsTexts, victory == 2 ? "t_time_lim" : "t_score_lim").c_str(),
                           unsigned(LoadLE32(s + kVictoryValue)));
             text += line;
         }
@@ -191,9 +183,9 @@ std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes
     if (has(kDifficulty, 1))
         AddItemLine(text, "t_diff_lvl", "difflvl_", s[kDifficulty], 3);
     if (has(kFog, 1) && s[kFog])
-        text += Text(kSettingsTexts, "t_fog") + "\n";
+        text += TableText(kSettingsTexts, "t_fog") + "\n";
     if (has(kExplored, 1) && s[kExplored])
-        text += Text(kSettingsTexts, "t_expolre") + "\n";
+        text += TableText(kSettingsTexts, "t_expolre") + "\n";
     return text;
 }
 
@@ -202,15 +194,15 @@ std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes
 CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD style)
     : CWindow(desktop, rect, style) {
     g_screen = this;
-    CopyText(m_playerName, sizeof m_playerName, GetGameConfig().userName);
+    CopyFieldText(m_playerName, sizeof m_playerName, GetGameConfig().userName);
     {
-        std::string name = Text("general", "defgamename");
+        std::string name = TableText("general", "defgamename");
         TError error = nullptr;
         std::unique_ptr<CHashIni> ini(OpenIniFile(ConfigPath().c_str(), &error));
         char stored[kBrowseGameNameSize] = {};
         if (ini && ini->Get("DEFAULTS", "GAMENAME", stored, DWORD(sizeof stored)) != ERR_NOTFOUND)
             name = stored;
-        CopyText(m_gameName, sizeof m_gameName, name.c_str());
+        CopyFieldText(m_gameName, sizeof m_gameName, name.c_str());
         m_storedGameName = m_gameName;
     }
 
@@ -236,7 +228,7 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
         caption->SetFont(font, FALSE);
         caption->SetColors(colour, kNone, kNone, FALSE);
         caption->SetAlign(align, FALSE);
-        caption->SetText(KeptText(Text(kTexts, key).c_str()), FALSE);
+        caption->SetText(KeptText(TableText(kTexts, key).c_str()), FALSE);
         return caption;
     };
     auto edit = [&](int x, int y, int width, char* text, int length, DWORD id, const char* help) {
@@ -320,7 +312,7 @@ CNetBrowseScreen::~CNetBrowseScreen() {
         }
     }
     if (m_playerName[0])
-        CopyText(GetGameConfig().userName, kUserNameSize, m_playerName);
+        CopyFieldText(GetGameConfig().userName, kUserNameSize, m_playerName);
     CloseWaitBox();
     DeleteLocator();
     if (GetHelpWindow())
@@ -384,9 +376,9 @@ void CNetBrowseScreen::OpenWaitBox(const char* key) {
     CDesktop* desktop = GetDesktop();
     if (!desktop)
         return;
-    const std::string text = Text("msg", key);
-    const std::string title = Text("msg", "sys_title");
-    const std::string cancel = Text("general", "cancel");
+    const std::string text = TableText("msg", key);
+    const std::string title = TableText("msg", "sys_title");
+    const std::string cancel = TableText("general", "cancel");
     m_waitBox = new CMsgBox(desktop, text.c_str(), title.c_str(), cancel.empty() ? "Cancel" : cancel.c_str(),
                             nullptr, this);
 }
@@ -531,7 +523,7 @@ void CNetBrowseScreen::Joined(CNGameShell* shell) {
 CNGameShell* CNetBrowseScreen::HostGame() {
     const std::string name = m_gameName[0] ? std::string(m_gameName) : DefaultNetGameName(m_playerName);
     char gameName[kBrowseGameNameSize];
-    CopyText(gameName, sizeof gameName, name.c_str());
+    CopyFieldText(gameName, sizeof gameName, name.c_str());
     BYTE settings[kBrowseSettingsSize];
     BuildDefaultNetSettings(settings);
     // Outside a running game: the draw does not touch a game's sequence,

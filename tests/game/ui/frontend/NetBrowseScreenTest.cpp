@@ -5,6 +5,7 @@
 // version without a byte sent), creating a game, cancelling a wait, back.
 #include "game/ui/frontend/NetBrowseScreen.h"
 
+#include "compat/LoopbackServer.h"
 #include "compat/Socket.h"
 #include "compat/VirtualKeys.h"
 #include "engine/core/ByteOrder.h"
@@ -14,6 +15,7 @@
 #include "game/net/NGameShell.h"
 #include "game/net/NetService.h"
 #include "game/net/NetSettings.h"
+#include "game/net/ServiceLink.h"
 #include "game/net/ShellMessages.h"
 #include "game/net/TCPGate.h"
 #include "game/platform/windows/toolkit/EditBox.h"
@@ -381,6 +383,49 @@ TEST_F(NetBrowseScreenTest, CancellingTheWaitStopsTheSearchAndASecondSearchStart
     EXPECT_EQ(Shown("The network could not"), 1u);
     EXPECT_EQ(s->GetWaitBox(), nullptr);
     EXPECT_EQ(s->GetList()->GetCount(), 0);
+}
+
+TEST_F(NetBrowseScreenTest, TheLobbyChoiceListsTheGamesOfTheLobbyService) {
+    // The service keeps the first 256 bytes of a record: the settings past
+    // them are not known and not shown.
+    CSessionRecord record;
+    record.SetName("Listed");
+    record.SetSlotCount(8);
+    record.SetJoinedCount(3);
+    record.SetGameId((0x9u << 16) | GetNetVersion());
+    record.SetExtraBytes(5);
+    BYTE settings[kBrowseSettingsSize];
+    BuildDefaultNetSettings(settings);
+    record.SetSettings(settings, BYTE(kBrowseSettingsSize));
+    std::vector<BYTE> answer(1 + LOBBY_RECORD_SIZE, 0);
+    answer[0] = 1;
+    std::memcpy(answer.data() + 1, record.Data(), LOBBY_SESSION_BYTES);
+    StoreLE32(answer.data() + 1 + LOBBY_HOST_ADDRESS, 0x0100007Fu);
+    winsock::CLoopbackServer lobby([&answer](winsock::CLoopbackServer::TConnection& connection) {
+        BYTE request = 0;
+        if (connection.Read(&request, 1) && request == LOBBY_LIST)
+            connection.Write(answer.data(), int(answer.size()));
+    });
+    ASSERT_NE(lobby.GetPort(), 0);
+    GetNetSettings().wBetaPort = lobby.GetPort();
+
+    CNetBrowseScreen* s = Open();
+    ASSERT_NE(s, nullptr);
+    // The lobby choice has no button of its own: its command comes as a message.
+    tagWndMsg choose = {};
+    choose.dwMessage = BN_CLICKED;
+    choose.wParam = WPARAM(kBrowseLobbyId);
+    s->OnMessage(&choose);
+    EXPECT_EQ(s->GetProtocol(), kBrowseLobby);
+    EXPECT_EQ(s->GetTcpButton()->GetRow(), 0);
+    EXPECT_EQ(s->GetIpxButton()->GetRow(), 0);
+    EXPECT_EQ(s->GetAddressEdit()->GetStyle() & WS_VISIBLE, 0u);
+    Click(s->GetSearchButton());
+    ASSERT_TRUE(PumpUntil([&] { return s->GetList()->GetCount() > 0; }));
+    EXPECT_EQ(s->GetWaitBox(), nullptr);
+    EXPECT_STREQ(s->GetList()->EntryAt(0)->text, "Listed");
+    EXPECT_EQ(std::string(s->GetInformation()), "Players: 3 / 8\nRandom map\n");
+    EXPECT_TRUE(IsButtonEnabled(s->GetJoinButton()));
 }
 
 TEST(NetBrowseText, SettingsTextTakesOnlyWhatTheRecordHolds) {
