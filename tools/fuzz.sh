@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ALL=(ini pack lzssblock lzssfile blockfile bmp rle wave midi mapfile campaign defs aiscript airuleset movie
-  netaddress netrecords netsession font objecthash commandline hudlayout inputscript playersetup program scriptnode kingdoms land worldsave
+  netaddress netrecords netsession netbrowse font objecthash commandline hudlayout inputscript playersetup program scriptnode kingdoms land worldsave
   definitionsave commandpacket savedgame sessiondata demo demochunk viewchunk peonchunk fishchunk expression rulechunk mapsections
   syncmessage conv randommap gamemap aiareas aiplayer editorsettings editorresources editmap campaigneditor editscript taunts editdoc
   maptexts chatcommand setupslots)

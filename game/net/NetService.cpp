@@ -5,6 +5,7 @@
 #include "engine/core/ByteOrder.h"
 #include "game/net/NetCallBack.h"
 #include "game/net/NetError.h"
+#include "game/net/NetFaults.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/platform/support/SupportMemory.h"
 
@@ -183,6 +184,7 @@ bool CNetService::IsTimerRunning(std::int32_t slot, std::int32_t timer) const {
 void CNetService::PumpMessages() {
     if (!m_bStarted)
         return;
+    SendDueDatagrams(Now());
     winsock::PollSocketMessages(0);
     // Only the poll above adds socket messages, so this ends; a receiver that
     // closes a socket or frees a slot takes its waiting messages with it.
@@ -340,6 +342,13 @@ void CNetService::WaitForMessages(DWORD maxMs) {
         std::uint64_t due = m_pTimers[m_pHeap[1]].due;
         std::uint64_t now = Now();
         std::uint64_t wait = due > now ? due - now : 0;
+        if (wait < timeout)
+            timeout = static_cast<DWORD>(wait);
+    }
+    std::uint64_t held = 0;
+    if (NextHeldDatagram(&held)) {
+        std::uint64_t now = Now();
+        std::uint64_t wait = held > now ? held - now : 0;
         if (wait < timeout)
             timeout = static_cast<DWORD>(wait);
     }

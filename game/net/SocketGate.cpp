@@ -1,7 +1,10 @@
 #include "game/net/SocketGate.h"
 
+#include "engine/core/ByteOrder.h"
 #include "game/net/NetAddr.h"
+#include "game/net/NetFaults.h"
 #include "game/net/NetService.h"
+#include "game/net/NetSettings.h"
 
 #include <cstring>
 
@@ -17,11 +20,25 @@ int ClampLength(DWORD length) {
     return length > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(length);
 }
 
+// The IPv4 socket address: the family (little-endian), the port, the host.
+bool IsInet(const winsock::SOCKADDR& address) {
+    return LoadLE16(address.data) == winsock::AF_INET;
+}
+DWORD HostOf(const winsock::SOCKADDR& address) {
+    return LoadLE32(address.data + 4);
+}
+void SetHostOf(winsock::SOCKADDR* address, DWORD host) {
+    StoreLE32(address->data + 4, host);
+}
+
+constexpr DWORD kBroadcastHost = 0xFFFFFFFFu;
+
 } // namespace
 
 CSocketGate::CSocketGate(const TSocketKind& kind, DWORD type, TNetBufferQueue* receiveQueue,
                          TNetBufferQueue* sendQueue)
-    : CNetGate(type, receiveQueue, sendQueue), m_socket(winsock::INVALID_SOCKET) {
+    : CNetGate(type, receiveQueue, sendQueue), m_socket(winsock::INVALID_SOCKET), m_family(kind.family),
+      m_bBound(false) {
     bool stream = type == NETGATE_STREAM;
     m_socket = winsock::socket(kind.family, stream ? winsock::SOCK_STREAM : winsock::SOCK_DGRAM,
                                stream ? kind.streamProtocol : kind.datagramProtocol);
@@ -37,14 +54,17 @@ CSocketGate::CSocketGate(const TSocketKind& kind, DWORD type, TNetBufferQueue* r
         winsock::setsockopt(m_socket, winsock::SOL_SOCKET, winsock::SO_KEEPALIVE, &on, sizeof(on));
 }
 
-CSocketGate::CSocketGate(TAcceptedSocket accepted) : CNetGate(NETGATE_STREAM), m_socket(accepted.socket) {
+CSocketGate::CSocketGate(TAcceptedSocket accepted)
+    : CNetGate(NETGATE_STREAM), m_socket(accepted.socket), m_family(winsock::AF_INET), m_bBound(true) {
     m_bUsable = m_socket != winsock::INVALID_SOCKET ? 1 : 0;
 }
 
 CSocketGate::~CSocketGate() {
     CSocketGate::Close();
-    if (m_socket != winsock::INVALID_SOCKET)
+    if (m_socket != winsock::INVALID_SOCKET) {
+        ForgetHeldDatagrams(m_socket);
         winsock::closesocket(m_socket);
+    }
 }
 
 TNetError CSocketGate::Unusable() const {
@@ -62,9 +82,24 @@ BOOL CSocketGate::IsUsable() const {
     return m_bUsable ? TRUE : FALSE;
 }
 
+TNetError CSocketGate::BindFirst() {
+    const DWORD host = GetNetSettings().dwBindAddress;
+    if (m_bBound || host == 0 || m_family != winsock::AF_INET)
+        return 0;
+    winsock::SOCKADDR own{};
+    StoreLE16(own.data, winsock::AF_INET);
+    SetHostOf(&own, host);
+    if (winsock::bind(m_socket, &own, sizeof(own)) != 0)
+        return LastError();
+    m_bBound = true;
+    return 0;
+}
+
 TNetError CSocketGate::Listen() {
     if (!m_bUsable)
         return Unusable();
+    if (TNetError error = BindFirst())
+        return error;
     return winsock::listen(m_socket, 5) == 0 ? 0 : LastError();
 }
 
@@ -74,7 +109,13 @@ TNetError CSocketGate::Bind(CNetAddr* address) {
     if (!address)
         return NETERR_NOTALLOWED;
     winsock::SOCKADDR data = ToSockAddr(address);
-    return winsock::bind(m_socket, &data, address->GetLength()) == 0 ? 0 : LastError();
+    const DWORD host = GetNetSettings().dwBindAddress;
+    if (host != 0 && IsInet(data) && HostOf(data) == 0)
+        SetHostOf(&data, host);
+    if (winsock::bind(m_socket, &data, address->GetLength()) != 0)
+        return LastError();
+    m_bBound = true;
+    return 0;
 }
 
 TNetError CSocketGate::Connect(CNetAddr* address) {
@@ -82,6 +123,8 @@ TNetError CSocketGate::Connect(CNetAddr* address) {
         return Unusable();
     if (!address)
         return NETERR_NOTALLOWED;
+    if (TNetError error = BindFirst())
+        return error;
     winsock::SOCKADDR data = ToSockAddr(address);
     if (winsock::connect(m_socket, &data, address->GetLength()) == 0)
         return 0;
@@ -137,8 +180,27 @@ TNetError CSocketGate::Send(const void* data, DWORD length, DWORD* sent, CNetAdd
         *sent = 0;
     if (!m_bUsable)
         return Unusable();
+    if (TNetError error = BindFirst())
+        return error;
     int result;
-    if (address) {
+    if (address && m_dwType == NETGATE_DATAGRAM) {
+        winsock::SOCKADDR to = ToSockAddr(address);
+        const tagNetSettings& settings = GetNetSettings();
+        if (settings.dwBindAddress != 0 && IsInet(to) && HostOf(to) == kBroadcastHost) {
+            // Broadcasts do not reach programs bound to their own addresses:
+            // each address of the range gets the datagram instead.
+            result = winsock::SOCKET_ERROR;
+            for (DWORD last = settings.bBroadcastFirst; last <= settings.bBroadcastLast; ++last) {
+                SetHostOf(&to, (settings.dwBindAddress & 0x00FFFFFFu) | (last << 24));
+                int one =
+                    SendDatagramWithFaults(m_socket, data, ClampLength(length), to, address->GetLength());
+                if (one != winsock::SOCKET_ERROR)
+                    result = one;
+            }
+        } else {
+            result = SendDatagramWithFaults(m_socket, data, ClampLength(length), to, address->GetLength());
+        }
+    } else if (address) {
         winsock::SOCKADDR to = ToSockAddr(address);
         result = winsock::sendto(m_socket, data, ClampLength(length), 0, &to, address->GetLength());
     } else {

@@ -6,6 +6,13 @@
 // The socket is created with the gate; when the platform refuses it, the error
 // is recorded (SetNetError) and the gate stays unusable: every operation then
 // records 3010 and fails.
+//
+// With a bind address set (NetSettings.h, BINDADDR) a TCP/IP gate binds to it:
+// a bind to "any" takes that address instead, and a gate that listens,
+// connects or sends before it is bound is first bound to it with a port the
+// system picks. A datagram for the broadcast address then goes to each address
+// of the broadcast range instead. Datagrams leave through the test faults
+// (NetFaults.h).
 #pragma once
 
 #include "compat/Socket.h"
@@ -63,6 +70,11 @@ protected:
     winsock::SOCKET m_socket;
 
 private:
+    // Binds to the bind address when one is set and the gate is not bound.
+    TNetError BindFirst();
     TNetError Unusable() const;
     TNetError LastError() const;
+
+    int m_family;
+    bool m_bBound;
 };

@@ -5,6 +5,7 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/GraphicsSettings.h"
+#include "game/net/NetSettings.h"
 #include "game/session/InterfaceServices.h"
 #include "gamedata/Startup.h"
 
@@ -90,6 +91,7 @@ TGameConfig& GetGameConfig() {
 
 void InitGameConfig() {
     g_config = TGameConfig{};
+    ResetNetSettings();
 }
 
 int GetScrollStep() {
@@ -98,6 +100,32 @@ int GetScrollStep() {
 
 bool UseDeviceTerminal() {
     return g_config.directXDevice >= 0;
+}
+
+// The network layer's settings from section NET (NetSettings.h): the ports and
+// the lobby address, and the settings for several programs on one machine.
+void ReadNetSettings(CHashIni& ini, const TGameConfig& c) {
+    tagNetSettings& net = GetNetSettings();
+    net.wPort1 = c.port1;
+    net.wPort2 = c.port2;
+    net.wPort3 = c.port3;
+    net.wBetaPort = c.betaPort;
+    SetBetaIP(c.betaIp);
+    char text[64] = "";
+    ReadText(ini, "NET", "BINDADDR", text, sizeof text);
+    if (!SetBindAddressText(text))
+        std::fprintf(stderr, "quor.ini: [NET] BINDADDR=%s is not an address such as 127.0.0.3; not used\n",
+                     text);
+    text[0] = 0;
+    ReadText(ini, "NET", "BROADCASTRANGE", text, sizeof text);
+    if (text[0] && !SetBroadcastRangeText(text))
+        std::fprintf(stderr, "quor.ini: [NET] BROADCASTRANGE=%s is not a range such as 1-16; not used\n",
+                     text);
+    SetDatagramFaults(ReadInt(ini, "NET", "DROPPERCENT", net.wDropPercent),
+                      ReadInt(ini, "NET", "DUPPERCENT", net.wDupPercent),
+                      ReadInt(ini, "NET", "DELAYMS", std::int32_t(net.dwDelayMs)),
+                      ReadInt(ini, "NET", "JITTERMS", std::int32_t(net.dwJitterMs)),
+                      DWORD(ReadInt(ini, "NET", "FAULTSEED", std::int32_t(net.dwFaultSeed))));
 }
 
 void ReadConfigKeys(CHashIni& ini) {
@@ -149,6 +177,7 @@ void ReadConfigKeys(CHashIni& ini) {
     c.port1 = std::uint16_t(ReadInt(ini, "NET", "PORT1", c.port1));
     c.port2 = std::uint16_t(ReadInt(ini, "NET", "PORT2", c.port2));
     c.port3 = std::uint16_t(ReadInt(ini, "NET", "PORT3", c.port3));
+    ReadNetSettings(ini, c);
 }
 
 void WriteConfigKeys(CHashIni& ini) {

@@ -16,6 +16,7 @@
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/platform/windows/toolkit/TableText.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/StartScreenServices.h"
@@ -46,15 +47,6 @@ constexpr int kPictureLeft = 406;
 constexpr int kPictureTop = 41;
 constexpr int kPictureRight = 661;
 constexpr int kPictureBottom = 296;
-
-std::string Text(const char* section, const char* key) {
-    const char* text = GetString(section, key, 0);
-    return text ? text : "";
-}
-
-void CopyText(char* to, std::size_t size, const char* from) {
-    std::snprintf(to, size, "%s", from ? from : "");
-}
 
 // A header text field as a terminated string, whatever the file held.
 std::string FieldText(const char* field, std::size_t size) {
@@ -102,7 +94,7 @@ std::vector<tagMapListEntry> ListMapFiles() {
             continue;
         tagMapListEntry entry;
         // The file's own name: a map that was found is opened again by it.
-        CopyText(entry.fileName, sizeof entry.fileName, name.c_str());
+        CopyFieldText(entry.fileName, sizeof entry.fileName, name.c_str());
         const std::string title = FieldText(map->title, sizeof map->title);
         std::snprintf(entry.rowText, sizeof entry.rowText, "(%d - %d)  %s", MapMinPlayers(*map),
                       MapMaxPlayers(*map), title.c_str());
@@ -134,11 +126,11 @@ std::string ReadMapDescription(tagMapHandle* map) {
 
 CCustomMapScreen::CCustomMapScreen(CWindow* desktop, const TRect* rect, DWORD style)
     : CWindow(desktop, rect, style) {
-    m_captions[0] = Text("sp_choosemap", "t_custommap");
-    m_captions[1] = Text("sp_choosemap", "t_map");
-    m_captions[2] = Text("sp_choosemap", "t_description");
-    m_defaultDescription = Text("defmsg", "nodecr");
-    m_noMapTitle = Text("defmsg", "nomaptitle");
+    m_captions[0] = TableText("sp_choosemap", "t_custommap");
+    m_captions[1] = TableText("sp_choosemap", "t_map");
+    m_captions[2] = TableText("sp_choosemap", "t_description");
+    m_defaultDescription = TableText("defmsg", "nodecr");
+    m_noMapTitle = TableText("defmsg", "nomaptitle");
 
     m_background = GetImage((std::string(kFolder) + "back.bmp").c_str(), nullptr);
     CentreOnScreen(*this, m_background, kScreenWidth, kScreenHeight);
@@ -239,7 +231,7 @@ void CCustomMapScreen::Select(const tagListEntry* row) {
     if (std::strcmp(entry.fileName, m_selected) == 0)
         return;
     m_mapDescription.clear();
-    CopyText(m_selected, sizeof m_selected, entry.fileName);
+    CopyFieldText(m_selected, sizeof m_selected, entry.fileName);
     ++m_selectionLoads;
     delete m_titlePicture;
     m_titlePicture = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/GraphicsSettings.h"
+#include "game/net/NetSettings.h"
 #include "game/session/InterfaceServices.h"
 #include "gamedata/Startup.h"
 #include "tests/support/TempFolder.h"
@@ -209,6 +210,36 @@ TEST_F(GameConfigTest, TextsAreCutToTheirFields) {
     EXPECT_EQ(c.weather, 1);
     EXPECT_EQ(c.weatherOn, 1);
     EXPECT_EQ(c.directDrawDevices, 2);
+}
+
+// Section NET reaches the network layer: the ports, and the settings for
+// several programs on one machine, each bounded; bad texts leave them off.
+TEST_F(GameConfigTest, NetSettingsReachTheNetworkLayer) {
+    ASSERT_EQ(Load("[SETUP]\nDONESETUP=1\n[NET]\nPORT1=5001\nPORT2=5002\nPORT3=5003\nBETAIP=10.0.0.9\n"
+                   "BINDADDR=127.0.0.3\nBROADCASTRANGE=2-9\nDROPPERCENT=150\nDUPPERCENT=3\nDELAYMS=-5\n"
+                   "JITTERMS=50\nFAULTSEED=77\n"),
+              0);
+    const tagNetSettings& net = GetNetSettings();
+    EXPECT_EQ(net.wPort1, 5001);
+    EXPECT_EQ(net.wPort2, 5002);
+    EXPECT_EQ(net.wPort3, 5003);
+    EXPECT_STREQ(net.szBetaIP, "10.0.0.9");
+    EXPECT_EQ(net.dwBindAddress, 0x0300007Fu);
+    EXPECT_EQ(net.bBroadcastFirst, 2);
+    EXPECT_EQ(net.bBroadcastLast, 9);
+    EXPECT_EQ(net.wDropPercent, 100);
+    EXPECT_EQ(net.wDupPercent, 3);
+    EXPECT_EQ(net.dwDelayMs, 0u);
+    EXPECT_EQ(net.dwJitterMs, 50u);
+    EXPECT_EQ(net.dwFaultSeed, 77u);
+
+    InitGameConfig();
+    ASSERT_EQ(Load("[SETUP]\nDONESETUP=1\n[NET]\nBINDADDR=127.0.0.300\nBROADCASTRANGE=9-2\n"), 0);
+    EXPECT_EQ(GetNetSettings().dwBindAddress, 0u);
+    EXPECT_EQ(GetNetSettings().bBroadcastFirst, 1);
+    EXPECT_EQ(GetNetSettings().bBroadcastLast, 16);
+    EXPECT_EQ(GetNetSettings().wDropPercent, 0);
+    EXPECT_EQ(GetNetSettings().wPort1, NET_DEFAULT_PORT1);
 }
 
 TEST_F(GameConfigTest, SaveWritesOnlyTheChangeableKeys) {

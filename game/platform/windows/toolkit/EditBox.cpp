@@ -201,9 +201,12 @@ void CEditBox::OnChar(BYTE character, WORD key) {
         }
         if (m_caret == 0)
             return;
-        std::memmove(m_pText + m_caret - 1, m_pText + m_caret, std::strlen(m_pText + m_caret) + 1);
+        // SetText pulls a caret past the shorter text's end back to it: the
+        // new caret comes from the old one.
+        const int caret = m_caret;
+        std::memmove(m_pText + caret - 1, m_pText + caret, std::strlen(m_pText + caret) + 1);
         SetText(m_pText);
-        SetCaret(m_caret - 1);
+        SetCaret(caret - 1);
         if (m_caret == m_firstVisible && m_firstVisible - 5 >= 0)
             SetFirstVisible(m_firstVisible - 5, TRUE);
         return;

@@ -16,6 +16,7 @@
 #include "game/ui/frontend/FrontEnd.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/NetBrowseScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
@@ -180,9 +181,11 @@ TEST_F(FrontEndMenusTest, EveryMainMenuButtonLeadsWhereItSays) {
          }},
         {"multi with a network", 1, true, false,
          [&](CMainMenu*) {
-             // The browse screen, or the main menu again while it cannot open.
+             // The browse screen takes the menu's place.
              EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
              EXPECT_EQ(ScreenCount(), 1);
+             EXPECT_NE(GetNetBrowseScreen(), nullptr);
+             EXPECT_EQ(GetMainMenu(), nullptr);
              EXPECT_EQ(GetSingleMenu(), nullptr);
          }},
         {"pref", 2, false, false,

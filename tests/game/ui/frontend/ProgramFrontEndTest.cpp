@@ -1,12 +1,16 @@
 // The real program from a normal start, headless on the starter content: the
 // title picture over the main menu, clicked away; the main menu's single
 // player button, the single-player menu's back button and the main menu's
-// quit button, which ends the program.
+// quit button, which ends the program; the multiplayer button's browse
+// screen, left by Escape.
+#include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/GameMain.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/NetBrowseScreen.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "tests/support/ProgramRunTest.h"
@@ -87,6 +91,41 @@ TEST_F(ProgramFrontEndTest, ANormalStartShowsTheTitleThenTheMenusAndQuitEndsTheP
     EXPECT_TRUE(IsMenuMusicStarted());
     EXPECT_EQ(GetMainMenu(), nullptr);
     EXPECT_EQ(GetTitleScreen(), nullptr);
+}
+
+TEST_F(ProgramFrontEndTest, TheMultiplayerButtonOpensTheBrowseScreenAndEscapeLeavesIt) {
+    ResetMenuMusic();
+    std::vector<std::string> seen;
+    const auto see = [&](const char* what) {
+        if (seen.empty() || seen.back() != what)
+            seen.emplace_back(what);
+    };
+    const int result = Run("", [&] {
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        if (CTitleScreen* title = GetTitleScreen()) {
+            if (seen.empty()) {
+                see("title");
+                ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+            }
+            return false;
+        }
+        if (CNetBrowseScreen* browse = GetNetBrowseScreen()) {
+            see("browse screen");
+            EXPECT_EQ(browse->GetProtocol(), kBrowseTcp);
+            EXPECT_TRUE(IsButtonEnabled(browse->GetSearchButton()));
+            Window()->QueueKey(true, VK_ESCAPE);
+            Window()->QueueKey(false, VK_ESCAPE);
+        } else if (CMainMenu* main = GetMainMenu()) {
+            const bool back = std::find(seen.begin(), seen.end(), "browse screen") != seen.end();
+            see(back ? "main menu again" : "main menu");
+            Click(main->GetButton(back ? 4 : 1));
+        }
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"title", "main menu", "browse screen", "main menu again"}));
+    EXPECT_EQ(GetNetBrowseScreen(), nullptr);
 }
 
 } // namespace

@@ -188,6 +188,17 @@ TEST_F(EditBoxTest, ShiftArrowsGrowAndShrinkTheSelection) {
     EXPECT_STREQ(field->GetText(), "cdef");
 }
 
+TEST_F(EditBoxTest, BackspaceFromTheEndDeletesOneCharacterAtATime) {
+    CEditBox* field = Make("abc", 10);
+    Focus();
+    Press(VK_END);
+    for (const char* left : {"ab", "a", ""}) {
+        Press(VK_BACK);
+        EXPECT_STREQ(field->GetText(), left);
+        EXPECT_EQ(field->GetCaret(), int(std::strlen(left)));
+    }
+}
+
 TEST_F(EditBoxTest, BackspaceAtTheLeftEdgeScrollsBackFiveCharacters) {
     // 40 pixels wide: six characters fit in right - left - 2 = 37 pixels.
     CEditBox* field = Make("abcdefghijklmnop", 20, WS_VISIBLE, 139);
