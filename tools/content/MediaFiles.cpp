@@ -511,6 +511,8 @@ std::vector<std::uint8_t> EncodeMovie(int frames, const std::function<CCanvas(in
     settings.channels = 1;
     settings.bitsPerSample = 16;
     settings.sampleRate = kRate;
+    // Half a second of sound ahead of the first picture.
+    settings.preloadCount = kMovieFps / 2;
     CDdvEncoder encoder(settings);
     for (int f = 0; f < frames; ++f) {
         const DdvPicture picture = ToPicture(draw(f));

@@ -28,8 +28,8 @@ int MovieFileStatus(void*) {
     return 1;
 }
 
-int SeekMovieFile(void* stream, LONG offset) {
-    return static_cast<CFile*>(stream)->Seek(offset, FILESEEK_BEGIN) == nullptr ? 1 : 0;
+int SeekMovieFile(void* stream, LONG offset, int origin) {
+    return static_cast<CFile*>(stream)->Seek(offset, origin) == nullptr ? 1 : 0;
 }
 
 int ReadMovieFile(void* stream, void* buffer, DWORD count) {

@@ -58,12 +58,12 @@ struct tagDdvAudioHeader {
 
 // The five process-wide file hooks, in table order. Streams are opaque to the
 // decoder. Status answers non-zero while the stream is good; read answers
-// non-zero when all bytes were read. The seek hook is part of the table but the
-// decoder never calls it.
+// non-zero when all bytes were read. The seek hook (stream, offset, origin:
+// FILESEEK_*) is part of the table but the decoder never calls it.
 struct tagDdvFileHooks {
     void (*pfnClose)(void* stream);
     int (*pfnStatus)(void* stream);
-    int (*pfnSeek)(void* stream, LONG offset);
+    int (*pfnSeek)(void* stream, LONG offset, int origin);
     void* (*pfnOpen)(const char* fileName);
     int (*pfnRead)(void* stream, void* buffer, DWORD count);
 };

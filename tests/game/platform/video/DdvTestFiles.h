@@ -45,7 +45,7 @@ private:
         delete static_cast<TStream*>(stream);
     }
     static int Status(void*) { return s_pActive->m_bFailStatus ? 0 : 1; }
-    static int Seek(void*, LONG) { return 0; }
+    static int Seek(void*, LONG, int) { return 0; }
     static int Read(void* stream, void* buffer, DWORD count) {
         TStream* s = static_cast<TStream*>(stream);
         if (count > s->data->size() - s->pos)
