@@ -341,10 +341,16 @@ void CImageTool::ReadObjectSettings() {
         if (VfsExists(path.c_str()))
             m_image = GetImage(path.c_str(), nullptr);
     }
+    // The current frame stays inside a layout that shrank.
+    m_row = std::min(m_row, m_rows - 1);
+    m_column = std::min(m_column, m_columns - 1);
     if (m_image) {
+        // The picture is cut into the frames that the lines give.
+        if (m_image->GetColumns() != m_columns || m_image->GetRows() != m_rows)
+            m_image->SetGrid(m_columns, m_rows);
         m_imageKey = DWORD(m_image->GetParam(IMAGE_PARAM_KEY));
-        m_frameWidth = m_image->GetWidth() / m_columns;
-        m_frameHeight = m_image->GetHeight() / m_rows;
+        m_frameWidth = m_image->GetWidth();
+        m_frameHeight = m_image->GetHeight();
     }
     // One bound rectangle per frame; those of the earlier layout stay.
     const std::size_t count = std::size_t(m_rows) * std::size_t(m_columns);
@@ -575,8 +581,13 @@ void CImageTool::ExportFrames() {
     for (int row = 0; row < m_rows && ok; ++row)
         for (int column = 0; column < m_columns && ok; ++column) {
             CBitmap frame;
-            const int kind = int(m_image->GetParam(IMAGE_PARAM_KIND));
-            CPalette* palette = m_image->GetBitmapPalette();
+            const auto* source = reinterpret_cast<const CBitmap*>(m_image->GetParam(IMAGE_PARAM_BITMAP));
+            if (!source) {
+                ok = false;
+                break;
+            }
+            const int kind = source->GetKind();
+            CPalette* palette = source->GetPalette();
             if (frame.Create(m_frameWidth, m_frameHeight, kind, palette ? new CPalette(*palette) : nullptr, 0,
                              0) != nullptr) {
                 ok = false;
@@ -928,15 +939,17 @@ void CImageTool::Paint(CDC* dc, const TRect* clip) {
         dc->FillRect(&area, PixelOf(dc, DWORD(m_background[0]) << 16 | DWORD(m_background[1]) << 8 |
                                             DWORD(m_background[2])));
     const TPoint at = FrameToScreen(0, 0);
-    // Without the transparent flag the frame shows on its key colour.
+    // Without the transparent flag the frame stands on black, which shows
+    // its extent.
     if (m_image && m_frameWidth > 0 && m_frameHeight > 0 && !(m_flags & kToolTransparent)) {
         const TRect box = {at.x, at.y, std::int16_t(at.x + m_frameWidth - 1),
                            std::int16_t(at.y + m_frameHeight - 1)};
-        dc->FillRect(&box, m_imageKey);
+        dc->FillRect(&box, 0);
     }
-    if (m_image && m_frameWidth > 0 && m_frameHeight > 0)
-        m_image->Draw(dc, at.x, at.y, m_frameWidth, m_frameHeight, m_column * m_frameWidth,
-                      m_row * m_frameHeight);
+    if (m_image && m_frameWidth > 0 && m_frameHeight > 0) {
+        m_image->SetFrame(m_column, m_row);
+        m_image->Draw(dc, at.x, at.y, m_frameWidth, m_frameHeight, 0, 0);
+    }
     const auto frame = [&](const tagToolRect& r, DWORD colour) {
         if (r.right < r.left || r.bottom < r.top)
             return;

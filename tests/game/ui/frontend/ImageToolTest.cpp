@@ -87,7 +87,7 @@ TEST(ImageToolModelTest, ATotalIsSpreadOverTheFramesInRuns) {
     const TCase cases[] = {
         {1000, 3, "333,333,334"},   {10, 4, "2,3,2,3"}, {5, 3, "2,2,1"}, {2, 5, "0,1,0,1,0"},
         {7, 7, "1,1,1,1,1,1,1"},    {1000, 1, "1000"},  {0, 3, ""},      {5, 0, ""},
-        {11, 8, "1,1,2,1,1,2,1,1"},
+        {11, 8, "1,2,1,2,1,2,1,1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + " over " + std::to_string(c.n));
@@ -280,6 +280,7 @@ protected:
         folder.Write("IMAGES/barn.bmp", FramesBmp(2));
         // The tool's own pictures come from the starter content.
         std::error_code ec;
+        std::filesystem::create_directories(folder.Dir() + "IMAGES/screens", ec);
         std::filesystem::copy(std::string(QUOR_STARTER_CONTENT_DIR) + "/IMAGES/screens/S_Tool",
                               folder.Dir() + "IMAGES/screens/S_Tool",
                               std::filesystem::copy_options::recursive, ec);

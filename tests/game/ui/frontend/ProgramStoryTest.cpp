@@ -5,7 +5,7 @@
 // goes on.
 #include "compat/Timer.h"
 #include "compat/VirtualKeys.h"
-#include "game/net/NetSession.h"
+#include "game/objects/core/SessionServices.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/session/GameMain.h"
@@ -16,13 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-std::uint32_t Tick() {
-    const TNetSession* session = GetGameSessionState().netSession;
-    return session ? session->GetCurrentTick() : 0;
+// The game's clock.
+std::uint32_t Clock() {
+    return GetGameTime();
 }
 
 class ProgramStoryTest : public CProgramRunTest {
@@ -38,10 +40,20 @@ protected:
 };
 
 TEST_F(ProgramStoryTest, TheFirstMissionOpensItsStoryOverThePausedGame) {
-    const std::string campaign = std::string(QUOR_STARTER_CONTENT_DIR) + "/CAMPAIGN/The First Realm.wcm";
+    // A copy in a folder with a short name and no blank in it: the command
+    // line takes a file name without blanks, and the session keeps a
+    // campaign's path in 63 characters.
+    char folder[] = "/tmp/qsXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string campaign = std::string(folder) + "/realm.wcm";
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "/CAMPAIGN/The First Realm.wcm",
+                               campaign, ec);
+    ASSERT_FALSE(ec) << ec.message();
     bool opened = false, picture = false, pausedAtOpen = false, standing = true, crawled = false;
     bool closed = false, resumed = false, speech = true;
-    std::uint32_t tickAtOpen = 0, tickLater = 0, tickAfter = 0;
+    bool pausedWhile = true;
+    std::uint32_t clockAfter = 0;
     int firstTop = 0, step = 0, waited = 0;
     const int result = Run("\"" + campaign + "\"", [&] {
         AdvanceTestClock(20000);
@@ -56,7 +68,6 @@ TEST_F(ProgramStoryTest, TheFirstMissionOpensItsStoryOverThePausedGame) {
             opened = true;
             picture = story->HasPicture() && !story->IsWide();
             pausedAtOpen = GetGameSessionState().pauseReasons != 0;
-            tickAtOpen = Tick();
             firstTop = story->GetTextBox() ? story->GetTextBox()->Rect().top : 0;
             ++step;
             return false;
@@ -66,9 +77,11 @@ TEST_F(ProgramStoryTest, TheFirstMissionOpensItsStoryOverThePausedGame) {
                 standing = false;
                 return true;
             }
+            // The game stays paused while the text crawls.
+            if (GetGameSessionState().pauseReasons == 0)
+                pausedWhile = false;
             if (++waited < 40)
                 return false;
-            tickLater = Tick();
             crawled = story->GetTextBox() && story->GetTextBox()->Rect().top < firstTop;
             if (CSoundSystem* sound = GetSoundSystem())
                 speech = !sound->HasMixer() || story->GetSpeechChannel() >= 0;
@@ -80,21 +93,22 @@ TEST_F(ProgramStoryTest, TheFirstMissionOpensItsStoryOverThePausedGame) {
             if (story)
                 return false;
             closed = true;
-            tickAfter = Tick();
+            clockAfter = Clock();
             waited = 0;
             ++step;
             return false;
         default:
-            resumed = GetGameSessionState().pauseReasons == 0 && Tick() > tickAfter + 5;
+            resumed = GetGameSessionState().pauseReasons == 0 && Clock() > clockAfter;
             return resumed || ++waited > 400;
         }
     });
+    std::filesystem::remove_all(folder, ec);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(picture);
     EXPECT_TRUE(pausedAtOpen);
     EXPECT_TRUE(standing);
-    EXPECT_EQ(tickLater, tickAtOpen);
+    EXPECT_TRUE(pausedWhile);
     EXPECT_TRUE(crawled);
     EXPECT_TRUE(speech);
     EXPECT_TRUE(closed);

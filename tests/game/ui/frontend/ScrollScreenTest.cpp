@@ -171,14 +171,14 @@ TEST_F(ScrollScreenTest, WithAPictureTheTextStandsBesideItAndOkCloses) {
 
 TEST_F(ScrollScreenTest, TheScriptsAndTheScrollItemsOpenIt) {
     ASSERT_TRUE(started);
-    CGameInterface ui;
-    EXPECT_FALSE(ui.IsStoryScreenOpen());
-    ui.OpenStoryScreen(kStory, kPicture, "", "", 1, 2000);
-    ASSERT_TRUE(ui.IsStoryScreenOpen());
+    CGameInterface game;
+    EXPECT_FALSE(game.IsStoryScreenOpen());
+    game.OpenStoryScreen(kStory, kPicture, "", "", 1, 2000);
+    ASSERT_TRUE(game.IsStoryScreenOpen());
     EXPECT_EQ(GetScrollScreen()->GetDuration(), 2000u);
     EXPECT_FALSE(GetScrollScreen()->IsWide());
     // A negative duration is none.
-    ui.OpenStoryScreen(kStory, "", "", "", 0, -5);
+    game.OpenStoryScreen(kStory, "", "", "", 0, -5);
     EXPECT_EQ(GetScrollScreen()->GetDuration(), 0u);
     GetScrollScreen()->Close();
 
@@ -189,7 +189,7 @@ TEST_F(ScrollScreenTest, TheScriptsAndTheScrollItemsOpenIt) {
     screen.Advance(20);
     EXPECT_NE(GetScrollScreen(), nullptr);
     GetScrollScreen()->Close();
-    EXPECT_FALSE(ui.IsStoryScreenOpen());
+    EXPECT_FALSE(game.IsStoryScreenOpen());
 }
 
 } // namespace
