@@ -22,6 +22,7 @@
 #include "game/ui/sound/SoundChannels.h"
 #include "game/ui/sound/SoundOptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,8 +108,9 @@ CScrollScreen::CScrollScreen(CWindow* parent, const char* text, const char* pict
     m_frame = new CWindow(this, &frame, WS_VISIBLE | WS_TRANSPARENT);
     if (m_text) {
         CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
+        // Kept inside the 16-bit coordinates on a tall screen.
         const TRect box = {frame.left, frame.bottom, frame.right,
-                           std::int16_t(frame.bottom + kTextBoxHeight - 1)};
+                           std::int16_t(std::min(frame.bottom + kTextBoxHeight - 1, 32767))};
         m_textBox = new CTextBox(m_frame, &box, 0, kTextBoxStyle);
         m_textBox->SetFont(0, ui.GetInterfaceFont());
         m_textBox->SetTextColour(ui.GetDefaultTextColour());
