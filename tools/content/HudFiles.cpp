@@ -1,8 +1,8 @@
 // The HUD of the running game: DATA\layout.ini with one section per layout
 // style and screen width, the full-screen background of each, the menu,
 // diplomacy and chat button pictures and the clock's day and night strip
-// under IMAGES\screens\S_View; and the mouse cursors of both sets with the
-// marker the End key shows.
+// under IMAGES\screens\S_View; and the mouse cursors of both sets, with the
+// cell file of each (its bound rectangle), and the marker the End key shows.
 //
 // Every layout has a strip 28 pixels high along the top with the resource
 // and population counters, the clock and the three buttons. Style 1 puts a
@@ -11,6 +11,7 @@
 // grid lie where the orders panel places them.
 #include "tools/content/InterfacePictures.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tools/content/ImageFiles.h"
 
 #include <algorithm>
@@ -317,11 +318,39 @@ void WriteHud(CContentTree& tree) {
     tree.WriteBytes("IMAGES\\screens\\s_view\\daynight.bmp", KeyedBmp(DayNightStrip(kClock)));
 }
 
+// The cell file beside a cursor picture, as the image definition tool saves
+// it: no cell mask (eight zero bytes), then one bound rectangle, the box of
+// the picture's drawn pixels.
+std::vector<std::uint8_t> CursorCellFile(const CCanvas& picture) {
+    int left = picture.Width(), top = picture.Height(), right = -1, bottom = -1;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (picture.At(x, y) >= 0) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left) {
+        left = top = 0;
+        right = picture.Width() - 1;
+        bottom = picture.Height() - 1;
+    }
+    std::vector<std::uint8_t> bytes(8, 0);
+    ByteWriter out(bytes);
+    out.U16(1);
+    for (int v : {left, top, right, bottom})
+        out.I16(std::int16_t(v));
+    return bytes;
+}
+
 std::string WriteCursors(CContentTree& tree) {
     std::string defs;
     for (const TCursorSpec& s : kCursors) {
         const std::string file = std::string("cursors\\") + s.name + ".bmp";
-        tree.WriteBytes("IMAGES\\" + file, KeyedBmp(CursorPicture(s.name)));
+        const CCanvas picture = CursorPicture(s.name);
+        tree.WriteBytes("IMAGES\\" + file, KeyedBmp(picture));
+        tree.WriteBytes("IMAGES\\cursors\\" + std::string(s.name) + ".dat", CursorCellFile(picture));
         for (const char* set : {"ch_", "cs_"})
             defs += std::string("[") + set + s.name + "]\nimage = " + file + "\ncols = 1\nrows = 1\n" +
                     "object = 0, 0, 32, 32\nhotspot = " + std::to_string(s.hotX) + ", " +

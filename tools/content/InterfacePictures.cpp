@@ -785,6 +785,34 @@ std::vector<TUiPicture> MakePictures() {
         Frame(c, 321, 160, 559, 546, 12, MAT_WOOD);
         return c;
     });
+    // The picture beside the campaign's opening story: the lake between the
+    // two camps at dawn, in a bevelled frame.
+    AddOne(v, S + "S_Scrplay\\lake.bmp", 280, 380, [] {
+        CCanvas c(280, 380);
+        for (int y = 0; y < 150; ++y)
+            c.FillRect(0, y, 279, y,
+                       Ink(y < 90 ? RAMP_BLUE : RAMP_SAND, y < 90 ? 12 - y / 30 : 13 - (y - 90) / 20));
+        c.ShadedEllipse(200, 140, 30, 30, RAMP_SAND, 13);
+        c.FillRect(0, 150, 279, 379, Ink(RAMP_GREEN, 7));
+        for (int x = 0; x < 280; x += 7)
+            c.FillRect(x, 150 + (x * 11) % 220, x + 1, 152 + (x * 11) % 220, Ink(RAMP_GREEN, 9));
+        c.ShadedEllipse(140, 250, 120, 60, RAMP_BLUE, 8);
+        const int camps[2][3] = {{50, 190, RAMP_RED}, {220, 175, RAMP_BLUE}};
+        for (const auto& camp : camps) {
+            const int cx = camp[0], cy = camp[1];
+            c.FillTriangle(cx - 22, cy, cx, cy - 30, cx + 22, cy, Ink(camp[2], 9));
+            c.FillTriangle(cx - 6, cy, cx, cy - 14, cx + 6, cy, Ink(camp[2], 3));
+            c.Line(cx, cy - 30, cx, cy - 42, Ink(RAMP_BROWN, 4), 2);
+            c.FillRect(cx + 1, cy - 42, cx + 11, cy - 36, Ink(camp[2], 11));
+        }
+        for (int t = 0; t < 6; ++t) {
+            const int tx = 20 + t * 47, ty = 330 + (t * 13) % 30;
+            c.FillRect(tx - 2, ty, tx + 2, ty + 20, Ink(RAMP_BROWN, 5));
+            c.ShadedEllipse(tx, ty - 6, 12, 14, RAMP_GREEN, 8);
+        }
+        Bevel(c, 0, 0, 279, 379, 3, true, RAMP_BROWN);
+        return c;
+    });
     AddButtons(v, S + "S_Scrplay\\ok.bmp", 150, 25, "NRSD");
     AddButtons(v, S + "S_Scrplay\\ok1.bmp", 150, 25, "NRSD");
 

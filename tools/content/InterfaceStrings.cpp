@@ -141,7 +141,8 @@ std::string InterfaceStringSections() {
          "toggle = ORDERS/CONTENTS\n";
     s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
     // Keys the sections of strings.ini do not have yet.
-    s += "[general]\nversion = Version\ncancel = Cancel\ngamename = Game\ndefgamename = My game\n";
+    s += "[general]\nversion = Version\ncancel = Cancel\nclose = Close\ngamename = Game\n"
+         "defgamename = My game\n";
     s += "[defmsg]\nnodecr = No description available for this map!\nnomaptitle = No picture\n";
     s += "[viewmsg]\nquicksaved = Game saved.\nnompcheat = Every player must agree to cheats first.\n"
          "cheatsenabled = Cheats are on.\nwait_response = Waiting for %s...\nwait_players = Waiting for "

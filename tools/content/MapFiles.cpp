@@ -369,10 +369,25 @@ TError WriteConversations(tagMapHandle* h) {
     return err;
 }
 
+// The story that opens the campaign: it crawls over its picture with a
+// spoken line and its own music, and closes itself when it has run.
+constexpr char kStoryText[] =
+    "Beyond the lake the smoke of a stranger's fires rises every morning.\n\n"
+    "A rival realm has crossed the hills and settled the far shore. Its people fell our trees, "
+    "fish our waters and send riders along the border.\n\n"
+    "The council has chosen you to lead the camp on the near shore. Gather wood and gold, raise "
+    "walls and train soldiers, and when you are ready, drive the strangers back over the hills.\n\n"
+    "The realm watches. Do not fail it.";
+constexpr char kStoryPicture[] = "IMAGES\\screens\\S_Scrplay\\lake.bmp";
+constexpr char kStorySpeech[] = "SOUND\\Story\\lake.wav";
+constexpr char kStoryMusic[] = "MUSIC\\4.mid";
+constexpr char kStoryDuration[] = "45000";
+
 // The small script of every hand-made map: at the start a quest is given, a
 // ten-minute count-down runs in the variable "Clock" and a greeting shows;
 // when the first realm falls, a line says so. The conversations come first.
-TError WriteScript(tagMapHandle* h) {
+// With `story` the opening shows the campaign's story last.
+TError WriteScript(tagMapHandle* h, bool story) {
     if (TError err = WriteConversations(h))
         return err;
     std::vector<std::uint8_t> quest;
@@ -391,6 +406,10 @@ TError WriteScript(tagMapHandle* h) {
     ByteWriter(farewell).U16(0x00FF);
     std::vector<std::uint8_t> firstRealm;
     ByteWriter(firstRealm).U16(1); // player 1
+    std::vector<std::uint8_t> storyScreen;
+    for (const char* text : {kStoryText, kStoryPicture, kStorySpeech, kStoryMusic, kStoryDuration})
+        AppendText(storyScreen, text);
+    storyScreen.push_back(1); // closes itself at the end
 
     TError err = OpenTmpFile(h, "actions", 1);
     if (!err)
@@ -401,6 +420,8 @@ TError WriteScript(tagMapHandle* h) {
         err = WriteScriptRecord(h, false, "Greeting", 13, greeting);
     if (!err)
         err = WriteScriptRecord(h, false, "Farewell", 13, farewell);
+    if (!err && story)
+        err = WriteScriptRecord(h, false, "Story", 14, storyScreen);
     CloseTmpFile(h);
     if (!err)
         err = OpenTmpFile(h, "events", 1);
@@ -411,13 +432,15 @@ TError WriteScript(tagMapHandle* h) {
     std::vector<std::uint8_t> opening;
     for (const char* text : {"1", "Conquest", "Clock", "Greeting"})
         AppendText(opening, text);
+    if (story)
+        AppendText(opening, "Story");
     std::vector<std::uint8_t> fall;
     for (const char* text : {"FirstRealmFalls", "Farewell"})
         AppendText(fall, text);
     if (!err)
         err = OpenTmpFile(h, "rules", 1);
     if (!err)
-        err = WriteScriptRecord(h, true, "Opening", 3, opening);
+        err = WriteScriptRecord(h, true, "Opening", story ? 4 : 3, opening);
     if (!err)
         err = WriteScriptRecord(h, true, "Fall", 1, fall);
     CloseTmpFile(h);
@@ -546,7 +569,7 @@ TError WriteTitlePicture(tagMapHandle* h, const CCanvas& picture) {
 // A map file at a host path, titled `title`, with its own title picture when
 // one is given.
 TError WriteMapAt(const std::string& path, const std::string& title, const std::string& description,
-                  const CMapLayout& map, const CCanvas* titlePicture = nullptr) {
+                  const CMapLayout& map, const CCanvas* titlePicture = nullptr, bool story = false) {
     tagMapHandle* h = CreateMapFile(path.c_str());
     if (!h)
         return ERR_FILE;
@@ -577,7 +600,7 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
     }
     CloseTmpFile(h);
     if (!err)
-        err = WriteScript(h);
+        err = WriteScript(h, story);
     if (!err)
         err = WriteSongList();
     if (!err && titlePicture)
@@ -611,15 +634,16 @@ TError WriteCampaign(const CContentTree& tree) {
         const char* description;
         CMapLayout (*layout)();
         bool open;
+        bool story;
     };
     const TMission missions[] = {
         {"lake", "The Lake Border",
          "A rival realm has settled the far shore of the lake. Build up your camp and drive it out.",
-         TwoCamps, true},
+         TwoCamps, true, true},
         {"fords", "The Four Fords", "Three realms hold the bridges over the two rivers. Win every ford.",
-         FourFords, false},
+         FourFords, false, false},
         {"strait", "Across the Strait", "The last rival waits beyond the strait. Take ship and end the war.",
-         TwoIsles, false},
+         TwoIsles, false, false},
     };
     const std::string campaignPath = tree.HostPath("CAMPAIGN\\The First Realm.wcm");
     std::error_code ec;
@@ -628,7 +652,7 @@ TError WriteCampaign(const CContentTree& tree) {
     std::vector<std::string> bytes;
     for (const TMission& m : missions) {
         const std::string staged = tree.HostPath(std::string("CAMPAIGN\\") + m.key + ".tmp");
-        TError err = WriteMapAt(staged, m.title, m.description, m.layout());
+        TError err = WriteMapAt(staged, m.title, m.description, m.layout(), nullptr, m.story);
         std::ifstream in(staged, std::ios::binary);
         bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         in.close();

@@ -1,8 +1,9 @@
 // Sounds, songs and movies of the interface, all made by code:
 //  - SOUND\notify: the notification sounds (attack, building done, unit
 //    ready, discovery, improvement, chat lines), SOUND\Gamble: winning and
-//    losing, SOUND\Taunts: the spoken taunts, SOUND\ambient: a loop of the
-//    country per kind of terrain;
+//    losing, SOUND\Taunts: the spoken taunts, SOUND\Story: the spoken line
+//    of the campaign's opening story, SOUND\ambient: a loop of the country
+//    per kind of terrain;
 //  - MUSIC: standard MIDI files composed from a few rules (a mode, a chord
 //    progression, an A A' B A form with a melody that walks the scale and
 //    lands on chord tones on strong beats) for General MIDI instruments;
@@ -567,6 +568,15 @@ void WriteInterfaceSounds(CContentTree& tree) {
         TMix m(0.2 * double(vowels.size()) + 0.2);
         m.Voice(0.05, i % 2 ? 110.0 : 170.0, vowels, 0.2, 0.5, std::uint32_t(i));
         tree.WriteBytes("SOUND\\Taunts\\taunt" + std::to_string(i) + ".wav", Wave(m.Samples()));
+    }
+    // The spoken line of the campaign's opening story: a slow voice over a
+    // low horn.
+    {
+        const std::vector<int> vowels = {0, 3, 1, 4, 2, 0, 3, 2, 1, 4, 0, 2};
+        TMix m(0.3 * double(vowels.size()) + 1.0);
+        m.Blown(0.0, Midi(43), 1.5, 0.15, 0.5);
+        m.Voice(0.4, 120.0, vowels, 0.3, 0.5, 77);
+        tree.WriteBytes("SOUND\\Story\\lake.wav", Wave(m.Samples()));
     }
     std::uint32_t seed = 100;
     int kind = 0;

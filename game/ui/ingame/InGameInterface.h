@@ -80,6 +80,11 @@ public:
     void ShowSayBalloon(TSayBalloon& balloon) override;
     void RemoveSayBalloon(TSayBalloon& balloon) override;
     void PlaceSayBalloons(CItemList& balloons) override;
+    // The scroll items' story screen (ScrollScreen.cpp): the title is the
+    // text, the captions the speech and the music, the selector the
+    // close-at-end flag and the parameter the duration in ms.
+    void OpenScrollScreen(const char* title, const char* picture, const char* caption1, const char* caption2,
+                          std::uint32_t selector, std::uint32_t parameter, std::uint32_t fromItem) override;
 };
 
 class CGameInterface : public CInterfaceServices {
@@ -97,6 +102,12 @@ public:
     void ScrollView(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY) override;
     void LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY, std::int32_t value) override;
     void UnlockView() override;
+    // The scenario's story screen (ScrollScreen.cpp): the story, its
+    // picture, speech and music paths, the close-at-end flag and the
+    // duration in ms.
+    void OpenStoryScreen(const char* story, const char* picture, const char* speech, const char* music,
+                         std::uint8_t closeAtEnd, std::int32_t durationMs) override;
+    bool IsStoryScreenOpen() override;
 
     // Selection and cursors (InterfaceInput.cpp).
     void EmptyHandleLists() override;

@@ -56,8 +56,9 @@ void DeletePlayer() {
     m.songEnded = false;
 }
 
-// Starts a player for `file`; on failure music is off for this run.
-void StartSong(const std::string& file, bool withEvents) {
+// Starts a player for `file`; on failure music is off for this run unless
+// `keepMusicOn`.
+bool StartSong(const std::string& file, bool withEvents, bool keepMusicOn = false) {
     TMusicState& m = Music();
     TSoundOptions& o = GetSoundOptions();
     m.currentFile = file;
@@ -81,10 +82,12 @@ void StartSong(const std::string& file, bool withEvents) {
     }
     if (m.player->IsOpen() && m.player->Play() == 0) {
         m.playing = true;
-        return;
+        return true;
     }
     DeletePlayer();
-    o.musicOn = false;
+    if (!keepMusicOn)
+        o.musicOn = false;
+    return false;
 }
 
 } // namespace
@@ -188,6 +191,14 @@ void PlayMusicFile(const char* name) {
         return;
     DeletePlayer();
     StartSong(std::string("MUSIC\\") + name + ".mid", false);
+}
+
+bool PlayMusicPath(const char* path) {
+    Music().pause = kResetPauseMs;
+    DeletePlayer();
+    if (!path || !*path)
+        return false;
+    return StartSong(path, false, true);
 }
 
 void StopMusic() {

@@ -45,6 +45,10 @@ const std::vector<std::uint16_t>& GetMapSongList();
 void PlayNextSong();
 // Plays "MUSIC\<name>.mid" once, without the end-of-song event.
 void PlayMusicFile(const char* name);
+// Plays the MIDI file at `path` once, in place of the song that plays,
+// without the end-of-song event; false (and no player) when it does not
+// start. Unlike a song, a file that fails does not switch the music off.
+bool PlayMusicPath(const char* path);
 void StopMusic();
 // Posts the play-next-song message to the main view at once.
 void RequestNextSong();

@@ -232,6 +232,9 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetInterfaceServices: PauseMidiMusic", Ui<&CInterfaceServices::PauseMidiMusic>},
         {"SetInterfaceServices: StopAllSounds", Ui<&CInterfaceServices::StopAllSounds>},
         {"SetInterfaceServices: InitSoundMixer", Ui<&CInterfaceServices::InitSoundMixer>},
+        {"SetInterfaceServices: OpenStoryScreen", Ui<&CInterfaceServices::OpenStoryScreen>},
+        {"SetInterfaceServices: IsStoryScreenOpen", Ui<&CInterfaceServices::IsStoryScreenOpen>},
+        {"SetViewServices: OpenScrollScreen", View<&CViewServices::OpenScrollScreen>},
         // Seams of subsystems that are not part of the program yet.
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
     };

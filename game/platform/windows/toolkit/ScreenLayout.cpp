@@ -3,6 +3,7 @@
 #include "engine/graphics/Image.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/Font.h"
+#include "game/platform/windows/RectList.h"
 #include "game/platform/windows/toolkit/SessionServices.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
@@ -87,6 +88,15 @@ void DrawTextLine(CDC* dc, CFont* font, int x, int y, const char* text, TColorRG
 void DrawPicture(CDC* dc, CImage* picture, int x, int y) {
     if (dc && picture)
         picture->Draw(dc, x, y, picture->GetWidth(), picture->GetHeight(), 0, 0);
+}
+
+bool NarrowClip(CDC* dc, const TRect& area, const TRect* clip, TRect* saved) {
+    dc->GetClipRect(saved);
+    TRect cut;
+    if (!IntersectRect(&cut, area, *saved) || (clip && !IntersectRect(&cut, cut, *clip)))
+        return false;
+    dc->SetClipRect(&cut);
+    return true;
 }
 
 void DrawSheetFrame(CDC* dc, const tagSpriteSheet* sheet, int column, int row, int x, int y) {

@@ -45,3 +45,7 @@ void DrawTextLine(CDC* dc, CFont* font, int x, int y, const char* text, TColorRG
 // The whole picture, or frame (column, row) of a sheet, at (x, y).
 void DrawPicture(CDC* dc, CImage* picture, int x, int y);
 void DrawSheetFrame(CDC* dc, const tagSpriteSheet* sheet, int column, int row, int x, int y);
+// Narrows the drawing context's clip to `area` (and to `clip` when given);
+// `saved` gets the clip to put back. False, the clip unchanged, when nothing
+// of the area is left to draw.
+bool NarrowClip(CDC* dc, const TRect& area, const TRect* clip, TRect* saved);
