@@ -535,13 +535,7 @@ void CMapSettingsDialog::Refresh() {
         m_limitCaption->SetText(
             GetString(kTexts, m_values.victory == kVictoryScore ? "t_score_lim" : "t_time_lim", 0), TRUE);
     }
-    CDropDownCtl* size = GetDropDown(kMpsMapSizeId);
-    (void)size;
-    if (m_accept)
-        if (const bool enabled = m_values.randomMap || m_selected >= 0; !enabled)
-            m_accept->SetState(BTN_DISABLED);
-        else if (m_accept->GetState() == BTN_DISABLED)
-            m_accept->SetState(BTN_NORMAL);
+    EnableSetupControl(m_accept, m_values.randomMap || m_selected >= 0);
     Invalidate(nullptr, TRUE);
 }
 

@@ -94,17 +94,6 @@ enum ESheet {
     kSheetCount
 };
 
-// Enables or disables a control; an enabled one keeps its state (the
-// pointer may rest on it, or press it).
-void EnableControl(CHelpCtl* control, bool enabled) {
-    if (!control)
-        return;
-    if (!enabled)
-        control->SetState(BTN_DISABLED);
-    else if (control->GetState() == BTN_DISABLED)
-        control->SetState(BTN_NORMAL);
-}
-
 void CopyField(char* to, std::size_t size, const char* from) {
     std::snprintf(to, size, "%s", from ? from : "");
 }
@@ -183,6 +172,15 @@ void KeepSessionGameSettings(const BYTE* record) {
 }
 
 } // namespace
+
+void EnableSetupControl(CHelpCtl* control, bool enabled) {
+    if (!control)
+        return;
+    if (!enabled)
+        control->SetState(BTN_DISABLED);
+    else if (control->GetState() == BTN_DISABLED)
+        control->SetState(BTN_NORMAL);
+}
 
 // ---- Slot bytes and rules ----
 
@@ -692,8 +690,8 @@ void CMultiSetupScreen::RefreshRow(int row) {
 
     c.check->SetRow(slot.takePart ? 1 : 0, TRUE);
     const bool mayReady = row == m_localRow && slot.kind == kRowPerson;
-    EnableControl(c.check, mayReady);
-    EnableControl(c.slot, m_host && row != m_localRow);
+    EnableSetupControl(c.check, mayReady);
+    EnableSetupControl(c.slot, m_host && row != m_localRow);
     if (slot.kind == kRowPerson && m_shell) {
         m_shell->GetPlayerName(WORD(row), m_names[row], sizeof m_names[row]);
         c.name->SetText(m_names[row], TRUE);
@@ -703,7 +701,7 @@ void CMultiSetupScreen::RefreshRow(int row) {
     }
     if (c.ai) {
         c.ai->SetColumn(m_aiScripts[row][0] ? 1 : 0);
-        EnableControl(c.ai, editable);
+        EnableSetupControl(c.ai, editable);
     }
     c.civilisation->Select(slot.civilisation);
     c.civilisation->SetDisabled(!editable);
@@ -711,9 +709,9 @@ void CMultiSetupScreen::RefreshRow(int row) {
     // A prepared map whose own settings are used gives the colours.
     const bool mapColours = m_shell && Settings().mapKind == kMapKindCustom && Settings().mapSettingsFlag;
     c.colour->SetColumn(slot.colour % 8);
-    EnableControl(c.colour, editable && !mapColours);
+    EnableSetupControl(c.colour, editable && !mapColours);
     c.team->SetColumn(std::min<int>(slot.team, 4));
-    EnableControl(c.team, editable);
+    EnableSetupControl(c.team, editable);
 }
 
 void CMultiSetupScreen::RefreshAll() {
@@ -726,7 +724,7 @@ void CMultiSetupScreen::RefreshAll() {
 
 void CMultiSetupScreen::UpdatePlay() {
     if (m_play)
-        EnableControl(m_play, CanStartMultiGame(m_rows, m_settingsChosen));
+        EnableSetupControl(m_play, CanStartMultiGame(m_rows, m_settingsChosen));
 }
 
 // ---- The settings description ----

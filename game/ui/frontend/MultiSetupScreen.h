@@ -21,6 +21,7 @@
 class CCaptionCtl;
 class CDropDownCtl;
 class CEditBox;
+class CHelpCtl;
 class CImage;
 class CListBox;
 class CNGameShell;
@@ -121,6 +122,10 @@ bool IsPlainMapPath(const char* path, std::size_t size);
 // generator: a known map size, 1 to 8 players, a known map type, resource
 // levels and civilisations in range, and a seed.
 bool CheckRandomMapRecord(const BYTE* record);
+
+// Enables or disables a button of the setup's screens; an enabled one keeps
+// its state (the pointer may rest on it, or press it).
+void EnableSetupControl(CHelpCtl* control, bool enabled);
 
 // The settings block of a session record, field by field.
 struct TMultiSettings {

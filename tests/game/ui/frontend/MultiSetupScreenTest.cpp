@@ -8,10 +8,10 @@
 // accepts, and the quor.ini keys of the dialog.
 #include "game/ui/frontend/MultiSetupScreen.h"
 
-#include "../../net/ShellTestSupport.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/HashIni.h"
+#include "engine/files/IniHelpers.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
@@ -20,6 +20,7 @@
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/ClientSync.h"
+#include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/frontend/FrontEndScreens.h"
@@ -28,6 +29,7 @@
 #include "game/ui/frontend/SetupRows.h"
 #include "game/ui/frontend/SlotSelector.h"
 #include "gamedata/randommap/MapSettings.h"
+#include "tests/game/net/ShellTestSupport.h"
 #include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/StarterContent.h"
 #include "tests/support/TempFolder.h"
@@ -565,6 +567,51 @@ TEST_F(MultiSetupScreenTest, TheSettingsDialogsChoiceReachesEveryClientsSessionR
     EXPECT_FALSE(sync.GetLoadedMap("MAPS\\another.wmp", &revision));
 }
 
+TEST_F(MultiSetupScreenTest, TheDialogTakesTheMapsOwnRulesAndKeepsItsChoicesInTheIni) {
+    CMultiSetupScreen* host = OpenHost();
+    ASSERT_NE(host, nullptr);
+    Front(host);
+    Click(host->GetSettingsButton());
+    CMapSettingsDialog* dialog = GetMapSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog->GetCheckBox(kMpsCustomId));
+    ASSERT_GE(dialog->GetSelectedMap(), 0);
+    // The map's own settings: starting resources "as the map says", and the
+    // rules' lists locked; cleared, the lists open and the resources are the
+    // player's again.
+    Click(dialog->GetCheckBox(kMpsUseMapId));
+    EXPECT_TRUE(dialog->IsUsingMapSettings());
+    EXPECT_EQ(dialog->GetValues().resources, 3);
+    for (DWORD id : {kMpsDifficultyId, kMpsResourcesId, kMpsVictoryId, kMpsPopulationId})
+        EXPECT_TRUE(dialog->GetDropDown(id)->IsDisabled()) << id;
+    Click(dialog->GetCheckBox(kMpsUseMapId));
+    EXPECT_EQ(dialog->GetValues().resources, 0);
+    EXPECT_FALSE(dialog->GetDropDown(kMpsVictoryId)->IsDisabled());
+    // A time limit: steps of 30.
+    for (int i = 0; i < 4 && dialog->GetValues().victory != 2; ++i)
+        Click(dialog->GetDropDown(kMpsVictoryId)->GetForwardArrow());
+    ASSERT_EQ(dialog->GetValues().victory, 2);
+    EXPECT_EQ(dialog->GetValues().value, 30u);
+    Click(dialog->GetDropDown(kMpsValueId)->GetForwardArrow());
+    EXPECT_EQ(dialog->GetValues().value, 60u);
+    EXPECT_FALSE(std::string(dialog->GetDescription()).empty());
+    Click(dialog->GetAcceptButton());
+    Settle();
+    const TMultiSettings s = LoadMultiSettings(host->GetShell()->GetSessionRecord().Data());
+    EXPECT_EQ(s.victory, 2);
+    EXPECT_EQ(s.value, 60u);
+    EXPECT_EQ(s.mapSettingsFlag, 0);
+    // Kept for the next game.
+    std::unique_ptr<CHashIni> ini(OpenIniFile(GetConfigFilePath().c_str(), nullptr));
+    ASSERT_NE(ini, nullptr);
+    std::int32_t victory = -1;
+    std::int32_t value = -1;
+    EXPECT_EQ(ini->Get(kMultiplayerSection, "VICTCOND", victory), nullptr);
+    EXPECT_EQ(ini->Get(kMultiplayerSection, "VALUE", value), nullptr);
+    EXPECT_EQ(victory, 2);
+    EXPECT_EQ(value, 60);
+}
+
 TEST_F(MultiSetupScreenTest, PlayIsEnabledOnlyWhenItsConditionsHold) {
     CMultiSetupScreen* host = OpenHost();
     CMultiSetupScreen* client = OpenClient(host, "Guest");
@@ -661,10 +708,10 @@ TEST_F(MultiSetupScreenTest, RandomCivilisationsComeOutAlikeOnEveryMachine) {
     ChooseSlot(host, 3, 1);
     // The computer and the client on random.
     Front(host);
-    while (host->GetRow(3).civilisation != 0)
+    for (int i = 0; i < 4 && host->GetRow(3).civilisation != 0; ++i)
         Click(host->GetCivilisationList(3)->GetBackArrow());
     Front(client);
-    while (client->GetRow(1).civilisation != 0)
+    for (int i = 0; i < 4 && client->GetRow(1).civilisation != 0; ++i)
         Click(client->GetCivilisationList(1)->GetBackArrow());
     Front(host);
     Click(host->GetCheckButton(0));
