@@ -21,7 +21,7 @@ ALL=(ini pack lzssblock lzssfile blockfile bmp rle wave midi mapfile campaign de
   netaddress netrecords netsession netbrowse font objecthash commandline hudlayout inputscript playersetup program scriptnode kingdoms land worldsave
   definitionsave commandpacket savedgame sessiondata demo demochunk viewchunk peonchunk fishchunk expression rulechunk mapsections
   syncmessage conv randommap gamemap aiareas aiplayer editorsettings editorresources editmap campaigneditor editscript taunts editdoc
-  maptexts chatcommand setupslots cellfile)
+  maptexts chatcommand setupslots cellfile multisetup)
 
 seconds=60
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then

@@ -142,7 +142,7 @@ std::string InterfaceStringSections() {
     s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
     // Keys the sections of strings.ini do not have yet.
     s += "[general]\nversion = Version\ncancel = Cancel\nclose = Close\ngamename = Game\n"
-         "defgamename = My game\n";
+         "defgamename = My game\nnomap = No map chosen\nyes = Yes\nno = No\n";
     s += "[defmsg]\nnodecr = No description available for this map!\nnomaptitle = No picture\n";
     s += "[viewmsg]\nquicksaved = Game saved.\nnompcheat = Every player must agree to cheats first.\n"
          "cheatsenabled = Cheats are on.\nwait_response = Waiting for %s...\nwait_players = Waiting for "
@@ -222,6 +222,7 @@ const THelpText kHelp[] = {
     {"MPC_MAP", "The map and settings of this game."},
     {"MPC_SETTINGS", "Change the map and settings."},
     {"MPC_DISCONNECT", "Leave this game."},
+    {"MPC_PLAYER_NAME", "The host opens or closes the row, or gives it to the computer."},
     {"MP_SEARCH", "Look for games on the network."},
     {"MP_CREATE", "Start a new game that others can join."},
     {"MP_JOIN", "Join the chosen game."},
@@ -234,6 +235,7 @@ const THelpText kHelp[] = {
     {"SG_SAVE_GAME", "Type a name for the saved game."},
     {"CM1_PLAYER_AI", "Choose the script this computer player follows."},
     {"RM_PLAYER_AI", "Choose the script this computer player follows."},
+    {"MPC_PLAYER_AI", "Choose the script this computer player follows."},
     {"CM1_USE_MAP_SETTINGS", "Tick to choose the game settings yourself; clear to play with the map's."},
 };
 
@@ -333,6 +335,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "MPC_DISCONNECT",
         "MPC_MAP",
         "MPC_PLAY",
+        "MPC_PLAYER_AI",
         "MPC_PLAYER_CIVILIVIZATION",
         "MPC_PLAYER_COLOR",
         "MPC_PLAYER_NAME",

@@ -2,6 +2,7 @@
 
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/ingame/GameScreen.h"
 
 #include <typeinfo>
@@ -68,10 +69,12 @@ void InstallFrontEnd() {
         SetStartScreenServices(&g_frontEnd);
         g_installed = true;
     }
+    InstallMultiSetupServices();
 }
 
 void RemoveFrontEnd() {
     if (g_installed && &GetStartScreenServices() == &g_frontEnd)
         SetStartScreenServices(nullptr);
     g_installed = false;
+    RemoveMultiSetupServices();
 }

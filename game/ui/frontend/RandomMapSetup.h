@@ -6,38 +6,26 @@
 // setting is kept in quor.ini, section SINGLE_RANDOM.
 #pragma once
 
-#include "compat/WinTypes.h"
-#include "game/platform/windows/Window.h"
+#include "game/ui/frontend/SetupRows.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <string>
 
-class CCaptionCtl;
-class CDropDownCtl;
-class CEditBox;
-class CHashIni;
-class CImage;
-class CStateButton;
-class CTextButton;
-struct tagSpriteSheet;
-
-// Control ids.
-constexpr DWORD kRmColourId = 1002;
-constexpr DWORD kRmNameId = 1003;
-constexpr DWORD kRmCivilisationId = 1004;
-constexpr DWORD kRmTeamId = 1005;
-constexpr DWORD kRmPlayersId = 1006;
-constexpr DWORD kRmGameTypeId = 1007;
-constexpr DWORD kRmVictoryId = 1008;
-constexpr DWORD kRmDifficultyId = 1009;
-constexpr DWORD kRmResourcesId = 1010;
-constexpr DWORD kRmLimitId = 1011;
-constexpr DWORD kRmBackId = 1012;
-constexpr DWORD kRmPlayId = 1013;
-constexpr DWORD kRmFogId = 1014;
-constexpr DWORD kRmExploreId = 1015;
+// Control ids: the rows and the shared settings keep the setup screens' ids.
+constexpr DWORD kRmColourId = kSetupColourId;
+constexpr DWORD kRmNameId = kSetupNameId;
+constexpr DWORD kRmCivilisationId = kSetupCivilisationId;
+constexpr DWORD kRmTeamId = kSetupTeamId;
+constexpr DWORD kRmPlayersId = kSetupPlayersId;
+constexpr DWORD kRmGameTypeId = kSetupGameTypeId;
+constexpr DWORD kRmVictoryId = kSetupVictoryId;
+constexpr DWORD kRmDifficultyId = kSetupDifficultyId;
+constexpr DWORD kRmResourcesId = kSetupResourcesId;
+constexpr DWORD kRmLimitId = kSetupLimitId;
+constexpr DWORD kRmBackId = kSetupBackId;
+constexpr DWORD kRmPlayId = kSetupPlayId;
+constexpr DWORD kRmFogId = kSetupFogId;
+constexpr DWORD kRmExploreId = kSetupExploreId;
 constexpr DWORD kRmPopulationId = 1016;
 constexpr DWORD kRmMapSizeId = 88888009;
 constexpr DWORD kRmMapResourcesId = 88888010;
@@ -48,24 +36,11 @@ constexpr DWORD kRmAnimalsId = 88888014;
 constexpr DWORD kRmGatewaysId = 88888015;
 constexpr DWORD kRmItemsId = 88888016;
 constexpr DWORD kRmCliffsId = 88888017;
-constexpr DWORD kRmAiId = 88888018;
+constexpr DWORD kRmAiId = kSetupAiId;
 
-constexpr int kRandomSetupSlots = 8;
-constexpr int kRandomSetupMinPlayers = 2;
-constexpr std::size_t kRandomSlotTextSize = 255;
-constexpr int kRandomSlotNameChars = 20; // what the name entry takes
+constexpr int kRandomSetupSlots = kSetupSlotCount;
+constexpr int kRandomSetupMinPlayers = kSetupMinPlayers;
 constexpr int kRandomMapTypes = 6;
-constexpr int kLimitItems = 10;
-
-// One player slot of the screen.
-struct tagRandomSlot {
-    BYTE colour = 0; // 0-7
-    char name[kRandomSlotTextSize] = {};
-    char aiScript[kRandomSlotTextSize] = {}; // empty: the default script
-    BYTE civilisation = 0;                   // 0 random, 1-3
-    BYTE team = 4;                           // 0-3, 4 no team
-    BYTE kind = 0;                           // always 0 here
-};
 
 // The settings that SINGLE_RANDOM keeps.
 struct TRandomSetupSettings {
@@ -109,95 +84,49 @@ TMapSizeRules MapSizeRules(int mapSize);
 int LimitStep(int victory);
 int LimitItemsEnabled(int victory);
 
-class RandomMapSetup : public CWindow {
+class RandomMapSetup : public CSetupScreen {
 public:
     explicit RandomMapSetup(CWindow* parent);
     ~RandomMapSetup() override;
 
-    void Paint(CDC* dc, const TRect* clip) override;
-    LRESULT OnMessage(tagWndMsg* msg) override;
-    void OnKey(DWORD code, WORD high, WORD low) override;
-
-    const TRandomSetupSettings& GetSettings() const { return m_settings; }
-    const tagRandomSlot& GetSlot(int i) const { return m_slots[i]; }
-    int GetSlotCount() const { return m_slotCount; }
-    int GetHumanSlot() const { return m_human; }
+    // The settings as they stand (the rows' and the map's).
+    TRandomSetupSettings GetSettings() const;
+    const TSetupSlot& GetSlot(int i) const { return m_slots.slots[std::clamp(i, 0, kSetupSlotCount - 1)]; }
+    int GetSlotCount() const { return m_slots.slotCount; }
+    int GetHumanSlot() const { return m_slots.humanSlot; }
     int GetMapSize() const { return m_mapSize; }
-    int GetFog() const { return m_fog; }
-    int GetExplore() const { return m_explore; }
-    const char* GetPlayerName() const { return m_playerName; }
+    int GetFog() const { return m_settings.fog; }
+    int GetExplore() const { return m_settings.explore; }
+    const char* GetPlayerName() const { return PlayerName(); }
 
     // The controls, for a player's clicks.
     CDropDownCtl* GetDropDown(DWORD id) const;
     CStateButton* GetCheckBox(DWORD id) const;
     CStateButton* GetRowButton(DWORD id, int slot) const;
-    CEditBox* GetNameEntry(int slot) const { return m_rows[slot].name; }
-    CDropDownCtl* GetCivilisationList(int slot) const { return m_rows[slot].civilisation; }
-    CTextButton* GetBackButton() const { return m_back; }
-    CTextButton* GetPlayButton() const { return m_play; }
+    CEditBox* GetNameEntry(int slot) const { return NameEntry(slot); }
+    CDropDownCtl* GetCivilisationList(int slot) const { return CivilisationList(slot); }
+    CTextButton* GetBackButton() const { return BackButton(); }
+    CTextButton* GetPlayButton() const { return PlayButton(); }
+
+protected:
+    void Play() override;
+    void Back() override;
+    bool OnCommand(DWORD id, int slot) override;
+    bool OnSelection(DWORD id, int index, int slot) override;
+    void PrepareLists() override;
 
 private:
-    struct TRow {
-        CStateButton* colour = nullptr;
-        CEditBox* name = nullptr;
-        CStateButton* ai = nullptr;
-        CDropDownCtl* civilisation = nullptr;
-        CStateButton* team = nullptr;
-    };
-
-    const char* KeepText(const std::string& text);
-    void CreateRows();
-    void CreateSettings();
-    CDropDownCtl* AddList(DWORD id, int column, int line, const char* caption, const char* help, int items);
-    CStateButton* AddCheck(DWORD id, int line, const char* caption, const char* help);
-    void BuildLimitList();
+    void CreateMapControls();
     void ApplyMapSizeRules();
-    void Refresh();
-    void SetChecked(DWORD id, bool on);
-    void OnCommand(DWORD id, DWORD slot);
-    void OnStepped(DWORD id, int index);
-    void OnDoubleClick(const TPoint& point);
-    void ChooseAi(int slot, const char* path);
-    void ShowName(int slot);
-    int SlotOfName(const void* text) const;
-    void Back();
-    void Play();
-    TRect RowRect(int slot, int x, int y, int width, int height) const;
 
-    TRandomSetupSettings m_settings;
-    tagRandomSlot* m_slots;
-    int m_slotCount = kRandomSetupSlots;
-    int m_human = 0;
+    // The map's settings; the shared ones live in the base's slots and settings.
+    TRandomSetupSettings m_map;
     int m_mapSize = 64;
-    int m_fog = 1;
-    int m_explore = 1;
-    int m_aiSlot = -1;
-    char m_playerName[kRandomSlotTextSize] = {};
-    TRow m_rows[kRandomSetupSlots];
-    CDropDownCtl* m_lists[17] = {};
-    DWORD m_listIds[17] = {};
-    int m_listCount = 0;
-    CStateButton* m_checks[7] = {};
-    DWORD m_checkIds[7] = {};
-    int m_checkCount = 0;
-    std::deque<std::string> m_texts; // the captions' texts
-    std::string m_playersText;
-    std::string m_limitText;
-    CCaptionCtl* m_playersCaption = nullptr;
-    CCaptionCtl* m_limitCaption = nullptr;
-    CTextButton* m_back = nullptr;
-    CTextButton* m_play = nullptr;
-    CImage* m_background = nullptr;
-    CImage* m_rowBack = nullptr;
-    CImage* m_frame = nullptr;
-    tagSpriteSheet* m_buttons = nullptr;
-    tagSpriteSheet* m_ai = nullptr;
-    tagSpriteSheet* m_left = nullptr;
-    tagSpriteSheet* m_right = nullptr;
-    tagSpriteSheet* m_colours = nullptr;
-    tagSpriteSheet* m_teams = nullptr;
-    tagSpriteSheet* m_check = nullptr;
-    bool m_helpButton = false;
+    CDropDownCtl* m_mapSizeList = nullptr;
+    CDropDownCtl* m_mapTypeList = nullptr;
+    CDropDownCtl* m_terrainList = nullptr;
+    CDropDownCtl* m_mapResourcesList = nullptr;
+    CStateButton* m_features[5] = {};
     bool m_playing = false;
 };
 

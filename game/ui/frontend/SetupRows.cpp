@@ -36,7 +36,6 @@ constexpr int kCheckSize = 31;
 constexpr int kButtonWidth = 210;
 constexpr int kButtonHeight = 27;
 constexpr int kRowStep = 35;
-constexpr int kListWidth = 230;
 constexpr int kDefaultLimit = 30;
 
 constexpr std::int32_t kMaxVictory = 3;
@@ -93,6 +92,15 @@ bool TSetupSlots::KeepHumanAmongPlayers() {
         return false;
     std::swap(slots[humanSlot], slots[last]);
     humanSlot = std::uint8_t(last);
+    return true;
+}
+
+bool TSetupSlots::MoveHuman(int slot) {
+    const std::uint8_t human = humanSlot;
+    if (!MakeHuman(slot, true))
+        return false;
+    if (human < kSetupSlotCount)
+        humanSlot = std::uint8_t(slot);
     return true;
 }
 
@@ -221,11 +229,21 @@ CCaptionCtl* CSetupScreen::AddCaption(int x, int y, int width, const char* key) 
     return caption;
 }
 
+CCaptionCtl* CSetupScreen::AddListCaption(int x, int y, const char* key) {
+    const TSetupLayout& layout = m_look.layout;
+    if (layout.captionWidth > 0)
+        return AddCaption(x, y + 6, layout.captionWidth, key);
+    return AddCaption(x, y, layout.listWidth, key);
+}
+
 CDropDownCtl* CSetupScreen::AddList(int x, int y, DWORD id, int items, const char* caption,
                                     const char* help) {
+    const TSetupLayout& layout = m_look.layout;
     if (caption)
-        AddCaption(x, y, kListWidth, caption);
-    const TRect r = RectAt(m_rect, x, y + 16, kListWidth, kArrowSize);
+        AddListCaption(x, y, caption);
+    const TRect r = layout.captionWidth > 0
+                        ? RectAt(m_rect, x + layout.captionWidth, y, layout.listWidth, kArrowSize)
+                        : RectAt(m_rect, x, y + 16, layout.listWidth, kArrowSize);
     auto* list = new CDropDownCtl(this, &r, m_leftSheet, "NS", m_rightSheet, "NS", items, TextFont(),
                                   kCaptionColour, kHoverColour, kDisabledColour, kCaptionColour,
                                   CAPTION_CENTRE, id, WS_VISIBLE | WS_TRANSPARENT);
@@ -255,21 +273,22 @@ void CSetupScreen::BuildControls() {
     m_leftSheet = LoadButtonSheet("IMAGES\\screens\\common\\btn left.bmp", kArrowSize, kArrowSize);
     m_rightSheet = LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kArrowSize, kArrowSize);
 
+    const TSetupLayout& layout = m_look.layout;
     const int rows = std::clamp(m_slots.slotCount, 0, kSetupSlotCount);
     for (int i = 0; i < rows; ++i) {
         TRow& row = m_rows[i];
         const int y = kRowStep * i;
-        TRect r = RectAt(m_rect, 73, 31 + y, kBarSize, kBarSize);
+        TRect r = RectAt(m_rect, layout.colourX, 31 + y, kBarSize, kBarSize);
         row.colour = new CSheetFrameButton(this, &r, m_colourSheet, kSetupColourId, DWORD(i));
         HelpKey(row.colour, "PLAYER_COLOR");
-        r = RectAt(m_rect, 96, 28 + y, 190, 19);
+        r = RectAt(m_rect, layout.nameX, 28 + y, layout.nameWidth, 19);
         row.name = new CEditBox(this, TextFont(), &r, m_slots.slots[i].name, kSetupNameEntryMax,
                                 WS_VISIBLE | EBS_NOTIFY, kSetupNameId);
         HelpKey(row.name, "PLAYER_NAME");
-        r = RectAt(m_rect, 296, 26 + y, kAiSize, kAiSize);
+        r = RectAt(m_rect, layout.aiX, 26 + y, kAiSize, kAiSize);
         row.ai = new CSheetFrameButton(this, &r, m_aiSheet, kSetupAiId, DWORD(i));
         HelpKey(row.ai, "PLAYER_AI");
-        r = RectAt(m_rect, 330, 23 + y, 200, kArrowSize);
+        r = RectAt(m_rect, layout.civilisationX, 23 + y, layout.civilisationWidth, kArrowSize);
         row.civilisation =
             new CDropDownCtl(this, &r, m_leftSheet, "NS", m_rightSheet, "NS", kSetupCivilisationItems,
                              TextFont(), kCaptionColour, kHoverColour, kDisabledColour, kCaptionColour,
@@ -280,27 +299,32 @@ void CSetupScreen::BuildControls() {
             row.civilisation->SetEntryFromStrings(c, m_look.section, key, true);
         }
         HelpKey(row.civilisation, "PLAYER_CIVILIVIZATION");
-        r = RectAt(m_rect, 550, 31 + y, kBarSize, kBarSize);
+        r = RectAt(m_rect, layout.teamX, 31 + y, kBarSize, kBarSize);
         row.team = new CSheetFrameButton(this, &r, m_teamSheet, kSetupTeamId, DWORD(i));
         HelpKey(row.team, "PLAYER_TEAM");
     }
 
-    m_fog = AddCheckBox(590, 318, kSetupFogId, "t_fog", "NO_FOG");
-    m_explore = AddCheckBox(590, 356, kSetupExploreId, "t_expolre", "EXPLORE");
+    m_fog = AddCheckBox(layout.fog.x, layout.fog.y, kSetupFogId, "t_fog", "NO_FOG");
+    m_explore = AddCheckBox(layout.explore.x, layout.explore.y, kSetupExploreId, "t_expolre", "EXPLORE");
 
-    m_players = AddList(70, 312, kSetupPlayersId, kSetupSlotCount, nullptr, "NUMBER_OF_PLAYERS");
-    m_playersCaption = AddCaption(70, 312, kListWidth, nullptr);
+    const TSetupPlace& players = layout.players;
+    m_players = AddList(players.x, players.y, kSetupPlayersId, kSetupSlotCount, nullptr, "NUMBER_OF_PLAYERS");
+    m_playersCaption = AddListCaption(players.x, players.y, nullptr);
     for (int i = 0; i < kSetupSlotCount; ++i) {
         m_players->SetEntryText(i, std::to_string(i + 1).c_str(), true);
     }
-    m_gameType = AddList(70, 362, kSetupGameTypeId, 3, "t_game_type", "GAME_TYPE");
-    m_victory = AddList(70, 412, kSetupVictoryId, 4, "t_vict_cond", "VICTORY_CONDITION");
-    m_limit = AddList(70, 462, kSetupLimitId, kLimitItems, nullptr, "VALUE");
-    m_limitCaption = AddCaption(70, 462, kListWidth, "t_time_lim");
-    m_difficulty = AddList(330, 312, kSetupDifficultyId, 3, "t_diff_lvl", "DIFFICULTY_LEVEL");
-    m_resources =
-        AddList(330, 362, kSetupResourcesId, m_look.resourceItems, "t_st_res", "STARTING_RESOURCES");
-    m_population = AddList(330, 412, m_look.populationId, 4, "t_poplimit", "POP_LIMIT");
+    m_gameType =
+        AddList(layout.gameType.x, layout.gameType.y, kSetupGameTypeId, 3, "t_game_type", "GAME_TYPE");
+    m_victory =
+        AddList(layout.victory.x, layout.victory.y, kSetupVictoryId, 4, "t_vict_cond", "VICTORY_CONDITION");
+    m_limit = AddList(layout.limit.x, layout.limit.y, kSetupLimitId, kLimitItems, nullptr, "VALUE");
+    m_limitCaption = AddListCaption(layout.limit.x, layout.limit.y, "t_time_lim");
+    m_difficulty = AddList(layout.difficulty.x, layout.difficulty.y, kSetupDifficultyId, 3, "t_diff_lvl",
+                           "DIFFICULTY_LEVEL");
+    m_resources = AddList(layout.resources.x, layout.resources.y, kSetupResourcesId, m_look.resourceItems,
+                          "t_st_res", "STARTING_RESOURCES");
+    m_population =
+        AddList(layout.population.x, layout.population.y, m_look.populationId, 4, "t_poplimit", "POP_LIMIT");
     const struct {
         CDropDownCtl* list;
         const char* format;
@@ -319,12 +343,12 @@ void CSetupScreen::BuildControls() {
         m_population->SetEntryText(i, std::to_string(PopulationLimitOf(i)).c_str(), true);
     RebuildLimitList();
 
-    TRect r = RectAt(m_rect, 70, 550, kButtonWidth, kButtonHeight);
+    TRect r = RectAt(m_rect, layout.backX, 550, kButtonWidth, kButtonHeight);
     m_back = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "back", TextFont(),
                              CAPTION_CENTRE, kCaptionColour, kHoverColour, kHoverColour, kDisabledColour,
                              kSetupBackId, 0, WS_VISIBLE, kNoColour);
     HelpKey(m_back, "BACK");
-    r = RectAt(m_rect, 520, 550, kButtonWidth, kButtonHeight);
+    r = RectAt(m_rect, layout.playX, 550, kButtonWidth, kButtonHeight);
     m_play = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "play", TextFont(),
                              CAPTION_CENTRE, kCaptionColour, kHoverColour, kHoverColour, kDisabledColour,
                              kSetupPlayId, 0, WS_VISIBLE, kNoColour);
@@ -605,7 +629,7 @@ LRESULT CSetupScreen::OnMessage(tagWndMsg* msg) {
     case WMSG_LBUTTONDBLCLK: {
         const int slot = SlotOf(msg->pSender);
         if (DWORD(msg->lParam) == kSetupNameId && slot >= 0 && slot != m_slots.humanSlot &&
-            m_slots.MakeHuman(slot, m_humanSwapsRecords)) {
+            (m_humanSwapsRecords ? m_slots.MoveHuman(slot) : m_slots.MakeHuman(slot, false))) {
             if (m_humanSwapsRecords)
                 ShowSlotNames();
             SetSlotText(m_playerName, m_slots.slots[m_slots.humanSlot].name);

@@ -93,6 +93,10 @@ struct TSetupSlots {
     // last active slot, its whole record changes places with the record of
     // slot players - 1, which becomes the human slot. True when it moved.
     bool KeepHumanAmongPlayers();
+    // Exchanges the whole records of `slot` and the human slot and makes
+    // `slot` the human slot (the human's record moves there). Refused
+    // (false) like MakeHuman.
+    bool MoveHuman(int slot);
     // Makes `slot` the human slot. With `swapRecords` the two slots exchange
     // their whole records (the human slot index stays); otherwise the two
     // slots exchange their may-be-human flags. A slot outside the players, or
@@ -151,6 +155,40 @@ private:
     int m_column = 0;
 };
 
+// A place on a setup screen, relative to the window.
+struct TSetupPlace {
+    int x = 0;
+    int y = 0;
+};
+
+// Where a setup screen puts its controls, relative to the window. The
+// defaults are the custom-map screen's.
+struct TSetupLayout {
+    // The row controls' columns and widths.
+    int colourX = 73;
+    int nameX = 96;
+    int nameWidth = 190;
+    int aiX = 296;
+    int civilisationX = 330;
+    int civilisationWidth = 200;
+    int teamX = 550;
+    // A drop-down's caption stands above it (captionWidth 0, both listWidth
+    // wide) or on its left, captionWidth wide.
+    int captionWidth = 0;
+    int listWidth = 230;
+    TSetupPlace players{70, 312};
+    TSetupPlace gameType{70, 362};
+    TSetupPlace victory{70, 412};
+    TSetupPlace limit{70, 462};
+    TSetupPlace difficulty{330, 312};
+    TSetupPlace resources{330, 362};
+    TSetupPlace population{330, 412};
+    TSetupPlace fog{590, 318};
+    TSetupPlace explore{590, 356};
+    int backX = 70;
+    int playX = 520;
+};
+
 // What differs between the setup screens that use CSetupScreen.
 struct TSetupScreenLook {
     const char* section;     // the string-table section of the texts
@@ -160,6 +198,7 @@ struct TSetupScreenLook {
     const char* buttonSheet; // the back and play buttons (210 x 27)
     DWORD populationId;      // the population limit drop-down's id
     int resourceItems;       // items of the resources drop-down (resurcs_%d)
+    TSetupLayout layout{};
 };
 
 // The base window of a setup screen. Derived screens fill the slots and
@@ -238,8 +277,11 @@ protected:
     CFont* TextFont() const;
     // A caption of the screen's section at (x, y) relative to the window.
     CCaptionCtl* AddCaption(int x, int y, int width, const char* key);
-    // A drop-down with a caption above it, relative to the window.
+    // A drop-down with its caption (above it or on its left, as the layout
+    // says), relative to the window.
     CDropDownCtl* AddList(int x, int y, DWORD id, int items, const char* caption, const char* help);
+    // A drop-down's caption of the screen's section; no text for a null key.
+    CCaptionCtl* AddListCaption(int x, int y, const char* key);
     CStateButton* AddCheckBox(int x, int y, DWORD id, const char* caption, const char* help);
 
     TSetupScreenLook m_look;
@@ -249,8 +291,9 @@ protected:
     char m_playerName[kSetupTextSize] = {};
     int m_aiSlot = -1;
     bool m_helpButton = false;
-    // A double click on a name makes that slot the human one by exchanging
-    // the two whole records (else only their may-be-human flags).
+    // A double click on a name makes that slot the human one by moving the
+    // human's whole record there (MoveHuman; else the two slots exchange
+    // their may-be-human flags).
     bool m_humanSwapsRecords = false;
 
 private:

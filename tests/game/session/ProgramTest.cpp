@@ -235,8 +235,12 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetInterfaceServices: OpenStoryScreen", Ui<&CInterfaceServices::OpenStoryScreen>},
         {"SetInterfaceServices: IsStoryScreenOpen", Ui<&CInterfaceServices::IsStoryScreenOpen>},
         {"SetViewServices: OpenScrollScreen", View<&CViewServices::OpenScrollScreen>},
-        // Seams of subsystems that are not part of the program yet.
-        {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }, "the front end"},
+        // The network game's setup screen answers the session and the start-sync.
+        {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }},
+        {"SetGameSessionModules: IsMultiplayerSetup",
+         Overridden<CGameSessionModules, GetGameSessionModules, &CGameSessionModules::IsMultiplayerSetup>},
+        {"SetGameSessionModules: GetNetGameSetup",
+         Overridden<CGameSessionModules, GetGameSessionModules, &CGameSessionModules::GetNetGameSetup>},
     };
     return table;
 }
@@ -451,6 +455,8 @@ TEST_F(GameProgramTest, EverySeamOfTheProgramIsInstalledByItsStartUp) {
     EXPECT_FALSE(Installed(GetStartScreenServices()));
     EXPECT_FALSE(Installed(GetToolkitSessionServices()));
     EXPECT_FALSE(Installed(GetGameDataSessionServices()));
+    EXPECT_FALSE(Installed(GetClientSyncServices()));
+    EXPECT_FALSE(Installed(GetGameSessionModules()));
 }
 
 // The table is whole: every seam that a header of game/ declares has its

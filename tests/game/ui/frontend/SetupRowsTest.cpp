@@ -92,6 +92,16 @@ TEST(SetupSlotsTest, ADoubleClickMakesAnotherActiveSlotHumanUnlessTheMapKeepsItF
     EXPECT_EQ(r.humanSlot, 0);
     EXPECT_STREQ(r.slots[0].name, "Slot 3");
     EXPECT_STREQ(r.slots[3].name, "Slot 0");
+
+    // Moving the human takes its record to the slot, which becomes the human's.
+    TSetupSlots m = FourSlots();
+    m.slots[2].mayBeHuman = 0;
+    EXPECT_FALSE(m.MoveHuman(2));
+    EXPECT_FALSE(m.MoveHuman(0)); // already the human's
+    EXPECT_TRUE(m.MoveHuman(3));
+    EXPECT_EQ(m.humanSlot, 3);
+    EXPECT_STREQ(m.slots[3].name, "Slot 0");
+    EXPECT_STREQ(m.slots[0].name, "Slot 3");
 }
 
 TEST(SetupLimitListTest, TimeAndScoreListsAndTheirValues) {
