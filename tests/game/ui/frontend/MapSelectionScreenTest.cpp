@@ -23,6 +23,7 @@
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "tests/support/FakeToolkit.h"
+#include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/StarterContent.h"
 #include "tests/support/TempFolder.h"
@@ -45,22 +46,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A program folder in `tmp`: every entry of the starter content linked in,
-// but `own` entries (compared without case), which the test makes itself.
-std::string LinkedProgramFolder(const CTempFolder& tmp, const std::vector<std::string>& own) {
-    const fs::path folder = tmp.Path() / "Game";
-    fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(QUOR_STARTER_CONTENT)) {
-        std::string name = entry.path().filename().string();
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        if (std::find(own.begin(), own.end(), lower) == own.end())
-            fs::create_symlink(entry.path(), folder / name);
-    }
-    return folder.string() + "/";
-}
 
 // What a map file of the test holds.
 struct TTestMap {
@@ -447,11 +432,8 @@ class MapSelectionProgramTest : public CProgramRunTest {};
 TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
     CTempFolder tmp;
     const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
-    std::ifstream in(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", std::ios::binary);
-    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = ini.find("SCREENCHOICE=");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, ini.find('\n', at) - at, "SCREENCHOICE=12");
+    const std::string ini = StarterIniWith("SCREENCHOICE", "12");
+    ASSERT_FALSE(ini.empty());
     tmp.Write("Game/quor.ini", ini);
 
     std::vector<std::string> rows;
