@@ -601,7 +601,13 @@ TEST(MovieFilesTest, SmallFilesAreReadIntoMemoryAndLargeOnesStreamed) {
 
 // ---- The real program ----
 
-class ProgramMovieTest : public CProgramRunTest {};
+class ProgramMovieTest : public CProgramRunTest {
+protected:
+    void TearDown() override {
+        DdvInitModule();
+        CProgramRunTest::TearDown();
+    }
+};
 
 TEST_F(ProgramMovieTest, TheIntroPlaysTheThreeStarterMoviesAndEndsInTheMainMenu) {
     CTempFolder tmp;
@@ -614,9 +620,12 @@ TEST_F(ProgramMovieTest, TheIntroPlaysTheThreeStarterMoviesAndEndsInTheMainMenu)
     std::vector<std::int32_t> shown(3, 0);
     std::vector<std::int32_t> frames(3, 0);
     bool menu = false;
+    bool ownFiles = true;
     Run(
         "",
         [&] {
+            // The movies are read through the interface's file callbacks.
+            ownFiles = ownFiles && DdvGetFileHooks().pfnOpen == &MovieFileOpen;
             CMoviePlayerWnd* window = GetMoviePlayerWnd();
             const int* played = GetFrameLoopState().moviePlayed;
             const int movie = played[0] + played[1] + played[2] - 1;
@@ -629,6 +638,9 @@ TEST_F(ProgramMovieTest, TheIntroPlaysTheThreeStarterMoviesAndEndsInTheMainMenu)
         },
         3000, folder);
     EXPECT_TRUE(menu);
+    EXPECT_TRUE(ownFiles);
+    // The interface's end takes them away again.
+    EXPECT_EQ(DdvGetFileHooks().pfnOpen, nullptr);
     // Each movie played to its end by itself (the last picture is shown and
     // the window goes at the next tick).
     for (std::size_t i = 0; i < shown.size(); ++i) {
