@@ -511,10 +511,8 @@ std::vector<std::uint8_t> EncodeMovie(int frames, const std::function<CCanvas(in
     settings.channels = 1;
     settings.bitsPerSample = 16;
     settings.sampleRate = kRate;
-    // The sound track runs this many parts (two thirds of a second) ahead of
-    // the pictures, so that the player has written each part before the mixer
-    // reads it.
-    settings.preloadCount = 10;
+    // Half a second of sound ahead of the first picture.
+    settings.preloadCount = kMovieFps / 2;
     CDdvEncoder encoder(settings);
     for (int f = 0; f < frames; ++f) {
         const DdvPicture picture = ToPicture(draw(f));

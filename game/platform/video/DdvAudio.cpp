@@ -81,7 +81,9 @@ inline void PutSample(BYTE* out, DWORD slot, int bits, std::int16_t s) {
     }
 }
 
-void DecodeChannel(CAudioBitReader& reader, DWORD samples, int channels, int channel, int bits, BYTE* out) {
+// Decodes one channel block. False when the block is invalid: a companded
+// prediction of -32768, which has no log code.
+bool DecodeChannel(CAudioBitReader& reader, DWORD samples, int channels, int channel, int bits, BYTE* out) {
     const std::uint32_t mode = reader.Read(16);
     // Only the low 5 bits of a width count.
     const int widthA = static_cast<int>(reader.Read(16) & 31);
@@ -98,8 +100,16 @@ void DecodeChannel(CAudioBitReader& reader, DWORD samples, int channels, int cha
         for (DWORD k = 3; k < samples; ++k) {
             const std::int32_t p = (5 * s1 - 4 * s2 + s3) >> 1;
             const std::int32_t r = ReadResidual(reader, widthA, widthB, widthC);
-            const std::int16_t v = mode == 0 ? static_cast<std::int16_t>(static_cast<std::uint32_t>(p + r))
-                                             : DdvExpand(DdvCompress(p) + r);
+            std::int16_t v;
+            if (mode == 0) {
+                v = static_cast<std::int16_t>(static_cast<std::uint32_t>(p + r));
+            } else {
+                // The log code is taken of the prediction as a 16-bit sample.
+                const std::int16_t p16 = static_cast<std::int16_t>(static_cast<std::uint32_t>(p));
+                if (p16 == -32768)
+                    return false;
+                v = DdvExpand(DdvCompress(p16) + r);
+            }
             PutSample(out, k * channels + channel, bits, v);
             s3 = s2;
             s2 = s1;
@@ -107,13 +117,16 @@ void DecodeChannel(CAudioBitReader& reader, DWORD samples, int channels, int cha
         }
     }
     reader.AlignToByte();
+    return true;
 }
 
 } // namespace
 
 bool DdvDecodeAudioPart(const BYTE* part, DWORD size, int channels, int bits, DWORD samples, BYTE* out) {
     CAudioBitReader reader(part, size);
-    for (int ch = 0; ch < channels; ++ch)
-        DecodeChannel(reader, samples, channels, ch, bits, out);
+    for (int ch = 0; ch < channels; ++ch) {
+        if (!DecodeChannel(reader, samples, channels, ch, bits, out))
+            return false;
+    }
     return !reader.Overread();
 }

@@ -16,7 +16,7 @@ std::int32_t DdvExpandTokens(CDdvDecoder* decoder, DWORD* tokenCount);
 
 // Decodes one audio part of `size` bytes: `samples` samples per channel,
 // interleaved into `out` (1 or 2 channels, 8 or 16 bits). False when the part
-// is shorter than its codes need.
+// is shorter than its codes need or a companded block predicts -32768.
 bool DdvDecodeAudioPart(const BYTE* part, DWORD size, int channels, int bits, DWORD samples, BYTE* out);
 
 // Back to the start state: output format unset, quantiser cache empty.

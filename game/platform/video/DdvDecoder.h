@@ -82,10 +82,12 @@ BOOL DdvReadChunk(CDdvDecoder* decoder);
 BOOL DdvReadPreloadChunk(CDdvDecoder* decoder);
 // Decodes the current video part into the pixels at `destination` (the
 // top-left output pixel; the output settings of DdvSetOutputFormat apply).
-// Answers 1 when a picture was drawn; 0 when there was none to decode, when no
-// output format or destination was given (the frame's coefficients are still
-// taken in, so later delta frames stay right), or when the frame is damaged
-// (which also ends playback).
+// The destination holds the picture's rows at the output pitch, each row and
+// the row count doubled as the output flags say. Answers 1 when a picture was
+// drawn; 0 when there was none to decode, when no output format or destination
+// was given or the pitch is shorter than one output row (the frame's
+// coefficients are still taken in, so later delta frames stay right), or when
+// the frame is damaged (which also ends playback).
 BOOL DdvDecodeFrame(CDdvDecoder* decoder, void* destination);
 // Advances over the current video part without producing pixels, keeping the
 // coefficient store right for the following delta frames. Answers 0 when the

@@ -621,7 +621,11 @@ BOOL DdvDecodeFrame(CDdvDecoder* d, void* destination) {
     if (!d->m_pVideoPart)
         return 0;
     DWORD tokenCount = 0;
-    const bool draw = g_Output.formatSet && destination != nullptr;
+    // A pitch shorter than one output row would run each row into the next
+    // and the last past the picture's area.
+    const std::int64_t rowBytes =
+        static_cast<std::int64_t>(d->m_Video.dwWidth) * 2 * (g_Output.columnStep == 64 ? 2 : 1);
+    const bool draw = g_Output.formatSet && destination != nullptr && g_Output.pitch >= rowBytes;
     if (!PrepareFrame(d, &tokenCount) ||
         !DecodeMacroblocks(d, tokenCount, draw ? static_cast<BYTE*>(destination) : nullptr)) {
         d->m_bDamaged = true;

@@ -17,8 +17,9 @@ using TMovie = CDdvDecoder;
 
 // Opens a movie. On success the three out pointers point at the movie's
 // header (frame rate, flags: kDdvFlagAudio when it has a sound track), video
-// description (width, height) and audio description (format flags, rate,
-// samples per block, pre-roll block count), valid until MovieClose, and
+// description (width, height) and audio description (format flags
+// kDdvAudioStereo and kDdvAudioSixteenBit, rate, samples per block, pre-roll
+// block count), valid until MovieClose, and
 // *pError is 0. On failure returns null with *pError one of DDV_ERR_*; a movie
 // whose frame rate is 0 is refused as not a movie (DDV_ERR_NOTDDV).
 TMovie* MovieOpen(const char* path, const tagDdvFileHeader** ppHeader, const tagDdvVideoHeader** ppVideo,

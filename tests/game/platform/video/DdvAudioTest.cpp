@@ -137,6 +137,28 @@ TEST(DdvAudio, CompandedModeAppliesResidualToTheLogCode) {
     p.Put(0b0010, 4);
     const auto s = Decode16(p.bytes, 1, 4);
     EXPECT_EQ(s[3], 309);
+
+    // A prediction of -32768 (also when it only wraps to it as a 16-bit
+    // sample) has no log code: the companded block is refused, the linear one
+    // plays on.
+    struct Case {
+        int mode, s0, s1, s2;
+        bool ok;
+    };
+    const Case cases[] = {
+        {1, -32768, -32768, -32768, false}, // (5 x -32768 + 4 x 32768 - 32768) >> 1
+        {1, 1, 0, 13107, false},            // (65535 + 1) >> 1 = 32768, wraps to -32768
+        {0, -32768, -32768, -32768, true},
+        {1, -32767, -32767, -32767, true},
+    };
+    for (const Case& c : cases) {
+        BitPacker q;
+        q.Block(c.mode, 4, 4, 4, c.s0, c.s1, c.s2);
+        q.Put(0, 4);
+        bool ok = !c.ok;
+        Decode16(q.bytes, 1, 4, &ok);
+        EXPECT_EQ(ok, c.ok) << c.mode << " " << c.s0;
+    }
 }
 
 TEST(DdvAudio, EightBitOutputKeepsTheLowByte) {

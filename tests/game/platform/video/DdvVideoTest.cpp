@@ -55,7 +55,8 @@ std::uint16_t Rgb555(int r, int g, int b) {
 }
 
 // Plays a movie the way the player does and keeps every decoded picture.
-// `skip(i)` makes frame i skipped instead of decoded.
+// `skip(i)` makes frame i skipped instead of decoded; the output pitch is
+// `pitchShort` bytes shorter than a row.
 struct PlayResult {
     std::vector<Pixels> frames;
     int width = 0, height = 0;
@@ -64,7 +65,7 @@ struct PlayResult {
 };
 
 PlayResult Play(const std::vector<std::uint8_t>& movie, DWORD flags = 0, int format = DDV_PIXEL_RGB555,
-                const std::function<bool(int)>& skip = nullptr) {
+                const std::function<bool(int)>& skip = nullptr, LONG pitchShort = 0) {
     PlayResult r;
     CDdvMemoryFiles files;
     files.Add("m.ddv", movie);
@@ -80,7 +81,7 @@ PlayResult Play(const std::vector<std::uint8_t>& movie, DWORD flags = 0, int for
     const int scaleY = (flags & (DDV_OUT_DOUBLE_DITHER | DDV_OUT_DOUBLE)) ? 2 : 1;
     r.width = static_cast<int>(vh->dwWidth) * scaleX;
     r.height = static_cast<int>(vh->dwHeight) * scaleY;
-    DdvSetOutputFormat(r.width * 2, format, flags);
+    DdvSetOutputFormat(r.width * 2 - pitchShort, format, flags);
     Pixels picture(static_cast<std::size_t>(r.width) * r.height, kFill);
     DdvReadChunk(d);
     for (int i = 0; DdvReadChunk(d); ++i) {
@@ -500,4 +501,12 @@ TEST_F(DdvVideo, PictureEdgesAreClippedToTheMovieSize) {
     const PlayResult alone = Play(enc.Finish(), DDV_OUT_DOUBLE_DITHER);
     const PlayResult both = Play(enc.Finish(), DDV_OUT_DOUBLE_DITHER | DDV_OUT_DOUBLE);
     EXPECT_EQ(alone.frames.at(0), both.frames.at(0));
+
+    // A pitch shorter than one output row draws nothing.
+    for (DWORD flags : {0u, unsigned(DDV_OUT_DOUBLE), unsigned(DDV_OUT_DOUBLE_WIDTH)}) {
+        const PlayResult r = Play(enc.Finish(), flags, DDV_PIXEL_RGB555, nullptr, 2);
+        EXPECT_EQ(r.decodeFailures, 1) << flags;
+        for (std::uint16_t px : r.frames.at(0))
+            ASSERT_EQ(px, kFill);
+    }
 }
