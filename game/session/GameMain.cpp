@@ -30,6 +30,7 @@
 #include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/FrontEnd.h"
+#include "game/ui/frontend/MoviePlayer.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
@@ -342,6 +343,7 @@ void OnDeactivate() {
     loop.pausedByDeactivation = game.gameExists && !game.gameOver && game.pauseReasons == 0 ? 1 : 0;
     if (!IsNetworkGame())
         PauseGame(kPauseDeactivated, 0);
+    CloseMovieOnDeactivate();
     GetProgramServices().OnDeactivate();
     loop.appDeactivated = 1;
 }

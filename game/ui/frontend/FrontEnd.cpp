@@ -3,6 +3,7 @@
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MultiSetupScreen.h"
+#include "game/ui/frontend/MoviePlayer.h"
 #include "game/ui/ingame/GameScreen.h"
 
 #include <typeinfo>
@@ -54,10 +55,9 @@ void CFrontEndScreens::ShowTitle(CDesktop* desktop, const char* picture, int ms)
 }
 
 void CFrontEndScreens::PlayMovie(CDesktop* desktop, const char* movie) {
-    (void)movie;
-    // The start marks each movie as played before it asks for it, so this
-    // ends in the main menu after the last one.
-    OpenStartScreen(desktop);
+    // The movie window opens the start screen again when the movie ends, or
+    // at once when it cannot be played.
+    ::PlayMovie(desktop, movie, kIntroMovieFlags, 0);
 }
 
 bool CFrontEndScreens::OpenCustomMapSetup(CDesktop* desktop, const char* mapFile) {

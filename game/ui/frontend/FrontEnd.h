@@ -16,7 +16,7 @@ public:
     void OpenBrowseScreen(CDesktop* desktop) override;
     void OpenMapList(CDesktop* desktop) override;
     void ShowTitle(CDesktop* desktop, const char* picture, int ms) override;
-    // No movie can be shown yet: the start screen goes on as after the movie.
+    // The intro movie full screen (MoviePlayer.h).
     void PlayMovie(CDesktop* desktop, const char* movie) override;
     bool OpenCustomMapSetup(CDesktop* desktop, const char* mapFile) override;
 };

@@ -19,6 +19,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/frontend/MovieFiles.h"
 #include "game/ui/ingame/ChatDialog.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
@@ -144,6 +145,7 @@ void CInGameProgramServices::InitGameUi() {
     CreateHud(GetGameConfig().layout);
     CGameProgramServices::InitGameUi();
     InitProgramNames();
+    InstallMovieFileCallbacks();
 }
 
 void CInGameProgramServices::DoneGameUi() {
@@ -157,6 +159,7 @@ void CInGameProgramServices::DoneGameUi() {
     ReleaseHudLayout();
     ReleaseHudImage();
     s.carryOver.records.clear();
+    ClearMovieFileCallbacks();
     CGameProgramServices::DoneGameUi();
 }
 

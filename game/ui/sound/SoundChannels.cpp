@@ -351,7 +351,7 @@ int CSoundSystem::ChooseChannel(TSoundCategory category, int kind, std::uint8_t 
     if (!kindFull) {
         // Pass 0: a free channel.
         for (int channel : list)
-            if (!m_channels[std::size_t(channel)].sound)
+            if (!m_channels[std::size_t(channel)].sound && !m_channels[std::size_t(channel)].stream)
                 return channel;
         // Pass 1: a sound of lower priority.
         for (int channel : list) {
@@ -480,9 +480,30 @@ int CSoundSystem::Play(TSoundCategory category, const char* fileName, int listen
 }
 
 int CSoundSystem::PlaySoundObject(CQuorSound* sound, std::uint16_t* channelOut) {
+    // The one way to play in movie mode: the speech and the scroll screen.
+    int channel = 0;
+    const int result = PlayOnFreeChannel(sound, channelOut, &channel);
+    if (result != kSoundOk)
+        return result;
+    // The channel holds its own use, given back when it ends; it counts in no
+    // category.
+    if (GetSoundCache())
+        GetSoundCache()->Take(kSoundResourceType, nullptr, sound->GetName());
+    m_channels[std::size_t(channel)].sound = sound;
+    return kSoundOk;
+}
+
+int CSoundSystem::PlayStreamObject(CWaveData* sound, std::uint16_t* channelOut) {
+    int channel = 0;
+    const int result = PlayOnFreeChannel(sound, channelOut, &channel);
+    if (result == kSoundOk)
+        m_channels[std::size_t(channel)].stream = sound;
+    return result;
+}
+
+int CSoundSystem::PlayOnFreeChannel(CWaveData* sound, std::uint16_t* channelOut, int* channelTaken) {
     if (channelOut)
         *channelOut = kSoundNoChannelNumber;
-    // The one way to play in movie mode: the speech and the scroll screen.
     if (!m_mixer)
         return kSoundNoMixer;
     if (!sound || !sound->IsLoaded())
@@ -491,21 +512,17 @@ int CSoundSystem::PlaySoundObject(CQuorSound* sound, std::uint16_t* channelOut) 
     if (channel < 0 || channel >= GetChannelCount())
         return kSoundNoMixerChannel;
     TSoundChannelRecord& r = m_channels[std::size_t(channel)];
-    if (r.sound)
+    if (r.sound || r.stream)
         return kSoundNoMixerChannel;
     if (!Succeeded(m_mixer->AssignSound(sound, channel)) || !Succeeded(m_mixer->PlayChannel(channel))) {
         if (m_mixer->GetChannelSound(channel) == sound)
             m_mixer->FreeChannel(channel);
         return kSoundMixerRefused;
     }
-    // The channel holds its own use, given back when it ends; it counts in no
-    // category.
-    if (GetSoundCache())
-        GetSoundCache()->Take(kSoundResourceType, nullptr, sound->GetName());
-    r.sound = sound;
     r.owner = kSoundNoOwner;
     r.priority = 255;
     ++m_started;
+    *channelTaken = channel;
     if (channelOut)
         *channelOut = static_cast<std::uint16_t>(channel);
     return kSoundOk;
@@ -517,6 +534,15 @@ void CSoundSystem::ChannelDone(int channel, int reason) {
     if (channel < 0 || channel >= GetChannelCount())
         return;
     TSoundChannelRecord& r = m_channels[std::size_t(channel)];
+    if (r.stream) {
+        // The sound is its caller's: only the channel is given back.
+        if (m_mixer && m_mixer->GetChannelSound(channel) == r.stream)
+            m_mixer->FreeChannel(channel);
+        const std::uint16_t category = r.category;
+        r = TSoundChannelRecord{};
+        r.category = category;
+        return;
+    }
     CQuorSound* sound = r.sound;
     if (!sound)
         return;
@@ -546,7 +572,7 @@ void CSoundSystem::StopChannelNow(int channel) {
     m_mixer->StopChannel(channel);
     // Without the end callback (while the program is inactive) the record
     // would stay taken.
-    if (m_channels[std::size_t(channel)].sound)
+    if (m_channels[std::size_t(channel)].sound || m_channels[std::size_t(channel)].stream)
         ChannelDone(channel, DSCHANNEL_EVENT_STOPPED);
 }
 
@@ -563,7 +589,7 @@ int CSoundSystem::StopObjectSounds(std::uint16_t owner) {
 
 void CSoundSystem::StopAllSounds() {
     for (int channel = 0; channel < GetChannelCount(); ++channel)
-        if (m_channels[std::size_t(channel)].sound)
+        if (m_channels[std::size_t(channel)].sound || m_channels[std::size_t(channel)].stream)
             StopChannelNow(channel);
 }
 

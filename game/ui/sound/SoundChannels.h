@@ -22,6 +22,7 @@ class CDSoundOut;
 class CDSound3DOut;
 class CQuorSound;
 class CSoundManager;
+class CWaveData;
 
 // Categories of sound (a channel's fixed category).
 enum TSoundCategory : std::uint16_t {
@@ -89,6 +90,7 @@ struct TSoundChannelRecord {
     std::uint16_t category = 0; // fixed
     std::uint16_t kind = 0;
     CQuorSound* sound = nullptr; // the use the channel holds
+    CWaveData* stream = nullptr; // a sound its caller owns (a movie's sound track)
     bool counted = false;        // counts among its category's playing sounds
     // What was last given to the mixer.
     int volume = 0;
@@ -126,6 +128,10 @@ public:
     // Plays a loaded sound (with one more use taken here) on any free channel
     // at the mixer's default volume.
     int PlaySoundObject(CQuorSound* sound, std::uint16_t* channelOut);
+    // Plays a sound that stays the caller's (a movie's streamed sound track)
+    // on any free channel at the mixer's default volume. The caller stops
+    // the channel (StopSoundChannel) before the sound goes.
+    int PlayStreamObject(CWaveData* sound, std::uint16_t* channelOut);
 
     int StopObjectSounds(std::uint16_t owner);
     void StopAllSounds();
@@ -178,6 +184,9 @@ private:
     };
     int Play(TSoundCategory category, const char* fileName, int listenerX, int listenerY, int x, int y,
              int kind, std::uint16_t owner, std::uint32_t tag, bool loop, std::uint16_t* channelOut);
+    // Assigns and starts a sound on the mixer's first free channel, without
+    // category or place; the caller marks the channel's record as its own.
+    int PlayOnFreeChannel(CWaveData* sound, std::uint16_t* channelOut, int* channelTaken);
     bool CategoryOn(TSoundCategory category) const;
     bool IsSuspended() const;
     int ChooseChannel(TSoundCategory category, int kind, std::uint8_t priority, int distance, int listenerX,

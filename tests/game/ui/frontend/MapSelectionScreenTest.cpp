@@ -432,11 +432,8 @@ class MapSelectionProgramTest : public CProgramRunTest {};
 TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
     CTempFolder tmp;
     const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
-    std::ifstream in(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", std::ios::binary);
-    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = ini.find("SCREENCHOICE=");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, ini.find('\n', at) - at, "SCREENCHOICE=12");
+    const std::string ini = StarterIniWith("SCREENCHOICE", "12");
+    ASSERT_FALSE(ini.empty());
     tmp.Write("Game/quor.ini", ini);
 
     std::vector<std::string> rows;
