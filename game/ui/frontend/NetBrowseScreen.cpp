@@ -318,7 +318,7 @@ CNetBrowseScreen::~CNetBrowseScreen() {
     if (GetHelpWindow())
         OnHelpButton();
     if (m_helpButton)
-        RemoveHelpButton();
+        RemoveHelpButton(this);
     if (CDesktop* desktop = GetDesktop())
         if (CWindow* focus = desktop->GetFocus(); focus == this || (focus && focus->GetParent() == this))
             desktop->SetFocus(nullptr);
