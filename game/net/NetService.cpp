@@ -3,6 +3,7 @@
 #include "compat/Socket.h"
 #include "compat/Timer.h"
 #include "engine/core/ByteOrder.h"
+#include "game/net/DatagramFaults.h"
 #include "game/net/NetCallBack.h"
 #include "game/net/NetError.h"
 #include "game/platform/support/DebugLog.h"
@@ -443,4 +444,5 @@ CNetService* GetNetService() {
 void PumpNetMessages() {
     if (g_pNetService)
         g_pNetService->PumpMessages();
+    SendDueDatagrams();
 }

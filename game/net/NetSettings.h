@@ -22,6 +22,16 @@ struct tagNetSettings {
     WORD wPort3;
     char szBetaIP[NET_BETAIP_SIZE]; // BETAIP: the lobby service's address
     WORD wBetaPort;                 // BETAPORT: its port
+    // BINDADDR: the host (as CTCPAddr holds it) that TCP/IP gates bind to in
+    // place of the any-address, and that connections and unbound datagram
+    // gates are bound to first; 0 for none.
+    DWORD dwBindHost;
+    // Faults made on purpose for tests (DatagramFaults.h): the percentage of
+    // TCP/IP datagrams lost and sent twice, and the most by which one is held
+    // back (ms). 0 for none.
+    WORD wDropPercent;
+    WORD wDupPercent;
+    WORD wJitterMs;
 };
 
 tagNetSettings& GetNetSettings();

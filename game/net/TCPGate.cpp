@@ -1,5 +1,7 @@
 #include "game/net/TCPGate.h"
 
+#include "game/net/DatagramFaults.h"
+#include "game/net/NetSettings.h"
 #include "game/net/TCPAddr.h"
 
 #include <new>
@@ -24,6 +26,40 @@ TClassID CTCPGate::GetClassID() const {
 
 void* CTCPGate::IsA(TClassID id) {
     return id == CLASSID_CTCPGate ? this : CNetGate::IsA(id);
+}
+
+TNetError CTCPGate::Bind(CNetAddr* address) {
+    const DWORD bindHost = GetNetSettings().dwBindHost;
+    if (bindHost && address && address->IsA(CLASSID_CTCPAddr) &&
+        static_cast<CTCPAddr*>(address)->GetHost() == 0) {
+        CTCPAddr own;
+        own.SetData(address->GetData());
+        own.SetHost(bindHost);
+        return CSocketGate::Bind(&own);
+    }
+    return CSocketGate::Bind(address);
+}
+
+TNetError CTCPGate::Connect(CNetAddr* address) {
+    const DWORD bindHost = GetNetSettings().dwBindHost;
+    if (bindHost && IsUsable()) {
+        CTCPAddr own;
+        own.SetAny();
+        own.SetHost(bindHost);
+        // A gate bound already keeps its address.
+        (void)CSocketGate::Bind(&own);
+    }
+    return CSocketGate::Connect(address);
+}
+
+CTCPGate::~CTCPGate() {
+    ForgetHeldDatagrams(this);
+}
+
+TNetError CTCPGate::Send(const void* data, DWORD length, DWORD* sent, CNetAddr* address) {
+    if (GetType() == NETGATE_DATAGRAM && address && IsUsable() && DatagramFaultsOn())
+        return SendWithFaults(this, data, length, sent, address);
+    return CSocketGate::Send(data, length, sent, address);
 }
 
 CSocketGate* CTCPGate::WrapAccepted(winsock::SOCKET accepted) {

@@ -16,6 +16,14 @@ public:
 
     TClassID GetClassID() const override;
     void* IsA(TClassID id) override;
+    // With a bind address set (tagNetSettings::dwBindHost) the any-address
+    // stands for it, and a connection goes out from it.
+    TNetError Bind(CNetAddr* address) override;
+    TNetError Connect(CNetAddr* address) override;
+    // A datagram goes out with the faults that the settings ask for
+    // (DatagramFaults.h).
+    TNetError Send(const void* data, DWORD length, DWORD* sent, CNetAddr* address) override;
+    ~CTCPGate() override;
 
 protected:
     CSocketGate* WrapAccepted(winsock::SOCKET accepted) override;

@@ -149,6 +149,10 @@ void ReadConfigKeys(CHashIni& ini) {
     c.port1 = std::uint16_t(ReadInt(ini, "NET", "PORT1", c.port1));
     c.port2 = std::uint16_t(ReadInt(ini, "NET", "PORT2", c.port2));
     c.port3 = std::uint16_t(ReadInt(ini, "NET", "PORT3", c.port3));
+    ReadText(ini, "NET", "BINDADDR", c.bindAddr, sizeof c.bindAddr);
+    c.dropPercent = std::uint16_t(Clamp(ReadInt(ini, "NET", "DROPPERCENT", c.dropPercent), 0, 100));
+    c.dupPercent = std::uint16_t(Clamp(ReadInt(ini, "NET", "DUPPERCENT", c.dupPercent), 0, 100));
+    c.jitterMs = std::uint16_t(Clamp(ReadInt(ini, "NET", "JITTERMS", c.jitterMs), 0, 10000));
 }
 
 void WriteConfigKeys(CHashIni& ini) {

@@ -62,6 +62,15 @@ struct TGameConfig {
     std::uint16_t port1 = 40444;
     std::uint16_t port2 = 40445;
     std::uint16_t port3 = 4446;
+    // BINDADDR: the address every socket of the program is bound to (a
+    // dotted quad), so that programs on one machine each use the standard
+    // ports on an address of their own (127.0.0.k); empty for any address.
+    char bindAddr[kBetaIpSize] = "";
+    // Faults of the network for tests (DROPPERCENT, DUPPERCENT: 0 to 100;
+    // JITTERMS: 0 to 10000): datagrams lost, sent twice, held back.
+    std::uint16_t dropPercent = 0;
+    std::uint16_t dupPercent = 0;
+    std::uint16_t jitterMs = 0;
 };
 
 TGameConfig& GetGameConfig();

@@ -10,6 +10,7 @@
 #include "game/net/IPXAddr.h"
 #include "game/net/IPXGate.h"
 #include "game/net/NetService.h"
+#include "game/net/NetSettings.h"
 #include "game/net/NetSession.h"
 #include "game/net/TCPAddr.h"
 #include "game/net/TCPGate.h"
@@ -98,7 +99,41 @@ void CGameProgramServices::DoneGameModules() {
     DoneImages();
 }
 
+namespace {
+// The network event service that the program started (none when a test
+// brought its own).
+bool g_ownNetService = false;
+constexpr BYTE kNetServiceSlots = 64;
+} // namespace
+
+void ApplyNetConfig() {
+    const TGameConfig& config = GetGameConfig();
+    tagNetSettings& net = GetNetSettings();
+    net.wPort1 = config.port1;
+    net.wPort2 = config.port2;
+    net.wPort3 = config.port3;
+    SetBetaIP(config.betaIp);
+    net.wBetaPort = config.betaPort;
+    net.wDropPercent = config.dropPercent;
+    net.wDupPercent = config.dupPercent;
+    net.wJitterMs = config.jitterMs;
+    net.dwBindHost = 0;
+    if (config.bindAddr[0] && ParseDottedQuad(config.bindAddr, &net.dwBindHost) != 0) {
+        net.dwBindHost = 0;
+        DebugLogPrintf("quor.ini: BINDADDR \"%s\" is not an address: the sockets take any address\n",
+                       config.bindAddr);
+    }
+}
+
 void CGameProgramServices::InitGameUi() {
+    ApplyNetConfig();
+    // The one network event service of the program: the front end's games
+    // on the network and the sessions of network games run on it.
+    if (!GetNetService()) {
+        g_ownNetService = CreateNetService(kNetServiceSlots) != nullptr;
+        if (!g_ownNetService)
+            DebugLogPrintf("The network service could not be started\n");
+    }
     // Without them no game can be created: each attempt then reports its
     // own failure ("gamecreate"), and the menus still work.
     if (TError error = LoadData(kGameDataTables))
@@ -119,6 +154,10 @@ void CGameProgramServices::DoneGameUi() {
     FreeRules();
     FreeData();
     SaveConfig();
+    if (g_ownNetService) {
+        DestroyNetService();
+        g_ownNetService = false;
+    }
 }
 
 void CGameProgramServices::ViewFrame() {

@@ -94,3 +94,8 @@ private:
 void InstallProgramSeams();
 // Takes out again what InstallProgramSeams installed.
 void RemoveProgramSeams();
+// Hands the network keys of quor.ini (section NET: the three ports, the
+// lobby service's address and port, BINDADDR) to the network layer; a
+// BINDADDR that is not a dotted quad is logged and leaves the sockets on
+// any address.
+void ApplyNetConfig();
