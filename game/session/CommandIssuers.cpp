@@ -285,6 +285,7 @@ bool IssueSynchronize() {
     if (!session)
         return false;
     const std::uint32_t value = ComputeSyncValue(*session);
+    LogSyncValue(session->GetCurrentTick(), value);
     const auto duration = static_cast<std::uint16_t>(GetMeasuredTickDuration(*session) & 0xFFFF);
     return Schedule(BuildSynchronizePacket(value, duration), kCommandSynchronize);
 }

@@ -27,6 +27,7 @@
 #include "game/session/ProgramSeams.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/ScenarioLoader.h"
+#include "game/session/SyncCheck.h"
 #include "game/session/ShellIntegration.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/FrontEnd.h"
@@ -216,6 +217,7 @@ void Shutdown() {
         p.stringsLoaded = false;
     }
     FreeInputScript();
+    CloseSyncValueLog();
     ClearCdPacksPath();
     if (GetGameConfig().runSetupOnExit)
         services.RunSetupProgram();
@@ -368,7 +370,18 @@ void RunFrameLoop() {
     TProgramState& p = g_program;
     TFrameLoopState& loop = GetFrameLoopState();
     loop.running = 1;
-    OpenStartScreen(p.desktop);
+    if (WantsNetTestStart(p.entry.netStart) && !p.netStartTried) {
+        // The command line's network game in place of the first start
+        // screen; the program ends when it cannot be had.
+        p.netStartTried = true;
+        if (!RunNetTestStart(p.entry.netStart)) {
+            p.netStartFailed = true;
+            loop.running = 0;
+            return;
+        }
+    } else {
+        OpenStartScreen(p.desktop);
+    }
     DWORD last = GetTickCount();
     // The loop is a guarded region of its own: a game error thrown inside it
     // ends the program once it has been shown.
@@ -579,6 +592,11 @@ int RunGameMain() {
             services.CreateGameScreen(p.desktop);
             if (!p.entry.inputScript.empty() && !LoadInputScript(p.entry.inputScript))
                 break;
+            if (!p.entry.syncLog.empty() && !OpenSyncValueLog(p.entry.syncLog.c_str())) {
+                std::fprintf(stderr, "quor: the synchronisation log %s cannot be written\n",
+                             p.entry.syncLog.c_str());
+                break;
+            }
 
             do {
                 GetFrameLoopState().restart = 0;
@@ -587,7 +605,7 @@ int RunGameMain() {
                 services.FreeSessionData();
             } while (GetFrameLoopState().restart);
             services.WriteSystemLog();
-            result = kExitNormal;
+            result = p.netStartFailed ? kExitFailed : kExitNormal;
         } while (false);
     } catch (...) {
         // The crash handler reports it; what exists is still let go of.
@@ -608,6 +626,9 @@ namespace {
 const char* const kGameSwitches[] = {"-nofog",     "-explore",           "-lockview",  "-dumpvideo",
                                      "-dumpaudio", "-nonetversioncheck", "-multiinst", "-noautosave"};
 const char* const kFileSwitches[] = {"-map", "-demo", "-record"};
+// The program's test options that take the next word.
+const char* const kTestValueSwitches[] = {kInputScriptSwitch,  kSyncLogSwitch, kNetHostSwitch,
+                                          kNetComputersSwitch, kNetJoinSwitch, kNetMapSwitch};
 
 bool SameNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -650,6 +671,12 @@ std::string GetUsageText() {
            "  --install-desktop   show the game in the desktop's menu and open its files with it\n"
            "  --uninstall-desktop remove what --install-desktop wrote\n"
            "  --input-script FILE play the input events of FILE (for tests and screenshots)\n"
+           "  --sync-log FILE     write every tick's synchronisation value to FILE (for tests)\n"
+           "  --net-host N        host a network game of N people on TCP/IP, and start it when\n"
+           "                      they have joined (for tests; with --net-map)\n"
+           "  --net-computers N   the hosted game's computer kingdoms\n"
+           "  --net-join HOST     join the network game hosted at HOST (for tests; with --net-map)\n"
+           "  --net-map FILE      the map of the network game\n"
            "\n"
            "Without a display (no DISPLAY or WAYLAND_DISPLAY), or with QUOR_HEADLESS=1, the game\n"
            "runs headless: no window, messages on standard error, SIGINT or SIGTERM to end it.\n";
@@ -665,7 +692,7 @@ static const char* FindProgramOption(int argc, char** argv) {
         const char* word = argv[i];
         if (!word || word[0] != '-')
             continue;
-        if (OneOf(word, kFileSwitches) || std::strcmp(word, kInputScriptSwitch) == 0) {
+        if (OneOf(word, kFileSwitches) || OneOf(word, kTestValueSwitches)) {
             ++i;
             continue;
         }
@@ -681,7 +708,7 @@ std::string FindUnknownOption(int argc, char** argv) {
         const char* word = argv[i];
         if (!word || word[0] != '-')
             continue;
-        if (OneOf(word, kFileSwitches) || std::strcmp(word, kInputScriptSwitch) == 0) {
+        if (OneOf(word, kFileSwitches) || OneOf(word, kTestValueSwitches)) {
             ++i; // its file, whatever it is called
             continue;
         }
@@ -693,6 +720,37 @@ std::string FindUnknownOption(int argc, char** argv) {
     }
     return {};
 }
+
+namespace {
+
+// A count of the network options: a whole number from 0 to 8.
+bool ReadCount(const char* text, int* count) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 8)
+        return false;
+    *count = static_cast<int>(value);
+    return true;
+}
+
+// Stores the value of a test option; false when a count is not one.
+bool TakeTestOption(TProgramEntry& entry, const char* option, const char* value) {
+    if (SameNoCase(option, kInputScriptSwitch))
+        entry.inputScript = value;
+    else if (SameNoCase(option, kSyncLogSwitch))
+        entry.syncLog = value;
+    else if (SameNoCase(option, kNetHostSwitch))
+        return ReadCount(value, &entry.netStart.people);
+    else if (SameNoCase(option, kNetComputersSwitch))
+        return ReadCount(value, &entry.netStart.computers);
+    else if (SameNoCase(option, kNetJoinSwitch))
+        entry.netStart.join = value;
+    else if (SameNoCase(option, kNetMapSwitch))
+        entry.netStart.map = value;
+    return true;
+}
+
+} // namespace
 
 bool ChooseHeadless() {
     const std::string headless = GetEnvironmentText("QUOR_HEADLESS");
@@ -724,12 +782,16 @@ int QuorMain(int argc, char** argv) {
     }
     TProgramEntry entry;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], kInputScriptSwitch) == 0) {
+        if (OneOf(argv[i], kTestValueSwitches)) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "quor: %s needs a file\n", kInputScriptSwitch);
+                std::fprintf(stderr, "quor: %s needs a value\n", argv[i]);
                 return kExitUsage;
             }
-            entry.inputScript = argv[++i];
+            if (!TakeTestOption(entry, argv[i], argv[i + 1])) {
+                std::fprintf(stderr, "quor: %s %s: not a number from 0 to 8\n", argv[i], argv[i + 1]);
+                return kExitUsage;
+            }
+            ++i;
             continue;
         }
         if (!entry.commandLine.empty())
@@ -740,6 +802,13 @@ int QuorMain(int argc, char** argv) {
         entry.commandLine += argv[i];
         if (blanks)
             entry.commandLine += '"';
+    }
+    if (WantsNetTestStart(entry.netStart)) {
+        const std::string wrong = CheckNetTestStart(entry.netStart);
+        if (!wrong.empty()) {
+            std::fprintf(stderr, "quor: %s\n", wrong.c_str());
+            return kExitUsage;
+        }
     }
     entry.headless = ChooseHeadless();
     g_program.entry = entry;

@@ -5,6 +5,7 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Desktop.h"
+#include "game/session/NetTestStart.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,13 @@ struct TProgramEntry {
     // Tests only: a script of input events played into the terminal
     // (InputScript.h), from the option --input-script FILE.
     std::string inputScript;
+    // Tests only: the log of the per-tick synchronisation values
+    // (SyncCheck.h), from the option --sync-log FILE.
+    std::string syncLog;
+    // Tests only: a network game hosted or joined from the command line
+    // (NetTestStart.h), from the options --net-host, --net-computers,
+    // --net-join and --net-map, in place of the start screen.
+    TNetTestStart netStart;
     // Tests only: called after every pass of the frame loop, so that a test
     // that runs the program in its own process can watch it and end it.
     std::function<void()> afterFramePass;
@@ -59,6 +67,8 @@ struct TProgramState {
     int pixelFormat = 0; // chosen by SetVideoMode
     int uses565 = 0;
     int useNativeMessageBox = 1;
+    bool netStartTried = false;  // the command line's network game was tried
+    bool netStartFailed = false; // and could not be had: the program ends with kExitFailed
     DWORD buildStamp = 0;
     TCpuInfo cpu;
     bool stringsLoaded = false;
@@ -78,6 +88,14 @@ constexpr char kHelpSwitch[] = "--help";
 constexpr char kVersionSwitch[] = "--version";
 // Tests only: the next word names an input script (InputScript.h).
 constexpr char kInputScriptSwitch[] = "--input-script";
+// Tests only: the next word names the synchronisation value log.
+constexpr char kSyncLogSwitch[] = "--sync-log";
+// Tests only: a network game from the command line (NetTestStart.h); each
+// takes the next word.
+constexpr char kNetHostSwitch[] = "--net-host";
+constexpr char kNetComputersSwitch[] = "--net-computers";
+constexpr char kNetJoinSwitch[] = "--net-join";
+constexpr char kNetMapSwitch[] = "--net-map";
 
 // Exit statuses of the program: 0 only for a normal end.
 constexpr int kExitNormal = 0;

@@ -6,6 +6,7 @@
 #include "game/buildings/Fishpatch.h"
 #include "game/buildings/GameBuildingServices.h"
 #include "game/buildings/Weather.h"
+#include "game/net/NGameShell.h"
 #include "game/net/NetSession.h"
 #include "game/objects/core/GameClock.h"
 #include "game/objects/core/ObjList.h"
@@ -26,6 +27,7 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/gamedata/TerrainGraphics.h"
+#include "game/platform/support/DebugLog.h"
 #include "game/session/CommandExecutor.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
@@ -310,6 +312,10 @@ int DestroyGame() {
         delete s.netSession;
         s.netSession = nullptr;
     }
+    ReleaseTakenGameShell();
+    // The next game is a network game only when it is set up as one again
+    // (the flag takes part in the test that sets it).
+    s.networkGame = 0;
     modules.DeleteMultiplayerSetup();
     ui.EmptyHandleLists();
     DoneSightMap();
@@ -582,9 +588,15 @@ void StepGameSession(DWORD clock) {
 
 namespace {
 CNGameShell* g_gameShell = nullptr;
+bool g_gameShellTaken = false; // a game runs over it and owns it
 } // namespace
 
 void SetGameShell(CNGameShell* shell) {
+    if (g_gameShellTaken && shell != g_gameShell) {
+        // The game's own shell stays until the game goes.
+        DebugLogPrintf("The running game keeps its network shell\n");
+        return;
+    }
     g_gameShell = shell;
 }
 
@@ -592,8 +604,27 @@ CNGameShell* GetGameShell() {
     return g_gameShell;
 }
 
+CNGameShell* TakeGameShell() {
+    if (g_gameShell)
+        g_gameShellTaken = true;
+    return g_gameShell;
+}
+
+bool IsGameShellTaken() {
+    return g_gameShellTaken;
+}
+
+void ReleaseTakenGameShell() {
+    if (!g_gameShellTaken)
+        return;
+    CNGameShell* shell = g_gameShell;
+    g_gameShell = nullptr;
+    g_gameShellTaken = false;
+    delete shell;
+}
+
 bool IsNetworkGame() {
-    return g_state.networkGame || GetGameSessionModules().IsMultiplayerSetup();
+    return g_state.networkGame || g_gameShell != nullptr || GetGameSessionModules().IsMultiplayerSetup();
 }
 
 bool IsAiAssistAvailable() {

@@ -285,9 +285,20 @@ void StepGameSession(DWORD clock);
 bool IsNetworkGame();
 // The network game's shell: the one the front end created or joined, which a
 // game created while it is set runs its session over; null for a game
-// without network. The session does not own it.
+// without network. Until a game takes it, it is the front end's (which
+// deletes it and sets null when it gives up the game). The game that runs
+// over it takes it over (TakeGameShell): from then on the game owns it,
+// DestroyGame deletes it and clears the setting, and setting another shell
+// meanwhile is refused. While a shell is set, IsNetworkGame holds.
 void SetGameShell(CNGameShell* shell);
 CNGameShell* GetGameShell();
+// The shell set, now owned by the game being created (null when none is set).
+CNGameShell* TakeGameShell();
+// True while a game owns the shell set: the front end must not delete it.
+bool IsGameShellTaken();
+// Deletes the shell that a game took, and clears the setting; nothing while
+// no game took one. DestroyGame runs it after the session is gone.
+void ReleaseTakenGameShell();
 bool IsAiAssistAvailable();
 // Sets a kingdom's start position from its castles or objects when the map
 // gave none. 1 when it was set, 0 otherwise.

@@ -5,6 +5,7 @@
 #include "game/session/CommandPackets.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SyncCheck.h"
 
 namespace {
 
@@ -78,4 +79,5 @@ void CNetSessionGame::IssueDropLaggers(WORD mask) {
 
 void CNetSessionGame::MarkPlayerGone(WORD slot) {
     MarkSetupPlayerGone(slot);
+    LogSyncPlayerGone(slot, m_session ? m_session->GetCurrentTick() : 0);
 }

@@ -10,6 +10,7 @@
 #include "game/net/IPXAddr.h"
 #include "game/net/IPXGate.h"
 #include "game/net/NetService.h"
+#include "game/net/NetSettings.h"
 #include "game/net/NetSession.h"
 #include "game/net/TCPAddr.h"
 #include "game/net/TCPGate.h"
@@ -98,7 +99,21 @@ void CGameProgramServices::DoneGameModules() {
     DoneImages();
 }
 
+namespace {
+// The network event service that the program started (none when a test
+// brought its own).
+bool g_ownNetService = false;
+constexpr BYTE kNetServiceSlots = 64;
+} // namespace
+
 void CGameProgramServices::InitGameUi() {
+    // The one network event service of the program: the front end's games
+    // on the network and the sessions of network games run on it.
+    if (!GetNetService()) {
+        g_ownNetService = CreateNetService(kNetServiceSlots) != nullptr;
+        if (!g_ownNetService)
+            DebugLogPrintf("The network service could not be started\n");
+    }
     // Without them no game can be created: each attempt then reports its
     // own failure ("gamecreate"), and the menus still work.
     if (TError error = LoadData(kGameDataTables))
@@ -119,6 +134,10 @@ void CGameProgramServices::DoneGameUi() {
     FreeRules();
     FreeData();
     SaveConfig();
+    if (g_ownNetService) {
+        DestroyNetService();
+        g_ownNetService = false;
+    }
 }
 
 void CGameProgramServices::ViewFrame() {

@@ -391,8 +391,13 @@ DWORD TakeNetGameSetup() {
     TGameSessionState& s = GetGameSessionState();
     const TGameConfig& config = GetGameConfig();
     TNetGameSetup setup;
-    if (!GetGameSessionModules().GetNetGameSetup(setup))
+    if (!GetGameSessionModules().GetNetGameSetup(setup)) {
+        // A game over a network shell whose setup gave no options plays with
+        // the network tick length.
+        if (GetGameShell())
+            return static_cast<DWORD>(config.mpGameTick > 0 ? config.mpGameTick : 200);
         return static_cast<DWORD>(config.spGameTick > 0 ? config.spGameTick : 50);
+    }
     TStartSettings& start = GetStartSettings();
     start.exploreMap = static_cast<int>(setup.exploreMap);
     start.fogOfWar = static_cast<int>(setup.fogOfWar);
@@ -427,11 +432,22 @@ tagNetSessionSetup LocalSessionSetup() {
     return setup;
 }
 
+// The session of the game: over the network shell when the front end set one
+// (its slots, the local player and the players present come from the shell,
+// and the game owns the shell from now on), else the players of the setup
+// table without network.
 bool CreateNetSession(DWORD tickLength) {
     TGameSessionState& s = GetGameSessionState();
-    auto* session = new (std::nothrow) TNetSession(LocalSessionSetup(), tickLength, &g_netGame);
+    CNGameShell* shell = GetGameShell();
+    auto* session = shell ? new (std::nothrow) TNetSession(shell, tickLength, &g_netGame)
+                          : new (std::nothrow) TNetSession(LocalSessionSetup(), tickLength, &g_netGame);
     if (!session)
         return false;
+    if (shell) {
+        TakeGameShell();
+        if (!session->GetGate())
+            DebugLogPrintf("The network game's session has no gate: no other player hears it\n");
+    }
     s.netSession = session;
     g_netGame.SetSession(session);
     InitCommandExecutor(session, TCommandSetup{IsNetworkGame(), false});

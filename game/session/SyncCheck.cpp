@@ -452,3 +452,41 @@ void WriteDesyncLogText(const char* text) {
 bool IsDesyncLogOpen() {
     return g_sync.log != nullptr;
 }
+
+namespace {
+std::FILE* g_syncValueLog = nullptr;
+} // namespace
+
+bool OpenSyncValueLog(const char* path) {
+    CloseSyncValueLog();
+    if (!path || !*path)
+        return false;
+    g_syncValueLog = std::fopen(path, "w");
+    return g_syncValueLog != nullptr;
+}
+
+void CloseSyncValueLog() {
+    if (g_syncValueLog)
+        std::fclose(g_syncValueLog);
+    g_syncValueLog = nullptr;
+}
+
+bool IsSyncValueLogOpen() {
+    return g_syncValueLog != nullptr;
+}
+
+void LogSyncValue(std::uint32_t tick, std::uint32_t value) {
+    if (!g_syncValueLog)
+        return;
+    const TSyncValueParts& p = g_sync.state.lastParts;
+    std::fprintf(g_syncValueLog, "%u %08X %u %u %u %u %u %u %u\n", tick, value, p.random, p.threadTime,
+                 p.handleCounter, p.aiHash, p.pathChecksum, p.lastOrderId, p.fogSum);
+    std::fflush(g_syncValueLog);
+}
+
+void LogSyncPlayerGone(std::uint32_t slot, std::uint32_t tick) {
+    if (!g_syncValueLog)
+        return;
+    std::fprintf(g_syncValueLog, "gone %u %u\n", slot, tick);
+    std::fflush(g_syncValueLog);
+}

@@ -16,6 +16,7 @@
 #include "game/session/SessionMessages.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/ingame/GameScreen.h"
+#include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/PopupSupport.h"
@@ -72,6 +73,18 @@ const tagPlayerSetup* SessionPlayer(WORD slot) {
 
 // ---- The disconnect dialog ----
 
+namespace {
+
+// A dialog that took the keyboard gives it back to the game's keys when it
+// goes, or no key of the game would work after it.
+void GiveBackKeys(CWindow* dialog) {
+    CDesktop* desktop = dialog->GetDesktop();
+    if (desktop && (desktop->GetFocus() == dialog || desktop->GetFocus() == nullptr))
+        RestoreHotkeyFocus();
+}
+
+} // namespace
+
 CDisconnectDialog::CDisconnectDialog(CWindow* parent, std::uint32_t restart)
     : CWindow(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_restart(restart) {
     g_disconnect = this;
@@ -98,6 +111,7 @@ CDisconnectDialog::~CDisconnectDialog() {
     Invalidate(nullptr, FALSE);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);
     SetMenuButtonEnabled(true);
+    GiveBackKeys(this);
 }
 
 void CDisconnectDialog::Paint(CDC* dc, const TRect*) {
@@ -173,6 +187,7 @@ CWaitPlayersDialog::~CWaitPlayersDialog() {
         if (COrdersButtons* panel = GetOrdersButtons())
             panel->ModifyStyle(WS_VISIBLE, 0, TRUE);
     GetViewServices().UpdateOrdersPanel(0);
+    GiveBackKeys(this);
 }
 
 void CWaitPlayersDialog::Paint(CDC* dc, const TRect*) {

@@ -680,6 +680,21 @@ TEST(ProgramEntry, HelpVersionAndUnknownOptionsAreAnsweredWithoutAGame) {
         {{"--version", "-x"}, kExitUsage, "", "unknown option '-x'"},
         {{"-demo", "-odd name.wdm", "--version"}, kExitNormal, version.c_str(), ""},
         {{"-NoFog", "-MAP", "x.wmp", "--help"}, kExitNormal, "Usage:", ""},
+        // The test options of a network game from the command line.
+        {{"--net-map", "--help", "--version"}, kExitNormal, version.c_str(), ""},
+        {{"--net-host"}, kExitUsage, "", "quor: --net-host needs a value\n"},
+        {{"--net-host", "x", "--net-map", "m.wmp"}, kExitUsage, "", "--net-host x: not a number from 0 to 8"},
+        {{"--net-computers", "9"}, kExitUsage, "", "--net-computers 9: not a number from 0 to 8"},
+        {{"--net-host", "1", "--net-map", "m.wmp"}, kExitUsage, "", "2 to 8 people and at most 8 kingdoms"},
+        {{"--net-host", "4", "--net-computers", "5", "--net-map", "m.wmp"},
+         kExitUsage,
+         "",
+         "at most 8 kingdoms"},
+        {{"--net-host", "2", "--net-join", "127.0.0.1", "--net-map", "m.wmp"},
+         kExitUsage,
+         "",
+         "hosts or joins"},
+        {{"--net-join", "127.0.0.1"}, kExitUsage, "", "needs a map (--net-map)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

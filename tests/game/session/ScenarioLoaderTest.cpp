@@ -7,7 +7,12 @@
 
 #include "compat/MessageBox.h"
 #include "engine/core/ByteOrder.h"
+#include "game/net/NGameLocator.h"
+#include "game/net/NGameShell.h"
+#include "game/net/NetService.h"
 #include "game/net/NetSession.h"
+#include "game/net/NetSettings.h"
+#include "game/net/ShellMessages.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/ObjectTable.h"
@@ -32,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -405,6 +411,56 @@ TEST_F(ScenarioLoaderTest, ASessionWithoutANetworkShellHasASlotForEachPersonAndO
     }
     GetPlayerSetup(2)->controller = kControllerPerson;
     GetPlayerSetupTable().localPlayer = 1;
+}
+
+// A game created while the front end's network shell is set runs its session
+// over that shell: the slots, the local player, the present players (a
+// computer's slot is not awaited) and the game id come from it, the session
+// has its own gate, and the game owns the shell until it is destroyed.
+TEST_F(ScenarioLoaderTest, AGameMadeOverANetworkShellRunsItsSessionOverItAndTakesItOver) {
+    ASSERT_NE(CreateNetService(64), nullptr);
+    ResetNetSettings();
+    // Every gate on a port the system picks.
+    GetNetSettings().wPort1 = 0;
+    GetNetSettings().wPort2 = 0;
+    GetNetSettings().wPort3 = 0;
+    const BYTE settings[216] = {};
+    TNetError error = -1;
+    CNGameShell* shell = CreateTCPGame(nullptr, 0x7E570021u, "Test game", "Host", 5, sizeof settings,
+                                       settings, &error, 2, nullptr);
+    ASSERT_NE(shell, nullptr);
+    shell->GetPlayer(1)->bConnected = 1;
+    shell->GetPlayer(1)->bJoined = 1;
+    SetPlayerFlags(shell->GetPlayerRecord(1), PLAYERFLAG_COMPUTER);
+    const std::weak_ptr<bool> alive = shell->GetAliveToken();
+
+    SetGameShell(shell);
+    EXPECT_TRUE(IsNetworkGame());
+    game.SetPlayers(2);
+    GetPlayerSetupTable().localPlayer = 1;
+    GetPlayerSetup(2)->controller = kControllerComputer;
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    TNetSession* session = GetGameSessionState().netSession;
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->GetSlotCount(), 2);
+    EXPECT_EQ(session->GetLocalPlayer(), 0);
+    EXPECT_EQ(session->GetPresentMask(), 1u);
+    EXPECT_EQ(session->GetSessionId(), 0x7E570021u);
+    EXPECT_NE(session->GetGate(), nullptr);
+    EXPECT_EQ(GetGameSessionState().networkGame, 1u);
+    EXPECT_TRUE(IsGameShellTaken());
+    // The front end cannot put another shell in its place meanwhile.
+    SetGameShell(nullptr);
+    EXPECT_EQ(GetGameShell(), shell);
+
+    DestroyGame();
+    EXPECT_TRUE(alive.expired());
+    EXPECT_EQ(GetGameShell(), nullptr);
+    EXPECT_FALSE(IsGameShellTaken());
+    EXPECT_FALSE(IsNetworkGame());
+    GetPlayerSetup(2)->controller = kControllerPerson;
+    ResetNetSettings();
+    DestroyNetService();
 }
 
 TEST_F(ScenarioLoaderTest, TheNextGameStartsFromTheDefinitionsAsLoaded) {

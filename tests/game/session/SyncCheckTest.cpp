@@ -3,6 +3,7 @@
 #include "game/session/SyncCheck.h"
 
 #include "game/objects/core/GameRandom.h"
+#include "game/session/CommandIssuers.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "tests/game/session/CommandTestSupport.h"
@@ -101,6 +102,31 @@ TEST_F(SyncCheckTwoPlayers, TheValueDrawsOneNumberAndSumsTheCounters) {
     const std::uint32_t state = GetGameRandomState();
     InitGameRandom();
     EXPECT_NE(state, GetGameRandomState());
+}
+
+// The value log holds, for each tick this machine synchronises, the tick,
+// the value and every part it was summed from, and a line for each player
+// the session removed; nothing while it is closed.
+TEST_F(SyncCheckTwoPlayers, TheValueLogHasALineForEachSynchronisedTickAndEachPlayerGone) {
+    const std::string path = logs.Dir() + "values.log";
+    ASSERT_TRUE(OpenSyncValueLog(path.c_str()));
+    EXPECT_TRUE(IsSyncValueLogOpen());
+    ASSERT_TRUE(IssueSynchronize());
+    const TSyncValueParts p = GetSyncState().lastParts;
+    LogSyncPlayerGone(1, 9);
+    CloseSyncValueLog();
+    EXPECT_FALSE(IsSyncValueLogOpen());
+    ASSERT_TRUE(IssueSynchronize());
+    LogSyncPlayerGone(0, 10);
+
+    const std::uint32_t sum = p.random + p.threadTime + p.tickLength + p.menuDefs + p.handleCounter +
+                              p.aiHash + p.mapChecksum + p.pathChecksum + p.lastOrderId;
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "%u %08X %u %u %u %u %u %u %u\ngone 1 9\n",
+                  lockstep->GetCurrentTick(), ((sum & 0xFF) << 16) | (p.fogSum & 0xFF), p.random,
+                  p.threadTime, p.handleCounter, p.aiHash, p.pathChecksum, p.lastOrderId, p.fogSum);
+    EXPECT_EQ(logs.Read("values.log"), expected);
+    EXPECT_FALSE(OpenSyncValueLog((logs.Dir() + "no/such/folder/values.log").c_str()));
 }
 
 TEST_F(SyncCheckTwoPlayers, ATieGoesToTheValueOfTheFirstPlayer) {
