@@ -195,6 +195,10 @@ void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std:
     CBitmap* t = AsBitmap(texture);
     if (!d || !s || !t || width <= 0 || height <= 0)
         return;
+    // The key is a 5-5-5 colour, as the sheets are stored; a sheet moved to
+    // 5-6-5 on loading holds it moved alike.
+    if (s->GetKind() == PIXEL_KIND_565 && key <= 0x7FFF)
+        key = ((key >> 5) << 6) | (key & 0x1F);
     DrawTerrainCliff(d, x, y, s, sx, sy, width, height, t, tx, ty, key);
 }
 

@@ -66,6 +66,8 @@ QUOR_API void QuorDrawEdge(void* dest, std::int16_t x, std::int16_t y, void* she
                            std::int16_t sy, std::int16_t width, std::int16_t height, void* texture1,
                            std::int16_t x1, std::int16_t y1, void* texture2, std::int16_t x2, std::int16_t y2,
                            DWORD key1, DWORD key2);
+// The cliff blit's key is a 5-5-5 colour, as the sheets are stored; on a
+// sheet that loading moved to 5-6-5 the key's green is moved alike.
 QUOR_API void QuorDrawCliff(void* dest, std::int16_t x, std::int16_t y, void* sheet, std::int16_t sx,
                             std::int16_t sy, std::int16_t width, std::int16_t height, void* texture,
                             std::int16_t tx, std::int16_t ty, DWORD key);

@@ -54,6 +54,16 @@ bool ClipBlock(TBlockPart* parts, int count, int* width, int* height) {
     return *width > 0 && *height > 0;
 }
 
+// A 16-bit pixel of kind `from` as kind `to`: 5-5-5 and 5-6-5 move the
+// red and green bits as loading does; other pairs are left as they are.
+WORD PixelAs(WORD pixel, int from, int to) {
+    if (from == PIXEL_KIND_555 && to == PIXEL_KIND_565)
+        return WORD(((pixel >> 5) << 6) | (pixel & 0x1F));
+    if (from == PIXEL_KIND_565 && to == PIXEL_KIND_555)
+        return WORD(((pixel >> 6) << 5) | (pixel & 0x1F));
+    return pixel;
+}
+
 struct TTerrainLight {
     CBitmap* lightMap = nullptr;
     std::vector<BYTE> shade;
@@ -98,6 +108,8 @@ void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int m
         c(imageC->GetBitsHandle());
     if (!d.Get() || !m.Get() || !b.Get() || !c.Get())
         return;
+    const int dKind = dst->GetKind(), mKind = mask->GetKind(), bKind = imageB->GetKind(),
+              cKind = imageC->GetKind();
     for (int r = 0; r < height; ++r) {
         BYTE* pd = d.Get() + dst->RowOffset(parts[0].y + r) + std::ptrdiff_t(parts[0].x) * 2;
         const BYTE* pm = m.Get() + mask->RowOffset(parts[1].y + r) + std::ptrdiff_t(parts[1].x) * 2;
@@ -105,7 +117,9 @@ void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int m
         const BYTE* pc = c.Get() + imageC->RowOffset(parts[3].y + r) + std::ptrdiff_t(parts[3].x) * 2;
         for (int i = 0; i < width; ++i) {
             const WORD v = LoadLE16(pm + 2 * i);
-            StoreLE16(pd + 2 * i, v == key1 ? LoadLE16(pb + 2 * i) : v == key2 ? LoadLE16(pc + 2 * i) : v);
+            StoreLE16(pd + 2 * i, v == key1   ? PixelAs(LoadLE16(pb + 2 * i), bKind, dKind)
+                                  : v == key2 ? PixelAs(LoadLE16(pc + 2 * i), cKind, dKind)
+                                              : PixelAs(v, mKind, dKind));
         }
     }
 }
@@ -120,13 +134,15 @@ void DrawTerrainCliff(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int 
     CHandleLock d(dst->GetBitsHandle()), m(mask->GetBitsHandle()), b(imageB->GetBitsHandle());
     if (!d.Get() || !m.Get() || !b.Get())
         return;
+    const int dKind = dst->GetKind(), mKind = mask->GetKind(), bKind = imageB->GetKind();
     for (int r = 0; r < height; ++r) {
         BYTE* pd = d.Get() + dst->RowOffset(parts[0].y + r) + std::ptrdiff_t(parts[0].x) * 2;
         const BYTE* pm = m.Get() + mask->RowOffset(parts[1].y + r) + std::ptrdiff_t(parts[1].x) * 2;
         const BYTE* pb = b.Get() + imageB->RowOffset(parts[2].y + r) + std::ptrdiff_t(parts[2].x) * 2;
         for (int i = 0; i < width; ++i) {
             const WORD v = LoadLE16(pm + 2 * i);
-            StoreLE16(pd + 2 * i, v == key ? LoadLE16(pb + 2 * i) : v);
+            StoreLE16(pd + 2 * i,
+                      v == key ? PixelAs(LoadLE16(pb + 2 * i), bKind, dKind) : PixelAs(v, mKind, dKind));
         }
     }
 }

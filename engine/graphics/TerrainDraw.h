@@ -19,11 +19,14 @@ void FillHalfDark(CDC* dc, int x, int y, int width, int height);
 // Copies the mask's block to the destination, except that mask pixels equal
 // to `key1` take image B's pixel and those equal to `key2` image C's at the
 // same offset. Nothing for an empty block, a bitmap without a block or one
-// that is not 16-bit; the block is cut to what every bitmap holds.
+// that is not 16-bit; the block is cut to what every bitmap holds. The keys
+// are in the mask's kind; a 5-5-5 pixel written to a 5-6-5 destination, or
+// the other way, is moved to the destination's kind.
 void DrawTerrainEdge(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int maskY, int width, int height,
                      CBitmap* imageB, int bX, int bY, CBitmap* imageC, int cX, int cY, DWORD key1,
                      DWORD key2);
-// The mask pixel, or image B's where the mask equals the key.
+// The mask pixel, or image B's where the mask equals the key, each moved to
+// the destination's kind as DrawTerrainEdge does.
 void DrawTerrainCliff(CBitmap* dst, int x, int y, CBitmap* mask, int maskX, int maskY, int width, int height,
                       CBitmap* imageB, int bX, int bY, DWORD key);
 // Copies `rows` rows of `width` pixels inside one 16-bit bitmap, bottom row

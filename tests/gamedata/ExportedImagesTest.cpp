@@ -183,6 +183,24 @@ TEST(ExportedImagesTest, CliffBlitTakesTheTextureWhereTheSheetHasTheKey) {
     ZykDestroyBitmap(dest);
     ZykDestroyBitmap(sheet);
     ZykDestroyBitmap(texture);
+
+    // A sheet loaded as 5-6-5 holds the green key moved to 5-6-5: the
+    // 5-5-5 key given finds it.
+    dest = ZykCreateBitmap(4, 4, 6);
+    sheet = ZykCreateBitmap(4, 4, 6);
+    texture = ZykCreateBitmap(4, 4, 6);
+    Fill(dest, 0);
+    Fill(sheet, 0x0101);
+    ZykPutPixel(sheet, 1, 1, 0x07C0);
+    ZykPutPixel(sheet, 2, 2, 0x03E0);
+    Fill(texture, 0x4444);
+    QuorDrawCliff(dest, 0, 0, sheet, 0, 0, 4, 4, texture, 0, 0, 0x03E0);
+    EXPECT_EQ(ZykGetPixel(dest, 1, 1), 0x4444);
+    EXPECT_EQ(ZykGetPixel(dest, 2, 2), 0x03E0);
+    EXPECT_EQ(ZykGetPixel(dest, 0, 0), 0x0101);
+    ZykDestroyBitmap(dest);
+    ZykDestroyBitmap(sheet);
+    ZykDestroyBitmap(texture);
 }
 
 TEST(ExportedImagesTest, NullImagesAreIgnored) {

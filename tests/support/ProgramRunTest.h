@@ -5,6 +5,7 @@
 #pragma once
 
 #include "compat/MessageBox.h"
+#include "compat/Timer.h"
 #include "engine/files/DiskService.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/session/CommandLine.h"
@@ -60,5 +61,20 @@ protected:
                 RequestExit(0);
         };
         return GameMain();
+    }
+};
+
+// A program run on the test clock: the clocks stand still but for what the
+// test adds (AdvanceTestClock), so that game time goes as fast as the frames
+// can be drawn, and alike on every machine.
+class CProgramClockTest : public CProgramRunTest {
+protected:
+    void SetUp() override {
+        CProgramRunTest::SetUp();
+        SetTestClock(true);
+    }
+    void TearDown() override {
+        SetTestClock(false);
+        CProgramRunTest::TearDown();
     }
 };

@@ -1,14 +1,19 @@
-// The terrain set "meadow" under IMAGES\terrain (its ini, plain and
-// transition bitmaps, light map, trees, decorations and random-map tables),
+// The terrain set "meadow" under IMAGES\terrain (its ini, plain,
+// transition and cliff bitmaps, light map, trees, decorations and random-map tables),
 // the fog pictures and the random-map shape bitmaps.
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ImageFiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kKinds = 5; // deep water, shallows, grass, sand, rock
+constexpr int kFirstLandKind = 2;
 
 const TContentRGB kKindColors[kKinds] = {
     {24, 56, 120}, {52, 110, 168}, {70, 140, 52}, {208, 188, 120}, {120, 112, 100},
@@ -66,6 +71,128 @@ std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
         }
     }
     return Bmp16(32, 32 * frames, px);
+}
+
+// The cliff sheets: 6 x 14 cells of 32 pixels, cut into 2 x 2 blocks of one
+// cliff piece each (a block's upper left cell at column 2r, row 2k). A piece
+// is a cliff line from the block's centre to the middles of the edges its
+// shape names (bit 0 top, 1 right, 2 lower, 3 left); the side bit says which
+// side is high: 1 the side that holds the block's upper left corner. The
+// high side shows a rim of the ground, the low side the rock face falling
+// away; the rest is the key colour green, where the ground's own texture
+// shows.
+struct TCliffPiece {
+    int shape;
+    int side;
+    int r;
+    int k;
+};
+const TCliffPiece kCliffPieces[] = {
+    {1, 1, 2, 4}, {1, 0, 2, 6}, {2, 1, 0, 5},  {2, 0, 0, 6},  {3, 1, 0, 4},  {3, 0, 0, 2},  {4, 1, 2, 3},
+    {4, 0, 2, 5}, {5, 1, 2, 1}, {5, 0, 0, 1},  {6, 1, 0, 3},  {6, 0, 0, 0},  {8, 1, 1, 5},  {8, 0, 1, 6},
+    {9, 1, 2, 2}, {9, 0, 1, 4}, {10, 1, 1, 0}, {10, 0, 1, 2}, {12, 1, 2, 0}, {12, 0, 1, 3},
+};
+constexpr int kCliffColumns = 6;
+constexpr int kCliffRows = 14;
+constexpr std::uint16_t kCliffKey = 0x03E0;
+constexpr int kRimWidth = 4;
+constexpr int kFaceWidth = 12;
+
+TContentRGB Scaled(TContentRGB c, int percent) {
+    auto channel = [percent](int v) { return std::uint8_t(std::max(0, std::min(255, v * percent / 100))); };
+    return {channel(c.r), channel(c.g), channel(c.b)};
+}
+
+// One 64 x 64 block of a cliff piece into the sheet's pixels at (left, top).
+void DrawCliffPiece(std::vector<std::uint16_t>& px, int left, int top, const TCliffPiece& piece, int kind,
+                    int variant) {
+    constexpr int kSize = 64;
+    const int ends[4][2] = {{32, 0}, {64, 32}, {32, 64}, {0, 32}};
+    // Twice the distance of a pixel's centre from the line (whole numbers).
+    std::vector<int> distance(std::size_t(kSize) * kSize, 1 << 20);
+    int edges = 0;
+    for (int e = 0; e < 4; ++e) {
+        if (!(piece.shape & (1 << e)))
+            continue;
+        ++edges;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                // The segment from the centre (64, 64) to the edge's middle, doubled.
+                const int px2 = 2 * x + 1, py2 = 2 * y + 1;
+                const int ex = 2 * ends[e][0], ey = 2 * ends[e][1];
+                int d = 0;
+                if (ex == 64) { // vertical
+                    const int lo = std::min(64, ey), hi = std::max(64, ey);
+                    const int along = py2 < lo ? lo - py2 : py2 > hi ? py2 - hi : 0;
+                    d = std::max(std::abs(px2 - 64), along);
+                } else { // horizontal
+                    const int lo = std::min(64, ex), hi = std::max(64, ex);
+                    const int along = px2 < lo ? lo - px2 : px2 > hi ? px2 - hi : 0;
+                    d = std::max(std::abs(py2 - 64), along);
+                }
+                int& best = distance[std::size_t(y) * kSize + x];
+                best = std::min(best, d);
+            }
+        }
+    }
+    // The side that holds the upper left corner: a flood from there that
+    // the line stops; a piece that ends in the block is cut by its own axis.
+    std::vector<std::uint8_t> upperLeft(std::size_t(kSize) * kSize, 0);
+    if (edges >= 2) {
+        std::vector<int> open{0};
+        upperLeft[0] = 1;
+        while (!open.empty()) {
+            const int at = open.back();
+            open.pop_back();
+            const int x = at % kSize, y = at / kSize;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= kSize || n[1] >= kSize)
+                    continue;
+                const int i = n[1] * kSize + n[0];
+                if (upperLeft[std::size_t(i)] || distance[std::size_t(i)] <= 1)
+                    continue;
+                upperLeft[std::size_t(i)] = 1;
+                open.push_back(i);
+            }
+        }
+    } else {
+        const bool vertical = piece.shape == 1 || piece.shape == 4;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                upperLeft[std::size_t(y) * kSize + x] = vertical ? x < 32 : y < 32;
+    }
+    const bool upperLeftHigh = piece.side == 1;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const std::size_t i = std::size_t(y) * kSize + x;
+            const int d = distance[i] / 2;
+            const int sx = left + x, sy = top + y;
+            const int ragged = Noise(sx, sy, 40 + variant) % 3 - 1;
+            const bool high = distance[i] <= 1 || (upperLeft[i] != 0) == upperLeftHigh;
+            std::uint16_t& out = px[std::size_t(sy) * (kCliffColumns * 32) + sx];
+            if (high && d < kRimWidth + ragged) {
+                // The rim: the ground's own texture in the sun.
+                out = Pixel555(Scaled(Texel(kind, sx, sy, variant), d == 0 ? 135 : 115));
+            } else if (!high && d < kFaceWidth + ragged) {
+                // The face: rock in shade, streaked downwards, darkest at its foot.
+                const int streak = Noise(sx / 3 + variant * 7, sy / 9, 41) % 20;
+                const int light = 85 - d * 3 - streak + (d < 2 ? 25 : 0);
+                out = Pixel555(Scaled(Texel(4, sx, sy, variant), std::max(light, 30)));
+            } else {
+                out = kCliffKey;
+            }
+        }
+    }
+}
+
+// Sheet 8 (variant 0) or 9 (variant 1) of a land kind's cliffs.
+std::vector<std::uint8_t> CliffSheet(int kind, int variant) {
+    const int width = kCliffColumns * 32, height = kCliffRows * 32;
+    std::vector<std::uint16_t> px(std::size_t(width) * height, kCliffKey);
+    for (const TCliffPiece& piece : kCliffPieces)
+        DrawCliffPiece(px, piece.r * 64, piece.k * 64, piece, kind, variant);
+    return Bmp16(width, height, px);
 }
 
 std::vector<std::uint8_t> TreeStrip(bool shadows) {
@@ -168,6 +295,12 @@ void WriteTerrain(CContentTree& tree) {
             ini += std::string(key) + (a == b ? " = 1, 4, 1\n" : " = 1, 16, 1\n");
         }
     }
+    // The land kinds have cliffs.
+    for (int kind = kFirstLandKind; kind < kKinds; ++kind)
+        for (int variant = 0; variant < 2; ++variant)
+            tree.WriteBytes("IMAGES\\terrain\\meadow\\" + std::to_string(kind) + std::to_string(8 + variant) +
+                                ".bmp",
+                            CliffSheet(kind, variant));
     // The stumps first: their count is the threshold above which a tile
     // value is a standing tree.
     ini += "[treename]\nstump = " + std::to_string(kStumpVariants) + "\noak = 3\npine = 2\n";

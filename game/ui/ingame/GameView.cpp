@@ -582,16 +582,12 @@ void CGameView::PaintCell(CDC* dc, int x, int y, int screenX, int screenY, const
     int srcX = 0;
     int srcY = 0;
     if (noBlend) {
-        // A cliff: the set's special picture of the kind when it has one,
-        // else its plain ground darkened.
-        const TTerrainTransition& special = set->table[a][8];
-        if (special.tile.pBitmap) {
-            entry = &special;
-            srcY = (variant % std::max(1, special.frames)) * kCell;
-        } else {
-            b = a;
-            halfDark = true;
-        }
+        // A cliff: its piece of the kind's cliff sheet over the kind's ground,
+        // else the plain ground darkened.
+        if (PaintCliff(dc, *set, x, y, word, screenX, screenY, cell))
+            return;
+        b = a;
+        halfDark = true;
     }
     if (!entry) {
         if (a > b)
@@ -638,6 +634,49 @@ void CGameView::PaintCell(CDC* dc, int x, int y, int screenX, int screenY, const
     dc->CopyRect(picture, screenX, screenY, kCell, kCell, srcX, srcY);
     if (halfDark)
         FillHalfDark(dc, cell.left, cell.top, cell.right - cell.left + 1, cell.bottom - cell.top + 1);
+}
+
+bool CGameView::PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std::uint32_t word, int screenX,
+                           int screenY, const TRect& cell) {
+    const int kind = static_cast<int>((word >> 7) & 7);
+    // The piece's cell in the sheet: column in bits 4-6, row in bits 0-3.
+    const int column = static_cast<int>((word >> 4) & 7);
+    const int row = static_cast<int>(word & 15);
+    // The second sheet, where the kind has one, takes every cell whose
+    // column has bit 2 and whose row has bit 1 set.
+    const int sheetIndex = (x & 4) && (y & 2) && set.table[kind][9].tile.pBitmap ? 9 : 8;
+    CBitmap* sheet = set.table[kind][sheetIndex].tile.pBitmap;
+    const TTerrainTransition& ground = set.table[kind][kind];
+    CBitmap* texture = ground.tile.pBitmap;
+    CBitmap* target = dc->GetBitmap();
+    if (!sheet || !texture || !target || target->GetBytesPerPixel() != 2)
+        return false;
+    CBitmap* shownSheet = DisplayTile(sheet, *dc, kind, sheetIndex);
+    CBitmap* shownTexture = DisplayTile(texture, *dc, kind, kind);
+    const int textureX = (x % std::max(1, ground.cols)) * kCell;
+    const int textureY = (y % std::max(1, ground.rows)) * kCell;
+    if (!shownSheet || !shownTexture || (column + 1) * kCell > shownSheet->GetWidth() ||
+        (row + 1) * kCell > shownSheet->GetHeight() || textureX + kCell > shownTexture->GetWidth() ||
+        textureY + kCell > shownTexture->GetHeight())
+        return false;
+    // The sheet's green key, as the picture holds it: loaded in 5-5-5, or
+    // moved to 5-6-5 on loading; a copy for the surface goes through colours.
+    DWORD key = sheet->GetKind() == PIXEL_KIND_565 ? 0x07C0 : 0x03E0;
+    if (shownSheet != sheet) {
+        CMemoryDC from(sheet);
+        CMemoryDC to(shownSheet);
+        BYTE colour[3] = {0, 0, 0};
+        from.PixelToColor(key, colour);
+        to.ColorToPixel(colour, &key);
+    }
+    TPoint origin;
+    dc->GetOrigin(&origin);
+    const int dx = cell.left - screenX;
+    const int dy = cell.top - screenY;
+    DrawTerrainCliff(target, cell.left + origin.x, cell.top + origin.y, shownSheet, column * kCell + dx,
+                     row * kCell + dy, cell.right - cell.left + 1, cell.bottom - cell.top + 1, shownTexture,
+                     textureX + dx, textureY + dy, key);
+    return true;
 }
 
 CBitmap* CGameView::DisplayTile(CBitmap* picture, const CDC& surface, int a, int b) {

@@ -25,6 +25,7 @@ class CNamedPool;
 class CSaveReader;
 class CSaveWriter;
 class CWVisualObject;
+struct TLoadedTerrain;
 
 // The view's timers: messages it posts to itself.
 constexpr DWORD kViewHeartbeat = 0x66601234;
@@ -300,6 +301,11 @@ private:
     int CornerCode(int cellX, int cellY) const;
     // The terrain picture in the surface's pixel format, converted once.
     CBitmap* DisplayTile(CBitmap* picture, const CDC& surface, int a, int b);
+    // Draws a cliff cell (tile word with bit 10) from its piece of the kind's
+    // cliff sheet, whose green pixels show the kind's ground; false when the
+    // set has no sheet for it or the surface is not 16-bit.
+    bool PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std::uint32_t word, int screenX,
+                    int screenY, const TRect& cell);
     CFont* TextFont() const;
 
     // Paint window (map pixels) and origin.

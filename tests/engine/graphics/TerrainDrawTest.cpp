@@ -86,6 +86,19 @@ TEST(TerrainDrawTest, EdgeAndCliffTakeThePicturesAtTheKeys) {
     DrawTerrainCliff(&cliff, 0, 0, &eight, 0, 0, 8, 8, &b, 0, 0, key1);
     DrawTerrainCliff(&cliff, 0, 0, &c, 0, 0, 0, 8, &b, 0, 0, key1);
     EXPECT_EQ(cliff.GetPixel(0, 0), before);
+
+    // Pictures of 5-6-5 drawn on 5-5-5 are moved to it, the texture through
+    // the key and the mask's own pixels alike.
+    CBitmap older;
+    Fill(&older, 8, 8, PIXEL_KIND_555, 0);
+    mask.PutPixel(0, 0, 0xFFE0); // full red and green
+    b.PutPixel(2, 3, 0x07FF);    // full green and blue
+    DrawTerrainCliff(&older, 0, 0, &mask, 0, 0, 8, 8, &b, 0, 0, key1);
+    EXPECT_EQ(older.GetPixel(0, 0), 0x7FE0);
+    EXPECT_EQ(older.GetPixel(2, 3), 0x03FF);
+    DrawTerrainEdge(&older, 0, 0, &mask, 0, 0, 8, 8, &b, 0, 0, &c, 0, 0, key1, key2);
+    EXPECT_EQ(older.GetPixel(0, 0), 0x7FE0);
+    EXPECT_EQ(older.GetPixel(2, 3), 0x03FF);
 }
 
 TEST(TerrainDrawTest, MoveBlockOverlapping) {

@@ -590,10 +590,10 @@ TEST_F(MapView, PaintsTheMapAndItsObjectsIntoTheWindow) {
 }
 
 // Starter maps shown whole, window by window: every tile is painted, those
-// where two kinds of terrain meet too (an unpainted tile stays black). A
-// black tile is named by its tile word.
+// where two kinds of terrain meet and the generated map's cliffs too (an
+// unpainted tile stays black). A black tile is named by its tile word.
 TEST_F(MapView, PaintsEveryTileOfAStarterMap) {
-    for (const char* name : {"Two Isles", "Four Fords"}) {
+    for (const char* name : {"Two Isles", "Four Fords", "Wild Meadow"}) {
         SCOPED_TRACE(name);
         const fs::path map = temp.Path() / (std::string(name) + ".wmp");
         fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,

@@ -25,10 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace mfc;
@@ -370,6 +374,53 @@ TEST_F(TerrainToolsView, ACliffStartsOnEvenTilesAndContinuesExistingCliffs) {
     EXPECT_EQ(EditState().cliffSide, 0);
     EXPECT_EQ(grid->GetCorner(19, 3) & (kCornerCliff | kCornerCliffSide), kCornerCliff);
     Release(Tile(18, 2));
+}
+
+// A cliff line drawn on grass is shown from the terrain set's cliff sheets:
+// every cliff tile of the line is painted (never left black), shows rock
+// where the grass was, and lets the grass through the sheet's key colour.
+TEST_F(TerrainToolsView, ACliffLineIsDrawnFromTheCliffSheets) {
+    const auto grab = [this] {
+        view->Invalidate();
+        AfxPumpPendingMessages();
+        return view->GetWidget()->grab().toImage();
+    };
+    const QImage grass = grab();
+    Choose(WM_PALETTE_TERRAIN, TOOL_CLIFF, kGrass);
+    Press(Tile(4, 4));
+    Drag(Tile(4, 10));
+    Drag(Tile(12, 10));
+    Release(Tile(12, 10));
+    const QImage cliffs = grab();
+    ASSERT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+
+    int cliffTiles = 0;
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            if (!(grid->GetTile(c, r) & 0x400))
+                continue;
+            ++cliffTiles;
+            int black = 0;
+            int rock = 0;
+            int ground = 0;
+            for (int y = r * 32; y < r * 32 + 32; ++y) {
+                for (int x = c * 32; x < c * 32 + 32; ++x) {
+                    const QRgb shown = cliffs.pixel(x, y) & 0xFFFFFFu;
+                    black += shown == 0 ? 1 : 0;
+                    if (shown == (grass.pixel(x, y) & 0xFFFFFFu))
+                        ++ground;
+                    else
+                        ++rock;
+                }
+            }
+            SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
+            EXPECT_LT(black, 32 * 32);
+            EXPECT_GT(rock, 0);
+            EXPECT_GT(ground, 0);
+        }
+    }
+    // Two legs of three blocks and the turn between them.
+    EXPECT_GE(cliffTiles, 16);
 }
 
 // Tree planting: density 100 fills every eligible corner, never on tiles

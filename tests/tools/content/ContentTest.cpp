@@ -6,6 +6,7 @@
 #include "engine/files/DiskService.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
+#include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsTables.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
@@ -200,6 +201,20 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
         for (int b = a; b < 5; ++b) {
             EXPECT_EQ(QuorIsTerrainPresent(a, b), 1);
             EXPECT_EQ(QuorGetTerrainFrames(a, b), a == b ? 4 : 16);
+        }
+    }
+    // The land kinds have two cliff sheets of 6 x 14 pieces, the water kinds none.
+    for (int kind = 0; kind < 5; ++kind) {
+        for (int sheet : {8, 9}) {
+            SCOPED_TRACE(std::to_string(kind) + std::to_string(sheet));
+            const bool land = kind >= QuorGetWaterTerrainCnt();
+            EXPECT_EQ(QuorIsTerrainPresent(kind, sheet), land ? 1 : 0);
+            const CBitmap* cliffs = land ? QuorGetTerrainBitmap(kind, sheet) : nullptr;
+            if (!land)
+                continue;
+            ASSERT_NE(cliffs, nullptr);
+            EXPECT_EQ(cliffs->GetWidth(), 6 * 32);
+            EXPECT_EQ(cliffs->GetHeight(), 14 * 32);
         }
     }
     ASSERT_NE(QuorGetTreesImage(), nullptr);

@@ -51,16 +51,11 @@ void ClickCentre(CWindow* control) {
     ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-class ProgramCampaignTest : public CProgramRunTest {
+class ProgramCampaignTest : public CProgramClockTest {
 protected:
-    void SetUp() override {
-        CProgramRunTest::SetUp();
-        SetTestClock(true);
-    }
     void TearDown() override {
-        SetTestClock(false);
         ResetMenuMusic();
-        CProgramRunTest::TearDown();
+        CProgramClockTest::TearDown();
     }
 
     // Plays the campaign screen's chosen mission once the screen shows it;

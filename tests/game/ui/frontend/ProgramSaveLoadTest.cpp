@@ -90,16 +90,8 @@ void RemoveFromContentSaves(const std::string& name) {
 // The program's clock moves a fixed step per frame pass, so that the tick
 // lengths the players agree on, and with them the game, are the same in
 // every run.
-class ProgramSaveLoadTest : public CProgramRunTest {
+class ProgramSaveLoadTest : public CProgramClockTest {
 protected:
-    void SetUp() override {
-        CProgramRunTest::SetUp();
-        SetTestClock(true);
-    }
-    void TearDown() override {
-        SetTestClock(false);
-        CProgramRunTest::TearDown();
-    }
     int RunSteadily(const std::string& commandLine, const std::function<bool()>& watch) {
         return Run(commandLine, [&] {
             AdvanceTestClock(50000);

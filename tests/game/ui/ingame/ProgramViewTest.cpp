@@ -13,7 +13,9 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/world/GameMap.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -33,6 +35,7 @@
 #include "game/ui/ingame/Selection.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "gamedata/Colors.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
@@ -40,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +132,93 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
     EXPECT_EQ(GetCircleTable(5), nullptr);
     EXPECT_EQ(QuorGetColorMap(1), nullptr);
     EXPECT_EQ(GetSavedGameModule(kSavedGameModuleCount - 2).save, nullptr);
+}
+
+// The starter map made by the random map generator has cliffs: the view
+// draws each cliff cell from its piece of the kind's cliff sheet (8 or 9),
+// the ground's own texture where the sheet has its key colour.
+TEST_F(ProgramViewTest, TheViewDrawsCliffCellsFromTheCliffSheets) {
+    const std::string save = SaveStartedMap(m_folder.Dir() + "meadow.wsv", "Wild Meadow", 20);
+    ASSERT_FALSE(save.empty());
+    int step = 0;
+    int frames = 0;
+    int cliffCells = 0;
+    int drawnCells = 0;
+    std::string badCells;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists)
+                          return false;
+                      const int size = GetMapSize();
+                      if (step == 0) {
+                          // The view goes to the first cliff of the map, which
+                          // the player is shown.
+                          for (int i = 0; i < size * size && step == 0; ++i) {
+                              const int x = i % size;
+                              const int y = i / size;
+                              if (GetMapCell(x, y)->word & 0x400) {
+                                  RevealRect(x - 16, y - 12, 32, 24, 0, GetPlayerSetupTable().localPlayer,
+                                             nullptr);
+                                  view->ScrollTo(x * 32, y * 32, true, true);
+                                  step = 1;
+                              }
+                          }
+                          return step == 0;
+                      }
+                      if (++frames < 10)
+                          return false;
+                      const TLoadedTerrain* set = GetLoadedTerrain();
+                      CBitmap* frame = GetProgramState().window->GetBackBitmap();
+                      const TRect& r = view->Rect();
+                      for (int y = 0; y < size; ++y) {
+                          for (int x = 0; x < size; ++x) {
+                              const std::uint32_t word = GetMapCell(x, y)->word;
+                              const int left = r.left + x * 32 - view->GetOriginX();
+                              const int top = r.top + y * 32 - view->GetOriginY();
+                              if (!(word & 0x400) || left < r.left || top < r.top || left + 32 > r.right ||
+                                  top + 32 > r.bottom)
+                                  continue;
+                              ++cliffCells;
+                              const int kind = (word >> 7) & 7;
+                              const int column = (word >> 4) & 7;
+                              const int row = word & 15;
+                              const TTerrainTransition& ground = set->table[kind][kind];
+                              // The best match of the two sheets: a pixel is the
+                              // sheet's, or the ground's where the sheet has the key
+                              // (the colour of the sheets' unused block).
+                              int best = 0;
+                              for (int sheetIndex : {8, 9}) {
+                                  const CBitmap* sheet = set->table[kind][sheetIndex].tile.pBitmap;
+                                  if (!sheet || !ground.tile.pBitmap)
+                                      continue;
+                                  const std::int32_t key = sheet->GetPixel(64, 64);
+                                  int same = 0;
+                                  for (int j = 0; j < 32; ++j) {
+                                      for (int i = 0; i < 32; ++i) {
+                                          std::int32_t want = sheet->GetPixel(column * 32 + i, row * 32 + j);
+                                          if (want == key)
+                                              want = ground.tile.pBitmap->GetPixel(
+                                                  (x % std::max(1, ground.cols)) * 32 + i,
+                                                  (y % std::max(1, ground.rows)) * 32 + j);
+                                          same += frame->GetPixel(left + i, top + j) == want ? 1 : 0;
+                                      }
+                                  }
+                                  best = std::max(best, same);
+                              }
+                              // Animals may stand on a cliff's foot.
+                              if (best >= 32 * 32 * 9 / 10)
+                                  ++drawnCells;
+                              else
+                                  badCells += " " + std::to_string(x) + "," + std::to_string(y);
+                          }
+                      }
+                      return true;
+                  }),
+              0);
+    EXPECT_GE(cliffCells, 4);
+    EXPECT_EQ(drawnCells, cliffCells) << badCells;
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
 
 TEST_F(ProgramViewTest, TheProgramsSavedGamesKeepWhereTheViewStood) {

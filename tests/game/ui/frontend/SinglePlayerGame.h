@@ -1,0 +1,236 @@
+// A single-player game the way a person starts one: the real program,
+// headless on the starter content (in a program folder of the test's own, so
+// that what the setup screens keep in quor.ini stays with the test), the
+// title clicked away, the main menu's single player button, a button of the
+// single-player menu, then the test's own steps on the screens that follow,
+// each a click repeated until the screen shows its effect. Once the game
+// runs, every pass adds half a second of game time, and the computer
+// kingdoms are watched for what they gather and build.
+#pragma once
+
+#include "game/buildings/Building.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/object/Kingdoms.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/toolkit/TextButton.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
+#include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/SingleMenu.h"
+#include "game/ui/frontend/TitleScreen.h"
+#include "game/units/Gatherer.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// One step on the screens between the single-player menu and the game: `act`
+// (a click) is repeated until `done` holds.
+struct TMenuStep {
+    const char* what;
+    std::function<bool()> done;
+    std::function<void()> act;
+};
+
+// What the game showed of a computer kingdom.
+struct TComputerKingdom {
+    std::uint8_t kingdom = 0;
+    bool gathered = false;
+    bool builtNew = false;
+    std::set<const void*> builtAtStart;
+};
+
+class CSinglePlayerGameTest : public CProgramClockTest {
+protected:
+    static constexpr std::uint32_t kPlayMs = 10 * 60 * 1000;
+    // Passes between two tries of one step, so that a click is taken (the
+    // input, then the messages it posts) before it is tried again.
+    static constexpr int kRetryPasses = 20;
+
+    void SetUp() override {
+        CProgramClockTest::SetUp();
+        // The starter content: its folders made anew (the program lists
+        // them) and its files linked; quor.ini copied without what the setup
+        // screens kept there, so that they show a first start.
+        const std::filesystem::path content = QUOR_STARTER_CONTENT_DIR;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(content, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::filesystem::path relative = it->path().lexically_relative(content);
+            const std::filesystem::path to = m_folder.Path() / relative;
+            if (it->is_directory())
+                std::filesystem::create_directories(to, ec);
+            else if (relative != "quor.ini")
+                std::filesystem::create_symlink(it->path(), to, ec);
+            ASSERT_FALSE(ec) << it->path();
+        }
+        ASSERT_FALSE(ec);
+        std::ifstream in(content / "quor.ini");
+        std::string ini, line;
+        bool kept = true;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[')
+                kept = line.rfind("[SINGLE_", 0) != 0;
+            if (kept)
+                ini += line + "\n";
+        }
+        m_folder.Write("quor.ini", ini);
+    }
+
+    static CMemoryWindow* Window() { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); }
+
+    static void ClickAt(int x, int y) {
+        Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+        Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
+        Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+    }
+    static void Click(const CWindow* control) {
+        if (!control)
+            return;
+        const TRect& r = control->Rect();
+        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+
+    // The first window of type T on the desktop.
+    template <class T> static T* Find() {
+        CDesktop* desktop = GetProgramState().desktop;
+        for (CWindow* w = desktop ? desktop->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+            if (auto* found = dynamic_cast<T*>(w))
+                return found;
+        return nullptr;
+    }
+
+    // The finished buildings of a kingdom.
+    static std::set<const void*> Built(std::uint8_t kingdom) {
+        std::set<const void*> built;
+        if (const ObjList* list = GetKingdomBuildings(kingdom)) {
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* o = list->First(it); o; o = list->Next(it))
+                if (const CWBuilding* building = AsBuilding(o); building && building->IsBuilt())
+                    built.insert(o);
+        }
+        return built;
+    }
+    // Whether a worker of the kingdom carries a load of gathered goods.
+    static bool Carries(std::uint8_t kingdom) {
+        if (const ObjList* list = GetKingdomUnits(kingdom)) {
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* o = list->First(it); o; o = list->Next(it))
+                if (const auto* g = dynamic_cast<const CWGatherer*>(o); g && g->carriedAmount != 0)
+                    return true;
+        }
+        return false;
+    }
+
+    // Runs the program from its start through the single-player menu's
+    // button `singleButton` and `steps` to a game, and plays it for ten
+    // minutes of game time. The program's exit status.
+    int PlayFromMenu(int singleButton, const std::vector<TMenuStep>& steps) {
+        std::size_t step = 0;
+        int idle = kRetryPasses;
+        bool menuLeft = false;
+        return Run(
+            "",
+            [&] {
+                if (!Window() || Window()->GetQueuedInputCount() > 0)
+                    return false;
+                const TGameSessionState& session = GetGameSessionState();
+                if (session.gameExists)
+                    return WatchGame();
+                AdvanceTestClock(50000);
+                if (++idle < kRetryPasses)
+                    return false;
+                idle = 0;
+                if (!menuLeft) {
+                    if (CTitleScreen* title = GetTitleScreen()) {
+                        ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+                    } else if (CSingleMenu* single = GetSingleMenu()) {
+                        m_seen.emplace_back("single-player menu");
+                        Click(single->GetButton(singleButton));
+                        menuLeft = true;
+                    } else if (CMainMenu* main = GetMainMenu()) {
+                        if (m_seen.empty())
+                            m_seen.emplace_back("main menu");
+                        Click(main->GetButton(0));
+                    }
+                    return false;
+                }
+                while (step < steps.size() && steps[step].done()) {
+                    m_seen.emplace_back(steps[step].what);
+                    ++step;
+                }
+                if (step < steps.size())
+                    steps[step].act();
+                return false;
+            },
+            6000, m_folder.Dir());
+    }
+
+    // The game ran its ten minutes with the person as player 1 of three and
+    // kingdoms 2 and 3 as computer players that gathered and built.
+    void ExpectTwoComputersGatheredAndBuilt() const {
+        EXPECT_GE(m_playedMs, kPlayMs);
+        EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+        const TPlayerSetupTable& table = GetPlayerSetupTable();
+        EXPECT_EQ(table.localPlayer, 1);
+        EXPECT_EQ(table.playerCount, 3);
+        EXPECT_EQ(table.players[1].controller, kControllerPerson);
+        EXPECT_EQ(table.players[4].inUse, 0u);
+        EXPECT_EQ(m_difficulty, 1);
+        ASSERT_EQ(m_computers.size(), 2u);
+        for (const TComputerKingdom& c : m_computers) {
+            SCOPED_TRACE("kingdom " + std::to_string(c.kingdom));
+            EXPECT_TRUE(c.kingdom == 2 || c.kingdom == 3);
+            EXPECT_TRUE(c.gathered);
+            EXPECT_TRUE(c.builtNew);
+        }
+    }
+
+    std::vector<std::string> m_seen; // the screens and steps passed, in order
+    bool m_started = false;
+    std::uint32_t m_startTime = 0;
+    std::uint32_t m_playedMs = 0;
+    int m_mapSize = 0;     // of the game's map
+    int m_difficulty = -1; // the game's
+    std::vector<TComputerKingdom> m_computers;
+
+private:
+    bool WatchGame() {
+        AdvanceTestClock(500000);
+        if (!m_started) {
+            m_started = true;
+            m_startTime = GetSessionGameTime();
+            m_mapSize = GetGameSessionState().mapSize;
+            m_difficulty = GetGameSessionState().difficulty;
+            for (std::uint8_t k = 1; k <= 8; ++k)
+                if (const tagPlayerSetup* p = GetPlayerSetup(k);
+                    p && p->inUse && p->controller == kControllerComputer) {
+                    TComputerKingdom computer;
+                    computer.kingdom = k;
+                    computer.builtAtStart = Built(k);
+                    m_computers.push_back(computer);
+                }
+            return false;
+        }
+        for (TComputerKingdom& c : m_computers) {
+            c.gathered = c.gathered || Carries(c.kingdom);
+            if (!c.builtNew)
+                for (const void* b : Built(c.kingdom))
+                    c.builtNew = c.builtNew || !c.builtAtStart.count(b);
+        }
+        m_playedMs = GetSessionGameTime() - m_startTime;
+        return m_playedMs >= kPlayMs;
+    }
+
+    CTempFolder m_folder;
+};
