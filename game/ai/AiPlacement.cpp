@@ -121,6 +121,27 @@ CWVisualObject* MakeGhost(std::uint16_t kind, std::uint8_t kingdom, std::uint8_t
     return ghost;
 }
 
+// Whether a building on the map covers a cell of the rectangle. A building is
+// chained to the block of its corner cell, so the blocks up to the widest
+// footprint (8 cells) above and left of the rectangle are looked at too.
+bool IsTakenByBuilding(const TAiRect& rect) {
+    constexpr std::int32_t kBlock = 8;
+    const std::int32_t firstX = std::max<std::int32_t>(0, rect.x1 - kBlock) / kBlock * kBlock;
+    const std::int32_t firstY = std::max<std::int32_t>(0, rect.y1 - kBlock) / kBlock * kBlock;
+    for (std::int32_t by = firstY; by <= rect.y2; by += kBlock)
+        for (std::int32_t bx = firstX; bx <= rect.x2; bx += kBlock) {
+            const TMapBlock* block = GetMapBlockOfCell(bx, by);
+            for (const CWVisualObject* o = block ? block->head : nullptr; o; o = o->blockNext) {
+                if (!(o->GetFlags() & kAiObjBuilding) || (o->GetFlags() & kAiObjDead))
+                    continue;
+                const TAiRect r = AiObjectRect(o);
+                if (r.x1 <= rect.x2 && rect.x1 <= r.x2 && r.y1 <= rect.y2 && rect.y1 <= r.y2)
+                    return true;
+            }
+        }
+    return false;
+}
+
 void DestroyGhost(CWVisualObject*& ghost) {
     delete ghost;
     ghost = nullptr;
@@ -510,6 +531,20 @@ CWVisualObject* PlayerAi::PlaceAt(CWVisualObject* ghost, std::int16_t x, std::in
         far = d > kAiFarBuildDistance;
     }
     DestroyGhost(ghost);
+    if (far) {
+        // The builder walks to the site first; the site holds the cost in
+        // the ledger until it arrives and hands the site to FarBuildArrived,
+        // which puts the building up.
+        CWVisualObject* site = MakeFarSite(classId, x, y, builder, cost);
+        if (!site) {
+            ++Placements.failed;
+            return nullptr;
+        }
+        ++Placements.farBuilds;
+        GiveUnitProgram(builder, MakeAiFarBuildProgram(site), x, y, site);
+        ClassifyPeon(builder);
+        return site;
+    }
     tagObjCreateData record{};
     // The record's experience level stays 0, as for every other building: a
     // level of 255 would add 255 to the building's attack and 128 to its
@@ -528,39 +563,144 @@ CWVisualObject* PlayerAi::PlaceAt(CWVisualObject* ghost, std::int16_t x, std::in
     if (!costPaid)
         SubtractCost(cost);
     if (classId != kAiKindField && builder) {
-        if (far) {
-            // The builder walks to the site first; on arrival it hands the
-            // site back to FarBuildArrived, which sets it to build.
-            ++Placements.farBuilds;
-            GiveUnitProgram(builder, MakeAiFarBuildProgram(building), x, y, building);
-        } else {
-            GiveUnitProgram(builder, MakeBuildProgram(building), x, y, building);
-        }
+        GiveUnitProgram(builder, MakeBuildProgram(building), x, y, building);
         ClassifyPeon(builder);
     }
     return building;
 }
 
+CWVisualObject* PlayerAi::MakeFarSite(std::uint16_t classId, std::int16_t x, std::int16_t y,
+                                      CWVisualObject* builder, const std::int32_t cost[4]) {
+    // Made as an object off the map (the factory's local objects stand
+    // nowhere and pay nothing), then given a synchronised handle: the
+    // builder's program and a saved game know it by that handle.
+    tagObjCreateData record{};
+    CreateObjData(record, x, y, classId, Civilisation, Player, 0);
+    CWVisualObject* site = CreateObject(classId, &record, kCreateLocal);
+    if (!site)
+        return nullptr;
+    const TObjectHandle handle = (site->GetFlags() & kAiObjBuilding) && (site->GetFlags() & kAiObjFarBuild)
+                                     ? AllocObjectHandle(site)
+                                     : 0;
+    if (handle == 0) {
+        DestroyObject(site);
+        return nullptr;
+    }
+    site->SetHandle(handle);
+    site->tileX = x;
+    site->tileY = y;
+    site->pixelX = static_cast<std::int16_t>(x * 32);
+    site->pixelY = static_cast<std::int16_t>(y * 32);
+    // Counted as a building of the kingdom under construction, so that the
+    // rules see it ordered.
+    if (TObjectDef* def = FindObjectDef(classId, Player)) {
+        ObjCreated(def);
+        ++def->reserved;
+    }
+    TAiFarSite far;
+    far.site = site;
+    far.handle = handle;
+    far.builder = builder ? builder->GetHandle() : 0;
+    std::copy(cost, cost + 4, far.cost);
+    Reserve(far.cost);
+    FarSites.push_back(far);
+    Fold(handle);
+    return site;
+}
+
+TAiFarSite* PlayerAi::FindFarSite(const CWVisualObject* site) {
+    for (TAiFarSite& f : FarSites)
+        if (site && f.site == site && GetObjectByHandle(f.handle) == site)
+            return &f;
+    return nullptr;
+}
+
+void PlayerAi::DropFarSite(std::size_t index) {
+    if (index >= FarSites.size())
+        return;
+    const TAiFarSite f = FarSites[index];
+    FarSites.erase(FarSites.begin() + static_cast<std::ptrdiff_t>(index));
+    Unreserve(f.cost);
+    Fold(f.handle);
+    if (GetObjectByHandle(f.handle) != f.site)
+        return;
+    if (TObjectDef* def = FindObjectDef(f.site->GetClassId(), Player)) {
+        --def->created;
+        --def->alive;
+        if (def->reserved > 0)
+            --def->reserved;
+    }
+    DestroyObject(f.site);
+}
+
+void PlayerAi::CheckFarSites() {
+    for (std::size_t i = FarSites.size(); i-- > 0;) {
+        const TAiFarSite& f = FarSites[i];
+        bool keep = GetObjectByHandle(f.handle) == f.site;
+        if (keep) {
+            // Somebody of the kingdom still walks to it.
+            keep = false;
+            for (const TAiListEntry& e : Peons)
+                if (Alive(e) && AiProgramTarget(e.object) == f.site) {
+                    keep = true;
+                    break;
+                }
+        }
+        // Its footprint taken by a building meanwhile.
+        if (keep)
+            keep = !IsTakenByBuilding(AiObjectRect(f.site));
+        if (!keep)
+            DropFarSite(i);
+    }
+}
+
+// The builder has reached a far-build site: the building goes up there (or
+// near it, within 10 cells) with the arriving peon as its builder, paid from
+// the cost that the site held. A site that can no longer be built (blocked
+// round about, or the kingdom cannot pay) ends with nothing built.
 void PlayerAi::FarBuildArrived(CWVisualObject* peon, CWVisualObject* site) {
     if (!peon || !site)
         return;
     Fold(peon->GetHandle());
+    TAiFarSite* record = FindFarSite(site);
+    if (!record)
+        return;
     const std::uint16_t classId = site->GetClassId();
+    const std::uint32_t cell = PackPoint(site->tileX, site->tileY);
+    // The held cost is given back first: the building is paid from the
+    // stock as it goes up. A kingdom that cannot pay it now builds nothing.
+    std::int32_t cost[4];
+    std::copy(record->cost, record->cost + 4, cost);
+    Unreserve(cost);
+    std::fill(record->cost, record->cost + 4, 0);
+    ReadStock();
+    if (!CanAfford(cost, 0, 1, true)) {
+        ++Placements.failed;
+        DropFarSite(static_cast<std::size_t>(record - FarSites.data()));
+        return;
+    }
     AiForcedBuilder() = peon;
     AiArrivedBuilder() = peon;
     AiCostPaid() = true;
-    CWVisualObject* placed = PlaceBuilding(classId, PackPoint(site->tileX, site->tileY), 0, 10);
+    CWVisualObject* placed = PlaceBuilding(classId, cell, 0, 10);
     AiForcedBuilder() = nullptr;
     AiArrivedBuilder() = nullptr;
     AiCostPaid() = false;
-    if (!placed)
-        return;
-    for (TAiListEntry& e : Builders) {
-        if (!Alive(e) || e.object == peon)
-            continue;
-        if (AiProgramTarget(e.object) == site && placed != site)
-            GiveUnitProgram(e.object, MakeBuildProgram(placed), placed->tileX, placed->tileY, placed);
+    if (placed && placed != site && !(placed->GetFlags() & kAiObjFarBuild)) {
+        for (TAiListEntry& e : Builders) {
+            if (!Alive(e) || e.object == peon)
+                continue;
+            if (AiProgramTarget(e.object) == site)
+                GiveUnitProgram(e.object, MakeBuildProgram(placed), placed->tileX, placed->tileY, placed);
+        }
     }
+    // The placement may have made or dropped sites: the record is looked up
+    // again.
+    for (std::size_t i = 0; i < FarSites.size(); ++i)
+        if (FarSites[i].site == site) {
+            DropFarSite(i);
+            break;
+        }
 }
 
 // ---- The pending placement in a saved game ----

@@ -1,6 +1,7 @@
 #include "game/ai/AiSave.h"
 
 #include "engine/core/Pools.h"
+#include "game/ai/AiClasses.h"
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
 #include "game/objects/core/ObjectTable.h"
@@ -55,7 +56,11 @@
 // army's handles (u16 each, in army order); u32 group serial, forces sent,
 // strength sent, area buildings ordered, tower upgrades, reach searches,
 // rule passes, rule visits and the five phase run counters; u8 1 and the
-// pending placement's request when one is pending, else u8 0.
+// pending placement's request when one is pending, else u8 0; the far-build
+// sites: u32 count, per site the u32 id of the site object (save type 10; it
+// stands off the map, so only this list saves it), its u16 handle, the u16
+// handle of the peon first sent to it and the four i32 amounts it holds in
+// the ledger.
 //
 // The lists keep their saved order: the planners walk them in order and the
 // first fit wins, so a list filed again from the world would change what a
@@ -256,6 +261,19 @@ std::uint32_t PlayerAi::Save(CSaveWriter& writer) const {
     WriteSaveU8(writer, request ? 1 : 0);
     if (request)
         SavePlacementRequest(writer);
+    std::uint32_t sites = 0;
+    for (const TAiFarSite& f : FarSites)
+        sites += GetObjectByHandle(f.handle) == f.site ? 1 : 0;
+    WriteSaveU32(writer, sites);
+    for (const TAiFarSite& f : FarSites) {
+        if (GetObjectByHandle(f.handle) != f.site)
+            continue;
+        WriteSaveU32(writer, ObjectId(writer, f.site, f.handle));
+        WriteSaveU16(writer, f.handle);
+        WriteSaveU16(writer, f.builder);
+        for (std::int32_t v : f.cost)
+            WriteSaveU32(writer, static_cast<std::uint32_t>(v));
+    }
     return 0;
 }
 
@@ -466,6 +484,30 @@ std::uint32_t PlayerAi::Load(CSaveReader& reader) {
     if (request) {
         if (!LoadPlacementRequest(reader, PendingSearch))
             return 1;
+    }
+    // The far-build sites: each restored object must be a site off the map
+    // under its own handle.
+    FarSites.clear();
+    const std::uint32_t farSites = ReadSaveU32(reader);
+    if (reader.Failed() || farSites > kMostListEntries)
+        return 1;
+    for (std::uint32_t i = 0; i < farSites; ++i) {
+        TAiFarSite f;
+        const std::uint32_t id = ReadSaveU32(reader);
+        f.handle = ReadSaveU16(reader);
+        f.builder = ReadSaveU16(reader);
+        for (std::int32_t& v : f.cost)
+            v = static_cast<std::int32_t>(ReadSaveU32(reader));
+        if (reader.Failed() || id == 0 || f.handle == 0 || !RestoreObject(reader, id, f.site))
+            return 1;
+        if (!f.site)
+            continue;
+        if (f.site->GetHandle() != f.handle || GetObjectByHandle(f.handle) != f.site ||
+            (f.site->GetFlags() & (kAiObjBuilding | kAiObjFarBuild)) != (kAiObjBuilding | kAiObjFarBuild) ||
+            std::any_of(FarSites.begin(), FarSites.end(),
+                        [&](const TAiFarSite& o) { return o.site == f.site; }))
+            return 1;
+        FarSites.push_back(f);
     }
     // A search restored without its request, or the other way round, is a
     // corrupt save: nothing could finish it.

@@ -4,6 +4,8 @@
 #include "game/ai/AiPlanners.h"
 #include "game/ai/AiSessionServices.h"
 #include "game/ai/AiStatistics.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -205,6 +207,10 @@ PlayerAi::~PlayerAi() {
             if (TAiArea* area = manager->GetArea(id))
                 area->aiRecords[Player] = false;
     CancelPendingSearch();
+    // Far-build sites that still stand go with the computer player.
+    for (const TAiFarSite& f : FarSites)
+        if (f.site && GetObjectByHandle(f.handle) == f.site)
+            DestroyObject(f.site);
     if (CThreadManager* threads = GetThreadManager())
         threads->CancelObjectThreads(this);
 }
@@ -386,6 +392,7 @@ void PlayerAi::ThinkStep() {
     std::uint64_t start = 0;
     ReadTimer(&start);
     const int phase = Phase % kAiPhases;
+    CheckFarSites();
     RunPhase(phase);
     FoldPlans();
     const auto elapsed = ElapsedMicroseconds(start);

@@ -48,6 +48,18 @@ struct TAiArmyEntry {
     std::uint16_t score = 0;
 };
 
+// A far-build site: the building that a builder walks to, made (with its
+// handle, counted for its kingdom as a building under construction) but not
+// on the map, its cost held in the ledger until the builder arrives and the
+// real building goes up in its place.
+struct TAiFarSite {
+    CWVisualObject* site = nullptr;
+    TObjectHandle handle = 0;
+    // The peon sent to it first (others may help on the way).
+    TObjectHandle builder = 0;
+    std::int32_t cost[4] = {};
+};
+
 // The work a peon is filed under.
 enum class EPeonWork : std::uint8_t { Free, Builder, CowTender, Digger };
 
@@ -188,6 +200,18 @@ public:
     CWVisualObject* PlaceAt(CWVisualObject* ghost, std::int16_t x, std::int16_t y, bool costPaid);
     CWVisualObject* FindBuilder(CWVisualObject* building);
     void FarBuildArrived(CWVisualObject* peon, CWVisualObject* site);
+    // Makes a far-build site of the class at (x, y) for `builder`, holding
+    // `cost` in the ledger; null (nothing held) when it cannot be made.
+    CWVisualObject* MakeFarSite(std::uint16_t classId, std::int16_t x, std::int16_t y,
+                                CWVisualObject* builder, const std::int32_t cost[4]);
+    // The record of a far-build site, or null.
+    TAiFarSite* FindFarSite(const CWVisualObject* site);
+    // Ends the site at `index`: gives its held cost back, takes it out of its
+    // kingdom's counts and destroys it.
+    void DropFarSite(std::size_t index);
+    // Drops the sites that nobody walks to any more (the builder died or was
+    // given other work) and those whose footprint another object took.
+    void CheckFarSites();
     // The shore cell for a harbour: 1 with its corner, else 0.
     int FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::int16_t& x, std::int16_t& y);
     void CancelPendingSearch();
@@ -302,6 +326,8 @@ public:
     std::uint32_t Placing = 0;
     CAreaSearch* PendingSearch = nullptr;
     TPlacementRequest* PendingRequest = nullptr;
+    // The far-build sites, in the order they were made.
+    std::vector<TAiFarSite> FarSites;
     // Placement statistics.
     struct TPlacementStats {
         std::uint32_t requests = 0, searches = 0, pending = 0, cells = 0, placed = 0, failed = 0,

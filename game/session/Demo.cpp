@@ -406,6 +406,9 @@ EDemoResult PlayDemo(const char* fileName) {
     s.savedFogOfWar = static_cast<std::uint32_t>(start.fogOfWar);
     s.savedExploreMap = static_cast<std::uint32_t>(start.exploreMap);
     s.netOptions = header.options;
+    // The option byte carries the game's difficulty, which the computer
+    // players play at: the replay plays at the recorded one.
+    s.difficulty = std::min<std::uint8_t>(header.options.byteOption, 2);
     table.playerCount = header.playerCount;
     s.localBlockByte = static_cast<std::uint8_t>(header.humanSlot);
     table.localPlayer = static_cast<std::uint8_t>(header.localPlayer);

@@ -442,12 +442,16 @@ std::uint32_t SaveCurrentGame(const char* fileName, const char* title) {
         StoreCommandState(s.blocks);
         result = SaveGame(writer, session);
     }
-    // The path finder's route cache is not saved: the game drops it here, so
-    // that it runs on like the game loaded from this save (saving is for
-    // games on one machine only, so no other player's game is affected).
-    // A game being recorded keeps it: its demo replays without the save and
-    // must find the routes the recorded game found.
-    if (result == kSavedGameOk && !GetDemoState().recording)
+    // The path finder's area graph and route cache are not saved: a loaded
+    // game builds the graph afresh from its map, and a graph that was
+    // rebuilt piece by piece as buildings rose and fell links its areas in
+    // another order, which picks other routes among equal ones. The game
+    // builds its graph afresh here too (which drops the cache), so that it
+    // runs on like the game loaded from this save (saving is for games on
+    // one machine only, so no other player's game is affected). A game being
+    // recorded keeps both: its demo replays without the save and must find
+    // the routes the recorded game found.
+    if (result == kSavedGameOk && !GetDemoState().recording && InitPathAreas() != 0)
         ForgetAreaRoutes();
     for (TObjectHandle handle : selected)
         if (CWVisualObject* object = GetObjectByHandle(handle))

@@ -4,6 +4,7 @@
 #include "game/objects/programs/CommandMarkers.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameSession.h"
+#include "game/session/PlayerSetup.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "QuorTestPaths.h"
 
@@ -127,6 +128,26 @@ bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegre
         std::istringstream words(line);
         std::string first;
         words >> first;
+        if (first == "map") {
+            std::string name;
+            std::getline(words, name);
+            current->map = Trim(name);
+            if (current->map.empty()) {
+                error = where + "expected a map name after map";
+                return false;
+            }
+            continue;
+        }
+        if (first == "computers" || first == "difficulty") {
+            long value = -1;
+            const long most = first == "computers" ? 8 : 2;
+            if (!(words >> value) || value < 0 || value > most || !(words >> std::ws).eof()) {
+                error = where + "expected one number from 0 to " + std::to_string(most) + " after " + first;
+                return false;
+            }
+            (first == "computers" ? current->computers : current->difficulty) = static_cast<int>(value);
+            continue;
+        }
         if (first == "ticks" || first == "save" || first == "players") {
             long value = -1;
             if (!(words >> value) || value < 0 || !(words >> std::ws).eof()) {
@@ -187,6 +208,18 @@ bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegre
     return true;
 }
 
+std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts) {
+    std::vector<std::string> names = StarterMapNames();
+    for (const auto& [name, script] : scripts)
+        if (!script.map.empty())
+            names.push_back(name);
+    return names;
+}
+
+std::string PlayedMap(const std::string& game, const TRegressionScript& script) {
+    return script.map.empty() ? game : script.map;
+}
+
 TRegressionScript ScriptForMap(const std::map<std::string, TRegressionScript>& scripts,
                                const std::string& map) {
     auto it = scripts.find(map);
@@ -204,11 +237,21 @@ int StarterMapPlayers(const std::string& map) {
     return players;
 }
 
-int StartScriptedGame(CHeadlessGame& game, const std::string& map, const TRegressionScript& script) {
+int StartScriptedGame(CHeadlessGame& game, const std::string& name, const TRegressionScript& script) {
+    const std::string map = PlayedMap(name, script);
     const int players = script.players ? script.players : StarterMapPlayers(map);
     if (players <= 0)
         return 1;
     game.SetPlayers(std::min(players, 8));
+    for (int n = 1; n <= script.computers; ++n)
+        GetPlayerSetup(n)->controller = kControllerComputer;
+    if (script.difficulty >= 0) {
+        // As the setup screens give it: the session's difficulty and the
+        // option byte that saved games and demos carry.
+        TGameSessionState& session = GetGameSessionState();
+        session.difficulty = static_cast<std::uint8_t>(script.difficulty);
+        session.netOptions.byteOption = static_cast<std::uint8_t>(script.difficulty);
+    }
     return game.StartMap(map.c_str());
 }
 

@@ -15,6 +15,13 @@
 //   players 2           the players taking part (default: the map's)
 //   5 move 0 10 4       at tick 5: a command (see TScriptCommand)
 //
+// A section that names a map of its own is a game of its own on that map,
+// played beside the map's scripted game (its golden file named after the
+// section):
+//   map Eight Realms    the starter map it is played on
+//   computers 8         kingdoms 1 to 8 are played by the computer
+//   difficulty 2        the computer players' difficulty (0 to 2)
+//
 // Commands, units and buildings being the local kingdom's (1) by their place
 // in its lists at that tick:
 //   move U dx dy       default action at the unit's cell moved by (dx, dy)
@@ -47,6 +54,9 @@ struct TRegressionScript {
     std::uint32_t ticks = 2400;
     std::uint32_t saveTick = 1200;
     int players = 0; // 0: the map's own count
+    std::string map; // the map of a game of its own; empty: the section's name
+    int computers = 0;
+    int difficulty = -1; // -1: the game's own
     std::vector<TScriptCommand> commands;
 };
 
@@ -61,6 +71,12 @@ std::string MapIdentifier(const std::string& name);
 // it does not understand.
 bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegressionScript>& scripts,
                            std::string& error);
+// The games of the regression suite: every starter map, then every section
+// of the table that names a map of its own.
+std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts);
+// The map a game is played on.
+std::string PlayedMap(const std::string& game, const TRegressionScript& script);
+
 // The script of a map: its own section, else "*", else an empty script.
 TRegressionScript ScriptForMap(const std::map<std::string, TRegressionScript>& scripts,
                                const std::string& map);
@@ -89,9 +105,10 @@ int CountDemoCommandsOfOtherPlayers(const std::string& path);
 void RunScript(CHeadlessGame& game, const TRegressionScript& script, std::uint32_t end,
                std::vector<std::string>& refused, const std::function<void()>& afterTick = {});
 
-// Starts a headless game of the map with the script's players (the map's own
-// count without one). The result of CHeadlessGame::StartMap; 1 when the map
-// does not open.
+// Starts a headless game of the game's map with the script's players (the
+// map's own count without one), its computer players at the script's
+// difficulty. The result of CHeadlessGame::StartMap; 1 when the map does not
+// open.
 int StartScriptedGame(CHeadlessGame& game, const std::string& map, const TRegressionScript& script);
 
 // The golden text of a history: a header naming the map, then one line per

@@ -1,9 +1,10 @@
 // Plays the regression suite's scripted games (tests/regression/scripts.txt)
 // on the starter maps outside the tests:
 //
-//   regression_game golden <script table> <golden folder> [map ...]
-//       writes the golden file of every starter map of MAPS\maps.ini (or of
-//       the named maps); run on purpose when a change of the game's
+//   regression_game golden <script table> <golden folder> [game ...]
+//       writes the golden file of every game of the suite (every starter map
+//       of MAPS\maps.ini, then the table's games on a map of their own), or
+//       of the named games; run on purpose when a change of the game's
 //       behaviour is meant (tools/regen-golden.sh);
 //   regression_game history <script table> <map> <output file>
 //       writes the game's whole per-tick history: the other process of the
@@ -61,8 +62,8 @@ bool WriteFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if ((mode != "golden" || argc < 4) && (mode != "history" || argc != 5)) {
-        std::fprintf(stderr, "usage: regression_game golden <script table> <golden folder> [map ...]\n"
-                             "       regression_game history <script table> <map> <output file>\n");
+        std::fprintf(stderr, "usage: regression_game golden <script table> <golden folder> [game ...]\n"
+                             "       regression_game history <script table> <game> <output file>\n");
         return 2;
     }
     std::map<std::string, TRegressionScript> scripts;
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> maps(argv + 4, argv + argc);
     if (maps.empty())
-        maps = StarterMapNames();
+        maps = RegressionGameNames(scripts);
     if (maps.empty()) {
         std::fprintf(stderr, "regression_game: the starter content lists no maps\n");
         return 1;

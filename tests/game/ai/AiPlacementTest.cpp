@@ -1,6 +1,7 @@
 // Building placement of a computer player on a small world: margins and
 // spacing of the footprint, a builder near the site building at once and a
 // far one walking there first, and one pending search per player.
+#include "game/ai/AiClasses.h"
 #include "game/ai/AiManager.h"
 #include "game/ai/AiPlanners.h"
 #include "game/ai/PlayerAi.h"
@@ -8,6 +9,8 @@
 #include "game/buildings/BuildingClasses.h"
 #include "game/buildings/Tower.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/Treasury.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/LandAnalysis.h"
@@ -16,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +67,16 @@ protected:
             m_player->AddObject(peon);
         return peon;
     }
+    static std::vector<CWVisualObject*> Houses() {
+        std::vector<CWVisualObject*> houses;
+        ObjList* list = GetKingdomBuildings(1);
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
+            if (o->GetClassId() == kHouse)
+                houses.push_back(o);
+        return houses;
+    }
+    static int CountHouses() { return static_cast<int>(Houses().size()); }
     static std::uint16_t ProgramKind(CWVisualObject* unit) {
         const TProgram* p = GetCurrentProgram(unit, false);
         return p ? p->Kind() : 0;
@@ -120,17 +136,16 @@ TEST_F(AiPlacementTest, ANearBuilderBuildsAtOnceAFarOneWalksThereFirst) {
                   10);
         EXPECT_EQ(ProgramKind(peon), c.program) << c.what;
         if (c.program == kProgAiFarBuild) {
-            // On arrival the walker takes up the same site: no second house.
+            // The walker's site stands off the map until it arrives; then
+            // the one house goes up there.
+            EXPECT_NE(house->GetFlags() & kAiObjFarBuild, 0u);
+            EXPECT_EQ(CountHouses(), 0);
             const std::uint32_t requests = m_player->Placements.requests;
+            peon->SetTilePosition(static_cast<std::int16_t>(house->tileX - 1), house->tileY, 0);
             m_player->FarBuildArrived(peon, house);
             EXPECT_EQ(m_player->Placements.requests, requests + 1);
             EXPECT_EQ(m_player->Placements.placed, 1u);
-            int houses = 0;
-            ObjList* list = GetKingdomBuildings(1);
-            ObjList::TNode* it = nullptr;
-            for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
-                houses += o->GetClassId() == kHouse ? 1 : 0;
-            EXPECT_EQ(houses, 1);
+            EXPECT_EQ(CountHouses(), 1);
         }
         NewAi();
         DeleteAllObjects();
@@ -169,6 +184,138 @@ TEST_F(AiPlacementTest, AnAbandonedSiteGetsABuilderOnce) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(m_player->FinishAbandonedSites(), 0);
     EXPECT_NE(ProgramKind(other), kProgBuild);
+}
+
+// A far builder's site: made off the map under a handle of its own and
+// counted as the kingdom's building under construction, holding the house's
+// cost in the ledger while the treasury keeps it; on the builder's arrival
+// the house goes up there, paid then, and the site is gone.
+class AiFarBuildTest : public AiPlacementTest {
+protected:
+    void SetUp() override {
+        AiPlacementTest::SetUp();
+        tagRaceDef* part = GetRaceDef(FindObjectDef(kHouse, 1), 1);
+        ASSERT_NE(part, nullptr);
+        part->cost[0] = 40;
+        part->cost[3] = 25;
+        m_def = FindObjectDef(kHouse, 1);
+        m_alive = m_def->alive;
+        m_reserved = m_def->reserved;
+        // As in a game: the factory charges the treasury.
+        SetScenarioLoaded(true);
+    }
+    void TearDown() override {
+        SetScenarioLoaded(false);
+        AiPlacementTest::TearDown();
+    }
+    // Sends a peon from far away to build a house near home; the site.
+    CWVisualObject* SendFarBuilder() {
+        m_peon = Peon(55, 55);
+        if (!m_peon)
+            return nullptr;
+        m_gold = GetKingdomTreasury(1)->GetAvailable(0);
+        m_player->ReadStock();
+        CWVisualObject* site = m_player->PlaceBuilding(kHouse, PackPoint(20, 20), 1, 10);
+        EXPECT_NE(site, nullptr);
+        return site;
+    }
+    // The builder walks up to the site and reports its arrival.
+    void Arrive(CWVisualObject* site) {
+        m_peon->SetTilePosition(static_cast<std::int16_t>(site->tileX - 1), site->tileY, 0);
+        m_player->FarBuildArrived(m_peon, site);
+    }
+    // Everything the site held is given back.
+    void ExpectDropped(TObjectHandle handle) {
+        EXPECT_TRUE(m_player->FarSites.empty());
+        EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+        for (std::int32_t v : m_player->Reserved)
+            EXPECT_EQ(v, 0);
+        EXPECT_EQ(m_def->alive, m_alive);
+        EXPECT_EQ(m_def->reserved, m_reserved);
+    }
+
+    TObjectDef* m_def = nullptr;
+    std::int32_t m_alive = 0, m_reserved = 0;
+    std::uint32_t m_gold = 0;
+    CWVisualObject* m_peon = nullptr;
+};
+
+TEST_F(AiFarBuildTest, TheSiteHoldsItsCostUntilTheBuilderArrivesAndTheHouseGoesUp) {
+    CWVisualObject* site = SendFarBuilder();
+    ASSERT_NE(site, nullptr);
+    const TObjectHandle handle = site->GetHandle();
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(GetObjectByHandle(handle), site);
+    EXPECT_NE(site->GetFlags() & kAiObjFarBuild, 0u);
+    EXPECT_EQ(site->mapBlock, nullptr);
+    ASSERT_EQ(m_player->FarSites.size(), 1u);
+    EXPECT_EQ(m_player->FarSites[0].builder, m_peon->GetHandle());
+    EXPECT_EQ(m_player->Reserved[0], 40);
+    EXPECT_EQ(m_player->Reserved[3], 25);
+    EXPECT_EQ(GetKingdomTreasury(1)->GetAvailable(0), m_gold);
+    EXPECT_EQ(m_def->alive, m_alive + 1);
+    EXPECT_EQ(m_def->reserved, m_reserved + 1);
+    EXPECT_EQ(CountHouses(), 0);
+    EXPECT_EQ(AiProgramTarget(m_peon), site);
+    // A think step keeps a site that its builder walks to.
+    m_player->CheckFarSites();
+    EXPECT_EQ(m_player->FarSites.size(), 1u);
+
+    const std::int16_t x = site->tileX, y = site->tileY;
+    Arrive(site);
+    ASSERT_EQ(CountHouses(), 1);
+    CWVisualObject* house = Houses()[0];
+    EXPECT_LE(std::abs(house->tileX - x) + std::abs(house->tileY - y), 20);
+    EXPECT_EQ(GetKingdomTreasury(1)->GetAvailable(0), m_gold - 40);
+    // The builder takes its build program once its arrival step is over.
+    RunUntil(50);
+    EXPECT_EQ(AiProgramTarget(m_peon), house);
+    EXPECT_EQ(ProgramKind(m_peon), kProgBuild);
+    // The site's count went to the house.
+    EXPECT_EQ(m_def->alive, m_alive + 1);
+    EXPECT_EQ(m_def->reserved, m_reserved + 1);
+    EXPECT_TRUE(m_player->FarSites.empty());
+    EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+    for (std::int32_t v : m_player->Reserved)
+        EXPECT_EQ(v, 0);
+}
+
+// A site that cannot become its building is dropped with nothing held: its
+// builder died or was given other work on the way, a building took its
+// place, or the treasury cannot pay when the builder arrives.
+TEST_F(AiFarBuildTest, ASiteThatCannotBeBuiltIsDroppedWithItsCostGivenBack) {
+    struct TCase {
+        const char* what;
+        std::function<void(CWVisualObject* site)> happen;
+        bool arrives;
+    };
+    const TCase cases[] = {
+        {"the builder dies", [this](CWVisualObject*) { DestroyObject(m_peon); }, false},
+        {"the builder is given other work", [this](CWVisualObject*) { m_peon->EndProgram(); }, false},
+        {"a building takes the site",
+         [this](CWVisualObject* site) { EXPECT_NE(Create(kCastle, site->tileX, site->tileY, 2), nullptr); },
+         false},
+        {"the treasury cannot pay", [](CWVisualObject*) { GetKingdomTreasury(1)->Set(0, 10); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!GetKingdom(2))
+            AddKingdom(2);
+        CWVisualObject* site = SendFarBuilder();
+        ASSERT_NE(site, nullptr);
+        ASSERT_EQ(m_player->FarSites.size(), 1u);
+        const TObjectHandle handle = site->GetHandle();
+        c.happen(site);
+        if (c.arrives)
+            Arrive(site);
+        else
+            m_player->CheckFarSites();
+        ExpectDropped(handle);
+        EXPECT_EQ(CountHouses(), 0);
+        NewAi();
+        DeleteAllObjects();
+        GetKingdomTreasury(1)->Set(0, kTestKingdomStock);
+    }
 }
 
 TEST_F(AiPlacementTest, NoPeonNoBuilding) {

@@ -9,8 +9,10 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/Fields.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
 #include "game/session/SyncCheck.h"
@@ -23,9 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,13 +164,29 @@ TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
     }
 }
 
-// Saved while the computer players are at work (searches for building
-// sites running, peons on their way), loaded into a new game and played on:
-// every tick after the save has the same values as in the game that went on,
-// and each player's checksum of its decisions ends the same.
-TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
-    constexpr std::uint32_t kSaveMs = 4 * 60 * 1000;
-    constexpr std::uint32_t kAfterMs = 3 * 60 * 1000;
+// The far-build sites of both computer players: kingdom, handle, class, cell
+// and the held cost, in their order.
+std::vector<std::string> FarSites() {
+    std::vector<std::string> sites;
+    for (int k = 1; k <= 2; ++k)
+        if (PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr)
+            for (const TAiFarSite& f : ai->FarSites) {
+                std::ostringstream out;
+                out << k << ' ' << f.handle << ' ' << (f.site ? f.site->GetClassId() : 0) << ' '
+                    << (f.site ? f.site->tileX : -1) << ',' << (f.site ? f.site->tileY : -1) << ' '
+                    << f.cost[0] << ' ' << f.cost[1] << ' ' << f.cost[2] << ' ' << f.cost[3];
+                sites.push_back(out.str());
+            }
+    return sites;
+}
+
+// Plays the economy until `saveNow` answers yes (at most `mostMs`), saves,
+// plays on for `afterMs`; then loads the save into a new game and plays it
+// as long: every tick after the save must have the same values as in the
+// game that went on, and each player's checksum of its decisions end the
+// same. `atLoad` checks the loaded game before it runs on.
+void ExpectASaveContinuesIdentically(const std::function<bool()>& saveNow, std::uint32_t mostMs,
+                                     std::uint32_t afterMs, const std::function<void()>& atLoad) {
     CTempFolder folder;
     const std::string path = folder.Dir() + "economy.wsv";
     std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
@@ -175,12 +195,14 @@ TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
     {
         CHeadlessGame game;
         StartEconomy(game);
-        game.RunFor(kSaveMs);
+        for (std::uint32_t t = 0; t < mostMs && !saveNow(); t += kSampleMs)
+            game.RunFor(kSampleMs);
+        ASSERT_TRUE(saveNow()) << "the moment to save did not come";
         ASSERT_NE(TheAiManager(), nullptr);
         mapChecksum = GetSyncState().mapChecksum;
         saveTick = game.CurrentTick();
         ASSERT_EQ(game.SaveGame(path), kSavedGameOk);
-        game.RunFor(kAfterMs);
+        game.RunFor(afterMs);
         endTick = game.CurrentTick();
         uninterrupted = game.History();
         for (int k = 1; k <= 2; ++k) {
@@ -197,6 +219,7 @@ TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
         ASSERT_NE(TheAiManager()->GetAi(k), nullptr) << k;
         EXPECT_EQ(TheAiManager()->GetAi(k)->Level, kAiLevelEconomy);
     }
+    atLoad();
     // The map's sum is taken when a game is loaded (see the regression
     // suite's save test): the saved game's own is given back.
     SetMapChecksum(mapChecksum);
@@ -213,6 +236,36 @@ TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
         ASSERT_NE(TheAiManager()->GetAi(k), nullptr);
         EXPECT_EQ(TheAiManager()->GetAi(k)->Checksum, checksums[k]) << k;
     }
+}
+
+// Saved while the computer players are at work (searches for building
+// sites running, peons on their way), loaded into a new game and played on
+// identically.
+TEST(ComputerEconomyGameTest, ASaveInTheMiddleContinuesIdentically) {
+    ExpectASaveContinuesIdentically([] { return GetSessionGameTime() >= 4 * 60 * 1000; }, 5 * 60 * 1000,
+                                    3 * 60 * 1000, [] {});
+}
+
+// Saved while a builder walks to a far-build site: the site comes back under
+// its handle with its cost held, and the builder arrives and builds in the
+// loaded game as in the game that went on.
+TEST(ComputerEconomyGameTest, ASaveWhileABuilderWalksToAFarSiteContinuesIdentically) {
+    std::vector<std::string> saved;
+    ExpectASaveContinuesIdentically(
+        [&saved] {
+            saved = FarSites();
+            return !saved.empty();
+        },
+        12 * 60 * 1000, 90 * 1000,
+        [&saved] {
+            EXPECT_EQ(FarSites(), saved);
+            for (int k = 1; k <= 2; ++k)
+                for (const TAiFarSite& f : TheAiManager()->GetAi(k)->FarSites) {
+                    ASSERT_NE(f.site, nullptr);
+                    EXPECT_EQ(GetObjectByHandle(f.handle), f.site);
+                    EXPECT_EQ(f.site->mapBlock, nullptr);
+                }
+        });
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 //     time (RegressionDemo/<map>);
 //   - a game saved midway must load and run on as the uninterrupted game
 //     (RegressionSave/<map>).
-// Each map and kind is a test suite of its own, so that they run in parallel.
+// The games that the script table adds on a map of their own (the computer
+// players of eight kingdoms at war on the large map for half an hour) go
+// through the same three tests.
+// Each game and kind is a test suite of its own, so that they run in parallel.
 //
 // Two processes are two runs of the same game, not two players of one
 // network game: the game session makes its lock-step session without a
@@ -18,6 +21,7 @@
 // started yet.
 #include "tests/support/RegressionGame.h"
 
+#include "game/ai/AiManager.h"
 #include "game/objects/object/SightMap.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -32,10 +36,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -131,11 +137,29 @@ protected:
         m_script = ScriptForMap(Scripts().scripts, m_map);
     }
 
-    // Starts the map's scripted game in `game` and checks that it started.
+    // Starts the map's scripted game in `game` and checks that it started,
+    // with its computer players.
     void Start(CHeadlessGame& game) {
         ASSERT_TRUE(game.IsReady());
         ASSERT_EQ(StartScriptedGame(game, m_map, m_script), 0) << m_map;
         EXPECT_GT(game.Units(1).size(), 0u) << "the local kingdom has no units to order on " << m_map;
+        ExpectComputerPlayers();
+    }
+    void ExpectComputerPlayers() const {
+        if (m_script.computers == 0)
+            return;
+        ASSERT_NE(TheAiManager(), nullptr) << m_map;
+        for (int k = 1; k <= m_script.computers; ++k)
+            EXPECT_NE(TheAiManager()->GetAi(k), nullptr) << "kingdom " << k << " on " << m_map;
+    }
+    // The kingdoms that the computer plays (a defeated kingdom's player
+    // ends with it).
+    static std::vector<int> ComputerKingdoms() {
+        std::vector<int> kingdoms;
+        for (int k = 1; k <= 8 && TheAiManager(); ++k)
+            if (TheAiManager()->GetAi(k))
+                kingdoms.push_back(k);
+        return kingdoms;
     }
 
     // Runs the script to `end`; every command must have been issued. After
@@ -211,12 +235,15 @@ public:
             // Every player of the game gives orders: the script's are the
             // local player's, the other kingdoms' come through the session
             // as their own players' commands, as from other machines.
-            players = m_script.players ? m_script.players : StarterMapPlayers(m_map);
+            players = m_script.players ? m_script.players : StarterMapPlayers(PlayedMap(m_map, m_script));
             std::vector<std::string> refused;
             while (game.CurrentTick() < m_script.ticks) {
                 const std::uint32_t before = game.CurrentTick();
                 IssueDueCommands(game, m_script, refused);
-                othersOrders += ScheduleOtherPlayersOrders(game, players);
+                // The computer players give no commands: their kingdoms
+                // play on every machine alike.
+                if (m_script.computers == 0)
+                    othersOrders += ScheduleOtherPlayersOrders(game, players);
                 game.RunTicks(1);
                 if (game.CurrentTick() == before)
                     break;
@@ -226,7 +253,7 @@ public:
             recorded = game.History();
             ASSERT_EQ(StopDemoRecording(), nullptr);
         }
-        if (players >= 2) {
+        if (players >= 2 && m_script.computers == 0) {
             EXPECT_GT(othersOrders, 0) << "no other player's order was scheduled on " << m_map;
             EXPECT_GT(CountDemoCommandsOfOtherPlayers(demo), 0) << "the demo holds no other player's command";
         } else {
@@ -235,10 +262,14 @@ public:
 
         CHeadlessGame game;
         ASSERT_TRUE(game.IsReady());
-        // A slower machine: the ticks' lengths come from the recording.
+        // A slower machine: the ticks' lengths come from the recording. The
+        // difficulty, too, is the demo's.
         game.SetFrameMs(120);
+        if (m_script.difficulty >= 0)
+            GetGameSessionState().difficulty = static_cast<std::uint8_t>((m_script.difficulty + 1) % 3);
         ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
         ASSERT_EQ(GetDemoState().playing, 1u);
+        ExpectComputerPlayers();
         game.RunTicks(m_script.ticks);
         EXPECT_EQ(game.History().size(), recorded.size());
         const std::string difference = FirstDifference(recorded, game.History(), "the replay");
@@ -254,11 +285,14 @@ public:
         const std::string save = tmp.Dir() + "middle.wsv";
         THistory uninterrupted;
         std::uint32_t mapChecksum = 0;
+        std::vector<int> computers;
         {
             CHeadlessGame game;
             ASSERT_NO_FATAL_FAILURE(Start(game));
             ASSERT_NO_FATAL_FAILURE(Run(game, m_script.saveTick));
             mapChecksum = GetSyncState().mapChecksum;
+            computers = ComputerKingdoms();
+            EXPECT_EQ(computers.empty(), m_script.computers == 0) << m_map;
             ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
             ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
             uninterrupted = game.History();
@@ -268,6 +302,7 @@ public:
         ASSERT_TRUE(game.IsReady());
         ASSERT_EQ(game.LoadGame(save), 0);
         ASSERT_EQ(game.CurrentTick(), m_script.saveTick);
+        EXPECT_EQ(ComputerKingdoms(), computers) << m_map;
         EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(m_script.saveTick).world);
         // A game sums the map's grid into its sync value once, when it is
         // loaded: a saved game's sum is taken with its objects standing
@@ -292,13 +327,20 @@ public:
 TEST(RegressionScripts, TheTableReadsAndTheStarterContentListsMaps) {
     EXPECT_TRUE(Scripts().ok) << Scripts().error;
     EXPECT_FALSE(StarterMapNames().empty()) << "no maps in the starter content's MAPS\\maps.ini";
-    for (const auto& [name, script] : Scripts().scripts)
+    const std::vector<std::string> maps = StarterMapNames();
+    for (const auto& [name, script] : Scripts().scripts) {
         EXPECT_LT(script.saveTick, script.ticks) << name;
+        if (!script.map.empty()) {
+            EXPECT_NE(std::find(maps.begin(), maps.end(), script.map), maps.end())
+                << "[" << name << "] plays a map that the starter content does not list";
+        }
+    }
 }
 
-// One suite per map and kind, registered from the map list.
+// One suite per game and kind, registered from the map list and the script
+// table.
 template <class T> void RegisterForEveryMap(const char* kind, const char* name) {
-    for (const std::string& map : StarterMapNames()) {
+    for (const std::string& map : RegressionGameNames(Scripts().scripts)) {
         const std::string suite = std::string(kind) + "/" + MapIdentifier(map);
         ::testing::RegisterTest(suite.c_str(), name, nullptr, map.c_str(), __FILE__, __LINE__,
                                 [map]() -> ::testing::Test* { return new T(map); });
