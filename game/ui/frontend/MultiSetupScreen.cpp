@@ -400,6 +400,9 @@ CMultiSetupScreen::~CMultiSetupScreen() {
     while (CWindow* child = GetFirstChild())
         delete child;
     CloseLoadedMap();
+    // The shell is still the screen's: no game took it.
+    if (m_shell && GetGameShell() == m_shell && !IsGameShellTaken())
+        SetGameShell(nullptr);
     delete m_shell;
     delete m_background;
     for (CImage* image : m_rowImages)
@@ -1239,9 +1242,17 @@ void CMultiSetupScreen::Play() {
         Leave(random ? "rndmap" : "nomap");
         return;
     }
-    // The shell runs the game's session from here on.
+    // The shell runs the game's session from here on; a game that could not
+    // be made leaves it to the screen, which lets it go with itself.
     m_shell = nullptr;
     CreateGame(map, nullptr, nullptr);
+    if (!IsGameShellTaken() && GetGameShell() == shell) {
+        SetGameShell(nullptr);
+        if (standing())
+            m_shell = shell;
+        else
+            delete shell;
+    }
     if (standing())
         delete this;
     (void)desktop;

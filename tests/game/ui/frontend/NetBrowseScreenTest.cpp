@@ -3,6 +3,7 @@
 // stores, which buttons may be used, a search by host text that lists a hosted
 // game with its settings as text, joining it (and refusing a game of another
 // version without a byte sent), creating a game, cancelling a wait, back.
+#include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
 
 #include "compat/LoopbackServer.h"
@@ -282,18 +283,22 @@ TEST_F(NetBrowseScreenTest, ASearchByHostTextListsTheGameWithItsSettingsAndJoins
               "Time limit: 30\nPopulation limit: 200 people\nStarting resources: Medium\nDifficulty: Hard\n"
               "Fog of war\n");
 
-    // Joining: a wait, then the game is this program's. Without a setup
-    // screen to take it the game ends again and the browse screen is back.
+    // Joining: a wait, then the game is this program's and its setup screen
+    // takes it over, as a client.
     GetNetSettings().wPort2 = GetBoundPort(host->GetStreamGate());
     Click(s->GetJoinButton());
     GetNetSettings().wPort2 = 0;
-    // The host took the client into slot 1, and saw it go again.
+    ASSERT_TRUE(PumpUntil([&] { return g_pMultiSetupScreen != nullptr; }));
+    EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+    EXPECT_NE(GetGameShell(), nullptr);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    // The setup screen lets the game go with itself: the host sees the
+    // client of slot 1 leave.
+    delete g_pMultiSetupScreen;
+    EXPECT_EQ(GetGameShell(), nullptr);
     ASSERT_TRUE(
         PumpUntil([&] { return HostNoteCount(SHELL_SLOTEMPTY) + HostNoteCount(SHELL_PLAYERLEFT) > 0; }));
     EXPECT_EQ(HostNotes().back().second, 1u);
-    EXPECT_EQ(GetGameShell(), nullptr);
-    EXPECT_NE(GetNetBrowseScreen(), nullptr);
-    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
 
 TEST_F(NetBrowseScreenTest, AGameOfAnotherVersionIsNotJoinedAndNothingIsSent) {
@@ -340,12 +345,14 @@ TEST_F(NetBrowseScreenTest, CreateNamesAGameWithoutANameAfterThePlayer) {
     EXPECT_LE(own[PLAYER_RECORD_HEAD + 2], 2);
     shell.reset();
 
-    // The button: while no setup screen takes the game, it ends and the
-    // browse screen stays.
+    // The button: the hosted game goes to its setup screen, as the host.
     Click(s->GetCreateButton());
-    EXPECT_EQ(GetGameShell(), nullptr);
-    EXPECT_NE(GetNetBrowseScreen(), nullptr);
+    ASSERT_NE(g_pMultiSetupScreen, nullptr);
+    EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+    EXPECT_NE(GetGameShell(), nullptr);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    delete g_pMultiSetupScreen;
+    EXPECT_EQ(GetGameShell(), nullptr);
 }
 
 TEST_F(NetBrowseScreenTest, CancellingTheWaitStopsTheSearchAndASecondSearchStartsAfresh) {
