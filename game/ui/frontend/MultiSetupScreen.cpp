@@ -390,15 +390,7 @@ CMultiSetupScreen::~CMultiSetupScreen() {
     // The settings dialog answers to the screen: it goes with it.
     if (CMapSettingsDialog* dialog = GetMapSettingsDialog(); dialog && dialog->GetOwner() == this)
         delete dialog;
-    if (GetHelpWindow())
-        OnHelpButton();
-    if (m_helpButton)
-        RemoveHelpButton(this);
-    if (CDesktop* desktop = GetDesktop())
-        if (CWindow* focus = desktop->GetFocus(); focus == this || (focus && focus->GetParent() == this))
-            desktop->SetFocus(nullptr);
-    while (CWindow* child = GetFirstChild())
-        delete child;
+    CloseScreenControls(this, m_helpButton);
     CloseLoadedMap();
     // The shell is still the screen's: no game took it.
     if (m_shell && GetGameShell() == m_shell && !IsGameShellTaken())

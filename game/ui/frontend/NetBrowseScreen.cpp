@@ -315,16 +315,7 @@ CNetBrowseScreen::~CNetBrowseScreen() {
         CopyFieldText(GetGameConfig().userName, kUserNameSize, m_playerName);
     CloseWaitBox();
     DeleteLocator();
-    if (GetHelpWindow())
-        OnHelpButton();
-    if (m_helpButton)
-        RemoveHelpButton(this);
-    if (CDesktop* desktop = GetDesktop())
-        if (CWindow* focus = desktop->GetFocus(); focus == this || (focus && focus->GetParent() == this))
-            desktop->SetFocus(nullptr);
-    // The controls draw from the sheets and edit the screen's buffers.
-    while (CWindow* child = GetFirstChild())
-        delete child;
+    CloseScreenControls(this, m_helpButton);
     for (tagSpriteSheet* sheet : m_sheets)
         FreeSpriteSheet(sheet, true);
     delete m_background;

@@ -4,6 +4,7 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/Font.h"
 #include "game/platform/windows/RectList.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/SessionServices.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
@@ -60,6 +61,18 @@ void CentreOnScreen(CWindow& window, const CImage* background, int width, int he
 
 tagSpriteSheet* LoadButtonSheet(const char* path, int width, int height) {
     return CreateSpriteSheet(nullptr, path, width, height, 2, 1, SHEET_NO_KEY, false);
+}
+
+void CloseScreenControls(CWindow* screen, bool helpButton) {
+    if (GetHelpWindow())
+        OnHelpButton();
+    if (helpButton)
+        RemoveHelpButton(screen);
+    if (CDesktop* desktop = screen->GetDesktop())
+        if (CWindow* focus = desktop->GetFocus(); focus == screen || (focus && focus->GetParent() == screen))
+            desktop->SetFocus(nullptr);
+    while (CWindow* child = screen->GetFirstChild())
+        delete child;
 }
 
 void SetButtonEnabled(CTextButton* button, bool enabled) {

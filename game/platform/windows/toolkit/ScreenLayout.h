@@ -31,6 +31,11 @@ void CentreOnScreen(CWindow& window, const CImage* background, int width, int he
 // A sheet of two button frames side by side (normal, pressed), without a
 // colour key; null when the picture does not load.
 tagSpriteSheet* LoadButtonSheet(const char* path, int width, int height);
+// What a screen with a help button does first when it goes: help mode ends,
+// its help level goes (when it added one), the focus leaves it and its
+// controls, and the controls go (they draw from the screen's sheets and
+// edit its buffers).
+void CloseScreenControls(CWindow* screen, bool helpButton);
 // A button shown enabled or disabled; whether it is enabled (false without
 // a button).
 void SetButtonEnabled(CTextButton* button, bool enabled);
