@@ -16,11 +16,15 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
+#include "tests/support/LinkedProgramFolder.h"
+#include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CProgramRunTest : public ::testing::Test {
@@ -48,7 +52,7 @@ protected:
     // starter content unless a test made a folder of its own).
     int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000,
             const std::string& programFolder = QUOR_STARTER_CONTENT_DIR) {
-        SetProgramDirectoryOverride(programFolder.c_str());
+        SetProgramDirectoryOverride(Folder(programFolder).c_str());
         TProgramEntry& entry = GetProgramState().entry;
         // The switch counts only as the last word of the line.
         entry.commandLine = commandLine + " -multiinst";
@@ -62,6 +66,26 @@ protected:
         };
         return GameMain();
     }
+
+private:
+    // The program ends by writing its quor.ini: on the starter content it
+    // runs in a folder of the test's own (every entry of the content linked
+    // in, quor.ini copied), kept for the test's length, so that a program of
+    // one test never rewrites the file while another test's program reads it.
+    std::string Folder(const std::string& programFolder) {
+        if (programFolder != QUOR_STARTER_CONTENT_DIR)
+            return programFolder;
+        if (m_ownFolder.empty()) {
+            m_tmp = std::make_unique<CTempFolder>();
+            m_ownFolder = LinkedProgramFolder(*m_tmp, {"quor.ini"});
+            std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini",
+                                       m_ownFolder + "quor.ini");
+        }
+        return m_ownFolder;
+    }
+
+    std::unique_ptr<CTempFolder> m_tmp;
+    std::string m_ownFolder;
 };
 
 // A program run on the test clock: the clocks stand still but for what the
