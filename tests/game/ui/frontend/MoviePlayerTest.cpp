@@ -208,7 +208,7 @@ constexpr DWORD kRate = 22050;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-struct TMovieSpec {
+struct TMovieShape {
     int frames = 45;
     bool audio = true;
     DWORD rate = kRate;
@@ -216,22 +216,22 @@ struct TMovieSpec {
 };
 
 // A small movie: each picture one grey, the sound a constant per part.
-std::vector<std::uint8_t> MakeMovie(const TMovieSpec& spec) {
+std::vector<std::uint8_t> MakeMovie(const TMovieShape& shape) {
     DdvEncoderSettings s;
     s.width = kWidth;
     s.height = kHeight;
     s.frameRate = kFps;
-    s.hasAudio = spec.audio;
-    s.sampleRate = spec.rate;
-    s.preloadCount = spec.preload;
+    s.hasAudio = shape.audio;
+    s.sampleRate = shape.rate;
+    s.preloadCount = shape.preload;
     CDdvEncoder encoder(s);
-    for (int f = 0; f < spec.frames; ++f) {
+    for (int f = 0; f < shape.frames; ++f) {
         DdvPicture picture{kWidth, kHeight,
                            std::vector<std::uint8_t>(kWidth * kHeight * 3, std::uint8_t(40 + f))};
         encoder.AddFrame(&picture);
     }
-    if (spec.audio) {
-        std::vector<std::int16_t> samples(std::size_t(spec.frames) * encoder.SamplesPerPart());
+    if (shape.audio) {
+        std::vector<std::int16_t> samples(std::size_t(shape.frames) * encoder.SamplesPerPart());
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = std::int16_t(200 * (i / encoder.SamplesPerPart()));
         encoder.AddSamples(samples.data(), samples.size());
@@ -286,8 +286,8 @@ protected:
         InitFrameLoopState();
         InitStartSettings();
     }
-    void AddMovie(const std::string& name, const TMovieSpec& spec) {
-        folder.Write("MOVIES/" + name, Bytes(MakeMovie(spec)));
+    void AddMovie(const std::string& name, const TMovieShape& shape) {
+        folder.Write("MOVIES/" + name, Bytes(MakeMovie(shape)));
     }
     CSoundSystem* StartSound() {
         EXPECT_EQ(InitSound(), 0u);
@@ -343,8 +343,8 @@ protected:
 };
 
 TEST_F(MoviePlayerTest, PicturesKeepInStepWithTheSoundAndSkipWhenBehind) {
-    const TMovieSpec spec{75, true, kRate, 10};
-    AddMovie("sync.ddv", spec);
+    const TMovieShape shape{75, true, kRate, 10};
+    AddMovie("sync.ddv", shape);
     ASSERT_NE(StartSound(), nullptr);
     ASSERT_EQ(PlayMovie(screen.Desktop(), "MOVIES\\sync.ddv", kIntroMovieFlags, 0), 0);
     CMoviePlayerWnd* window = GetMoviePlayerWnd();
@@ -392,14 +392,14 @@ TEST_F(MoviePlayerTest, PicturesKeepInStepWithTheSoundAndSkipWhenBehind) {
     EXPECT_GT(checked, 200);
     // Everything was shown or skipped, and the stall was made up by skipping
     // the pictures of about 600 ms.
-    EXPECT_EQ(lastShown, spec.frames);
+    EXPECT_EQ(lastShown, shape.frames);
     ASSERT_GE(skippedBefore, 0);
     EXPECT_GE(skippedAfter - skippedBefore, 6);
     EXPECT_EQ(screens.mainMenus, 1);
 }
 
 TEST_F(MoviePlayerTest, SkippedPicturesAreCountedAndTheSoundEndsWithTheMovie) {
-    AddMovie("late.ddv", TMovieSpec{30, true, kRate, 10});
+    AddMovie("late.ddv", TMovieShape{30, true, kRate, 10});
     ASSERT_NE(StartSound(), nullptr);
     ASSERT_EQ(PlayMovie(screen.Desktop(), "MOVIES\\late.ddv", 0, 0), 0);
     CMoviePlayer* player = GetMoviePlayerWnd()->GetPlayer();
@@ -428,17 +428,17 @@ TEST_F(MoviePlayerTest, SkippedPicturesAreCountedAndTheSoundEndsWithTheMovie) {
 TEST_F(MoviePlayerTest, WithoutSoundThePicturesFollowTheClock) {
     struct TCase {
         const char* what;
-        TMovieSpec spec;
+        TMovieShape shape;
         bool soundSystem;
     };
     const TCase cases[] = {
-        {"no sound track", TMovieSpec{30, false, kRate, 0}, true},
-        {"a rate the mixer cannot play", TMovieSpec{30, true, 16000, 0}, true},
-        {"no sound output", TMovieSpec{30, true, kRate, 10}, false},
+        {"no sound track", TMovieShape{30, false, kRate, 0}, true},
+        {"a rate the mixer cannot play", TMovieShape{30, true, 16000, 0}, true},
+        {"no sound output", TMovieShape{30, true, kRate, 10}, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        AddMovie("quiet.ddv", c.spec);
+        AddMovie("quiet.ddv", c.shape);
         if (c.soundSystem) {
             ASSERT_NE(StartSound(), nullptr);
         }
@@ -477,7 +477,7 @@ TEST_F(MoviePlayerTest, AKeyOrAClickEndsTheMovie) {
         {"escape", VK_ESCAPE, {kIntroMovies[0]}, 1},
     };
     for (const char* name : {"rovo.ddv", "zyk.ddv", "quor.ddv"})
-        AddMovie(name, TMovieSpec{30, true, kRate, 10});
+        AddMovie(name, TMovieShape{30, true, kRate, 10});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         StartSound();
@@ -515,9 +515,9 @@ TEST_F(MoviePlayerTest, AKeyOrAClickEndsTheMovie) {
 }
 
 TEST_F(MoviePlayerTest, AMovieThatCannotBeOpenedReturnsOneAndTheNextScreenComes) {
-    std::vector<std::uint8_t> badMagic = MakeMovie(TMovieSpec{5, true, kRate, 0});
+    std::vector<std::uint8_t> badMagic = MakeMovie(TMovieShape{5, true, kRate, 0});
     badMagic[0] = 'X';
-    std::vector<std::uint8_t> noRate = MakeMovie(TMovieSpec{5, true, kRate, 0});
+    std::vector<std::uint8_t> noRate = MakeMovie(TMovieShape{5, true, kRate, 0});
     noRate[12] = noRate[13] = noRate[14] = noRate[15] = 0; // the frame rate
     folder.Write("MOVIES/magic.ddv", Bytes(badMagic));
     folder.Write("MOVIES/rate.ddv", Bytes(noRate));
@@ -541,12 +541,12 @@ TEST_F(MoviePlayerTest, AMovieThatCannotBeOpenedReturnsOneAndTheNextScreenComes)
     EXPECT_EQ(other.Open("MOVIES\\missing.ddv", 0, 1280, PIXEL_KIND_565), kMovieOpenErrorBase + DDV_ERR_READ);
     // Without the file callbacks no movie opens.
     ClearMovieFileCallbacks();
-    AddMovie("fine.ddv", TMovieSpec{5, true, kRate, 0});
+    AddMovie("fine.ddv", TMovieShape{5, true, kRate, 0});
     EXPECT_EQ(PlayMovie(screen.Desktop(), "MOVIES\\fine.ddv", 0, 0), 1);
 }
 
 TEST_F(MoviePlayerTest, DeactivationEndsTheMovieAndThePictureIsDrawnCentred) {
-    AddMovie("one.ddv", TMovieSpec{30, false, kRate, 0});
+    AddMovie("one.ddv", TMovieShape{30, false, kRate, 0});
     ASSERT_EQ(PlayMovie(screen.Desktop(), "MOVIES\\one.ddv", kIntroMovieFlags, 0), 0);
     for (int i = 0; i < 30; ++i)
         Step(10);
