@@ -63,6 +63,7 @@ void TNetSession::InitCommon(DWORD tickLength) {
     m_nSlot = 0;
     m_wAcknowledged = 0;
     m_wLaggingMask = 0;
+    m_wWaitingOnGone = 0;
     m_dwWaitCounter = 5;
     m_bAdvancing = false;
     m_dwWorstInterval = 0;
@@ -344,8 +345,15 @@ void TNetSession::Advance() {
         // apart from the others): this machine votes to drop them with a
         // command of the tick it sends now, which every machine runs at the
         // same tick (CountDropVotes).
-        const WORD laggers = static_cast<WORD>(m_wLaggingMask & m_wPresentMask & ~(1u << m_wLocalPlayer));
+        // A player that kept asking for the datagrams of a player this
+        // machine has already dropped was late only because it had not yet
+        // dropped that player itself (it missed the silent player's last
+        // datagrams and fetched them later, so its own wait ran out later):
+        // no vote against it.
+        const WORD laggers =
+            static_cast<WORD>(m_wLaggingMask & m_wPresentMask & ~m_wWaitingOnGone & ~(1u << m_wLocalPlayer));
         m_wLaggingMask = 0;
+        m_wWaitingOnGone = 0;
         if (laggers)
             m_pGame->IssueDropLaggers(laggers);
         StopTimer(NETSESSION_TICK_TIMER);
@@ -495,6 +503,7 @@ void TNetSession::RemovePlayer(WORD player) {
         return;
     WORD bit = static_cast<WORD>(1u << player);
     m_wLaggingMask &= static_cast<WORD>(~bit);
+    m_wWaitingOnGone &= static_cast<WORD>(~bit);
     m_wDropVotes[player] = 0;
     m_wPresentMask &= static_cast<WORD>(~bit);
     --m_wPresentCount;
@@ -627,6 +636,8 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* 
             return false;
         if (checkSender && !IsFrom(requester, from))
             return false;
+        if (player != requester && player != m_wLocalPlayer && !(m_wPresentMask & (1u << player)))
+            m_wWaitingOnGone |= static_cast<WORD>(1u << requester);
         OnResend(data, used, requester, player, tick);
         return true;
     }

@@ -225,7 +225,8 @@ private:
     WORD m_wAcknowledged;
     WORD m_wPresentMask;
     WORD m_wLaggingMask;
-    std::array<WORD, NETSESSION_MAX_SLOTS> m_wDropVotes{};     // per player: who voted to drop it
+    std::array<WORD, NETSESSION_MAX_SLOTS> m_wDropVotes{}; // per player: who voted to drop it
+    WORD m_wWaitingOnGone = 0; // who asked, since the last tick, for a dropped player's datagrams
     std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwOutSequence{}; // per destination
     std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwExpected{};    // per sender
     DWORD m_dwWaitCounter;

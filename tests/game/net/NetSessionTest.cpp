@@ -403,6 +403,42 @@ TEST(NetSessionHarness, APlayerWhoStopsAnsweringIsDroppedOnEveryPeerAtTheSameTic
     EXPECT_EQ(ExecutedUpTo(h.games[3]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
 }
 
+// The silent player's last datagrams reached all but one machine: that one
+// fetches them from the others only once its resend requests go to everyone,
+// so it waits for the silent player, and drops it, a good while after the
+// others, who wait for it meanwhile. It is not voted out for that: the three
+// drop the silent player alone, at one tick, and play on together.
+TEST(NetSessionHarness, AMachineThatMissedTheSilentPlayersLastDatagramsIsNotVotedOut) {
+    CSessionHarness h(4, 100, 7, TNetConditions{0, 0, 1, 5});
+    ScheduleSome(h);
+    h.ResumeAll();
+    h.Run(3000);
+    const DWORD last = h.sessions[3]->GetCurrentTick() + 5;
+    // Machine 2 is on a slower link; the silent player's last datagrams to
+    // it are lost.
+    h.SetSenderDelay(2, 300);
+    h.lose = [&](WORD from, WORD to, const std::vector<BYTE>& bytes) {
+        return from == 3 && to == 2 && LoadLE32(bytes.data() + 8) == last + 1;
+    };
+    h.games[3]->onTick = [&](CFakeGame&, DWORD tick) {
+        if (tick == last)
+            h.Stop(3);
+    };
+    h.Run(120000);
+    ASSERT_EQ(h.games[0]->removedAtTick.count(3), 1u);
+    const DWORD removedAt = h.games[0]->removedAtTick[3];
+    for (WORD p : {WORD{0}, WORD{1}, WORD{2}}) {
+        EXPECT_EQ(h.games[p]->removedAtTick, (std::map<WORD, DWORD>{{3, removedAt}})) << "peer " << p;
+        EXPECT_EQ(h.sessions[p]->GetPresentMask(), 0b0111) << "peer " << p;
+    }
+    DWORD least = ~0u;
+    for (WORD p : {WORD{0}, WORD{1}, WORD{2}})
+        least = std::min(least, h.sessions[p]->GetCurrentTick());
+    EXPECT_GT(least, removedAt + 100);
+    EXPECT_EQ(ExecutedUpTo(h.games[1]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
+    EXPECT_EQ(ExecutedUpTo(h.games[2]->executed, least), ExecutedUpTo(h.games[0]->executed, least));
+}
+
 // A player whose datagrams keep coming, but seconds late, is voted out: the
 // votes travel as commands, so every machine, the late one too, drops at the
 // same tick, and the others play on together at their own pace.

@@ -134,6 +134,8 @@ public:
     void SetSenderDelay(WORD peer, DWORD ms) { m_senderDelay[peer] = ms; }
     bool IsStopped(WORD peer) const { return m_stopped[peer]; }
     void SetConditions(const TNetConditions& conditions) { m_conditions = conditions; }
+    // Datagrams for which `lose` answers true are lost on their way.
+    std::function<bool(WORD from, WORD to, const std::vector<BYTE>& bytes)> lose;
 
     // Every datagram sent, with sender and destination.
     struct TSent {
@@ -177,7 +179,7 @@ public:
 
     void Send(WORD from, WORD to, const BYTE* data, DWORD size) {
         sent.push_back({from, to, std::vector<BYTE>(data, data + size)});
-        if (m_stopped[from])
+        if (m_stopped[from] || (lose && lose(from, to, sent.back().bytes)))
             return;
         int copies = Percent(m_conditions.duplicate) ? 2 : 1;
         for (int c = 0; c < copies; ++c) {
