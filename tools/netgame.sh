@@ -241,11 +241,15 @@ done
 echo "sync values equal: $([ "$equal" -eq 1 ] && echo yes || echo no)"
 [ "$equal" -eq 1 ] || ok=0
 
-# Who the others dropped, and at which tick.
+# Who the others dropped, and at which tick. A program that reached the game
+# time quits and leaves the game: the others, in their last ticks, see it go;
+# that is no drop.
 drops=""
 for k in $(seq 1 "$people"); do
   [ "$k" -eq "$killed" ] && continue
-  drops="$drops$(awk -v k="$k" '$1 == "gone" { printf "program %d: slot %s gone at tick %s\n", k, $2, $3 }' \
+  drops="$drops$(awk -v k="$k" '$1 != "gone" { last = $1 } $1 == "gone" { gone[++n] = $0 }
+      END { for (i = 1; i <= n; i++) { split(gone[i], f, " ")
+              if (f[3] + 2 < last) printf "program %d: slot %s gone at tick %s\n", k, f[2], f[3] } }' \
     "$work/p$k/sync.log" 2>/dev/null)"$'\n'
 done
 drops="$(printf '%s' "$drops" | sed '/^$/d')"
