@@ -367,6 +367,17 @@ protected:
         return host;
     }
 
+    // The setup's game with two clients, the second of which never answers.
+    CNGameShell* StartWithSilentClient(CNGameShell** silent) {
+        SetUpSetup();
+        CNGameShell* host = StartGame(2);
+        if (!host)
+            return nullptr;
+        *silent = m_shells[2].get();
+        m_machines.answering.erase(*silent);
+        return host;
+    }
+
     static TMachine Machine() {
         TMachine machine;
         machine.scripts[Key("data\\ai\\war.ais")] = Script(12, 5);
@@ -503,11 +514,9 @@ TEST_F(ClientSyncTest, AScriptNameOutOfTheProgramFolderIsRefusedUnopened) {
 
 // A client that leaves while the host waits for it holds nothing up.
 TEST_F(ClientSyncTest, AClientThatLeavesDuringTheWaitIsNoLongerAwaited) {
-    SetUpSetup();
-    CNGameShell* host = StartGame(2);
+    CNGameShell* leaving = nullptr;
+    CNGameShell* host = StartWithSilentClient(&leaving);
     ASSERT_NE(host, nullptr);
-    CNGameShell* leaving = m_shells[2].get();
-    m_machines.answering.erase(leaving);
     m_services.onStep = [&] {
         if (leaving && CountNotes(leaving, SHELL_GAMEDATA) >= 1 + kSyncSlots) {
             m_machines.byShell.erase(leaving);
@@ -568,11 +577,9 @@ TEST_F(ClientSyncTest, EachMapProblemHasItsAnswerAndMessage) {
 }
 
 TEST_F(ClientSyncTest, AClientThatNeverAnswersKeepsTheHostWaitingUntilCancelled) {
-    SetUpSetup();
-    CNGameShell* host = StartGame(2);
+    CNGameShell* silent = nullptr;
+    CNGameShell* host = StartWithSilentClient(&silent);
     ASSERT_NE(host, nullptr);
-    CNGameShell* silent = m_shells[2].get();
-    m_machines.answering.erase(silent);
     int stepsAfterChecks = 0;
     m_services.onStep = [&] {
         // The silent client has had every check for a while, the other one
