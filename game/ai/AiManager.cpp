@@ -138,9 +138,13 @@ void CopyScriptName(TKingdom* record, const char* name) {
     std::strncpy(record->aiScript, name, sizeof record->aiScript - 1);
 }
 
+bool IsDeathmatch(std::uint32_t gameType, std::uint32_t startingResources) {
+    return gameType == 1 && startingResources == 2;
+}
+
 bool IsDeathmatchSetup() {
     const TGameSettings& settings = GetSessionServices().GetGameSettings();
-    return settings.gameType == 1 && settings.gameSetup == 2;
+    return IsDeathmatch(settings.gameType, settings.gameSetup);
 }
 
 // Loads the script of a kingdom into an AI's rule set; false on any failure.
@@ -158,7 +162,8 @@ bool LoadScript(PlayerAi* ai, std::uint8_t kingdom) {
     char name[sizeof record->aiScript + 1] = {};
     std::memcpy(name, record->aiScript, sizeof record->aiScript);
     if (name[0] == 0) {
-        std::strcpy(name, IsDeathmatchSetup() ? kDeathmatchScript : kDefaultScript);
+        const TGameSettings& settings = GetSessionServices().GetGameSettings();
+        std::strcpy(name, DefaultAiScriptName(settings.gameType, settings.gameSetup));
     }
     // A script error throws the fatal game error.
     return ParseScriptFile(&ai->RuleSet, name, true) == nullptr;
@@ -181,6 +186,10 @@ void CarryOutLevel(const char* word, std::uint8_t kingdom);
 
 bool IsDeathmatchGame() {
     return IsDeathmatchSetup();
+}
+
+const char* DefaultAiScriptName(std::uint32_t gameType, std::uint32_t startingResources) {
+    return IsDeathmatch(gameType, startingResources) ? kDeathmatchScript : kDefaultScript;
 }
 
 // ---- Process-wide state ----

@@ -163,6 +163,10 @@ std::uint32_t& AiActive();
 // The game kind whose computer players follow the skirmish script: no peon
 // is ever put on a resource by the economy.
 bool IsDeathmatchGame();
+// The script of a kingdom that was given none: "data\ai\dm.ais" for a game
+// of type 1 with the starting-resources setting 2, else
+// "data\ai\random.ais".
+const char* DefaultAiScriptName(std::uint32_t gameType, std::uint32_t startingResources);
 // The AI manager, or null.
 AiManager* TheAiManager();
 // The delay between two thinks of a computer player (ms).

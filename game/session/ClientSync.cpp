@@ -4,6 +4,7 @@
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
 #include "engine/files/Vfs.h"
+#include "game/ai/AiManager.h"
 #include "game/ai/CompiledAiScript.h"
 #include "game/net/NGameShell.h"
 #include "game/net/NetService.h"
@@ -108,6 +109,20 @@ bool IsAwaitedSlot(const CNGameShell& shell, const TClientSyncSetup& setup, WORD
     return player && record && player->bConnected && !(GetPlayerFlags(record) & PLAYERFLAG_COMPUTER);
 }
 
+// A player that left while the host waited answers no more: it is not
+// waited for, and it no longer plays, so nothing of it holds the start.
+void ForgetDepartedSlots(const CNGameShell& shell, const TClientSyncSetup& setup, WORD slots) {
+    for (WORD player = 0; player < slots; ++player) {
+        if (IsAwaitedSlot(shell, setup, player))
+            continue;
+        if (g_sync.mapResults[player] == kSyncAwaited)
+            g_sync.mapResults[player] = kSyncGood;
+        for (int slot = 0; slot < kSyncSlots; ++slot)
+            if (g_sync.aiResults[player][slot] == kSyncAwaited)
+                g_sync.aiResults[player][slot] = kSyncGood;
+    }
+}
+
 void HandleMapCheck(CNGameShell* shell, const TSyncMapCheck& check) {
     CClientSyncServices& services = GetClientSyncServices();
     DWORD result = kSyncGood;
@@ -137,9 +152,13 @@ void HandleMapCheck(CNGameShell* shell, const TSyncMapCheck& check) {
 }
 
 void HandleScriptCheck(CNGameShell* shell, const TSyncScriptCheck& check) {
-    std::memcpy(g_sync.scriptNames[check.slot], check.scriptName, kSyncScriptNameSize);
-    const DWORD sum = SumBytes(check.scriptName);
-    const DWORD result = sum == check.checksum ? kSyncGood : kSyncBadScript;
+    // A name that would reach out of the program folder is never opened:
+    // this machine cannot play it.
+    const bool plain = IsPlainSyncScriptName(check.scriptName);
+    std::memset(g_sync.scriptNames[check.slot], 0, kSyncScriptNameSize);
+    if (plain)
+        std::memcpy(g_sync.scriptNames[check.slot], check.scriptName, kSyncScriptNameSize);
+    const DWORD result = plain && SumBytes(check.scriptName) == check.checksum ? kSyncGood : kSyncBadScript;
     SendSyncAnswer(shell, result, check.slot);
     if (result != kSyncGood) {
         char slotText[8];
@@ -253,6 +272,34 @@ bool DecodeSyncAnswer(const void* data, std::size_t size, TSyncAnswer* answer) {
 
 // ---- Checksum ----
 
+bool IsPlainSyncScriptName(const char* name) {
+    if (!name)
+        return false;
+    const std::size_t length = strnlen(name, kSyncScriptNameSize);
+    if (length == kSyncScriptNameSize)
+        return false;
+    const std::string_view text(name, length);
+    if (text.empty())
+        return true;
+    if (text.front() == '\\' || text.front() == '/' || text.find(':') != std::string_view::npos)
+        return false;
+    for (const char c : text)
+        if (static_cast<BYTE>(c) < 0x20)
+            return false;
+    // No step up out of a folder, in any spelling of the separators.
+    std::size_t start = 0;
+    while (start <= length) {
+        const std::size_t end = text.find_first_of("\\/", start);
+        // The last part runs to the end (substr cuts the count).
+        if (text.substr(start, end - start) == "..")
+            return false;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
 DWORD SumBytes(const char* scriptName) {
     BYTE* container = nullptr;
     DWORD length = 0;
@@ -271,6 +318,10 @@ DWORD SumBytes(const char* scriptName) {
         sum += container[i];
     FreeMemory(container);
     return sum;
+}
+
+const char* KingdomScriptName(const char* chosen, DWORD gameType, DWORD startingResources) {
+    return chosen && *chosen ? chosen : DefaultAiScriptName(gameType, startingResources);
 }
 
 // ---- State and services ----
@@ -367,6 +418,8 @@ int RunClientSync(CNGameShell* shell, const TClientSyncSetup& setup) {
     while (AnyAwaited() && !g_sync.cancel && alive()) {
         services.RunFrameStep();
         PumpNetMessages();
+        if (alive())
+            ForgetDepartedSlots(*shell, setup, slots);
     }
     view.SetGameCursor(cursor);
     if (g_sync.cancel)

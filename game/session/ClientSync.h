@@ -106,12 +106,23 @@ bool DecodeSyncMapCheck(const void* data, std::size_t size, TSyncMapCheck* check
 bool DecodeSyncScriptCheck(const void* data, std::size_t size, TSyncScriptCheck* check);
 bool DecodeSyncAnswer(const void* data, std::size_t size, TSyncAnswer* answer);
 
+// Whether a script name that the host sent may be opened on this machine: a
+// terminated relative path that stays inside the program folder (no drive,
+// no leading separator, no ".." step, no control character). An empty name
+// (no script) is plain.
+bool IsPlainSyncScriptName(const char* name);
+
 // The checksum of a script: the sum of the bytes of its compiled container
 // (CompileAiScript), wrapping at 32 bits; an empty name sums nothing (0).
 // kSyncNoChecksum when the script does not compile, also when compiling it
 // raised a fatal error (a bad script, a missing file): a name from the
 // network must not end the program.
 DWORD SumBytes(const char* scriptName);
+
+// The script that a kingdom plays and the start-sync checks: the one chosen
+// for it, or for none (null or empty) the default script of a game of that
+// type and starting-resources setting.
+const char* KingdomScriptName(const char* chosen, DWORD gameType, DWORD startingResources);
 
 // The module's state. The host's tables: the map result of each player slot
 // and the AI results of each player slot for each script slot; the cancel
@@ -171,7 +182,8 @@ CClientSyncServices& GetClientSyncServices();
 // in the shell and not played by the computer. Shows the wait cursor, sends
 // the map check and the eight script checks to everybody, then runs one
 // frame step and PumpNetMessages until no answer is awaited, the wait is
-// cancelled or the shell is gone; puts the cursor back. 1 when cancelled; 1
+// cancelled or the shell is gone; puts the cursor back. A player that
+// leaves during the wait is no longer waited for. 1 when cancelled; 1
 // after the message "clientsync" (section "err") when any result is not
 // good; else 0. Without a shell there is nothing to check: 0.
 int RunClientSync(CNGameShell* shell, const TClientSyncSetup& setup);
@@ -194,7 +206,8 @@ enum class ESyncHandled {
 //   messages' argument);
 // - script check (client): stores the name for the slot, answers good when
 //   SumBytes of it equals the host's checksum, else kSyncBadScript and
-//   "badkingdomscript" with the slot number + 1;
+//   "badkingdomscript" with the slot number + 1; a name that is not plain
+//   (IsPlainSyncScriptName) is not opened nor kept: kSyncBadScript;
 // - answer (host): stores the result in the sender's map result (slot
 //   kSyncMapSlot) or its AI result of the slot.
 // A client answers before it shows a message, so that the host does not wait

@@ -128,9 +128,13 @@ CNGameShell* Host(const TNetTestStart& start) {
     check.mapMarker = kPreparedMapMarker;
     check.mapName = start.map.c_str();
     const TPlayerSetupTable& table = GetPlayerSetupTable();
+    // The computer kingdoms play their scripts by name. The game's settings
+    // are all zero: the default script is the one of a game of type 0, and
+    // no person's kingdom gets the computer's help.
     for (WORD slot = 0; slot < slots && slot < kSyncSlots; ++slot) {
         check.slotTaken[slot] = true;
-        check.scriptNames[slot] = table.aiScript[slot];
+        if (slot >= start.people)
+            check.scriptNames[slot] = KingdomScriptName(table.aiScript[slot], 0, 0);
     }
     if (RunClientSync(shell, check) != 0) {
         return GiveUp(shell, "quor: a client cannot play the network game\n");

@@ -165,7 +165,7 @@ std::string InterfaceStringSections() {
          "serverkick = The host has sent you away.\nnomaps = No maps found\nnomap = The map is missing.\n"
          "mapwrongver = The map was made for another version.\nnoterrset = The terrain set is missing.\n"
          "clientsync = The game is out of step with the host.\n"
-         "badkingdomscript = A computer player's script cannot be read.\n";
+         "badkingdomscript = This machine's copy of a kingdom's script differs from the host's. Slot:\n";
     return s;
 }
 

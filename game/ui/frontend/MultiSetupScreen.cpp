@@ -1123,6 +1123,11 @@ int CMultiSetupScreen::WritePlayerSetup(int localSlot) {
             m_shell->GetPlayerName(WORD(row), m_names[row], sizeof m_names[row]);
         slot.name = m_names[row];
         slot.aiScript = m_aiScripts[row];
+        // A client's computer rows play the scripts that the host checked
+        // with this machine before the start.
+        const char* checked = GetClientSyncState().scriptNames[row];
+        if (!m_host && own.kind == kRowComputer && FitsPlayerAiScript(checked))
+            slot.aiScript = checked;
     }
     CSeededSetupSource source(m_shell ? LoadLE32(SessionBytes() + kMsSeed) : 0);
     const int result = ::WritePlayerSetup(slots, localSlot, source);
@@ -1174,9 +1179,15 @@ void CMultiSetupScreen::Play() {
         sync.terrainSet = random ? s.terrainSet : nullptr;
         sync.mapName = random ? nullptr : s.mapPath;
         sync.mapRevision = m_map && !random ? m_map->saveCounter : 0;
+        // Every kingdom's script is checked on every machine: a computer
+        // row's choice or the default one, and the default one that a
+        // person's kingdom plays when the computer helps it.
         for (int row = 0; row < kMultiSetupRows; ++row) {
             sync.slotTaken[row] = IsPlayingRow(m_rows[row]) && m_rows[row].takePart;
-            sync.scriptNames[row] = m_aiScripts[row];
+            const bool computer = m_rows[row].kind == kRowComputer;
+            if (sync.slotTaken[row] && (computer || s.aiAssist))
+                sync.scriptNames[row] =
+                    KingdomScriptName(computer ? m_aiScripts[row] : nullptr, s.gameType, s.resources);
         }
         const int synced = RunClientSync(m_shell, sync);
         if (!standing())
@@ -1185,6 +1196,11 @@ void CMultiSetupScreen::Play() {
             m_starting = false;
             return;
         }
+        // The computer rows play the scripts checked, by name, as the
+        // clients do.
+        for (int row = 0; row < kMultiSetupRows; ++row)
+            if (sync.slotTaken[row] && m_rows[row].kind == kRowComputer)
+                CopyField(m_aiScripts[row], sizeof m_aiScripts[row], sync.scriptNames[row]);
     }
     ModifyStyle(0, WS_VISIBLE, TRUE);
     WritePlayerSetup(m_localRow + 1);

@@ -164,7 +164,8 @@ public:
     void OnShellEvent(CNGameShell* shell, DWORD code, DWORD value, const void* data, DWORD length);
     // Fills the player setup table from the rows; `localSlot` is this
     // machine's slot + 1. The random civilisations are drawn from the shared
-    // seed of the session record. 0.
+    // seed of the session record; a client's computer rows take the script
+    // names of the host's start-sync checks. 0.
     int WritePlayerSetup(int localSlot);
 
     CNGameShell* GetShell() const { return m_shell; }

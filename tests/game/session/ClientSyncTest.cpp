@@ -184,6 +184,38 @@ TEST(ClientSyncMessages, HostileMessagesAreRefusedWithoutTouchingTheRecord) {
     EXPECT_EQ(head.type, kSyncAnswer);
 }
 
+TEST(ClientSyncScripts, NamesFromTheHostStayInTheProgramFolder) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"", true},
+        {"war.ais", true},
+        {"data\\ai\\random.ais", true},
+        {"DATA/AI/x..y.ais", true},
+        {"..\\quor.ini", false},
+        {"data\\ai\\..\\..\\quor.ini", false},
+        {"data/ai/..", false},
+        {"\\quor.ini", false},
+        {"/etc/passwd", false},
+        {"c:\\war.ais", false},
+        {"war\tais", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainSyncScriptName(c.name), c.plain) << c.name;
+    EXPECT_FALSE(IsPlainSyncScriptName(nullptr));
+    const std::string unterminated(kSyncScriptNameSize, 'a');
+    EXPECT_FALSE(IsPlainSyncScriptName(unterminated.c_str()));
+}
+
+TEST(ClientSyncScripts, AKingdomWithoutAChosenScriptPlaysTheDefaultOne) {
+    EXPECT_STREQ(KingdomScriptName("data\\ai\\euro.ais", 1, 2), "data\\ai\\euro.ais");
+    EXPECT_STREQ(KingdomScriptName(nullptr, 0, 0), "data\\ai\\random.ais");
+    EXPECT_STREQ(KingdomScriptName("", 1, 2), "data\\ai\\dm.ais");
+    EXPECT_STREQ(KingdomScriptName("", 1, 1), "data\\ai\\random.ais");
+    EXPECT_STREQ(KingdomScriptName("", 2, 2), "data\\ai\\random.ais");
+}
+
 // ---- Machines on loopback ----
 
 // A script of `rules` rules that wait `time`; different times compile to
@@ -335,6 +367,17 @@ protected:
         return host;
     }
 
+    // The setup's game with two clients, the second of which never answers.
+    CNGameShell* StartWithSilentClient(CNGameShell** silent) {
+        SetUpSetup();
+        CNGameShell* host = StartGame(2);
+        if (!host)
+            return nullptr;
+        *silent = m_shells[2].get();
+        m_machines.answering.erase(*silent);
+        return host;
+    }
+
     static TMachine Machine() {
         TMachine machine;
         machine.scripts[Key("data\\ai\\war.ais")] = Script(12, 5);
@@ -442,6 +485,56 @@ TEST_F(ClientSyncTest, AScriptThatCompilesToOtherBytesFailsTheStart) {
               (std::vector<TShownError>{{bert, "badkingdomscript", "3"}, {host, "clientsync", ""}}));
 }
 
+// A name that leaves the program folder is not opened on the client, even
+// where a file of that name would compile alike, and is not kept for the
+// game.
+TEST_F(ClientSyncTest, AScriptNameOutOfTheProgramFolderIsRefusedUnopened) {
+    SetUpSetup();
+    CNGameShell* host = StartGame(1);
+    ASSERT_NE(host, nullptr);
+    CNGameShell* anna = m_shells[1].get();
+    const char* const outside[] = {"..\\quor.ini", "data\\ai\\..\\..\\x.ais", "/etc/x.ais"};
+    for (int i = 0; i < 3; ++i) {
+        for (auto& [shell, machine] : m_machines.byShell)
+            machine.scripts[Key(outside[i])] = Script(3, 4);
+        m_setup.scriptNames[3 + i] = outside[i];
+    }
+    EXPECT_EQ(RunClientSync(host, m_setup), 1);
+    const TClientSyncState& state = GetClientSyncState();
+    EXPECT_EQ(state.aiResults[1][1], kSyncGood);
+    for (int slot = 3; slot < 6; ++slot) {
+        EXPECT_EQ(state.aiResults[1][slot], kSyncBadScript) << slot;
+        EXPECT_STREQ(state.scriptNames[slot], "") << slot;
+    }
+    EXPECT_EQ(m_screens.shown, (std::vector<TShownError>{{anna, "badkingdomscript", "4"},
+                                                         {anna, "badkingdomscript", "5"},
+                                                         {anna, "badkingdomscript", "6"},
+                                                         {host, "clientsync", ""}}));
+}
+
+// A client that leaves while the host waits for it holds nothing up.
+TEST_F(ClientSyncTest, AClientThatLeavesDuringTheWaitIsNoLongerAwaited) {
+    CNGameShell* leaving = nullptr;
+    CNGameShell* host = StartWithSilentClient(&leaving);
+    ASSERT_NE(host, nullptr);
+    m_services.onStep = [&] {
+        if (leaving && CountNotes(leaving, SHELL_GAMEDATA) >= 1 + kSyncSlots) {
+            m_machines.byShell.erase(leaving);
+            Forget(leaving);
+            leaving = nullptr;
+        }
+        // Never reached when the departed client is forgotten.
+        if (m_services.steps == 100000)
+            CancelClientSync();
+    };
+    EXPECT_EQ(RunClientSync(host, m_setup), 0);
+    EXPECT_EQ(leaving, nullptr);
+    EXPECT_LT(m_services.steps, 100000);
+    EXPECT_EQ(GetClientSyncState().mapResults[2], kSyncGood);
+    EXPECT_EQ(GetClientSyncState().aiResults[2][7], kSyncGood);
+    EXPECT_TRUE(m_screens.shown.empty());
+}
+
 TEST_F(ClientSyncTest, EachMapProblemHasItsAnswerAndMessage) {
     struct Case {
         const char* what;
@@ -484,11 +577,9 @@ TEST_F(ClientSyncTest, EachMapProblemHasItsAnswerAndMessage) {
 }
 
 TEST_F(ClientSyncTest, AClientThatNeverAnswersKeepsTheHostWaitingUntilCancelled) {
-    SetUpSetup();
-    CNGameShell* host = StartGame(2);
+    CNGameShell* silent = nullptr;
+    CNGameShell* host = StartWithSilentClient(&silent);
     ASSERT_NE(host, nullptr);
-    CNGameShell* silent = m_shells[2].get();
-    m_machines.answering.erase(silent);
     int stepsAfterChecks = 0;
     m_services.onStep = [&] {
         // The silent client has had every check for a while, the other one

@@ -2,10 +2,11 @@
 // over loopback, headless on the starter content: the rows and who may change
 // them, the slot selector (a computer row, a kick), the settings dialog
 // reaching every client's session record, when "play" may be pressed, the
-// random civilisations drawn alike on every machine, and what a hostile peer
-// sends refused. Beside them the rules that need no network: the slot bytes,
-// the settings block's offsets, the map paths and random-map records a client
-// accepts, and the quor.ini keys of the dialog.
+// random civilisations drawn alike on every machine, what a hostile peer
+// sends refused, and the kingdoms' scripts checked with every client before
+// the start (a client whose copy differs stops it). Beside them the rules that need no network: the slot
+// bytes, the settings block's offsets, the map paths and random-map records a client accepts, and the
+// quor.ini keys of the dialog.
 #include "game/ui/frontend/MultiSetupScreen.h"
 
 #include "engine/core/ByteOrder.h"
@@ -23,11 +24,13 @@
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/StartScreenServices.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
 #include "game/ui/frontend/MapSettingsDialog.h"
 #include "game/ui/frontend/SetupRows.h"
 #include "game/ui/frontend/SlotSelector.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/randommap/MapSettings.h"
 #include "tests/game/net/ShellTestSupport.h"
 #include "tests/support/LinkedProgramFolder.h"
@@ -37,8 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -880,6 +886,202 @@ TEST_F(MultiSetupScreenTest, TheProgramAnswersTheSessionThroughTheSetupScreen) {
     GetGameSessionModules().DeleteMultiplayerSetup();
     EXPECT_EQ(g_pMultiSetupScreen, nullptr);
     EXPECT_FALSE(GetGameSessionModules().GetNetGameSetup(setup));
+}
+
+// ---- The kingdoms' scripts checked before the start ----
+
+// Both machines run in this process, where one game runs at a time: the
+// start that reaches a client is held, the rest goes to the screens.
+struct THeldStarts {
+    const CNGameShell* host = nullptr;
+    std::vector<const CNGameShell*> held;
+};
+THeldStarts g_starts;
+
+void HoldClientStarts(CNGameShell* shell, DWORD code, DWORD value, const void* data, DWORD length) {
+    if (code == SHELL_GAMESTARTED && shell != g_starts.host) {
+        g_starts.held.push_back(shell);
+        return;
+    }
+    MultiSetupShellNote(shell, code, value, data, length);
+}
+
+class CRecordedErrors : public CStartScreenServices {
+public:
+    void ShowErrorMessage(const char* key, const char* argument) override {
+        shown.push_back(std::string(key) + "|" + (argument ? argument : ""));
+    }
+    std::vector<std::string> shown;
+};
+
+// The host's first frame step of its wait comes after it summed its scripts
+// and before any client compiled them: there a client's copy can change.
+class CChangingSync : public CMultiSetupSyncServices {
+public:
+    void RunFrameStep() override {
+        if (change) {
+            const std::function<void()> now = std::move(change);
+            change = nullptr;
+            now();
+        }
+        CMultiSetupSyncServices::RunFrameStep();
+    }
+    std::function<void()> change;
+};
+
+// Nor does the host make its world here: its start ends where the random
+// map would be generated (after `onGenerate`), and it leaves the game.
+class CNoWorldModules : public CGameSessionModules {
+public:
+    tagMapHandle* GenerateRandomMap(const std::uint8_t*, const char*) override {
+        ++generated;
+        if (onGenerate)
+            onGenerate();
+        return nullptr;
+    }
+    int generated = 0;
+    std::function<void()> onGenerate;
+};
+
+class MultiSetupScriptCheckTest : public MultiSetupScreenTest {
+protected:
+    void SetUp() override {
+        MultiSetupScreenTest::SetUp();
+        MakeOwnAiFolder();
+        g_starts = THeldStarts{};
+        shelltest::ShellNoteHandler() = &HoldClientStarts;
+        SetClientSyncServices(&changing);
+        SetStartScreenServices(&errors);
+        SetGameSessionModules(&modules);
+    }
+    void TearDown() override {
+        SetStartScreenServices(nullptr);
+        MultiSetupScreenTest::TearDown();
+        SetGameSessionModules(nullptr);
+        g_starts = THeldStarts{};
+    }
+
+    // The program folder's DATA\AI made a folder of the test's own, its
+    // scripts copied; the rest of DATA stays linked.
+    void MakeOwnAiFolder() {
+        namespace fs = std::filesystem;
+        const auto lower = [](std::string name) {
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return name;
+        };
+        for (const auto& entry : fs::directory_iterator(tmp.Path() / "Game")) {
+            if (lower(entry.path().filename().string()) != "data")
+                continue;
+            const fs::path data = entry.path();
+            const fs::path linked = fs::read_symlink(data);
+            fs::remove(data);
+            fs::create_directory(data);
+            for (const auto& item : fs::directory_iterator(linked)) {
+                const fs::path to = data / item.path().filename();
+                if (lower(item.path().filename().string()) != "ai") {
+                    fs::create_symlink(item.path(), to);
+                    continue;
+                }
+                fs::create_directory(to);
+                for (const auto& script : fs::directory_iterator(item.path()))
+                    fs::copy_file(script.path(), to / script.path().filename());
+                m_aiFolder = to;
+            }
+        }
+        ASSERT_FALSE(m_aiFolder.empty());
+    }
+
+    // A host and a client, both taking part, with a random map and a
+    // computer in row 3 playing the default script.
+    void ReadyToPlay(CMultiSetupScreen** host, CMultiSetupScreen** client) {
+        *host = OpenHost();
+        ASSERT_NE(*host, nullptr);
+        g_starts.host = (*host)->GetShell();
+        *client = OpenClient(*host, "Guest");
+        ASSERT_NE(*client, nullptr);
+        AcceptSettings(*host, true);
+        ChooseSlot(*host, 3, 1);
+        ASSERT_EQ((*host)->GetRow(3).kind, kRowComputer);
+        ASSERT_STREQ((*host)->GetAiScript(3), "");
+        Front(*host);
+        Click((*host)->GetCheckButton(0));
+        Front(*client);
+        Click((*client)->GetCheckButton(1));
+        if ((*host)->GetRow(0).colour == (*host)->GetRow(1).colour) {
+            Front(*host);
+            Click((*host)->GetCheckButton(0));
+            Click((*host)->GetColourButton(0));
+            Click((*host)->GetCheckButton(0));
+        }
+        ASSERT_TRUE(Enabled((*host)->GetPlayButton()));
+        ASSERT_EQ(LoadMultiSettings((*host)->GetShell()->GetSessionRecord().Data()).aiAssist, 0);
+    }
+
+    CChangingSync changing;
+    CRecordedErrors errors;
+    CNoWorldModules modules;
+    std::filesystem::path m_aiFolder;
+};
+
+TEST_F(MultiSetupScriptCheckTest, TheSameScriptsOnBothMachinesLetTheGameStart) {
+    CMultiSetupScreen* host = nullptr;
+    CMultiSetupScreen* client = nullptr;
+    ReadyToPlay(&host, &client);
+    const CNGameShell* clientShell = client->GetShell();
+    // Where the host makes its world, the client is told to start: each
+    // fills its player setup, the client by the script names the host
+    // checked with it.
+    const TPlayerSetupTable& table = GetPlayerSetupTable();
+    std::string onHost, onClient;
+    BYTE clientController = 0;
+    modules.onGenerate = [&] {
+        onHost = table.aiScript[2];
+        EXPECT_TRUE(PumpUntil([&] { return !g_starts.held.empty(); }));
+        client->WritePlayerSetup(2);
+        onClient = table.aiScript[2];
+        clientController = table.players[3].controller;
+    };
+    Front(host);
+    Click(host->GetPlayButton());
+    EXPECT_EQ(modules.generated, 1);
+    EXPECT_EQ(errors.shown, std::vector<std::string>{});
+    EXPECT_EQ(g_starts.held, std::vector<const CNGameShell*>{clientShell});
+    // The computer in row 3 is the third kingdom, with the default script
+    // by name on both machines.
+    EXPECT_EQ(onHost, "data\\ai\\random.ais");
+    EXPECT_EQ(onClient, "data\\ai\\random.ais");
+    EXPECT_EQ(clientController, kControllerComputer);
+    const TClientSyncState& checked = GetClientSyncState();
+    EXPECT_STREQ(checked.scriptNames[3], "data\\ai\\random.ais");
+    // Without the computer's help for persons, their rows check no script.
+    EXPECT_STREQ(checked.scriptNames[0], "");
+    EXPECT_STREQ(checked.scriptNames[1], "");
+}
+
+TEST_F(MultiSetupScriptCheckTest, AClientWhoseScriptDiffersStopsTheStartNamingTheSlot) {
+    CMultiSetupScreen* host = nullptr;
+    CMultiSetupScreen* client = nullptr;
+    ReadyToPlay(&host, &client);
+    changing.change = [&] {
+        std::ofstream(m_aiFolder / "random.ais", std::ios::app)
+            << "\nRULE extra_barrack\n    WHEN DIFFICULTY HARD\n    HAVE barrack\nEND\n";
+    };
+    Front(host);
+    Click(host->GetPlayButton());
+    Settle();
+    EXPECT_EQ(changing.change, nullptr);
+    // The client says which slot's script differs; the host, once every
+    // answer is in, that the game is out of step; nobody starts.
+    EXPECT_EQ(errors.shown, (std::vector<std::string>{"badkingdomscript|4", "clientsync|"}));
+    EXPECT_EQ(GetClientSyncState().aiResults[1][3], kSyncBadScript);
+    EXPECT_EQ(GetClientSyncState().aiResults[1][0], kSyncGood);
+    EXPECT_TRUE(g_starts.held.empty());
+    EXPECT_EQ(modules.generated, 0);
+    EXPECT_NE(host->GetShell(), nullptr);
+    EXPECT_TRUE(Enabled(host->GetPlayButton()));
+    const std::string text = GetString("err", "badkingdomscript", 0);
+    EXPECT_NE(text.find("differs from the host"), std::string::npos) << text;
 }
 
 } // namespace
