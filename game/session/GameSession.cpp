@@ -478,6 +478,9 @@ int StartCampaign(const char* campaignFile, const char* missionPath) {
     s.campaign = 1;
     s.campaignFile = file;
     s.setupPopulationLimit = 200; // a mission plays with the standard limit
+    // ... and as the standard game type, whatever game was set up before.
+    s.settings.gameType = 0;
+    s.settings.gameSetup = 0;
     std::memset(s.campaignName, 0, sizeof s.campaignName);
     std::memcpy(s.campaignName, campaignFile, std::strlen(campaignFile));
     return GetInterfaceServices().OpenGameMap(missionPath);

@@ -402,6 +402,9 @@ DWORD TakeNetGameSetup() {
     start.exploreMap = static_cast<int>(setup.exploreMap);
     start.fogOfWar = static_cast<int>(setup.fogOfWar);
     s.netOptions = setup.options;
+    // What the computer players' default script and the tavern read.
+    s.settings.gameType = setup.options.wordOption1;
+    s.settings.gameSetup = setup.options.furtherOption;
     s.settings.populationLimit = setup.populationLimit;
     g_startStamp = setup.startStamp;
     return setup.tickLength ? setup.tickLength

@@ -406,6 +406,7 @@ void CustomMapSetup::Play() {
     session.netOptions.longOption = m_settings.limit;
     session.netOptions.furtherOption = m_settings.resources;
     session.settings.gameType = m_settings.gameType;
+    session.settings.gameSetup = m_settings.resources;
     session.victory.kind = m_settings.victory;
     session.victory.timeLimitMinutes = m_settings.victory == kVictoryTime ? m_settings.limit : 0;
     session.campaign = 0;

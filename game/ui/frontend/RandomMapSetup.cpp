@@ -537,6 +537,7 @@ void RandomMapSetup::Play() {
     session.difficulty = s.difficulty;
     session.netOptions.byteOption = s.difficulty;
     session.settings.gameType = std::uint32_t(s.gameType);
+    session.settings.gameSetup = std::uint32_t(s.resources);
     session.victory.kind = std::uint16_t(s.victory);
     session.victory.timeLimitMinutes = s.victory == kVictoryTime ? s.limit : 0;
     session.campaign = 0;

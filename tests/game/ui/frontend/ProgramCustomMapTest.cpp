@@ -1,7 +1,7 @@
 // The real program from its main menu: single player, the map list, a
 // starter map and its custom-map setup, where three of the map's four
 // kingdoms are chosen by clicks (the person and two computer players) and
-// the player's own settings set to difficulty 1; ten minutes of game time
+// the player's own settings set to difficulty 1 and resources 2; ten minutes of game time
 // later both computer kingdoms have gathered and built.
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
@@ -38,6 +38,7 @@ const tagListEntry* MapRow(const CCustomMapScreen& screen) {
 
 TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndBuilds) {
     int slotCount = 0;
+    int gameType = -1, resources = -1;
     const std::vector<TMenuStep> steps = {
         {"the starter map chosen",
          [] {
@@ -72,18 +73,31 @@ TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndB
              Click(GetCustomMapSetup()->Settings().difficulty > 1 ? list->GetBackArrow()
                                                                   : list->GetForwardArrow());
          }},
-        {"play", [] { return false; },
+        {"resources 2", [] { return GetCustomMapSetup()->Settings().resources == 2; },
          [] {
-             if (CustomMapSetup* setup = GetCustomMapSetup())
+             CDropDownCtl* list = GetCustomMapSetup()->ResourcesList();
+             Click(GetCustomMapSetup()->Settings().resources > 2 ? list->GetBackArrow()
+                                                                 : list->GetForwardArrow());
+         }},
+        {"play", [] { return false; },
+         [&] {
+             if (CustomMapSetup* setup = GetCustomMapSetup()) {
+                 gameType = setup->Settings().gameType;
+                 resources = setup->Settings().resources;
                  Click(setup->PlayButton());
+             }
          }},
     };
     EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
     EXPECT_EQ(m_seen, (std::vector<std::string>{"main menu", "single-player menu", "the starter map chosen",
                                                 "custom-map setup", "three players", "own settings",
-                                                "difficulty 1"}));
+                                                "difficulty 1", "resources 2"}));
     EXPECT_EQ(slotCount, 4);
     ASSERT_TRUE(m_started) << "the game did not start";
+    // The game type and resources the computer players' default script
+    // depends on are the setup's.
+    EXPECT_EQ(int(GetGameSessionState().settings.gameType), gameType);
+    EXPECT_EQ(int(GetGameSessionState().settings.gameSetup), resources);
     ExpectTwoComputersGatheredAndBuilt();
 }
 
