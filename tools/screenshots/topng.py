@@ -88,7 +88,7 @@ def read_bmp(data):
 
 def read_xwd(data):
     if len(data) < 100:
-        raise PictureError("not an .xwd file")
+        raise PictureError("neither a .bmp file nor an .xwd dump")
     fields = struct.unpack_from(">25I", data, 0)
     (header_size, version, pixmap_format, depth, width, height, _, byte_order, _, _, _, bits, bytes_per_line,
      _, red_mask, green_mask, blue_mask, _, _, ncolors) = fields[:20]
