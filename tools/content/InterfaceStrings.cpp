@@ -147,7 +147,9 @@ std::string InterfaceStringSections() {
     s += "[viewmsg]\nquicksaved = Game saved.\nnompcheat = Every player must agree to cheats first.\n"
          "cheatsenabled = Cheats are on.\nwait_response = Waiting for %s...\nwait_players = Waiting for "
          "players:\n"
-         "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n";
+         "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n"
+         "player_defeated = %s has been defeated.\nnewquest = A new quest (F8 shows the quests).\n"
+         "demo_end = The demo has ended.\n";
     s +=
         "[vm]\nloc_sent = Look here!\nbookmark_set = Place %d remembered.\n"
         "discon1 = The connection to the other players is lost.\ndiscon2 = You can leave the game or wait.\n";

@@ -201,7 +201,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
         c->SetFont(font, FALSE);
         c->SetColors(kCaptionColour, kNone, kNone, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
-        c->SetText(GetString(kTexts, key, 0), FALSE);
+        c->SetText(KeptText(GetString(kTexts, key, 0)), FALSE);
         if (group)
             group->push_back(c);
         return c;
@@ -369,7 +369,7 @@ CDropDownCtl* CMapSettingsDialog::AddList(DWORD id, int x, int y, const char* ca
         c->SetFont(font, FALSE);
         c->SetColors(kCaptionColour, kNone, kNone, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
-        c->SetText(GetString(kTexts, caption, 0), FALSE);
+        c->SetText(KeptText(GetString(kTexts, caption, 0)), FALSE);
         if (id == kMpsMapSizeId || id == kMpsMapTypeId || id == kMpsTerrainId || id == kMpsMapResourcesId)
             m_randomGroup.push_back(c);
     }
@@ -394,7 +394,7 @@ CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* c
     c->SetFont(font, FALSE);
     c->SetColors(kCaptionColour, kNone, kNone, FALSE);
     c->SetAlign(CAPTION_LEFT, FALSE);
-    c->SetText(GetString(kTexts, caption, 0), FALSE);
+    c->SetText(KeptText(GetString(kTexts, caption, 0)), FALSE);
     if (id == kMpsUseMapId)
         m_customGroup.push_back(c);
     else if (id == kMpsCliffsId || id == kMpsItemsId || id == kMpsGatewaysId || id == kMpsAnimalsId ||

@@ -225,7 +225,7 @@ CCaptionCtl* CSetupScreen::AddCaption(int x, int y, int width, const char* key) 
     caption->SetFont(TextFont(), FALSE);
     caption->SetColors(kCaptionColour, kNoColour, kNoColour, FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
-    caption->SetText(key ? GetString(m_look.section, key, 0) : "", FALSE);
+    caption->SetText(KeptText(key ? GetString(m_look.section, key, 0) : ""), FALSE);
     return caption;
 }
 

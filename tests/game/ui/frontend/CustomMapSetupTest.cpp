@@ -5,6 +5,7 @@
 // colours, the number of players and the human slot changed by clicks.
 #include "game/ui/frontend/CustomMapSetup.h"
 
+#include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
@@ -21,6 +22,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,14 @@ TEST_F(CustomMapScreenTest, TheMapsKingdomsMakeTheRowsAndTheMapSettlesTheLists) 
     EXPECT_FALSE(setup->LimitListCtl()->HasStyle(WS_VISIBLE));
     ASSERT_NE(setup->Description(), nullptr);
     EXPECT_STREQ(setup->DescriptionText(), "Four realms, two rivers and four bridges.");
+    // Every caption keeps its own text, though the string tables hand out
+    // one buffer that each later look-up overwrites.
+    std::set<std::string> captions;
+    for (const CWindow* child = setup->GetFirstChild(); child; child = child->GetNextSibling())
+        if (const auto* caption = dynamic_cast<const CCaptionCtl*>(child); caption && caption->GetText())
+            captions.insert(caption->GetText());
+    for (const char* text : {"Game type", "Fog of war", "Explore the map", "Own settings", "Map description"})
+        EXPECT_EQ(captions.count(text), 1u) << text;
     // The map stays open as the current map while the screen stands.
     EXPECT_NE(GetCurrentMap(), nullptr);
 }

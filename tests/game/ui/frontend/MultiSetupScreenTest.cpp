@@ -46,6 +46,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -580,6 +581,14 @@ TEST_F(MultiSetupScreenTest, TheDialogTakesTheMapsOwnRulesAndKeepsItsChoicesInTh
     Click(host->GetSettingsButton());
     CMapSettingsDialog* dialog = GetMapSettingsDialog();
     ASSERT_NE(dialog, nullptr);
+    // Each caption keeps its own text: the string tables' buffer is
+    // overwritten by every later look-up.
+    std::set<std::string> captions;
+    for (const CWindow* child = dialog->GetFirstChild(); child; child = child->GetNextSibling())
+        if (const auto* caption = dynamic_cast<const CCaptionCtl*>(child); caption && caption->GetText())
+            captions.insert(caption->GetText());
+    for (const char* text : {"Maps", "Map size", "Fog of war"})
+        EXPECT_EQ(captions.count(text), 1u) << text;
     Click(dialog->GetCheckBox(kMpsCustomId));
     ASSERT_GE(dialog->GetSelectedMap(), 0);
     // The map's own settings: starting resources "as the map says", and the
