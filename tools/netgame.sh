@@ -382,6 +382,14 @@ if [ "$by_options" -eq 0 ]; then
   printf 'set up through the screens in %.1f s\n' "$screens"
 fi
 [ "$set_up" -eq 1 ] || { echo "the game was not set up through the screens"; ok=0; }
+# The pace of the game: how much game time the host's ticks carried at the
+# start and at the end (twice the tick's length at the fastest speed), and
+# the game time played for a second of wall time.
+awk -v wall="$wall" -v screens="$screens" '$1 != "gone" {
+    if (last != "") { step = $4 - last; if (!first) first = step }
+    last = $4 }
+  END { if (first) printf "game time a tick: %d ms at the start, %d ms at the end; %.2f s of game time a second\n",
+          first, step, last / 1000 / (wall - screens) }' "$work/p1/sync.log" 2>/dev/null || true
 [ "$timed_out" -eq 1 ] && { echo "the run took longer than $timeout s"; ok=0; }
 for k in $(seq 1 "$people"); do
   log="$work/p$k/sync.log"
