@@ -2,8 +2,9 @@
 # Plays one network game between running quor programs on this machine and
 # checks that they stay in step. Each program runs headless in a program
 # folder of its own (the starter content linked in, its own quor.ini) with
-# its sockets on an address of its own (127.0.0.k through [NET] BINDADDR),
-# so that all of them use the standard ports side by side. Every program
+# its sockets on an address of its own (127.A.B.k through [NET] BINDADDR,
+# A.B drawn for the run), so that all of them use the standard ports side by
+# side, beside the programs of another run on the same machine. Every program
 # logs each tick's synchronisation value (--sync-log) and plays an input
 # script (--input-script) that this script writes, as a player would:
 #
@@ -12,7 +13,7 @@
 #   after the people computer kingdoms (slot selector), accepts the map in
 #   the settings dialog and marks itself ready;
 # - once the host's game stands, each client clicks its way to the browse
-#   screen, types the host's address (127.0.0.1) into the address field,
+#   screen, types the host's address (127.A.B.1) into the address field,
 #   searches, joins the game found and marks itself ready;
 # - once every client is ready, the host presses "play".
 #
@@ -126,6 +127,8 @@ cleanup() {
 trap cleanup EXIT
 
 game_ms=$((minutes * 60000))
+# The run's addresses: 127.A.B.1 for the host, .2 and on for the clients.
+net="127.$((RANDOM % 250 + 1)).$(($$ % 250 + 1))"
 
 # Where the screens' controls lie on the display of 1024 x 768: the screens
 # of 800 x 600 (main menu, browse screen, setup screen) stand centred at
@@ -176,17 +179,17 @@ make_folder() {
   done
   # The keys go first into [NET] and [DEFAULTS] (sections of their own when
   # there are none); each player takes a colour of his own.
-  awk -v k="$k" -v loss="$loss" -v dup="$dup" -v jitter="$jitter" '
-    function net() { printf "BINDADDR=127.0.0.%d\nDROPPERCENT=%d\nDUPPERCENT=%d\nJITTERMS=%d\n", k, loss, dup, jitter }
+  awk -v k="$k" -v net="$net" -v loss="$loss" -v dup="$dup" -v jitter="$jitter" '
+    function netkeys() { printf "BINDADDR=%s.%d\nDROPPERCENT=%d\nDUPPERCENT=%d\nJITTERMS=%d\n", net, k, loss, dup, jitter }
     function defaults() { printf "COLOR=%d\n", k - 1 }
     { sub(/\r$/, "") }
     /^USERNAME=/ { print "USERNAME=Player" k; next }
     /^COLOR=/ { next }
     { print }
-    /^\[NET\]/ { net(); has_net = 1 }
+    /^\[NET\]/ { netkeys(); has_net = 1 }
     /^\[DEFAULTS\]/ { defaults(); has_defaults = 1 }
     END {
-      if (!has_net) { print "[NET]"; net() }
+      if (!has_net) { print "[NET]"; netkeys() }
       if (!has_defaults) { print "[DEFAULTS]"; defaults() }
     }' "$content/quor.ini" > "$dir/quor.ini"
   {
@@ -197,9 +200,11 @@ make_folder() {
       echo "click $title_x $title_y"
       echo "wait-enabled $multi_x $multi_y"
       echo "click $multi_x $multi_y"
+      echo "wait-frames 2"
       if [ "$k" -eq 1 ]; then
         echo "wait-enabled $create_x $create_y"
         echo "click $create_x $create_y"
+        echo "wait-frames 2"
         # The rows after the people play for the computer.
         local row
         for row in $(seq "$people" $((people + computers - 1))); do
@@ -212,6 +217,7 @@ make_folder() {
         # The map: the first (and only) one of MAPS, as the dialog offers it.
         echo "wait-enabled $settings_x $settings_y"
         echo "click $settings_x $settings_y"
+        echo "wait-frames 2"
         echo "wait-enabled $accept_x $accept_y"
         echo "click $accept_x $accept_y"
         echo "wait-frames 3"
@@ -227,12 +233,14 @@ make_folder() {
       else
         echo "wait-enabled $address_x $address_y"
         echo "click $address_x $address_y"
-        echo "type 127.0.0.1"
+        echo "type $net.1"
         echo "key return"
         echo "wait-enabled $search_x $search_y"
         echo "click $search_x $search_y"
+        echo "wait-frames 2"
         echo "wait-enabled $join_x $join_y"
         echo "click $join_x $join_y"
+        echo "wait-frames 2"
         echo "wait-enabled $disconnect_x $disconnect_y"
         echo "wait-frames 3"
         # Only the own row's ready mark takes a click on a client.
@@ -264,7 +272,7 @@ start_program() {
   local k="$1" dir="$work/p$1"
   local role=()
   if [ "$by_options" -eq 1 ]; then
-    role=(--net-join 127.0.0.1 --net-map "$map")
+    role=(--net-join "$net.1" --net-map "$map")
     if [ "$k" -eq 1 ]; then
       role=(--net-host "$people" --net-computers "$computers" --net-map "$map")
     fi
@@ -375,8 +383,8 @@ wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 # The figures.
 ok=1
-printf 'programs %d, computer kingdoms %d, map %s, %d%% lost, %d%% doubled, jitter %d ms\n' \
-  "$people" "$computers" "$map" "$loss" "$dup" "$jitter"
+printf 'programs %d at %s.1-%d, computer kingdoms %d, map %s, %d%% lost, %d%% doubled, jitter %d ms\n' \
+  "$people" "$net" "$people" "$computers" "$map" "$loss" "$dup" "$jitter"
 printf 'wall time %.1f s\n' "$wall"
 if [ "$by_options" -eq 0 ]; then
   printf 'set up through the screens in %.1f s\n' "$screens"

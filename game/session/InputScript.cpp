@@ -277,9 +277,13 @@ bool CInputScriptPlayer::Waits(const TScriptStep& step) {
         passed = std::filesystem::exists(std::filesystem::path(step.text), error);
         break;
     }
-    case EScriptStep::WaitEnabled:
-        passed = ControlEnabledAt(step.a, step.b);
+    case EScriptStep::WaitEnabled: {
+        // The input played before goes first: a click that opens another
+        // screen must not find the control of the screen it leaves.
+        CMemoryWindow* window = MemoryWindow();
+        passed = (!window || window->GetQueuedInputCount() == 0) && ControlEnabledAt(step.a, step.b);
         break;
+    }
     default:
         passed = true;
         break;

@@ -14,8 +14,9 @@
 //   wait-game            until a game stands
 //   wait-file PATH       until a file exists at the host path (the rest of
 //                          the line): a signal from whoever runs the program
-//   wait-enabled X Y     until the control under the point is shown and
-//                          enabled (a button that needs others first)
+//   wait-enabled X Y     until the input played before is taken and the
+//                          control under the point is shown and enabled (a
+//                          button that needs others first)
 //   move X Y             the pointer moves
 //   click X Y [right]    press and release (left unless "right")
 //   press X Y [right]    a button goes down
