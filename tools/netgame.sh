@@ -134,7 +134,7 @@ net="127.$((RANDOM % 250 + 1)).$(($$ % 250 + 1))"
 # of 800 x 600 (main menu, browse screen, setup screen) stand centred at
 # (112, 84), the map settings dialog of 600 x 480 at (212, 144). Each point
 # is the middle of its control (the screens' code gives the places).
-title_x=512; title_y=384                   # anywhere on the title picture
+title_x=200; title_y=200                   # on the title picture, beside the menu's buttons
 multi_x=499; multi_y=433                   # main menu: "multiplayer"
 address_x=287; address_y=425               # browse screen: the address field
 search_x=517; search_y=517                 # browse screen: "search"

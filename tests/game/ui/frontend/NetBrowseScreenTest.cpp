@@ -352,7 +352,9 @@ TEST_F(NetBrowseScreenTest, AFullGameRefusesTheJoinWithItsMessageAndAFreedSlotTa
     GetNetSettings().wPort2 = 0;
     ASSERT_TRUE(PumpUntil([&] { return g_otherJoined != nullptr; }));
     std::unique_ptr<CNGameShell> otherShell(g_otherJoined);
-    ASSERT_TRUE(PumpUntil([&] { return host->GetPlayer(1)->bConnected; }));
+    // Its record, as its setup screen sends it, makes it a joined player.
+    otherShell->SendPlayerRecords(otherShell->GetLocalSlot(), NET_ALL_SLOTS, TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetSessionRecord().GetJoinedCount() == 2; }));
 
     // The screen finds the game with both places taken and asks to join:
     // the host refuses, and the player reads why.

@@ -139,26 +139,29 @@ TEST_F(ProgramFrontEndTest, AnInputScriptWaitsForTheMenusButtonAndForAFileBefore
     // The main menu's "multiplayer" in the middle of its button on the
     // display of 1024 x 768, as tools/netgame.sh clicks it.
     std::ofstream(script) << "wait-frames 10\n"
-                             "click 512 384\n"
+                             "click 200 200\n"
                              "wait-enabled 499 433\n"
                              "click 499 433\n"
                              "wait-file "
                           << go << "\nquit\n";
     int browsing = 0;
-    int afterFile = 0;
-    const int result = Run("--input-script " + script, [&] {
-        if (browsing >= 20)
-            ++afterFile;
-        else if (GetNetBrowseScreen() && ++browsing == 20)
+    int passes = 0;
+    int passesAtFile = 0;
+    GetProgramState().entry.inputScript = script;
+    const int result = Run("", [&] {
+        ++passes;
+        if (browsing < 20 && GetNetBrowseScreen() && ++browsing == 20) {
             std::ofstream(go) << ""; // the script still waits for it
+            passesAtFile = passes;
+        }
         return false;
     });
     EXPECT_EQ(result, 0);
     // The browse screen stood until the file came, and then the script's
-    // quit ended the program.
+    // quit ended the program (not the bound of passes).
     EXPECT_EQ(browsing, 20);
-    EXPECT_GT(afterFile, 0);
-    EXPECT_LT(afterFile, 500);
+    EXPECT_GT(passesAtFile, 0);
+    EXPECT_LE(passes - passesAtFile, 5);
     EXPECT_TRUE(std::filesystem::exists(go));
     EXPECT_EQ(GetFrameLoopState().running, 0);
     EXPECT_EQ(GetNetBrowseScreen(), nullptr);
