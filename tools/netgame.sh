@@ -2,13 +2,26 @@
 # Plays one network game between running quor programs on this machine and
 # checks that they stay in step. Each program runs headless in a program
 # folder of its own (the starter content linked in, its own quor.ini) with
-# its sockets on an address of its own (127.0.0.k through [NET] BINDADDR),
-# so that all of them use the standard ports side by side. The first hosts
-# the game (the program's test options --net-host, --net-computers and
-# --net-map), the others join it (--net-join 127.0.0.1); every program logs
-# each tick's synchronisation value (--sync-log) and plays an input script:
-# the host sets the fastest game speed, and each quits once the game time is
-# reached.
+# its sockets on an address of its own (127.A.B.k through [NET] BINDADDR,
+# A.B drawn for the run), so that all of them use the standard ports side by
+# side, beside the programs of another run on the same machine. Every program
+# logs each tick's synchronisation value (--sync-log) and plays an input
+# script (--input-script) that this script writes, as a player would:
+#
+# - the host clicks the title away, "multiplayer" in the main menu and
+#   "create" on the browse screen; on the setup screen it makes the rows
+#   after the people computer kingdoms (slot selector), accepts the map in
+#   the settings dialog and marks itself ready;
+# - once the host's game stands, each client clicks its way to the browse
+#   screen, types the host's address (127.A.B.1) into the address field,
+#   searches, joins the game found and marks itself ready;
+# - once every client is ready, the host presses "play".
+#
+# The programs tell this script how far they are by screenshots into their
+# folders, and it tells the host to start by a file (the script steps
+# screenshot and wait-file). In the game the host sets the fastest game speed
+# (the key "+" of the number pad twice), and each program quits once the
+# game time is reached.
 #
 #   tools/netgame.sh [options]
 #
@@ -23,17 +36,20 @@
 #   -j MS        datagrams delayed by up to MS milliseconds (default 0)
 #   -k           kill the last program when a third of the game time is
 #                played: the others must report it gone and play on
+#   -b           past the screens: the program's test options --net-host,
+#                --net-computers, --net-join and --net-map set up the game
 #   -t SECONDS   wall time allowed (default 600); a program still running
 #                then is ended and the run fails
 #   -o FOLDER    keep the program folders and logs there (default: a
 #                temporary folder, removed at the end)
 #
-# Prints the figures of the run (wall time, each program's last tick and
-# game time, whether the synchronisation values agree, the players dropped)
-# and exits 0 only when every value of every tick agrees between the
-# programs that played it, every program that was not killed ended normally
-# and reached the game time, and a killed program was reported gone by all
-# the others at the same tick.
+# Prints the figures of the run (wall time, the time the screens took, each
+# program's last tick and game time, whether the synchronisation values
+# agree, the players dropped) and exits 0 only when every program reached
+# the game, every value of every tick agrees between the programs that
+# played it, every program that was not killed ended normally and reached
+# the game time, and a killed program was reported gone by all the others at
+# the same tick.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -46,13 +62,14 @@ loss=0
 dup=0
 jitter=0
 kill_one=0
+by_options=0
 timeout=600
 out=""
 if [ "${1:-}" = "--help" ]; then
-  sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,51p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
-while getopts "q:n:c:m:M:l:d:j:kt:o:" opt; do
+while getopts "q:n:c:m:M:l:d:j:kbt:o:" opt; do
   case "$opt" in
     q) quor="$OPTARG" ;;
     n) people="$OPTARG" ;;
@@ -63,6 +80,7 @@ while getopts "q:n:c:m:M:l:d:j:kt:o:" opt; do
     d) dup="$OPTARG" ;;
     j) jitter="$OPTARG" ;;
     k) kill_one=1 ;;
+    b) by_options=1 ;;
     t) timeout="$OPTARG" ;;
     o) out="$OPTARG" ;;
     *) echo "netgame.sh: see --help" >&2; exit 2 ;;
@@ -86,6 +104,10 @@ if [ ! -f "$content/quor.ini" ]; then
   echo "netgame.sh: $content holds no quor.ini: not a program folder" >&2
   exit 2
 fi
+if [ ! -f "$content/MAPS/$map" ]; then
+  echo "netgame.sh: $content/MAPS holds no map \"$map\"" >&2
+  exit 2
+fi
 
 if [ -n "$out" ]; then
   mkdir -p "$out"
@@ -105,10 +127,35 @@ cleanup() {
 trap cleanup EXIT
 
 game_ms=$((minutes * 60000))
+# The run's addresses: 127.A.B.1 for the host, .2 and on for the clients.
+net="127.$((RANDOM % 250 + 1)).$(($$ % 250 + 1))"
+
+# Where the screens' controls lie on the display of 1024 x 768: the screens
+# of 800 x 600 (main menu, browse screen, setup screen) stand centred at
+# (112, 84), the map settings dialog of 600 x 480 at (212, 144). Each point
+# is the middle of its control (the screens' code gives the places).
+title_x=200; title_y=200                   # on the title picture, beside the menu's buttons
+multi_x=499; multi_y=433                   # main menu: "multiplayer"
+address_x=287; address_y=425               # browse screen: the address field
+search_x=517; search_y=517                 # browse screen: "search"
+join_x=757; join_y=517                     # browse screen: "join"
+create_x=517; create_y=637                 # browse screen: "create"
+play_x=257; play_y=647                     # setup screen: "play" (host)
+settings_x=512; settings_y=647             # setup screen: "settings" (host)
+# "disconnect", low in the button: the browse screen's "back" above it
+# ends at y 650.
+disconnect_x=767; disconnect_y=657
+check_x=167; check_y=179                   # setup screen: row 0's ready mark
+slot_x=292; slot_y=180                     # setup screen: row 0's slot button
+row_step=35
+computer_dx=-40; computer_dy=36            # the slot selector's "computer" from the slot button
+accept_x=377; accept_y=587                 # settings dialog: "accept"
 
 # One program folder: the program, the content linked in (the folders the
-# program writes to are its own), quor.ini with the address and the
-# datagram faults in [NET].
+# program writes to are its own, and MAPS holds the game's map alone, so
+# that the settings dialog and the setup screen take it as their first),
+# quor.ini with the player's name and colour, the address and the datagram
+# faults in [NET].
 make_folder() {
   local k="$1" dir="$work/p$1"
   rm -rf "$dir"
@@ -118,20 +165,92 @@ make_folder() {
   for entry in "$content"/*; do
     name="$(basename "$entry")"
     case "$name" in
-      quor|quor.ini|LOGS|SAVE|USER|Logs) ;;
+      quor|quor.ini|LOGS|SAVE|USER|Logs|MAPS) ;;
       *) ln -s "$entry" "$dir/$name" ;;
     esac
   done
-  mkdir -p "$dir/LOGS" "$dir/SAVE" "$dir/USER"
-  # The keys go first into [NET] (a section of their own when there is none).
-  awk -v k="$k" -v loss="$loss" -v dup="$dup" -v jitter="$jitter" '
-    function keys() { printf "BINDADDR=127.0.0.%d\nDROPPERCENT=%d\nDUPPERCENT=%d\nJITTERMS=%d\n", k, loss, dup, jitter }
+  mkdir -p "$dir/LOGS" "$dir/SAVE" "$dir/USER" "$dir/MAPS"
+  for entry in "$content"/MAPS/*; do
+    name="$(basename "$entry")"
+    case "$name" in
+      *.wmp|*.WMP) [ "$name" = "$map" ] && ln -s "$entry" "$dir/MAPS/$name" ;;
+      *) ln -s "$entry" "$dir/MAPS/$name" ;;
+    esac
+  done
+  # The keys go first into [NET] and [DEFAULTS] (sections of their own when
+  # there are none); each player takes a colour of his own.
+  awk -v k="$k" -v net="$net" -v loss="$loss" -v dup="$dup" -v jitter="$jitter" '
+    function netkeys() { printf "BINDADDR=%s.%d\nDROPPERCENT=%d\nDUPPERCENT=%d\nJITTERMS=%d\n", net, k, loss, dup, jitter }
+    function defaults() { printf "COLOR=%d\n", k - 1 }
     { sub(/\r$/, "") }
     /^USERNAME=/ { print "USERNAME=Player" k; next }
+    /^COLOR=/ { next }
     { print }
-    /^\[NET\]/ { keys(); done = 1 }
-    END { if (!done) { print "[NET]"; keys() } }' "$content/quor.ini" > "$dir/quor.ini"
+    /^\[NET\]/ { netkeys(); has_net = 1 }
+    /^\[DEFAULTS\]/ { defaults(); has_defaults = 1 }
+    END {
+      if (!has_net) { print "[NET]"; netkeys() }
+      if (!has_defaults) { print "[DEFAULTS]"; defaults() }
+    }' "$content/quor.ini" > "$dir/quor.ini"
   {
+    if [ "$by_options" -eq 0 ]; then
+      # The title picture goes at a click; the main menu leads to the
+      # browse screen.
+      echo "wait-frames 10"
+      echo "click $title_x $title_y"
+      echo "wait-enabled $multi_x $multi_y"
+      echo "click $multi_x $multi_y"
+      echo "wait-frames 2"
+      if [ "$k" -eq 1 ]; then
+        echo "wait-enabled $create_x $create_y"
+        echo "click $create_x $create_y"
+        echo "wait-frames 2"
+        # The rows after the people play for the computer.
+        local row
+        for row in $(seq "$people" $((people + computers - 1))); do
+          echo "wait-enabled $slot_x $((slot_y + row * row_step))"
+          echo "click $slot_x $((slot_y + row * row_step))"
+          echo "wait-frames 3"
+          echo "click $((slot_x + computer_dx)) $((slot_y + row * row_step + computer_dy))"
+          echo "wait-frames 3"
+        done
+        # The map: the first (and only) one of MAPS, as the dialog offers it.
+        echo "wait-enabled $settings_x $settings_y"
+        echo "click $settings_x $settings_y"
+        echo "wait-frames 2"
+        echo "wait-enabled $accept_x $accept_y"
+        echo "click $accept_x $accept_y"
+        echo "wait-frames 3"
+        echo "wait-enabled $check_x $check_y"
+        echo "click $check_x $check_y"
+        echo "wait-frames 3"
+        echo "screenshot $dir/created.bmp"
+        # The clients are in and ready: play.
+        echo "wait-file $work/go"
+        echo "wait-enabled $play_x $play_y"
+        echo "screenshot $dir/play.bmp"
+        echo "click $play_x $play_y"
+      else
+        echo "wait-enabled $address_x $address_y"
+        echo "click $address_x $address_y"
+        echo "type $net.1"
+        echo "key return"
+        echo "wait-enabled $search_x $search_y"
+        echo "click $search_x $search_y"
+        echo "wait-frames 2"
+        echo "wait-enabled $join_x $join_y"
+        echo "click $join_x $join_y"
+        echo "wait-frames 2"
+        echo "wait-enabled $disconnect_x $disconnect_y"
+        echo "wait-frames 3"
+        # Only the own row's ready mark takes a click on a client.
+        for row in $(seq 0 7); do
+          echo "click $check_x $((check_y + row * row_step))"
+        done
+        echo "wait-frames 3"
+        echo "screenshot $dir/ready.bmp"
+      fi
+    fi
     # No tick runs before every program has loaded the game, and the wait
     # for the others closes with the first tick: each program begins to
     # count at the same tick, so that all of them end after the same one.
@@ -139,7 +258,7 @@ make_folder() {
     echo "wait-ticks 5"
     if [ "$k" -eq 1 ]; then
       # The fastest game speed: a click into the battlefield for the focus,
-      # then the key "+" of the number pad twice.
+      # then the key "+" of the number pad twice (normal 10, 15, fastest 20).
       echo "click 512 300"
       echo "key 107"
       echo "key 107"
@@ -151,13 +270,42 @@ make_folder() {
 
 start_program() {
   local k="$1" dir="$work/p$1"
-  local role=(--net-join 127.0.0.1)
-  if [ "$k" -eq 1 ]; then
-    role=(--net-host "$people" --net-computers "$computers")
+  local role=()
+  if [ "$by_options" -eq 1 ]; then
+    role=(--net-join "$net.1" --net-map "$map")
+    if [ "$k" -eq 1 ]; then
+      role=(--net-host "$people" --net-computers "$computers" --net-map "$map")
+    fi
   fi
-  (cd "$dir" && exec env QUOR_HEADLESS=1 ./quor "${role[@]}" --net-map "$map" --sync-log "$dir/sync.log" \
+  (cd "$dir" && exec env QUOR_HEADLESS=1 ./quor "${role[@]}" --sync-log "$dir/sync.log" \
     --input-script "$dir/script.txt" -multiinst >"$dir/out.txt" 2>"$dir/err.txt") &
   pids+=("$!")
+}
+
+# Waits until every named file exists; false, after a message, when a
+# program ended first or the run's time is up.
+await_files() {
+  local what="$1"
+  shift
+  local file missing
+  while :; do
+    missing=0
+    for file in "$@"; do
+      [ -f "$file" ] || missing=1
+    done
+    [ "$missing" -eq 0 ] && return 0
+    for pid in "${pids[@]}"; do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        echo "a program ended before $what"
+        return 1
+      fi
+    done
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      echo "the run took longer than $timeout s before $what"
+      return 1
+    fi
+    sleep 0.2
+  done
 }
 
 # The game time of a program's last logged tick (0 before the first).
@@ -171,17 +319,39 @@ for k in $(seq 1 "$people"); do
   make_folder "$k"
 done
 start=$(date +%s.%N)
-for k in $(seq 1 "$people"); do
-  start_program "$k"
-  # The host first: its clients look for it as they start.
-  [ "$k" -eq 1 ] && sleep 1
-done
+deadline=$(( $(date +%s) + timeout ))
+set_up=1
+if [ "$by_options" -eq 1 ]; then
+  for k in $(seq 1 "$people"); do
+    start_program "$k"
+    # The host first: its clients look for it as they start.
+    [ "$k" -eq 1 ] && sleep 1
+  done
+else
+  # The host's game stands before a client looks for it; the host plays
+  # once every client has joined and is ready.
+  start_program 1
+  if await_files "the host's game stood" "$work/p1/created.bmp"; then
+    ready=()
+    for k in $(seq 2 "$people"); do
+      start_program "$k"
+      ready+=("$work/p$k/ready.bmp")
+    done
+    if await_files "every client was ready" "${ready[@]}"; then
+      touch "$work/go"
+    else
+      set_up=0
+    fi
+  else
+    set_up=0
+  fi
+fi
+screens=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 killed=0
 statuses=()
-deadline=$(( $(date +%s) + timeout ))
 timed_out=0
-while :; do
+while [ "$set_up" -eq 1 ]; do
   running=0
   for pid in "${pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then running=$((running + 1)); fi
@@ -199,6 +369,10 @@ while :; do
   fi
   sleep 0.2
 done
+if [ "$set_up" -eq 0 ]; then
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  sleep 2
+fi
 for pid in "${pids[@]}"; do
   status=0
   wait "$pid" 2>/dev/null || status=$?
@@ -209,17 +383,30 @@ wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 # The figures.
 ok=1
-printf 'programs %d, computer kingdoms %d, map %s, %d%% lost, %d%% doubled, jitter %d ms\n' \
-  "$people" "$computers" "$map" "$loss" "$dup" "$jitter"
+printf 'programs %d at %s.1-%d, computer kingdoms %d, map %s, %d%% lost, %d%% doubled, jitter %d ms\n' \
+  "$people" "$net" "$people" "$computers" "$map" "$loss" "$dup" "$jitter"
 printf 'wall time %.1f s\n' "$wall"
+if [ "$by_options" -eq 0 ]; then
+  printf 'set up through the screens in %.1f s\n' "$screens"
+fi
+[ "$set_up" -eq 1 ] || { echo "the game was not set up through the screens"; ok=0; }
+# The pace of the game: how much game time the host's ticks carried at the
+# start and at the end (twice the tick's length at the fastest speed), and
+# the game time played for a second of wall time.
+awk -v wall="$wall" -v screens="$screens" '$1 != "gone" {
+    if (last != "") { step = $4 - last; if (!first) first = step }
+    last = $4 }
+  END { if (first) printf "game time a tick: %d ms at the start, %d ms at the end; %.2f s of game time a second\n",
+          first, step, last / 1000 / (wall - screens) }' "$work/p1/sync.log" 2>/dev/null || true
 [ "$timed_out" -eq 1 ] && { echo "the run took longer than $timeout s"; ok=0; }
 for k in $(seq 1 "$people"); do
   log="$work/p$k/sync.log"
   ticks=$(awk '$1 != "gone" { t = $1 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
-  printf 'program %d: exit %s, last tick %s, game time %s ms%s\n' "$k" "${statuses[$((k - 1))]}" "$ticks" \
+  status="${statuses[$((k - 1))]:-none (not started)}"
+  printf 'program %d: exit %s, last tick %s, game time %s ms%s\n' "$k" "$status" "$ticks" \
     "$(game_time_of "$k")" "$([ "$k" -eq "$killed" ] && echo ", killed" || true)"
   if [ "$k" -ne "$killed" ]; then
-    if [ "${statuses[$((k - 1))]}" -ne 0 ]; then ok=0; sed 's/^/  | /' "$work/p$k/err.txt" | tail -5; fi
+    if [ "$status" != 0 ]; then ok=0; sed 's/^/  | /' "$work/p$k/err.txt" 2>/dev/null | tail -5; fi
     if [ "$(game_time_of "$k")" -lt "$game_ms" ]; then ok=0; fi
   fi
 done

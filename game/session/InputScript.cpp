@@ -7,12 +7,15 @@
 #include "game/net/NetSession.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/platform/windows/toolkit/HelpCtl.h"
+#include "game/platform/windows/toolkit/StateButton.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/StartScreens.h"
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,6 +38,8 @@ const TStepName kStepNames[] = {
     {"wait-ticks", EScriptStep::WaitTicks},
     {"wait-game-ms", EScriptStep::WaitGameMs},
     {"wait-game", EScriptStep::WaitGame},
+    {"wait-file", EScriptStep::WaitFile},
+    {"wait-enabled", EScriptStep::WaitEnabled},
     {"move", EScriptStep::Move},
     {"press", EScriptStep::Press},
     {"release", EScriptStep::Release},
@@ -90,6 +95,17 @@ std::uint64_t CurrentTick() {
 CMemoryWindow* MemoryWindow() {
     TProgramState& p = GetProgramState();
     return p.memoryTerminal ? static_cast<CMemoryWindow*>(p.window) : nullptr;
+}
+
+// Whether the front-most window under the point is a control that shows and
+// takes input.
+bool ControlEnabledAt(int x, int y) {
+    CGameDesktop* desktop = GetProgramState().desktop;
+    if (!desktop)
+        return false;
+    const TPoint point = {std::int16_t(x), std::int16_t(y)};
+    auto* control = dynamic_cast<CHelpCtl*>(desktop->WindowFromPoint(&point));
+    return control && control->HasStyle(WS_VISIBLE) && control->GetState() != BTN_DISABLED;
 }
 
 } // namespace
@@ -165,6 +181,7 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
             if (!ReadNumber(in, 0, kMaxCount, step.a))
                 return fail("a count from 0 to 10000000 is needed");
             break;
+        case EScriptStep::WaitEnabled:
         case EScriptStep::Move:
         case EScriptStep::Press:
         case EScriptStep::Release:
@@ -173,7 +190,8 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
                 return fail("two coordinates from 0 to 4095 are needed");
             std::string button;
             if (in >> button) {
-                if (step.kind == EScriptStep::Move || (Lower(button) != "right" && Lower(button) != "left"))
+                if (step.kind == EScriptStep::Move || step.kind == EScriptStep::WaitEnabled ||
+                    (Lower(button) != "right" && Lower(button) != "left"))
                     return fail("unexpected words after the coordinates");
                 step.right = Lower(button) == "right";
             }
@@ -190,12 +208,13 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
             break;
         }
         case EScriptStep::Type:
-        case EScriptStep::Screenshot: {
+        case EScriptStep::Screenshot:
+        case EScriptStep::WaitFile: {
             std::string rest;
             std::getline(in, rest);
             const std::size_t first = rest.find_first_not_of(" \t");
             step.text = first == std::string::npos ? std::string() : rest.substr(first);
-            if (step.kind == EScriptStep::Screenshot && step.text.empty())
+            if (step.kind != EScriptStep::Type && step.text.empty())
                 return fail("a file name is needed");
             break;
         }
@@ -204,7 +223,9 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
             break;
         }
         std::string extra;
-        if (step.kind != EScriptStep::Type && step.kind != EScriptStep::Screenshot && (in >> extra))
+        const bool rest = step.kind == EScriptStep::Type || step.kind == EScriptStep::Screenshot ||
+                          step.kind == EScriptStep::WaitFile;
+        if (!rest && (in >> extra))
             return fail("unexpected words at the end of the line");
         steps.push_back(std::move(step));
     }
@@ -251,6 +272,18 @@ bool CInputScriptPlayer::Waits(const TScriptStep& step) {
     case EScriptStep::WaitGame:
         passed = GetGameSessionState().gameExists != 0;
         break;
+    case EScriptStep::WaitFile: {
+        std::error_code error;
+        passed = std::filesystem::exists(std::filesystem::path(step.text), error);
+        break;
+    }
+    case EScriptStep::WaitEnabled: {
+        // The input played before goes first: a click that opens another
+        // screen must not find the control of the screen it leaves.
+        CMemoryWindow* window = MemoryWindow();
+        passed = (!window || window->GetQueuedInputCount() == 0) && ControlEnabledAt(step.a, step.b);
+        break;
+    }
     default:
         passed = true;
         break;
@@ -301,6 +334,8 @@ bool CInputScriptPlayer::Step() {
         case EScriptStep::WaitTicks:
         case EScriptStep::WaitGameMs:
         case EScriptStep::WaitGame:
+        case EScriptStep::WaitFile:
+        case EScriptStep::WaitEnabled:
             if (Waits(step))
                 return true;
             break;

@@ -12,6 +12,11 @@
 //   wait-ticks N         ticks of the running game (game time)
 //   wait-game-ms N       milliseconds of the running game's time
 //   wait-game            until a game stands
+//   wait-file PATH       until a file exists at the host path (the rest of
+//                          the line): a signal from whoever runs the program
+//   wait-enabled X Y     until the input played before is taken and the
+//                          control under the point is shown and enabled (a
+//                          button that needs others first)
 //   move X Y             the pointer moves
 //   click X Y [right]    press and release (left unless "right")
 //   press X Y [right]    a button goes down
@@ -36,6 +41,8 @@ enum class EScriptStep : std::uint8_t {
     WaitTicks,
     WaitGameMs,
     WaitGame,
+    WaitFile,
+    WaitEnabled,
     Move,
     Press,
     Release,
@@ -53,7 +60,7 @@ struct TScriptStep {
     std::int32_t a = 0; // count, x or key
     std::int32_t b = 0; // y
     bool right = false; // the right button
-    std::string text;   // typed text or screenshot file
+    std::string text;   // typed text, screenshot file or awaited file
     int line = 0;       // in the script, for messages
 };
 

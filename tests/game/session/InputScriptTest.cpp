@@ -19,6 +19,8 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
                              "wait-ms 250\n"
                              "wait-ticks 40\n"
                              "wait-game-ms 1500\n"
+                             "wait-file /tmp/go now\n"
+                             "wait-enabled 257 647\n"
                              "move 10 20\n"
                              "click 30 40\n"
                              "click 31 41 right\n"
@@ -33,7 +35,7 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
     std::vector<TScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseInputScript(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 16u);
+    ASSERT_EQ(steps.size(), 18u);
     EXPECT_EQ(steps[0].kind, EScriptStep::WaitGame);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[1].kind, EScriptStep::WaitFrames);
@@ -42,6 +44,12 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
     EXPECT_EQ(steps[3].kind, EScriptStep::WaitTicks);
     EXPECT_EQ(steps[4].kind, EScriptStep::WaitGameMs);
     EXPECT_EQ(steps[4].a, 1500);
+    EXPECT_EQ(steps[5].kind, EScriptStep::WaitFile);
+    EXPECT_EQ(steps[5].text, "/tmp/go now");
+    EXPECT_EQ(steps[6].kind, EScriptStep::WaitEnabled);
+    EXPECT_EQ(steps[6].a, 257);
+    EXPECT_EQ(steps[6].b, 647);
+    steps.erase(steps.begin() + 5, steps.begin() + 7);
     EXPECT_EQ(steps[5].kind, EScriptStep::Move);
     EXPECT_EQ(steps[5].b, 20);
     EXPECT_FALSE(steps[6].right);
@@ -77,6 +85,9 @@ TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
         {"key f13\n", "line 1: an unknown key"},
         {"key-down\n", "line 1: an unknown key"},
         {"screenshot\n", "line 1: a file name is needed"},
+        {"wait-file  \n", "line 1: a file name is needed"},
+        {"wait-enabled 5\n", "line 1: two coordinates from 0 to 4095 are needed"},
+        {"wait-enabled 5 6 right\n", "line 1: unexpected words after the coordinates"},
         {"quit now\n", "line 1: unexpected words at the end of the line"},
     };
     for (const auto& c : cases) {

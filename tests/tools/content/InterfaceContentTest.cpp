@@ -500,6 +500,8 @@ TEST_F(InterfaceContentTest, EveryTextTheScreensReadIsThereInPlainPrintableEngli
         {"vm", "bookmark_set"},
         {"err", "sndinit"},
         {"err", "servercancel"},
+        {"err", "gamefull"},
+        {"err", "incorrectver"},
         {"orders_names", "gm_prop"},
         {"orders_names", "tr1_amount2"},
     };

@@ -2,7 +2,8 @@
 // texts and pictures and real loopback sockets: the names it opens with and
 // stores, which buttons may be used, a search by host text that lists a hosted
 // game with its settings as text, joining it (and refusing a game of another
-// version without a byte sent), creating a game, cancelling a wait, back.
+// version without a byte sent, and a full game with its message), creating
+// a game, cancelling a wait, back.
 #include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
 
@@ -150,7 +151,7 @@ protected:
 
     // A hosted TCP/IP game on 127.0.0.1 whose settings say a custom map with
     // a time limit.
-    CNGameShell* Host(DWORD gameId, const char* name) {
+    CNGameShell* Host(DWORD gameId, const char* name, WORD slots = 8) {
         BYTE settings[kBrowseSettingsSize];
         BuildDefaultNetSettings(settings);
         StoreLE32(settings + 0, kSessionCustomMap);
@@ -160,7 +161,7 @@ protected:
         settings[209] = 2; // hard
         TNetError error = 0;
         CNGameShell* host = CreateTCPGame(&RecordHostNote, gameId, name, "Hostess", 5,
-                                          BYTE(kBrowseSettingsSize), settings, &error, 8, nullptr);
+                                          BYTE(kBrowseSettingsSize), settings, &error, slots, nullptr);
         EXPECT_NE(host, nullptr);
         if (host)
             m_hosts.emplace_back(host);
@@ -325,6 +326,67 @@ TEST_F(NetBrowseScreenTest, AGameOfAnotherVersionIsNotJoinedAndNothingIsSent) {
     SetAlternateNetVersion(true);
     EXPECT_FALSE(IsOwnNetVersion((0x1234u << 16) | 34));
     EXPECT_TRUE(IsOwnNetVersion((0x1234u << 16) | 666));
+}
+
+// Another player's locator: what it joined.
+CNGameShell* g_otherJoined = nullptr;
+void RecordOtherJoin(CNGameLocator*, DWORD code, CNGameShell* shell) {
+    if (code == LOCATOR_JOINED)
+        g_otherJoined = shell;
+}
+
+TEST_F(NetBrowseScreenTest, AFullGameRefusesTheJoinWithItsMessageAndAFreedSlotTakesItLater) {
+    // A game of two: the host and one other player, who joins first.
+    CNGameShell* host = Host((0x77u << 16) | GetNetVersion(), "Two only", 2);
+    ASSERT_NE(host, nullptr);
+    const WORD discovery = GetBoundPort(host->GetDatagramGate());
+    const WORD stream = GetBoundPort(host->GetStreamGate());
+    g_otherJoined = nullptr;
+    CTCPGameLocator other(&RecordOtherJoin, &RecordHostNote);
+    GetNetSettings().wPort1 = discovery;
+    ASSERT_EQ(other.Locate("127.0.0.1", -kBrowseHostTimeout), 0);
+    GetNetSettings().wPort1 = 0;
+    ASSERT_TRUE(PumpUntil([&] { return other.GetGameCount() > 0; }));
+    GetNetSettings().wPort2 = stream;
+    ASSERT_EQ(other.Join(0, "Other", nullptr), 0);
+    GetNetSettings().wPort2 = 0;
+    ASSERT_TRUE(PumpUntil([&] { return g_otherJoined != nullptr; }));
+    std::unique_ptr<CNGameShell> otherShell(g_otherJoined);
+    // Its record, as its setup screen sends it, makes it a joined player.
+    otherShell->SendPlayerRecords(otherShell->GetLocalSlot(), NET_ALL_SLOTS, TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetSessionRecord().GetJoinedCount() == 2; }));
+
+    // The screen finds the game with both places taken and asks to join:
+    // the host refuses, and the player reads why.
+    CNetBrowseScreen* s = Open();
+    ASSERT_NE(s, nullptr);
+    SearchAt(s, host);
+    ASSERT_TRUE(PumpUntil([&] { return s->GetList()->GetCount() > 0; }));
+    EXPECT_NE(std::string(s->GetInformation()).find("Players: 2 / 2"), std::string::npos);
+    GetNetSettings().wPort2 = stream;
+    Click(s->GetJoinButton());
+    GetNetSettings().wPort2 = 0;
+    ASSERT_TRUE(PumpUntil([] { return Shown("That game is full.") > 0; }));
+    EXPECT_EQ(Shown("That game is full."), 1u);
+    EXPECT_EQ(s->GetWaitBox(), nullptr);
+    EXPECT_EQ(GetNetBrowseScreen(), s);
+    EXPECT_EQ(g_pMultiSetupScreen, nullptr);
+    EXPECT_EQ(GetGameShell(), nullptr);
+    EXPECT_EQ(s->GetLocator()->GetState(), LOCATOR_IDLE);
+    EXPECT_EQ(s->GetLocator()->GetJoinGate(), nullptr);
+    EXPECT_EQ(host->GetPlayer(1)->bConnected, TRUE);
+
+    // The other player leaves; a second try takes the freed place.
+    otherShell.reset();
+    ASSERT_TRUE(PumpUntil([&] { return !host->GetPlayer(1)->bConnected; }));
+    ASSERT_TRUE(IsButtonEnabled(s->GetJoinButton()));
+    GetNetSettings().wPort2 = stream;
+    Click(s->GetJoinButton());
+    GetNetSettings().wPort2 = 0;
+    ASSERT_TRUE(PumpUntil([&] { return g_pMultiSetupScreen != nullptr; }));
+    EXPECT_EQ(Shown("That game is full."), 1u);
+    EXPECT_NE(GetGameShell(), nullptr);
+    delete g_pMultiSetupScreen;
 }
 
 TEST_F(NetBrowseScreenTest, CreateNamesAGameWithoutANameAfterThePlayer) {

@@ -2,7 +2,8 @@
 // title picture over the main menu, clicked away; the main menu's single
 // player button, the single-player menu's back button and the main menu's
 // quit button, which ends the program; the multiplayer button's browse
-// screen, left by Escape.
+// screen, left by Escape, and reached by an input script that waits for the
+// button and then for a file.
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,42 @@ TEST_F(ProgramFrontEndTest, TheMultiplayerButtonOpensTheBrowseScreenAndEscapeLea
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"title", "main menu", "browse screen", "main menu again"}));
+    EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+}
+
+TEST_F(ProgramFrontEndTest, AnInputScriptWaitsForTheMenusButtonAndForAFileBeforeItGoesOn) {
+    ResetMenuMusic();
+    CTempFolder tmp;
+    const std::string script = (tmp.Path() / "script.txt").string();
+    const std::string go = (tmp.Path() / "go").string();
+    // The main menu's "multiplayer" in the middle of its button on the
+    // display of 1024 x 768, as tools/netgame.sh clicks it.
+    std::ofstream(script) << "wait-frames 10\n"
+                             "click 200 200\n"
+                             "wait-enabled 499 433\n"
+                             "click 499 433\n"
+                             "wait-file "
+                          << go << "\nquit\n";
+    int browsing = 0;
+    int passes = 0;
+    int passesAtFile = 0;
+    GetProgramState().entry.inputScript = script;
+    const int result = Run("", [&] {
+        ++passes;
+        if (browsing < 20 && GetNetBrowseScreen() && ++browsing == 20) {
+            std::ofstream(go) << ""; // the script still waits for it
+            passesAtFile = passes;
+        }
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    // The browse screen stood until the file came, and then the script's
+    // quit ended the program (not the bound of passes).
+    EXPECT_EQ(browsing, 20);
+    EXPECT_GT(passesAtFile, 0);
+    EXPECT_LE(passes - passesAtFile, 5);
+    EXPECT_TRUE(std::filesystem::exists(go));
+    EXPECT_EQ(GetFrameLoopState().running, 0);
     EXPECT_EQ(GetNetBrowseScreen(), nullptr);
 }
 
