@@ -225,7 +225,8 @@ CCaptionCtl* CSetupScreen::AddCaption(int x, int y, int width, const char* key) 
     caption->SetFont(TextFont(), FALSE);
     caption->SetColors(kCaptionColour, kNoColour, kNoColour, FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
-    caption->SetText(key ? GetString(m_look.section, key, 0) : "", FALSE);
+    m_captionTexts.emplace_back(key ? GetString(m_look.section, key, 0) : "");
+    caption->SetText(m_captionTexts.back().c_str(), FALSE);
     return caption;
 }
 

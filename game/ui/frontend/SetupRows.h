@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 
 class CCaptionCtl;
 class CDropDownCtl;
@@ -330,6 +332,9 @@ private:
     CCaptionCtl* m_playersCaption = nullptr;
     CCaptionCtl* m_limitCaption = nullptr;
     char m_playersText[kSetupTextSize] = {};
+    // The captions' texts: a caption shows the text it is given, and the
+    // string tables hand every text out in one buffer.
+    std::deque<std::string> m_captionTexts;
     CStateButton* m_fog = nullptr;
     CStateButton* m_explore = nullptr;
     CTextButton* m_back = nullptr;
