@@ -491,8 +491,15 @@ bool CInputScriptPlayer::Check(const TScriptStep& step) {
         }
         if (Compare(value, step.compare, step.a))
             return true;
+        std::string shown;
+        for (const char* name : kCounterNames) {
+            std::int64_t other = 0;
+            if (g_viewSource.counter(name, other))
+                shown += std::string(shown.empty() ? "" : ", ") + name + " " + std::to_string(other);
+        }
         Fail(step, "the counter " + step.text + " " + CompareText(step.compare) + " " +
-                       std::to_string(step.a) + " was expected, it shows " + std::to_string(value));
+                       std::to_string(step.a) + " was expected, it shows " + std::to_string(value) + " (" +
+                       shown + ")");
         return false;
     }
     default:
