@@ -11,13 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,24 +56,26 @@ protected:
         return folder;
     }
 
-    // Plays scripts/`script` in two programs at once, each in a folder of its
-    // own (`prepare` may put files into it first), with the words `args`
-    // after the test options.
-    std::array<TRun, 2> PlayTwice(const std::string& script, const std::string& args = "",
-                                  const std::function<void(const fs::path&)>& prepare = nullptr) {
+    // Plays scripts/`script` in `count` programs at once, each in a folder
+    // of its own (`prepare` may put files into it first), with the words
+    // `args` after the test options.
+    std::vector<TRun> Play(std::size_t count, const std::string& script, const std::string& args = "",
+                           const std::function<void(const fs::path&)>& prepare = nullptr) {
         const std::string scriptPath = std::string(QUOR_SOURCE_DIR) + "/tests/endtoend/scripts/" + script;
-        std::array<TRun, 2> runs;
+        std::vector<TRun> runs(count);
         std::string command;
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            runs[i].folder = MakeProgramFolder(m_tmp[i]);
+            m_tmp.push_back(std::make_unique<CTempFolder>());
+            runs[i].folder = MakeProgramFolder(*m_tmp.back());
             if (prepare)
                 prepare(runs[i].folder);
             const std::string dir = runs[i].folder.string();
-            command +=
-                "(cd '" + dir +
-                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER QUOR_HEADLESS=1 timeout -k 10 " +
-                std::to_string(kTimeoutSeconds) + " ./quor --input-script '" + scriptPath +
-                "' --sync-log sync.log " + args + " -multiinst >out.txt 2>err.txt; echo $? >status.txt) & ";
+            command += "(cd '" + dir +
+                       "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER QUOR_HEADLESS=1 "
+                       "SDL_AUDIODRIVER=dummy timeout -k 10 " +
+                       std::to_string(kTimeoutSeconds) + " ./quor --input-script '" + scriptPath +
+                       "' --sync-log sync.log " + args +
+                       " -multiinst >out.txt 2>err.txt; echo $? >status.txt) & ";
         }
         command += "wait";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -83,10 +86,15 @@ protected:
         }
         return runs;
     }
+    std::vector<TRun> PlayTwice(const std::string& script, const std::string& args = "",
+                                const std::function<void(const fs::path&)>& prepare = nullptr) {
+        return Play(2, script, args, prepare);
+    }
 
     // Both programs ended normally (every check of the script held) and
     // logged the same synchronisation values; with `game`, over some ticks.
-    static void ExpectNormalAndAlike(const std::array<TRun, 2>& runs, bool game) {
+    static void ExpectNormalAndAlike(const std::vector<TRun>& runs, bool game) {
+        ASSERT_EQ(runs.size(), 2u);
         for (const TRun& run : runs)
             EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(runs[0].syncLog == runs[1].syncLog) << "the two processes differ";
@@ -103,7 +111,7 @@ protected:
         return lines;
     }
 
-    std::array<CTempFolder, 2> m_tmp;
+    std::vector<std::unique_ptr<CTempFolder>> m_tmp;
 };
 
 TEST_F(EndToEnd, TitleMainMenuAndQuit) {
@@ -125,6 +133,30 @@ TEST_F(EndToEnd, CustomMapNormalComputerWins) {
 
 TEST_F(EndToEnd, CustomMapHardComputerWins) {
     ExpectNormalAndAlike(PlayTwice("custom-hard.txt"), true);
+}
+
+TEST_F(EndToEnd, RandomMapGame) {
+    ExpectNormalAndAlike(PlayTwice("random-map.txt"), true);
+}
+
+TEST_F(EndToEnd, CampaignFirstMission) {
+    ExpectNormalAndAlike(PlayTwice("campaign.txt"), true);
+}
+
+// A game recorded as a demo by one program, then replayed by two: the
+// replays are alike, and each of their ticks is the recorded game's.
+TEST_F(EndToEnd, DemoRecordedAndReplayed) {
+    const std::vector<TRun> recorded = Play(1, "demo-record.txt", "-record e2e.wdm");
+    ASSERT_EQ(recorded[0].status, 0) << recorded[0].err;
+    const fs::path demo = recorded[0].folder / "e2e.wdm";
+    ASSERT_TRUE(fs::exists(demo));
+    const std::vector<TRun> replays =
+        PlayTwice("demo-replay.txt", "-demo e2e.wdm",
+                  [&](const fs::path& folder) { fs::copy_file(demo, folder / "e2e.wdm"); });
+    ExpectNormalAndAlike(replays, true);
+    ASSERT_LT(replays[0].syncLog.size(), recorded[0].syncLog.size());
+    EXPECT_EQ(recorded[0].syncLog.compare(0, replays[0].syncLog.size(), replays[0].syncLog), 0)
+        << "the replay left the recorded game";
 }
 
 } // namespace

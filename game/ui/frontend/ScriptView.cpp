@@ -81,20 +81,34 @@ const TScreenName kScreenNames[] = {
 
 } // namespace
 
+namespace {
+
+// The name of a visible window or of a named window in it, front-most first:
+// the game's screen holds the story scroll and the in-game dialogs that
+// stand over the battlefield.
+const char* NameIn(const CWindow* window) {
+    if (!window->HasStyle(WS_VISIBLE))
+        return nullptr;
+    for (const CWindow* child = window->GetFirstChild(); child; child = child->GetNextSibling())
+        if (const char* name = NameIn(child))
+            return name;
+    for (const TScreenName& screen : kScreenNames)
+        if (screen.is(window))
+            return screen.name;
+    // Between games the game's screen stands black behind the others.
+    if (Is<CGameScreen>(window) && GetGameSessionState().gameExists)
+        return "game";
+    return nullptr;
+}
+
+} // namespace
+
 std::string ScriptScreenName() {
     const CDesktop* desktop = GetProgramState().desktop;
-    if (!desktop)
-        return std::string();
-    for (const CWindow* window = desktop->GetFirstChild(); window; window = window->GetNextSibling()) {
-        if (!window->HasStyle(WS_VISIBLE))
-            continue;
-        for (const TScreenName& screen : kScreenNames)
-            if (screen.is(window))
-                return screen.name;
-        // Between games the game's screen stands black behind the others.
-        if (Is<CGameScreen>(window) && GetGameSessionState().gameExists)
-            return "game";
-    }
+    for (const CWindow* window = desktop ? desktop->GetFirstChild() : nullptr; window;
+         window = window->GetNextSibling())
+        if (const char* name = NameIn(window))
+            return name;
     return std::string();
 }
 
