@@ -424,9 +424,14 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
     if (p.memoryTerminal) {
         if (TakeTerminationRequest())
             p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
-        const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
-        if (rest)
-            SleepMilliseconds(rest);
+        // An input script's clock step: the clocks move by the step alone.
+        if (const std::uint32_t step = GetInputScriptClockStep()) {
+            AdvanceTestClock(std::uint64_t(step) * 1000);
+        } else {
+            const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
+            if (rest)
+                SleepMilliseconds(rest);
+        }
         const DWORD now = GetTickCount();
         static_cast<CMemoryTerminal*>(p.terminal)->AdvanceTime(now - last);
         last = now;
@@ -605,7 +610,7 @@ int RunGameMain() {
                 services.FreeSessionData();
             } while (GetFrameLoopState().restart);
             services.WriteSystemLog();
-            result = p.netStartFailed ? kExitFailed : kExitNormal;
+            result = p.netStartFailed || HasInputScriptFailed() ? kExitFailed : kExitNormal;
         } while (false);
     } catch (...) {
         // The crash handler reports it; what exists is still let go of.

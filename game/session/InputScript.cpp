@@ -1,5 +1,6 @@
 #include "game/session/InputScript.h"
 
+#include "compat/Timer.h"
 #include "compat/VirtualKeys.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/File.h"
@@ -7,8 +8,13 @@
 #include "game/net/NetSession.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/TextCtl.h"
+#include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/HelpCtl.h"
+#include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/platform/windows/toolkit/TextBox.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/StartScreens.h"
@@ -24,8 +30,25 @@ namespace {
 
 constexpr std::int32_t kMaxCount = 10000000;
 constexpr std::int32_t kMaxCoordinate = 4095;
+constexpr std::int32_t kMaxClockStep = 10000;
+// The most texts a failed check lists.
+constexpr std::size_t kListedTexts = 40;
 
 std::unique_ptr<CInputScriptPlayer> g_player;
+TScriptViewSource g_viewSource;
+
+const char* const kCounterNames[] = {"gold", "stone", "food", "wood", "population"};
+
+struct TCompareName {
+    const char* name;
+    EScriptCompare compare;
+};
+
+const TCompareName kCompareNames[] = {
+    {"=", EScriptCompare::Equal},   {"!=", EScriptCompare::NotEqual},
+    {"<", EScriptCompare::Less},    {"<=", EScriptCompare::LessOrEqual},
+    {">", EScriptCompare::Greater}, {">=", EScriptCompare::GreaterOrEqual},
+};
 
 struct TStepName {
     const char* name;
@@ -50,6 +73,11 @@ const TStepName kStepNames[] = {
     {"type", EScriptStep::Type},
     {"screenshot", EScriptStep::Screenshot},
     {"quit", EScriptStep::Quit},
+    {"clock", EScriptStep::Clock},
+    {"expect-screen", EScriptStep::ExpectScreen},
+    {"wait-screen", EScriptStep::WaitScreen},
+    {"expect-text", EScriptStep::ExpectText},
+    {"expect-counter", EScriptStep::ExpectCounter},
 };
 
 struct TKeyName {
@@ -80,6 +108,109 @@ bool ReadNumber(std::istringstream& in, std::int32_t low, std::int32_t high, std
             return false;
     value = std::stoi(word);
     return value >= low && value <= high;
+}
+
+// A whole decimal number with an optional sign within [low, high].
+bool ReadSigned(std::istringstream& in, std::int32_t low, std::int32_t high, std::int32_t& value) {
+    std::string word;
+    if (!(in >> word))
+        return false;
+    const bool negative = word[0] == '-';
+    const std::string digits = negative || word[0] == '+' ? word.substr(1) : word;
+    if (digits.empty() || digits.size() > 9)
+        return false;
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    value = negative ? -std::stoi(digits) : std::stoi(digits);
+    return value >= low && value <= high;
+}
+
+// The rest of the line without its leading blanks.
+std::string RestOfLine(std::istringstream& in) {
+    std::string rest;
+    std::getline(in, rest);
+    const std::size_t first = rest.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : rest.substr(first);
+}
+
+const char* CompareText(EScriptCompare compare) {
+    for (const TCompareName& c : kCompareNames)
+        if (c.compare == compare)
+            return c.name;
+    return "?";
+}
+
+bool Compare(std::int64_t value, EScriptCompare compare, std::int64_t with) {
+    switch (compare) {
+    case EScriptCompare::Equal:
+        return value == with;
+    case EScriptCompare::NotEqual:
+        return value != with;
+    case EScriptCompare::Less:
+        return value < with;
+    case EScriptCompare::LessOrEqual:
+        return value <= with;
+    case EScriptCompare::Greater:
+        return value > with;
+    case EScriptCompare::GreaterOrEqual:
+        return value >= with;
+    }
+    return false;
+}
+
+std::string ShownScreen() {
+    const std::string name = g_viewSource.screen ? g_viewSource.screen() : std::string();
+    return name.empty() ? std::string("none") : name;
+}
+
+// A text that a window shows and the middle of that window.
+struct TShownText {
+    std::string text;
+    int x = 0;
+    int y = 0;
+};
+
+void AddText(std::vector<TShownText>& texts, const TRect& r, std::string text) {
+    if (!text.empty())
+        texts.push_back({std::move(text), (r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void AddText(std::vector<TShownText>& texts, const CWindow* window, std::string text) {
+    AddText(texts, window->Rect(), std::move(text));
+}
+
+// The texts of a visible window and its visible children, front to back.
+void CollectTexts(const CWindow* window, std::vector<TShownText>& texts) {
+    if (!window->HasStyle(WS_VISIBLE))
+        return;
+    if (const auto* caption = dynamic_cast<const CCaptionCtl*>(window)) {
+        AddText(texts, window, caption->GetText() ? caption->GetText() : "");
+    } else if (const auto* control = dynamic_cast<const CTextCtl*>(window)) {
+        AddText(texts, window, control->GetText());
+    } else if (const auto* box = dynamic_cast<const CTextBox*>(window)) {
+        for (const tagTextLine* line = box->GetFirstLine(); line; line = line->next)
+            if (line->start && line->count)
+                AddText(texts, window, std::string(line->start, line->count));
+    } else if (const auto* list = dynamic_cast<const CListCtl*>(window)) {
+        // The rows in view, each where it stands.
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const tagListEntry* row = list->EntryAt(i);
+            TRect r{};
+            if (row && row->text && list->EntryRect(row, &r))
+                AddText(texts, r, row->text);
+        }
+    }
+    for (const CWindow* child = window->GetFirstChild(); child; child = child->GetNextSibling())
+        CollectTexts(child, texts);
+}
+
+std::vector<TShownText> ShownTexts() {
+    std::vector<TShownText> texts;
+    if (const CDesktop* desktop = GetProgramState().desktop)
+        for (const CWindow* window = desktop->GetFirstChild(); window; window = window->GetNextSibling())
+            CollectTexts(window, texts);
+    return texts;
 }
 
 std::uint64_t Now() {
@@ -210,10 +341,7 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
         case EScriptStep::Type:
         case EScriptStep::Screenshot:
         case EScriptStep::WaitFile: {
-            std::string rest;
-            std::getline(in, rest);
-            const std::size_t first = rest.find_first_not_of(" \t");
-            step.text = first == std::string::npos ? std::string() : rest.substr(first);
+            step.text = RestOfLine(in);
             if (step.kind != EScriptStep::Type && step.text.empty())
                 return fail("a file name is needed");
             break;
@@ -221,10 +349,45 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
         case EScriptStep::WaitGame:
         case EScriptStep::Quit:
             break;
+        case EScriptStep::Clock:
+            if (!ReadNumber(in, 1, kMaxClockStep, step.a))
+                return fail("milliseconds from 1 to 10000 are needed");
+            break;
+        case EScriptStep::ExpectScreen:
+        case EScriptStep::WaitScreen:
+            if (!(in >> step.text))
+                return fail("a screen name is needed");
+            if (step.kind == EScriptStep::WaitScreen && !ReadNumber(in, 0, kMaxCount, step.b))
+                return fail("a count from 0 to 10000000 is needed");
+            break;
+        case EScriptStep::ExpectText:
+            step.text = RestOfLine(in);
+            if (step.text.empty())
+                return fail("a text is needed");
+            break;
+        case EScriptStep::ExpectCounter: {
+            in >> step.text;
+            step.text = Lower(step.text);
+            if (!IsScriptCounterName(step.text))
+                return fail("an unknown counter");
+            std::string op;
+            in >> op;
+            bool knownOp = false;
+            for (const TCompareName& c : kCompareNames)
+                if (op == c.name) {
+                    step.compare = c.compare;
+                    knownOp = true;
+                }
+            if (!knownOp)
+                return fail("a comparison (= != < <= > >=) is needed");
+            if (!ReadSigned(in, -kMaxCount, kMaxCount, step.a))
+                return fail("a value from -10000000 to 10000000 is needed");
+            break;
+        }
         }
         std::string extra;
         const bool rest = step.kind == EScriptStep::Type || step.kind == EScriptStep::Screenshot ||
-                          step.kind == EScriptStep::WaitFile;
+                          step.kind == EScriptStep::WaitFile || step.kind == EScriptStep::ExpectText;
         if (!rest && (in >> extra))
             return fail("unexpected words at the end of the line");
         steps.push_back(std::move(step));
@@ -323,6 +486,59 @@ void CInputScriptPlayer::Screenshot(const std::string& path) {
         std::fprintf(stderr, "quor: the screenshot %s could not be written\n", path.c_str());
 }
 
+void CInputScriptPlayer::Fail(const TScriptStep& step, const std::string& what) {
+    std::fprintf(stderr, "quor: input script line %d: %s\n", step.line, what.c_str());
+    m_failed = true;
+    m_next = m_steps.size();
+    RequestExit(0);
+}
+
+bool CInputScriptPlayer::Check(const TScriptStep& step) {
+    switch (step.kind) {
+    case EScriptStep::ExpectScreen: {
+        const std::string shown = ShownScreen();
+        if (shown == step.text)
+            return true;
+        Fail(step, "the screen " + step.text + " was expected, " + shown + " is shown");
+        return false;
+    }
+    case EScriptStep::ExpectText: {
+        const std::vector<TShownText> texts = ShownTexts();
+        for (const TShownText& shown : texts)
+            if (shown.text.find(step.text) != std::string::npos)
+                return true;
+        // What is shown instead, with where (the middle of its window).
+        std::string what = "no visible text holds \"" + step.text + "\" on the screen " + ShownScreen();
+        for (std::size_t i = 0; i < texts.size() && i < kListedTexts; ++i)
+            what += "\n  \"" + texts[i].text + "\" at " + std::to_string(texts[i].x) + " " +
+                    std::to_string(texts[i].y);
+        Fail(step, what);
+        return false;
+    }
+    case EScriptStep::ExpectCounter: {
+        std::int64_t value = 0;
+        if (!g_viewSource.counter || !g_viewSource.counter(step.text, value)) {
+            Fail(step, "the counter " + step.text + " is not shown");
+            return false;
+        }
+        if (Compare(value, step.compare, step.a))
+            return true;
+        std::string shown;
+        for (const char* name : kCounterNames) {
+            std::int64_t other = 0;
+            if (g_viewSource.counter(name, other))
+                shown += std::string(shown.empty() ? "" : ", ") + name + " " + std::to_string(other);
+        }
+        Fail(step, "the counter " + step.text + " " + CompareText(step.compare) + " " +
+                       std::to_string(step.a) + " was expected, it shows " + std::to_string(value) + " (" +
+                       shown + ")");
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
 bool CInputScriptPlayer::Step() {
     ++m_frames;
     while (m_next < m_steps.size()) {
@@ -379,6 +595,35 @@ bool CInputScriptPlayer::Step() {
             m_next = m_steps.size();
             RequestExit(0);
             return false;
+        case EScriptStep::Clock:
+            // Only the memory terminal's clock follows the test clock.
+            if (MemoryWindow()) {
+                if (m_clockStep == 0)
+                    SetTestClock(true);
+                m_clockStep = std::uint32_t(step.a);
+            }
+            break;
+        case EScriptStep::WaitScreen:
+            if (!m_waiting) {
+                m_waiting = true;
+                m_waitUntil = Now() + std::uint64_t(step.b);
+            }
+            if (ShownScreen() != step.text) {
+                if (Now() < m_waitUntil)
+                    return true;
+                m_waiting = false;
+                Fail(step, "the screen " + step.text + " did not come within " + std::to_string(step.b) +
+                               " ms, " + ShownScreen() + " is shown");
+                return false;
+            }
+            m_waiting = false;
+            break;
+        case EScriptStep::ExpectScreen:
+        case EScriptStep::ExpectText:
+        case EScriptStep::ExpectCounter:
+            if (!Check(step))
+                return false;
+            break;
         }
         ++m_next;
     }
@@ -409,7 +654,39 @@ void StepInputScript() {
 }
 
 void FreeInputScript() {
+    if (g_player && g_player->GetClockStep() != 0)
+        SetTestClock(false);
     g_player.reset();
+}
+
+bool HasInputScriptFailed() {
+    return g_player && g_player->HasFailed();
+}
+
+std::uint32_t GetInputScriptClockStep() {
+    return g_player ? g_player->GetClockStep() : 0;
+}
+
+void SetScriptViewSource(TScriptViewSource source) {
+    g_viewSource = std::move(source);
+}
+
+TScriptViewSource& GetScriptViewSource() {
+    return g_viewSource;
+}
+
+bool IsScriptCounterName(const std::string& name) {
+    for (const char* counter : kCounterNames)
+        if (name == counter)
+            return true;
+    return false;
+}
+
+std::vector<std::string> GetVisibleScriptTexts() {
+    std::vector<std::string> texts;
+    for (TShownText& shown : ShownTexts())
+        texts.push_back(std::move(shown.text));
+    return texts;
 }
 
 bool WriteScreenshot(const std::string& path) {

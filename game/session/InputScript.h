@@ -27,11 +27,38 @@
 //   type TEXT            the characters of the rest of the line
 //   screenshot FILE      the screen as a .bmp file (a host path)
 //   quit                 the program ends
+//
+// Headless runs of tests take their time from the script:
+//
+//   clock MS             from here on the clocks stand still but for MS
+//                        milliseconds added at every pass of the frame loop,
+//                        which no longer rests: the run goes as fast as the
+//                        passes are made, and alike in every process
+//                        (only on the memory terminal; 1 to 10000)
+//
+// Checks of what a player sees. A check that fails ends the program with a
+// failure status (kExitFailed) after a message on standard error that names
+// the script line, what was asked and what was shown:
+//
+//   expect-screen NAME   the screen or dialog in front is NAME (the names
+//                        of ScriptScreenName: title, main-menu, game,
+//                        end-game ...; "none" when nothing is shown)
+//   wait-screen NAME MS  waits until the screen or dialog in front is NAME,
+//                        for at most MS milliseconds of the terminal's clock
+//   expect-text TEXT     some visible window shows a text that holds TEXT
+//                        (the rest of the line, case counts); when none
+//                        does, the message lists the texts shown, each with
+//                        the middle of its window or list row
+//   expect-counter NAME OP VALUE
+//                        a counter of the game's top bar (gold, stone, food,
+//                        wood, population) compared with VALUE by OP (one of
+//                        = != < <= > >=)
 #pragma once
 
 #include "compat/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,15 +80,24 @@ enum class EScriptStep : std::uint8_t {
     Type,
     Screenshot,
     Quit,
+    Clock,
+    ExpectScreen,
+    WaitScreen,
+    ExpectText,
+    ExpectCounter,
 };
+
+// The comparisons of expect-counter.
+enum class EScriptCompare : std::uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
 struct TScriptStep {
     EScriptStep kind = EScriptStep::WaitFrames;
-    std::int32_t a = 0; // count, x or key
-    std::int32_t b = 0; // y
+    std::int32_t a = 0; // count, x, key, milliseconds or the compared value
+    std::int32_t b = 0; // y or the longest wait
     bool right = false; // the right button
-    std::string text;   // typed text, screenshot file or awaited file
-    int line = 0;       // in the script, for messages
+    EScriptCompare compare = EScriptCompare::Equal;
+    std::string text; // typed text, a file, a screen, a text or a counter name
+    int line = 0;     // in the script, for messages
 };
 
 // The longest script line and the most steps read.
@@ -70,8 +106,10 @@ constexpr std::size_t kScriptStepLimit = 100000;
 
 // Parses a script. False, with `error` naming the line and the fault, for an
 // unknown step, a missing or malformed number, a number out of range (counts
-// 0 to 10000000, coordinates 0 to 4095, keys 1 to 255), a line that is too
-// long or too many steps; `steps` then holds the steps before the bad line.
+// 0 to 10000000, coordinates 0 to 4095, keys 1 to 255, clock steps 1 to
+// 10000, compared values -10000000 to 10000000), an unknown comparison or
+// counter, a check without its name or text, a line that is too long or too
+// many steps; `steps` then holds the steps before the bad line.
 bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, std::string& error);
 // The virtual key of a key name or number; 0 for none.
 int ParseScriptKey(const std::string& word);
@@ -88,9 +126,17 @@ public:
     bool IsDone() const { return m_next >= m_steps.size(); }
     // Screenshots written, for the program's report.
     int GetScreenshotCount() const { return m_screenshots; }
+    // A check failed; the script stopped there.
+    bool HasFailed() const { return m_failed; }
+    // The milliseconds that the clock step adds at every pass; 0 while the
+    // clocks run.
+    std::uint32_t GetClockStep() const { return m_clockStep; }
 
 private:
     bool Waits(const TScriptStep& step);
+    // A check of what is shown: false after the message that says why.
+    bool Check(const TScriptStep& step);
+    void Fail(const TScriptStep& step, const std::string& what);
     void Mouse(DWORD message, int x, int y);
     void KeyEvent(bool down, int key);
     void Screenshot(const std::string& path);
@@ -101,7 +147,28 @@ private:
     std::uint64_t m_waitUntil = 0;
     std::uint64_t m_frames = 0;
     int m_screenshots = 0;
+    bool m_failed = false;
+    std::uint32_t m_clockStep = 0;
 };
+
+// What the interface shows, for the checks of a script: the program
+// installs the front end's source (ScriptView.h of the front end); without
+// one no screen is named and no counter shown.
+struct TScriptViewSource {
+    // The name of the screen or dialog in front; empty when nothing known is
+    // shown.
+    std::function<std::string()> screen;
+    // A counter of the top bar by name; false when it is not shown.
+    std::function<bool(const std::string& name, std::int64_t& value)> counter;
+};
+void SetScriptViewSource(TScriptViewSource source);
+TScriptViewSource& GetScriptViewSource();
+// The counters that expect-counter knows.
+bool IsScriptCounterName(const std::string& name);
+// The texts of the visible windows of the program's desktop, front to back:
+// captions, text controls, button captions, the lines of text boxes and
+// the rows of lists in view.
+std::vector<std::string> GetVisibleScriptTexts();
 
 // Loads the script named by the program's option; false (after a message on
 // standard error) when the file does not read or parse.
@@ -109,6 +176,10 @@ bool LoadInputScript(const std::string& path);
 // After every pass of the frame loop: the loaded script's next steps.
 void StepInputScript();
 void FreeInputScript();
+// A check of the loaded script failed: the program ends with kExitFailed.
+bool HasInputScriptFailed();
+// The clock step of the loaded script (clock MS); 0 for none.
+std::uint32_t GetInputScriptClockStep();
 // Writes the screen (the main window's back buffer) as a .bmp file at a host
 // path; false when there is no screen or the file cannot be written.
 bool WriteScreenshot(const std::string& path);

@@ -4,6 +4,7 @@
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/MoviePlayer.h"
+#include "game/ui/frontend/ScriptView.h"
 #include "game/ui/ingame/GameScreen.h"
 
 #include <typeinfo>
@@ -70,6 +71,7 @@ void InstallFrontEnd() {
         g_installed = true;
     }
     InstallMultiSetupServices();
+    InstallScriptView();
 }
 
 void RemoveFrontEnd() {
@@ -77,4 +79,5 @@ void RemoveFrontEnd() {
         SetStartScreenServices(nullptr);
     g_installed = false;
     RemoveMultiSetupServices();
+    RemoveScriptView();
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CCaptionCtl;
 class CDropDownCtl;

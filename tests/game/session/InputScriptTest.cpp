@@ -3,6 +3,8 @@
 #include "game/session/InputScript.h"
 
 #include "compat/VirtualKeys.h"
+#include "game/session/CommandLine.h"
+#include "game/session/StartScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,37 @@ TEST(InputScript, EveryStepParsesWithItsArguments) {
     EXPECT_EQ(steps[15].kind, EScriptStep::Quit);
 }
 
+TEST(InputScript, ClockAndChecksParseWithTheirArguments) {
+    const std::string text = "clock 50\n"
+                             "expect-screen main-menu\n"
+                             "wait-screen end-game 600000\n"
+                             "expect-text  You have been defeated \n"
+                             "expect-counter Gold >= 100\n"
+                             "expect-counter population != -3\n"
+                             "expect-counter wood < +7\n";
+    std::vector<TScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps[0].kind, EScriptStep::Clock);
+    EXPECT_EQ(steps[0].a, 50);
+    EXPECT_EQ(steps[1].kind, EScriptStep::ExpectScreen);
+    EXPECT_EQ(steps[1].text, "main-menu");
+    EXPECT_EQ(steps[2].kind, EScriptStep::WaitScreen);
+    EXPECT_EQ(steps[2].text, "end-game");
+    EXPECT_EQ(steps[2].b, 600000);
+    EXPECT_EQ(steps[3].kind, EScriptStep::ExpectText);
+    EXPECT_EQ(steps[3].text, "You have been defeated ");
+    EXPECT_EQ(steps[4].kind, EScriptStep::ExpectCounter);
+    EXPECT_EQ(steps[4].text, "gold");
+    EXPECT_EQ(steps[4].compare, EScriptCompare::GreaterOrEqual);
+    EXPECT_EQ(steps[4].a, 100);
+    EXPECT_EQ(steps[5].compare, EScriptCompare::NotEqual);
+    EXPECT_EQ(steps[5].a, -3);
+    EXPECT_EQ(steps[6].compare, EScriptCompare::Less);
+    EXPECT_EQ(steps[6].a, 7);
+}
+
 TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
     const struct {
         const char* text;
@@ -89,6 +122,20 @@ TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
         {"wait-enabled 5\n", "line 1: two coordinates from 0 to 4095 are needed"},
         {"wait-enabled 5 6 right\n", "line 1: unexpected words after the coordinates"},
         {"quit now\n", "line 1: unexpected words at the end of the line"},
+        {"clock 0\n", "line 1: milliseconds from 1 to 10000 are needed"},
+        {"clock 10001\n", "line 1: milliseconds from 1 to 10000 are needed"},
+        {"expect-screen\n", "line 1: a screen name is needed"},
+        {"expect-screen title menu\n", "line 1: unexpected words at the end of the line"},
+        {"wait-screen game\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"expect-text   \n", "line 1: a text is needed"},
+        {"expect-counter mana > 1\n", "line 1: an unknown counter"},
+        {"expect-counter\n", "line 1: an unknown counter"},
+        {"expect-counter gold => 1\n", "line 1: a comparison (= != < <= > >=) is needed"},
+        {"expect-counter gold >\n", "line 1: a value from -10000000 to 10000000 is needed"},
+        {"expect-counter gold > -10000001\n", "line 1: a value from -10000000 to 10000000 is needed"},
+        {"expect-counter gold > 1-\n", "line 1: a value from -10000000 to 10000000 is needed"},
+        {"expect-counter gold > -\n", "line 1: a value from -10000000 to 10000000 is needed"},
+        {"expect-counter gold > 1 2\n", "line 1: unexpected words at the end of the line"},
     };
     for (const auto& c : cases) {
         std::vector<TScriptStep> steps;
@@ -101,6 +148,41 @@ TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
     EXPECT_FALSE(ParseInputScript("wait-game\n" + std::string(kScriptLineLimit + 1, 'x'), steps, error));
     EXPECT_EQ(error, "line 2: the line is too long");
     EXPECT_EQ(steps.size(), 1u);
+}
+
+// The checks against a view source of the test's own: the first check that
+// fails stops the script, and the steps after it are not played.
+TEST(InputScript, ChecksStopTheScriptAtTheFirstThatFails) {
+    SetScriptViewSource({[] { return std::string("game"); },
+                         [](const std::string& name, std::int64_t& value) {
+                             value = 250;
+                             return name == "gold";
+                         }});
+    const struct {
+        const char* text;
+        bool failed;
+    } cases[] = {
+        {"expect-screen game\nexpect-counter gold = 250\nexpect-counter gold >= 250\n", false},
+        {"expect-counter gold < 250\nexpect-counter gold > 1\n", true},
+        {"expect-counter gold != 250\n", true},
+        {"expect-counter food > 0\n", true},
+        {"expect-screen main-menu\n", true},
+        {"expect-text Victory\n", true},
+        {"wait-screen game 0\nexpect-counter gold <= 250\n", false},
+        {"wait-screen end-game 0\n", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<TScriptStep> steps;
+        std::string error;
+        ASSERT_TRUE(ParseInputScript(c.text, steps, error)) << error;
+        CInputScriptPlayer player(steps);
+        player.Step();
+        EXPECT_EQ(player.HasFailed(), c.failed) << c.text;
+        EXPECT_TRUE(player.IsDone()) << c.text;
+    }
+    SetScriptViewSource({});
+    InitFrameLoopState();
+    InitStartSettings();
 }
 
 TEST(InputScript, KeysByNameAndNumber) {
