@@ -336,7 +336,7 @@ void CustomMapSetup::SaveCustomSettings() {
     if (!ini)
         return;
     SaveSetupSettings(*ini, kSingleCustomSection, m_settings);
-    ini->Save(SetupIniPath());
+    ini->SaveReplacing(SetupIniPath());
 }
 
 void CustomMapSetup::PrepareLists() {

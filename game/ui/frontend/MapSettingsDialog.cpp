@@ -335,7 +335,7 @@ CMapSettingsDialog::~CMapSettingsDialog() {
             SaveMapSettingsValues(*ini, m_values);
             ini->Set("DEFAULTS", "DAYNIGHT", std::int32_t(m_day));
             ini->Set("DEFAULTS", "WEATHER", std::int32_t(m_weather));
-            ini->Save(path.c_str());
+            ini->SaveReplacing(path.c_str());
         }
     }
     if (CDesktop* top = GetDesktop()) {
