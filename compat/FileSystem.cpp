@@ -515,7 +515,7 @@ bool FsDeleteFile(const char* path) {
     return true;
 }
 
-bool FsMoveFile(const char* oldPath, const char* newPath) {
+bool FsMoveFile(const char* oldPath, const char* newPath, bool replace) {
     if (!oldPath || !newPath) {
         SetError(FSERR_INVALID_PARAMETER);
         return false;
@@ -533,6 +533,20 @@ bool FsMoveFile(const char* oldPath, const char* newPath) {
         if (!*name || spelled == from)
             return true;
         if (::rename(from.c_str(), spelled.c_str()) != 0)
+            return Fail(from, FSERR_ALREADY_EXISTS);
+        return true;
+    }
+    if (replace) {
+        struct stat source {};
+        struct stat target {};
+        if (::lstat(from.c_str(), &source) != 0)
+            return Fail(from);
+        const bool targetExists = ::lstat(to.c_str(), &target) == 0;
+        if (S_ISDIR(source.st_mode) ? targetExists : targetExists && S_ISDIR(target.st_mode)) {
+            SetError(FSERR_ALREADY_EXISTS);
+            return false;
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0)
             return Fail(from, FSERR_ALREADY_EXISTS);
         return true;
     }

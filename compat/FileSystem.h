@@ -80,8 +80,11 @@ bool FsGetAttributes(const char* path, DWORD* attributes);
 // 1970; false when it cannot be read.
 bool FsGetLastWriteTime(const char* path, std::uint64_t* time);
 bool FsDeleteFile(const char* path);
-// Moves a file or directory; fails with FSERR_ALREADY_EXISTS when the new name exists.
-bool FsMoveFile(const char* oldPath, const char* newPath);
+// Moves a file or directory; fails with FSERR_ALREADY_EXISTS when the new name
+// exists. With `replace`, a file moves over an existing file of the new name
+// in one step (a reader sees the old file or the new one, never neither); a
+// directory is still neither replaced nor moved over a file.
+bool FsMoveFile(const char* oldPath, const char* newPath, bool replace = false);
 bool FsCreateDirectory(const char* path);
 bool FsRemoveDirectory(const char* path);
 // The absolute host path of `path`.

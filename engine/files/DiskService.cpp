@@ -202,6 +202,12 @@ TError CDiskService::Rename(const char* oldPath, const char* newPath) {
     return FsMoveFile(oldPath, newPath) ? nullptr : LastError(ERR_FILE);
 }
 
+TError CDiskService::Replace(const char* oldPath, const char* newPath) {
+    if (!oldPath || !newPath)
+        return ERR_BADPARAMS;
+    return FsMoveFile(oldPath, newPath, true) ? nullptr : LastError(ERR_FILE);
+}
+
 TError CDiskService::MakeDir(const char* directory, const char* name) {
     if (!directory || !name || !IsSingleName(name))
         return ERR_BADPARAMS;

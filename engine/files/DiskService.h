@@ -43,6 +43,7 @@ public:
     int Exists(const char* path) override;
     TError Delete(const char* path) override;
     TError Rename(const char* oldPath, const char* newPath) override;
+    TError Replace(const char* oldPath, const char* newPath) override;
     // `name` must be a single name: BADPARAMS for a separator or colon in it.
     TError MakeDir(const char* directory, const char* name) override;
     TError RemoveDir(const char* directory, const char* name) override;

@@ -26,6 +26,10 @@ TError CFileService::Rename(const char*, const char*) {
     return ERR_NOTIMPLEMENTED;
 }
 
+TError CFileService::Replace(const char*, const char*) {
+    return ERR_NOTIMPLEMENTED;
+}
+
 TError CFileService::MakeDir(const char*, const char*) {
     return ERR_NOTIMPLEMENTED;
 }

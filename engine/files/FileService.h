@@ -57,6 +57,8 @@ public:
     virtual int Exists(const char* path);
     virtual TError Delete(const char* path);
     virtual TError Rename(const char* oldPath, const char* newPath);
+    // As Rename, but a file of the new name is replaced in one step.
+    virtual TError Replace(const char* oldPath, const char* newPath);
     virtual TError MakeDir(const char* directory, const char* name);
     virtual TError RemoveDir(const char* directory, const char* name);
     // Starts a search of `directory`; null when the record holds a first entry.

@@ -639,6 +639,10 @@ TError CHashIni::Save(const char* path) {
     return err ? err : flushErr;
 }
 
+TError CHashIni::SaveReplacing(const char* path) {
+    return VfsWriteReplacing(path, [this](CFile* file) { return Save(file); });
+}
+
 TError CHashIni::Save(CFile* file) {
     if (!file)
         return ERR_BADPARAMS;

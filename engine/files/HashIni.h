@@ -71,6 +71,9 @@ public:
     TError Load(CFile* file);
     // Creates or replaces `path`.
     TError Save(const char* path);
+    // Creates or replaces `path` in one step, through a temporary file beside
+    // it (VfsWriteReplacing): a save that fails leaves the old file whole.
+    TError SaveReplacing(const char* path);
     // Writes every section with CRLF line ends; write errors are reported.
     TError Save(CFile* file);
 

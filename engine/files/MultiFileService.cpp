@@ -94,6 +94,10 @@ TError CMultiFileService::Rename(const char* oldPath, const char* newPath) {
     return TryMembers(this, [&](CFileService* m) { return m->Rename(oldPath, newPath); });
 }
 
+TError CMultiFileService::Replace(const char* oldPath, const char* newPath) {
+    return TryMembers(this, [&](CFileService* m) { return m->Replace(oldPath, newPath); });
+}
+
 TError CMultiFileService::MakeDir(const char* directory, const char* name) {
     return TryMembers(this, [&](CFileService* m) { return m->MakeDir(directory, name); });
 }

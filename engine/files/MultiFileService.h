@@ -25,6 +25,7 @@ public:
     // last member's error; with no members PATHNOTFOUND.
     TError Delete(const char* path) override;
     TError Rename(const char* oldPath, const char* newPath) override;
+    TError Replace(const char* oldPath, const char* newPath) override;
     TError MakeDir(const char* directory, const char* name) override;
     TError RemoveDir(const char* directory, const char* name) override;
     TError Query(const char* path, DWORD id, void* buffer) override;

@@ -28,6 +28,10 @@ TError CPrefixService::Rename(const char* oldPath, const char* newPath) {
     return m_target ? m_target->Rename(Prefixed(oldPath).c_str(), Prefixed(newPath).c_str()) : ERR_BADPARAMS;
 }
 
+TError CPrefixService::Replace(const char* oldPath, const char* newPath) {
+    return m_target ? m_target->Replace(Prefixed(oldPath).c_str(), Prefixed(newPath).c_str()) : ERR_BADPARAMS;
+}
+
 TError CPrefixService::MakeDir(const char* directory, const char* name) {
     return m_target ? m_target->MakeDir(Prefixed(directory).c_str(), name) : ERR_BADPARAMS;
 }

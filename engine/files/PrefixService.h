@@ -16,6 +16,7 @@ public:
     int Exists(const char* path) override;
     TError Delete(const char* path) override;
     TError Rename(const char* oldPath, const char* newPath) override;
+    TError Replace(const char* oldPath, const char* newPath) override;
     TError MakeDir(const char* directory, const char* name) override;
     TError RemoveDir(const char* directory, const char* name) override;
     TError FindFirst(TFindRecord* record, const char* directory) override;

@@ -159,14 +159,24 @@ TError RootDelete(const char* path) {
     return service ? service->Delete(rest) : ERR_FILE;
 }
 
-TError RootRename(const char* oldPath, const char* newPath) {
+// A move of a name to another: both must resolve to the same service.
+TError MoveWithin(const char* oldPath, const char* newPath,
+                  TError (CFileService::*move)(const char* oldPath, const char* newPath)) {
     const char* oldRest = nullptr;
     const char* newRest = nullptr;
     CFileService* a = Resolve(oldPath, &oldRest);
     CFileService* b = Resolve(newPath, &newRest);
     if (!a || a != b)
         return ERR_NOTIMPLEMENTED;
-    return a->Rename(oldRest, newRest);
+    return (a->*move)(oldRest, newRest);
+}
+
+TError RootRename(const char* oldPath, const char* newPath) {
+    return MoveWithin(oldPath, newPath, &CFileService::Rename);
+}
+
+TError RootReplace(const char* oldPath, const char* newPath) {
+    return MoveWithin(oldPath, newPath, &CFileService::Replace);
 }
 
 TError RootFindFirst(TFindRecord* record, const char* directory) {
@@ -222,7 +232,7 @@ TError RootControl(const char* path, std::uintptr_t a, std::uintptr_t b) {
 
 const TVfsEntryPoints kRootEntryPoints = {RootOpen,     RootDelete,    RootRename,  RootFindFirst,
                                           RootFindNext, RootFindClose, RootMakeDir, RootRemoveDir,
-                                          RootExists,   RootQuery,     RootControl};
+                                          RootExists,   RootQuery,     RootControl, RootReplace};
 
 TSource* FindSource(DWORD key) {
     CItemList* sources = State().sources;
@@ -342,6 +352,39 @@ TError VfsQuery(const char* path, DWORD id, void* buffer) {
 }
 TError VfsControl(const char* path, std::uintptr_t a, std::uintptr_t b) {
     return GetVfsEntryPoints().pfnControl(path, a, b);
+}
+TError VfsReplace(const char* oldPath, const char* newPath) {
+    return GetVfsEntryPoints().pfnReplace(oldPath, newPath);
+}
+
+TError VfsWriteReplacing(const char* path, const std::function<TError(CFile*)>& write) {
+    if (!path || !*path || !write)
+        return ERR_BADPARAMS;
+    // A name of its own: a temporary file that another writer holds, or that
+    // a write cut short left behind, is passed by (a new file only).
+    constexpr int kTemporaryNames = 16;
+    TError err = nullptr;
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        const std::string temporary = std::string(path) + ".tmp" + std::to_string(n);
+        CFile* file =
+            VfsOpen(temporary.c_str(), FILEMODE_CREATE | FILEMODE_WRITE | FILEMODE_SEQUENTIAL, &err);
+        if (!file) {
+            if (!err)
+                return ERR_FILE_OPENFAIL;
+            continue;
+        }
+        err = write(file);
+        const TError flushed = file->Flush();
+        delete file;
+        if (!err)
+            err = flushed;
+        if (!err)
+            err = VfsReplace(temporary.c_str(), path);
+        if (err)
+            VfsDelete(temporary.c_str());
+        return err;
+    }
+    return err ? err : ERR_FILE_OPENFAIL;
 }
 
 // ---- Root table ----

@@ -1,5 +1,5 @@
 // The virtual file system: a table of roots, each a path prefix served by a
-// file service, and eleven entry points that pick the root with the longest
+// file service, and twelve entry points that pick the root with the longest
 // matching prefix and hand the rest of the path to its service. The built-in
 // roots (DATA, MAPS, IMAGES ...) are merged views over every mounted source:
 // data directories, the program's directory, pack archives, block files and
@@ -12,6 +12,7 @@
 #include "engine/files/FileService.h"
 
 #include <cstdint>
+#include <functional>
 
 // ---- Entry points ----
 // All engine code calls the file system through this table, in this order.
@@ -27,6 +28,7 @@ struct TVfsEntryPoints {
     int (*pfnExists)(const char* path);
     TError (*pfnQuery)(const char* path, DWORD id, void* buffer);
     TError (*pfnControl)(const char* path, std::uintptr_t a, std::uintptr_t b);
+    TError (*pfnReplace)(const char* oldPath, const char* newPath);
 };
 
 // The table through which the entry points below call. A host may replace
@@ -51,6 +53,14 @@ TError VfsRemoveDir(const char* directory, const char* name);
 int VfsExists(const char* path);
 TError VfsQuery(const char* path, DWORD id, void* buffer);
 TError VfsControl(const char* path, std::uintptr_t a, std::uintptr_t b);
+// As VfsRename, but a file of the new name is replaced in one step.
+TError VfsReplace(const char* oldPath, const char* newPath);
+// Writes the file `path` whole through `write` (which gets the open file and
+// answers its error) under a temporary name beside it, then puts it in the
+// place of `path` in one step: a reader finds the old file or the new one,
+// never one half written, and a write that fails leaves the old file as it
+// was (the temporary file is removed).
+TError VfsWriteReplacing(const char* path, const std::function<TError(CFile*)>& write);
 
 // ---- Root table ----
 // Allocates a root table of `capacity` entries, clears the drive table and the

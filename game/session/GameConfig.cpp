@@ -234,7 +234,9 @@ void SaveConfig() {
     }
     WriteConfigKeys(*ini);
     GetInterfaceServices().SaveSoundOptions(ini.get());
-    if (ini->Save(path.c_str()) != nullptr)
+    // Written beside it and put in its place at once: a program that reads
+    // it meanwhile, or a write that fails, never finds it half written.
+    if (ini->SaveReplacing(path.c_str()) != nullptr)
         ShowConfigError("Error saving config file: quor.ini");
     ini.reset();
     UnmountPackFile(0);

@@ -134,6 +134,34 @@ TEST(FileSystemTest, ErrorsAreMappedToSystemNumbers) {
     EXPECT_EQ(FsGetLastError(), FSERR_DIR_NOT_EMPTY);
 }
 
+// The replacing move puts a file in the place of another of any spelling in
+// one step, and leaves directories alone on either side.
+TEST(FileSystemTest, AReplacingMoveTakesThePlaceOfAFileButNeverOfADirectory) {
+    CTempFolder tmp;
+    tmp.Write("new.ini", "new");
+    tmp.Write("Old.ini", "old");
+    const std::string fresh = tmp.Dir() + "new.ini";
+    EXPECT_FALSE(FsMoveFile(fresh.c_str(), (tmp.Dir() + "old.ini").c_str()));
+    EXPECT_EQ(FsGetLastError(), FSERR_ALREADY_EXISTS);
+    EXPECT_TRUE(FsMoveFile(fresh.c_str(), (tmp.Dir() + "old.ini").c_str(), true));
+    EXPECT_EQ(List(tmp.Dir() + "*.*"), std::vector<std::string>{"Old.ini"});
+    EXPECT_EQ(tmp.Read("Old.ini"), "new");
+    // Onto a name that is not there yet it is a plain move.
+    EXPECT_TRUE(FsMoveFile((tmp.Dir() + "Old.ini").c_str(), (tmp.Dir() + "moved.ini").c_str(), true));
+    EXPECT_EQ(tmp.Read("moved.ini"), "new");
+
+    tmp.MakeDir("Dir");
+    tmp.MakeDir("Other");
+    EXPECT_FALSE(FsMoveFile((tmp.Dir() + "moved.ini").c_str(), (tmp.Dir() + "dir").c_str(), true));
+    EXPECT_EQ(FsGetLastError(), FSERR_ALREADY_EXISTS);
+    EXPECT_FALSE(FsMoveFile((tmp.Dir() + "Other").c_str(), (tmp.Dir() + "Dir").c_str(), true));
+    EXPECT_FALSE(FsMoveFile((tmp.Dir() + "Other").c_str(), (tmp.Dir() + "moved.ini").c_str(), true));
+    EXPECT_EQ(tmp.Read("moved.ini"), "new");
+    EXPECT_FALSE(FsMoveFile((tmp.Dir() + "none.ini").c_str(), (tmp.Dir() + "moved.ini").c_str(), true));
+    EXPECT_EQ(FsGetLastError(), FSERR_FILE_NOT_FOUND);
+    EXPECT_EQ(List(tmp.Dir() + "*.*"), (std::vector<std::string>{"Dir", "moved.ini", "Other"}));
+}
+
 TEST(FileSystemTest, SearchesListInNameOrderWithPatternsAndAttributes) {
     CTempFolder tmp;
     tmp.Write("Packs/b.WDT", "b");

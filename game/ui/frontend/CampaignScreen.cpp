@@ -23,6 +23,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/StartScreenServices.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -222,24 +223,17 @@ void CCampaignScreen::MakeControls() {
     for (const TListPlace& p : places) {
         const int barLeft = p.right - kSmallButton + 1;
         const TRect listRect = RectIn(r, p.left, 86, barLeft - 4, 215);
-        auto* list = new CListCtl(this, &listRect, kCampaignListId, shown);
-        list->SetHelpKey(p.help);
-        list->SetColours(colour, colour, kSelectionColour, kNone);
-        const TRect barRect = RectIn(r, barLeft, 86, p.right, 215);
-        auto* bar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &barRect, shown,
-                                 kCampaignListBarId, "NS", "NS", SBA_FAR);
+        auto* list = MakeListControl(this, listRect, kCampaignListId, p.help, colour, kSelectionColour);
+        auto* bar =
+            MakeScrollBar(this, m_sheets + 1, RectIn(r, barLeft, 86, p.right, 215), kCampaignListBarId);
         list->AttachScrollBar(bar);
         *p.list = list;
         *p.bar = bar;
 
         const TRect textRect = RectIn(r, p.left, 246, barLeft - 4, 469);
-        auto* text = new CTextBox(this, &textRect, 0, shown);
-        text->SetHelpKey(p.textHelp);
-        text->SetFont(0, ui.GetInterfaceFont());
-        text->SetTextColour(colour);
-        const TRect textBarRect = RectIn(r, barLeft, 246, p.right, 469);
-        text->AttachScrollBar(new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &textBarRect, shown,
-                                           kCampaignTextBarId, "NS", "NS", SBA_FAR));
+        auto* text = MakeTextControl(this, textRect, p.textHelp, ui.GetInterfaceFont(), colour);
+        text->AttachScrollBar(
+            MakeScrollBar(this, m_sheets + 1, RectIn(r, barLeft, 246, p.right, 469), kCampaignTextBarId));
         text->SetText(nullptr, TRUE);
         *p.text = text;
     }
@@ -454,27 +448,13 @@ LRESULT CCampaignScreen::OnMessage(tagWndMsg* msg) {
         }
         return 0;
     case BN_CLICKED:
-        switch (DWORD(msg->wParam)) {
-        case kCampaignPlayId:
-            Play();
-            return 1;
-        case kCampaignBackId:
-            Back();
-            return 1;
-        case HELP_BUTTON_ID:
-            OnHelpButton();
-            return 1;
-        default:
-            return 0;
-        }
+        return OnPlayBackOrHelp(
+            DWORD(msg->wParam), kCampaignPlayId, kCampaignBackId, [this] { Play(); }, [this] { Back(); });
     default:
         return 0;
     }
 }
 
 CWindow* OpenCampaignScreen(CDesktop* desktop) {
-    if (!desktop)
-        return nullptr;
-    const TRect screen = GameScreenRect(desktop);
-    return new CCampaignScreen(desktop, &screen, WS_VISIBLE);
+    return OpenWholeScreen<CCampaignScreen>(desktop);
 }

@@ -19,6 +19,7 @@
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
@@ -144,11 +145,9 @@ CChooseAiDialog::CChooseAiDialog(CWindow* owner, CWindow* parent, int row)
     title->SetText(m_title, TRUE);
 
     const TRect listRect = RectIn(m_rect, 36, 64, 334, 305);
-    m_list = new CListCtl(this, &listRect, kChooseAiListId, WS_VISIBLE | WS_TRANSPARENT);
-    m_list->SetColours(colour, colour, kSelectionColour, kNone);
-    const TRect barRect = RectIn(m_rect, 342, 60, 342 + kSmallButton - 1, 309);
-    m_bar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &barRect, WS_VISIBLE | WS_TRANSPARENT,
-                         kChooseAiBarId, "NS", "NS", SBA_FAR);
+    m_list = MakeListControl(this, listRect, kChooseAiListId, nullptr, colour, kSelectionColour);
+    m_bar = MakeScrollBar(this, m_sheets + 1, RectIn(m_rect, 342, 60, 342 + kSmallButton - 1, 309),
+                          kChooseAiBarId);
     m_list->AttachScrollBar(m_bar);
     for (auto* node = m_choices->GetHeadNode(); node; node = node->next) {
         auto* choice = static_cast<tagAiChoice*>(node->item);

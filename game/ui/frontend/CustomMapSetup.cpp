@@ -16,6 +16,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
@@ -51,6 +52,7 @@ constexpr std::uint8_t kMapResources = 3; // the resources the map gives
 // A description longer than this is not read (the default text shows).
 constexpr DWORD kMaxDescription = 65536;
 constexpr int kBarSize = 27;
+constexpr DWORD kDescriptionBarId = 1134;
 
 const TSetupScreenLook kLook = {
     "sp_setupmap",
@@ -227,13 +229,9 @@ CustomMapSetup::CustomMapSetup(CWindow* parent, const char* mapFile, int) : CSet
     m_barSheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kBarSize, kBarSize);
     m_barSheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kBarSize, kBarSize);
     const TRect textRect = RectIn(m_rect, 330, 480, 700, 540);
-    m_description = new CTextBox(this, &textRect, 0, WS_VISIBLE | WS_TRANSPARENT);
-    m_description->SetFont(0, TextFont());
-    m_description->SetTextColour(kCaptionColour);
-    m_description->SetHelpKey("CM1_MAP_DECRIPTION");
-    const TRect barRect = RectIn(m_rect, 703, 480, 729, 540);
-    m_descriptionBar = new CListBox(this, m_barSheets[0], m_barSheets[1], m_barSheets[2], &barRect,
-                                    WS_VISIBLE | WS_TRANSPARENT, 1134, "NS", "NS", SBA_CENTRE);
+    m_description = MakeTextControl(this, textRect, "CM1_MAP_DECRIPTION", TextFont(), kCaptionColour);
+    m_descriptionBar = MakeScrollBar(this, m_barSheets, RectIn(m_rect, 703, 480, 729, 540), kDescriptionBarId,
+                                     "NS", SBA_CENTRE);
     m_description->AttachScrollBar(m_descriptionBar);
     ReadDescriptionText();
     m_description->SetText(m_descriptionText.data(), TRUE);
@@ -336,7 +334,7 @@ void CustomMapSetup::SaveCustomSettings() {
     if (!ini)
         return;
     SaveSetupSettings(*ini, kSingleCustomSection, m_settings);
-    ini->Save(SetupIniPath());
+    ini->SaveReplacing(SetupIniPath());
 }
 
 void CustomMapSetup::PrepareLists() {

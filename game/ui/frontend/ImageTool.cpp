@@ -21,6 +21,7 @@
 #include "game/session/ShellIntegration.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/ImageToolDialogs.h"
+#include "game/ui/frontend/ScreenControls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,8 @@ constexpr DWORD kObjectColour = 0x00FF00;
 constexpr DWORD kSelectionColour = 0xFFFF00;
 constexpr DWORD kBoundColour = 0xFF00FF;
 constexpr DWORD kPressedColour = 0xFFFFFF;
+// The fill of a list's chosen row.
+constexpr DWORD kToolSelection = 0x404040;
 
 const char kSaved[] = "FILE SAVED !";
 const char kBackupFailed[] = "CANNOT CREATE BACKUP FILE !";
@@ -121,18 +124,13 @@ CImageTool::CImageTool(CWindow* desktop) : CWindow(desktop, nullptr, WS_VISIBLE)
         CreateSpriteSheet(nullptr, ScreenPath("dn.bmp").c_str(), 20, 20, 1, 1, SHEET_NO_KEY, false);
 
     const TRect objectRect = RectIn(m_rect, 576, 65, 746, 184);
-    m_objectList = new CListCtl(this, &objectRect, kToolObjectListId, WS_VISIBLE | WS_TRANSPARENT);
-    m_objectList->SetColours(colour, colour, 0x404040, kNone);
-    const TRect objectBar = RectIn(m_rect, 748, 65, 767, 192);
-    m_objectBar = new CListBox(this, m_sheets[10], m_sheets[11], m_sheets[12], &objectBar,
-                               WS_VISIBLE | WS_TRANSPARENT, kToolObjectBarId, "N", "N", SBA_FAR);
+    m_objectList = MakeListControl(this, objectRect, kToolObjectListId, nullptr, colour, kToolSelection);
+    m_objectBar =
+        MakeScrollBar(this, m_sheets + 10, RectIn(m_rect, 748, 65, 767, 192), kToolObjectBarId, "N");
     m_objectList->AttachScrollBar(m_objectBar);
     const TRect lineRect = RectIn(m_rect, 576, 256, 746, 508);
-    m_lineList = new CListCtl(this, &lineRect, kToolLineListId, WS_VISIBLE | WS_TRANSPARENT);
-    m_lineList->SetColours(colour, colour, 0x404040, kNone);
-    const TRect lineBar = RectIn(m_rect, 748, 256, 767, 511);
-    m_lineBar = new CListBox(this, m_sheets[10], m_sheets[11], m_sheets[12], &lineBar,
-                             WS_VISIBLE | WS_TRANSPARENT, kToolLineBarId, "N", "N", SBA_FAR);
+    m_lineList = MakeListControl(this, lineRect, kToolLineListId, nullptr, colour, kToolSelection);
+    m_lineBar = MakeScrollBar(this, m_sheets + 10, RectIn(m_rect, 748, 256, 767, 511), kToolLineBarId, "N");
     m_lineList->AttachScrollBar(m_lineBar);
 
     const TRect statusRect = RectIn(m_rect, 32, 544, 543, 575);

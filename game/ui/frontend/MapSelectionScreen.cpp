@@ -21,6 +21,7 @@
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/StartScreenServices.h"
 #include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 
@@ -157,22 +158,14 @@ CCustomMapScreen::CCustomMapScreen(CWindow* desktop, const TRect* rect, DWORD st
     }
 
     const TRect listRect = RectIn(m_rect, 79, 41, 329, 295);
-    m_list = new CListCtl(this, &listRect, kMapScreenListId, WS_VISIBLE | WS_TRANSPARENT);
-    m_list->SetHelpKey("CM_MAPS");
-    m_list->SetColours(colour, colour, kSelectionColour, kNone);
-    const TRect listBarRect = RectIn(m_rect, 332, 41, 358, 296);
-    m_listBar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &listBarRect,
-                             WS_VISIBLE | WS_TRANSPARENT, kMapScreenListBarId, "NS", "NS", SBA_FAR);
+    m_list = MakeListControl(this, listRect, kMapScreenListId, "CM_MAPS", colour, kSelectionColour);
+    m_listBar = MakeScrollBar(this, m_sheets + 1, RectIn(m_rect, 332, 41, 358, 296), kMapScreenListBarId);
     m_list->AttachScrollBar(m_listBar);
 
     const TRect textRect = RectIn(m_rect, 78, 350, 743, 497);
-    m_description = new CTextBox(this, &textRect, 0, WS_VISIBLE | WS_TRANSPARENT);
-    m_description->SetHelpKey("CM_MAP_DECRIPTION");
-    m_description->SetFont(0, font);
-    m_description->SetTextColour(colour);
-    const TRect textBarRect = RectIn(m_rect, 745, 350, 771, 497);
-    m_descriptionBar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &textBarRect,
-                                    WS_VISIBLE | WS_TRANSPARENT, kMapScreenTextBarId, "NS", "NS", SBA_FAR);
+    m_description = MakeTextControl(this, textRect, "CM_MAP_DECRIPTION", font, colour);
+    m_descriptionBar =
+        MakeScrollBar(this, m_sheets + 1, RectIn(m_rect, 745, 350, 771, 497), kMapScreenTextBarId);
     m_description->AttachScrollBar(m_descriptionBar);
 
     const TRect playRect = RectIn(m_rect, 77, 544, 77 + kButtonWidth - 1, 544 + kButtonHeight - 1);
@@ -325,28 +318,14 @@ LRESULT CCustomMapScreen::OnMessage(tagWndMsg* msg) {
         Play();
         return 1;
     case BN_CLICKED:
-        switch (DWORD(msg->wParam)) {
         // The buttons' clicks come through the queue: the screen may go.
-        case kMapScreenPlayId:
-            Play();
-            return 1;
-        case kMapScreenBackId:
-            Back();
-            return 1;
-        case HELP_BUTTON_ID:
-            OnHelpButton();
-            return 1;
-        default:
-            return 0;
-        }
+        return OnPlayBackOrHelp(
+            DWORD(msg->wParam), kMapScreenPlayId, kMapScreenBackId, [this] { Play(); }, [this] { Back(); });
     default:
         return 0;
     }
 }
 
 CWindow* OpenMapSelectionScreen(CDesktop* desktop) {
-    if (!desktop)
-        return nullptr;
-    const TRect screen = GameScreenRect(desktop);
-    return new CCustomMapScreen(desktop, &screen, WS_VISIBLE);
+    return OpenWholeScreen<CCustomMapScreen>(desktop);
 }

@@ -20,6 +20,7 @@
 #include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
 #include "game/ui/frontend/MultiSetupScreen.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "game/ui/frontend/SetupRows.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/Strings.h"
@@ -212,20 +213,15 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     m_mapList->SetColours(kCaptionColour, kHover, kSelection, kNone);
     m_mapList->SetHelpKey("MPS_MAPS_LIST");
     r = RectIn(m_rect, 266, 74, 266 + kSmall - 1, 220);
-    m_mapBar = new CListBox(this, m_sheets[kSheetThumb], m_sheets[kSheetUp], m_sheets[kSheetDown], &r,
-                            WS_VISIBLE | WS_TRANSPARENT, kMpsMapBarId, "NS", "NS", SBA_FAR);
+    m_mapBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsMapBarId);
     m_mapList->AttachScrollBar(m_mapBar);
     m_customGroup.push_back(m_mapList);
     m_customGroup.push_back(m_mapBar);
     caption(24, 228, 250, "t_map_decr", &m_customGroup);
     r = RectIn(m_rect, 24, 246, 262, 350);
-    m_descriptionBox = new CTextBox(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
-    m_descriptionBox->SetFont(0, font);
-    m_descriptionBox->SetTextColour(kCaptionColour);
-    m_descriptionBox->SetHelpKey("MPS_MAP_DECRIPTION");
+    m_descriptionBox = MakeTextControl(this, r, "MPS_MAP_DECRIPTION", font, kCaptionColour);
     r = RectIn(m_rect, 266, 246, 266 + kSmall - 1, 350);
-    m_textBar = new CListBox(this, m_sheets[kSheetThumb], m_sheets[kSheetUp], m_sheets[kSheetDown], &r,
-                             WS_VISIBLE | WS_TRANSPARENT, kMpsTextBarId, "NS", "NS", SBA_FAR);
+    m_textBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsTextBarId);
     m_descriptionBox->AttachScrollBar(m_textBar);
     m_customGroup.push_back(m_descriptionBox);
     m_customGroup.push_back(m_textBar);
@@ -335,7 +331,7 @@ CMapSettingsDialog::~CMapSettingsDialog() {
             SaveMapSettingsValues(*ini, m_values);
             ini->Set("DEFAULTS", "DAYNIGHT", std::int32_t(m_day));
             ini->Set("DEFAULTS", "WEATHER", std::int32_t(m_weather));
-            ini->Save(path.c_str());
+            ini->SaveReplacing(path.c_str());
         }
     }
     if (CDesktop* top = GetDesktop()) {

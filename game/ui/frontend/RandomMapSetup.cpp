@@ -311,7 +311,7 @@ RandomMapSetup::~RandomMapSetup() {
         std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
         if (ini) {
             SaveRandomSetupSettings(*ini, GetSettings());
-            ini->Save(path.c_str());
+            ini->SaveReplacing(path.c_str());
         }
     }
     TGameSessionState& session = GetGameSessionState();

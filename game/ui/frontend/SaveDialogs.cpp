@@ -23,6 +23,7 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/SavedGame.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
 
@@ -242,18 +243,14 @@ struct TListParts {
     CListBox* bar = nullptr;
 };
 
-TListParts MakeList(CWindow& dialog, const TRect& r, tagSpriteSheet* thumb, tagSpriteSheet* up,
-                    tagSpriteSheet* down, const char* help) {
-    CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
+// `sheets`: the scroll bar's thumb, up and down sheets.
+TListParts MakeGameList(CWindow& dialog, const TRect& r, tagSpriteSheet* const* sheets, const char* help) {
+    const TColorRGB colour = GetToolkitInterfaceServices().GetDefaultTextColour();
     TListParts parts;
-    const TRect listRect = RectIn(r, 44, 77, 475, 225);
-    parts.list = new CListCtl(&dialog, &listRect, kSaveDialogListId, WS_VISIBLE | WS_TRANSPARENT);
-    parts.list->SetHelpKey(help);
-    const TColorRGB colour = ui.GetDefaultTextColour();
-    parts.list->SetColours(colour, colour, kSelectionColour, kNone);
-    const TRect barRect = RectIn(r, 478, 74, 478 + kSmallButton - 1, 227);
-    parts.bar = new CListBox(&dialog, thumb, up, down, &barRect, WS_VISIBLE | WS_TRANSPARENT,
-                             kSaveDialogBarId, "NS", "NS", SBA_FAR);
+    parts.list = MakeListControl(&dialog, RectIn(r, 44, 77, 475, 225), kSaveDialogListId, help, colour,
+                                 kSelectionColour);
+    parts.bar =
+        MakeScrollBar(&dialog, sheets, RectIn(r, 478, 74, 478 + kSmallButton - 1, 227), kSaveDialogBarId);
     parts.list->AttachScrollBar(parts.bar);
     return parts;
 }
@@ -310,7 +307,7 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
         const char key[] = {'t', 'y', 'p', 'e', '_', char('0' + i), 0};
         m_kind->SetEntryFromStrings(i, "load", key, true);
     }
-    const TListParts parts = MakeList(*this, m_rect, m_sheets[1], m_sheets[2], m_sheets[3], "LG_SELECT_GAME");
+    const TListParts parts = MakeGameList(*this, m_rect, m_sheets + 1, "LG_SELECT_GAME");
     m_list = parts.list;
     m_bar = parts.bar;
     m_load = MakeButton(*this, m_rect, 42, m_sheets[0], "load", "load", kSaveDialogOkId, "LG_LOAD");
@@ -504,7 +501,7 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);
     m_field->SetHelpKey("SG_SAVE_GAME");
-    const TListParts parts = MakeList(*this, m_rect, m_sheets[1], m_sheets[2], m_sheets[3], "SG_LIST");
+    const TListParts parts = MakeGameList(*this, m_rect, m_sheets + 1, "SG_LIST");
     m_list = parts.list;
     m_bar = parts.bar;
     m_save = MakeButton(*this, m_rect, 42, m_sheets[0], "save", "save", kSaveDialogOkId, "SG_SAVE");

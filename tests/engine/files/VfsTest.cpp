@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +253,45 @@ TEST_F(VfsTest, WritesRenamesAndDirectoriesGoThroughTheMergedRoots) {
     char full[FILEQUERY_FULLPATH_SIZE];
     EXPECT_EQ(VfsQuery("DATA\\PROGRAM.TXT", FILEQUERY_FULLPATH, full), nullptr);
     EXPECT_EQ(std::string(full), Dir("Game/DATA/Program.txt"));
+}
+
+// A file written whole beside its old self takes its place only once the
+// write succeeded: a reader that holds the old file reads it whole to its
+// end, a failed write leaves it as it was, and no temporary file stays.
+TEST_F(VfsTest, AReplacingWriteLeavesTheOldFileWholeUntilTheNewOneIsDone) {
+    MountPackFile(GetProgramDirectory(), MOUNT_PROGRAM, 0);
+    tmp.Write("Game/Save/slot.ini", "old contents");
+    const auto writeText = [](const std::string& text) {
+        return [text](CFile* file) {
+            DWORD done = 0;
+            return file->Write(text.data(), DWORD(text.size()), &done);
+        };
+    };
+    std::ifstream reader(Dir("Game/Save/slot.ini"));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(VfsWriteReplacing("SAVE\\slot.ini", writeText("new contents, longer")), nullptr);
+    EXPECT_EQ(tmp.Read("Game/Save/slot.ini"), "new contents, longer");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old contents");
+
+    // A write that fails halfway.
+    const auto failing = [](CFile* file) {
+        DWORD done = 0;
+        file->Write("half", 4, &done);
+        return ERR_FILE_WRITEFAIL;
+    };
+    EXPECT_EQ(VfsWriteReplacing("SAVE\\slot.ini", failing), ERR_FILE_WRITEFAIL);
+    EXPECT_EQ(tmp.Read("Game/Save/slot.ini"), "new contents, longer");
+    // A temporary file that an earlier write left behind is passed by.
+    tmp.Write("Game/Save/slot.ini.tmp0", "left over");
+    EXPECT_EQ(VfsWriteReplacing("SAVE\\slot.ini", writeText("third")), nullptr);
+    EXPECT_EQ(tmp.Read("Game/Save/slot.ini"), "third");
+    EXPECT_EQ(Search("SAVE"), (std::vector<std::string>{"slot.ini", "slot.ini.tmp0", "slot1.wsv"}));
+    // A new file, and nowhere to write one.
+    EXPECT_EQ(VfsWriteReplacing("SAVE\\fresh.ini", writeText("fresh")), nullptr);
+    EXPECT_EQ(tmp.Read("Game/Save/fresh.ini"), "fresh");
+    EXPECT_NE(VfsWriteReplacing(Dir("Missing/x.ini").c_str(), writeText("x")), nullptr);
+    EXPECT_FALSE(tmp.Exists("Missing"));
+    EXPECT_EQ(VfsWriteReplacing(nullptr, writeText("x")), ERR_BADPARAMS);
 }
 
 TEST_F(VfsTest, CreateDirectoryPathMakesOneLevelAndAcceptsAnExistingOne) {

@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -284,6 +288,27 @@ TEST_F(GameConfigTest, AnUnchangedRunKeepsTheLayout) {
     std::unique_ptr<CHashIni> ini(OpenIniFile((tmp.Dir() + "quor.ini").c_str(), nullptr));
     ASSERT_TRUE(ini);
     EXPECT_STREQ(ini->Get("DEFAULTS", "LAYOUT"), "LAYOUT800R");
+}
+
+// The file is written beside the old one and put in its place at once: a
+// program that read the old file meanwhile reads it whole, and nothing else
+// stays in the folder.
+TEST_F(GameConfigTest, SaveReplacesTheFileInOneStep) {
+    const std::string before = "[SETUP]\nDONESETUP=1\n[DEFAULTS]\nUSERNAME=Kim\n";
+    ASSERT_EQ(Load(before), 0);
+    std::snprintf(GetGameConfig().userName, kUserNameSize, "%s", "Robin");
+    std::ifstream reader(tmp.Dir() + "quor.ini", std::ios::binary);
+    ASSERT_TRUE(reader);
+    SaveConfig();
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), before);
+    std::unique_ptr<CHashIni> ini(OpenIniFile((tmp.Dir() + "quor.ini").c_str(), nullptr));
+    ASSERT_TRUE(ini);
+    EXPECT_STREQ(ini->Get("DEFAULTS", "USERNAME"), "Robin");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Dir()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"quor.ini"});
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
 
 TEST_F(GameConfigTest, SaveWithoutTheFileStillLetsTheSoundOptionsGo) {

@@ -1,0 +1,45 @@
+// What the front end's screens and dialogs build alike: lists and text boxes
+// with a scroll bar beside them, the clicks of a screen's Play, Back and help
+// buttons, and the opener of a screen that covers the whole game screen.
+#pragma once
+
+#include "compat/WinTypes.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/Window.h"
+#include "game/platform/windows/toolkit/ListBox.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
+
+#include <functional>
+
+class CFont;
+class CListCtl;
+class CTextBox;
+struct tagSpriteSheet;
+
+// A list (visible, transparent) whose rows are drawn in `colour` and whose
+// chosen row is filled with `selection`; a null help key gives none.
+CListCtl* MakeListControl(CWindow* parent, const TRect& rect, DWORD id, const char* help, TColorRGB colour,
+                          DWORD selection);
+// A text box (visible, transparent) in `font` and `colour`.
+CTextBox* MakeTextControl(CWindow* parent, const TRect& rect, const char* help, CFont* font,
+                          TColorRGB colour);
+// The scroll bar of a list or a text box (visible, transparent): its thumb
+// and its two arrows from `sheets` (thumb, up, down), the arrows' and the
+// thumb's frames `letters`, the bar against its far edge unless `alignment`
+// says otherwise.
+CListBox* MakeScrollBar(CWindow* parent, tagSpriteSheet* const* sheets, const TRect& rect, DWORD id,
+                        const char* letters = "NS", DWORD alignment = SBA_FAR);
+
+// A click on a screen with Play, Back and help buttons: runs the button's
+// action and answers 1, or 0 for a button that is none of them.
+LRESULT OnPlayBackOrHelp(DWORD button, DWORD playId, DWORD backId, const std::function<void()>& play,
+                         const std::function<void()>& back);
+
+// Opens a screen of class T over the whole game screen of `desktop`; null
+// without a desktop.
+template <class T> CWindow* OpenWholeScreen(CDesktop* desktop) {
+    if (!desktop)
+        return nullptr;
+    const TRect screen = GameScreenRect(desktop);
+    return new T(desktop, &screen, WS_VISIBLE);
+}
