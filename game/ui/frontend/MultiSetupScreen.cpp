@@ -384,7 +384,7 @@ CMultiSetupScreen::~CMultiSetupScreen() {
         std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
         if (ini) {
             ini->Set("DEFAULTS", "COLOR", std::int32_t(m_rows[m_localRow].colour));
-            ini->Save(path.c_str());
+            ini->SaveReplacing(path.c_str());
         }
     }
     // The settings dialog answers to the screen: it goes with it.

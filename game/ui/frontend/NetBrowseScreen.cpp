@@ -308,7 +308,7 @@ CNetBrowseScreen::~CNetBrowseScreen() {
         std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
         if (ini) {
             ini->Set("DEFAULTS", "GAMENAME", m_gameName);
-            ini->Save(path.c_str());
+            ini->SaveReplacing(path.c_str());
         }
     }
     if (m_playerName[0])
