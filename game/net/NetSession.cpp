@@ -321,12 +321,13 @@ WORD TNetSession::MissingPlayers() const {
 bool TNetSession::CanAdvance() const {
     if (!m_bExecuted || !m_bDue)
         return false;
-    if (!OthersPresent())
-        return true;
-    // Other players present: a paused session keeps its queues matched to
-    // their ticks and does not advance.
+    // A paused session does not advance: alone, the game's time stands while
+    // it is paused; with other players, its queues stay matched to their
+    // ticks.
     if (m_bPaused)
         return false;
+    if (!OthersPresent())
+        return true;
     return m_pNext->GetCompleteCount() + 1 >= m_wPresentCount;
 }
 

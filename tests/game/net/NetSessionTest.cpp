@@ -94,6 +94,29 @@ TEST_F(CSinglePlayer, StartsPausedAndAdvancesWheneverExecutedAndDue) {
     EXPECT_EQ(session.GetGameTime(), 400u);
 }
 
+// Alone, a paused session holds its tick and its game time however long the
+// pause lasts, and goes on from there once resumed.
+TEST_F(CSinglePlayer, APausedSessionHoldsItsTicksUntilResumed) {
+    session.Resume();
+    Frame(200);
+    Frame(200);
+    const DWORD tick = session.GetCurrentTick();
+    const DWORD time = session.GetGameTime();
+    ASSERT_GT(tick, 0u);
+    session.Pause();
+    for (int i = 0; i < 10; ++i)
+        Frame(200);
+    EXPECT_EQ(session.GetCurrentTick(), tick);
+    EXPECT_EQ(session.GetGameTime(), time);
+    EXPECT_LT(session.GetInterpolatedTime(game.clock, FALSE), time + 200);
+    session.Resume();
+    Frame(0);
+    EXPECT_EQ(session.GetCurrentTick(), tick + 1);
+    Frame(200);
+    EXPECT_EQ(session.GetCurrentTick(), tick + 2);
+    EXPECT_EQ(session.GetGameTime(), time + 400);
+}
+
 TEST_F(CSinglePlayer, EqualKeysKeepTheirOrderAndKeysSort) {
     auto a = MakeCommand(6, 1), b = MakeCommand(7, 2), c = MakeCommand(8, 3);
     ASSERT_TRUE(session.ScheduleCommand(b.data(), 5, 0));

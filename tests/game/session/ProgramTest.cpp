@@ -5,6 +5,8 @@
 #include "game/session/GameMain.h"
 
 #include "compat/FileSystem.h"
+#include "compat/Timer.h"
+#include "compat/VirtualKeys.h"
 #include "compat/Process.h"
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
@@ -20,6 +22,7 @@
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/UnitServices.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/gamedata/ObjectCoreServices.h"
@@ -546,6 +549,103 @@ TEST_F(GameProgramTest, ASinglePlayerGamePausesWhileTheProgramIsInactive) {
         EXPECT_EQ(niceInactive, canLower ? 19 : niceBefore);
         EXPECT_EQ(niceAfter, niceBefore);
     }
+}
+
+// A single-player game of the real program on the test clock: each frame
+// pass adds 50 ms, so that the game's ticks come as they would on a person's
+// machine.
+class PausedGameTest : public CProgramClockTest {
+protected:
+    static CMemoryWindow* Window() { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); }
+    static void Press(int key) {
+        Window()->QueueKey(true, key);
+        Window()->QueueKey(false, key);
+    }
+    static DWORD Tick() {
+        const TNetSession* session = GetGameSessionState().netSession;
+        return session ? session->GetCurrentTick() : 0;
+    }
+};
+
+// Every way a single-player game is paused holds its ticks and its game time
+// for as long as the pause lasts, however much time passes, and the game goes
+// on once the pause ends: the pause key, the in-game menu, the story screen
+// and the program's deactivation, one after the other in one game.
+TEST_F(PausedGameTest, EveryPauseHoldsTheTicksOfASinglePlayerGameUntilItEnds) {
+    const TStartFiles& files = StartFiles();
+    struct TCase {
+        const char* name;
+        std::function<void()> pause;
+        std::function<void()> resume;
+    };
+    const TCase cases[] = {
+        {"the pause key", [] { Press(VK_PAUSE); }, [] { Press(VK_PAUSE); }},
+        {"the in-game menu", [] { Press(VK_F1 + 9); }, [] { Press(VK_ESCAPE); }},
+        {"the story screen",
+         [] { GetInterfaceServices().OpenStoryScreen("Once upon a time", "", "", "", 0, 0); },
+         [] { Press(VK_ESCAPE); }},
+        {"the deactivation", [] { Window()->PostEvent(TEV_DEACTIVATED, 0, 0, nullptr); },
+         [] { Window()->PostEvent(TEV_ACTIVATED, 0, 0, nullptr); }},
+    };
+    constexpr std::size_t kCases = std::size(cases);
+    struct TSeen {
+        std::uint32_t reasons = 0, reasonsAfter = 1;
+        DWORD pausedTick = 0, heldTick = 0, endTick = 0;
+        std::uint32_t pausedTime = 0, heldTime = 0;
+    };
+    TSeen seen[kCases];
+    constexpr int kSettle = 10;       // passes for an input to be taken
+    constexpr int kPausedPasses = 60; // three seconds of the clock
+    constexpr int kGoesOn = 5;        // ticks after the pause
+    std::size_t current = 0;
+    int pass = -1; // the game plays before the first pause
+    DWORD startTick = 0;
+    ASSERT_EQ(Run(
+                  "\"" + files.save + "\"",
+                  [&] {
+                      AdvanceTestClock(50000);
+                      if (!GetGameSessionState().gameExists || !Window())
+                          return false;
+                      if (!startTick)
+                          startTick = Tick() + 1;
+                      if (pass < 0 && Tick() + 1 < startTick + 3)
+                          return false;
+                      const TCase& c = cases[current];
+                      TSeen& s = seen[current];
+                      ++pass;
+                      if (pass == 0) {
+                          c.pause();
+                      } else if (pass == kSettle) {
+                          s.reasons = GetGameSessionState().pauseReasons;
+                          s.pausedTick = Tick();
+                          s.pausedTime = GetSessionGameTime();
+                      } else if (pass == kSettle + kPausedPasses) {
+                          s.heldTick = Tick();
+                          s.heldTime = GetSessionGameTime();
+                          c.resume();
+                      } else if (pass > 2 * kSettle + kPausedPasses) {
+                          s.reasonsAfter = GetGameSessionState().pauseReasons;
+                          s.endTick = Tick();
+                          if (s.endTick >= s.heldTick + kGoesOn || pass > 2 * (kSettle + kPausedPasses)) {
+                              pass = -1;
+                              return ++current == kCases;
+                          }
+                      }
+                      return false;
+                  },
+                  6000),
+              0);
+    ASSERT_EQ(current, kCases);
+    for (std::size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TSeen& s = seen[i];
+        EXPECT_NE(s.reasons, 0u);
+        EXPECT_EQ(s.heldTick, s.pausedTick);
+        EXPECT_EQ(s.heldTime, s.pausedTime);
+        EXPECT_EQ(s.reasonsAfter, 0u);
+        EXPECT_GE(s.endTick, s.heldTick + kGoesOn) << "the game did not go on after the pause";
+    }
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
 
 // The in-game interface's message dialog, which answers yes and remembers
