@@ -108,6 +108,7 @@ int FakeLoadScenario(tagMapHandle*, CSavedGameReader*, TDemoContext* demo) {
     g_loader.game->SetSession(session);
     s.netSession = session;
     InitCommandExecutor(session, TCommandSetup{});
+    session->Resume(); // the game starts as the loader starts it: running
     s.gameExists = 1;
     return 0;
 }
@@ -209,6 +210,7 @@ protected:
         game.SetSession(lockstep);
         s.netSession = lockstep;
         InitCommandExecutor(lockstep, TCommandSetup{});
+        lockstep->Resume();
         s.gameExists = 1;
         std::strcpy(s.mapFileName, "MAPS\\Two Camps.wmp");
         s.terrainSet = "summer";
