@@ -268,6 +268,7 @@ const TDemoState& GetDemoState() {
 void InitDemoState() {
     g_demo.recording = 0;
     g_demo.playing = 0;
+    g_demo.lastTick = 0;
     FreeBuffer();
     CopyName(g_demo.fileName, sizeof g_demo.fileName, "demos\\quor.wdm");
 }
@@ -464,6 +465,7 @@ EDemoResult PlayDemo(const char* fileName) {
     g_demo.length = size;
     g_demo.cursor = kDemoHeaderSize;
     g_demo.playing = 1;
+    g_demo.lastTick = 0;
     // Commands are scheduled two ticks ahead: the first two recorded ticks
     // go in at once.
     QueueDemoTick();
@@ -475,6 +477,11 @@ void QueueDemoTick() {
     if (!g_demo.playing)
         return;
     if (g_demo.cursor >= g_demo.length) {
+        // The records are queued two ticks ahead: the demo ends once the
+        // last recorded tick has run (a paused game runs no further tick).
+        const TNetSession* running = GetGameSessionState().netSession;
+        if (running && running->GetCurrentTick() < g_demo.lastTick)
+            return;
         StopDemoPlayback();
         return;
     }
@@ -539,6 +546,7 @@ void QueueDemoTick() {
     if (GetStartSettings().lockView)
         GetViewServices().ScrollTo(x, y);
     g_demo.cursor = pos;
+    g_demo.lastTick = session->GetCurrentTick() + 2;
 }
 
 void StopDemoPlayback() {

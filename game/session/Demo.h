@@ -119,8 +119,9 @@ struct TDemoState {
     std::uint32_t playing = 0;
     char fileName[kDemoFileNameSize] = "demos\\quor.wdm"; // the file a recording is written to
     std::unique_ptr<std::uint8_t[]> buffer;
-    std::uint32_t length = 0; // the buffer's capacity (recording) or the file's size (playing)
-    std::uint32_t cursor = 0; // bytes used (recording) or read position (playing)
+    std::uint32_t length = 0;   // the buffer's capacity (recording) or the file's size (playing)
+    std::uint32_t cursor = 0;   // bytes used (recording) or read position (playing)
+    std::uint32_t lastTick = 0; // playing: the tick the last queued records run at
 };
 
 const TDemoState& GetDemoState();

@@ -178,15 +178,25 @@ bool CHeadlessGame::Frame() {
     return true;
 }
 
+namespace {
+
+// A paused game holds its ticks until someone resumes it: nobody does here.
+bool SessionPaused() {
+    const TNetSession* session = GetGameSessionState().netSession;
+    return session && session->IsPaused();
+}
+
+} // namespace
+
 void CHeadlessGame::RunTicks(std::uint32_t count) {
     const std::uint32_t end = CurrentTick() + count;
-    while (CurrentTick() < end && Frame()) {
+    while (CurrentTick() < end && !SessionPaused() && Frame()) {
     }
 }
 
 void CHeadlessGame::RunFor(std::uint32_t ms) {
     const std::uint32_t end = GetSessionGameTime() + ms;
-    while (GetSessionGameTime() < end && Frame()) {
+    while (GetSessionGameTime() < end && !SessionPaused() && Frame()) {
     }
 }
 

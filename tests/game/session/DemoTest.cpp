@@ -504,7 +504,12 @@ TEST_F(DemoTest, PlaybackRestoresTheSetupAndQueuesEachTickTwoTicksAhead) {
     EXPECT_EQ(GetDemoState().playing, 1u);
     RunTick();
     EXPECT_EQ(s.gameSpeed, 15);
-    // The end of the buffer ends the playback and pauses the game.
+    // The buffer is read to its end, but the last recorded tick is still to
+    // run: once it has, the playback ends and pauses the game.
+    EXPECT_EQ(GetDemoState().playing, 1u);
+    EXPECT_EQ(s.pauseReasons, 0u);
+    RunTick();
+    EXPECT_EQ(s.gameSpeed, 5);
     EXPECT_EQ(GetDemoState().playing, 0u);
     EXPECT_EQ(GetDemoState().buffer, nullptr);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"demo_end"});
