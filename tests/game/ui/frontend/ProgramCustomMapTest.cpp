@@ -42,26 +42,32 @@ const tagListEntry* MapRow(const CCustomMapScreen& screen) {
 
 class ProgramCustomMapTest : public CSinglePlayerGameTest {
 protected:
+    // The starter map chosen in the map list.
+    static TMenuStep ChooseStarterMap();
     // The steps from the map list to a game on the starter map as it is set up.
     static std::vector<TMenuStep> StepsToPlay();
     // What the display shows.
     static CBitmap* Shown() { return Window() ? Window()->GetFrontBitmap() : nullptr; }
 };
 
+TMenuStep ProgramCustomMapTest::ChooseStarterMap() {
+    return {"the starter map chosen",
+            [] {
+                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
+            },
+            [] {
+                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                TRect r{};
+                if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
+                    row && maps->GetList()->EntryRect(row, &r))
+                    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            }};
+}
+
 std::vector<TMenuStep> ProgramCustomMapTest::StepsToPlay() {
     return {
-        {"the starter map chosen",
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
-         },
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             TRect r{};
-             if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
-                 row && maps->GetList()->EntryRect(row, &r))
-                 ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-         }},
+        ChooseStarterMap(),
         {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
          [] {
              if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
@@ -160,18 +166,7 @@ TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndB
     int slotCount = 0;
     int gameType = -1, resources = -1;
     const std::vector<TMenuStep> steps = {
-        {"the starter map chosen",
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
-         },
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             TRect r{};
-             if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
-                 row && maps->GetList()->EntryRect(row, &r))
-                 ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-         }},
+        ChooseStarterMap(),
         {"custom-map setup",
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
