@@ -24,10 +24,12 @@ CWindow::CWindow(CWindow* parent, const TRect* rect, DWORD style)
 }
 
 CWindow::~CWindow() {
+    // Whatever it showed on the desktop is painted again as the windows
+    // behind look without it; its children go with it unseen.
+    if (m_pParent)
+        m_pParent->RemoveChild(this, (m_dwStyle & WS_VISIBLE) && IsOnDesktop() ? TRUE : FALSE);
     while (m_pFirstChild)
         delete m_pFirstChild;
-    if (m_pParent)
-        m_pParent->RemoveChild(this, FALSE);
     if (CMsgHeap* heap = GetMsgHeap())
         heap->CancelWindow(static_cast<CWindow*>(this));
     if (m_pDesktop && static_cast<CWindow*>(m_pDesktop) != this)
@@ -340,6 +342,13 @@ bool CWindow::IsAncestorOf(const CWindow* window) const {
     for (; window; window = window->m_pParent)
         if (window == this)
             return true;
+    return false;
+}
+
+bool CWindow::IsOnDesktop() const {
+    for (const CWindow* w = this; w; w = w->m_pParent)
+        if (w == static_cast<const CWindow*>(m_pDesktop))
+            return m_pDesktop != nullptr;
     return false;
 }
 

@@ -55,9 +55,10 @@ public:
     // Takes the parent's desktop and links itself as the parent's front-most
     // child with a repaint. A null rectangle gives the empty one (1, 1, 0, 0).
     CWindow(CWindow* parent, const TRect* rect, DWORD style);
-    // Deletes every child, unlinks itself without repaint, voids every queued
-    // message aimed at it and forgets it as the sender of the others, and tells
-    // the desktop that it has gone.
+    // Unlinks itself (a visible window with a repaint of its area as if it
+    // were not there), deletes every child, voids every queued message aimed
+    // at it and forgets it as the sender of the others, and tells the desktop
+    // that it has gone.
     ~CWindow() override;
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
@@ -177,6 +178,8 @@ protected:
 
 private:
     void Unlink(CWindow* child);
+    // Linked into its desktop's tree of windows.
+    bool IsOnDesktop() const;
     // Builds the record that PostMessage and SendMessage hand to the queue.
     bool BuildMessage(tagWndMsg* msg, CWindow* target, DWORD message, WPARAM param1, LPARAM param2,
                       DWORD delay) const;

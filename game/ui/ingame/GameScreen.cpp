@@ -127,17 +127,18 @@ void CGameScreen::PlaceButtons() {
         delete button;
         button = nullptr;
     }
+    const DWORD style = m_buttonsShown ? WS_VISIBLE : 0;
     const TRect menu = BoxRect(kHudMenuButton);
     m_buttons[0] =
         new CTextButton(this, &menu, GetHudButtonSheet(kHudButtonMenu), "NS", "game_scr", "menu",
                         GetInterfaceFont(kFontArial14Bold), CAPTION_CENTRE, kCaptionColour, kCaptionColour,
-                        kCaptionColour, kCaptionColour, kGameScreenMenuId, 0, WS_VISIBLE, 0);
+                        kCaptionColour, kCaptionColour, kGameScreenMenuId, 0, style, 0);
     const TRect diplomacy = BoxRect(kHudDiplomacyButton);
     m_buttons[1] = new CStateButton(this, &diplomacy, GetHudButtonSheet(kHudButtonDiplomacy),
-                                    kGameScreenDiplomacyId, "NS", WS_VISIBLE, 0);
+                                    kGameScreenDiplomacyId, "NS", style, 0);
     const TRect chat = BoxRect(kHudChatButton);
-    m_buttons[2] = new CStateButton(this, &chat, GetHudButtonSheet(kHudButtonChat), kGameScreenChatId, "NS",
-                                    WS_VISIBLE, 0);
+    m_buttons[2] =
+        new CStateButton(this, &chat, GetHudButtonSheet(kHudButtonChat), kGameScreenChatId, "NS", style, 0);
     EnableButtons(m_buttonsEnabled);
 }
 
@@ -147,6 +148,13 @@ void CGameScreen::EnableButtons(bool enable) {
         if (button)
             button->SetState(enable ? BTN_NORMAL : BTN_DISABLED);
     Invalidate(nullptr, TRUE);
+}
+
+void CGameScreen::ShowButtons(bool show) {
+    m_buttonsShown = show;
+    for (CStateButton* button : m_buttons)
+        if (button)
+            button->ModifyStyle(show ? WS_VISIBLE : 0, show ? 0 : WS_VISIBLE, TRUE);
 }
 
 CStateButton* CGameScreen::GetButton(int button) const {

@@ -2,8 +2,8 @@
 // else of a game. It paints the HUD background around the main view, the
 // clock's day and night picture, the four resource counters and the
 // population counter, and it owns the three HUD buttons (menu, diplomacy,
-// chat). The main view, the minimap and the orders panel are windows of
-// their own placed into the boxes of the HUD layout.
+// chat), shown only while a game has its panels. The main view, the minimap and the orders panel are windows
+// of their own placed into the boxes of the HUD layout.
 //
 // There is one game screen, made once at start-up and kept until shutdown;
 // between games it paints black.
@@ -72,6 +72,9 @@ public:
     void PlaceButtons();
     // Enables (true) or disables the three buttons.
     void EnableButtons(bool enable);
+    // Shows the three buttons while a game has its panels; hidden, they
+    // neither show nor take clicks (the front end lies over the screen).
+    void ShowButtons(bool show);
 
     std::uint32_t GetHour() const { return m_hour; }
     // The text of a counter by resource index (0-3).
@@ -88,6 +91,7 @@ private:
     tagIconDef* m_icons[5] = {};               // gold, food, wood, stone, population
     TRect m_statusBox{1, 1, 0, 0};
     bool m_buttonsEnabled = true;
+    bool m_buttonsShown = false;
 };
 
 // The game screen, null before start-up made it.

@@ -33,9 +33,13 @@ void CGameInterface::CreateMinimap() {
     CreateMinimapPictures();
     CreateMinimapWindow();
     CreateOrdersPanel(nullptr);
+    if (CGameScreen* screen = GetGameScreen())
+        screen->ShowButtons(true);
 }
 
 void CGameInterface::DestroyGamePanels() {
+    if (CGameScreen* screen = GetGameScreen())
+        screen->ShowButtons(false);
     delete GetMinimap();
     DestroyOrdersPanel();
 }

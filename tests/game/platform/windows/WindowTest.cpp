@@ -135,6 +135,35 @@ TEST(WindowTest, MovingWithRepaintUncoversTheOldPlace) {
     EXPECT_EQ(screen.FrameSolidValue(Rc(20, 20, 39, 39)), 7);
 }
 
+// A window that goes shows what lies behind it in its place, children and
+// all, without a repaint asked for; a hidden one or one off the desktop asks
+// for none.
+TEST(WindowTest, DeletingAWindowUncoversWhatLiesBehind) {
+    CTestDesktop screen(100, 100);
+    CTestWindow* back = new CTestWindow(screen.Desktop(), 0, 0, 99, 99, 3);
+    new CTestWindow(back, 60, 60, 79, 79, 4);
+    CTestWindow* front = new CTestWindow(screen.Desktop(), 10, 10, 69, 69, 7);
+    new CTestWindow(front, 20, 20, 29, 29, 8);
+    screen.Pump();
+    EXPECT_EQ(screen.FramePixel(25, 25), 8);
+    EXPECT_EQ(screen.FramePixel(65, 65), 7);
+    delete front;
+    screen.Pump();
+    EXPECT_EQ(screen.FrameSolidValue(Rc(10, 10, 59, 59)), 3);
+    EXPECT_EQ(screen.FramePixel(65, 65), 4);
+
+    CTestWindow* hidden = new CTestWindow(screen.Desktop(), 10, 10, 19, 19, 9);
+    hidden->ModifyStyle(0, WS_VISIBLE, TRUE);
+    CTestWindow* loose = new CTestWindow(nullptr, 30, 30, 39, 39, 9);
+    loose->SetDesktop(screen.Desktop());
+    new CTestWindow(loose, 32, 32, 35, 35, 9);
+    screen.Pump();
+    ASSERT_EQ(screen.Desktop()->GetDirtyCount(), 0);
+    delete hidden;
+    delete loose;
+    EXPECT_EQ(screen.Desktop()->GetDirtyCount(), 0);
+}
+
 TEST(WindowTest, IsRectUnobscuredLooksAtWindowsInFrontAndAncestors) {
     CTestDesktop screen(200, 200);
     CTestWindow* parent = new CTestWindow(screen.Desktop(), 0, 0, 99, 99, 1);

@@ -2,17 +2,23 @@
 // starter map and its custom-map setup, where three of the map's four
 // kingdoms are chosen by clicks (the person and two computer players) and
 // the player's own settings set to difficulty 1 and resources 2; ten minutes of game time
-// later both computer kingdoms have gathered and built.
+// later both computer kingdoms have gathered and built. A game started that
+// way shows the game screen whole, and the screen's HUD buttons neither show
+// nor take clicks while the front end covers it.
+#include "engine/graphics/Bitmap.h"
+#include "engine/graphics/MemoryDC.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
+#include "game/ui/ingame/GameScreen.h"
 #include "tests/game/ui/frontend/SinglePlayerGame.h"
 
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +26,6 @@ namespace {
 
 constexpr char kMap[] = "Four Fords.wmp";
 constexpr int kSingleCustomButton = 1;
-
-class ProgramCustomMapTest : public CSinglePlayerGameTest {};
 
 // The list row of the map (the list names its files in lower case); null
 // when the list does not show it.
@@ -36,22 +40,133 @@ const tagListEntry* MapRow(const CCustomMapScreen& screen) {
     return nullptr;
 }
 
+class ProgramCustomMapTest : public CSinglePlayerGameTest {
+protected:
+    // The starter map chosen in the map list.
+    static TMenuStep ChooseStarterMap();
+    // The steps from the map list to a game on the starter map as it is set up.
+    static std::vector<TMenuStep> StepsToPlay();
+    // What the display shows.
+    static CBitmap* Shown() { return Window() ? Window()->GetFrontBitmap() : nullptr; }
+};
+
+TMenuStep ProgramCustomMapTest::ChooseStarterMap() {
+    return {"the starter map chosen",
+            [] {
+                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
+            },
+            [] {
+                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                TRect r{};
+                if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
+                    row && maps->GetList()->EntryRect(row, &r))
+                    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            }};
+}
+
+std::vector<TMenuStep> ProgramCustomMapTest::StepsToPlay() {
+    return {
+        ChooseStarterMap(),
+        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+         [] {
+             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                 Click(maps->GetPlayButton());
+         }},
+        {"play", [] { return false; },
+         [] {
+             if (CustomMapSetup* setup = GetCustomMapSetup())
+                 Click(setup->PlayButton());
+         }},
+    };
+}
+
+// What the window alone paints over the whole display, each pixel as the
+// display keeps it.
+std::unique_ptr<CBitmap> PaintedAlone(CWindow& window, const CBitmap& display) {
+    auto picture = std::make_unique<CBitmap>();
+    if (picture->Create(display.GetWidth(), display.GetHeight(), display.GetKind(), nullptr, 1, 0) != nullptr)
+        return nullptr;
+    CMemoryDC dc(picture.get());
+    TRect clip = window.Rect();
+    dc.SetClipRect(&clip);
+    window.Paint(&dc, &clip);
+    window.PaintChildren(&dc, &clip);
+    window.PaintOver(&dc, &clip);
+    return picture;
+}
+
+TEST_F(ProgramCustomMapTest, TheGameScreenShowsWholeAfterTheSetupAndItsButtonsOnlyInTheGame) {
+    // In front of the game: no HUD button takes the click at its middle or
+    // shows its picture.
+    int frontEndPasses = 0;
+    m_onFrontEndPass = [&] {
+        CGameScreen* screen = GetGameScreen();
+        CBitmap* shown = Shown();
+        if (!screen || !shown)
+            return;
+        ++frontEndPasses;
+        for (int b = 0; b < 3; ++b) {
+            CStateButton* button = screen->GetButton(b);
+            ASSERT_NE(button, nullptr);
+            const TRect& r = button->Rect();
+            const TPoint middle = {std::int16_t((r.left + r.right) / 2),
+                                   std::int16_t((r.top + r.bottom) / 2)};
+            EXPECT_NE(GetProgramState().desktop->WindowFromPoint(&middle), button) << b;
+            const std::unique_ptr<CBitmap> alone = PaintedAlone(*button, *shown);
+            ASSERT_NE(alone, nullptr);
+            int same = 0, all = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x, ++all)
+                    same += alone->GetPixel(x, y) == shown->GetPixel(x, y) ? 1 : 0;
+            EXPECT_LT(same * 2, all) << "HUD button " << b << " shows over the front end";
+        }
+    };
+    // Once the game runs: wherever no other window is in front, the display
+    // shows what the game screen paints, and that is not black.
+    int checked = 0, points = 0, black = 0, wrong = 0, buttonsHit = 0;
+    m_playMs = 3000;
+    m_onGamePass = [&] {
+        CGameScreen* screen = GetGameScreen();
+        CBitmap* shown = Shown();
+        if (checked || m_playedMs < 2000 || !screen || !shown)
+            return;
+        const std::unique_ptr<CBitmap> alone = PaintedAlone(*screen, *shown);
+        ASSERT_NE(alone, nullptr);
+        ++checked;
+        for (int b = 0; b < 3; ++b) {
+            const TRect& r = screen->GetButton(b)->Rect();
+            const TPoint middle = {std::int16_t((r.left + r.right) / 2),
+                                   std::int16_t((r.top + r.bottom) / 2)};
+            buttonsHit += GetProgramState().desktop->WindowFromPoint(&middle) == screen->GetButton(b) ? 1 : 0;
+        }
+        const TRect& r = screen->Rect();
+        for (int y = r.top; y <= r.bottom; y += 5)
+            for (int x = r.left; x <= r.right; x += 5) {
+                const TPoint p = {std::int16_t(x), std::int16_t(y)};
+                if (GetProgramState().desktop->WindowFromPoint(&p) != screen)
+                    continue;
+                ++points;
+                black += shown->GetPixel(x, y) == 0 ? 1 : 0;
+                wrong += shown->GetPixel(x, y) != alone->GetPixel(x, y) ? 1 : 0;
+            }
+    };
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, StepsToPlay()), 0);
+    ASSERT_TRUE(m_started) << "the game did not start";
+    EXPECT_GT(frontEndPasses, 0);
+    EXPECT_EQ(checked, 1);
+    EXPECT_GT(points, 1000);
+    EXPECT_EQ(wrong, 0) << "of " << points;
+    EXPECT_LT(black * 10, points);
+    // In the game the buttons are there to be clicked.
+    EXPECT_EQ(buttonsHit, 3);
+}
+
 TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndBuilds) {
     int slotCount = 0;
     int gameType = -1, resources = -1;
     const std::vector<TMenuStep> steps = {
-        {"the starter map chosen",
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
-         },
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             TRect r{};
-             if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
-                 row && maps->GetList()->EntryRect(row, &r))
-                 ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-         }},
+        ChooseStarterMap(),
         {"custom-map setup",
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();

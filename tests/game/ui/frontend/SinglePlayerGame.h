@@ -147,6 +147,8 @@ protected:
                 const TGameSessionState& session = GetGameSessionState();
                 if (session.gameExists)
                     return WatchGame();
+                if (m_onFrontEndPass)
+                    m_onFrontEndPass();
                 AdvanceTestClock(50000);
                 if (++idle < kRetryPasses)
                     return false;
@@ -203,6 +205,11 @@ protected:
     int m_mapSize = 0;     // of the game's map
     int m_difficulty = -1; // the game's
     std::vector<TComputerKingdom> m_computers;
+    // Game time the game is played for, and what a test looks at on each
+    // pass before the game and on each pass of it.
+    std::uint32_t m_playMs = kPlayMs;
+    std::function<void()> m_onFrontEndPass;
+    std::function<void()> m_onGamePass;
 
 private:
     bool WatchGame() {
@@ -229,7 +236,9 @@ private:
                     c.builtNew = c.builtNew || !c.builtAtStart.count(b);
         }
         m_playedMs = GetSessionGameTime() - m_startTime;
-        return m_playedMs >= kPlayMs;
+        if (m_onGamePass)
+            m_onGamePass();
+        return m_playedMs >= m_playMs;
     }
 
     CTempFolder m_folder;

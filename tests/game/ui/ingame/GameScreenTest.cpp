@@ -162,13 +162,24 @@ TEST_F(GameScreenTest, TheButtonsOpenTheirDialogsOnlyWhenAllowed) {
     InitPlayerSetupTable();
 }
 
-// The three buttons stand in their layout boxes, and the panels' switch
+// The three buttons stand in their layout boxes, hidden until a game shows
+// them (placed again, they stay as they were), and the panels' switch
 // disables and enables them together.
 TEST_F(GameScreenTest, TheButtonsStandInTheirBoxesAndAreSwitchedTogether) {
     GetHudLayout().boxes[kHudMenuButton] = {518, 3, 613, 24};
     GetHudLayout().boxes[kHudDiplomacyButton] = {618, 3, 657, 24};
     GetHudLayout().boxes[kHudChatButton] = {662, 3, 701, 24};
     m_gameScreen->PlaceButtons();
+    const TPoint middle = {565, 13};
+    EXPECT_FALSE(m_gameScreen->GetButton(0)->HasStyle(WS_VISIBLE));
+    EXPECT_EQ(m_screen->Desktop()->WindowFromPoint(&middle), m_gameScreen);
+    m_gameScreen->ShowButtons(true);
+    m_gameScreen->PlaceButtons();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_gameScreen->GetButton(i)->HasStyle(WS_VISIBLE)) << i;
+    EXPECT_EQ(m_screen->Desktop()->WindowFromPoint(&middle), m_gameScreen->GetButton(0));
+    m_gameScreen->ShowButtons(false);
+    EXPECT_EQ(m_screen->Desktop()->WindowFromPoint(&middle), m_gameScreen);
     const DWORD ids[3] = {kGameScreenMenuId, kGameScreenDiplomacyId, kGameScreenChatId};
     for (int i = 0; i < 3; ++i) {
         CStateButton* button = m_gameScreen->GetButton(i);
