@@ -90,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (GetDemoState().playing) {
             if (++ticks > size / kDemoEndOfTickSize + 2)
                 FuzzFail("playback did not end within the file");
+            // Read to its end: the rest is the game's ticks, which no one
+            // runs here.
+            if (GetDemoState().cursor >= GetDemoState().length) {
+                StopDemoPlayback();
+                break;
+            }
             QueueDemoTick();
         }
         const TNetSession* session = GetGameSessionState().netSession;

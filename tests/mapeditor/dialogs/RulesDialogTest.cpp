@@ -419,7 +419,8 @@ TEST_F(RulesDialog, AScenarioWrittenInTheDialogPlaysInTheGame) {
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(status >= 0 && (status & 0x7F) == 0);
     EXPECT_EQ((status >> 8) & 0xFF, 0) << report;
-    EXPECT_NE(report.find("ticks 300\n"), std::string::npos) << report;
+    // The rule's victory ended the game within the ticks asked for.
+    EXPECT_NE(report.find("game over\n"), std::string::npos) << report;
     EXPECT_NE(report.find("kingdom 2 units 4 "), std::string::npos) << report;
 }
 

@@ -1,9 +1,11 @@
 // The game's side of the editing session test: a map file that the editor
 // saved is loaded by the game's scenario loader into a headless game of two
-// kingdoms and played for a number of ticks. It prints what stands in the
-// game world then, one line each:
+// kingdoms and played for a number of ticks, or until the game ends (a
+// game that is over holds its ticks). It prints what stands in the game
+// world then, one line each:
 //
 //   ticks N
+//   game over            (only when the game ended)
 //   kingdom K units U buildings B
 //
 // Arguments: the map's host path and the number of ticks. Exit status 0
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     const std::uint32_t first = game.CurrentTick();
     game.RunTicks(static_cast<std::uint32_t>(ticks > 0 ? ticks : 1));
     std::printf("ticks %u\n", game.CurrentTick() - first);
+    if (GetGameSessionState().gameOver)
+        std::printf("game over\n");
     for (std::uint8_t k = 1; k <= 2; ++k)
         std::printf("kingdom %u units %zu buildings %zu\n", unsigned(k), game.Units(k).size(),
                     game.Buildings(k).size());
