@@ -203,6 +203,22 @@ void FillCustomPlayerSetup(const TSetupSlots& slots, const char* playerName,
     table.playerCount = std::uint16_t(players);
 }
 
+void FillPlayerSetupFromMap(tagMapHandle& map) {
+    std::vector<std::uint8_t> bytes(kKingdomInfoRecordBytes * kKingdomInfoRecordCount, 0);
+    std::size_t size = 0;
+    if (ReadKingdomInfo(&map, bytes.data(), DWORD(bytes.size()), DWORD(bytes.size())) == nullptr)
+        size = bytes.size();
+    TSetupSlots slots;
+    FillSlotsFromKingdoms(slots, ParseMapKingdoms(bytes.data(), size));
+    FillCustomPlayerSetup(slots, nullptr, GameRandomRange);
+    const TMapGameSettings settings = ReadMapGameSettings(map);
+    if (settings.difficulty <= 2) {
+        TGameSessionState& session = GetGameSessionState();
+        session.difficulty = settings.difficulty;
+        session.netOptions.byteOption = settings.difficulty;
+    }
+}
+
 // ---- The screen ----
 
 CustomMapSetup::CustomMapSetup(CWindow* parent, const char* mapFile, int) : CSetupScreen(parent, kLook) {

@@ -77,6 +77,14 @@ void FillSlotsFromKingdoms(TSetupSlots& slots,
 void FillCustomPlayerSetup(const TSetupSlots& slots, const char* playerName,
                            int (*random)(int low, int high));
 
+// The player setup of a map opened from the game (a campaign's mission, the
+// next map of a scenario): every kingdom of the map takes part under its own
+// name, colour and civilisation (a random one drawn from the game's random
+// generator), the first that a person may play is the local player's and
+// the others are computer players with their default scripts. A map whose
+// header sets a difficulty plays at it.
+void FillPlayerSetupFromMap(tagMapHandle& map);
+
 class CustomMapSetup : public CSetupScreen {
 public:
     // Opens the map (a bare name is looked for in MAPS\); when it does not

@@ -19,6 +19,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MovieFiles.h"
 #include "game/ui/ingame/ChatDialog.h"
 #include "game/ui/ingame/GameScreen.h"
@@ -240,7 +241,11 @@ int OpenGameMap(const char* path) {
     TPlayerSetupTable& setup = GetPlayerSetupTable();
     setup.localPlayer = 0;
     setup.playerCount = 0;
-    return GetInterfaceServices().CInterfaceServices::OpenGameMap(path);
+    tagMapHandle* map = GetGameSessionModules().OpenMap(path);
+    if (!map)
+        return 1;
+    FillPlayerSetupFromMap(*map);
+    return CreateGame(map, nullptr, nullptr);
 }
 
 void ShowPlayerMessage(const char* text, std::uint8_t kingdom, std::uint32_t relationMask) {
