@@ -139,6 +139,10 @@ TEST_F(EndToEnd, RandomMapGame) {
     ExpectNormalAndAlike(PlayTwice("random-map.txt"), true);
 }
 
+TEST_F(EndToEnd, SavedGameLoadedFromTheMenu) {
+    ExpectNormalAndAlike(PlayTwice("save-load.txt"), true);
+}
+
 TEST_F(EndToEnd, CampaignFirstMission) {
     ExpectNormalAndAlike(PlayTwice("campaign.txt"), true);
 }

@@ -757,12 +757,17 @@ std::vector<TUiPicture> MakePictures() {
     });
     AddButtons(v, S + "d_chooseai\\btn.bmp", 150, 27, "NS");
 
-    // Load and save dialogs.
-    for (const char* folder : {"D_Load\\", "D_Save\\"}) {
-        const std::string f = S + folder;
-        AddOne(v, f + "back.bmp", 560, 440, [] { return DialogWithWells(560, 440, {{30, 60, 470, 290}}); });
-        AddButtons(v, f + "btn.bmp", 137, 27, "NS");
-    }
+    // Load and save dialogs: the list's well (its scroll bar at its right)
+    // above the row of three buttons; the save dialog's title field beside
+    // its caption.
+    AddOne(v, S + "D_Load\\back.bmp", 548, 304, [] {
+        return DialogWithWells(548, 304, {{38, 71, 442, 160}});
+    });
+    AddOne(v, S + "D_Save\\back.bmp", 548, 304, [] {
+        return DialogWithWells(548, 304, {{116, 34, 286, 26}, {38, 71, 442, 160}});
+    });
+    for (const char* folder : {"D_Load\\", "D_Save\\"})
+        AddButtons(v, S + folder + "btn.bmp", 137, 27, "NS");
 
     // The title picture and the loading pictures.
     AddOne(v, "IMAGES\\SCREENS\\title.bmp", kScreenW, kScreenH, [] { return TitlePicture(); });

@@ -103,7 +103,7 @@ std::string InterfaceStringSections() {
          "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
          Items("type_", {"Saved games", "Campaign games", "Recorded games"});
-    s += "[save]\nt_save = Save the game\ndel = Delete\ncancel = Cancel\n";
+    s += "[save]\nt_save = Save as\ndel = Delete\ncancel = Cancel\n";
     s += "[menu]\ninst = Quests\nload = Load game\nsave = Save game\nopti = Options\nrest = Restart\nquit = "
          "Quit\n"
          "surr = Surrender\ndisconnect = Leave the game\nback = Back to the game\n";

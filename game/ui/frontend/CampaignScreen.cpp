@@ -293,8 +293,7 @@ void CCampaignScreen::ListCampaigns() {
         std::string description;
         if (ReadMember(kDescriptionMember, description) && !description.empty())
             CopyText(entry->text, sizeof entry->text, CampaignTitleLine(description));
-        m_campaignList->AddEntry(m_campaignList->GetCount() + 1, entry->text, LC_DEFAULT_X, nullptr,
-                                 LC_DEFAULT_X, 0, 0, 0, nullptr);
+        AddListRow(*m_campaignList, entry->text);
         m_campaigns.push_back(std::move(entry));
         CloseCampaignFile(campaign);
     }
@@ -355,8 +354,7 @@ void CCampaignScreen::ChooseCampaign(const tagListEntry* row) {
                 CopyText(entry->text, kCampaignRowTextMax + 1, title);
                 CloseMapFile(map);
             }
-            m_missionList->AddEntry(m_missionList->GetCount() + 1, entry->text, LC_DEFAULT_X, nullptr,
-                                    LC_DEFAULT_X, 0, 0, 0, nullptr);
+            AddListRow(*m_missionList, entry->text);
             m_missions.push_back(std::move(entry));
         }
         CloseCampaignFile(campaign);

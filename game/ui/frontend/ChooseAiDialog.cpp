@@ -151,8 +151,7 @@ CChooseAiDialog::CChooseAiDialog(CWindow* owner, CWindow* parent, int row)
     m_list->AttachScrollBar(m_bar);
     for (auto* node = m_choices->GetHeadNode(); node; node = node->next) {
         auto* choice = static_cast<tagAiChoice*>(node->item);
-        m_list->AddEntry(m_list->GetCount() + 1, choice->title, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0, 0, 0,
-                         nullptr);
+        AddListRow(*m_list, choice->title);
     }
     m_list->UpdateScrollBar();
 

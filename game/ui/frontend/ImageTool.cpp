@@ -235,8 +235,7 @@ void CImageTool::FillObjectList() {
         m_objectList->RemoveAt(0);
     int index = 0;
     for (tagToolObject* o = m_objects.First(); o; o = o->next, ++index)
-        m_objectList->AddEntry(index, o->name, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0, DWORD(index), 0,
-                               nullptr);
+        AddListRow(*m_objectList, o->name, DWORD(index));
     m_objectList->UpdateScrollBar();
     m_objectList->Invalidate(nullptr, TRUE);
 }
@@ -247,8 +246,7 @@ void CImageTool::FillLineList() {
     if (m_object) {
         int index = 0;
         for (tagToolLine* l = m_object->firstLine; l; l = l->next, ++index)
-            m_lineList->AddEntry(index, l->text, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0, DWORD(index), 0,
-                                 nullptr);
+            AddListRow(*m_lineList, l->text, DWORD(index));
     }
     m_lineList->UpdateScrollBar();
     m_lineList->Invalidate(nullptr, TRUE);

@@ -209,8 +209,7 @@ void CCustomMapScreen::BuildList() {
     for (const tagMapListEntry& found : ListMapFiles()) {
         m_entries.push_back(std::make_unique<tagMapListEntry>(found));
         const tagMapListEntry& entry = *m_entries.back();
-        m_list->AddEntry(m_list->GetCount() + 1, entry.rowText, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0,
-                         DWORD(m_entries.size() - 1), 0, nullptr);
+        AddListRow(*m_list, entry.rowText, DWORD(m_entries.size() - 1));
     }
     m_list->UpdateScrollBar();
     if (tagListEntry* first = m_list->EntryAt(0))

@@ -307,8 +307,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     // The maps of MAPS\, the first one selected.
     m_maps = ListMapFiles();
     for (const tagMapListEntry& entry : m_maps)
-        m_mapList->AddEntry(m_mapList->GetCount() + 1, entry.rowText, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0,
-                            0, 0, nullptr);
+        AddListRow(*m_mapList, entry.rowText);
     m_mapList->UpdateScrollBar();
     FillLimitList();
     SelectMap(m_maps.empty() ? -1 : 0);

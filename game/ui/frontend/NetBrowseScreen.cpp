@@ -30,6 +30,7 @@
 #include "game/session/StartScreenServices.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MultiSetupScreen.h"
+#include "game/ui/frontend/ScreenControls.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
 
@@ -438,8 +439,7 @@ void CNetBrowseScreen::FillList() {
             continue;
         // The list shows the text where it stands: the screen keeps it.
         m_names.emplace_back(game->record.GetName());
-        m_list->AddEntry(m_list->GetCount() + 1, m_names.back().c_str(), LC_DEFAULT_X, nullptr, LC_DEFAULT_X,
-                         0, DWORD(i), 0, nullptr);
+        AddListRow(*m_list, m_names.back().c_str(), DWORD(i));
     }
     m_list->UpdateScrollBar();
     if (tagListEntry* first = m_list->EntryAt(0)) {

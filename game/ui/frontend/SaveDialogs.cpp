@@ -42,6 +42,7 @@ constexpr TColorRGB kNone = 0xFFFFFFFF;
 constexpr int kSmallButton = 27;
 constexpr int kButtonWidth = 137;
 constexpr int kButtonHeight = 27;
+constexpr int kSaveFieldLeft = 122; // the save dialog's title field
 constexpr DWORD kSelectionColour = 255;
 
 CLoadDialog* g_loadDialog = nullptr;
@@ -201,8 +202,7 @@ void CSaveFileList::Fill(CListCtl& list, int mode) {
     for (const tagSaveListEntry& entry : ListSaveFiles(mode))
         m_entries.push_back(std::make_unique<tagSaveListEntry>(entry));
     for (const auto& entry : m_entries)
-        list.AddEntry(list.GetCount() + 1, entry->title, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0, 0, 0,
-                      nullptr);
+        AddListRow(list, entry->title);
     list.UpdateScrollBar();
     list.Invalidate(nullptr, TRUE);
     if (tagListEntry* first = list.EntryAt(0))
@@ -266,9 +266,10 @@ CTextButton* MakeButton(CWindow& dialog, const TRect& r, int x, tagSpriteSheet* 
     return button;
 }
 
-void MakeTitle(CWindow& dialog, const TRect& r, int left, const char* section, const char* key) {
+// The caption `left` to `right` (within the dialog) on the dialog's top line.
+void MakeTitle(CWindow& dialog, const TRect& r, int left, int right, const char* section, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    const TRect rect = RectIn(r, left, 42, left + 199, 56);
+    const TRect rect = RectIn(r, left, 42, right, 56);
     auto* title = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     title->SetFont(ui.GetInterfaceFont(), TRUE);
     title->SetAlign(CAPTION_CENTRE, TRUE);
@@ -296,7 +297,7 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_sheets[5] = LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    MakeTitle(*this, m_rect, 38, "load", "t_load");
+    MakeTitle(*this, m_rect, 38, 38 + 199, "load", "t_load");
     const TColorRGB colour = ui.GetDefaultTextColour();
     const TRect kindRect = RectIn(m_rect, 330, 32, 510, 59);
     m_kind = new CDropDownCtl(this, &kindRect, m_sheets[4], "NS", m_sheets[5], "NS", 3, ui.GetInterfaceFont(),
@@ -496,8 +497,9 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_sheets[3] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    MakeTitle(*this, m_rect, 25, "save", "t_save");
-    const TRect fieldRect = RectIn(m_rect, 122, 39, 396, 54);
+    // The caption ends before the title field, which it would run into.
+    MakeTitle(*this, m_rect, 25, kSaveFieldLeft - 5, "save", "t_save");
+    const TRect fieldRect = RectIn(m_rect, kSaveFieldLeft, 39, 396, 54);
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);
     m_field->SetHelpKey("SG_SAVE_GAME");

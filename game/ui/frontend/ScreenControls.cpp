@@ -3,6 +3,7 @@
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/TextBox.h"
+#include "game/platform/windows/toolkit/InterfaceServices.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ CListCtl* MakeListControl(CWindow* parent, const TRect& rect, DWORD id, const ch
     list->SetHelpKey(help);
     list->SetColours(colour, colour, selection, kNoColour);
     return list;
+}
+
+void AddListRow(CListCtl& list, const char* text, DWORD value) {
+    list.AddEntry(list.GetCount() + 1, text, LC_DEFAULT_X, nullptr, LC_DEFAULT_X, 0, value, 0,
+                  GetToolkitInterfaceServices().GetInterfaceFont());
 }
 
 CTextBox* MakeTextControl(CWindow* parent, const TRect& rect, const char* help, CFont* font,

@@ -20,6 +20,10 @@ struct tagSpriteSheet;
 // chosen row is filled with `selection`; a null help key gives none.
 CListCtl* MakeListControl(CWindow* parent, const TRect& rect, DWORD id, const char* help, TColorRGB colour,
                           DWORD selection);
+// A row at the end of `list` in the interface's font (a list draws its rows
+// in the first font it was given): `text` stays where it is (the list keeps
+// the pointer), `value` is the row's first value.
+void AddListRow(CListCtl& list, const char* text, DWORD value = 0);
 // A text box (visible, transparent) in `font` and `colour`.
 CTextBox* MakeTextControl(CWindow* parent, const TRect& rect, const char* help, CFont* font,
                           TColorRGB colour);

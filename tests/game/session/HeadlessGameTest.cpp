@@ -4,6 +4,7 @@
 // the game that was never interrupted.
 #include "tests/support/HeadlessGame.h"
 
+#include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -118,12 +119,23 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
     constexpr std::uint32_t kEnd = 2600;
 
     std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    // What the kingdoms count (their population, their housing) comes back
+    // as it was saved.
+    std::vector<std::pair<int, int>> counts;
+    const auto countsNow = [] {
+        std::vector<std::pair<int, int>> now;
+        for (std::uint8_t k = 1; k <= 2; ++k)
+            if (const TKingdom* kingdom = GetKingdom(k))
+                now.emplace_back(kingdom->population, kingdom->housingCapacity);
+        return now;
+    };
     {
         CHeadlessGame game;
         ASSERT_TRUE(game.IsReady());
         ASSERT_EQ(game.StartMap("Two Camps"), 0);
         RunWithOrders(game, kSaveTick);
         ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
+        counts = countsNow();
         RunWithOrders(game, kEnd);
         uninterrupted = game.History();
     }
@@ -134,6 +146,8 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
     ASSERT_EQ(game.LoadGame(save), 0);
     EXPECT_EQ(game.CurrentTick(), kSaveTick);
     EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(kSaveTick).world);
+    EXPECT_EQ(countsNow(), counts);
+    EXPECT_EQ(counts.size(), 2u);
     RunWithOrders(game, kEnd);
     ASSERT_EQ(game.History().size(), kEnd - kSaveTick);
     for (const auto& [tick, record] : game.History()) {
