@@ -497,8 +497,9 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_sheets[3] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    // The caption ends before the title field, which it would run into.
-    MakeTitle(*this, m_rect, 25, kSaveFieldLeft - 5, "save", "t_save");
+    // The caption stands between the help button and the title field,
+    // which it would otherwise run into.
+    MakeTitle(*this, m_rect, 56, kSaveFieldLeft - 5, "save", "t_save");
     const TRect fieldRect = RectIn(m_rect, kSaveFieldLeft, 39, 396, 54);
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);
