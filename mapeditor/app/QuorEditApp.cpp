@@ -4,6 +4,7 @@
 #include "compat/mfc/Providers.h"
 #include "compat/mfc/ResourceBundle.h"
 #include "engine/files/HashIni.h"
+#include "engine/graphics/GraphicsSettings.h"
 #include "gamedata/Colors.h"
 #include "gamedata/ExportedFiles.h"
 #include "gamedata/ExportedImages.h"
@@ -243,6 +244,17 @@ bool CQuorEditApp::StartEngine() {
         m_graphicsStarted = QuorInitGraphics() == nullptr;
         if (!m_graphicsStarted)
             return false;
+        // Pictures are read in the form the game reads them: the run-length
+        // one first unless the game's ini says otherwise (a picture's
+        // bitmap form carries no player colours of its own).
+        std::int32_t rleFirst = 1;
+        const std::string ini = (fs::path(m_strExeDir) / "quor.ini").string();
+        if (CHashIni* game = ZykvOpenIni(ini.c_str(), 65)) {
+            if (game->Get("DEFAULTS", "RLEFIRST", rleFirst) != nullptr)
+                rleFirst = 1;
+            ZykvCloseIni(game);
+        }
+        GetGraphicsSettings().preferRle = rleFirst != 0;
         m_imagesStarted = QuorInitImages() == nullptr;
         if (!m_imagesStarted)
             return false;

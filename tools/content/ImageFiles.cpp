@@ -18,7 +18,10 @@ const TContentRGB kPlayerColors[8] = {
     {156, 64, 196}, {40, 204, 212}, {244, 132, 32}, {232, 232, 232},
 };
 
-const TContentRGB kPictureBand = {224, 0, 224};
+// The player band of a picture as it stands without a kingdom's colour (a
+// building in the map editor before its colour overlay, a unit of no
+// player's kingdom): a neutral grey beside the eight colours.
+const TContentRGB kPictureBand = {150, 150, 150};
 
 std::uint8_t Mix(int a, int b, int num, int den) {
     return std::uint8_t(a + (b - a) * num / den);

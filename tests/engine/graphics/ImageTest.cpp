@@ -245,6 +245,16 @@ TEST_F(ImageTest, RleDrawModesPickTablesAndMaps) {
     EXPECT_EQ(dst.GetPixel(2, 0), 0x1234);
     EXPECT_EQ(dst.GetPixel(3, 0), RgbTo16(0xFCFCFC, true));
     EXPECT_EQ(image->GetParam(IMAGE_PARAM_INDEX), reinterpret_cast<std::intptr_t>(image->GetColorMap()));
+    // The map is made in the screen's 5-6-5; a 5-5-5 surface (the map
+    // editor's) takes the same colours in its own format.
+    CBitmap dst555;
+    ASSERT_EQ(dst555.Create(4, 1, PIXEL_KIND_555, nullptr, 1, 0), nullptr);
+    {
+        CMemoryDC dc(&dst555);
+        image->Draw(&dc, 0, 0, 4, 1, 0, 0);
+    }
+    EXPECT_EQ(dst555.GetPixel(0, 0), RgbTo16(0xFEFEFE, false));
+    EXPECT_EQ(dst555.GetPixel(3, 0), RgbTo16(0xFCFCFC, false));
 
     image->SetParam(IMAGE_PARAM_INDEX, 0);
     EXPECT_EQ(image->GetTable(), GetRleTable(RLE_TABLE_PLAIN));
