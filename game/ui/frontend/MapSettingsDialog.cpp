@@ -38,20 +38,11 @@ namespace {
 const char kTexts[] = "mp_setupmap";
 const char kDialogFolder[] = "IMAGES\\screens\\D_MapSettings\\";
 const char kCommon[] = "IMAGES\\screens\\common\\";
-constexpr TColorRGB kNone = 0xFFFFFFFF;
-constexpr TColorRGB kDimmed = MakeColorRGB(120, 112, 96);
-constexpr TColorRGB kHover = MakeColorRGB(255, 240, 200);
 constexpr TColorRGB kSelection = MakeColorRGB(90, 70, 40);
 constexpr int kWidth = 600;
 constexpr int kHeight = 480;
-constexpr int kArrowSize = 27;
-constexpr int kCheckSize = 31;
-constexpr int kSmall = 13;
-constexpr int kButtonWidth = 210;
-constexpr int kButtonHeight = 27;
 constexpr int kListWidth = 230;
 constexpr int kMapTypes = 6;
-constexpr std::int32_t kSeedRange = 9999999;
 
 CMapSettingsDialog* g_dialog = nullptr;
 TMapSettingsResult g_result;
@@ -120,7 +111,7 @@ void SaveMapSettingsValues(CHashIni& ini, const TMapSettingsValues& v) {
 
 void MakeRandomMapRecord(const TMapSettingsValues& v, BYTE* record) {
     const BYTE on = 1;
-    const DWORD seed = DWORD(GetLocalRandom(1, kSeedRange));
+    const DWORD seed = DWORD(GetLocalRandom(1, kRandomSeedRange));
     const int sizeIndex = std::clamp(v.mapSizeIndex, 2, kRandomMapSizeCount - 1);
     tagNewMapSettings* settings = CreateMapStruct(
         nullptr, kRandomMapSizes[sizeIndex], BYTE(kRandomMapPlayers), BYTE(v.mapType), seed, 0, 0, on, on,
@@ -176,17 +167,19 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     m_bigFrame = GetImage((std::string(kDialogFolder) + "big frame.bmp").c_str(), nullptr);
     CentreOnScreen(*this, m_background, kWidth, kHeight);
     m_sheets[kSheetButton] =
-        LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kButtonWidth, kButtonHeight);
+        LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kWideButtonWidth, kWideButtonHeight);
     m_sheets[kSheetLeft] =
-        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowSize, kArrowSize);
+        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
     m_sheets[kSheetRight] =
-        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowSize, kArrowSize);
-    m_sheets[kSheetCheck] = CreateSpriteSheet(nullptr, (std::string(kCommon) + "chk.bmp").c_str(), kCheckSize,
-                                              kCheckSize, 1, 2, SHEET_NO_KEY, false);
-    m_sheets[kSheetThumb] =
-        LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(), kSmall, kSmall);
-    m_sheets[kSheetUp] = LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kSmall, kSmall);
-    m_sheets[kSheetDown] = LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kSmall, kSmall);
+        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
+    m_sheets[kSheetCheck] = CreateSpriteSheet(nullptr, (std::string(kCommon) + "chk.bmp").c_str(),
+                                              kCheckButtonSize, kCheckButtonSize, 1, 2, SHEET_NO_KEY, false);
+    m_sheets[kSheetThumb] = LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(),
+                                            kScrollButtonSize, kScrollButtonSize);
+    m_sheets[kSheetUp] =
+        LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kScrollButtonSize, kScrollButtonSize);
+    m_sheets[kSheetDown] = LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kScrollButtonSize,
+                                           kScrollButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // Custom or random.
@@ -200,7 +193,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
         const TRect r = RectAt(m_rect, x, y, width, 15);
         auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
         c->SetFont(font, FALSE);
-        c->SetColors(kCaptionColour, kNone, kNone, FALSE);
+        c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
         c->SetText(KeptText(GetString(kTexts, key, 0)), FALSE);
         if (group)
@@ -210,9 +203,9 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     caption(24, 56, 250, "t_custom_list", &m_customGroup);
     TRect r = RectIn(m_rect, 24, 74, 262, 220);
     m_mapList = new CListCtl(this, &r, kMpsMapListId, WS_VISIBLE | WS_TRANSPARENT);
-    m_mapList->SetColours(kCaptionColour, kHover, kSelection, kNone);
+    m_mapList->SetColours(kCaptionColour, kPointedColour, kSelection, kNoControlColour);
     m_mapList->SetHelpKey("MPS_MAPS_LIST");
-    r = RectIn(m_rect, 266, 74, 266 + kSmall - 1, 220);
+    r = RectIn(m_rect, 266, 74, 266 + kScrollButtonSize - 1, 220);
     m_mapBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsMapBarId);
     m_mapList->AttachScrollBar(m_mapBar);
     m_customGroup.push_back(m_mapList);
@@ -220,7 +213,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     caption(24, 228, 250, "t_map_decr", &m_customGroup);
     r = RectIn(m_rect, 24, 246, 262, 350);
     m_descriptionBox = MakeTextControl(this, r, "MPS_MAP_DECRIPTION", font, kCaptionColour);
-    r = RectIn(m_rect, 266, 246, 266 + kSmall - 1, 350);
+    r = RectIn(m_rect, 266, 246, 266 + kScrollButtonSize - 1, 350);
     m_textBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsTextBarId);
     m_descriptionBox->AttachScrollBar(m_textBar);
     m_customGroup.push_back(m_descriptionBox);
@@ -296,10 +289,10 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
         const char* help;
     } buttons[] = {{kMpsAcceptId, 60, "accept", "MPS_ACCEPT"}, {kMpsCancelId, 330, "cancel", "MPS_CANCEL"}};
     for (const auto& b : buttons) {
-        r = RectAt(m_rect, b.x, 430, kButtonWidth, kButtonHeight);
-        auto* button =
-            new CTextButton(this, &r, m_sheets[kSheetButton], "NS", kTexts, b.key, font, CAPTION_CENTRE,
-                            kCaptionColour, kHover, kHover, kDimmed, b.id, 0, WS_VISIBLE, kNone);
+        r = RectAt(m_rect, b.x, 430, kWideButtonWidth, kWideButtonHeight);
+        auto* button = new CTextButton(this, &r, m_sheets[kSheetButton], "NS", kTexts, b.key, font,
+                                       CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour,
+                                       kDimmedColour, b.id, 0, WS_VISIBLE, kNoControlColour);
         button->SetHelpKey(b.help);
         (b.id == kMpsAcceptId ? m_accept : m_cancel) = button;
     }
@@ -362,16 +355,16 @@ CDropDownCtl* CMapSettingsDialog::AddList(DWORD id, int x, int y, const char* ca
         const TRect r = RectAt(m_rect, x, y, kListWidth, 15);
         auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
         c->SetFont(font, FALSE);
-        c->SetColors(kCaptionColour, kNone, kNone, FALSE);
+        c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
         c->SetText(KeptText(GetString(kTexts, caption, 0)), FALSE);
         if (id == kMpsMapSizeId || id == kMpsMapTypeId || id == kMpsTerrainId || id == kMpsMapResourcesId)
             m_randomGroup.push_back(c);
     }
-    const TRect r = RectAt(m_rect, x, y + 16, kListWidth, kArrowSize);
+    const TRect r = RectAt(m_rect, x, y + 16, kListWidth, kArrowButtonSize);
     auto* list = new CDropDownCtl(this, &r, m_sheets[kSheetLeft], "NS", m_sheets[kSheetRight], "NS",
-                                  std::max(items, 1), font, kCaptionColour, kHover, kDimmed, kCaptionColour,
-                                  CAPTION_CENTRE, id, WS_VISIBLE | WS_TRANSPARENT);
+                                  std::max(items, 1), font, kCaptionColour, kPointedColour, kDimmedColour,
+                                  kCaptionColour, CAPTION_CENTRE, id, WS_VISIBLE | WS_TRANSPARENT);
     list->SetHelpKey(help);
     m_lists[m_listCount] = list;
     m_listIds[m_listCount++] = id;
@@ -380,14 +373,14 @@ CDropDownCtl* CMapSettingsDialog::AddList(DWORD id, int x, int y, const char* ca
 
 CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* caption, const char* help) {
     CFont* font = GetInterfaceFont(kFontArial12Bold);
-    TRect r = RectAt(m_rect, x, y, kCheckSize, kCheckSize);
+    TRect r = RectAt(m_rect, x, y, kCheckButtonSize, kCheckButtonSize);
     auto* check = new CStateButton(this, &r, m_sheets[kSheetCheck], id, "N",
                                    WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     check->SetHelpKey(help);
-    r = RectAt(m_rect, x + kCheckSize + 4, y + 8, 100, 15);
+    r = RectAt(m_rect, x + kCheckButtonSize + 4, y + 8, 100, 15);
     auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
     c->SetFont(font, FALSE);
-    c->SetColors(kCaptionColour, kNone, kNone, FALSE);
+    c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
     c->SetAlign(CAPTION_LEFT, FALSE);
     c->SetText(KeptText(GetString(kTexts, caption, 0)), FALSE);
     if (id == kMpsUseMapId)

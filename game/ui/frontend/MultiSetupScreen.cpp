@@ -1,4 +1,5 @@
 #include "game/ui/frontend/MultiSetupScreen.h"
+#include "game/ui/frontend/ScreenControls.h"
 
 #include "compat/VirtualKeys.h"
 #include "engine/core/ByteOrder.h"
@@ -64,19 +65,9 @@ const char kTexts[] = "mp_mplayer";
 const char kFolder[] = "IMAGES\\screens\\S_MultiPlayer\\";
 const char kCommon[] = "IMAGES\\screens\\common\\";
 const char kMapFolderPrefix[] = "MAPS\\";
-constexpr TColorRGB kNone = 0xFFFFFFFF;
-constexpr TColorRGB kDimmed = MakeColorRGB(120, 112, 96);
-constexpr TColorRGB kHover = MakeColorRGB(255, 240, 200);
 constexpr int kRowTop = 84; // below the help button
 constexpr int kRowStep = 35;
-constexpr int kCheckSize = 31;
-constexpr int kBarSize = 13;
-constexpr int kAiSize = 20;
-constexpr int kArrowSize = 27;
-constexpr int kButtonWidth = 210;
-constexpr int kButtonHeight = 27;
 constexpr std::size_t kChatKeptLines = 60;
-constexpr std::int32_t kSeedRange = 9999999;
 // The sound kind of a taunt, heard at full volume where it plays.
 constexpr int kTauntSoundKind = 26;
 
@@ -432,20 +423,21 @@ void CMultiSetupScreen::CreateControls() {
                                  SHEET_NO_KEY, false);
     };
     m_sheets[kSheetButton] =
-        LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kButtonWidth, kButtonHeight);
-    m_sheets[kSheetCheck] = sheet("chk.bmp", kCheckSize, kCheckSize, 1, 2);
-    m_sheets[kSheetAi] = sheet("ai.bmp", kAiSize, kAiSize, 2, 1);
+        LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kWideButtonWidth, kWideButtonHeight);
+    m_sheets[kSheetCheck] = sheet("chk.bmp", kCheckButtonSize, kCheckButtonSize, 1, 2);
+    m_sheets[kSheetAi] = sheet("ai.bmp", kAiButtonSize, kAiButtonSize, 2, 1);
     m_sheets[kSheetLeft] =
-        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowSize, kArrowSize);
+        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
     m_sheets[kSheetRight] =
-        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowSize, kArrowSize);
-    m_sheets[kSheetColour] = sheet("color bars.bmp", kBarSize, kBarSize, 8, 1);
-    m_sheets[kSheetTeam] = sheet("teams.bmp", kBarSize, kBarSize, 5, 1);
-    m_sheets[kSheetThumb] =
-        LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(), kBarSize, kBarSize);
-    m_sheets[kSheetUp] = LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kBarSize, kBarSize);
-    m_sheets[kSheetDown] =
-        LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kBarSize, kBarSize);
+        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
+    m_sheets[kSheetColour] = sheet("color bars.bmp", kScrollButtonSize, kScrollButtonSize, 8, 1);
+    m_sheets[kSheetTeam] = sheet("teams.bmp", kScrollButtonSize, kScrollButtonSize, 5, 1);
+    m_sheets[kSheetThumb] = LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(),
+                                            kScrollButtonSize, kScrollButtonSize);
+    m_sheets[kSheetUp] =
+        LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kScrollButtonSize, kScrollButtonSize);
+    m_sheets[kSheetDown] = LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kScrollButtonSize,
+                                           kScrollButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // The chat, its bar and its edit line; the settings description.
@@ -468,10 +460,10 @@ void CMultiSetupScreen::CreateControls() {
     m_descriptionBox->SetHelpKey("MPC_MAP");
 
     auto button = [&](int x, const char* key, DWORD id, const char* help) {
-        const TRect rect = RectAt(m_rect, x, 550, kButtonWidth, kButtonHeight);
-        auto* b =
-            new CTextButton(this, &rect, m_sheets[kSheetButton], "NS", kTexts, key, font, CAPTION_CENTRE,
-                            kCaptionColour, kHover, kHover, kDimmed, id, 0, WS_VISIBLE, kNone);
+        const TRect rect = RectAt(m_rect, x, 550, kWideButtonWidth, kWideButtonHeight);
+        auto* b = new CTextButton(this, &rect, m_sheets[kSheetButton], "NS", kTexts, key, font,
+                                  CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour,
+                                  kDimmedColour, id, 0, WS_VISIBLE, kNoControlColour);
         b->SetHelpKey(help);
         return b;
     };
@@ -484,7 +476,7 @@ void CMultiSetupScreen::CreateControls() {
     for (int i = 0; i < kMultiSetupRows; ++i) {
         TRow& row = m_controls[i];
         const int y = kRowTop + kRowStep * i;
-        r = RectAt(m_rect, 40, y - 4, kCheckSize, kCheckSize);
+        r = RectAt(m_rect, 40, y - 4, kCheckButtonSize, kCheckButtonSize);
         row.check = new CStateButton(this, &r, m_sheets[kSheetCheck], kMsCheckId, "N",
                                      WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, DWORD(i));
         row.check->SetHelpKey("MPC_CHECK_BUTTON");
@@ -495,29 +487,30 @@ void CMultiSetupScreen::CreateControls() {
         r = RectAt(m_rect, 88, y + 5, 186, 15);
         row.name = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
         row.name->SetFont(font, FALSE);
-        row.name->SetColors(kCaptionColour, kNone, kNone, FALSE);
+        row.name->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         row.name->SetAlign(CAPTION_LEFT, FALSE);
         if (m_host) {
-            r = RectAt(m_rect, 286, y + 2, kAiSize, kAiSize);
+            r = RectAt(m_rect, 286, y + 2, kAiButtonSize, kAiButtonSize);
             row.ai = new CSheetFrameButton(this, &r, m_sheets[kSheetAi], kMsAiId, DWORD(i));
             row.ai->SetHelpKey("MPC_PLAYER_AI");
         }
-        r = RectAt(m_rect, 312, y - 2, 200, kArrowSize);
-        row.civilisation = new CDropDownCtl(this, &r, m_sheets[kSheetLeft], "NS", m_sheets[kSheetRight], "NS",
-                                            4, font, kCaptionColour, kHover, kDimmed, kCaptionColour,
-                                            CAPTION_CENTRE, kMsCivilisationId, WS_VISIBLE | WS_TRANSPARENT);
+        r = RectAt(m_rect, 312, y - 2, 200, kArrowButtonSize);
+        row.civilisation =
+            new CDropDownCtl(this, &r, m_sheets[kSheetLeft], "NS", m_sheets[kSheetRight], "NS", 4, font,
+                             kCaptionColour, kPointedColour, kDimmedColour, kCaptionColour, CAPTION_CENTRE,
+                             kMsCivilisationId, WS_VISIBLE | WS_TRANSPARENT);
         for (int c = 0; c < 4; ++c)
             row.civilisation->SetEntryText(c, m_races[c], true);
         row.civilisation->SetHelpKey("MPC_PLAYER_CIVILIVIZATION");
         r = RectAt(m_rect, 339, y + 5, 146, 15);
         row.civilisationText = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
         row.civilisationText->SetFont(font, FALSE);
-        row.civilisationText->SetColors(kCaptionColour, kNone, kNone, FALSE);
+        row.civilisationText->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         row.civilisationText->SetAlign(CAPTION_CENTRE, FALSE);
-        r = RectAt(m_rect, 530, y + 5, kBarSize, kBarSize);
+        r = RectAt(m_rect, 530, y + 5, kScrollButtonSize, kScrollButtonSize);
         row.colour = new CSheetFrameButton(this, &r, m_sheets[kSheetColour], kMsColourId, DWORD(i));
         row.colour->SetHelpKey("MPC_PLAYER_COLOR");
-        r = RectAt(m_rect, 560, y + 5, kBarSize, kBarSize);
+        r = RectAt(m_rect, 560, y + 5, kScrollButtonSize, kScrollButtonSize);
         row.team = new CSheetFrameButton(this, &r, m_sheets[kSheetTeam], kMsTeamId, DWORD(i));
         row.team->SetHelpKey("MPC_PLAYER_TEAM");
     }
@@ -1055,7 +1048,7 @@ void CMultiSetupScreen::OnSettingsAccepted(DWORD mapKind, const char* mapFile) {
     TMultiSettings s = Settings();
     std::memcpy(s.random, chosen.random, sizeof s.random);
     if (LoadLE32(s.random + 4) == 0)
-        StoreLE32(s.random + 4, DWORD(GetLocalRandom(1, kSeedRange)));
+        StoreLE32(s.random + 4, DWORD(GetLocalRandom(1, kRandomSeedRange)));
     s.fog = chosen.fog;
     s.explore = chosen.explore;
     s.mapSettingsFlag = 0;

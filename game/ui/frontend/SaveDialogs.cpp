@@ -43,6 +43,9 @@ constexpr int kSmallButton = 27;
 constexpr int kButtonWidth = 137;
 constexpr int kButtonHeight = 27;
 constexpr int kSaveFieldLeft = 122; // the save dialog's title field
+// The dialogs' size without their pictures.
+constexpr int kDialogWidth = 548;
+constexpr int kDialogHeight = 304;
 constexpr DWORD kSelectionColour = 255;
 
 CLoadDialog* g_loadDialog = nullptr;
@@ -288,7 +291,7 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
         m_paused = true;
     }
     m_background = GetImage("IMAGES\\screens\\D_Load\\back.bmp", nullptr);
-    CentreOnScreen(*this, m_background, 560, 440);
+    CentreOnScreen(*this, m_background, kDialogWidth, kDialogHeight);
     m_sheets[0] = LoadButtonSheet("IMAGES\\screens\\D_Load\\btn.bmp", kButtonWidth, kButtonHeight);
     m_sheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
     m_sheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);
@@ -490,7 +493,7 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
         m_paused = true;
     }
     m_background = GetImage("IMAGES\\screens\\D_Save\\back.bmp", nullptr);
-    CentreOnScreen(*this, m_background, 560, 440);
+    CentreOnScreen(*this, m_background, kDialogWidth, kDialogHeight);
     m_sheets[0] = LoadButtonSheet("IMAGES\\screens\\D_Save\\btn.bmp", kButtonWidth, kButtonHeight);
     m_sheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\thumb vert.bmp", kSmallButton, kSmallButton);
     m_sheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kSmallButton, kSmallButton);

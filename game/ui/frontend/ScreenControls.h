@@ -9,7 +9,24 @@
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 
+#include <cstdint>
 #include <functional>
+
+// The look the setup screens and their dialogs share: "no colour" for a
+// control's unused colours, the dimmed text of what cannot be chosen and
+// the text under the pointer; the square arrow, check box, scroll bar and
+// computer-script buttons; the wide buttons; and the range of a random
+// map's seed.
+inline constexpr TColorRGB kNoControlColour = 0xFFFFFFFF;
+inline constexpr TColorRGB kDimmedColour = MakeColorRGB(120, 112, 96);
+inline constexpr TColorRGB kPointedColour = MakeColorRGB(255, 240, 200);
+inline constexpr int kArrowButtonSize = 27;
+inline constexpr int kCheckButtonSize = 31;
+inline constexpr int kScrollButtonSize = 13;
+inline constexpr int kAiButtonSize = 20;
+inline constexpr int kWideButtonWidth = 210;
+inline constexpr int kWideButtonHeight = 27;
+inline constexpr std::int32_t kRandomSeedRange = 9999999;
 
 class CFont;
 class CListCtl;

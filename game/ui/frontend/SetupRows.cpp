@@ -1,4 +1,5 @@
 #include "game/ui/frontend/SetupRows.h"
+#include "game/ui/frontend/ScreenControls.h"
 
 #include "compat/VirtualKeys.h"
 #include "engine/files/HashIni.h"
@@ -25,16 +26,7 @@
 
 namespace {
 
-constexpr TColorRGB kNoColour = 0xFFFFFFFF;
-constexpr TColorRGB kDisabledColour = MakeColorRGB(120, 112, 96);
 constexpr TColorRGB kEditableColour = MakeColorRGB(255, 255, 255);
-constexpr TColorRGB kHoverColour = MakeColorRGB(255, 240, 200);
-constexpr int kArrowSize = 27;
-constexpr int kBarSize = 13;
-constexpr int kAiSize = 20;
-constexpr int kCheckSize = 31;
-constexpr int kButtonWidth = 210;
-constexpr int kButtonHeight = 27;
 constexpr int kRowStep = 35;
 constexpr int kDefaultLimit = 30;
 
@@ -223,7 +215,7 @@ CCaptionCtl* CSetupScreen::AddCaption(int x, int y, int width, const char* key) 
     const TRect r = RectAt(m_rect, x, y, width, 15);
     auto* caption = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
     caption->SetFont(TextFont(), FALSE);
-    caption->SetColors(kCaptionColour, kNoColour, kNoColour, FALSE);
+    caption->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
     caption->SetText(KeptText(key ? GetString(m_look.section, key, 0) : ""), FALSE);
     return caption;
@@ -242,21 +234,21 @@ CDropDownCtl* CSetupScreen::AddList(int x, int y, DWORD id, int items, const cha
     if (caption)
         AddListCaption(x, y, caption);
     const TRect r = layout.captionWidth > 0
-                        ? RectAt(m_rect, x + layout.captionWidth, y, layout.listWidth, kArrowSize)
-                        : RectAt(m_rect, x, y + 16, layout.listWidth, kArrowSize);
+                        ? RectAt(m_rect, x + layout.captionWidth, y, layout.listWidth, kArrowButtonSize)
+                        : RectAt(m_rect, x, y + 16, layout.listWidth, kArrowButtonSize);
     auto* list = new CDropDownCtl(this, &r, m_leftSheet, "NS", m_rightSheet, "NS", items, TextFont(),
-                                  kCaptionColour, kHoverColour, kDisabledColour, kCaptionColour,
+                                  kCaptionColour, kPointedColour, kDimmedColour, kCaptionColour,
                                   CAPTION_CENTRE, id, WS_VISIBLE | WS_TRANSPARENT);
     HelpKey(list, help);
     return list;
 }
 
 CStateButton* CSetupScreen::AddCheckBox(int x, int y, DWORD id, const char* caption, const char* help) {
-    const TRect r = RectAt(m_rect, x, y, kCheckSize, kCheckSize);
+    const TRect r = RectAt(m_rect, x, y, kCheckButtonSize, kCheckButtonSize);
     auto* box =
         new CStateButton(this, &r, m_checkSheet, id, "N", WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     HelpKey(box, help);
-    AddCaption(x + kCheckSize + 6, y + 8, 150, caption);
+    AddCaption(x + kCheckButtonSize + 6, y + 8, 150, caption);
     return box;
 }
 
@@ -264,34 +256,37 @@ void CSetupScreen::BuildControls() {
     m_background = GetImage(m_look.background, nullptr);
     m_rowBack = GetImage(m_look.rowBack, nullptr);
     CentreOnScreen(*this, m_background, 800, 600);
-    m_buttonSheet = LoadButtonSheet(m_look.buttonSheet, kButtonWidth, kButtonHeight);
-    m_colourSheet =
-        LoadSheet("IMAGES\\screens\\common\\color bars.bmp", kBarSize, kBarSize, kSetupColourCount, 1);
-    m_teamSheet = LoadSheet("IMAGES\\screens\\common\\teams.bmp", kBarSize, kBarSize, kSetupTeamCount, 1);
-    m_aiSheet = LoadSheet("IMAGES\\screens\\common\\ai.bmp", kAiSize, kAiSize, 2, 1);
-    m_checkSheet = LoadSheet("IMAGES\\screens\\common\\chk.bmp", kCheckSize, kCheckSize, 1, 2);
-    m_leftSheet = LoadButtonSheet("IMAGES\\screens\\common\\btn left.bmp", kArrowSize, kArrowSize);
-    m_rightSheet = LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kArrowSize, kArrowSize);
+    m_buttonSheet = LoadButtonSheet(m_look.buttonSheet, kWideButtonWidth, kWideButtonHeight);
+    m_colourSheet = LoadSheet("IMAGES\\screens\\common\\color bars.bmp", kScrollButtonSize, kScrollButtonSize,
+                              kSetupColourCount, 1);
+    m_teamSheet = LoadSheet("IMAGES\\screens\\common\\teams.bmp", kScrollButtonSize, kScrollButtonSize,
+                            kSetupTeamCount, 1);
+    m_aiSheet = LoadSheet("IMAGES\\screens\\common\\ai.bmp", kAiButtonSize, kAiButtonSize, 2, 1);
+    m_checkSheet = LoadSheet("IMAGES\\screens\\common\\chk.bmp", kCheckButtonSize, kCheckButtonSize, 1, 2);
+    m_leftSheet =
+        LoadButtonSheet("IMAGES\\screens\\common\\btn left.bmp", kArrowButtonSize, kArrowButtonSize);
+    m_rightSheet =
+        LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kArrowButtonSize, kArrowButtonSize);
 
     const TSetupLayout& layout = m_look.layout;
     const int rows = std::clamp(m_slots.slotCount, 0, kSetupSlotCount);
     for (int i = 0; i < rows; ++i) {
         TRow& row = m_rows[i];
         const int y = kRowStep * i;
-        TRect r = RectAt(m_rect, layout.colourX, 31 + y, kBarSize, kBarSize);
+        TRect r = RectAt(m_rect, layout.colourX, 31 + y, kScrollButtonSize, kScrollButtonSize);
         row.colour = new CSheetFrameButton(this, &r, m_colourSheet, kSetupColourId, DWORD(i));
         HelpKey(row.colour, "PLAYER_COLOR");
         r = RectAt(m_rect, layout.nameX, 28 + y, layout.nameWidth, 19);
         row.name = new CEditBox(this, TextFont(), &r, m_slots.slots[i].name, kSetupNameEntryMax,
                                 WS_VISIBLE | EBS_NOTIFY, kSetupNameId);
         HelpKey(row.name, "PLAYER_NAME");
-        r = RectAt(m_rect, layout.aiX, 26 + y, kAiSize, kAiSize);
+        r = RectAt(m_rect, layout.aiX, 26 + y, kAiButtonSize, kAiButtonSize);
         row.ai = new CSheetFrameButton(this, &r, m_aiSheet, kSetupAiId, DWORD(i));
         HelpKey(row.ai, "PLAYER_AI");
-        r = RectAt(m_rect, layout.civilisationX, 23 + y, layout.civilisationWidth, kArrowSize);
+        r = RectAt(m_rect, layout.civilisationX, 23 + y, layout.civilisationWidth, kArrowButtonSize);
         row.civilisation =
             new CDropDownCtl(this, &r, m_leftSheet, "NS", m_rightSheet, "NS", kSetupCivilisationItems,
-                             TextFont(), kCaptionColour, kHoverColour, kDisabledColour, kCaptionColour,
+                             TextFont(), kCaptionColour, kPointedColour, kDimmedColour, kCaptionColour,
                              CAPTION_CENTRE, kSetupCivilisationId, WS_VISIBLE | WS_TRANSPARENT);
         for (int c = 0; c < kSetupCivilisationItems; ++c) {
             char key[32];
@@ -299,7 +294,7 @@ void CSetupScreen::BuildControls() {
             row.civilisation->SetEntryFromStrings(c, m_look.section, key, true);
         }
         HelpKey(row.civilisation, "PLAYER_CIVILIVIZATION");
-        r = RectAt(m_rect, layout.teamX, 31 + y, kBarSize, kBarSize);
+        r = RectAt(m_rect, layout.teamX, 31 + y, kScrollButtonSize, kScrollButtonSize);
         row.team = new CSheetFrameButton(this, &r, m_teamSheet, kSetupTeamId, DWORD(i));
         HelpKey(row.team, "PLAYER_TEAM");
     }
@@ -343,15 +338,15 @@ void CSetupScreen::BuildControls() {
         m_population->SetEntryText(i, std::to_string(PopulationLimitOf(i)).c_str(), true);
     RebuildLimitList();
 
-    TRect r = RectAt(m_rect, layout.backX, 550, kButtonWidth, kButtonHeight);
+    TRect r = RectAt(m_rect, layout.backX, 550, kWideButtonWidth, kWideButtonHeight);
     m_back = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "back", TextFont(),
-                             CAPTION_CENTRE, kCaptionColour, kHoverColour, kHoverColour, kDisabledColour,
-                             kSetupBackId, 0, WS_VISIBLE, kNoColour);
+                             CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour, kDimmedColour,
+                             kSetupBackId, 0, WS_VISIBLE, kNoControlColour);
     HelpKey(m_back, "BACK");
-    r = RectAt(m_rect, layout.playX, 550, kButtonWidth, kButtonHeight);
+    r = RectAt(m_rect, layout.playX, 550, kWideButtonWidth, kWideButtonHeight);
     m_play = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "play", TextFont(),
-                             CAPTION_CENTRE, kCaptionColour, kHoverColour, kHoverColour, kDisabledColour,
-                             kSetupPlayId, 0, WS_VISIBLE, kNoColour);
+                             CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour, kDimmedColour,
+                             kSetupPlayId, 0, WS_VISIBLE, kNoControlColour);
     HelpKey(m_play, "PLAY");
 }
 
@@ -400,11 +395,11 @@ void CSetupScreen::StyleName(int slot) {
     const TSetupSlot& s = m_slots.slots[slot];
     if (slot == m_slots.humanSlot) {
         name->Enable(TRUE);
-        name->SetColors(kNoColour, kEditableColour);
+        name->SetColors(kNoControlColour, kEditableColour);
     } else {
         if (!name->IsDisabled())
             name->Disable(TRUE);
-        name->SetColors(kNoColour, s.mayBeHuman ? kCaptionColour : kDisabledColour);
+        name->SetColors(kNoControlColour, s.mayBeHuman ? kCaptionColour : kDimmedColour);
     }
     name->Invalidate(nullptr, TRUE);
 }
@@ -494,7 +489,8 @@ void CSetupScreen::SetListEnabled(CDropDownCtl* list, bool enabled) {
         return;
     list->SetDisabled(!enabled);
     if (CCaptionCtl* caption = list->GetCaption())
-        caption->SetColors(enabled ? kCaptionColour : kDisabledColour, kNoColour, kNoColour, TRUE);
+        caption->SetColors(enabled ? kCaptionColour : kDimmedColour, kNoControlColour, kNoControlColour,
+                           TRUE);
     list->Invalidate(nullptr, TRUE);
 }
 
