@@ -101,7 +101,10 @@ play() {
   if [ "$headless" = 1 ]; then
     (cd "$folder" && env QUOR_HEADLESS=1 SDL_AUDIODRIVER=dummy "$game" --input-script "$work/script" "$@") || status=$?
   else
+    # A sanitizer build would count the X libraries' own leftovers at its
+    # end as a failure.
     (cd "$folder" && env DISPLAY="$display" QUOR_HEADLESS=0 SDL_AUDIODRIVER=dummy \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
       "$game" --input-script "$work/script" "$@") || status=$?
   fi
   return "$status"

@@ -231,8 +231,12 @@ void CWVisualObject::SetDepth(std::int16_t value) {
 
 void CWVisualObject::SetDrawDef(tagDrawDef* drawDef, std::int32_t mode, std::int32_t level,
                                 std::int32_t colour) {
+    // The mode is a byte: the units' -1 is the 255 that keeps the colouring
+    // (a unit that changes its picture to attack or to die stays in its
+    // kingdom's colour).
+    const bool keep = (mode & 0xFF) == kModeKeep;
     if (drawState && drawState->GetDrawDef() == drawDef) {
-        if (mode != kModeKeep)
+        if (!keep)
             drawState->SetDrawMode(mode, level, colour);
         Invalidate(nullptr);
         return;
@@ -242,7 +246,7 @@ void CWVisualObject::SetDrawDef(tagDrawDef* drawDef, std::int32_t mode, std::int
     if (!made)
         return;
     made->SetFrame(drawState ? drawState->GetFrameColumn() : 0, drawDef->startRow);
-    if (mode != kModeKeep)
+    if (!keep)
         made->SetDrawMode(mode, level, colour);
     else if (drawState)
         made->SetDrawMode(drawState->GetDrawMode(), drawState->GetModeLevel(), drawState->GetModeIndex());

@@ -652,6 +652,15 @@ TEST_F(VisualObjectDrawTest, SetDrawDefChangesThePictureOrOnlyItsColouring) {
     EXPECT_EQ(second.def.useCount, 0u);
     EXPECT_EQ(shadow.def.useCount, 0u);
 
+    // The units' -1 is a mode byte of 255 too: a new picture (an attack, a
+    // death) keeps the kingdom's colour.
+    object->SetDrawDef(&second.def, -1, 0, 0);
+    EXPECT_EQ(object->drawState->GetDrawDef(), &second.def);
+    EXPECT_EQ(std::make_tuple(object->drawState->GetDrawMode(), object->drawState->GetModeIndex()),
+              std::make_tuple(int(IMAGE_MODE_NORMAL), 5));
+    object->SetDrawDef(&second.def, -1, 0, 0);
+    EXPECT_EQ(object->drawState->GetModeIndex(), 5);
+
     // No definition: the old state stays.
     state = object->drawState;
     object->SetDrawDef(nullptr, 0, 0, 0);
