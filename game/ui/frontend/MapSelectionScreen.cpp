@@ -33,7 +33,6 @@
 namespace {
 
 const char kFolder[] = "IMAGES\\screens\\S_SingleChooseMap\\";
-const char kCommon[] = "IMAGES\\screens\\common\\";
 const char kMapFolder[] = "MAPS\\";
 const char kTitlePicturePath[] = "USER\\maptitle.bmp";
 constexpr int kScreenWidth = 800;
@@ -136,11 +135,9 @@ CCustomMapScreen::CCustomMapScreen(CWindow* desktop, const TRect* rect, DWORD st
     m_background = GetImage((std::string(kFolder) + "back.bmp").c_str(), nullptr);
     CentreOnScreen(*this, m_background, kScreenWidth, kScreenHeight);
     m_sheets[0] = LoadButtonSheet((std::string(kFolder) + "btn.bmp").c_str(), kButtonWidth, kButtonHeight);
-    m_sheets[1] =
-        LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(), kSmallButton, kSmallButton);
-    m_sheets[2] = LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kSmallButton, kSmallButton);
-    m_sheets[3] =
-        LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kSmallButton, kSmallButton);
+    m_sheets[1] = LoadCommonSheet("thumb vert.bmp", kSmallButton);
+    m_sheets[2] = LoadCommonSheet("btn up.bmp", kSmallButton);
+    m_sheets[3] = LoadCommonSheet("btn down.bmp", kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     CFont* font = ui.GetInterfaceFont();

@@ -168,18 +168,13 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     CentreOnScreen(*this, m_background, kWidth, kHeight);
     m_sheets[kSheetButton] =
         LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kWideButtonWidth, kWideButtonHeight);
-    m_sheets[kSheetLeft] =
-        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
-    m_sheets[kSheetRight] =
-        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
+    m_sheets[kSheetLeft] = LoadCommonSheet("btn left.bmp", kArrowButtonSize);
+    m_sheets[kSheetRight] = LoadCommonSheet("btn right.bmp", kArrowButtonSize);
     m_sheets[kSheetCheck] = CreateSpriteSheet(nullptr, (std::string(kCommon) + "chk.bmp").c_str(),
                                               kCheckButtonSize, kCheckButtonSize, 1, 2, SHEET_NO_KEY, false);
-    m_sheets[kSheetThumb] = LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(),
-                                            kScrollButtonSize, kScrollButtonSize);
-    m_sheets[kSheetUp] =
-        LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kScrollButtonSize, kScrollButtonSize);
-    m_sheets[kSheetDown] = LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kScrollButtonSize,
-                                           kScrollButtonSize);
+    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kScrollButtonSize);
+    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kScrollButtonSize);
+    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kScrollButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // Custom or random.

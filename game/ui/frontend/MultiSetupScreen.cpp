@@ -426,18 +426,13 @@ void CMultiSetupScreen::CreateControls() {
         LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kWideButtonWidth, kWideButtonHeight);
     m_sheets[kSheetCheck] = sheet("chk.bmp", kCheckButtonSize, kCheckButtonSize, 1, 2);
     m_sheets[kSheetAi] = sheet("ai.bmp", kAiButtonSize, kAiButtonSize, 2, 1);
-    m_sheets[kSheetLeft] =
-        LoadButtonSheet((std::string(kCommon) + "btn left.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
-    m_sheets[kSheetRight] =
-        LoadButtonSheet((std::string(kCommon) + "btn right.bmp").c_str(), kArrowButtonSize, kArrowButtonSize);
+    m_sheets[kSheetLeft] = LoadCommonSheet("btn left.bmp", kArrowButtonSize);
+    m_sheets[kSheetRight] = LoadCommonSheet("btn right.bmp", kArrowButtonSize);
     m_sheets[kSheetColour] = sheet("color bars.bmp", kScrollButtonSize, kScrollButtonSize, 8, 1);
     m_sheets[kSheetTeam] = sheet("teams.bmp", kScrollButtonSize, kScrollButtonSize, 5, 1);
-    m_sheets[kSheetThumb] = LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(),
-                                            kScrollButtonSize, kScrollButtonSize);
-    m_sheets[kSheetUp] =
-        LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kScrollButtonSize, kScrollButtonSize);
-    m_sheets[kSheetDown] = LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kScrollButtonSize,
-                                           kScrollButtonSize);
+    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kScrollButtonSize);
+    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kScrollButtonSize);
+    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kScrollButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // The chat, its bar and its edit line; the settings description.

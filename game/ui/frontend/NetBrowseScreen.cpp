@@ -212,11 +212,9 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
     m_addressFrame = GetImage("IMAGES\\screens\\S_SingleSetup\\frame.bmp", nullptr);
     CentreOnScreen(*this, m_background, kScreenWidth, kScreenHeight);
     m_sheets[0] = LoadButtonSheet((std::string(kFolder) + "btn.bmp").c_str(), kButtonWidth, kButtonHeight);
-    m_sheets[1] =
-        LoadButtonSheet((std::string(kCommon) + "thumb vert.bmp").c_str(), kSmallButton, kSmallButton);
-    m_sheets[2] = LoadButtonSheet((std::string(kCommon) + "btn up.bmp").c_str(), kSmallButton, kSmallButton);
-    m_sheets[3] =
-        LoadButtonSheet((std::string(kCommon) + "btn down.bmp").c_str(), kSmallButton, kSmallButton);
+    m_sheets[1] = LoadCommonSheet("thumb vert.bmp", kSmallButton);
+    m_sheets[2] = LoadCommonSheet("btn up.bmp", kSmallButton);
+    m_sheets[3] = LoadCommonSheet("btn down.bmp", kSmallButton);
     m_sheets[4] = CreateSpriteSheet(nullptr, (std::string(kCommon) + "chk.bmp").c_str(), kCheckSize,
                                     kCheckSize, 1, 2, SHEET_NO_KEY, false);
 

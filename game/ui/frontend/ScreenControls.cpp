@@ -3,6 +3,8 @@
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/TextBox.h"
+
+#include <string>
 #include "game/platform/windows/toolkit/InterfaceServices.h"
 
 namespace {
@@ -18,6 +20,10 @@ CListCtl* MakeListControl(CWindow* parent, const TRect& rect, DWORD id, const ch
     list->SetHelpKey(help);
     list->SetColours(colour, colour, selection, kNoColour);
     return list;
+}
+
+tagSpriteSheet* LoadCommonSheet(const char* name, int size) {
+    return LoadButtonSheet((std::string("IMAGES\\screens\\common\\") + name).c_str(), size, size);
 }
 
 void AddListRow(CListCtl& list, const char* text, DWORD value) {

@@ -37,6 +37,9 @@ struct tagSpriteSheet;
 // chosen row is filled with `selection`; a null help key gives none.
 CListCtl* MakeListControl(CWindow* parent, const TRect& rect, DWORD id, const char* help, TColorRGB colour,
                           DWORD selection);
+// A square button sheet of the screens' shared pictures
+// (IMAGES\screens\common\`name`), `size` pixels a frame.
+tagSpriteSheet* LoadCommonSheet(const char* name, int size);
 // A row at the end of `list` in the interface's font (a list draws its rows
 // in the first font it was given): `text` stays where it is (the list keeps
 // the pointer), `value` is the row's first value.
