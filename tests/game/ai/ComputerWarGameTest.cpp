@@ -194,6 +194,48 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     EXPECT_EQ(other.str(), DuelText(result));
 }
 
+// Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
+// kingdom destroys an easy one (this seed's game ends soon after minute
+// 19), alike in two runs; saved at minute 8 and played on from the file,
+// each kingdom at its own difficulty again, the game ends as the one that
+// went on.
+constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
+
+TDuelSettings HardAgainstEasy() {
+    TDuelSettings settings;
+    settings.map = "Two Camps";
+    settings.difficulties = {0, 2};
+    settings.seed = 6;
+    settings.limitMs = kHardBeatsEasyWithinMs;
+    return settings;
+}
+
+void ExpectHardWins(const TDuelResult& result) {
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.firstDestroyed, 1) << "after " << DuelClock(result.playedMs);
+    EXPECT_EQ(result.winner, 2);
+    EXPECT_LE(result.firstDestroyedMs, kHardBeatsEasyWithinMs);
+    ASSERT_EQ(result.kingdoms.size(), 2u);
+    EXPECT_GT(result.kingdoms[1].groupsSent, 0u);
+}
+
+TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASave) {
+    const TDuelResult result = PlayDuel(HardAgainstEasy());
+    ExpectHardWins(result);
+    EXPECT_EQ(DuelText(PlayDuel(HardAgainstEasy())), DuelText(result));
+
+    CTempFolder folder;
+    TDuelSettings settings = HardAgainstEasy();
+    settings.savePath = folder.Dir() + "duel.wsv";
+    settings.saveAtMs = 8 * kMinute;
+    const TDuelResult saved = PlayDuel(settings);
+    ExpectHardWins(saved);
+    ASSERT_TRUE(saved.saved);
+    const TDuelResult resumed = ResumeDuel(settings, saved.startMs);
+    ASSERT_TRUE(resumed.started) << resumed.error;
+    EXPECT_EQ(DuelText(resumed), DuelText(saved));
+}
+
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
 // within the hour (this seed's game ends soon after minute 7); alike in two
