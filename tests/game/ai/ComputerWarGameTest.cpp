@@ -160,6 +160,18 @@ std::string DuelText(const TDuelResult& r) {
     return out.str();
 }
 
+// A duel of two kingdoms that `winner` won within the time by destroying
+// the other with the soldiers it trained and sent.
+void ExpectWonBy(const TDuelResult& result, int winner, std::uint32_t withinMs) {
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.firstDestroyed, 3 - winner) << "after " << DuelClock(result.playedMs);
+    EXPECT_EQ(result.winner, winner);
+    EXPECT_LE(result.firstDestroyedMs, withinMs);
+    ASSERT_EQ(result.kingdoms.size(), 2u);
+    EXPECT_GT(result.kingdoms[static_cast<std::size_t>(winner - 1)].groupsSent, 0u);
+    EXPECT_GT(result.kingdoms[static_cast<std::size_t>(winner - 1)].soldiers, 0u);
+}
+
 // Run by the test below in a second process of this program: writes what
 // the game gave to the file the environment names.
 TEST(ComputerWarGameTest, SecondProcess) {
@@ -181,13 +193,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     const TDuelResult result = PlayAgainstIdle();
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.firstDestroyed, 2) << "after " << DuelClock(result.playedMs);
-    EXPECT_EQ(result.winner, 1);
-    EXPECT_LE(result.firstDestroyedMs, kDefeatWithinMs);
-    ASSERT_EQ(result.kingdoms.size(), 2u);
-    EXPECT_GT(result.kingdoms[0].groupsSent, 0u);
-    EXPECT_GT(result.kingdoms[0].soldiers, 0u);
+    ExpectWonBy(result, 1, kDefeatWithinMs);
     std::ifstream in(path);
     std::stringstream other;
     other << in.rdbuf();
@@ -210,18 +216,9 @@ TDuelSettings HardAgainstEasy() {
     return settings;
 }
 
-void ExpectHardWins(const TDuelResult& result) {
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.firstDestroyed, 1) << "after " << DuelClock(result.playedMs);
-    EXPECT_EQ(result.winner, 2);
-    EXPECT_LE(result.firstDestroyedMs, kHardBeatsEasyWithinMs);
-    ASSERT_EQ(result.kingdoms.size(), 2u);
-    EXPECT_GT(result.kingdoms[1].groupsSent, 0u);
-}
-
 TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASave) {
     const TDuelResult result = PlayDuel(HardAgainstEasy());
-    ExpectHardWins(result);
+    ExpectWonBy(result, 2, kHardBeatsEasyWithinMs);
     EXPECT_EQ(DuelText(PlayDuel(HardAgainstEasy())), DuelText(result));
 
     CTempFolder folder;
@@ -229,7 +226,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
     settings.savePath = folder.Dir() + "duel.wsv";
     settings.saveAtMs = 8 * kMinute;
     const TDuelResult saved = PlayDuel(settings);
-    ExpectHardWins(saved);
+    ExpectWonBy(saved, 2, kHardBeatsEasyWithinMs);
     ASSERT_TRUE(saved.saved);
     const TDuelResult resumed = ResumeDuel(settings, saved.startMs);
     ASSERT_TRUE(resumed.started) << resumed.error;
