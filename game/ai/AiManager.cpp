@@ -580,9 +580,12 @@ void AiManager::DeleteArea(TAiArea* area) {
             TMapBlock* block = GetMapBlock(by * perRow + bx);
             if (!block || !BlockAreas(block).empty() || !block->head)
                 continue;
+            // Hidden here means held inside another object; whether an
+            // object is off the local screen is view state that differs
+            // between the machines of one game and decides nothing.
             std::vector<TObjectHandle> handles;
             for (CWVisualObject* o = block->head; o; o = o->blockNext)
-                if (IsUnitOrBuilding(o) && !(o->GetFlags() & (kAiObjNoArea | kObjHidden)))
+                if (IsUnitOrBuilding(o) && !(o->GetFlags() & (kAiObjNoArea | kObjInside)))
                     handles.push_back(o->GetHandle());
             for (TObjectHandle h : handles)
                 if (CWVisualObject* o = GetObjectByHandle(h))

@@ -464,6 +464,10 @@ std::int32_t CWUnit::BeginDie() {
     const std::uint8_t own = kingdom;
     if (own != 0) {
         RemoveKingdomObject(this, own);
+        // The kingdom's count of the class drops with it (the object
+        // factory counts no unit at its end), so that the computer players
+        // and the scenario scripts see the loss.
+        ObjDestroyed(definition);
         // The body belongs to no kingdom: its block stops counting it for
         // the old one, which would otherwise keep the block marked as held.
         MoveObjectToKingdomInBlock(*this, 0);

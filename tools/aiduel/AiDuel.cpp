@@ -43,6 +43,9 @@ void Count(CHeadlessGame& game, std::vector<TDuelKingdom>& kingdoms) {
         }
         kingdom.builders = ai ? static_cast<std::uint32_t>(ai->Builders.size()) : 0;
         kingdom.freePeons = ai ? static_cast<std::uint32_t>(ai->FreePeons.size()) : 0;
+        const TKingdom* record = GetKingdom(k);
+        kingdom.population = record ? record->population : 0;
+        kingdom.populationLimit = GetPopulationLimit(k);
         if (const CTreasury* treasury = GetKingdomTreasury(k))
             for (int r = 0; r < 4; ++r)
                 kingdom.resources[r] = treasury->GetAvailable(r);
@@ -190,6 +193,16 @@ TDuelResult ResumeDuel(const TDuelSettings& settings, std::uint32_t startMs) {
         return result;
     }
     result.started = true;
+    // A saved game holds the game's one difficulty: each computer player
+    // gets its own back, keeping the pace of attacks that it saved.
+    for (int k = 1; k <= players; ++k) {
+        const int d = settings.difficulties[static_cast<std::size_t>(k - 1)];
+        if (PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr; ai && d != kDuelIdle) {
+            const std::uint32_t nextAttack = ai->NextAttackTime;
+            ai->SetDifficulty(static_cast<std::uint8_t>(d));
+            ai->NextAttackTime = nextAttack;
+        }
+    }
     result.startMs = startMs;
     TDuelSettings rest = settings;
     rest.savePath.clear();

@@ -44,6 +44,8 @@ struct TDuelKingdom {
     // builders, free peons; and the diggers it wants per resource.
     std::uint32_t diggers[4] = {}, wanted[4] = {};
     std::uint32_t builders = 0, freePeons = 0;
+    // The people it counts and the most its housing holds.
+    std::uint32_t population = 0, populationLimit = 0;
     // The kinds of its objects: (class id, count), by class id.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> kinds;
     // The game time at which it was destroyed (0 while it stands).

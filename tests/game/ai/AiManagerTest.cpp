@@ -261,6 +261,42 @@ TEST_F(AiManagerTest, AUnitAreaIsReanchoredToAnotherUnitOfTheKingdom) {
     EXPECT_EQ(manager->GetAreaCount(), 1u);
 }
 
+// An area that goes leaves the objects of its blocks that no other area
+// covers with areas of their own, whether or not the local screen shows
+// them: what the screen shows differs between the machines of one game.
+TEST_F(AiManagerTest, ObjectsLeftWithoutAnAreaGetOneWhateverTheScreenShows) {
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on the screen" : "off the screen");
+        ComputerKingdom(1);
+        CWVisualObject* first = Soldier(10, 10, 1);
+        // In the next block, inside the first soldier's area.
+        CWVisualObject* second = Soldier(17, 10, 1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(first->mapBlock, second->mapBlock);
+        LoadAiState(false);
+        AiManager* manager = TheAiManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_EQ(manager->GetAreaCount(), 1u);
+        TAiArea* area = manager->GetArea(manager->BlockAreas(first->mapBlock).front());
+        ASSERT_NE(area, nullptr);
+        if (onScreen)
+            second->ClearFlags(kObjHidden);
+        else
+            second->SetFlags(kObjHidden);
+        manager->DeleteArea(area);
+        const std::vector<std::uint16_t>& ids = manager->BlockAreas(second->mapBlock);
+        ASSERT_EQ(ids.size(), 1u);
+        const TAiArea* own = manager->GetArea(ids.front());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->kind, kAreaUnits);
+        EXPECT_EQ(own->present[1].Count(kAiMaskAll), 2u);
+        DumpAiStatistics();
+        DestroyObject(first, 0);
+        DestroyObject(second, 0);
+    }
+}
+
 TEST_F(AiManagerTest, TheFiveHundredThirteenthAreaIsRefused) {
     ComputerKingdom(1);
     Soldier(10, 10, 1);

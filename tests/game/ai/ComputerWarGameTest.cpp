@@ -160,6 +160,18 @@ std::string DuelText(const TDuelResult& r) {
     return out.str();
 }
 
+// A duel of two kingdoms that `winner` won within the time by destroying
+// the other with the soldiers it trained and sent.
+void ExpectWonBy(const TDuelResult& result, int winner, std::uint32_t withinMs) {
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.firstDestroyed, 3 - winner) << "after " << DuelClock(result.playedMs);
+    EXPECT_EQ(result.winner, winner);
+    EXPECT_LE(result.firstDestroyedMs, withinMs);
+    ASSERT_EQ(result.kingdoms.size(), 2u);
+    EXPECT_GT(result.kingdoms[static_cast<std::size_t>(winner - 1)].groupsSent, 0u);
+    EXPECT_GT(result.kingdoms[static_cast<std::size_t>(winner - 1)].soldiers, 0u);
+}
+
 // Run by the test below in a second process of this program: writes what
 // the game gave to the file the environment names.
 TEST(ComputerWarGameTest, SecondProcess) {
@@ -181,17 +193,44 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     const TDuelResult result = PlayAgainstIdle();
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.firstDestroyed, 2) << "after " << DuelClock(result.playedMs);
-    EXPECT_EQ(result.winner, 1);
-    EXPECT_LE(result.firstDestroyedMs, kDefeatWithinMs);
-    ASSERT_EQ(result.kingdoms.size(), 2u);
-    EXPECT_GT(result.kingdoms[0].groupsSent, 0u);
-    EXPECT_GT(result.kingdoms[0].soldiers, 0u);
+    ExpectWonBy(result, 1, kDefeatWithinMs);
     std::ifstream in(path);
     std::stringstream other;
     other << in.rdbuf();
     EXPECT_EQ(other.str(), DuelText(result));
+}
+
+// Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
+// kingdom destroys an easy one (this seed's game ends soon after minute
+// 19), alike in two runs; saved at minute 8 and played on from the file,
+// each kingdom at its own difficulty again, the game ends as the one that
+// went on.
+constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
+
+TDuelSettings HardAgainstEasy() {
+    TDuelSettings settings;
+    settings.map = "Two Camps";
+    settings.difficulties = {0, 2};
+    settings.seed = 6;
+    settings.limitMs = kHardBeatsEasyWithinMs;
+    return settings;
+}
+
+TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASave) {
+    const TDuelResult result = PlayDuel(HardAgainstEasy());
+    ExpectWonBy(result, 2, kHardBeatsEasyWithinMs);
+    EXPECT_EQ(DuelText(PlayDuel(HardAgainstEasy())), DuelText(result));
+
+    CTempFolder folder;
+    TDuelSettings settings = HardAgainstEasy();
+    settings.savePath = folder.Dir() + "duel.wsv";
+    settings.saveAtMs = 8 * kMinute;
+    const TDuelResult saved = PlayDuel(settings);
+    ExpectWonBy(saved, 2, kHardBeatsEasyWithinMs);
+    ASSERT_TRUE(saved.saved);
+    const TDuelResult resumed = ResumeDuel(settings, saved.startMs);
+    ASSERT_TRUE(resumed.started) << resumed.error;
+    EXPECT_EQ(DuelText(resumed), DuelText(saved));
 }
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their

@@ -444,9 +444,17 @@ TEST_F(UnitOrdersTest, ADyingUnitLeavesItsKingdomAndCellsOnce) {
     TKingdom* zero = GetKingdom(0);
     const std::uint16_t zeroPopulation = zero ? zero->population : 0;
     const std::uint16_t population = GetKingdom(1)->population;
+    // The kingdom's count of the class, which the computer players and the
+    // scenario scripts read, loses the unit once.
+    TObjectDef* definition = unit->definition;
+    ASSERT_NE(definition, nullptr);
+    const std::int32_t alive = definition->alive;
+    const std::int32_t destroyed = definition->destroyed;
     unit->SetProgram(MakeDieProgram(0), kProgramPriorityDie);
     EXPECT_EQ(unit->kingdom, 0);
     EXPECT_EQ(GetKingdom(1)->population, population - 1);
+    EXPECT_EQ(definition->alive, alive - 1);
+    EXPECT_EQ(definition->destroyed, destroyed + 1);
     EXPECT_FALSE(GetMapCell(5, 5)->word & kCellOccupied);
     // A unit that steps into the cell keeps it when the dead one goes.
     CWUnit* next = Soldier(5, 5, 1);
@@ -454,6 +462,8 @@ TEST_F(UnitOrdersTest, ADyingUnitLeavesItsKingdomAndCellsOnce) {
     RunFor(3000);
     EXPECT_EQ(GetObjectByHandle(next->GetHandle()), next);
     EXPECT_TRUE(GetMapCell(5, 5)->word & kCellOccupied);
+    EXPECT_EQ(definition->alive, alive);
+    EXPECT_EQ(definition->destroyed, destroyed + 1);
     if (zero) {
         EXPECT_EQ(zero->population, zeroPopulation);
     }
