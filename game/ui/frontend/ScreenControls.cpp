@@ -1,11 +1,11 @@
 #include "game/ui/frontend/ScreenControls.h"
 
 #include "game/platform/windows/toolkit/HelpWnd.h"
+#include "game/platform/windows/toolkit/InterfaceServices.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 
 #include <string>
-#include "game/platform/windows/toolkit/InterfaceServices.h"
 
 namespace {
 
