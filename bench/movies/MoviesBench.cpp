@@ -55,8 +55,17 @@ void Close(void* s) {
 int Status(void*) {
     return 1;
 }
-int Seek(void*, LONG) {
-    return 0;
+// Origins as the file layer's: 0 from the start, 1 from the position, 2 from
+// the end. 1 on success, 0 for a position outside the movie.
+int Seek(void* stream, LONG offset, int origin) {
+    TStream* s = static_cast<TStream*>(stream);
+    const std::int64_t size = static_cast<std::int64_t>(Movie().size());
+    const std::int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<std::int64_t>(s->pos) : size;
+    const std::int64_t to = base + offset;
+    if (to < 0 || to > size)
+        return 0;
+    s->pos = static_cast<std::size_t>(to);
+    return 1;
 }
 int Read(void* stream, void* buffer, DWORD count) {
     TStream* s = static_cast<TStream*>(stream);

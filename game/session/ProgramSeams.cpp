@@ -25,6 +25,7 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/ScenarioRules.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/sound/SoundOptions.h"
 #include "gamedata/Colors.h"
 #include "gamedata/defs/DataLoader.h"
 #include "gamedata/defs/Strings.h"
@@ -122,8 +123,10 @@ void CGameProgramServices::InitGameUi() {
     CInterfaceServices& ui = GetInterfaceServices();
     ui.LoadTaunts();
     // A sound output that does not start leaves the game silent, after one
-    // message.
+    // message. Sound then shows as off (the options dialog's check box, the
+    // sound slider), while the player's saved choice stays for the next start.
     if (!ui.StartSoundSystem()) {
+        GetSoundOptions().soundOn = false;
         const char* text = GetString("err", "sndinit", 0);
         ::SystemMessageBox(text && *text ? text : "sndinit", nullptr, 0);
     }
