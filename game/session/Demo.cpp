@@ -167,6 +167,10 @@ void AppendOrStop(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, 
     StopDemoRecording();
 }
 
+// Schedules the commands of the next recorded tick for the tick `ahead`
+// ticks after the session's current one (see QueueDemoTick).
+void QueueRecordedTick(std::uint32_t ahead);
+
 } // namespace
 
 // ---- Header ----
@@ -251,6 +255,10 @@ EDemoResult BuildDemoHeader(const TPlayerSetupTable& setup, tagDemoHeader& h) {
         h.tickLength = static_cast<std::uint32_t>(IsNetworkGame() ? config.mpGameTick : config.spGameTick);
     }
     h.options = s.netOptions;
+    // The option byte is the game's difficulty, as a saved game holds it:
+    // the setup screens of a game on one machine set the session's
+    // difficulty, which the network options need not carry.
+    h.options.byteOption = s.difficulty;
     CopyName(h.defaultName, kDemoNameSize, kDefaultName);
     // The kingdom records are byte-exact blocks; one not in use is zero.
     for (int k = 0; k < kKingdomCount; ++k)
@@ -467,13 +475,22 @@ EDemoResult PlayDemo(const char* fileName) {
     g_demo.playing = 1;
     g_demo.lastTick = 0;
     // Commands are scheduled two ticks ahead: the first two recorded ticks
-    // go in at once.
-    QueueDemoTick();
-    QueueDemoTick();
+    // go in at once, tick by tick, each for the tick that ran it when it was
+    // recorded (the next tick and the one after). Both for the one tick two
+    // ahead, the first tick's commands would run a tick late, mixed with the
+    // second's player by player.
+    QueueRecordedTick(1);
+    QueueRecordedTick(2);
     return kDemoOk;
 }
 
 void QueueDemoTick() {
+    QueueRecordedTick(2);
+}
+
+namespace {
+
+void QueueRecordedTick(std::uint32_t ahead) {
     if (!g_demo.playing)
         return;
     if (g_demo.cursor >= g_demo.length) {
@@ -536,7 +553,8 @@ void QueueDemoTick() {
     for (const TRecord& record : records) {
         if (bytes[record.offset + 2] == kCommandQuitGame)
             continue;
-        if (!session->ScheduleCommand(bytes + record.offset, 0xFFFFFFFFu, record.player)) {
+        if (!session->ScheduleCommand(bytes + record.offset, session->GetCurrentTick() + ahead,
+                                      record.player)) {
             DebugLogPrintf("Demo command of player %u at byte %u refused: playback stopped\n",
                            static_cast<unsigned>(record.player), static_cast<unsigned>(record.offset - 2));
             StopDemoPlayback();
@@ -546,8 +564,10 @@ void QueueDemoTick() {
     if (GetStartSettings().lockView)
         GetViewServices().ScrollTo(x, y);
     g_demo.cursor = pos;
-    g_demo.lastTick = session->GetCurrentTick() + 2;
+    g_demo.lastTick = session->GetCurrentTick() + ahead;
 }
+
+} // namespace
 
 void StopDemoPlayback() {
     if (!g_demo.playing)

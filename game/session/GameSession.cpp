@@ -42,6 +42,7 @@
 #include "game/session/SavedGame.h"
 #include "gamedata/randommap/RandomMapFile.h"
 #include "game/session/SavedGameModules.h"
+#include "game/session/ScenarioLoader.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/SessionMessages.h"
 #include "game/session/StartScreens.h"
@@ -236,6 +237,7 @@ void StoreCommandState(TSessionBlocks& blocks) {
     StoreLE32(blocks.block12 + 8, sync.countdown);
     StoreLE32(blocks.block4a, sync.lastOrderId);
     StoreLE32(blocks.block4b, static_cast<std::uint32_t>(GetPathStats().checksum));
+    KeepMapChecksum(blocks.block48, sync.mapChecksum);
 }
 
 void RestoreCommandState(const TSessionBlocks& blocks) {
@@ -442,17 +444,6 @@ std::uint32_t SaveCurrentGame(const char* fileName, const char* title) {
         StoreCommandState(s.blocks);
         result = SaveGame(writer, session);
     }
-    // The path finder's area graph and route cache are not saved: a loaded
-    // game builds the graph afresh from its map, and a graph that was
-    // rebuilt piece by piece as buildings rose and fell links its areas in
-    // another order, which picks other routes among equal ones. The game
-    // builds its graph afresh here too (which drops the cache), so that it
-    // runs on like the game loaded from this save (saving is for games on
-    // one machine only, so no other player's game is affected). A game being
-    // recorded keeps both: its demo replays without the save and must find
-    // the routes the recorded game found.
-    if (result == kSavedGameOk && !GetDemoState().recording && InitPathAreas() != 0)
-        ForgetAreaRoutes();
     for (TObjectHandle handle : selected)
         if (CWVisualObject* object = GetObjectByHandle(handle))
             view.SelectObject(*object);

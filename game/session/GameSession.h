@@ -84,15 +84,17 @@ struct TNetGameSetup {
 };
 
 // The trailing blocks of the session's saved chunk, kept as they were read
-// so that they come back byte for byte. Three of them carry the command
-// layer's state that a loaded game needs to go on as the saved one would
-// have (StoreCommandState, RestoreCommandState), little-endian:
+// so that they come back byte for byte. They carry the state that a loaded
+// game needs to go on as the saved one would have (StoreCommandState,
+// RestoreCommandState), little-endian:
+//   block48   u32 kKeptMapChecksumMark, u32 the map checksum of the game
+//             (ScenarioLoader.h: KeepMapChecksum, GetKeptMapChecksum), then
+//             40 bytes kept as they were read
 //   block20   the tick-length ring: u32 samples[4], u32 index
 //   block12   u32 Adjust Tick sent flag, u32 the tick that clears it,
 //             u32 ticks before the next synchronisation check
 //   block4a   u32 the id of the last order carried by a command
 //   block4b   u32 the path finder's running checksum
-// block48 is kept as it was read.
 struct TSessionBlocks {
     std::uint8_t block48[48] = {};
     std::uint8_t block20[20] = {};

@@ -21,6 +21,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/path/PathAreas.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/session/Demo.h"
@@ -176,6 +177,10 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
     {MakeChunkTag("item"), SaveItems, LoadItems, ResetItems},
     {MakeChunkTag("peon"), SavePeons, LoadPeons, LoadPeonGraphics},
     {MakeChunkTag("view"), nullptr, nullptr, nullptr}, // main view
+    // The path finder's route cache, with the graph built from the saved
+    // grid's area ids, so that a loaded game finds the routes the saved one
+    // would have found; a save without it builds the graph afresh.
+    {MakeChunkTag("path"), SavePathAreas, LoadPathAreas, DonePathAreas},
     // The game random sequence, so that a loaded game draws what the saved
     // one would have drawn; a save without it starts the sequence again.
     {MakeChunkTag("rand"), SaveGameRandom, LoadGameRandom, InitGameRandom},
@@ -183,6 +188,7 @@ constexpr std::array<TSavedGameModule, kSavedGameModuleCount> kBuiltinModules = 
 
 constexpr std::size_t kWorldObjectsModule = 3;
 static_assert(kBuiltinModules[kWorldObjectsModule].tag == MakeChunkTag("wobj"));
+static_assert(kBuiltinModules[kMainViewModule].tag == MakeChunkTag("view"));
 
 std::array<TSavedGameModule, kSavedGameModuleCount> g_modules = kBuiltinModules;
 

@@ -27,9 +27,11 @@ struct TSavedGameModule {
     void (*takeDown)();
 };
 
-// The 22 modules of the game in saved-game order, then the game random
-// sequence ('rand').
-constexpr std::size_t kSavedGameModuleCount = 23;
+// The 22 modules of the game in saved-game order, then the path finder's
+// route cache ('path') and the game random sequence ('rand').
+constexpr std::size_t kSavedGameModuleCount = 24;
+// The main view's entry, which the interface fills in at start-up.
+constexpr std::size_t kMainViewModule = 21;
 
 const TSavedGameModule& GetSavedGameModule(std::size_t index);
 // Puts in the routines of the module with that tag; false for a tag that is

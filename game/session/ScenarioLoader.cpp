@@ -491,7 +491,8 @@ bool StartModules() {
 
 // ---- The stages after the world stands ----
 
-void StartGame() {
+// The stages after the world stands; `fromSave` for a saved game's world.
+void StartGame(bool fromSave) {
     TGameSessionState& s = GetGameSessionState();
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
@@ -507,7 +508,10 @@ void StartGame() {
     s.netSession->Resume();
     ResumeGame();
     ui.OnGameLoaded();
-    InitPathAreas();
+    // A saved game's graph came back with its route cache (chunk 'path');
+    // an older save's is built afresh like a map's.
+    if (!fromSave || !ArePathAreasReady())
+        InitPathAreas();
     const std::uint8_t local = GetPlayerSetupTable().localPlayer;
     if (const TKingdom* kingdom = GetKingdom(local); kingdom && !ui.IsViewPositionRestored())
         view.ScrollTo(kingdom->startX * 32 + 16, kingdom->startY * 32 + 16); // the start cell's centre
@@ -530,7 +534,10 @@ void StartGame() {
         if (s.timeLimit)
             s.timeLimit->Start();
     }
-    SetMapChecksum(ComputeMapChecksum());
+    std::uint32_t mapChecksum = 0;
+    if (!fromSave || !GetKeptMapChecksum(s.blocks.block48, mapChecksum))
+        mapChecksum = ComputeMapChecksum();
+    SetMapChecksum(mapChecksum);
     view.UpdateOrdersPanel(0);
     AutoSave();
     ui.SetHardwareCursor(GetGameConfig().hardwareCursor != 0);
@@ -626,8 +633,20 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
         LoadWorldFromMap(map);
 
     // 16 to 21.
-    StartGame();
+    StartGame(save != nullptr);
     return 0;
+}
+
+void KeepMapChecksum(std::uint8_t* block48, std::uint32_t checksum) {
+    StoreLE32(block48, kKeptMapChecksumMark);
+    StoreLE32(block48 + 4, checksum);
+}
+
+bool GetKeptMapChecksum(const std::uint8_t* block48, std::uint32_t& checksum) {
+    if (LoadLE32(block48) != kKeptMapChecksumMark)
+        return false;
+    checksum = LoadLE32(block48 + 4);
+    return true;
 }
 
 std::array<TKingdomInfo, kKingdomInfoRecords> ParseKingdomInfo(const std::uint8_t* bytes, std::size_t size) {

@@ -80,6 +80,18 @@ std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uin
 // belongs to the game from then on (DestroyGame closes it), also on failure.
 int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
 
+// The map checksum that a game took when it began, kept in the first eight
+// bytes of the session's 48-byte block of a saved game (a mark, then the
+// sum; StoreCommandState writes it). A loaded game takes it back instead of
+// summing its grid again: objects stand on the loaded cells and the path
+// areas' ids are the ones the saved game's rebuilds left, so a new sum would
+// give the loaded game another synchronisation value than the game that
+// saved it (and than a demo recorded across the save and the load). False
+// for a block without the mark (an older save), whose game sums its grid.
+constexpr std::uint32_t kKeptMapChecksumMark = 0x6B68636D; // "mchk"
+void KeepMapChecksum(std::uint8_t* block48, std::uint32_t checksum);
+bool GetKeptMapChecksum(const std::uint8_t* block48, std::uint32_t& checksum);
+
 // What the program does once at start for loading maps: installs
 // LoadScenarioStages behind the session's LoadScenario seam, registers the
 // weather's save types, installs the rain mask as the window toolkit's

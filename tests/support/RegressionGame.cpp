@@ -138,6 +138,22 @@ bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegre
             }
             continue;
         }
+        if (first == "suites") {
+            current->suites.clear();
+            for (std::string suite; words >> suite;) {
+                if (std::find(std::begin(kRegressionSuites), std::end(kRegressionSuites), suite) ==
+                    std::end(kRegressionSuites)) {
+                    error = where + "unknown suite " + suite;
+                    return false;
+                }
+                current->suites.push_back(suite);
+            }
+            if (current->suites.empty()) {
+                error = where + "expected the names of suites after suites";
+                return false;
+            }
+            continue;
+        }
         if (first == "computers" || first == "difficulty") {
             long value = -1;
             const long most = first == "computers" ? 8 : 2;
@@ -208,11 +224,20 @@ bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegre
     return true;
 }
 
-std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts) {
+bool PlaysSuite(const TRegressionScript& script, const std::string& suite) {
+    return script.suites.empty() ||
+           std::find(script.suites.begin(), script.suites.end(), suite) != script.suites.end();
+}
+
+std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts,
+                                             const char* suite) {
     std::vector<std::string> names = StarterMapNames();
     for (const auto& [name, script] : scripts)
         if (!script.map.empty())
             names.push_back(name);
+    if (suite)
+        std::erase_if(
+            names, [&](const std::string& name) { return !PlaysSuite(ScriptForMap(scripts, name), suite); });
     return names;
 }
 

@@ -21,6 +21,8 @@
 //   map Eight Realms    the starter map it is played on
 //   computers 8         kingdoms 1 to 8 are played by the computer
 //   difficulty 2        the computer players' difficulty (0 to 2)
+//   suites save         the suites that play it (of golden, demo, save,
+//                       quicksave; default all)
 //
 // Commands, units and buildings being the local kingdom's (1) by their place
 // in its lists at that tick:
@@ -56,9 +58,15 @@ struct TRegressionScript {
     int players = 0; // 0: the map's own count
     std::string map; // the map of a game of its own; empty: the section's name
     int computers = 0;
-    int difficulty = -1; // -1: the game's own
+    int difficulty = -1;             // -1: the game's own
+    std::vector<std::string> suites; // empty: every suite
     std::vector<TScriptCommand> commands;
 };
+
+// The suites of the regression suite, by the names that `suites` takes.
+constexpr const char* kRegressionSuites[] = {"golden", "demo", "save", "quicksave"};
+// Whether a game's script plays a suite.
+bool PlaysSuite(const TRegressionScript& script, const std::string& suite);
 
 // The map names of the starter content's MAPS\maps.ini, in their order; empty
 // when the file is missing.
@@ -72,8 +80,10 @@ std::string MapIdentifier(const std::string& name);
 bool ReadRegressionScripts(const std::string& path, std::map<std::string, TRegressionScript>& scripts,
                            std::string& error);
 // The games of the regression suite: every starter map, then every section
-// of the table that names a map of its own.
-std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts);
+// of the table that names a map of its own. With `suite`, only the games
+// that play it.
+std::vector<std::string> RegressionGameNames(const std::map<std::string, TRegressionScript>& scripts,
+                                             const char* suite = nullptr);
 // The map a game is played on.
 std::string PlayedMap(const std::string& game, const TRegressionScript& script);
 

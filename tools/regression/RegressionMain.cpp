@@ -2,10 +2,10 @@
 // on the starter maps outside the tests:
 //
 //   regression_game golden <script table> <golden folder> [game ...]
-//       writes the golden file of every game of the suite (every starter map
-//       of MAPS\maps.ini, then the table's games on a map of their own), or
-//       of the named games; run on purpose when a change of the game's
-//       behaviour is meant (tools/regen-golden.sh);
+//       writes the golden file of every game of the golden suite (every
+//       starter map of MAPS\maps.ini, then the table's games on a map of
+//       their own that play it), or of the named games; run on purpose when
+//       a change of the game's behaviour is meant (tools/regen-golden.sh);
 //   regression_game history <script table> <map> <output file>
 //       writes the game's whole per-tick history: the other process of the
 //       suite's two-process comparison.
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> maps(argv + 4, argv + argc);
     if (maps.empty())
-        maps = RegressionGameNames(scripts);
+        maps = RegressionGameNames(scripts, "golden");
     if (maps.empty()) {
         std::fprintf(stderr, "regression_game: the starter content lists no maps\n");
         return 1;

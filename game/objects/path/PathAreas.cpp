@@ -1,5 +1,6 @@
 #include "game/objects/path/PathAreas.h"
 
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr std::uint32_t kMaxGoalCandidates = 128;
 constexpr std::uint32_t kMinFreeNodes = 8;
 constexpr std::uint32_t kAreaOnRoute = 0x4; // a temporary mark while a route is checked for loops
+constexpr std::uint32_t kPathChunkTag = MakeChunkTag("path");
 
 struct TPathAreasModule {
     bool ready = false;
@@ -128,9 +130,65 @@ void CutRouteLoop(TPathArea* start) {
         area->state &= ~kAreaOnRoute;
 }
 
-} // namespace
+TPathArea* NewArea(const TShortRect& rect, std::uint8_t id) {
+    void* block = g_areas.pool ? g_areas.pool->Alloc(SIZE_MAX) : nullptr;
+    if (!block)
+        return nullptr;
+    TPathArea* area = new (block) TPathArea();
+    area->x = static_cast<std::int16_t>(rect.left + (rect.right - rect.left) / 2);
+    area->y = static_cast<std::int16_t>(rect.top + (rect.bottom - rect.top) / 2);
+    area->x0 = rect.left;
+    area->y0 = rect.top;
+    area->x1 = rect.right;
+    area->y1 = rect.bottom;
+    area->id = id;
+    return area;
+}
 
-int InitPathAreas() {
+// The cells of a block that hold an id from `id` up get none.
+void DropCellIdsFrom(const TShortRect& rect, std::uint8_t id) {
+    for (std::int32_t y = rect.top; y <= rect.bottom; ++y) {
+        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
+            const std::uint8_t cellId = CellArea(x, y);
+            if (cellId != kNoArea && cellId >= id)
+                SetCellArea(x, y, kNoArea);
+        }
+    }
+}
+
+// The areas of a block as the ids of its cells give them: one record per id
+// that a cell holds, chained as BuildBlockAreas chains them (the highest id
+// first). A graph is a function of its cells' ids alone, so the graph of a
+// saved game's grid is the graph of the game that was saved, whichever
+// blocks that game rebuilt and when.
+TPathArea* RestoreBlockAreas(std::int32_t bx, std::int32_t by) {
+    const TShortRect rect = BlockCells(bx, by);
+    bool present[kNoArea] = {};
+    for (std::int32_t y = rect.top; y <= rect.bottom; ++y) {
+        for (std::int32_t x = rect.left; x <= rect.right; ++x) {
+            const std::uint8_t id = CellArea(x, y);
+            if (id != kNoArea)
+                present[id] = true;
+        }
+    }
+    TPathArea* head = nullptr;
+    for (std::uint32_t id = 0; id < kNoArea; ++id) {
+        if (!present[id])
+            continue;
+        TPathArea* area = NewArea(rect, static_cast<std::uint8_t>(id));
+        if (!area) {
+            DropCellIdsFrom(rect, static_cast<std::uint8_t>(id));
+            return head;
+        }
+        area->next = head;
+        head = area;
+    }
+    return head;
+}
+
+// Builds the whole graph: each block's areas (from the ground, or from the
+// ids that the cells hold), then the links, with an empty route cache.
+int BuildPathAreas(bool fromCellIds) {
     DonePathAreas();
     const std::int32_t size = GetMapSize();
     if (size <= 0)
@@ -148,7 +206,7 @@ int InitPathAreas() {
     for (std::int32_t by = 0; by < g_areas.blocksPerRow; ++by) {
         for (std::int32_t bx = 0; bx < g_areas.blocksPerRow; ++bx)
             g_areas.blocks[static_cast<std::size_t>(by * g_areas.blocksPerRow + bx)] =
-                BuildBlockAreas(bx, by);
+                fromCellIds ? RestoreBlockAreas(bx, by) : BuildBlockAreas(bx, by);
     }
     for (std::int32_t by = 0; by < g_areas.blocksPerRow; ++by) {
         for (std::int32_t bx = 0; bx < g_areas.blocksPerRow; ++bx)
@@ -158,6 +216,16 @@ int InitPathAreas() {
     g_areas.cache.threshold = kRouteThresholdStart;
     g_areas.ready = true;
     return 0;
+}
+
+} // namespace
+
+int InitPathAreas() {
+    return BuildPathAreas(false);
+}
+
+int RestorePathAreas() {
+    return BuildPathAreas(true);
 }
 
 void DonePathAreas() {
@@ -216,8 +284,8 @@ TPathArea* BuildBlockAreas(std::int32_t bx, std::int32_t by) {
             FloodAreaId(rect, x, y, id);
             if (CellArea(x, y) != id)
                 continue;
-            void* block = g_areas.pool ? g_areas.pool->Alloc(SIZE_MAX) : nullptr;
-            if (!block) {
+            TPathArea* area = NewArea(rect, id);
+            if (!area) {
                 // The piece without a record is no area: its cells keep none.
                 for (std::int32_t cy = rect.top; cy <= rect.bottom; ++cy) {
                     for (std::int32_t cx = rect.left; cx <= rect.right; ++cx) {
@@ -227,14 +295,6 @@ TPathArea* BuildBlockAreas(std::int32_t bx, std::int32_t by) {
                 }
                 return head;
             }
-            TPathArea* area = new (block) TPathArea();
-            area->x = static_cast<std::int16_t>(rect.left + (rect.right - rect.left) / 2);
-            area->y = static_cast<std::int16_t>(rect.top + (rect.bottom - rect.top) / 2);
-            area->x0 = rect.left;
-            area->y0 = rect.top;
-            area->x1 = rect.right;
-            area->y1 = rect.bottom;
-            area->id = id;
             area->next = head;
             head = area;
         }
@@ -570,4 +630,99 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
         }
     }
     return result;
+}
+
+// ---- Chunk 'path' ----
+
+int SavePathAreas(CSaveWriter& writer) {
+    if (!g_areas.ready)
+        return kSaveOk;
+    WriteSaveU32(writer, kPathChunkTag);
+    WriteSaveU32(writer, g_areas.cache.threshold);
+    WriteSaveU32(writer, g_areas.cache.rotating);
+    for (const std::vector<TPathArea*>& slot : g_areas.slots) {
+        const std::size_t count = slot.empty() ? 0 : slot.size() - 1;
+        WriteSaveU32(writer, static_cast<std::uint32_t>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const TPathArea* area = slot[i];
+            const std::int32_t block =
+                (area->y0 / kMapBlockCells) * g_areas.blocksPerRow + area->x0 / kMapBlockCells;
+            WriteSaveU16(writer, static_cast<std::uint16_t>(block));
+            WriteSaveU8(writer, area->id);
+        }
+    }
+    return kSaveOk;
+}
+
+int LoadPathAreas(CSaveReader& reader) {
+    const std::uint32_t tag = ReadSaveU32(reader);
+    if (reader.Failed())
+        return kLoadFailed;
+    if (tag != kPathChunkTag)
+        return kLoadWrongTag;
+    const std::int32_t size = GetMapSize();
+    if (size <= 0)
+        return kLoadFailed;
+    const std::int32_t blocksPerRow = (size - 1) / kMapBlockCells + 1;
+    const std::uint32_t blockCount = static_cast<std::uint32_t>(blocksPerRow * blocksPerRow);
+    // No route passes more areas than a map can hold.
+    const std::uint32_t mostAreas = blockCount * kMapBlockCells * kMapBlockCells;
+
+    struct TSavedArea {
+        std::uint16_t block;
+        std::uint8_t id;
+    };
+    std::vector<TSavedArea> saved[kRouteSlots];
+    const std::uint32_t threshold = ReadSaveU32(reader);
+    const std::uint32_t rotating = ReadSaveU32(reader);
+    if (reader.Failed() || rotating >= kRouteSlots)
+        return kLoadFailed;
+    for (std::vector<TSavedArea>& slot : saved) {
+        const std::uint32_t count = ReadSaveU32(reader);
+        if (reader.Failed() || count > mostAreas)
+            return kLoadFailed;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            TSavedArea area;
+            area.block = ReadSaveU16(reader);
+            area.id = ReadSaveU8(reader);
+            if (reader.Failed() || area.block >= blockCount)
+                return kLoadFailed;
+            slot.push_back(area);
+        }
+    }
+
+    if (RestorePathAreas() != 0)
+        return kLoadFailed;
+    for (std::uint32_t i = 0; i < kRouteSlots; ++i) {
+        if (saved[i].empty())
+            continue;
+        std::vector<TPathArea*>& areas = g_areas.slots[i];
+        bool whole = true;
+        for (const TSavedArea& entry : saved[i]) {
+            TPathArea* area = GetBlockAreas(entry.block % blocksPerRow, entry.block / blocksPerRow);
+            while (area && area->id != entry.id)
+                area = area->next;
+            // An area the grid does not hold, or one that the route passes
+            // twice, is not the route of any game.
+            if (!area || (area->state & kAreaOnRoute)) {
+                whole = false;
+                break;
+            }
+            area->state |= kAreaOnRoute;
+            areas.push_back(area);
+        }
+        for (TPathArea* area : areas)
+            area->state &= ~kAreaOnRoute;
+        if (!whole) {
+            DonePathAreas();
+            return kLoadFailed;
+        }
+        for (TPathArea* area : areas)
+            area->routeMarks |= 1u << i;
+        areas.push_back(nullptr);
+        ++g_areas.cache.filled;
+    }
+    g_areas.cache.threshold = threshold;
+    g_areas.cache.rotating = rotating;
+    return kLoadOk;
 }

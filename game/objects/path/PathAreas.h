@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class CSaveReader;
+class CSaveWriter;
 struct TPathNode;
 
 constexpr std::uint32_t kAreaNeighbourLimit = 16;
@@ -48,6 +50,13 @@ struct TPathArea {
 // (and no graph) when memory is short. A graph left from an earlier game is
 // taken down first.
 int InitPathAreas();
+// Builds the graph from the area ids that the map's cells already hold (a
+// saved game's grid), without working them out from the ground again: the
+// graph of the game that was saved, which rebuilt its blocks at its own
+// times, while units stood elsewhere. Each id a block's cells hold becomes
+// an area of that block. The route cache starts empty. Answers as
+// InitPathAreas.
+int RestorePathAreas();
 // Clears the route cache, frees the block table and the pool (after a trace
 // line of its statistics).
 void DonePathAreas();
@@ -78,9 +87,7 @@ std::uint32_t AreaSquaredDistance(const TPathArea* area, std::int32_t x, std::in
 std::uint32_t CollectAreasInBlocks(const TShortRect& blockRect, TPathArea** out, std::uint32_t count);
 void ClearRouteSlot(std::uint32_t slot);
 // Empties the route cache and puts its threshold back to the start, as a
-// graph built afresh has it. The cache is not part of a saved game: a game
-// that is saved forgets its routes, so that it goes on exactly as the game
-// loaded from that save (which starts with an empty cache).
+// graph built afresh has it.
 void ForgetAreaRoutes();
 
 // The route cache as it stands, for tests and statistics.
@@ -95,3 +102,13 @@ TRouteCacheInfo GetRouteCacheInfo();
 // The areas of a cached route from the goal end (index 0) back to its start;
 // null for an empty slot.
 TPathArea* const* GetRouteSlot(std::uint32_t slot);
+
+// The saved game's chunk 'path': the route cache (its threshold, its
+// rotating slot and each slot's areas, goal end first, each as its block
+// and id), which decides the routes a game finds next and so has to come
+// back with a loaded game. Loading it builds the graph from the saved
+// grid's area ids (RestorePathAreas) and fills the cache again; a slot that
+// names an area the grid does not hold refuses the chunk. A save without
+// the chunk leaves the graph to the game's start, which builds it afresh.
+int SavePathAreas(CSaveWriter& writer);
+int LoadPathAreas(CSaveReader& reader);

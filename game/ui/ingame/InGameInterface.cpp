@@ -315,7 +315,7 @@ void InstallInGameInterface() {
         SetToolkitInterfaceServices(&s.toolkit);
         s.toolkitInstalled = true;
     }
-    const TSavedGameModule& entry = GetSavedGameModule(kSavedGameModuleCount - 2);
+    const TSavedGameModule& entry = GetSavedGameModule(kMainViewModule);
     if (entry.tag == kViewChunkTag && !entry.save && !entry.load) {
         SetSavedGameModule(TSavedGameModule{kViewChunkTag, SaveViewChunk, LoadViewChunk, nullptr});
         s.chunkInstalled = true;

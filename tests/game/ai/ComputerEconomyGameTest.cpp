@@ -220,9 +220,7 @@ void ExpectASaveContinuesIdentically(const std::function<bool()>& saveNow, std::
         EXPECT_EQ(TheAiManager()->GetAi(k)->Level, kAiLevelEconomy);
     }
     atLoad();
-    // The map's sum is taken when a game is loaded (see the regression
-    // suite's save test): the saved game's own is given back.
-    SetMapChecksum(mapChecksum);
+    EXPECT_EQ(GetSyncState().mapChecksum, mapChecksum) << "the loaded game keeps the map's sum";
     game.RunTicks(endTick - saveTick);
     std::uint32_t compared = 0;
     for (const auto& [tick, record] : game.History()) {

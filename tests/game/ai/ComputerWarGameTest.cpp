@@ -348,7 +348,7 @@ TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
     ASSERT_TRUE(game.IsReady());
     ASSERT_EQ(game.LoadGame(path), 0);
     ASSERT_EQ(game.CurrentTick(), saveTick);
-    SetMapChecksum(mapChecksum);
+    EXPECT_EQ(GetSyncState().mapChecksum, mapChecksum) << "the loaded game keeps the map's sum";
     game.RunTicks(endTick - saveTick);
     GetGameSessionState().difficulty = 1;
     std::uint32_t compared = 0;

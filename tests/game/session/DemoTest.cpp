@@ -281,6 +281,7 @@ TEST_F(DemoTest, TheHeaderOfARecordingHoldsTheSetupFieldByField) {
     TGameSessionState& s = GetGameSessionState();
     s.localBlockByte = 1;
     s.netOptions = {5, 600, 700, 80000, 9};
+    s.difficulty = 2; // the option byte
     GetStartSettings().fogOfWar = 0;
     TKingdom* north = InitKingdom(1, "Ann", "North", 7);
     ASSERT_NE(north, nullptr);
@@ -299,7 +300,7 @@ TEST_F(DemoTest, TheHeaderOfARecordingHoldsTheSetupFieldByField) {
     StoreLE16(expected.data() + 1288, 1);
     StoreLE32(expected.data() + 1290, 100);
     std::memcpy(expected.data() + 1298, "MAPS\\Two Camps.wmp", 18);
-    expected[1418] = 5;
+    expected[1418] = 2;
     StoreLE16(expected.data() + 1420, 600);
     StoreLE16(expected.data() + 1422, 700);
     StoreLE32(expected.data() + 1424, 80000);
@@ -489,9 +490,11 @@ TEST_F(DemoTest, PlaybackRestoresTheSetupAndQueuesEachTickTwoTicksAhead) {
     EXPECT_EQ(table.localPlayer, 2);
     EXPECT_STREQ(table.players[2].name, "Dag");
 
-    // The first two recorded ticks are queued at once; Quit Game is not.
+    // The first two recorded ticks are queued at once, each for its own
+    // tick; Quit Game is not.
     EXPECT_EQ(GetDemoState().playing, 1u);
     using Queue = std::vector<std::pair<std::uint16_t, Bytes>>;
+    EXPECT_EQ(Queued(1), Queue{});
     EXPECT_EQ(Queued(2), (Queue{{1, speed15}}));
     ASSERT_EQ(view.scrolls.size(), 2u);
     EXPECT_EQ(view.scrolls[0].x, 10);
@@ -636,9 +639,11 @@ TEST_F(DemoTest, ADamagedTickStopsPlaybackWithNothingOfItQueued) {
         WriteDemo("bad.wdm",
                   Join({Stored(Header()), Command(0, speed), EndOfTick(1, 1), Command(1, speed), c.tail}));
         ASSERT_EQ(PlayDemo("demos\\bad.wdm"), kDemoOk);
-        // The first tick went in; of the damaged second none.
+        // The first tick went in, for the first tick; of the damaged
+        // second none.
         using Queue = std::vector<std::pair<std::uint16_t, Bytes>>;
-        EXPECT_EQ(Queued(2), (Queue{{0, speed}}));
+        EXPECT_EQ(Queued(1), (Queue{{0, speed}}));
+        EXPECT_EQ(Queued(2), Queue{});
         EXPECT_EQ(GetDemoState().playing, 0u);
         EXPECT_EQ(GetDemoState().buffer, nullptr);
         EXPECT_EQ(ui.messages, std::vector<std::string>{"demo_end"});
@@ -687,6 +692,129 @@ TEST_F(DemoTest, AGameRecordedThroughTheExecutorReplaysItsCommandsAtTheSameTicks
     }
     EXPECT_EQ(GetGameSessionState().gameSpeed, recordedSpeed);
     EXPECT_EQ(GetDemoState().playing, 0u); // the file ended
+}
+
+// A two-player game recorded through the executor, both players giving
+// commands in the first two ticks: the header field by field (the option
+// byte is the game's difficulty, which a game on one machine keeps beside
+// network options of 0), the command stream tick by tick with each tick's
+// commands in the order they ran, and a replay that queues every recorded
+// tick, the first two included, for the tick that ran it.
+TEST_F(DemoTest, ATwoPlayerDemoHoldsItsHeaderAndItsTicksInOrderAndReplaysTickByTick) {
+    StartGame();
+    TGameSessionState& s = GetGameSessionState();
+    s.difficulty = 1;
+    s.netOptions = {0, 3, 4, 50000, 6};
+    s.localBlockByte = 1;
+    GetStartSettings().exploreMap = 1;
+    ASSERT_EQ(RecordDemo(GetPlayerSetupTable(), "demos\\two.wdm"), kDemoOk);
+    struct TIssue {
+        DWORD tick;
+        std::uint16_t player;
+        Bytes packet;
+    };
+    // As a network session delivers them: both players' commands for the
+    // first two ticks are there before the first tick runs.
+    const std::vector<TIssue> issues = {
+        {1, 1, BuildGameSpeedPacket(20)}, {1, 0, BuildGameSpeedPacket(15)}, {2, 0, BuildGameSpeedPacket(5)},
+        {2, 1, BuildGameSpeedPacket(10)}, {4, 1, BuildGameSpeedPacket(12)},
+    };
+    for (const TIssue& issue : issues)
+        ASSERT_TRUE(Session().ScheduleCommand(issue.packet.data(), issue.tick, issue.player));
+    constexpr DWORD kTicks = 6;
+    std::vector<std::vector<std::pair<std::uint16_t, Bytes>>> ran(kTicks + 1);
+    for (DWORD tick = 1; tick <= kTicks; ++tick) {
+        ran[tick] = Queued(tick);
+        RunTick();
+        ASSERT_EQ(Session().GetCurrentTick(), tick);
+    }
+    const std::int32_t recordedSpeed = s.gameSpeed;
+    EXPECT_EQ(recordedSpeed, 12);
+    ASSERT_EQ(StopDemoRecording(), nullptr);
+    const Bytes file = DemoFile("two.wdm");
+    ASSERT_GT(file.size(), kDemoHeaderSize);
+
+    struct TField {
+        std::size_t offset;
+        std::size_t width;
+        std::uint32_t value;
+        const char* what;
+    };
+    const TField fields[] = {
+        {0, 4, LoadLE32("medt"), "magic"},
+        {4, 4, 11, "version"},
+        {8, 4, kDemoFlagExplored, "flags: fog on, explored, a prepared map"},
+        {12, 2, 2, "setup word"},
+        {1286, 2, 1, "human slot"},
+        {1288, 2, 1, "local player"},
+        {1290, 4, 100, "tick length"},
+        {1418, 1, 1, "option byte: the difficulty"},
+        {1420, 2, 3, "option word"},
+        {1422, 2, 4, "option word"},
+        {1424, 4, 50000, "option value"},
+        {1428, 2, 6, "option word"},
+    };
+    for (const TField& f : fields) {
+        const std::uint32_t value = f.width == 1   ? file[f.offset]
+                                    : f.width == 2 ? LoadLE16(file.data() + f.offset)
+                                                   : LoadLE32(file.data() + f.offset);
+        EXPECT_EQ(value, f.value) << f.what << " at " << f.offset;
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(file.data()) + 1298, "MAPS\\Two Camps.wmp");
+    EXPECT_STREQ(reinterpret_cast<const char*>(file.data()) + 1494, "Default");
+    for (int n = 0; n < kPlayerSetupCount; ++n) {
+        tagPlayerSetup player;
+        ASSERT_TRUE(LoadPlayerSetup(file.data() + 14 + n * 106, 106, player));
+        EXPECT_STREQ(player.name, GetPlayerSetupTable().players[n].name) << n;
+    }
+
+    // The stream: one group per tick, the players' commands (the executor's
+    // Adjust Tick left out) in the order the tick ran them.
+    std::vector<std::vector<std::pair<std::uint16_t, Bytes>>> groups(1);
+    for (std::size_t at = kDemoHeaderSize; at < file.size();) {
+        ASSERT_GE(file.size() - at, 4u);
+        const std::uint16_t player = LoadLE16(file.data() + at);
+        if (player == kDemoEndOfTick) {
+            groups.emplace_back();
+            at += kDemoEndOfTickSize;
+            continue;
+        }
+        const std::uint16_t size = LoadLE16(file.data() + at + 2);
+        ASSERT_LE(at + 2 + size, file.size());
+        const Bytes packet(file.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + 2 + size));
+        if (packet[2] != kCommandAdjustTick)
+            groups.back().push_back({player, packet});
+        at += 2 + size;
+    }
+    ASSERT_EQ(groups.size(), kTicks + 1); // an empty piece after the last end of tick
+    using Queue = std::vector<std::pair<std::uint16_t, Bytes>>;
+    const std::vector<Queue> expected = {
+        {{0, BuildGameSpeedPacket(15)}, {1, BuildGameSpeedPacket(20)}},
+        {{0, BuildGameSpeedPacket(5)}, {1, BuildGameSpeedPacket(10)}},
+        {},
+        {{1, BuildGameSpeedPacket(12)}},
+        {},
+        {},
+    };
+    for (DWORD tick = 1; tick <= kTicks; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(groups[tick - 1], expected[tick - 1]);
+        EXPECT_EQ(ran[tick], expected[tick - 1]);
+    }
+    DestroyGame();
+
+    // The replay runs each recorded tick's commands at that tick.
+    modules.knownMap = "MAPS\\Two Camps.wmp";
+    ASSERT_EQ(PlayDemo("demos\\two.wdm"), kDemoOk);
+    EXPECT_EQ(GetGameSessionState().difficulty, 1);
+    EXPECT_EQ(GetGameSessionState().netOptions.byteOption, 1);
+    for (DWORD tick = 1; tick <= kTicks; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(Queued(tick), ran[tick]);
+        RunTick();
+    }
+    EXPECT_EQ(GetGameSessionState().gameSpeed, recordedSpeed);
 }
 
 TEST_F(DemoTest, TheListEntryOfADemoIsItsFileName) {

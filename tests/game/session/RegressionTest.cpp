@@ -8,11 +8,16 @@
 //     session, as the other machines of a network game), must replay with
 //     the same values at every tick, on a machine whose frames take another
 //     time (RegressionDemo/<map>);
-//   - a game saved midway must load and run on as the uninterrupted game
-//     (RegressionSave/<map>).
+//   - a game saved midway and the game loaded from the save must go through
+//     the same values at every tick, and so must the same game never saved
+//     (played by another process) where no computer player plays: saving
+//     changes nothing, and the load brings everything back
+//     (RegressionSave/<map>);
+//   - a demo recorded across a quick save, more play and a quick load must
+//     replay with the values of the game it recorded (RegressionQuickSaveDemo/<map>).
 // The games that the script table adds on a map of their own (the computer
 // players of eight kingdoms at war on the large map for half an hour) go
-// through the same three tests.
+// through the suites that their section names.
 // Each game and kind is a test suite of its own, so that they run in parallel.
 //
 // Two processes are two runs of the same game, not two players of one
@@ -40,6 +45,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -277,25 +283,47 @@ public:
     }
 };
 
+// The history of the same game never saved nor loaded, as another process
+// plays it; false (with a failure) when that process failed.
+::testing::AssertionResult ReadChildHistory(CChildGame& child, const std::string& path,
+                                            const std::string& map, THistory& history) {
+    if (child.Wait() != 0)
+        return ::testing::AssertionFailure() << "the other process failed on " << map;
+    std::ifstream in(path);
+    if (!ParseHistory(std::string(std::istreambuf_iterator<char>(in), {}), history))
+        return ::testing::AssertionFailure() << "the other process's history does not read";
+    return ::testing::AssertionSuccess();
+}
+
+// Writing a saved game changes nothing of the game, and the game loaded from
+// it goes on as the game that saved: the game that saved midway (from the
+// game's menu, which pauses it) and the game loaded from the save go through
+// the same values at every tick, with nothing of the loaded game set by
+// hand, and so does the same game never saved (in another process) where no
+// computer player plays.
 class CSaveTest : public CRegressionTest {
 public:
     using CRegressionTest::CRegressionTest;
     void TestBody() override {
         CTempFolder tmp;
         const std::string save = tmp.Dir() + "middle.wsv";
-        THistory uninterrupted;
-        std::uint32_t mapChecksum = 0;
+        const std::string childHistory = tmp.Dir() + "child.txt";
+        std::unique_ptr<CChildGame> child;
+        if (m_script.computers == 0) {
+            child = std::make_unique<CChildGame>(m_map, childHistory);
+            ASSERT_TRUE(child->Started()) << QUOR_REGRESSION_GAME;
+        }
+        THistory saving;
         std::vector<int> computers;
         {
             CHeadlessGame game;
             ASSERT_NO_FATAL_FAILURE(Start(game));
             ASSERT_NO_FATAL_FAILURE(Run(game, m_script.saveTick));
-            mapChecksum = GetSyncState().mapChecksum;
             computers = ComputerKingdoms();
             EXPECT_EQ(computers.empty(), m_script.computers == 0) << m_map;
             ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
             ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
-            uninterrupted = game.History();
+            saving = game.History();
         }
 
         CHeadlessGame game;
@@ -303,22 +331,71 @@ public:
         ASSERT_EQ(game.LoadGame(save), 0);
         ASSERT_EQ(game.CurrentTick(), m_script.saveTick);
         EXPECT_EQ(ComputerKingdoms(), computers) << m_map;
-        EXPECT_EQ(CHeadlessGame::WorldDigest(), uninterrupted.at(m_script.saveTick).world);
-        // A game sums the map's grid into its sync value once, when it is
-        // loaded: a saved game's sum is taken with its objects standing
-        // where they stood at the save, so it differs from the sum the game
-        // took at its start once, say, a unit more stands on the map (every
-        // machine of a loaded game takes the same sum, which is all the check
-        // needs). The loaded game is given the sum of the game that was
-        // saved, so that everything else in the sync value is compared.
-        SetMapChecksum(mapChecksum);
+        EXPECT_EQ(CHeadlessGame::WorldDigest(), saving.at(m_script.saveTick).world);
         ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
         EXPECT_EQ(game.History().size(), m_script.ticks - m_script.saveTick);
         THistory after;
-        for (const auto& [tick, record] : uninterrupted)
+        for (const auto& [tick, record] : saving)
             if (tick > m_script.saveTick)
                 after[tick] = record;
         const std::string difference = FirstDifference(after, game.History(), "the loaded game");
+        EXPECT_TRUE(difference.empty()) << difference;
+
+        // The pause of the game's menu restarts the session's measure of its
+        // ticks' lengths, and with it the Adjust Tick commands that the
+        // computer players' games go on from; their games that saved are
+        // compared with the loaded ones only.
+        if (m_script.computers == 0) {
+            THistory neverSaved;
+            ASSERT_TRUE(ReadChildHistory(*child, childHistory, m_map, neverSaved));
+            EXPECT_EQ(neverSaved.size(), saving.size());
+            const std::string savedDifference = FirstDifference(neverSaved, saving, "the game that saved");
+            EXPECT_TRUE(savedDifference.empty()) << savedDifference;
+        }
+    }
+};
+
+// A demo recorded across a quick save and a quick load: the player saves,
+// plays on a while, loads the save and plays on to the end. The demo holds
+// the game as it went on from the load (the recording's state is part of
+// the save), and its replay goes through the values of the game that was
+// recorded at every tick.
+class CQuickSaveDemoTest : public CRegressionTest {
+public:
+    using CRegressionTest::CRegressionTest;
+    void TestBody() override {
+        CTempFolder tmp;
+        const std::string demo = tmp.Dir() + MapIdentifier(m_map) + ".wdm";
+        const std::string quick = tmp.Dir() + "quick.wsv";
+        const std::uint32_t played = std::min(m_script.saveTick + 600, m_script.ticks);
+        THistory recorded;
+        {
+            CHeadlessGame game;
+            TStartSettings& start = GetStartSettings();
+            start.recordDemo = 1;
+            ASSERT_LT(demo.size(), sizeof start.demoFile);
+            std::strcpy(start.demoFile, demo.c_str());
+            ASSERT_NO_FATAL_FAILURE(Start(game));
+            ASSERT_EQ(GetDemoState().recording, 1u);
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.saveTick));
+            // As the quick-save key saves: the game runs on, unpaused.
+            ASSERT_EQ(SaveCurrentGame(quick.c_str(), "Quick Save"), kSavedGameOk);
+            ASSERT_NO_FATAL_FAILURE(Run(game, played));
+            ASSERT_EQ(game.LoadGame(quick), 0);
+            ASSERT_EQ(game.CurrentTick(), m_script.saveTick);
+            ASSERT_EQ(GetDemoState().recording, 1u);
+            ASSERT_NO_FATAL_FAILURE(Run(game, m_script.ticks));
+            recorded = game.History(); // the ticks after the save are the loaded game's
+            ASSERT_EQ(StopDemoRecording(), nullptr);
+        }
+
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(PlayDemo(demo.c_str()), kDemoOk);
+        ASSERT_EQ(GetDemoState().playing, 1u);
+        game.RunTicks(m_script.ticks);
+        EXPECT_EQ(game.History().size(), recorded.size());
+        const std::string difference = FirstDifference(recorded, game.History(), "the replay");
         EXPECT_TRUE(difference.empty()) << difference;
     }
 };
@@ -339,8 +416,8 @@ TEST(RegressionScripts, TheTableReadsAndTheStarterContentListsMaps) {
 
 // One suite per game and kind, registered from the map list and the script
 // table.
-template <class T> void RegisterForEveryMap(const char* kind, const char* name) {
-    for (const std::string& map : RegressionGameNames(Scripts().scripts)) {
+template <class T> void RegisterForEveryMap(const char* kind, const char* suite, const char* name) {
+    for (const std::string& map : RegressionGameNames(Scripts().scripts, suite)) {
         const std::string suite = std::string(kind) + "/" + MapIdentifier(map);
         ::testing::RegisterTest(suite.c_str(), name, nullptr, map.c_str(), __FILE__, __LINE__,
                                 [map]() -> ::testing::Test* { return new T(map); });
@@ -348,9 +425,13 @@ template <class T> void RegisterForEveryMap(const char* kind, const char* name) 
 }
 
 [[maybe_unused]] const bool g_registered = [] {
-    RegisterForEveryMap<CGoldenTest>("RegressionGolden", "TheScriptedGameMatchesItsGoldenAndAnotherProcess");
-    RegisterForEveryMap<CDemoTest>("RegressionDemo", "TheDemoReplaysWithTheSameValuesAtEveryTick");
-    RegisterForEveryMap<CSaveTest>("RegressionSave", "AGameSavedMidwayLoadsAndRunsOnIdentically");
+    RegisterForEveryMap<CGoldenTest>("RegressionGolden", "golden",
+                                     "TheScriptedGameMatchesItsGoldenAndAnotherProcess");
+    RegisterForEveryMap<CDemoTest>("RegressionDemo", "demo", "TheDemoReplaysWithTheSameValuesAtEveryTick");
+    RegisterForEveryMap<CSaveTest>("RegressionSave", "save",
+                                   "SavingChangesNothingAndTheLoadedGameRunsOnIdentically");
+    RegisterForEveryMap<CQuickSaveDemoTest>("RegressionQuickSaveDemo", "quicksave",
+                                            "ADemoRecordedAcrossAQuickSaveAndLoadReplaysIdentically");
     return true;
 }();
 

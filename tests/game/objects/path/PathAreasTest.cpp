@@ -1,9 +1,13 @@
 #include "game/objects/path/PathAreas.h"
 
+#include "game/objects/core/ByteSave.h"
+#include "game/objects/core/SaveFields.h"
 #include "game/objects/path/PathFinder.h"
 #include "tests/game/objects/path/TextMap.h"
 #include "tests/support/ObjectCoreTest.h"
 
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,62 @@ protected:
         for (const TPathArea* area = GetBlockAreas(bx, by); area; area = area->next)
             ++n;
         return n;
+    }
+
+    // The whole graph as text: every block's areas in chain order with their
+    // route marks and links, the cells' ids, the cached routes and the
+    // cache's counters. Areas are named by their block and id.
+    static std::string DescribeGraph() {
+        auto name = [](const TPathArea* a) {
+            return std::to_string(a->x0 / 8) + "," + std::to_string(a->y0 / 8) + ":" + std::to_string(a->id);
+        };
+        std::ostringstream out;
+        const int blocks = (GetMapSize() - 1) / 8 + 1;
+        for (int by = 0; by < blocks; ++by) {
+            for (int bx = 0; bx < blocks; ++bx) {
+                for (const TPathArea* area = GetBlockAreas(bx, by); area; area = area->next) {
+                    out << name(area) << " at " << area->x << "," << area->y << " marks " << area->routeMarks
+                        << " state " << area->state << " ->";
+                    for (std::uint32_t i = 0; i < kAreaNeighbourLimit && area->neighbours[i]; ++i)
+                        out << " " << name(area->neighbours[i]) << "/" << area->neighbourDistances[i];
+                    out << "\n";
+                }
+            }
+        }
+        for (int y = 0; y < GetMapSize(); ++y) {
+            for (int x = 0; x < GetMapSize(); ++x)
+                out << static_cast<int>(AreaOf(x, y)) << " ";
+            out << "\n";
+        }
+        for (std::uint32_t slot = 0; slot < kRouteSlots; ++slot) {
+            if (TPathArea* const* route = GetRouteSlot(slot)) {
+                out << "slot " << slot << ":";
+                for (; *route; ++route)
+                    out << " " << name(*route);
+                out << "\n";
+            }
+        }
+        const TRouteCacheInfo info = GetRouteCacheInfo();
+        out << "filled " << info.filled << " rotating " << info.rotating << " threshold " << info.threshold;
+        return out.str();
+    }
+    static std::vector<TMapCell> Cells() {
+        const TMapCell* cells = GetMapCells();
+        return std::vector<TMapCell>(cells, cells + GetMapSize() * GetMapSize());
+    }
+    static void PutCells(const std::vector<TMapCell>& cells) {
+        std::copy(cells.begin(), cells.end(), GetMapCells());
+    }
+    static std::vector<std::uint8_t> SavedChunk() {
+        CByteSaveWriter writer;
+        EXPECT_EQ(SavePathAreas(writer), kSaveOk);
+        return writer.out;
+    }
+    static int LoadChunk(const std::vector<std::uint8_t>& bytes) {
+        CByteSaveReader reader(bytes.data(), bytes.size());
+        const int result = LoadPathAreas(reader);
+        EXPECT_TRUE(result != kLoadOk || reader.Pos() == bytes.size());
+        return result;
     }
 
     static bool Linked(const TPathArea* a, const TPathArea* b) {
@@ -186,8 +246,7 @@ TEST_F(PathAreasTest, RoutesAreCachedReusedAndClearedWhenTheGroundChanges) {
     EXPECT_EQ(GetRouteCacheInfo().filled, info.filled - 1);
 }
 
-// A saved game forgets its routes: afterwards the cache is as a graph built
-// afresh has it, and the same search runs as in a game loaded from the save.
+// Forgotten routes leave the cache as a graph built afresh has it.
 TEST_F(PathAreasTest, ForgottenRoutesLeaveTheCacheAsAFreshGraphHasIt) {
     MakeWallMap();
     ASSERT_EQ(InitPathAreas(), 0);
@@ -214,6 +273,91 @@ TEST_F(PathAreasTest, ForgottenRoutesLeaveTheCacheAsAFreshGraphHasIt) {
     ASSERT_EQ(FindAreaRoute(start, 4, 4, 60, 4, goal), start);
     EXPECT_NE(GetRouteSlot(0), nullptr);
     EXPECT_EQ(GetRouteCacheInfo().filled, 1u);
+}
+
+// The graph of a game that rebuilt blocks while units stood on them is not
+// the graph that its ground gives now. A saved game's grid keeps the cells'
+// area ids and its chunk the route cache: the graph built from them, with
+// the cache filled again, is the saved game's graph in every link and mark,
+// where a graph built afresh from the ground is not.
+TEST_F(PathAreasTest, AGraphRebuiltPieceByPieceComesBackWholeFromItsCellIdsAndItsChunk) {
+    MakeWallMap();
+    ASSERT_EQ(InitPathAreas(), 0);
+    // Units stand across a block while its ground changes; they walk on
+    // and nothing is rebuilt.
+    for (int x = 8; x < 16; ++x)
+        SetTextCell(x, 20, 'o');
+    SetTextCell(12, 30, '#');
+    UpdatePathAreas(TShortRect{12, 30, 12, 30});
+    UpdatePathAreas(TShortRect{8, 20, 15, 20});
+    for (int x = 8; x < 16; ++x)
+        SetTextCell(x, 20, '.');
+    // Routes in the cache, one through the opening.
+    const TShortRect east{60, 4, 60, 4};
+    ASSERT_NE(FindAreaRoute(FindPathAreaOfCell(4, 4, 0), 4, 4, 60, 4, east), nullptr);
+    ASSERT_NE(FindAreaRoute(FindPathAreaOfCell(4, 40, 0), 4, 40, 60, 60, TShortRect{60, 60, 60, 60}),
+              nullptr);
+    ASSERT_GE(GetRouteCacheInfo().filled, 2u);
+    const std::string saved = DescribeGraph();
+    const std::vector<std::uint8_t> chunk = SavedChunk();
+    ASSERT_GE(chunk.size(), 4u);
+    EXPECT_EQ(LoadLE32(chunk.data()), MakeChunkTag("path"));
+    const std::vector<TMapCell> cells = Cells();
+
+    // Built afresh from the ground, the graph is another one.
+    DonePathAreas();
+    ASSERT_EQ(InitPathAreas(), 0);
+    EXPECT_NE(DescribeGraph(), saved);
+    DonePathAreas();
+
+    PutCells(cells);
+    ASSERT_EQ(LoadChunk(chunk), kLoadOk);
+    ASSERT_TRUE(ArePathAreasReady());
+    EXPECT_EQ(DescribeGraph(), saved);
+    // And it saves the same chunk again.
+    EXPECT_EQ(SavedChunk(), chunk);
+}
+
+TEST_F(PathAreasTest, AChunkThatNamesAreasTheGridDoesNotHoldIsRefused) {
+    MakeWallMap();
+    ASSERT_EQ(InitPathAreas(), 0);
+    ASSERT_NE(FindAreaRoute(FindPathAreaOfCell(4, 4, 0), 4, 4, 60, 4, TShortRect{60, 4, 60, 4}), nullptr);
+    const std::vector<std::uint8_t> chunk = SavedChunk();
+    const std::vector<TMapCell> cells = Cells();
+    // The first slot's first area sits after the tag, the two counters and
+    // the slot's count.
+    constexpr std::size_t kFirstArea = 16;
+    ASSERT_GT(LoadLE32(chunk.data() + 12), 1u);
+    struct TCase {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+        int result;
+    };
+    const TCase cases[] = {
+        {"another tag", [](std::vector<std::uint8_t>& b) { b[0] ^= 1; }, kLoadWrongTag},
+        {"an id no cell holds", [](std::vector<std::uint8_t>& b) { b[kFirstArea + 2] = 7; }, kLoadFailed},
+        {"a block past the map", [](std::vector<std::uint8_t>& b) { StoreLE16(b.data() + kFirstArea, 64); },
+         kLoadFailed},
+        {"an area twice in a route",
+         [](std::vector<std::uint8_t>& b) {
+             std::copy_n(b.begin() + kFirstArea, 3, b.begin() + kFirstArea + 3);
+         },
+         kLoadFailed},
+        {"a rotating slot past the cache", [](std::vector<std::uint8_t>& b) { StoreLE32(b.data() + 8, 32); },
+         kLoadFailed},
+        {"a count past the chunk", [](std::vector<std::uint8_t>& b) { StoreLE32(b.data() + 12, 1000); },
+         kLoadFailed},
+        {"cut short", [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 1); }, kLoadFailed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DonePathAreas();
+        PutCells(cells);
+        std::vector<std::uint8_t> bytes = chunk;
+        c.spoil(bytes);
+        EXPECT_EQ(LoadChunk(bytes), c.result);
+        EXPECT_FALSE(ArePathAreasReady());
+    }
 }
 
 TEST_F(PathAreasTest, SmallSearchesAreNeverCached) {

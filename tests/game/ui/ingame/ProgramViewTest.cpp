@@ -131,7 +131,7 @@ TEST_F(ProgramViewTest, TheProgramShowsTheBattlefieldOfARunningGame) {
     EXPECT_FALSE(IsInGameInterfaceInstalled());
     EXPECT_EQ(GetCircleTable(5), nullptr);
     EXPECT_EQ(QuorGetColorMap(1), nullptr);
-    EXPECT_EQ(GetSavedGameModule(kSavedGameModuleCount - 2).save, nullptr);
+    EXPECT_EQ(GetSavedGameModule(kMainViewModule).save, nullptr);
 }
 
 // The starter map made by the random map generator has cliffs: the view
