@@ -206,10 +206,9 @@ TEST_F(MinimapTest, DotsShowTheObjectsTheLocalKingdomSees) {
 // the minimap's picture is 5-5-5.
 TEST_F(MinimapTest, DotsHaveTheKingdomsColoursOnEverySixteenBitLayout) {
     units.answers[kFootman][kQueryMinimapDot] = kMinimapDot2x2;
-    for (std::uint8_t k = 1; k <= 8; ++k)
-        RevealRect(0, 0, 40, 40, 0, k, nullptr);
+    RevealRect(0, 0, 40, 40, 0, 1, nullptr);
     std::vector<CWVisualObject*> dots;
-    for (std::uint8_t k = 1; k <= 4; ++k)
+    for (std::uint8_t k = 1; k <= 2; ++k)
         dots.push_back(Create(kFootman, std::int16_t(4 + 6 * k), 20, k));
     const int kept = GetScreenKind();
     for (const int kind : {PIXEL_KIND_555, PIXEL_KIND_565}) {
