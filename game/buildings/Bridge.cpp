@@ -45,7 +45,10 @@ const char* BuildName(std::uint32_t orientation) {
 
 } // namespace
 
-CWBridge::CWBridge() = default;
+CWBridge::CWBridge() {
+    // Lies on the water under everything that crosses it.
+    depth = 0;
+}
 
 CWBridge::~CWBridge() {
     delete piece;

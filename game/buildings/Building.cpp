@@ -40,6 +40,8 @@
 
 namespace {
 
+constexpr std::int16_t kBuildingDepth = 100;
+
 constexpr std::uint32_t kBuildingFlags = 0x8028;
 // The cell bits that keep a building off a cell: taken by another object,
 // wall and gate bits, and the placement mask's own bits.
@@ -126,6 +128,10 @@ std::uint16_t GetFireLevel(std::uint16_t health, std::uint16_t maxHealth) {
 
 CWBuilding::CWBuilding() {
     SetFlags(kBuildingFlags);
+    // Buildings stand among the units and are drawn in the same band, back
+    // to front by their place, so that a unit behind a building is hidden by
+    // its roof and one in front of it is not.
+    depth = kBuildingDepth;
     health = 1;
     width = 0;
     length = 0;

@@ -6,6 +6,9 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/LandAnalysis.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/world/GameMap.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
@@ -34,7 +37,19 @@ void Count(CHeadlessGame& game, std::vector<TDuelKingdom>& kingdoms) {
         TDuelKingdom& kingdom = kingdoms[i];
         kingdom.units = static_cast<std::uint32_t>(game.Units(k).size());
         kingdom.soldiers = static_cast<std::uint32_t>(game.Soldiers(k).size());
-        kingdom.buildings = static_cast<std::uint32_t>(game.Buildings(k).size());
+        const std::vector<CWVisualObject*> buildings = game.Buildings(k);
+        kingdom.buildings = static_cast<std::uint32_t>(buildings.size());
+        kingdom.soldiersAcross = 0;
+        if (const CLandAnalysis* land = GetLandAnalysis(); land && !buildings.empty()) {
+            const std::uint8_t home = land->GetRegion(buildings.front()->tileX, buildings.front()->tileY);
+            for (const CWVisualObject* o : game.Soldiers(k)) {
+                const std::uint8_t at = land->GetRegion(o->tileX, o->tileY);
+                const TMapCell* cell = GetMapCell(o->tileX, o->tileY);
+                const bool onLand = cell && ((cell->word >> 17) & 3) == kPathClassLand;
+                if (home != 0 && at != 0 && at != home && onLand)
+                    ++kingdom.soldiersAcross;
+            }
+        }
         const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr;
         kingdom.groupsSent = ai ? ai->ForcesSent : 0;
         for (int r = 0; r < 4; ++r) {

@@ -36,6 +36,9 @@ struct TDuelSettings {
 struct TDuelKingdom {
     std::uint32_t units = 0;
     std::uint32_t soldiers = 0;
+    // Its soldiers that stand on land cut off from its first building's land
+    // but by bridges (across a river from home).
+    std::uint32_t soldiersAcross = 0;
     std::uint32_t buildings = 0;
     std::uint32_t groupsSent = 0;
     // Gold, stone, food and wood in the treasury.

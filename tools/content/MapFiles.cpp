@@ -220,7 +220,8 @@ CMapLayout FourFords() {
             }
     }
     map.Shore();
-    // Each bridge is a row of two-tile pieces from bank to bank.
+    // Each bridge is a row of pieces, two cells long and three across, from
+    // bank to bank; walkers cross on the middle row.
     for (int f : {19, 75}) {
         for (int p = 44; p <= 50; p += 2) {
             AddBridge(map, p, f, false);

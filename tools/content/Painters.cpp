@@ -862,9 +862,12 @@ std::vector<TContentPicture> MakeNamedPictures() {
         p.sheet.columns = columns;
         p.sheet.rows = 1;
     };
-    for (const char* n : {"bridge_horz", "bridge_horz1", "bridge_horz_build", "bridge_horz_demol",
-                          "bridge_vert", "bridge_vert_demol"})
-        still(n, 64, 64, 1);
+    // A bridge is three cells across: walkers cross on its middle row (or
+    // column) between the two closed edges.
+    for (const char* n : {"bridge_horz", "bridge_horz1", "bridge_horz_build", "bridge_horz_demol"})
+        still(n, 64, 96, 1);
+    for (const char* n : {"bridge_vert", "bridge_vert_build", "bridge_vert_demol"})
+        still(n, 96, 64, 1);
     for (int s = 1; s <= 4; ++s) {
         still("build" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 3);
         still("debris" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 1);

@@ -258,6 +258,9 @@ std::uint32_t GetSightCount(std::int32_t x, std::int32_t y) {
 }
 
 bool IsCornerExplored(std::int32_t x, std::int32_t y, std::uint8_t player) {
+    // With everything explored from the start no reveal marks the corners.
+    if (player <= kLastExploringPlayer && IsAllExplored() && IsCorner(x, y))
+        return true;
     return player <= kLastExploringPlayer && (GetSightCorner(x, y) & (1u << player)) != 0;
 }
 

@@ -385,7 +385,10 @@ void CWVisualObject::Invalidate(const TShortRect* rect) {
     if (!drawState || (m_flags & (kObjUnseen | kObjInside | kObjHidden)))
         return;
     CViewServices& view = GetViewServices();
-    if ((m_flags & kObjMarked) && view.GetStatusBarOption() != 0)
+    // The marks of a selected or blinking object reach past its picture (the
+    // group digit above and left of it): they are repainted with it, or they
+    // stay behind on the ground when it moves.
+    if (m_flags & kObjMarked)
         InvalidateMarks();
     TShortRect area;
     if (rect)

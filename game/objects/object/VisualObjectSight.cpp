@@ -30,9 +30,18 @@ bool IsFogOn() {
     return GetGameSettings().fogOfWar != 0;
 }
 
+// A placement ghost is a local object off the map that only follows the
+// mouse: it shows where something would stand and must neither see nor
+// explore what lies under it.
+bool IsPlacementGhost(const CWVisualObject& object) {
+    return object.GetHandle() == 0 && (object.GetFlags() & kObjNotOnMap) && !(object.GetFlags() & kObjInside);
+}
+
 } // namespace
 
 void CWVisualObject::UpdateObjectSight(std::int16_t x, std::int16_t y, std::int32_t delta) {
+    if (IsPlacementGhost(*this))
+        return;
     if ((m_flags & kObjSightActive) && IsFogOn()) {
         if (currentSight == kSightOfCells) {
             AdjustSightRect(x, y, width + 1, length + 1, delta);
@@ -52,6 +61,8 @@ void CWVisualObject::UpdateObjectSight(std::int16_t x, std::int16_t y, std::int3
 }
 
 void CWVisualObject::ExploreAround() {
+    if (IsPlacementGhost(*this))
+        return;
     if (currentSight == kSightOfCells) {
         RevealRect(tileX, tileY, width + 1, length + 1, 1, kingdom, this);
     } else {

@@ -597,6 +597,10 @@ std::uint8_t FindNearestRegion(std::int32_t x0, std::int32_t y0, std::int32_t x1
 
 // ---- Bridges ----
 
+// How far past its own ends a bridge looks for the land that a row of
+// bridge pieces leads to.
+constexpr std::int32_t kBridgeChainCells = 32;
+
 void GetBridgeRegions(CWVisualObject* bridge, std::uint8_t* a, std::uint8_t* b) {
     *a = kRegionNone;
     *b = kRegionNone;
@@ -604,12 +608,31 @@ void GetBridgeRegions(CWVisualObject* bridge, std::uint8_t* a, std::uint8_t* b) 
         return;
     TShortRect rect;
     bridge->GetSurroundRect(rect);
+    // A bridge may be one piece of a longer one laid from bank to bank: an
+    // end that meets the next piece (cells open to ground movers over
+    // water) goes on past it to the land at the end of the row of pieces.
+    const auto endRegion = [](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                              std::int32_t dx, std::int32_t dy) {
+        for (std::int32_t step = 0; step < kBridgeChainCells; ++step) {
+            const std::uint8_t found = FindNearestRegion(x0, y0, x1, y1, kPathClassLand);
+            if (found != kRegionNone)
+                return found;
+            bool piece = false;
+            for (std::int32_t y = y0; y <= y1 && !piece; ++y)
+                for (std::int32_t x = x0; x <= x1 && !piece; ++x)
+                    piece = IsCellInMap(x, y) && (CellWordAt(x, y) & kCellGroundOpen) != 0;
+            if (!piece)
+                break;
+            x0 += dx, x1 += dx, y0 += dy, y1 += dy;
+        }
+        return kRegionNone;
+    };
     if (GetBuildingServices().GetBridgeOrientation(*bridge) == 0) {
-        *a = FindNearestRegion(rect.left, rect.top, rect.left, rect.bottom, kPathClassLand);
-        *b = FindNearestRegion(rect.right, rect.top, rect.right, rect.bottom, kPathClassLand);
+        *a = endRegion(rect.left, rect.top, rect.left, rect.bottom, -1, 0);
+        *b = endRegion(rect.right, rect.top, rect.right, rect.bottom, 1, 0);
     } else {
-        *a = FindNearestRegion(rect.left, rect.top, rect.right, rect.top, kPathClassLand);
-        *b = FindNearestRegion(rect.left, rect.bottom, rect.right, rect.bottom, kPathClassLand);
+        *a = endRegion(rect.left, rect.top, rect.right, rect.top, 0, -1);
+        *b = endRegion(rect.left, rect.bottom, rect.right, rect.bottom, 0, 1);
     }
 }
 

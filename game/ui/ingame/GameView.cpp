@@ -104,9 +104,17 @@ void SetRowBits(TGridRow& row, std::uint64_t bits) {
 }
 
 // The depth order of the draw list: depth, then y, then x, back to front.
+// A tree stands among the units and buildings: it is sorted in their band,
+// back to front by its cell, so that a unit behind it is hidden.
+constexpr std::int16_t kTreeDepth = 100;
+
+std::int16_t DepthKey(const TViewDrawRecord& r) {
+    return r.object ? r.depth : kTreeDepth;
+}
+
 bool Before(const TViewDrawRecord& a, const TViewDrawRecord& b) {
-    if (a.depth != b.depth)
-        return a.depth < b.depth;
+    if (DepthKey(a) != DepthKey(b))
+        return DepthKey(a) < DepthKey(b);
     if (a.y != b.y)
         return a.y < b.y;
     return a.x < b.x;
@@ -404,6 +412,11 @@ void CGameView::Paint(CDC* dc, const TRect* clip) {
 // ---- Painting one rectangle ----
 
 int CGameView::CornerCode(int x, int y) const {
+    // Without the fog of war, or with everything explored from the start,
+    // the whole ground shows: no reveal ever marks the corners then.
+    const TGameSettings& settings = GetGameSettings();
+    if (!settings.fogOfWar || settings.exploreAll)
+        return 15;
     const std::uint32_t bit = 1u << std::min<int>(GetGameSettings().localKingdom, 8);
     int code = 0;
     if (GetSightCorner(x, y) & bit)

@@ -2,6 +2,8 @@
 
 #include "engine/core/Pools.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "engine/graphics/MemoryDC.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
@@ -53,6 +55,33 @@ constexpr DWORD kMouseCaptureLost = 3;
 // 0x00RRGGBB to 5-5-5.
 WORD To555(DWORD colour) {
     return WORD(((colour >> 19) & 0x1F) << 10 | ((colour >> 11) & 0x1F) << 5 | ((colour >> 3) & 0x1F));
+}
+
+// A colour in the screen's pixel format (as the objects and the colour
+// table give their players' colours) as 0x00RRGGBB, through a one-pixel
+// picture of the screen's kind; the few colours met are kept.
+DWORD DeviceToRGB(DWORD device) {
+    struct TKept {
+        int kind;
+        DWORD device;
+        DWORD rgb;
+    };
+    static std::vector<TKept> kept;
+    const int kind = GetScreenKind();
+    for (const TKept& k : kept)
+        if (k.kind == kind && k.device == device)
+            return k.rgb;
+    CBitmap pixel;
+    if (pixel.Create(1, 1, kind, nullptr, 1, 0) != nullptr)
+        return device & 0xFFFFFF;
+    CMemoryDC dc(&pixel);
+    BYTE colour[3] = {0, 0, 0}; // blue, green, red
+    dc.PixelToColor(device, colour);
+    const DWORD rgb = DWORD(colour[2]) << 16 | DWORD(colour[1]) << 8 | colour[0];
+    if (kept.size() >= 64)
+        kept.clear();
+    kept.push_back(TKept{kind, device, rgb});
+    return rgb;
 }
 
 std::int16_t Short(int value) {
@@ -219,7 +248,7 @@ void CMinimap::DrawDot(CWVisualObject& object, std::uint8_t local, bool noFog) {
     if (size == kMinimapDotNone || size > kMinimapDot3x3)
         return;
     const bool highlight = (flags & kObjSelected) && (flags & (kObjUnit | kObjBuilding));
-    const WORD pixel = To555(highlight ? kMinimapHighlight : object.GetPlayerColour());
+    const WORD pixel = To555(highlight ? kMinimapHighlight : DeviceToRGB(object.GetPlayerColour()));
     const int px = cx / m_cellsPerPixel.x;
     const int py = cy / m_cellsPerPixel.y;
     int from = 0, to = 0;
@@ -355,9 +384,9 @@ void CMinimap::AddMarker(int cellX, int cellY, int player, DWORD colour) {
         marker.colour = colour;
     } else if (player >= 0 && player <= 8) {
         const tagPlayerSetup* setup = GetPlayerSetup(player);
-        marker.colour = QuorGetPlayerColor(setup && setup->colour ? setup->colour - 1 : 0);
+        marker.colour = DeviceToRGB(QuorGetPlayerColor(setup && setup->colour ? setup->colour - 1 : 0));
     } else {
-        marker.colour = QuorGetPlayerColor(0);
+        marker.colour = DeviceToRGB(QuorGetPlayerColor(0));
     }
 }
 

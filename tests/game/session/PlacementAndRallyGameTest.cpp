@@ -9,6 +9,7 @@
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/GameUtilities.h"
@@ -206,3 +207,35 @@ TEST(RallyGameTest, ARallyPointInsideTheKeepClearsIt) {
 }
 
 } // namespace
+
+// A ghost moved over land that the kingdom has not explored shows where the
+// building would stand and leaves the land unexplored: the enemy camp cannot
+// be scouted by pointing at it.
+TEST(PlacementGameTest, AGhostOverUnexploredLandLeavesItUnexplored) {
+    constexpr std::uint32_t kGhostFollowsPointer = 257;
+    CHeadlessGame game;
+    const std::vector<CWVisualObject*> workers = StartCamps(game);
+    ASSERT_FALSE(workers.empty());
+    const std::vector<CWVisualObject*> enemy = game.Buildings(2);
+    ASSERT_FALSE(enemy.empty());
+    const std::int16_t x = enemy.front()->tileX;
+    const std::int16_t y = enemy.front()->tileY;
+    const auto explored = [](int cx, int cy, int radius) {
+        int count = 0;
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+                count += IsCornerExplored(cx + dx, cy + dy, 1) ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(explored(x, y, 6), 0);
+    CWVisualObject* ghost = MakeGhost(kKindFarm, workers[0]->race);
+    ASSERT_NE(ghost, nullptr);
+    for (int step = -4; step <= 4; step += 2)
+        ghost->OnEvent(kGhostFollowsPointer, static_cast<std::uint16_t>((x + step) * 32 + 16),
+                       static_cast<std::uint16_t>(y * 32 + 16));
+    EXPECT_LE(std::abs(ghost->tileX - (x + 4)), 2);
+    EXPECT_EQ(explored(x, y, 6), 0);
+    DestroyObject(ghost);
+    game.RunTicks(3);
+    EXPECT_EQ(explored(x, y, 6), 0);
+}

@@ -145,10 +145,13 @@ TEST_F(SightMapTest, KingdomsNineAndAboveNeverExploreNorReachTheCount) {
     EXPECT_EQ(GetSightCount(10, 10), 0u);
     EXPECT_EQ(GetSightCorner(10, 10), 0x6u); // players 1 and 2 only
     delete allied;
-    // Everything explored: nothing more is marked.
+    // Everything explored: nothing more is marked, and every corner of the
+    // map counts as explored for the players 0-8.
     session.settings.exploreAll = 1;
     RevealCircle(2, 40, 40, 1, 1, nullptr);
-    EXPECT_FALSE(IsCornerExplored(40, 40, 1));
+    EXPECT_EQ(GetSightCorner(40, 40), 0u);
+    EXPECT_TRUE(IsCornerExplored(40, 40, 1));
+    EXPECT_FALSE(IsCornerExplored(40, 40, 9));
 }
 
 TEST_F(SightMapTest, SharedVisionCopiesTheExploredCellsOnce) {

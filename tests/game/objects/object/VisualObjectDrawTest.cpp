@@ -836,16 +836,23 @@ TEST_F(VisualObjectDrawTest, RepaintsAreGatedAndSelectedObjectsRepaintTheirMarks
     EXPECT_EQ(Tuple(view.invalidated[4]), std::make_tuple(22, 21, 29, 28)); // group square
     EXPECT_EQ(Tuple(view.invalidated[5]), std::make_tuple(34, 8, 57, 12));  // bars and margin
     EXPECT_EQ(Tuple(view.invalidated[6]), std::make_tuple(30, 8, 57, 32));  // the object
-    // Not selectable: the edges only; with the bars off no marks at all.
+    // Not selectable: the edges only.
     object->ClearFlags(kObjSelectable);
     view.invalidated.clear();
     object->Invalidate(nullptr);
     EXPECT_EQ(view.invalidated.size(), 5u);
+    // With the bars off the marks still go with the object (the group digit
+    // reaches past its picture), but no bars.
+    object->SetFlags(kObjSelectable);
     view.statusBarOption = 0;
     view.invalidated.clear();
     object->Invalidate(nullptr);
-    EXPECT_EQ(view.invalidated.size(), 1u);
+    ASSERT_EQ(view.invalidated.size(), 6u);
+    EXPECT_EQ(Tuple(view.invalidated[4]), std::make_tuple(22, 21, 29, 28)); // group square
     object->ClearFlags(kObjSelected);
+    view.invalidated.clear();
+    object->Invalidate(nullptr);
+    EXPECT_EQ(view.invalidated.size(), 1u);
 
     delete object->drawState;
     object->drawState = nullptr;

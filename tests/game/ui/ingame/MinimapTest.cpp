@@ -4,6 +4,8 @@
 #include "game/ui/ingame/Minimap.h"
 
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/GraphicsSettings.h"
+#include "gamedata/Colors.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
@@ -17,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -188,12 +191,40 @@ TEST_F(MinimapTest, DotsShowTheObjectsTheLocalKingdomSees) {
     EXPECT_EQ(m_minimap->GetPicturePixel(o.x, o.y), to555(kMinimapHighlight));
     EXPECT_EQ(m_minimap->GetPicturePixel(o.x + 1, o.y + 1), to555(kMinimapHighlight));
     const TPoint v = centre(seen);
-    EXPECT_EQ(m_minimap->GetPicturePixel(v.x, v.y), to555(seen->GetPlayerColour()));
+    const tagRGB rgb = QuorGetPlayerRGB(seen->GetKingdomColourIndex());
+    EXPECT_EQ(m_minimap->GetPicturePixel(v.x, v.y),
+              to555(DWORD(rgb.red) << 16 | DWORD(rgb.green) << 8 | rgb.blue));
     EXPECT_NE(m_minimap->GetPicturePixel(v.x, v.y), mark);
     // In the dark the map shows through.
     const TPoint h = centre(hidden);
     EXPECT_EQ(m_minimap->GetPicturePixel(h.x, h.y), mark);
     EXPECT_EQ(m_minimap->GetPicturePixel(h.x + 1, h.y + 1), 0);
+}
+
+// Every kingdom's dot has the kingdom's own colour whatever the screen's
+// 16-bit layout: the objects give their colours in the screen's format and
+// the minimap's picture is 5-5-5.
+TEST_F(MinimapTest, DotsHaveTheKingdomsColoursOnEverySixteenBitLayout) {
+    units.answers[kFootman][kQueryMinimapDot] = kMinimapDot2x2;
+    RevealRect(0, 0, 40, 40, 0, 1, nullptr);
+    std::vector<CWVisualObject*> dots;
+    for (std::uint8_t k = 1; k <= 2; ++k)
+        dots.push_back(Create(kFootman, std::int16_t(4 + 6 * k), 20, k));
+    const int kept = GetScreenKind();
+    for (const int kind : {PIXEL_KIND_555, PIXEL_KIND_565}) {
+        SetScreenKind(kind);
+        QuorInitColors();
+        m_minimap->RefreshObjects();
+        for (CWVisualObject* o : dots) {
+            ASSERT_NE(o, nullptr);
+            const tagRGB rgb = QuorGetPlayerRGB(o->GetKingdomColourIndex());
+            const WORD want = WORD((rgb.red >> 3) << 10 | (rgb.green >> 3) << 5 | (rgb.blue >> 3));
+            EXPECT_EQ(m_minimap->GetPicturePixel(o->tileX + o->width / 2, o->tileY + o->length / 2), want)
+                << "kingdom " << int(o->kingdom) << " layout " << kind;
+        }
+    }
+    SetScreenKind(kept);
+    QuorInitColors();
 }
 
 // The shown picture takes a cell of the full one when it is revealed.
