@@ -547,6 +547,20 @@ TEST_F(MultiSetupScreenTest, TheSettingsDialogsChoiceReachesEveryClientsSessionR
     EXPECT_NE(random.terrainSet[0], 0);
     EXPECT_EQ(host->GetLoadedMap(), nullptr);
     EXPECT_NE(std::string(client->GetDescription()).find(random.terrainSet), std::string::npos);
+    // The description is longer than its box: its bar scrolls it to its
+    // last line (the fog of war).
+    for (CMultiSetupScreen* screen : {host, client}) {
+        CTextBox* box = screen->GetDescriptionBox();
+        CListBox* bar = screen->GetDescriptionBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(box->GetScrollBar(), bar);
+        ASSERT_GT(box->GetLineCount(), box->GetVisibleCount());
+        EXPECT_GT(bar->GetMax(), 0u);
+        EXPECT_NE(box->GetLastVisibleLine(), box->LineAt(box->GetLineCount() - 1));
+        bar->SetPos(bar->GetMax());
+        Settle(2);
+        EXPECT_EQ(box->GetLastVisibleLine(), box->LineAt(box->GetLineCount() - 1));
+    }
     // With a random map every row is there.
     for (int row = 0; row < kMultiSetupRows; ++row)
         EXPECT_NE(client->GetRow(row).kind, kRowNone) << row;
