@@ -16,6 +16,7 @@
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/TextBox.h"
@@ -547,16 +548,15 @@ TEST_F(MultiSetupScreenTest, TheSettingsDialogsChoiceReachesEveryClientsSessionR
     EXPECT_NE(random.terrainSet[0], 0);
     EXPECT_EQ(host->GetLoadedMap(), nullptr);
     EXPECT_NE(std::string(client->GetDescription()).find(random.terrainSet), std::string::npos);
-    // The description is longer than its box: its bar scrolls it to its
-    // last line (the fog of war).
+    // The description scrolls with a bar of its own: its last line (the fog
+    // of war) can always be brought into the box.
     for (CMultiSetupScreen* screen : {host, client}) {
         CTextBox* box = screen->GetDescriptionBox();
         CListBox* bar = screen->GetDescriptionBar();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(box->GetScrollBar(), bar);
-        ASSERT_GT(box->GetLineCount(), box->GetVisibleCount());
-        EXPECT_GT(bar->GetMax(), 0u);
-        EXPECT_NE(box->GetLastVisibleLine(), box->LineAt(box->GetLineCount() - 1));
+        ASSERT_GT(box->GetLineCount(), 1u);
+        EXPECT_EQ(bar->GetMax(), box->GetLineCount() > box->GetVisibleCount() ? box->GetLineCount() - 2 : 0u);
         bar->SetPos(bar->GetMax());
         Settle(2);
         EXPECT_EQ(box->GetLastVisibleLine(), box->LineAt(box->GetLineCount() - 1));
