@@ -35,7 +35,17 @@
 #   -d PERCENT   datagrams sent twice (default 0)
 #   -j MS        datagrams delayed by up to MS milliseconds (default 0)
 #   -k           kill the last program when a third of the game time is
-#                played: the others must report it gone and play on
+#                played: the others must report it gone and play on, each
+#                within 10% of the session's wait for a silent player (a
+#                tick length and 419 retry intervals of a third of it, at
+#                the tick length the game had when it was killed)
+#   -x           one program more, through the screens: it finds the game
+#                before it starts, and once the game runs its join is
+#                refused with the message of a full game and its next
+#                search no longer lists the game
+#   -s COUNT     COUNT idle connections to the host's game port, opened
+#                before the clients join and held while they do: they
+#                must keep nobody out
 #   -b           past the screens: the program's test options --net-host,
 #                --net-computers, --net-join and --net-map set up the game
 #   -t SECONDS   wall time allowed (default 600); a program still running
@@ -45,11 +55,14 @@
 #
 # Prints the figures of the run (wall time, the time the screens took, each
 # program's last tick and game time, whether the synchronisation values
-# agree, the players dropped) and exits 0 only when every program reached
-# the game, every value of every tick agrees between the programs that
-# played it, every program that was not killed ended normally and reached
-# the game time, and a killed program was reported gone by all the others at
-# the same tick.
+# agree, the players dropped, how long the others waited for a killed
+# program, how far apart the programs ended) and exits 0 only when every
+# program reached the game, every value of every tick agrees between the
+# programs that played it, every program that was not killed ended normally
+# and reached the game time, a killed program was reported gone by all the
+# others at the same tick and in time, every program that played to the end
+# ended within 5 s of the first, and the program more (-x) saw what it
+# should.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -65,11 +78,13 @@ kill_one=0
 by_options=0
 timeout=600
 out=""
+extra=0
+squatters=0
 if [ "${1:-}" = "--help" ]; then
-  sed -n '2,51p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,62p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
-while getopts "q:n:c:m:M:l:d:j:kbt:o:" opt; do
+while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:" opt; do
   case "$opt" in
     q) quor="$OPTARG" ;;
     n) people="$OPTARG" ;;
@@ -83,14 +98,24 @@ while getopts "q:n:c:m:M:l:d:j:kbt:o:" opt; do
     b) by_options=1 ;;
     t) timeout="$OPTARG" ;;
     o) out="$OPTARG" ;;
+    x) extra=1 ;;
+    s) squatters="$OPTARG" ;;
     *) echo "netgame.sh: see --help" >&2; exit 2 ;;
   esac
 done
-for value in "$people" "$computers" "$minutes" "$loss" "$dup" "$jitter" "$timeout"; do
+for value in "$people" "$computers" "$minutes" "$loss" "$dup" "$jitter" "$timeout" "$squatters"; do
   case "$value" in
     ''|*[!0-9]*) echo "netgame.sh: \"$value\" is not a whole number" >&2; exit 2 ;;
   esac
 done
+if [ "$squatters" -gt 0 ] && [ "$by_options" -eq 1 ]; then
+  echo "netgame.sh: idle connections (-s) go with the screens, not with -b" >&2
+  exit 2
+fi
+if [ "$extra" -eq 1 ] && [ "$people" -ge 8 ]; then
+  echo "netgame.sh: the program more (-x) needs an address beside the players' (-n 7 at most)" >&2
+  exit 2
+fi
 if [ "$people" -lt 2 ] || [ $((people + computers)) -gt 8 ]; then
   echo "netgame.sh: a game has 2 to 8 programs and at most 8 kingdoms" >&2
   exit 2
@@ -181,10 +206,11 @@ make_folder() {
   # there are none); each player takes a colour of his own.
   awk -v k="$k" -v net="$net" -v loss="$loss" -v dup="$dup" -v jitter="$jitter" '
     function netkeys() { printf "BINDADDR=%s.%d\nDROPPERCENT=%d\nDUPPERCENT=%d\nJITTERMS=%d\n", net, k, loss, dup, jitter }
-    function defaults() { printf "COLOR=%d\n", k - 1 }
+    function defaults() { printf "COLOR=%d\nGAMENAME=Game of Player%d\n", (k - 1) % 8, k }
     { sub(/\r$/, "") }
     /^USERNAME=/ { print "USERNAME=Player" k; next }
     /^COLOR=/ { next }
+    /^GAMENAME=/ { next }
     { print }
     /^\[NET\]/ { netkeys(); has_net = 1 }
     /^\[DEFAULTS\]/ { defaults(); has_defaults = 1 }
@@ -192,6 +218,10 @@ make_folder() {
       if (!has_net) { print "[NET]"; netkeys() }
       if (!has_defaults) { print "[DEFAULTS]"; defaults() }
     }' "$content/quor.ini" > "$dir/quor.ini"
+  if [ "$k" -gt "$people" ]; then
+    extra_script "$dir" > "$dir/script.txt"
+    return
+  fi
   {
     if [ "$by_options" -eq 0 ]; then
       # The title picture goes at a click; the main menu leads to the
@@ -259,13 +289,75 @@ make_folder() {
     if [ "$k" -eq 1 ]; then
       # The fastest game speed: a click into the battlefield for the focus,
       # then the key "+" of the number pad twice (normal 10, 15, fastest 20).
+      # A speed takes effect two ticks after its key: a second key before
+      # that would ask for 15 again.
       echo "click 512 300"
       echo "key 107"
+      echo "wait-ticks 4"
       echo "key 107"
     fi
     echo "wait-game-ms $game_ms"
     echo "quit"
   } > "$dir/script.txt"
+}
+
+# The program more (-x): through the screens to the browse screen, where it
+# searches the host's address and finds the game; once the game runs (the
+# file "started") it asks to join and is refused with the message of a full
+# game (a headless program writes its message boxes to standard error); its
+# next search lists the game no longer.
+extra_script() {
+  local dir="$1" game="Game of Player1"
+  [ "$by_options" -eq 1 ] && game="Test game"
+  cat <<SCRIPT
+wait-frames 10
+click $title_x $title_y
+wait-enabled $multi_x $multi_y
+click $multi_x $multi_y
+wait-frames 2
+wait-enabled $address_x $address_y
+click $address_x $address_y
+type $net.1
+key return
+wait-enabled $search_x $search_y
+click $search_x $search_y
+wait-frames 2
+wait-enabled $join_x $join_y
+expect-text $game
+screenshot $dir/found.bmp
+wait-file $work/started
+click $join_x $join_y
+wait-ms 3000
+screenshot $dir/refused.bmp
+wait-enabled $search_x $search_y
+click $search_x $search_y
+wait-ms 8000
+expect-no-text $game
+screenshot $dir/searched.bmp
+quit
+SCRIPT
+}
+
+# Opens the idle connections (-s) to the host's game port; they stay open
+# until close_squatters.
+squatter_fds=()
+open_squatters() {
+  local port i fd
+  port="$(sed -n 's/\r$//; s/^PORT2=//p' "$content/quor.ini" | head -n 1)"
+  port="${port:-40445}"
+  for i in $(seq 1 "$squatters"); do
+    if exec {fd}<>"/dev/tcp/$net.1/$port"; then
+      squatter_fds+=("$fd")
+    fi
+  done 2>/dev/null
+  echo "idle connections opened: ${#squatter_fds[@]} of $squatters"
+}
+close_squatters() {
+  local fd
+  for fd in "${squatter_fds[@]}"; do
+    exec {fd}>&- 2>/dev/null || true
+  done
+  squatter_fds=()
 }
 
 start_program() {
@@ -315,7 +407,8 @@ game_time_of() {
   awk '$1 != "gone" { t = $4 } END { print t + 0 }' "$log"
 }
 
-for k in $(seq 1 "$people"); do
+programs=$((people + extra))
+for k in $(seq 1 "$programs"); do
   make_folder "$k"
 done
 start=$(date +%s.%N)
@@ -327,21 +420,28 @@ if [ "$by_options" -eq 1 ]; then
     # The host first: its clients look for it as they start.
     [ "$k" -eq 1 ] && sleep 1
   done
+  [ "$extra" -eq 1 ] && start_program "$programs"
 else
   # The host's game stands before a client looks for it; the host plays
   # once every client has joined and is ready.
   start_program 1
   if await_files "the host's game stood" "$work/p1/created.bmp"; then
+    [ "$squatters" -gt 0 ] && open_squatters
     ready=()
     for k in $(seq 2 "$people"); do
       start_program "$k"
       ready+=("$work/p$k/ready.bmp")
     done
+    if [ "$extra" -eq 1 ]; then
+      start_program "$programs"
+      ready+=("$work/p$programs/found.bmp")
+    fi
     if await_files "every client was ready" "${ready[@]}"; then
       touch "$work/go"
     else
       set_up=0
     fi
+    close_squatters
   else
     set_up=0
   fi
@@ -349,17 +449,39 @@ fi
 screens=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 killed=0
+killed_at=""
+kill_tick_ms=0
+declare -A ended=() gone_seen=()
 statuses=()
 timed_out=0
+now() { date +%s.%N; }
 while [ "$set_up" -eq 1 ]; do
   running=0
-  for pid in "${pids[@]}"; do
-    if kill -0 "$pid" 2>/dev/null; then running=$((running + 1)); fi
+  for i in "${!pids[@]}"; do
+    if kill -0 "${pids[$i]}" 2>/dev/null; then
+      running=$((running + 1))
+    elif [ -z "${ended[$((i + 1))]:-}" ]; then
+      ended[$((i + 1))]="$(now)"
+    fi
   done
   [ "$running" -eq 0 ] && break
+  # The program more asks to join once the game runs.
+  if [ "$extra" -eq 1 ] && [ ! -f "$work/started" ] && [ "$(game_time_of 1)" -gt 0 ]; then
+    touch "$work/started"
+  fi
   if [ "$kill_one" -eq 1 ] && [ "$killed" -eq 0 ] && [ "$(game_time_of "$people")" -ge $((game_ms / 3)) ]; then
     kill -KILL "${pids[$((people - 1))]}" 2>/dev/null || true
     killed="$people"
+    killed_at="$(now)"
+  fi
+  # When each other program first reports a player gone after the kill.
+  if [ "$killed" -ne 0 ]; then
+    for k in $(seq 1 "$people"); do
+      [ "$k" -eq "$killed" ] && continue
+      if [ -z "${gone_seen[$k]:-}" ] && grep -q '^gone ' "$work/p$k/sync.log" 2>/dev/null; then
+        gone_seen[$k]="$(now)"
+      fi
+    done
   fi
   if [ "$(date +%s)" -ge "$deadline" ]; then
     timed_out=1
@@ -399,6 +521,17 @@ awk -v wall="$wall" -v screens="$screens" '$1 != "gone" {
   END { if (first) printf "game time a tick: %d ms at the start, %d ms at the end; %.2f s of game time a second\n",
           first, step, last / 1000 / (wall - screens) }' "$work/p1/sync.log" 2>/dev/null || true
 [ "$timed_out" -eq 1 ] && { echo "the run took longer than $timeout s"; ok=0; }
+if [ "$extra" -eq 1 ]; then
+  status="${statuses[$((programs - 1))]:-none (not started)}"
+  full="$(sed -n 's/^\[message box\] [^:]*: //p' "$work/p$programs/err.txt" 2>/dev/null | grep -c "That game is full" || true)"
+  if [ "$status" = 0 ] && [ -f "$work/p$programs/searched.bmp" ] && [ "$full" -ge 1 ]; then
+    echo "program $programs (more): found the game before it started, refused once it ran, not found then"
+  else
+    echo "program $programs (more): exit $status, did not see its join refused and the game unlisted"
+    sed 's/^/  | /' "$work/p$programs/err.txt" 2>/dev/null | grep -v '^  | \[message box\]' | tail -8
+    ok=0
+  fi
+fi
 for k in $(seq 1 "$people"); do
   log="$work/p$k/sync.log"
   ticks=$(awk '$1 != "gone" { t = $1 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
@@ -452,6 +585,42 @@ if [ "$killed" -ne 0 ]; then
 elif [ "$kill_one" -eq 1 ]; then
   echo "the game ended before a program could be killed"
   ok=0
+fi
+# How long the others waited for the killed program: a tick length and 419
+# retry intervals (a third of a tick length each), within 10%, at the tick
+# length of the tick each of them waited at (its game time, at the fastest
+# speed twice the tick's length).
+if [ "$killed" -ne 0 ]; then
+  for k in $(seq 1 "$people"); do
+    [ "$k" -eq "$killed" ] && continue
+    kill_tick_ms=$(awk '$1 == "gone" { exit } { if (last != "") step = $4 - last; last = $4 }
+                        END { print int(step / 2) }' "$work/p$k/sync.log" 2>/dev/null || echo 0)
+    wait_ms=$((kill_tick_ms + 419 * (kill_tick_ms / 3)))
+    waited=$(awk -v a="$killed_at" -v b="${gone_seen[$k]:-0}" 'BEGIN { if (b == 0) print -1; else printf "%d", (b - a) * 1000 }')
+    printf 'program %d dropped the killed program after %d ms (the wait at a tick of %d ms: %d ms)\n' \
+      "$k" "$waited" "$kill_tick_ms" "$wait_ms"
+    if [ "$waited" -lt $((wait_ms * 90 / 100)) ] || [ "$waited" -gt $((wait_ms * 110 / 100)) ]; then
+      echo "  not within 10% of the wait"
+      ok=0
+    fi
+  done
+fi
+# The programs that played to the end ended within 5 s of each other.
+first_end=""
+last_end=""
+for k in $(seq 1 "$people"); do
+  [ "$k" -eq "$killed" ] && continue
+  [ -n "${ended[$k]:-}" ] || continue
+  first_end=$(awk -v a="${first_end:-${ended[$k]}}" -v b="${ended[$k]}" 'BEGIN { print (b < a) ? b : a }')
+  last_end=$(awk -v a="${last_end:-${ended[$k]}}" -v b="${ended[$k]}" 'BEGIN { print (b > a) ? b : a }')
+done
+if [ -n "$first_end" ] && [ "$set_up" -eq 1 ] && [ "$timed_out" -eq 0 ]; then
+  spread=$(awk -v a="$first_end" -v b="$last_end" 'BEGIN { printf "%.1f", b - a }')
+  echo "the programs ended within $spread s of each other"
+  if awk -v s="$spread" 'BEGIN { exit !(s > 5) }'; then
+    echo "  more than 5 s apart: a program waited for one that had left"
+    ok=0
+  fi
 fi
 if [ -n "$out" ]; then
   echo "program folders and logs: $work"

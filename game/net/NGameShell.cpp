@@ -25,7 +25,8 @@ CNGameShell::CNGameShell(TShellNotify notify, bool host, WORD slots, std::size_t
       m_bHost(host ? 1 : 0), m_bAcceptJoins(0), m_bLostNotified(0), m_bWaitingForRecords(0), m_wLocalSlot(0),
       m_wSlotCount(slots), m_pDatagramGate(nullptr), m_pStreamGate(nullptr), m_pOwnAddress(nullptr),
       m_dwPendingKind(NETMSG_NONE), m_wPendingSender(0), m_wPendingLength(0), m_wMeasured(0),
-      m_inboxes(host ? slots : 1), m_alive(std::make_shared<bool>(true)) {
+      m_inboxes(host ? slots : 1), m_joinDeadlines(slots, 0), m_peerAddresses(slots),
+      m_alive(std::make_shared<bool>(true)) {
     std::memset(m_szPassword, 0, sizeof(m_szPassword));
     for (WORD slot = 0; slot < slots; ++slot) {
         tagShellPlayer& player = m_players[slot];
@@ -350,6 +351,20 @@ void CNGameShell::DeleteConnection(CNetGate* gate) {
 TNetError CNGameShell::StartGame() {
     if (!m_bHost)
         return NETERR_NOTALLOWED;
+    // A started game takes nobody more: whoever is not in by now stays out.
+    m_bAcceptJoins = 0;
+    std::shared_ptr<bool> token = m_alive;
+    for (WORD slot = 1; slot < m_wSlotCount && *token; ++slot) {
+        const tagShellPlayer& player = m_players[slot];
+        if (!player.pConnection || player.bJoined)
+            continue;
+        if (player.bConnected)
+            RemovePlayer(slot);
+        else
+            DropWaitingConnection(slot);
+    }
+    if (!*token)
+        return NETERR_SENDFAILED;
     if (m_session.GetJoinedCount() <= 1)
         return 0;
     return SendTo(NET_ALL_SLOTS, tagNetMsgHeader{NETMSG_START, m_wLocalSlot, 0}, nullptr);
@@ -441,6 +456,17 @@ int CNGameShell::OnEvent(CNetGate* source, tagNetEvent* event) {
     switch (event->dwCode) {
     case NETEV_RECEIVED:
         return OnStreamReceived(source, event->pTransfer);
+    case NETEV_RECEIVETIMEOUT:
+        // Only a connection that has not asked to join in time has a receive
+        // time-out: it is closed.
+        if (m_bHost) {
+            WORD slot = FindSlotOf(source);
+            if (slot != NET_NO_SLOT && !m_players[slot].bConnected) {
+                DropWaitingConnection(slot);
+                return NET_GATE_DELETED;
+            }
+        }
+        return 0;
     case NETEV_SENDRELEASED:
         if (event->pTransfer)
             ReleaseBuffer(event->pTransfer->pData);
@@ -466,7 +492,26 @@ int CNGameShell::OnEvent(CNetGate* source, tagNetEvent* event) {
 
 TNetError CNGameShell::QueueHeader(CNetGate* gate, TInbox& inbox, DWORD& pendingKind) {
     pendingKind = NETMSG_NONE;
-    return gate->ReceiveQueued(inbox.header, NETMSG_HEADER_SIZE, NET_NO_TIMEOUT, nullptr);
+    const DWORD timeout = m_bHost ? ReceiveTimeout(FindSlotOf(gate)) : NET_NO_TIMEOUT;
+    return gate->ReceiveQueued(inbox.header, NETMSG_HEADER_SIZE, timeout, nullptr);
+}
+
+DWORD CNGameShell::ReceiveTimeout(WORD slot) const {
+    if (slot >= m_wSlotCount || m_players[slot].bConnected)
+        return NET_NO_TIMEOUT;
+    const CNetService* service = GetNetService();
+    const std::uint64_t now = service ? service->Now() : 0;
+    const std::uint64_t deadline = m_joinDeadlines[slot];
+    return deadline > now ? static_cast<DWORD>(deadline - now) : 1;
+}
+
+void CNGameShell::DropWaitingConnection(WORD slot) {
+    tagShellPlayer& player = m_players[slot];
+    CNetGate* connection = player.pConnection;
+    player.pConnection = nullptr;
+    player.dwPendingKind = NETMSG_NONE;
+    m_joinDeadlines[slot] = 0;
+    DeleteConnection(connection);
 }
 
 int CNGameShell::OnStreamReceived(CNetGate* gate, tagNetTransfer* transfer) {
@@ -509,7 +554,8 @@ int CNGameShell::OnStreamReceived(CNetGate* gate, tagNetTransfer* transfer) {
             *pendingSender = header.wSender;
             *pendingLength = header.wLength;
             inbox->payload.resize(header.wLength);
-            gate->ReceiveQueued(inbox->payload.data(), header.wLength, NET_NO_TIMEOUT, nullptr);
+            gate->ReceiveQueued(inbox->payload.data(), header.wLength,
+                                m_bHost ? ReceiveTimeout(slot) : NET_NO_TIMEOUT, nullptr);
             return 0;
         }
     } else {
@@ -540,13 +586,31 @@ int CNGameShell::OnAccept(CNetGate* listener) {
     if (listener->Accept(&connection) != 0 || !connection)
         return 0;
     WORD slot = m_bAcceptJoins ? FindFreeSlot() : NET_NO_SLOT;
+    // One machine waits for its join with one connection at a time: a
+    // second one from the same address would only hold a slot more.
+    std::array<BYTE, PLAYER_ADDRESS_SIZE> peer{};
+    CNetAddr* peerAddress = nullptr;
+    if (slot != NET_NO_SLOT && connection->GetPeerAddress(&peerAddress) == 0 && peerAddress) {
+        std::memcpy(peer.data(), peerAddress->GetSockAddr(),
+                    std::min<std::size_t>(peer.size(), NET_ADDRESS_SIZE));
+        for (WORD other = 1; other < m_wSlotCount && slot != NET_NO_SLOT; ++other) {
+            const tagShellPlayer& waiting = m_players[other];
+            if (waiting.pConnection && !waiting.bConnected &&
+                SameHostAddress(m_peerAddresses[other].data(), peer.data()))
+                slot = NET_NO_SLOT;
+        }
+    }
+    delete peerAddress;
     if (slot == NET_NO_SLOT) {
-        delete connection; // full, or not taking players: the new connection closes at once
+        delete connection; // full, not taking players, or a second waiting connection: it closes at once
         return 0;
     }
     tagShellPlayer& player = m_players[slot];
     player.pConnection = connection;
     player.dwPendingKind = NETMSG_NONE;
+    m_peerAddresses[slot] = peer;
+    const CNetService* service = GetNetService();
+    m_joinDeadlines[slot] = (service ? service->Now() : 0) + SHELL_JOIN_TIMEOUT;
 
     // The host learns its own address from its first connection: the address
     // the client reached it at, with the port of its discovery gate.
@@ -619,6 +683,11 @@ void CNGameShell::HandleHostMessage(WORD slot, const tagNetMsgHeader& header, co
         std::vector<BYTE> record(m_recordSize);
         if (!ReadPlayerRecord(payload, header.wLength, m_recordSize, record.data()))
             return;
+        if (!player.bJoined && !m_bAcceptJoins) {
+            // Too late: the game takes nobody more.
+            RemovePlayer(slot);
+            return;
+        }
         std::memcpy(player.pRecord, record.data(), m_recordSize);
         if (!player.bJoined) {
             player.bJoined = 1;
@@ -657,12 +726,9 @@ void CNGameShell::HandleJoinRequest(WORD slot, const BYTE* payload, WORD length)
         payload && length >= 1 && length <= NET_PASSWORD_SIZE && payload[length - 1] == 0 &&
         std::strlen(reinterpret_cast<const char*>(payload)) == static_cast<std::size_t>(length - 1) &&
         std::strcmp(reinterpret_cast<const char*>(payload), m_szPassword) == 0;
-    if (!matches) {
-        // Wrong: the connection just closes.
-        CNetGate* connection = player.pConnection;
-        player.pConnection = nullptr;
-        player.dwPendingKind = NETMSG_NONE;
-        DeleteConnection(connection);
+    if (!matches || !m_bAcceptJoins) {
+        // Wrong, or the game takes nobody more: the connection just closes.
+        DropWaitingConnection(slot);
         return;
     }
     player.bConnected = 1;

@@ -50,6 +50,7 @@
 #include "game/net/NetMsgPool.h"
 #include "game/net/ShellMessages.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,6 +78,9 @@ constexpr std::int32_t SHELL_PROBE_TIMER = 3;
 constexpr DWORD SHELL_PROBE_PERIOD = 200;
 // Probes added for a player each time its round trip is to be measured.
 constexpr BYTE SHELL_PROBES_PER_REQUEST = 3;
+// How long the host holds a new connection that has not asked to join (its
+// join request whole) before it closes it, in ms.
+constexpr DWORD SHELL_JOIN_TIMEOUT = 5000;
 
 using TShellNotify = void (*)(CNGameShell* shell, DWORD code, DWORD value, const void* data, DWORD length);
 
@@ -126,7 +130,10 @@ public:
 
     int OnEvent(CNetGate* source, tagNetEvent* event) override;
 
-    // Host only (else 3101): with more than one player joined, tells every
+    // Host only (else 3101): the game takes no more players from here on:
+    // joins are closed (searches find the game no longer), connections that
+    // have not asked to join are closed and players whose record has not
+    // arrived are removed. Then, with more than one player joined, tells every
     // connected client that the game starts. 3104 when a send failed.
     TNetError StartGame();
     // Game data from `sender`; `length` -1 sends a text with its terminator.
@@ -155,7 +162,9 @@ public:
     void RequestProbes(WORD slot);
 
     // The first slot from 1 upward that is neither connected nor held by a
-    // connection waiting for its password; NET_NO_SLOT when none.
+    // connection waiting for its password; NET_NO_SLOT when none. A
+    // connection holds a slot without a join request for SHELL_JOIN_TIMEOUT
+    // at most, and one machine holds at most one slot that way.
     WORD FindFreeSlot() const;
     // The slot of a connection, NET_NO_SLOT when none.
     WORD FindSlotOf(const CNetGate* connection) const;
@@ -178,6 +187,10 @@ public:
     const BYTE* GetPlayerRecord(WORD slot) const;
     // The name of a slot's player, always terminated, cut to `size`.
     void GetPlayerName(WORD slot, char* out, std::size_t size) const;
+    // While joins are closed a new connection is closed at once, a join
+    // request that was on its way is refused (its connection closes) and a
+    // player whose first record comes in is removed; the host answers no
+    // game query.
     bool IsAcceptingJoins() const { return m_bAcceptJoins != 0; }
     void SetAcceptingJoins(bool accept) { m_bAcceptJoins = accept ? 1 : 0; }
     bool IsWaitingForRecords() const { return m_bWaitingForRecords != 0; }
@@ -214,6 +227,11 @@ private:
     int OnConnectionFailed(WORD slot);
     void HandleHostMessage(WORD slot, const tagNetMsgHeader& header, const BYTE* payload);
     void HandleJoinRequest(WORD slot, const BYTE* payload, WORD length);
+    // Host: closes the connection of a slot that has not joined yet, quietly.
+    void DropWaitingConnection(WORD slot);
+    // Host: the time-out of the next receive on a slot's connection: none
+    // once the player is in, else what is left of its time to ask to join.
+    DWORD ReceiveTimeout(WORD slot) const;
     void EmptySlot(WORD slot);
     // Client side.
     int OnHostConnectionLost();
@@ -252,5 +270,9 @@ private:
     WORD m_wPendingLength;
     WORD m_wMeasured;
     std::vector<TInbox> m_inboxes; // host: one per slot; client: [0] for the host
+    // Host, per slot: when a connection that has not joined yet must have
+    // asked to join (service clock, ms), and the address it came from.
+    std::vector<std::uint64_t> m_joinDeadlines;
+    std::vector<std::array<BYTE, PLAYER_ADDRESS_SIZE>> m_peerAddresses;
     std::shared_ptr<bool> m_alive;
 };

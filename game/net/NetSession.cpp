@@ -17,6 +17,12 @@
 namespace {
 constexpr char kTNetSession[] = "TNetSession";
 constexpr DWORD kNone = 0xFFFFFFFFu;
+// The most firings of the tick timer that one late delivery stands for: more
+// than the longest wait, so that no wait is cut short.
+constexpr DWORD kMaxTickTimerCatchUp = 2000;
+// The firings of the tick timer that a tick waits for players who said that
+// they leave: time for the requests of their last datagrams to the others.
+constexpr DWORD kLeavingWait = 30;
 
 bool KeyLess(DWORD tickA, WORD playerA, DWORD tickB, WORD playerB) {
     return tickA != tickB ? tickA < tickB : playerA < playerB;
@@ -382,7 +388,7 @@ void TNetSession::Advance() {
         m_dwRetryInterval = m_dwTickLength / 3;
         m_dwPendingTickLength = 0;
     }
-    StartTimer(NETSESSION_TICK_TIMER, m_dwTickLength);
+    StartTickTimer(m_dwTickLength);
     if (m_dwPendingSpeed != kNone) {
         m_dwSpeed = m_dwPendingSpeed;
         m_dwPendingSpeed = kNone;
@@ -467,7 +473,7 @@ void TNetSession::Resume() {
         m_dwLastTickTime = m_pGame->GetClock();
         m_bDue = 0;
         m_bCatchUp = 0;
-        StartTimer(NETSESSION_TICK_TIMER, m_dwTickLength);
+        StartTickTimer(m_dwTickLength);
         return;
     }
     m_dwWaitCounter = 420;
@@ -505,6 +511,7 @@ void TNetSession::RemovePlayer(WORD player) {
     WORD bit = static_cast<WORD>(1u << player);
     m_wLaggingMask &= static_cast<WORD>(~bit);
     m_wWaitingOnGone &= static_cast<WORD>(~bit);
+    m_wLeavingMask &= static_cast<WORD>(~bit);
     m_wDropVotes[player] = 0;
     m_wPresentMask &= static_cast<WORD>(~bit);
     --m_wPresentCount;
@@ -757,7 +764,35 @@ void TNetSession::SendResendRequests(WORD mask) {
     }
 }
 
+DWORD TNetSession::TimerClock() const {
+    // The clock the service's timers run on when they are the service's; a
+    // harness that runs the timers itself runs them on the game's clock.
+    if (m_pGate && GetNetService())
+        return static_cast<DWORD>(GetNetService()->Now());
+    return m_pGame->GetClock();
+}
+
+void TNetSession::StartTickTimer(DWORD ms) {
+    m_dwTickTimerDue = TimerClock() + ms;
+    StartTimer(NETSESSION_TICK_TIMER, ms);
+}
+
 void TNetSession::OnTickTimer() {
+    // The service delivers a timer at the first pass of the frame loop after
+    // it fell due, and only once however late that is. The wait is counted
+    // by the clock instead: a late firing stands for every retry interval
+    // that has passed since the firing was due, and the next one is due a
+    // whole number of intervals after it, so that the notice and the drop
+    // come at their time whatever the frame loop does.
+    const DWORD retry = m_dwRetryInterval ? m_dwRetryInterval : 1;
+    const DWORD now = TimerClock();
+    const DWORD late = now - m_dwTickTimerDue;
+    DWORD firings = 1;
+    if (static_cast<std::int32_t>(late) > 0)
+        firings += std::min<DWORD>(late / retry, kMaxTickTimerCatchUp);
+    m_dwTickTimerDue += firings * retry;
+    if (static_cast<std::int32_t>(m_dwTickTimerDue - now) <= 0)
+        m_dwTickTimerDue = now + retry; // further behind than counted: on from now
     if (CanAdvance()) {
         Advance();
         return;
@@ -765,21 +800,32 @@ void TNetSession::OnTickTimer() {
     if (!OthersPresent())
         return;
     WORD missing = MissingPlayers();
-    if (!m_bPaused && m_dwWaitCounter > 0 && --m_dwWaitCounter == 0) {
-        DWORD tick = m_dwCurrentTick;
-        m_bWaiting = 1;
-        ReportLaggers();
-        if (m_dwCurrentTick != tick)
-            return; // the drop let the tick advance, which restarted the timer
-    } else {
-        m_bWaiting = 1;
-        if (m_dwWaitCounter == 370 && missing)
-            m_pGame->ShowWaiting(missing);
-        if (m_dwWaitCounter < 280)
-            m_wLaggingMask |= missing;
-        SendResendRequests(missing);
+    for (DWORD firing = 1; firing <= firings; ++firing) {
+        // Players who said that they leave are waited for a short time only:
+        // their datagrams have ended, and what is still missing of them can
+        // only come from the others.
+        if (missing && !(missing & ~m_wLeavingMask) && m_dwWaitCounter > kLeavingWait)
+            m_dwWaitCounter = kLeavingWait;
+        if (!m_bPaused && m_dwWaitCounter > 0 && --m_dwWaitCounter == 0) {
+            DWORD tick = m_dwCurrentTick;
+            m_bWaiting = 1;
+            ReportLaggers();
+            if (m_dwCurrentTick != tick)
+                return; // the drop let the tick advance, which restarted the timer
+            missing = MissingPlayers();
+        } else {
+            m_bWaiting = 1;
+            if (m_dwWaitCounter == 370 && missing)
+                m_pGame->ShowWaiting(missing);
+            if (m_dwWaitCounter < 280)
+                m_wLaggingMask |= missing;
+            // One round of requests for the firings of one delivery.
+            if (firing == firings)
+                SendResendRequests(missing);
+        }
     }
-    StartTimer(NETSESSION_TICK_TIMER, m_dwRetryInterval ? m_dwRetryInterval : 1);
+    const DWORD next = m_dwTickTimerDue - now;
+    StartTimer(NETSESSION_TICK_TIMER, next ? next : 1);
 }
 
 // --- control messages ---
@@ -808,6 +854,27 @@ bool TNetSession::SendControl(const BYTE* message, WORD size) {
             SendControlHead();
     }
     return true;
+}
+
+void TNetSession::FlushControl(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < m_control.size(); ++i) {
+            TControl& c = m_control[i];
+            for (WORD p = 0; p < m_wSlotCount; ++p) {
+                const WORD bit = static_cast<WORD>(1u << p);
+                if (!(c.wDestinations & m_wPresentMask & bit) || (i == 0 && (m_wAcknowledged & bit)))
+                    continue;
+                StoreLE32(c.datagram.data() + 8, c.sequence[p]);
+                SendDatagram(p, c.datagram.data(), static_cast<DWORD>(c.datagram.size()));
+            }
+        }
+    }
+}
+
+void TNetSession::MarkLeaving(WORD player) {
+    if (player >= m_wSlotCount || player == m_wLocalPlayer || !(m_wPresentMask & (1u << player)))
+        return;
+    m_wLeavingMask |= static_cast<WORD>(1u << player);
 }
 
 void TNetSession::SendControlHead() {

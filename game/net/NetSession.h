@@ -148,6 +148,16 @@ public:
     std::size_t GetCommandCount() const { return m_commands.size(); }
     const std::deque<tagSessionCommand>& GetCommands() const { return m_commands; }
     std::size_t GetControlQueueLength() const { return m_control.size(); }
+    // Sends every control message still queued to each present destination
+    // that has not acknowledged it, `rounds` times over, without waiting for
+    // answers: for a player who leaves the game and will hear none.
+    void FlushControl(int rounds);
+    // A player has said that it leaves: its datagrams end after the last
+    // tick it sent. It stays in the game up to that tick on every machine
+    // (it is removed at one tick everywhere, as a silent player is), but the
+    // tick that waits for it alone waits a short time only.
+    void MarkLeaving(WORD player);
+    WORD GetLeavingMask() const { return m_wLeavingMask; }
     DWORD GetWorstInterval() const { return m_dwWorstInterval; }
     DWORD GetSecondWorstInterval() const { return m_dwSecondWorstInterval; }
 
@@ -183,6 +193,9 @@ private:
     void InsertCommand(WORD player, DWORD tick, std::vector<BYTE> packet);
     void SendResendRequests(WORD mask);
     void OnTickTimer();
+    // Starts the tick timer to fire `ms` from now and notes when that is.
+    void StartTickTimer(DWORD ms);
+    DWORD TimerClock() const;
     bool OnData(const BYTE* data, DWORD size, WORD player, DWORD tick);
     void OnResend(const BYTE* data, DWORD size, WORD requester, WORD player, DWORD tick);
     void AnswerFrom(const TTickQueue& queue, WORD requester, WORD player, DWORD tick, const BYTE* indices,
@@ -237,4 +250,9 @@ private:
 
     INetSessionGame* m_pGame;
     bool m_bAdvancing; // inside Advance: removals do not advance again
+    // When the tick timer is meant to fire next (game clock, ms): a firing
+    // that comes late, because the frame loop was busy, counts for every
+    // retry interval that has passed since.
+    DWORD m_dwTickTimerDue = 0;
+    WORD m_wLeavingMask = 0; // players who said that they leave
 };

@@ -176,3 +176,14 @@ bool SameSocketAddress(const BYTE* a, const BYTE* b) {
     std::size_t length = family == NET_FAMILY_INET ? 8 : 14;
     return std::memcmp(a, b, length) == 0;
 }
+
+bool SameHostAddress(const BYTE* a, const BYTE* b) {
+    WORD family = LoadLE16(a);
+    if (family != LoadLE16(b))
+        return false;
+    // TCP/IP: the address after the port; IPX: network and node before the
+    // socket number.
+    if (family == NET_FAMILY_INET)
+        return std::memcmp(a + 4, b + 4, 4) == 0;
+    return std::memcmp(a + 2, b + 2, 10) == 0;
+}

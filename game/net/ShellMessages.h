@@ -166,3 +166,5 @@ bool ReadPlayerRecord(const BYTE* data, std::size_t size, std::size_t recordSize
 // Whether two socket addresses name the same peer: family, port and address
 // (IPv4), or family, network, node and socket (IPX).
 bool SameSocketAddress(const BYTE* a, const BYTE* b);
+// Whether two socket addresses name the same machine, whatever their ports.
+bool SameHostAddress(const BYTE* a, const BYTE* b);

@@ -432,6 +432,13 @@ std::uint32_t ApplyTickLength(TNetSession& session, DWORD tick) {
     if (d == 0)
         d = 1;
     DebugLogPrintf("Ave tick dur: %d\r\n", static_cast<int>(d));
+    // Why the game slows down: the machine whose ticks came slowest, and by
+    // how much they were late.
+    if (d > current)
+        DebugLogPrintf("Tick length %u -> %u ms: player %u measured %u ms a tick, %u ms late\r\n",
+                       static_cast<unsigned>(current), static_cast<unsigned>(d),
+                       static_cast<unsigned>(t.largestAdjustPlayer), static_cast<unsigned>(t.largestAdjust),
+                       static_cast<unsigned>(t.largestAdjust > current ? t.largestAdjust - current : 0));
     session.SetTickLength(static_cast<DWORD>(d));
     t.adjustSent = true;
     t.adjustClearTick = tick + 3;

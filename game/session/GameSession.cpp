@@ -309,6 +309,9 @@ int DestroyGame() {
     ResetKingdoms();
     DestroyObjectHash();
     if (s.netSession) {
+        // Whoever still plays is told that this machine leaves, so that
+        // nobody waits for its datagrams until it is dropped.
+        SayGoodbye(*s.netSession);
         if (GetCommandSession() == s.netSession)
             DoneCommandExecutor();
         delete s.netSession;

@@ -77,6 +77,7 @@ const TStepName kStepNames[] = {
     {"expect-screen", EScriptStep::ExpectScreen},
     {"wait-screen", EScriptStep::WaitScreen},
     {"expect-text", EScriptStep::ExpectText},
+    {"expect-no-text", EScriptStep::ExpectNoText},
     {"expect-counter", EScriptStep::ExpectCounter},
 };
 
@@ -361,6 +362,7 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
                 return fail("a count from 0 to 10000000 is needed");
             break;
         case EScriptStep::ExpectText:
+        case EScriptStep::ExpectNoText:
             step.text = RestOfLine(in);
             if (step.text.empty())
                 return fail("a text is needed");
@@ -387,7 +389,8 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
         }
         std::string extra;
         const bool rest = step.kind == EScriptStep::Type || step.kind == EScriptStep::Screenshot ||
-                          step.kind == EScriptStep::WaitFile || step.kind == EScriptStep::ExpectText;
+                          step.kind == EScriptStep::WaitFile || step.kind == EScriptStep::ExpectText ||
+                          step.kind == EScriptStep::ExpectNoText;
         if (!rest && (in >> extra))
             return fail("unexpected words at the end of the line");
         steps.push_back(std::move(step));
@@ -515,6 +518,16 @@ bool CInputScriptPlayer::Check(const TScriptStep& step) {
         Fail(step, what);
         return false;
     }
+    case EScriptStep::ExpectNoText: {
+        for (const TShownText& shown : ShownTexts()) {
+            if (shown.text.find(step.text) != std::string::npos) {
+                Fail(step, "the text \"" + shown.text + "\" is shown at " + std::to_string(shown.x) + " " +
+                               std::to_string(shown.y) + " on the screen " + ShownScreen());
+                return false;
+            }
+        }
+        return true;
+    }
     case EScriptStep::ExpectCounter: {
         std::int64_t value = 0;
         if (!g_viewSource.counter || !g_viewSource.counter(step.text, value)) {
@@ -620,6 +633,7 @@ bool CInputScriptPlayer::Step() {
             break;
         case EScriptStep::ExpectScreen:
         case EScriptStep::ExpectText:
+        case EScriptStep::ExpectNoText:
         case EScriptStep::ExpectCounter:
             if (!Check(step))
                 return false;

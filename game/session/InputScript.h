@@ -49,6 +49,7 @@
 //                        (the rest of the line, case counts); when none
 //                        does, the message lists the texts shown, each with
 //                        the middle of its window or list row
+//   expect-no-text TEXT  no visible window shows a text that holds TEXT
 //   expect-counter NAME OP VALUE
 //                        a counter of the game's top bar (gold, stone, food,
 //                        wood, population) compared with VALUE by OP (one of
@@ -85,6 +86,7 @@ enum class EScriptStep : std::uint8_t {
     WaitScreen,
     ExpectText,
     ExpectCounter,
+    ExpectNoText,
 };
 
 // The comparisons of expect-counter.

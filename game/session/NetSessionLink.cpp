@@ -48,7 +48,7 @@ void DropLaggers(TNetSession& session, WORD voter, WORD mask) {
         DisconnectPlayers(session, drop, false);
 }
 
-bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD size) {
+bool HandlePlayerSessionMessage(TNetSession& session, WORD sender, const BYTE* message, WORD size) {
     if (!message || size < 6)
         return false;
     const BYTE kind = message[4];
@@ -59,8 +59,8 @@ bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD 
     const WORD value = LoadLE16(message + 6);
     if (kind == kSessionMessageDisconnect) {
         DisconnectPlayers(session, value, false);
-    } else if (value < 16) {
-        DisconnectPlayers(session, WORD(1u << value), false);
+    } else if (value == sender) {
+        session.MarkLeaving(value);
     }
     return true;
 }

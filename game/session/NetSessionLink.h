@@ -36,11 +36,15 @@ void DisconnectPlayers(TNetSession& session, WORD mask, bool send);
 // to the others, whom the vote makes this machine remove.
 void DropLaggers(TNetSession& session, WORD voter, WORD mask);
 
-// The player messages among the session messages: kind 14 disconnects its
-// mask (without telling the others again), kind 17 removes the leaving
-// player. True when the message was one of them (a cut one is refused and
-// ignored); false for every other kind, which the caller handles.
-bool HandlePlayerSessionMessage(TNetSession& session, const BYTE* message, WORD size);
+// The player messages among the session messages from `sender`: kind 14
+// disconnects its mask (without telling the others again); kind 17, a
+// player's goodbye, marks that player as leaving (TNetSession::MarkLeaving):
+// it goes at the tick where its datagrams end, at one tick on every machine,
+// and not at once, which would cut the commands of its last ticks on one
+// machine and not on another. A goodbye in another player's name is ignored.
+// True when the message was one of them (a cut one is refused and ignored);
+// false for every other kind, which the caller handles.
+bool HandlePlayerSessionMessage(TNetSession& session, WORD sender, const BYTE* message, WORD size);
 
 // The part of the session's seam that the game session defines here: the drop
 // command and the marking of removed players. The game flow derives from it

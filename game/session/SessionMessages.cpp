@@ -25,6 +25,9 @@ constexpr std::size_t kPieceFixedSize = kSessionMessageHeadSize + 4;
 constexpr std::size_t kWaitFixedSize = kSessionMessageHeadSize + 2;
 // Pause reason bit: the pause is not told to the other players again.
 constexpr std::uint32_t kPauseNotTold = 8;
+// How many times a leaving machine sends what it still has to say: it hears
+// no acknowledgement, and a datagram may be lost.
+constexpr int kGoodbyeRounds = 3;
 
 struct TTransfer {
     std::vector<BYTE> bytes;
@@ -333,13 +336,20 @@ bool SendSetupTable(TNetSession& session) {
     return true;
 }
 
+void SayGoodbye(TNetSession& session) {
+    if (session.GetPresentCount() < 2)
+        return;
+    SendQuitMessage(session);
+    session.FlushControl(kGoodbyeRounds);
+}
+
 void LeavePlayer(TNetSession& session, WORD player) {
     const WORD local = session.GetLocalPlayer();
     if (player != local) {
         session.RemovePlayer(player);
         return;
     }
-    SendQuitMessage(session);
+    SayGoodbye(session);
     for (WORD p = 0; p < session.GetSlotCount(); ++p)
         if (p != local)
             session.RemovePlayer(p);
@@ -359,7 +369,7 @@ bool HandleSessionMessage(TNetSession& session, WORD sender, const BYTE* message
     case kSessionMessageQuit:
         if (size != 8)
             return Refuse("player message", sender);
-        return HandlePlayerSessionMessage(session, message, size);
+        return HandlePlayerSessionMessage(session, sender, message, size);
     case kSessionMessageStateRequest:
         return OnStateRequest(session, message, size, sender);
     case kSessionMessageStateTransfer:

@@ -71,6 +71,10 @@ bool SendStateRequest(TNetSession& session, WORD player, WORD value);
 bool SendStateTransfer(TNetSession& session, WORD player, WORD value);
 // Kind 17: the local player leaves.
 bool SendQuitMessage(TNetSession& session);
+// This machine leaves a game that has other players: tells them (kind 17)
+// and sends what it still has to say, a few times over, as it will hear no
+// answer. Nothing in a game without others.
+void SayGoodbye(TNetSession& session);
 // Kind 18: u16 local slot + 1, the text (cut to 127 characters) with its
 // terminator.
 bool SendWaitScreenMessage(TNetSession& session, const char* text);

@@ -95,10 +95,10 @@ std::string InterfaceStringSections() {
     s += "[mp_mplayer]\nname_0 = Computer\nname_1 = Closed\nname_2 = Open\n" +
          Items("race_", {"Random", "European", "Arabian", "Asian"}) +
          "play = Start the game\nsettings = Settings\ndisconnect = Leave\n";
-    s +=
-        "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
-        "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_games = Games found\nt_inform = About the game\n"
-        "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
+    s += "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
+         "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_lobby = Lobby service\nt_games = Games "
+         "found\nt_inform = About the game\n"
+         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
     s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n"
          "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
@@ -378,6 +378,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "MP_IPX",
         "MP_IP_ADDRESS",
         "MP_JOIN",
+        "MP_LOBBY",
         "MP_PLAYER_NAME",
         "MP_SEARCH",
         "O_BUILDING_SOUND",

@@ -448,11 +448,17 @@ void CMultiSetupScreen::CreateControls() {
     r = RectIn(m_rect, 46, 506, 494, 524);
     m_chatEdit = new CEditBox(this, font, &r, m_chatLine, kMsChatChars, WS_VISIBLE | EBS_NOTIFY, 1136);
     m_chatEdit->SetHelpKey("MPC_CHAT_BOX_WRITE");
-    r = RectIn(m_rect, 528, 408, 752, 522);
+    // The description runs longer than its box: it scrolls with a bar of its
+    // own, as the chat does.
+    r = RectIn(m_rect, 528, 408, 736, 522);
     m_descriptionBox = new CTextBox(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
     m_descriptionBox->SetFont(0, font);
     m_descriptionBox->SetTextColour(kCaptionColour);
     m_descriptionBox->SetHelpKey("MPC_MAP");
+    r = RectIn(m_rect, 739, 408, 752, 522);
+    m_descriptionBar = new CListBox(this, m_sheets[kSheetThumb], m_sheets[kSheetUp], m_sheets[kSheetDown], &r,
+                                    WS_VISIBLE | WS_TRANSPARENT, 1137, "NS", "NS", SBA_CENTRE);
+    m_descriptionBox->AttachScrollBar(m_descriptionBar);
 
     auto button = [&](int x, const char* key, DWORD id, const char* help) {
         const TRect rect = RectAt(m_rect, x, 550, kWideButtonWidth, kWideButtonHeight);
@@ -750,8 +756,10 @@ void CMultiSetupScreen::UpdateDescription() {
     line("t_fog", Text("general", s.fog ? "yes" : "no", s.fog ? "Yes" : "No"));
     m_descriptionBuffer.assign(m_description.begin(), m_description.end());
     m_descriptionBuffer.push_back(0);
-    if (m_descriptionBox)
+    if (m_descriptionBox) {
         m_descriptionBox->SetText(m_descriptionBuffer.data(), TRUE);
+        m_descriptionBox->UpdateVisibleLines();
+    }
 }
 
 // ---- Maps ----
@@ -1158,7 +1166,12 @@ void CMultiSetupScreen::Play() {
         return token && *token;
     };
     if (m_host) {
+        // Nobody joins a game while its clients are being made ready for
+        // it: a player who came in now would miss the check of the map and
+        // the scripts. The doors open again when the start goes no further.
+        m_shell->SetAcceptingJoins(false);
         if (!GetGameSessionModules().ResetDefinitions()) {
+            m_shell->SetAcceptingJoins(true);
             m_starting = false;
             return;
         }
@@ -1181,6 +1194,7 @@ void CMultiSetupScreen::Play() {
         if (!standing())
             return;
         if (synced != 0) {
+            m_shell->SetAcceptingJoins(true);
             m_starting = false;
             return;
         }

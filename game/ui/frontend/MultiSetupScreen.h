@@ -173,6 +173,8 @@ public:
     const TMultiSlot& GetRow(int row) const { return m_rows[row]; }
     bool AreSettingsChosen() const { return m_settingsChosen; }
     const char* GetDescription() const { return m_description.c_str(); }
+    CTextBox* GetDescriptionBox() const { return m_descriptionBox; }
+    CListBox* GetDescriptionBar() const { return m_descriptionBar; }
     const std::string& GetChatText() const { return m_chat; }
     const char* GetAiScript(int row) const { return m_aiScripts[row]; }
     tagMapHandle* GetLoadedMap() const { return m_map; }
@@ -259,6 +261,7 @@ private:
     CEditBox* m_chatEdit = nullptr;
     char m_chatLine[kMsChatChars + 1] = {};
     CTextBox* m_descriptionBox = nullptr;
+    CListBox* m_descriptionBar = nullptr;
     CTextButton* m_play = nullptr;
     CTextButton* m_settings = nullptr;
     CTextButton* m_disconnect = nullptr;

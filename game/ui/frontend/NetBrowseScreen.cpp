@@ -263,6 +263,8 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
 
     m_tcp = check(85, 140, kBrowseTcpId, "t_tcp", "MP_TCP/IP");
     m_ipx = check(85, 180, kBrowseIpxId, "t_ipx", "MP_IPX");
+    // The third way to find games: the lobby service on this machine.
+    m_lobby = check(85, 220, kBrowseLobbyId, "t_lobby", "MP_LOBBY");
     m_addressLabel = label(kAddressFrameX + 15, kAddressFrameY + 20, 190, "t_ip", CAPTION_LEFT);
     m_addressEdit = edit(kAddressFrameX + 15, kAddressFrameY + 44, 190, m_address,
                          int(kBrowseAddressSize - 1), kBrowseAddressId, "MP_IP_ADDRESS");
@@ -335,6 +337,7 @@ void CNetBrowseScreen::SetProtocol(int protocol) {
     m_protocol = protocol;
     m_tcp->SetRow(protocol == kBrowseTcp ? 1 : 0, TRUE);
     m_ipx->SetRow(protocol == kBrowseIpx ? 1 : 0, TRUE);
+    m_lobby->SetRow(protocol == kBrowseLobby ? 1 : 0, TRUE);
     // The address belongs to TCP/IP only.
     const bool address = protocol == kBrowseTcp;
     if (address)
@@ -422,7 +425,8 @@ void CNetBrowseScreen::Search() {
     // does not resolve) is a failed search; the lobby link reports its own.
     if (result != 0 && m_locator == locator && g_screen == this && m_waitBox) {
         CloseWaitBox();
-        GetStartScreenServices().ShowErrorMessage("browsefail", nullptr);
+        GetStartScreenServices().ShowErrorMessage(m_protocol == kBrowseLobby ? "betaconnect" : "browsefail",
+                                                  nullptr);
     }
 }
 
@@ -564,7 +568,10 @@ void CNetBrowseScreen::LocatorNote(DWORD code, CNGameShell* shell) {
     switch (code) {
     case LOCATOR_FAILED:
         CloseWaitBox();
-        GetStartScreenServices().ShowErrorMessage("browsefail", nullptr);
+        // A lobby search fails when no lobby service answers: the message
+        // says so.
+        GetStartScreenServices().ShowErrorMessage(m_protocol == kBrowseLobby ? "betaconnect" : "browsefail",
+                                                  nullptr);
         return;
     case LOCATOR_FINISHED:
         FillList();

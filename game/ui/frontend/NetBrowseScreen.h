@@ -104,6 +104,7 @@ public:
     CTextBox* GetInformationBox() const { return m_info; }
     CStateButton* GetTcpButton() const { return m_tcp; }
     CStateButton* GetIpxButton() const { return m_ipx; }
+    CStateButton* GetLobbyButton() const { return m_lobby; }
     CTextButton* GetCreateButton() const { return m_create; }
     CTextButton* GetSearchButton() const { return m_search; }
     CTextButton* GetJoinButton() const { return m_join; }
@@ -152,6 +153,7 @@ private:
     CTextBox* m_info = nullptr;
     CStateButton* m_tcp = nullptr;
     CStateButton* m_ipx = nullptr;
+    CStateButton* m_lobby = nullptr;
     CTextButton* m_create = nullptr;
     CTextButton* m_search = nullptr;
     CTextButton* m_join = nullptr;

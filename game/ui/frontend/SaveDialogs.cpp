@@ -325,6 +325,8 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     if (CDesktop* top = GetDesktop()) {
         m_savedOwner = top->GetMouseOwner();
         top->SetMouseOwner(this);
+        m_savedFocus = top->GetFocus();
+        top->SetFocus(this);
         top->BringChildToTop(this, TRUE);
     }
     ui.GetModalKeyHandler(&m_savedHandler, &m_savedArgument);
@@ -338,9 +340,12 @@ CLoadDialog::~CLoadDialog() {
     ui.GetModalKeyHandler(&handler, nullptr);
     if (handler == this)
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
-    if (CDesktop* top = GetDesktop())
+    if (CDesktop* top = GetDesktop()) {
         if (top->GetMouseOwner() == this)
             top->SetMouseOwner(m_savedOwner);
+        if (top->GetFocus() == this)
+            top->SetFocus(m_savedFocus != this ? m_savedFocus : nullptr);
+    }
     if (m_helpButton)
         RemoveHelpButton(this);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);
@@ -425,6 +430,15 @@ void CLoadDialog::DeleteSelected() {
     m_files.Remove(*m_list, entry);
     // Nothing is selected once the row is gone.
     EnableButtons(false);
+}
+
+void CLoadDialog::OnKey(DWORD code, WORD high, WORD) {
+    if (code != WMSG_KEYUP)
+        return;
+    tagWndMsg key{};
+    key.dwMessage = WMSG_KEYUP;
+    key.wParam = high;
+    OnMessage(&key);
 }
 
 LRESULT CLoadDialog::OnMessage(tagWndMsg* msg) {

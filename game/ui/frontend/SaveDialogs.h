@@ -90,6 +90,10 @@ public:
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // The dialog holds the keyboard focus while it is open, so that its keys
+    // (Enter, Escape, Delete) reach it and not the screen under it, in the
+    // front end as in a game.
+    void OnKey(DWORD code, WORD high, WORD low) override;
 
     // Refills the list for a mode, which the next dialog starts with.
     void SetMode(int mode);
@@ -118,6 +122,7 @@ private:
     CTextButton* m_cancel = nullptr;
     CSaveFileList m_files;
     CWindow* m_savedOwner = nullptr;
+    CWindow* m_savedFocus = nullptr;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     bool m_paused = false;

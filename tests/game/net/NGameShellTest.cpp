@@ -117,8 +117,8 @@ TEST_F(NGameShellTest, AJoinIsRefusedWhenTheGameIsFullOrThePasswordIsWrong) {
 TEST_F(NGameShellTest, ConnectionsWaitingForTheirPasswordHoldDifferentSlots) {
     CNGameShell* host = Host(4, "pw");
     ASSERT_NE(host, nullptr);
-    std::unique_ptr<CRawPeer> first = ConnectRaw(host);
-    std::unique_ptr<CRawPeer> second = ConnectRaw(host);
+    std::unique_ptr<CRawPeer> first = ConnectRaw(host, 2);
+    std::unique_ptr<CRawPeer> second = ConnectRaw(host, 3);
     ASSERT_TRUE(
         PumpUntil([&] { return host->GetPlayer(1)->pConnection && host->GetPlayer(2)->pConnection; }));
     EXPECT_EQ(host->GetPlayer(1)->bConnected, 0u);
@@ -135,6 +135,110 @@ TEST_F(NGameShellTest, ConnectionsWaitingForTheirPasswordHoldDifferentSlots) {
     EXPECT_EQ(b.wSender, 2);
     EXPECT_EQ(host->GetPlayer(1)->bConnected, 1u);
     EXPECT_EQ(host->GetPlayer(2)->bConnected, 1u);
+}
+
+// Connections that do not ask to join hold no slot for long, and one machine
+// holds one slot that way at most: eight of them from one machine leave the
+// game open to a player from another, and each is closed once its time to
+// ask is up, also when it sent half a join request.
+TEST_F(NGameShellTest, IdleConnectionsKeepNobodyOut) {
+    UseVirtualClock();
+    CNGameShell* host = Host(8);
+    ASSERT_NE(host, nullptr);
+    std::vector<std::unique_ptr<CRawPeer>> idle;
+    // Accepted one by one: the listener's backlog holds only a few.
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(ConnectRaw(host, 2));
+        PumpSettle(2);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return host->GetPlayer(1)->pConnection != nullptr; }));
+    PumpSettle(5);
+    int held = 0;
+    for (WORD slot = 1; slot < 8; ++slot)
+        held += host->GetPlayer(slot)->pConnection != nullptr;
+    EXPECT_EQ(held, 1);
+    int closed = 0;
+    for (auto& peer : idle)
+        closed += PumpUntilClosed(*peer, 3);
+    EXPECT_EQ(closed, 7);
+
+    // A player from another machine joins meanwhile.
+    CNGameShell* guest = JoinAs(host, "Guest");
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->GetLocalSlot(), 2);
+
+    // Half a join request (the header without its text) from a third machine.
+    std::unique_ptr<CRawPeer> half = ConnectRaw(host, 3);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetPlayer(3)->pConnection != nullptr; }));
+    BYTE header[NETMSG_HEADER_SIZE];
+    StoreNetMsgHeader(tagNetMsgHeader{NETMSG_JOIN, NET_NO_SLOT, 1}, header);
+    half->Send(header, sizeof header);
+    PumpSettle(5);
+    Advance(SHELL_JOIN_TIMEOUT - 100);
+    PumpSettle();
+    EXPECT_NE(host->GetPlayer(1)->pConnection, nullptr);
+    EXPECT_NE(host->GetPlayer(3)->pConnection, nullptr);
+    Advance(100);
+    PumpSettle();
+    EXPECT_EQ(host->GetPlayer(1)->pConnection, nullptr);
+    EXPECT_EQ(host->GetPlayer(3)->pConnection, nullptr);
+    EXPECT_TRUE(PumpUntilClosed(*idle[0]));
+    EXPECT_TRUE(PumpUntilClosed(*half));
+    // The player who joined is not touched by any time-out.
+    EXPECT_NE(host->GetPlayer(2)->pConnection, nullptr);
+    EXPECT_EQ(host->GetPlayer(2)->bJoined, 1u);
+    EXPECT_EQ(host->FindFreeSlot(), 1);
+    EXPECT_EQ(host->GetBuffersHeld(), 0u);
+}
+
+// Once the game starts it takes nobody more: a connection that had not asked
+// to join is closed, a client that had not sent its record is removed, a
+// search finds the game no longer, and a join that comes anyway is refused
+// by closing its connection, which a locator reports as a failed join.
+TEST_F(NGameShellTest, AStartedGameTakesNoJoins) {
+    CNGameShell* host = Host(8);
+    ASSERT_NE(host, nullptr);
+    CNGameShell* anna = JoinAs(host, "Anna");
+    ASSERT_NE(anna, nullptr);
+    std::unique_ptr<CRawPeer> waiting = ConnectRaw(host, 2);
+    WORD halfway = 0;
+    std::unique_ptr<CRawPeer> unnamed = JoinRaw(host, &halfway, "", 3);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetPlayer(3)->pConnection != nullptr; }));
+    ASSERT_EQ(host->GetPlayer(halfway)->bConnected, 1u);
+    // A player found the game before it started.
+    CTCPGameLocator* late = NewLocator();
+    GetNetSettings().wPort1 = DiscoveryPort(host);
+    ASSERT_EQ(late->Locate("127.0.0.1", -2000), 0);
+    GetNetSettings().wPort1 = 0;
+    ASSERT_TRUE(PumpUntil([&] { return CountLocatorNotes(late, LOCATOR_FINISHED) > 0; }));
+    ASSERT_EQ(late->GetGameCount(), 1);
+
+    ASSERT_EQ(host->StartGame(), 0);
+    EXPECT_FALSE(host->IsAcceptingJoins());
+    ASSERT_TRUE(PumpUntil([&] { return CountNotes(anna, SHELL_GAMESTARTED) == 1; }));
+    EXPECT_TRUE(PumpUntilClosed(*waiting));
+    tagNetMsgHeader header{};
+    std::vector<BYTE> payload;
+    ASSERT_TRUE(unnamed->ReadUntil(*this, NETMSG_LEAVE, &header, &payload));
+    EXPECT_EQ(header.wSender, halfway);
+    EXPECT_TRUE(PumpUntilClosed(*unnamed));
+    EXPECT_EQ(host->GetPlayer(halfway)->bConnected, 0u);
+    EXPECT_EQ(host->GetSessionRecord().GetJoinedCount(), 2);
+
+    // A search finds nothing; a join straight to the game's port is closed.
+    EXPECT_EQ(Join(host), nullptr);
+    GetNetSettings().wPort2 = StreamPort(host);
+    ASSERT_EQ(late->Join(0, "Late", nullptr), 0);
+    GetNetSettings().wPort2 = 0;
+    EXPECT_TRUE(PumpUntil([&] { return CountLocatorNotes(late, LOCATOR_JOINFAILED) == 1; }));
+    EXPECT_EQ(CountLocatorNotes(late, LOCATOR_JOINED), 0u);
+    // So does a raw connection whose join request was on its way.
+    std::unique_ptr<CRawPeer> raw = ConnectRaw(host, 4);
+    raw->SendMessage(NETMSG_JOIN, NET_NO_SLOT, "", 1);
+    EXPECT_TRUE(PumpUntilClosed(*raw));
+    for (WORD slot = 2; slot < 8; ++slot)
+        EXPECT_EQ(host->GetPlayer(slot)->bConnected, 0u) << slot;
+    EXPECT_EQ(host->GetBuffersHeld(), 0u);
 }
 
 TEST_F(NGameShellTest, RelayedGameDataNeverGoesBackToItsSender) {

@@ -52,7 +52,11 @@ public:
         lastTickAt = m_clock;
         session->TickDone();
     }
-    void OnSessionMessage(WORD, const BYTE*, WORD) override {}
+    // A goodbye (kind 17 with the sender's slot) marks the sender as leaving.
+    void OnSessionMessage(WORD sender, const BYTE* message, WORD size) override {
+        if (size == 8 && message[4] == 17 && LoadLE16(message + 6) == sender)
+            session->MarkLeaving(sender);
+    }
     void DropPlayers(WORD mask) override {
         for (WORD p = 0; p < session->GetSlotCount(); ++p)
             if ((mask & (1u << p)) && (session->GetPresentMask() & (1u << p))) {
@@ -135,6 +139,20 @@ protected:
     void RunFor(std::uint64_t ms) {
         for (std::uint64_t i = 0; i < ms; ++i) {
             Advance(1);
+            for (int round = 0; round < 2; ++round)
+                PumpNetMessages();
+            for (auto& session : sessions)
+                if (session) {
+                    session->GetInterpolatedTime(static_cast<DWORD>(s_now), TRUE);
+                    session->CheckTick();
+                }
+        }
+    }
+    // As RunFor, with a frame loop whose passes each take `frame` ms: the
+    // service delivers what fell due only once a pass.
+    void RunBusyFor(std::uint64_t ms, std::uint64_t frame) {
+        for (std::uint64_t t = 0; t < ms; t += frame) {
+            Advance(frame);
             for (int round = 0; round < 2; ++round)
                 PumpNetMessages();
             for (auto& session : sessions)
@@ -227,6 +245,74 @@ TEST_F(NetSessionLoopbackTest, TheTimersOfASilentPeerRunAtTheirDesignedRate) {
             EXPECT_EQ(g.dropped.at(c.silent).first, droppedAt);
         }
     }
+}
+
+// The same waits when the frame loop is busy: the service delivers the tick
+// timer once a pass of 45 ms, four and a half retry intervals, and the waits
+// still end at their time (within a pass) instead of at a firing a pass.
+TEST_F(NetSessionLoopbackTest, TheWaitsForASilentPeerKeepTheirTimeWhenTheFrameLoopIsBusy) {
+    const DWORD retry = kTickLength / 3;
+    const std::uint64_t frame = 45;
+    Start(3);
+    RunFor(20 * kTickLength);
+    Silence(2);
+    RunBusyFor(2 * (kTickLength + 420 * retry), frame);
+    const std::uint64_t noticeDue = kTickLength + (420 - 370 - 1) * retry;
+    const std::uint64_t dropDue = kTickLength + (420 - 1) * retry;
+    DWORD droppedAt = 0;
+    for (WORD p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const CPeerGame& g = *games[p];
+        ASSERT_EQ(g.dropped.count(2), 1u);
+        const std::uint64_t notice = g.noticeAt - g.lastTickBeforeNotice;
+        const std::uint64_t drop = g.dropped.at(2).second - g.lastTickBeforeDrop;
+        EXPECT_GE(notice, noticeDue);
+        EXPECT_LE(notice, noticeDue + frame);
+        EXPECT_GE(drop, dropDue);
+        EXPECT_LE(drop, dropDue + frame);
+        if (!droppedAt)
+            droppedAt = g.dropped.at(2).first;
+        EXPECT_EQ(g.dropped.at(2).first, droppedAt);
+    }
+    // And they play on together.
+    RunFor(20 * kTickLength);
+    const DWORD least = std::min(sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick());
+    EXPECT_GT(least, droppedAt + 10);
+    EXPECT_EQ(RanUpTo(1, least), RanUpTo(0, least));
+}
+
+// A peer that leaves says goodbye (a control message that it sends a few
+// times over, as it hears no acknowledgement): the others play the ticks it
+// sent, then wait for it a short time only and drop it at one tick, long
+// before a silent peer's drop.
+TEST_F(NetSessionLoopbackTest, APeerThatSaysGoodbyeIsDroppedSoonAtOneTick) {
+    const DWORD retry = kTickLength / 3;
+    Start(3);
+    RunFor(20 * kTickLength);
+    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    sessions[1]->FlushControl(3);
+    const DWORD lastSent = sessions[1]->GetCurrentTick() + 1;
+    Silence(1);
+    RunFor(kTickLength + 40 * retry);
+    DWORD droppedAt = 0;
+    for (WORD p : {WORD{0}, WORD{2}}) {
+        SCOPED_TRACE(p);
+        const CPeerGame& g = *games[p];
+        ASSERT_EQ(g.dropped.count(1), 1u);
+        EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 30 * retry);
+        if (!droppedAt)
+            droppedAt = g.dropped.at(1).first;
+        EXPECT_EQ(g.dropped.at(1).first, droppedAt);
+        EXPECT_EQ(sessions[p]->GetLeavingMask(), 0);
+    }
+    // Every tick the leaver sent ran everywhere, with its commands.
+    EXPECT_GE(droppedAt, lastSent);
+    int leaversCommands = 0;
+    for (const TRan& r : RanUpTo(0, droppedAt))
+        leaversCommands += r.player == 1;
+    EXPECT_EQ(RanUpTo(2, droppedAt), RanUpTo(0, droppedAt));
+    EXPECT_GT(leaversCommands, 10);
 }
 
 TEST_F(NetSessionLoopbackTest, ASilentPeerIsDroppedEverywhereAtOneTickAndTheOthersPlayOn) {

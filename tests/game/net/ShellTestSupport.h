@@ -166,6 +166,10 @@ public:
         return false;
     }
 
+    // The events of the gate once it is watched for its end.
+    nettest::CEventLog events;
+    bool watching = false;
+
 private:
     std::unique_ptr<CTCPGate> m_gate;
 };
@@ -178,6 +182,30 @@ public:
             DWORD waiting = 0;
             return gate.GetAvailable(&waiting) == 0 && waiting >= bytes;
         });
+    }
+
+    // Pumps until the other side has closed a raw peer's connection (what
+    // it sent before is read and dropped); false when it stays open.
+    bool PumpUntilClosed(CRawPeer& peer, int rounds = 250) {
+        CTCPGate& gate = peer.Gate();
+        if (!peer.watching) {
+            peer.watching = true;
+            gate.SetReceiverObject(&peer.events);
+            if (gate.Open(NETMASK_READCLOSE) != 0)
+                return true;
+        }
+        return PumpUntil(
+            [&] {
+                BYTE bytes[256];
+                DWORD waiting = 0;
+                while (gate.GetAvailable(&waiting) == 0 && waiting > 0) {
+                    DWORD received = 0;
+                    if (gate.Receive(bytes, sizeof bytes, &received, nullptr) != 0 || received == 0)
+                        return true;
+                }
+                return peer.events.Count(NETEV_CLOSE) + peer.events.Count(NETEV_SOCKETERROR) > 0;
+            },
+            rounds);
     }
 
 protected:
@@ -273,17 +301,25 @@ protected:
         return client;
     }
 
-    // A blocking connection to the host's stream port, not yet joined.
-    std::unique_ptr<CRawPeer> ConnectRaw(CNGameShell* host) {
+    // A blocking connection to the host's stream port, not yet joined; from
+    // 127.0.0.`machine` (another machine for each number).
+    std::unique_ptr<CRawPeer> ConnectRaw(CNGameShell* host, BYTE machine = 1) {
         auto gate = std::make_unique<CTCPGate>(NETGATE_STREAM);
+        if (machine != 1) {
+            CTCPAddr source;
+            source.SetHost(0x7Fu | (DWORD{machine} << 24));
+            source.SetPort(0);
+            EXPECT_EQ(gate->Bind(&source), 0);
+        }
         CTCPAddr address = nettest::LoopbackAddress(StreamPort(host));
         EXPECT_EQ(gate->Connect(&address), 0);
         return std::make_unique<CRawPeer>(std::move(gate));
     }
 
     // A raw connection whose password the host accepted; its slot.
-    std::unique_ptr<CRawPeer> JoinRaw(CNGameShell* host, WORD* slot, const char* password = "") {
-        std::unique_ptr<CRawPeer> peer = ConnectRaw(host);
+    std::unique_ptr<CRawPeer> JoinRaw(CNGameShell* host, WORD* slot, const char* password = "",
+                                      BYTE machine = 1) {
+        std::unique_ptr<CRawPeer> peer = ConnectRaw(host, machine);
         peer->SendMessage(NETMSG_JOIN, NET_NO_SLOT, password, static_cast<WORD>(std::strlen(password) + 1));
         tagNetMsgHeader header{};
         std::vector<BYTE> payload;

@@ -136,13 +136,16 @@ TEST_F(NetSessionLink, LateIsDroppedByTheVotesOfTheDropLaggersCommand) {
     EXPECT_TRUE(session.sent.empty());
 }
 
-TEST_F(NetSessionLink, PlayerMessagesRemoveWithoutSendingAgain) {
+// Kind 14 removes its mask at once, without telling the others again; a
+// goodbye (kind 17) marks its sender as leaving, to be removed where its
+// datagrams end, and one in another player's name does nothing.
+TEST_F(NetSessionLink, PlayerMessagesRemoveOrMarkWithoutSendingAgain) {
     BYTE disconnect[8] = {};
     StoreLE16(disconnect, 8);
     StoreLE16(disconnect + 2, 0xFFFF);
     disconnect[4] = kSessionMessageDisconnect;
     StoreLE16(disconnect + 6, 0x2);
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, disconnect, 8));
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 1, disconnect, 8));
     EXPECT_EQ(session.GetPresentMask(), 0x5);
     EXPECT_EQ(GetPlayerSetup(2)->gone, 1u);
     EXPECT_TRUE(session.sent.empty());
@@ -151,17 +154,22 @@ TEST_F(NetSessionLink, PlayerMessagesRemoveWithoutSendingAgain) {
     StoreLE16(quit, 8);
     quit[4] = kSessionMessageQuit;
     StoreLE16(quit + 6, 2);
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, quit, 8));
-    EXPECT_EQ(session.GetPresentMask(), 0x1);
-    EXPECT_EQ(view.lines, (std::vector<std::string>{"player_disconected:Bo", "player_disconected:Cy"}));
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 1, quit, 8));
+    EXPECT_EQ(session.GetLeavingMask(), 0x0);
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 2, quit, 8));
+    EXPECT_EQ(session.GetLeavingMask(), 0x4);
+    EXPECT_EQ(session.GetPresentMask(), 0x5);
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"player_disconected:Bo"}));
+    EXPECT_TRUE(session.sent.empty());
 
     // Other kinds are the caller's; cut player messages change nothing.
     BYTE chat[8] = {8, 0, 0xFF, 0xFF, 13, 0, 0, 0};
-    EXPECT_FALSE(HandlePlayerSessionMessage(session, chat, 8));
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, quit, 6));
+    EXPECT_FALSE(HandlePlayerSessionMessage(session, 2, chat, 8));
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 2, quit, 6));
     BYTE lying[8] = {4, 0, 0xFF, 0xFF, kSessionMessageQuit, 0, 0, 0};
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, lying, 8));
-    EXPECT_EQ(view.lines.size(), 2u);
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 0, lying, 8));
+    EXPECT_EQ(session.GetPresentMask(), 0x5);
+    EXPECT_EQ(view.lines.size(), 1u);
 }
 
 } // namespace

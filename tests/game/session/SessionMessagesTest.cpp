@@ -74,18 +74,23 @@ TEST_F(SessionMessages, ChatReachesTheRecipients) {
     EXPECT_EQ(ui.minimapMarkers[0].kingdom, 2);
 }
 
-TEST_F(SessionMessages, PlayerMessagesRemovePlayers) {
+// A goodbye marks its sender as leaving (it goes where its datagrams end); a
+// disconnect message removes its mask at once.
+TEST_F(SessionMessages, PlayerMessagesMarkOrRemovePlayers) {
     ASSERT_TRUE(Arrive(2, Message(kSessionMessageQuit, U16(2))));
-    EXPECT_EQ(lockstep->GetPresentMask(), 0x3);
+    EXPECT_EQ(lockstep->GetPresentMask(), 0x7);
+    EXPECT_EQ(lockstep->GetLeavingMask(), 0x4);
     ASSERT_TRUE(Arrive(1, Message(kSessionMessageDisconnect, U16(0x2))));
-    EXPECT_EQ(lockstep->GetPresentMask(), 0x1);
+    EXPECT_EQ(lockstep->GetPresentMask(), 0x5);
 }
 
+// The goodbye goes out at once and a few times over (no answer will come).
 TEST_F(SessionMessages, TheLocalPlayerLeavesAlone) {
     LeavePlayer(*lockstep, 0);
     const auto sent = lockstep->Messages(1);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Bytes{8, 0, 0xFE, 0xFF, 17, 0, 0, 0}));
+    ASSERT_GT(sent.size(), 1u);
+    for (const Bytes& message : sent)
+        EXPECT_EQ(message, (Bytes{8, 0, 0xFE, 0xFF, 17, 0, 0, 0}));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x1);
 }
 

@@ -151,10 +151,13 @@ TEST_F(SyncCheckMinority, TheOneThatDiffersLeaves) {
     EXPECT_EQ(CheckSync(*lockstep), kSyncCountdownAfterDesync);
     EXPECT_EQ(session.messageBoxes.size(), 1u);
     EXPECT_EQ(lockstep->GetPresentMask(), 0x4);
+    // Its goodbye, sent a few times over.
     const auto messages = lockstep->Messages(0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0][4], kSessionMessageQuit);
-    EXPECT_EQ(LoadLE16(messages[0].data() + 6), 2);
+    ASSERT_FALSE(messages.empty());
+    for (const auto& message : messages) {
+        EXPECT_EQ(message[4], kSessionMessageQuit);
+        EXPECT_EQ(LoadLE16(message.data() + 6), 2);
+    }
 }
 
 TEST_F(SyncCheckThreePlayers, AbsentPlayersAreNotCompared) {

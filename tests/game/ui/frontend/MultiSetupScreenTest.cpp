@@ -16,6 +16,7 @@
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/TextBox.h"
@@ -547,6 +548,19 @@ TEST_F(MultiSetupScreenTest, TheSettingsDialogsChoiceReachesEveryClientsSessionR
     EXPECT_NE(random.terrainSet[0], 0);
     EXPECT_EQ(host->GetLoadedMap(), nullptr);
     EXPECT_NE(std::string(client->GetDescription()).find(random.terrainSet), std::string::npos);
+    // The description scrolls with a bar of its own: its last line (the fog
+    // of war) can always be brought into the box.
+    for (CMultiSetupScreen* screen : {host, client}) {
+        CTextBox* box = screen->GetDescriptionBox();
+        CListBox* bar = screen->GetDescriptionBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(box->GetScrollBar(), bar);
+        ASSERT_GT(box->GetLineCount(), 1u);
+        EXPECT_EQ(bar->GetMax(), box->GetLineCount() > box->GetVisibleCount() ? box->GetLineCount() - 2 : 0u);
+        bar->SetPos(bar->GetMax());
+        Settle(2);
+        EXPECT_EQ(box->GetLastVisibleLine(), box->LineAt(box->GetLineCount() - 1));
+    }
     // With a random map every row is there.
     for (int row = 0; row < kMultiSetupRows; ++row)
         EXPECT_NE(client->GetRow(row).kind, kRowNone) << row;

@@ -12,6 +12,7 @@
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
+#include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "tests/support/ProgramRunTest.h"
@@ -129,6 +130,55 @@ TEST_F(ProgramFrontEndTest, TheMultiplayerButtonOpensTheBrowseScreenAndEscapeLea
     EXPECT_EQ(result, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"title", "main menu", "browse screen", "main menu again"}));
     EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+}
+
+// The load dialog opened over the single-player menu: Escape does what its
+// cancel button does, and the menu under it stays; the menu's own Escape then
+// leads back to the main menu.
+TEST_F(ProgramFrontEndTest, EscapeInTheLoadDialogReturnsToTheSinglePlayerMenu) {
+    ResetMenuMusic();
+    std::vector<std::string> seen;
+    const auto see = [&](const char* what) {
+        if (seen.empty() || seen.back() != what)
+            seen.emplace_back(what);
+    };
+    const auto escape = [] {
+        Window()->QueueKey(true, VK_ESCAPE);
+        Window()->QueueKey(false, VK_ESCAPE);
+    };
+    int menuPasses = 0;
+    const int result = Run("", [&] {
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        if (CTitleScreen* title = GetTitleScreen()) {
+            if (seen.empty()) {
+                see("title");
+                ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+            }
+            return false;
+        }
+        const bool closed = std::find(seen.begin(), seen.end(), "load dialog") != seen.end();
+        if (CLoadDialog* dialog = GetLoadDialog()) {
+            see("load dialog");
+            EXPECT_NE(GetSingleMenu(), nullptr);
+            escape();
+        } else if (CSingleMenu* single = GetSingleMenu()) {
+            see(closed ? "single-player menu again" : "single-player menu");
+            // The menu stands a few passes after the dialog closed.
+            if (!closed)
+                Click(single->GetButton(3));
+            else if (++menuPasses == 5)
+                escape();
+        } else if (CMainMenu* main = GetMainMenu()) {
+            see(closed ? "main menu again" : "main menu");
+            Click(main->GetButton(closed ? 4 : 0));
+        }
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"title", "main menu", "single-player menu", "load dialog",
+                                              "single-player menu again", "main menu again"}));
+    EXPECT_EQ(GetLoadDialog(), nullptr);
 }
 
 TEST_F(ProgramFrontEndTest, AnInputScriptWaitsForTheMenusButtonAndForAFileBeforeItGoesOn) {
