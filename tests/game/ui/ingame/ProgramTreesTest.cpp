@@ -103,7 +103,8 @@ protected:
                     }
                 view->ScrollTo((bestX + 8) * 32, (bestY + 8) * 32, true, true);
                 view->RefreshBlocks();
-                view->MarkWholeView();
+                view->InvalidateMapRect(
+                    TShortRect{0, 0, std::int16_t(size * 32 - 1), std::int16_t(size * 32 - 1)});
                 stage = 1;
                 frames = 0;
                 return false;
@@ -122,7 +123,8 @@ protected:
                         if (TMapCell* cell = GetMapCell(x, y))
                             cell->word &= ~kTreeField;
                 view->RefreshBlocks();
-                view->MarkWholeView();
+                view->InvalidateMapRect(
+                    TShortRect{0, 0, std::int16_t(size * 32 - 1), std::int16_t(size * 32 - 1)});
                 stage = 2;
                 frames = 0;
                 return false;
