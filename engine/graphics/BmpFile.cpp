@@ -37,6 +37,13 @@ TError WriteAll(CFile* file, const void* buffer, DWORD count) {
     return done == count ? nullptr : ERR_FILE_WRITEFAIL;
 }
 
+// The channel masks of a 16-bit file (red, green, blue).
+constexpr DWORD kMasks565[3] = {0xF800, 0x07E0, 0x001F};
+constexpr DWORD kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
+// Compression values of the information header.
+constexpr DWORD kCompressionNone = 0;
+constexpr DWORD kCompressionBitFields = 3;
+
 int KindOfDepth(int bitCount) {
     switch (bitCount) {
     case 8:
@@ -108,10 +115,11 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     const std::int32_t height = std::int32_t(LoadLE32(info + 8));
     const int bitCount = LoadLE16(info + 14);
     const DWORD compression = LoadLE32(info + 16);
-    // Only plain rows are read: run-length and bit-field files would be misread.
-    if (compression != 0)
+    // Only plain rows are read; a 16-bit file may say its pixel layout in
+    // bit fields. Run-length files would be misread.
+    if (compression != kCompressionNone && !(compression == kCompressionBitFields && bitCount == 16))
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
-    const int kind = KindOfDepth(bitCount);
+    int kind = KindOfDepth(bitCount);
     if (kind == 0)
         return Fail(error, ERR_GRAPHICS_BMPBADTYPE, nullptr, nullptr);
     if (width <= 0 || width > 32767 || height == 0 || height < -32767 || height > 32767)
@@ -123,6 +131,30 @@ CBitmap* ReadBmp(CFile* file, TError* error, BOOL headerOnly) {
     if (pixelOffset < headersEnd || pixelOffset > fileSize)
         return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
     const DWORD tableBytes = pixelOffset - headersEnd;
+
+    if (compression == kCompressionBitFields) {
+        // The masks end the information header of the later versions, or
+        // follow the 40-byte one.
+        BYTE masks[12];
+        if (infoSize >= BMP_INFOHEADER_SIZE + sizeof masks) {
+            err = file->Seek(LONG(start + BMP_FILEHEADER_SIZE + BMP_INFOHEADER_SIZE), FILESEEK_BEGIN);
+        } else {
+            if (tableBytes < sizeof masks)
+                return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
+            err = file->Seek(LONG(start + headersEnd), FILESEEK_BEGIN);
+        }
+        if (!err)
+            err = ReadAll(file, masks, sizeof masks);
+        if (err)
+            return Fail(error, err, nullptr, nullptr);
+        const DWORD red = LoadLE32(masks), green = LoadLE32(masks + 4), blue = LoadLE32(masks + 8);
+        if (red == kMasks565[0] && green == kMasks565[1] && blue == kMasks565[2])
+            kind = PIXEL_KIND_565;
+        else if (red == kMasks555[0] && green == kMasks555[1] && blue == kMasks555[2])
+            kind = PIXEL_KIND_555;
+        else
+            return Fail(error, ERR_BMP_BADFILEFORMAT, nullptr, nullptr);
+    }
 
     CPalette* palette = nullptr;
     if (tableBytes >= 4 && !headerOnly && kind == PIXEL_KIND_8) {
@@ -171,7 +203,11 @@ TError WriteBmp(CFile* file, CBitmap* bitmap, BOOL convert) {
 
     CPalette* palette = bitmap->GetPalette();
     const DWORD entries = palette ? palette->GetCount() : 0;
-    const DWORD pixelOffset = BMP_FILEHEADER_SIZE + BMP_INFOHEADER_SIZE + 4 * entries;
+    // A 16-bit file without bit fields is 5-5-5 to every reader: a 5-6-5
+    // bitmap says its layout in the three masks after the header.
+    const bool bitFields = bitmap->GetKind() == PIXEL_KIND_565;
+    const DWORD maskBytes = bitFields ? 12 : 0;
+    const DWORD pixelOffset = BMP_FILEHEADER_SIZE + BMP_INFOHEADER_SIZE + maskBytes + 4 * entries;
     const DWORD size = DWORD(bitmap->GetSize());
 
     BYTE header[BMP_FILEHEADER_SIZE + BMP_INFOHEADER_SIZE] = {};
@@ -186,11 +222,20 @@ TError WriteBmp(CFile* file, CBitmap* bitmap, BOOL convert) {
     StoreLE32(info + 8, DWORD(bitmap->GetStride() < 0 ? bitmap->GetHeight() : -bitmap->GetHeight()));
     StoreLE16(info + 12, 1);
     StoreLE16(info + 14, WORD(bitmap->GetBitsPerPixel()));
+    StoreLE32(info + 16, bitFields ? kCompressionBitFields : kCompressionNone);
     StoreLE32(info + 32, entries);
     StoreLE32(info + 36, entries);
     TError err = WriteAll(file, header, sizeof header);
     if (err)
         return err;
+    if (bitFields) {
+        BYTE masks[12];
+        for (int c = 0; c < 3; ++c)
+            StoreLE32(masks + 4 * c, kMasks565[c]);
+        err = WriteAll(file, masks, sizeof masks);
+        if (err)
+            return err;
+    }
 
     if (entries) {
         CHandleLock lock(palette->GetEntriesHandle());

@@ -1,7 +1,8 @@
 // Reading and writing Windows device-independent bitmap files (.bmp) into and
-// from CBitmap and CPalette: 8-bit files with their colour table, 16-bit (5-5-5)
-// and 24-bit files, stored last row first or first row first. Compressed and
-// bit-field files are not read.
+// from CBitmap and CPalette: 8-bit files with their colour table, 16-bit files
+// (5-5-5, or 5-5-5 and 5-6-5 given by bit fields) and 24-bit files, stored last
+// row first or first row first. Run-length files are not read. A 5-6-5 bitmap
+// is written with its bit fields, so that any reader shows its true colours.
 #pragma once
 
 #include "compat/WinTypes.h"

@@ -236,6 +236,9 @@ CMainFrame* CQuorEditApp::GetMainFrame() const {
 
 bool CQuorEditApp::StartEngine() {
     try {
+        // The map view paints into a 5-5-5 bitmap: pictures, device colours
+        // and the see-through drawing (the trees' shadows) take that form.
+        SetScreenKind(3);
         m_stringsStarted = QuorLoadStrings() == 0;
         if (!m_stringsStarted)
             return false;

@@ -12,3 +12,6 @@
 CCanvas BuildContactSheet();
 // The sheet as an 8-bit .bmp.
 std::vector<std::uint8_t> ContactSheetBmp();
+// The ground sheet: the terrain set's plain grounds, its transitions and
+// its trees on grass with their shadows, as a 24-bit .bmp.
+std::vector<std::uint8_t> GroundSheetBmp();

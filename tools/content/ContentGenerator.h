@@ -30,6 +30,14 @@ void WriteTerrain(CContentTree& tree);
 constexpr int kStumpVariants = 1;
 constexpr int kFirstTreeId = kStumpVariants + 1;
 constexpr int kStandingTrees = 5;
+// A tree frame's size (its tile is the middle of its lowest row of tiles)
+// and the height of a shadow frame, as wide.
+constexpr int kTreeFrameWidth = 96;
+constexpr int kTreeFrameHeight = 128;
+constexpr int kShadowFrameHeight = 64;
+// The draw definitions of the tree pictures for DATA\images.ini: one column
+// per tile value.
+std::string TreePictureDefinitions();
 void WriteFonts(CContentTree& tree);
 // The style a starter font is drawn in, by its path ("LOCAL\\FONTS\\small.fnt").
 struct TFontStyle;

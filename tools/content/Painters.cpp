@@ -3,6 +3,7 @@
 #include "tools/content/InterfacePictures.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -766,9 +767,32 @@ CCanvas PaintNamedFrame(const std::string& name, int w, int h, int frame) {
         c.ShadedRect(2, 2, w - 3, h - 3, RAMP_BROWN, 7);
         for (int y = 5; y < h - 3; y += 6)
             c.Line(4, y, w - 5, y, Shade(RAMP_GREEN, 5 + frame * 3), 2);
-    } else if (has("flag") || has("icon")) {
+    } else if (has("flag")) {
+        // A pole with a knob and a banner in the owner's colour that waves
+        // from frame to frame: lit where the cloth turns to the light.
+        const int pole = w / 4;
+        c.Line(pole, 3, pole, h - 2, Shade(RAMP_BROWN, 5), 2);
+        c.FillEllipse(pole, 2, 1, 1, Shade(RAMP_SAND, 13));
+        c.FillEllipse(pole, h - 2, 3, 1, Shade(RAMP_GREY, 5));
+        const int top = 4, depth = h / 2 - 2;
+        for (int x = pole + 2; x < w - 3; ++x) {
+            const int along = x - pole - 2;
+            const int wave = ((along + frame * 3) / 3) % 4;
+            const int lift = wave == 1 || wave == 2 ? 1 : 0;
+            const int shade = wave == 0 ? 13 : wave == 1 ? 11 : wave == 2 ? 9 : 11;
+            // The fly end is cut in a swallow tail.
+            const int tail = along > w - pole - 12 ? (along - (w - pole - 12)) : 0;
+            for (int y = top + lift; y < top + lift + depth; ++y) {
+                const int mid = top + lift + depth / 2;
+                if (std::abs(y - mid) < tail)
+                    continue;
+                c.Set(x, y, Shade(RAMP_PLAYER, y == top + lift + depth / 2 ? shade - 3 : shade));
+            }
+        }
+        c.Outline(Shade(RAMP_GREY, 2));
+    } else if (has("icon")) {
         c.Line(w / 3, 2, w / 3, h - 3, Shade(RAMP_BROWN, 5), 2);
-        c.FillRect(w / 3 + 1, 3, w - 4, h / 2, Shade(has("gath") ? RAMP_SAND : RAMP_PLAYER, 12 - frame % 3));
+        c.FillRect(w / 3 + 1, 3, w - 4, h / 2, Shade(RAMP_PLAYER, 12 - frame % 3));
     } else if (has("res")) {
         const int ramp = has("gold")    ? RAMP_SAND
                          : has("stone") ? RAMP_GREY

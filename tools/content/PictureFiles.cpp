@@ -74,6 +74,7 @@ void WritePictures(CContentTree& tree) {
     for (const TContentPicture& p : MakeNamedPictures())
         WritePicture(tree, p, images);
     images += WriteCursors(tree);
+    images += TreePictureDefinitions();
     tree.WriteText("DATA\\images.ini", images);
     tree.WriteText("DATA\\icons.ini", icons);
 }

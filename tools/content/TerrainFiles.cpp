@@ -1,6 +1,7 @@
 // The terrain set "meadow" under IMAGES\terrain (its ini, plain,
 // transition and cliff bitmaps, light map, trees, decorations and random-map tables),
 // the fog pictures and the random-map shape bitmaps.
+#include "tools/content/ContactSheet.h"
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ImageFiles.h"
 
@@ -28,11 +29,120 @@ int Noise(int x, int y, int seed) {
     return int((h ^ (h >> 16)) & 0xFF);
 }
 
+// Smooth value noise that repeats every `period` pixels: random values on a
+// lattice of `cell` pixels (wrapped at the period), blended with a smooth
+// step. 0 to 255.
+int PeriodicNoise(int x, int y, int cell, int period, int seed) {
+    const int n = std::max(1, period / cell);
+    const int gx = ((x % period) + period) % period, gy = ((y % period) + period) % period;
+    const int cx = gx / cell, cy = gy / cell;
+    auto smooth = [cell](int f) {
+        const int t = f * 256 / cell;
+        return t * t * (768 - 2 * t) / 65536;
+    };
+    const int wx = smooth(gx % cell), wy = smooth(gy % cell);
+    auto v = [&](int i, int j) { return Noise((cx + i) % n, (cy + j) % n, seed); };
+    const int top = v(0, 0) * (256 - wx) + v(1, 0) * wx;
+    const int bottom = v(0, 1) * (256 - wx) + v(1, 1) * wx;
+    return (top * (256 - wy) + bottom * wy) >> 16;
+}
+
+// Three octaves of periodic noise, 0 to 255, coarse ones weighing most.
+int Fractal(int x, int y, int coarse, int period, int seed) {
+    return (PeriodicNoise(x, y, coarse, period, seed) * 4 +
+            PeriodicNoise(x, y, coarse / 2, period, seed + 1) * 2 +
+            PeriodicNoise(x, y, coarse / 4, period, seed + 2)) /
+           7;
+}
+
+TContentRGB MixRGB(TContentRGB a, TContentRGB b, int percentB) {
+    percentB = std::max(0, std::min(100, percentB));
+    auto ch = [percentB](int x, int y) { return std::uint8_t((x * (100 - percentB) + y * percentB) / 100); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
+}
+
+TContentRGB Brighter(TContentRGB c, int delta) {
+    auto ch = [delta](int v) { return std::uint8_t(std::max(0, std::min(255, v + delta))); };
+    return {ch(c.r), ch(c.g), ch(c.b)};
+}
+
+// The period of each kind's texture: land repeats every 256 pixels (eight
+// tiles), water every 128.
+constexpr int kLandPeriod = 256;
+constexpr int kWaterPeriod = 128;
+constexpr int kWaterFrames = 4;
+
+// The ground of a kind at texture pixel (x, y), in animation frame `frame`
+// (water only). Every kind's picture repeats seamlessly at its period.
+TContentRGB GroundRGB(int kind, int x, int y, int frame) {
+    const int fine = Noise(((x % kLandPeriod) + kLandPeriod) % kLandPeriod,
+                           ((y % kLandPeriod) + kLandPeriod) % kLandPeriod, kind * 7 + 1);
+    switch (kind) {
+    case 0:
+    case 1: {
+        const int period = kWaterPeriod;
+        const int depth = Fractal(x, y, 64, period, 20 + kind);
+        // Ripples: contour bands of a noise field that move on from frame to
+        // frame and come round again after the last.
+        const int field = Fractal(x + y / 2, y, 32, period, 30 + kind);
+        const int band = (field * 3 + frame * 256 / kWaterFrames) % 256;
+        const bool crest = band < 18;
+        const bool trough = band >= 128 && band < 140;
+        TContentRGB c = kind == 0
+                            ? MixRGB(TContentRGB{18, 44, 104}, TContentRGB{30, 70, 136}, depth * 100 / 255)
+                            : MixRGB(TContentRGB{44, 104, 150}, TContentRGB{96, 146, 156}, depth * 100 / 255);
+        if (crest)
+            c = Brighter(c, kind == 0 ? 26 : 34);
+        else if (trough)
+            c = Brighter(c, -10);
+        return Brighter(
+            c,
+            (Noise(((x % period) + period) % period, ((y % period) + period) % period, 40 + kind) % 7) - 3);
+    }
+    case 2: {
+        // Grass: lush and dry patches, blades as short upright strokes, now
+        // and then a flower or a bare spot.
+        const int patch = Fractal(x, y, 128, kLandPeriod, 50);
+        const int tone = Fractal(x, y, 32, kLandPeriod, 51);
+        TContentRGB c = MixRGB(TContentRGB{46, 112, 36}, TContentRGB{112, 148, 56}, (patch - 60) * 100 / 140);
+        c = Brighter(c, (tone - 128) / 8);
+        const int blade = Noise(((x % kLandPeriod) + kLandPeriod) % kLandPeriod,
+                                (((y / 3) % (kLandPeriod / 3)) + kLandPeriod) % (kLandPeriod / 3), 52) %
+                          32;
+        c = Brighter(c, blade / 2 - 8 + (fine % 5) - 2);
+        if (patch < 70 && fine < 90)
+            c = MixRGB(c, TContentRGB{118, 92, 56}, 45); // bare earth
+        const int flower = Noise((((x / 2) % 128) + 128) % 128, (((y / 2) % 128) + 128) % 128, 53);
+        if (flower > 253 && patch > 120)
+            c = flower & 1 ? TContentRGB{236, 226, 120} : TContentRGB{230, 230, 236};
+        return c;
+    }
+    case 3: {
+        // Sand: wind ripples across, grains and damp hollows.
+        const int damp = Fractal(x, y, 64, kLandPeriod, 60);
+        const int wobble = PeriodicNoise(x, y, 32, kLandPeriod, 61) / 16;
+        const int ripple = ((x + y * 2 + wobble) % 8 + 8) % 8;
+        TContentRGB c =
+            MixRGB(TContentRGB{220, 200, 134}, TContentRGB{184, 160, 104}, (damp - 80) * 100 / 120);
+        c = Brighter(c, ripple < 2 ? 10 : ripple > 5 ? -8 : 0);
+        return Brighter(c, fine % 13 - 6);
+    }
+    default: {
+        // Rock: slabs lit from the upper left, with dark cracks between them.
+        const int h = Fractal(x, y, 64, kLandPeriod, 70);
+        const int h2 = Fractal(x + 1, y + 1, 64, kLandPeriod, 70);
+        const int crack = std::abs(PeriodicNoise(x, y, 32, kLandPeriod, 71) - 128);
+        TContentRGB c = MixRGB(TContentRGB{104, 98, 90}, TContentRGB{148, 140, 126}, h * 100 / 255);
+        c = Brighter(c, (h - h2) * 6);
+        if (crack < 5)
+            c = Brighter(c, -40);
+        return Brighter(c, fine % 11 - 5);
+    }
+    }
+}
+
 TContentRGB Texel(int kind, int x, int y, int variant) {
-    const TContentRGB c = kKindColors[kind];
-    const int n = (Noise(x, y, kind * 16 + variant) % 25) - 12 + ((x / 4 + y / 4 + variant) % 2) * 3;
-    auto channel = [n](int v) { return std::uint8_t(std::max(0, std::min(255, v + n))); };
-    return {channel(c.r), channel(c.g), channel(c.b)};
+    return GroundRGB(kind, x + variant * 37, y + variant * 53, 0);
 }
 
 // The corners (8 upper left, 4 upper right, 2 lower right, 1 lower left)
@@ -49,28 +159,65 @@ std::uint16_t Pixel555(TContentRGB c) {
     return p;
 }
 
-// The plain texture of a kind (a == b: four frames) or the transition sheet
-// between two kinds (sixteen corner patterns), in 16-bit pixels like every
-// picture that the terrain drawing blends.
-std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
-    const int frames = a == b ? 4 : 16;
+// The plain texture of a kind: one picture of its whole period (eight by
+// eight tiles of land; four by four tiles of water in each of its animation
+// frames, stacked downwards).
+std::vector<std::uint8_t> PlainBitmap(int kind) {
+    const bool water = kind < kFirstLandKind;
+    const int period = water ? kWaterPeriod : kLandPeriod;
+    const int frames = water ? kWaterFrames : 1;
+    std::vector<std::uint16_t> px(std::size_t(period) * period * frames);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < period; ++y)
+            for (int x = 0; x < period; ++x)
+                px[std::size_t(f * period + y) * period + x] = Pixel555(GroundRGB(kind, x, y, f));
+    return Bmp16(period, period * frames, px);
+}
+
+// The transition sheet between two kinds: sixteen corner patterns, in
+// 16-bit pixels like every picture that the terrain drawing blends. The
+// border wanders; a shore gets a line of foam on the water and wet ground
+// on the land, two grounds a narrow blend.
+std::vector<std::uint16_t> TransitionPixels(int a, int b) {
+    const int frames = 16;
+    const bool shore = a < kFirstLandKind && b >= kFirstLandKind;
     std::vector<std::uint16_t> px(std::size_t(32) * 32 * frames);
     for (int f = 0; f < frames; ++f) {
-        const int corners = a == b ? 15 : kFrameCorners[f];
+        const int corners = kFrameCorners[f];
         const int ul = (corners >> 3) & 1, ur = (corners >> 2) & 1, lr = (corners >> 1) & 1, ll = corners & 1;
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
-                // Bilinear weight of the larger kind, with a ragged edge.
+                // Bilinear weight of the larger kind, with a wandering border.
                 const int top = ul * (31 - x) + ur * x;
                 const int bottom = ll * (31 - x) + lr * x;
                 const int w = top * (31 - y) + bottom * y; // 0 .. 961
-                const int edge = 480 + (Noise(x, y + f * 32, a * 10 + b) % 160) - 80;
-                const int kind = w > edge ? b : a;
-                px[std::size_t(f * 32 + y) * 32 + x] = Pixel555(Texel(kind, x, y, a == b ? f : 0));
+                const int edge = 480 + (PeriodicNoise(x + f * 32, y, 8, 512, a * 10 + b) - 128) * 3 / 4 +
+                                 Noise(x, y, f) % 41 - 20;
+                const int near = w - edge; // > 0 on b's side
+                const int kind = near > 0 ? b : a;
+                // Texture positions that differ between frames, so that
+                // neighbouring tiles do not repeat.
+                TContentRGB c = GroundRGB(kind, x + f * 32, y + f * 96, 0);
+                if (shore) {
+                    if (near > 0 && near < 90)
+                        c = MixRGB(c, TContentRGB{90, 84, 60}, 45 - near / 2); // wet ground
+                    else if (near <= 0 && near > -50)
+                        c = MixRGB(c, TContentRGB{214, 230, 236}, 70 + near); // foam
+                    else if (near <= -50 && near > -110)
+                        c = MixRGB(c, TContentRGB{110, 160, 170}, 25); // shallow edge
+                } else if (std::abs(near) < 40) {
+                    c = MixRGB(GroundRGB(a, x + f * 32, y + f * 96, 0),
+                               GroundRGB(b, x + f * 32, y + f * 96, 0), 50 + near * 5 / 4);
+                }
+                px[std::size_t(f * 32 + y) * 32 + x] = Pixel555(c);
             }
         }
     }
-    return Bmp16(32, 32 * frames, px);
+    return px;
+}
+
+std::vector<std::uint8_t> TransitionBitmap(int a, int b) {
+    return Bmp16(32, 32 * 16, TransitionPixels(a, b));
 }
 
 // The cliff sheets: 6 x 14 cells of 32 pixels, cut into 2 x 2 blocks of one
@@ -195,43 +342,188 @@ std::vector<std::uint8_t> CliffSheet(int kind, int variant) {
     return Bmp16(width, height, px);
 }
 
-std::vector<std::uint8_t> TreeStrip(bool shadows) {
-    // One frame of 64 x 64 per tile value, side by side: the stumps, then
-    // three round leafy trees and two pointed ones.
-    const int frames = kStumpVariants + kStandingTrees;
-    const int w = 64 * frames, h = 64;
-    std::vector<TContentRGB> px(std::size_t(w) * h, TContentRGB{0, 0, 0});
-    for (int f = 0; f < frames; ++f) {
-        const bool stump = f < kStumpVariants;
-        const int t = f - kStumpVariants;
-        const bool pine = t >= 3;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                const int dx = x - 32, dy = y - 24;
-                bool leaf = !stump && (pine ? (y >= 6 && y < 50 && std::abs(dx) * 44 < (y - 6) * 18)
-                                            : (dx * dx + dy * dy < (20 + t * 2) * (20 + t * 2)));
-                bool trunk =
-                    stump ? std::abs(dx) < 5 + f && y >= 52 && y < 60 : std::abs(dx) < 3 && y >= 40 && y < 60;
-                if (shadows) {
-                    const int sx = x - 8, sy = y;
-                    const int sdx = sx - 32, sdy = (sy - 50) * 3;
-                    leaf = stump ? sdx * sdx + (y - 58) * (y - 58) * 9 < 8 * 8 && y > 54
-                                 : sdx * sdx + sdy * sdy < 22 * 22 && y > 40;
-                    trunk = false;
-                }
-                TContentRGB c{0, 0, 0};
-                if (leaf)
-                    c = shadows ? TContentRGB{16, 16, 16}
-                                : TContentRGB{std::uint8_t(30 + Noise(x, y, t) % 30),
-                                              std::uint8_t(pine ? 90 : 110 + Noise(x, y, t) % 40),
-                                              std::uint8_t(30 + t * 4)};
-                else if (trunk)
-                    c = {96, 64, 32};
-                px[std::size_t(y) * w + f * 64 + x] = c;
+// The look of each tile value's tree: a stump, then the standing trees.
+struct TTreeLook {
+    bool stump;
+    bool pine;
+    int size;   // canopy radius (oak) or half width at the foot (pine)
+    int height; // pine: top of the crown above the foot
+    int seed;
+};
+
+TTreeLook LookOf(int frame) {
+    if (frame < kStumpVariants)
+        return {true, false, 6 + frame, 0, frame};
+    const int t = frame - kStumpVariants;
+    // Three oaks, small to large, and two pines, slim and tall.
+    static const TTreeLook kLooks[kStandingTrees] = {
+        {false, false, 20, 0, 11}, {false, false, 25, 0, 12},  {false, false, 30, 0, 13},
+        {false, true, 24, 92, 14}, {false, true, 28, 112, 15},
+    };
+    return kLooks[t % kStandingTrees];
+}
+
+// A colour that is never the pictures' transparent black.
+std::uint16_t Opaque555(TContentRGB c) {
+    const std::uint16_t p = Pixel555(c);
+    return p == 0 ? 0x0421 : p;
+}
+
+TContentRGB Mix(TContentRGB a, TContentRGB b, int percentB) {
+    auto ch = [percentB](int x, int y) { return std::uint8_t((x * (100 - percentB) + y * percentB) / 100); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
+}
+
+// One tree frame, kTreeFrameWidth x kTreeFrameHeight, its foot at the middle
+// of the lowest tile (the frame's bottom 32 rows, columns 32 to 63). The light
+// comes from the upper left.
+void PaintTree(std::vector<std::uint16_t>& px, int stride, int left, const TTreeLook& look) {
+    auto put = [&](int x, int y, TContentRGB c) {
+        if (x >= 0 && y >= 0 && x < kTreeFrameWidth && y < kTreeFrameHeight)
+            px[std::size_t(y) * stride + left + x] = Opaque555(c);
+    };
+    const int footX = 48, footY = 116;
+    const TContentRGB bark{92, 64, 38}, barkDark{56, 38, 24}, barkLight{132, 98, 62};
+    if (look.stump) {
+        const int r = look.size;
+        for (int y = footY - 6; y <= footY + 3; ++y)
+            for (int x = footX - r; x <= footX + r; ++x) {
+                const int dx = x - footX;
+                const int sideTop = footY - 4 + (dx * dx * 3) / (r * r * 2);
+                if (y < sideTop - 2 || y > footY + 2 - (std::abs(dx) >= r - 1 ? 1 : 0))
+                    continue;
+                put(x, y, dx < -r / 3 ? barkLight : dx > r / 3 ? barkDark : bark);
+            }
+        // The cut face: pale wood with rings.
+        for (int y = footY - 8; y <= footY - 2; ++y)
+            for (int x = footX - r; x <= footX + r; ++x) {
+                const int dx = x - footX, dy = (y - (footY - 5)) * 2;
+                const int d2 = dx * dx + dy * dy;
+                if (d2 > r * r)
+                    continue;
+                const bool ring = (d2 * 4 / (r * r + 1)) % 2 == 1;
+                put(x, y, ring ? TContentRGB{170, 130, 84} : TContentRGB{206, 170, 116});
+            }
+        return;
+    }
+    if (look.pine) {
+        // A short trunk under tiers of dark needles, narrowing to the top.
+        for (int y = footY - 14; y <= footY + 2; ++y)
+            for (int x = footX - 3; x <= footX + 3; ++x)
+                put(x, y, x < footX - 1 ? barkLight : x > footX + 1 ? barkDark : bark);
+        const int top = footY - look.height, bottom = footY - 8;
+        const int tiers = 4;
+        for (int y = top; y <= bottom; ++y) {
+            const int along = y - top; // 0 at the tip
+            const int tierLength = (bottom - top) / tiers + 1;
+            const int inTier = along % tierLength;
+            const int tier = along / tierLength;
+            // Each tier flares out at its foot; lower tiers are wider.
+            const int half = look.size * (tier * 2 + 3) / (tiers * 2 + 1) * (inTier + 6) / (tierLength + 6);
+            for (int x = footX - half; x <= footX + half; ++x) {
+                const int dx = x - footX;
+                const int n = Noise(x, y, look.seed) % 24;
+                // Ragged edges: some needles stick out, some are missing.
+                if (std::abs(dx) > half - 2 && n % 3 == 0)
+                    continue;
+                const int light = 100 - dx * 40 / (half + 1) - inTier * 20 / tierLength + n - 12;
+                const TContentRGB dark{18, 52, 38}, mid{34, 92, 58}, lit{78, 140, 84};
+                put(x, y, light > 120 ? lit : light > 80 ? mid : light > 50 ? Mix(dark, mid, 50) : dark);
             }
         }
+        return;
     }
-    return Bmp24(w, h, px);
+    // An oak: a trunk forking into a crown of leafy lumps.
+    const int r = look.size;
+    const int crownY = footY - 24 - r;
+    for (int y = crownY + r / 2; y <= footY + 2; ++y) {
+        const int half = 3 + r / 10 + (y > footY - 6 ? 2 : 0);
+        for (int x = footX - half; x <= footX + half; ++x)
+            put(x, y, x < footX - half / 2 ? barkLight : x > footX + half / 3 ? barkDark : bark);
+    }
+    struct TLump {
+        int x, y, r;
+    };
+    std::vector<TLump> lumps;
+    lumps.push_back({footX, crownY, r * 3 / 4});
+    for (int i = 0; i < 7; ++i) {
+        const int angle = i * 9 + Noise(i, look.seed, 3) % 5; // in 64ths of a turn
+        static const int kCos[8] = {64, 45, 0, -45, -64, -45, 0, 45};
+        const int c = kCos[(angle / 8) % 8], sn = kCos[(angle / 8 + 6) % 8];
+        const int dist = r / 2 + Noise(look.seed, i, 4) % (r / 4 + 1);
+        lumps.push_back({footX + c * dist / 64, crownY + sn * dist * 3 / (64 * 4),
+                         r / 2 + Noise(i, i, look.seed) % (r / 5 + 1)});
+    }
+    const TContentRGB deep{26, 62, 24}, leaf{52, 108, 36}, sun{106, 160, 58}, tip{150, 190, 82};
+    for (int y = crownY - r - 4; y <= crownY + r + 4; ++y)
+        for (int x = footX - r - 8; x <= footX + r + 8; ++x) {
+            // The lump nearest its own rim decides the shade: the upper left
+            // of each lump is lit, the lower right in shade.
+            int best = -1;
+            int shade = 0;
+            for (const TLump& l : lumps) {
+                const int dx = x - l.x, dy = y - l.y;
+                const int d2 = dx * dx + dy * dy;
+                if (d2 > l.r * l.r)
+                    continue;
+                const int lit = 100 - (dx + dy) * 60 / (l.r + 1) - (d2 * 30) / (l.r * l.r + 1);
+                // Lower lumps lie in the crown's own shade.
+                const int s = lit - (l.y - crownY) * 30 / (r + 1);
+                if (best < 0 || l.y > lumps[std::size_t(best)].y) {
+                    best = int(&l - lumps.data());
+                    shade = s;
+                }
+            }
+            if (best < 0)
+                continue;
+            const int n = Noise(x / 2, y / 2, look.seed) % 40 - 20;
+            const int v = shade + n;
+            put(x, y, v > 125 ? tip : v > 85 ? sun : v > 40 ? leaf : deep);
+        }
+}
+
+// One shadow frame, kTreeFrameWidth x kShadowFrameHeight, drawn with its top
+// left at the tree's tile less one tile up: the tree's foot lies at (16, 52)
+// and the shadow falls to the lower right of it, away from the light.
+void PaintShadow(std::vector<std::uint16_t>& px, int stride, int left, const TTreeLook& look) {
+    const std::uint16_t dark = Pixel555({24, 28, 20});
+    auto ellipse = [&](int cx, int cy, int rx, int ry) {
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x) {
+                if (x < 0 || y < 0 || x >= kTreeFrameWidth || y >= kShadowFrameHeight)
+                    continue;
+                const long dx = x - cx, dy = y - cy;
+                if (dx * dx * ry * ry + dy * dy * rx * rx <= long(rx) * rx * ry * ry)
+                    px[std::size_t(y) * stride + left + x] = dark;
+            }
+    };
+    const int footX = 16, footY = 52;
+    if (look.stump) {
+        ellipse(footX + 4, footY + 1, look.size + 2, 3);
+        return;
+    }
+    // The trunk's shadow, then the crown's.
+    for (int i = 0; i < 14; ++i)
+        ellipse(footX + 2 + i, footY - i / 4, 2, 2);
+    if (look.pine)
+        ellipse(footX + 10 + look.height / 4, footY - 6, look.height / 3, look.size / 2 + 2);
+    else
+        ellipse(footX + 14 + look.size / 2, footY - 8, look.size + 4, look.size / 2 + 3);
+}
+
+// The tree pictures: one frame per tile value side by side, 16-bit like the
+// terrain so that the shadows blend with the ground.
+std::vector<std::uint8_t> TreeStrip(bool shadows) {
+    const int frames = kStumpVariants + kStandingTrees;
+    const int w = kTreeFrameWidth * frames, h = shadows ? kShadowFrameHeight : kTreeFrameHeight;
+    std::vector<std::uint16_t> px(std::size_t(w) * h, 0);
+    for (int f = 0; f < frames; ++f) {
+        if (shadows)
+            PaintShadow(px, w, f * kTreeFrameWidth, LookOf(f));
+        else
+            PaintTree(px, w, f * kTreeFrameWidth, LookOf(f));
+    }
+    return Bmp16(w, h, px);
 }
 
 void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std::string& ini) {
@@ -280,6 +572,15 @@ std::vector<std::uint8_t> ShapeBitmap(int size, int variant) {
 
 } // namespace
 
+std::string TreePictureDefinitions() {
+    const int frames = kStumpVariants + kStandingTrees;
+    std::string text;
+    for (const char* kind : {"trees", "shadows"})
+        text += std::string("[meadow_") + kind + "]\nimage = terrain\\meadow\\" + kind +
+                ".bmp\ncols = " + std::to_string(frames) + "\nrows = 1\n";
+    return text;
+}
+
 void WriteTerrain(CContentTree& tree) {
     std::string ini = "[terrain]\ndir = meadow\nname = Meadow\nwater = 2\nground = 3\nstart = 2, 3\nclouds = "
                       "1\nrain = 0\nsnow = 0\n";
@@ -291,8 +592,18 @@ void WriteTerrain(CContentTree& tree) {
         for (int b = a; b < kKinds; ++b) {
             char key[24];
             std::snprintf(key, sizeof key, "%d%d", a, b);
-            tree.WriteBytes(std::string("IMAGES\\terrain\\meadow\\") + key + ".bmp", TransitionBitmap(a, b));
-            ini += std::string(key) + (a == b ? " = 1, 4, 1\n" : " = 1, 16, 1\n");
+            tree.WriteBytes(std::string("IMAGES\\terrain\\meadow\\") + key + ".bmp",
+                            a == b ? PlainBitmap(a) : TransitionBitmap(a, b));
+            // A plain texture covers its period in tiles (water: in each of
+            // its frames); a transition holds one frame per corner pattern.
+            if (a != b)
+                ini += std::string(key) + " = 1, 16, 1\n";
+            else if (a < kFirstLandKind)
+                ini += std::string(key) + " = " + std::to_string(kWaterPeriod / 32) + ", " +
+                       std::to_string(kWaterPeriod / 32 * kWaterFrames) + ", 1\n";
+            else
+                ini += std::string(key) + " = " + std::to_string(kLandPeriod / 32) + ", " +
+                       std::to_string(kLandPeriod / 32) + ", 1\n";
         }
     }
     // The land kinds have cliffs.
@@ -305,7 +616,9 @@ void WriteTerrain(CContentTree& tree) {
     // value is a standing tree.
     ini += "[treename]\nstump = " + std::to_string(kStumpVariants) + "\noak = 3\npine = 2\n";
     ini += "[treeterrain]\npine = 2, 4\n";
-    ini += "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 1\npos_shadow = 1, 1\n";
+    // The tree's frame stands one tile left of and three above its tile, the
+    // shadow's one above it.
+    ini += "[trees]\nimg_trees = trees.bmp\nimg_shadows = shadows.bmp\npos_tree = 1, 3\npos_shadow = 0, 1\n";
     ini += "[randomterrainset]\n02 = 110, 0, 3, 2\n32 = 40, 80, 2, 1\n42 = 190, 255, 2, 1\n10 = 150, 255, 3, "
            "2\n";
     ini += "[randomtreeset]\n64 = 150, 255, 0, 0, 60, 30, 60, 200\n128 = 140, 255, 0, 0, 50, 30, 60, 200\n"
@@ -355,4 +668,75 @@ void WriteTerrain(CContentTree& tree) {
             tree.WriteBytes("IMAGES\\randommap\\" + std::to_string(size) + "_rnd_shape" +
                                 std::to_string(variant) + ".bmp",
                             ShapeBitmap(size, variant));
+}
+
+std::vector<std::uint8_t> GroundSheetBmp() {
+    // Rows of 256 x 256 pixels: the plain grounds (water in its first frame),
+    // then every transition sheet's sixteen corner patterns in two rows of
+    // eight, then the trees standing on grass with their shadows.
+    const int pairs = kKinds * (kKinds - 1) / 2;
+    const int width = 256 * kKinds + 16 * (kKinds - 1);
+    const int transitionRows = (pairs + 1) / 2;
+    const int height = 256 + 16 + transitionRows * 80 + 16 + 160;
+    std::vector<TContentRGB> px(std::size_t(width) * height, TContentRGB{40, 36, 32});
+    auto put = [&](int x, int y, TContentRGB c) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            px[std::size_t(y) * width + x] = c;
+    };
+    for (int k = 0; k < kKinds; ++k)
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                put(k * 272 + x, y, GroundRGB(k, x, y, 0));
+    int pair = 0;
+    for (int a = 0; a < kKinds; ++a)
+        for (int b = a + 1; b < kKinds; ++b, ++pair) {
+            const std::vector<std::uint16_t> sheet = TransitionPixels(a, b);
+            const int left = (pair % 2) * (width / 2), top = 272 + (pair / 2) * 80;
+            for (int f = 0; f < 16; ++f)
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        const int v = sheet[std::size_t(f * 32 + y) * 32 + x];
+                        const TContentRGB c{std::uint8_t(((v >> 10) & 31) << 3),
+                                            std::uint8_t(((v >> 5) & 31) << 3), std::uint8_t((v & 31) << 3)};
+                        put(left + (f % 8) * 34 + x, top + (f / 8) * 34 + y, c);
+                    }
+        }
+    // The trees: each frame over grass, its shadow darkening the ground.
+    const int frames = kStumpVariants + kStandingTrees;
+    std::vector<std::uint16_t> trees(std::size_t(kTreeFrameWidth) * frames * kTreeFrameHeight, 0);
+    std::vector<std::uint16_t> shadows(std::size_t(kTreeFrameWidth) * frames * kShadowFrameHeight, 0);
+    for (int f = 0; f < frames; ++f) {
+        PaintTree(trees, kTreeFrameWidth * frames, f * kTreeFrameWidth, LookOf(f));
+        PaintShadow(shadows, kTreeFrameWidth * frames, f * kTreeFrameWidth, LookOf(f));
+    }
+    const int top = height - 160;
+    for (int f = 0; f < frames; ++f) {
+        const int left = 16 + f * 128;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 128; ++x)
+                put(left + x, top + y, GroundRGB(2, x + f * 40, y, 0));
+        // The tree's tile: columns 32 to 63 of its frame, the frame's last
+        // 32 rows; the shadow's frame starts one tile up at the tile.
+        const int frameLeft = left + 16, frameTop = top + 16;
+        const int tileX = frameLeft + 32, tileY = frameTop + 96;
+        for (int y = 0; y < kShadowFrameHeight; ++y)
+            for (int x = 0; x < kTreeFrameWidth; ++x)
+                if (shadows[std::size_t(y) * kTreeFrameWidth * frames + f * kTreeFrameWidth + x]) {
+                    const int sx = tileX + x, sy = tileY - 32 + y;
+                    if (sx < width && sy < height) {
+                        TContentRGB& c = px[std::size_t(sy) * width + sx];
+                        c = MixRGB(c, TContentRGB{24, 28, 20}, 50);
+                    }
+                }
+        for (int y = 0; y < kTreeFrameHeight; ++y)
+            for (int x = 0; x < kTreeFrameWidth; ++x) {
+                const std::uint16_t v =
+                    trees[std::size_t(y) * kTreeFrameWidth * frames + f * kTreeFrameWidth + x];
+                if (v)
+                    put(frameLeft + x, frameTop + y,
+                        TContentRGB{std::uint8_t(((v >> 10) & 31) << 3), std::uint8_t(((v >> 5) & 31) << 3),
+                                    std::uint8_t((v & 31) << 3)});
+            }
+    }
+    return Bmp24(width, height, px);
 }

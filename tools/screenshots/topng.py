@@ -3,8 +3,8 @@
 
     topng.py [--width W] [--crop X,Y,W,H] [--colours N] IN OUT.png
 
-IN is a .bmp as the game writes its screenshots (uncompressed: 16 bits in
-the screen's 5-6-5, or as its bit fields say; 8 bits with a colour table; 24
+IN is a .bmp as the game writes its screenshots (uncompressed: 16 bits as
+its bit fields say, 5-5-5 without them; 8 bits with a colour table; 24
 or 32 bits) or an .xwd window dump of the
 X server (ZPixmap, 24 or 32 bits a pixel). --crop cuts a rectangle out
 first; --width scales the picture down to that width, each pixel the mean of
@@ -41,8 +41,9 @@ def read_bmp(data):
                 raise PictureError("the .bmp ends inside its bit fields")
             masks = struct.unpack_from("<III", data, 14 + 40)
         elif compression == 0:
-            # The game writes its 16-bit screens as they stand, 5-6-5.
-            masks = (0xF800, 0x07E0, 0x001F)
+            # Without bit fields a 16-bit picture is 5-5-5, as every reader
+            # takes it; the game says 5-6-5 in its bit fields.
+            masks = (0x7C00, 0x03E0, 0x001F)
         else:
             raise PictureError("a compressed .bmp")
     elif bits in (24, 32):

@@ -59,7 +59,6 @@ constexpr std::uint32_t kCellLayerBits = 0x60000;
 constexpr std::uint32_t kCellLayerNoTrees = 0x40000;
 constexpr std::uint32_t kCellCleared = 0x20000000;
 constexpr std::uint32_t kTileNoBlend = 0x400;
-constexpr int kTreeFrame = 64;
 // Objects that the view never draws: inside another, unseen or not
 // registered.
 constexpr std::uint32_t kNotDrawn = kObjUnseen | kObjHidden | kObjInside;
@@ -136,6 +135,30 @@ void FillColours(TColorRGB (&colours)[256], TColorRGB colour) {
 }
 
 // The tree kind of a cell word, 0 when the cell holds no drawn tree.
+// The map pixels that the tree of cell (x, y) and its shadow cover: the
+// pictures' frames at the cell's corner less the terrain set's offsets of
+// tree and shadow.
+TShortRect TreeRect(int x, int y) {
+    const TLoadedTerrain* set = GetLoadedTerrain();
+    const CImage* trees = QuorGetTreesImage();
+    if (!set || !trees)
+        return TShortRect{Short(x * kCell), Short(y * kCell), Short(x * kCell + kCell - 1),
+                          Short(y * kCell + kCell - 1)};
+    int left = x * kCell - set->treePos[0];
+    int top = y * kCell - set->treePos[1];
+    int right = left + trees->GetWidth();
+    int bottom = top + trees->GetHeight();
+    if (const CImage* shadows = QuorGetTreesShadowsImage()) {
+        const int sx = x * kCell - set->shadowPos[0];
+        const int sy = y * kCell - set->shadowPos[1];
+        left = std::min(left, sx);
+        top = std::min(top, sy);
+        right = std::max(right, sx + shadows->GetWidth());
+        bottom = std::max(bottom, sy + shadows->GetHeight());
+    }
+    return TShortRect{Short(left), Short(top), Short(right - 1), Short(bottom - 1)};
+}
+
 std::uint32_t TreeOf(std::uint32_t word, std::uint32_t threshold) {
     const std::uint32_t tree = (word & kTreeField) >> kTreeShift;
     if (tree == 0 || tree <= threshold || (word & kCellCleared) ||
@@ -818,15 +841,21 @@ void CGameView::DrawTree(CDC* dc, const TViewNode& node) {
     const std::uint32_t tree = TreeOf(cell->word, m_treeThreshold);
     if (tree == 0)
         return;
-    const int kinds = std::max(1, trees->GetWidth() / kTreeFrame);
     // The pictures hold one frame per tile value from 1, the values at or
     // below the threshold (which are no trees) included.
+    const int kinds = std::max(1, trees->GetColumns());
     const int frame = static_cast<int>((tree - 1) % static_cast<std::uint32_t>(kinds));
-    const int x = m_rect.left + node.rect.left - m_originX;
-    const int y = m_rect.top + node.rect.top - m_originY;
-    if (CImage* shadows = QuorGetTreesShadowsImage())
-        shadows->Draw(dc, x, y, kTreeFrame, kTreeFrame, frame * kTreeFrame, 0);
-    trees->Draw(dc, x, y, kTreeFrame, kTreeFrame, frame * kTreeFrame, 0);
+    const int x = m_rect.left - m_originX + node.cellX * kCell;
+    const int y = m_rect.top - m_originY + node.cellY * kCell;
+    const TLoadedTerrain* set = GetLoadedTerrain();
+    if (CImage* shadows = QuorGetTreesShadowsImage()) {
+        shadows->SetFrame(frame, 0);
+        shadows->Draw(dc, x - (set ? set->shadowPos[0] : 0), y - (set ? set->shadowPos[1] : 0),
+                      shadows->GetWidth(), shadows->GetHeight(), 0, 0);
+    }
+    trees->SetFrame(frame, 0);
+    trees->Draw(dc, x - (set ? set->treePos[0] : 0), y - (set ? set->treePos[1] : 0), trees->GetWidth(),
+                trees->GetHeight(), 0, 0);
 }
 
 // ---- Texts ----
@@ -1212,10 +1241,7 @@ void CGameView::AddBlockTreeNodes(int blockX, int blockY) {
                 return;
             node->cellX = Short(x);
             node->cellY = Short(y);
-            node->rect =
-                TShortRect{Short(x * kCell + kCell / 2 - kTreeFrame / 2), Short(y * kCell + kCell - 60),
-                           Short(x * kCell + kCell / 2 + kTreeFrame / 2 - 1),
-                           Short(y * kCell + kCell - 60 + kTreeFrame - 1)};
+            node->rect = TreeRect(x, y);
             node->record =
                 TViewDrawRecord{Short(x * kCell + kCell / 2), Short(y * kCell + kCell - 1), 0, nullptr};
             LinkAtHead(node);

@@ -7,11 +7,14 @@
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
 #include "tests/support/TempFolder.h"
+#include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +122,114 @@ TEST(BmpFileTest, RoundTripIsByteExactInEveryDepthAndRowOrder) {
                 EXPECT_EQ(back->GetPixel(x, y), bmp->GetPixel(x, y));
         EXPECT_EQ(Written(back.get()), bytes);
     }
+}
+
+// A 5-6-5 bitmap is written with bit fields (compression 3 and the three
+// masks after the header) and read back as 5-6-5, byte for byte; 5-5-5 files
+// with or without bit fields, and masks inside a longer header, read too.
+TEST(BmpFileTest, SixteenBitLayoutsAreWrittenAndReadWithTheirBitFields) {
+    for (int direction : {-1, 1}) {
+        auto bmp = MakeBitmap(3, 4, PIXEL_KIND_565, direction, 0);
+        std::vector<BYTE> bytes = Written(bmp.get());
+        ASSERT_EQ(bytes.size(), 66u + DWORD(bmp->GetSize()));
+        EXPECT_EQ(LoadLE32(bytes.data() + 10), 66u);
+        EXPECT_EQ(LoadLE32(bytes.data() + 14), 40u);
+        EXPECT_EQ(LoadLE16(bytes.data() + 28), 16u);
+        EXPECT_EQ(LoadLE32(bytes.data() + 30), 3u);
+        EXPECT_EQ(LoadLE32(bytes.data() + 54), 0xF800u);
+        EXPECT_EQ(LoadLE32(bytes.data() + 58), 0x07E0u);
+        EXPECT_EQ(LoadLE32(bytes.data() + 62), 0x001Fu);
+        VectorFile in(bytes);
+        TError err = ERR_UNKNOWN;
+        std::unique_ptr<CBitmap> back(ReadBmp(&in, &err, FALSE));
+        ASSERT_NE(back, nullptr) << err;
+        EXPECT_EQ(back->GetKind(), PIXEL_KIND_565);
+        EXPECT_EQ(back->GetStride(), bmp->GetStride());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(back->GetPixel(x, y), bmp->GetPixel(x, y));
+        EXPECT_EQ(Written(back.get()), bytes);
+    }
+
+    // The same pixels under 5-5-5 masks, after a 40-byte header and inside
+    // a 108-byte one; unknown masks and masks cut off are refused.
+    auto bmp = MakeBitmap(3, 2, PIXEL_KIND_555, -1, 0);
+    const std::vector<BYTE> plain = Written(bmp.get());
+    auto withMasks = [&](DWORD infoSize, DWORD red, DWORD green, DWORD blue) {
+        std::vector<BYTE> d(plain.begin(), plain.begin() + 54);
+        StoreLE32(d.data() + 14, infoSize);
+        StoreLE32(d.data() + 30, 3);
+        d.resize(14 + infoSize, 0);
+        const std::size_t at = infoSize >= 52 ? 54 : d.size();
+        d.resize(std::max<std::size_t>(d.size(), at + 12), 0);
+        StoreLE32(d.data() + at, red);
+        StoreLE32(d.data() + at + 4, green);
+        StoreLE32(d.data() + at + 8, blue);
+        StoreLE32(d.data() + 10, DWORD(d.size()));
+        d.insert(d.end(), plain.begin() + 54, plain.end());
+        StoreLE32(d.data() + 2, DWORD(d.size()));
+        return d;
+    };
+    for (DWORD infoSize : {40u, 108u}) {
+        VectorFile in(withMasks(infoSize, 0x7C00, 0x03E0, 0x001F));
+        TError err = ERR_UNKNOWN;
+        std::unique_ptr<CBitmap> back(ReadBmp(&in, &err, FALSE));
+        ASSERT_NE(back, nullptr) << err;
+        EXPECT_EQ(back->GetKind(), PIXEL_KIND_555) << infoSize;
+        EXPECT_EQ(back->GetPixel(2, 1), bmp->GetPixel(2, 1));
+    }
+    {
+        VectorFile in(withMasks(108, 0xF800, 0x07E0, 0x001F));
+        std::unique_ptr<CBitmap> back(ReadBmp(&in, nullptr, FALSE));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetKind(), PIXEL_KIND_565);
+    }
+    {
+        VectorFile in(withMasks(40, 0x001F, 0x03E0, 0x7C00));
+        TError err = nullptr;
+        EXPECT_EQ(ReadBmp(&in, &err, FALSE), nullptr);
+        EXPECT_EQ(err, ERR_BMP_BADFILEFORMAT);
+    }
+    {
+        std::vector<BYTE> d = plain;
+        StoreLE32(d.data() + 30, 3); // bit fields said, but no room for them
+        VectorFile in(d);
+        TError err = nullptr;
+        EXPECT_EQ(ReadBmp(&in, &err, FALSE), nullptr);
+        EXPECT_EQ(err, ERR_BMP_BADFILEFORMAT);
+    }
+}
+
+// A 5-6-5 picture as the game writes it, opened by an ordinary reader (the
+// picture tool of tools/screenshots, which reads a .bmp as any viewer does:
+// 16 bits without bit fields are 5-5-5) gives the colours that were drawn.
+TEST(BmpFileTest, AnOrdinaryReaderSeesTheTrueColoursOfA565File) {
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no python3";
+    CTempFolder tmp;
+    CBitmap bmp;
+    ASSERT_EQ(bmp.Create(4, 1, PIXEL_KIND_565, nullptr, 1, 0), nullptr);
+    // Red, green, blue and an orange whose green uses the sixth bit.
+    const DWORD pixels[4] = {0xF800, 0x07E0, 0x001F, (31u << 11) | (40u << 5) | 2u};
+    for (int x = 0; x < 4; ++x)
+        bmp.PutPixel(x, 0, pixels[x]);
+    const std::vector<BYTE> bytes = Written(&bmp);
+    const std::string path = tmp.Dir() + "shot.bmp";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string out = tmp.Dir() + "rgb.txt";
+    const std::string command =
+        std::string("python3 -c \"import sys; sys.path.insert(0, '") + QUOR_SOURCE_DIR +
+        "/tools/screenshots'); import topng; w, h, rows = "
+        "topng.read_bmp(open('" +
+        path + "', 'rb').read()); print(' '.join(str(v) for v in rows[0]))\" > '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::vector<int> rgb;
+    for (int v; in >> v;)
+        rgb.push_back(v);
+    const std::vector<int> want = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 162, 16};
+    EXPECT_EQ(rgb, want);
 }
 
 TEST(BmpFileTest, PixelsOf256ColourFileStartAt1078) {

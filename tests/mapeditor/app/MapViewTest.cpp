@@ -13,6 +13,7 @@
 #include "mapeditor/app/ObjectPaletteEntry.h"
 #include "mapeditor/app/QuorEditApp.h"
 #include "mapeditor/app/QuorEditView.h"
+#include "mapeditor/model/GameMap.h"
 #include "mapeditor/model/ObjectFactory.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/model/VisualObj.h"
@@ -635,6 +636,57 @@ TEST_F(MapView, PaintsEveryTileOfAStarterMap) {
         EXPECT_GT(edges, 0);
         for (const WORD tile : black)
             ADD_FAILURE() << "black tile 0x" << std::hex << tile;
+    }
+}
+
+// The trees of each starter map are drawn in the view: over the thickest
+// wood, taking the trees away changes hundreds of pixels for each tree.
+TEST_F(MapView, DrawsTheTreesOfEveryStarterMap) {
+    for (const char* name : {"Two Camps", "Four Fords", "Eight Realms", "Two Isles"}) {
+        SCOPED_TRACE(name);
+        const fs::path map = temp.Path() / (std::string(name) + ".wmp");
+        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,
+                      fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.OpenDocumentFile(map.string()));
+        doc = app.GetDocument();
+        mfc::AfxPumpPendingMessages();
+        CGameMap* grid = doc->GetGameMap();
+        ASSERT_NE(grid, nullptr);
+        int columns = 0;
+        int rows = 0;
+        doc->GetMapSizeInTiles(columns, rows);
+        auto treeAt = [&](int c, int r) { return (grid->GetCorner(c, r) & kCornerTree) != 0; };
+        int best = -1, bestX = 0, bestY = 0;
+        for (int by = 0; by + 12 <= rows; by += 4)
+            for (int bx = 0; bx + 16 <= columns; bx += 4) {
+                int count = 0;
+                for (int r = by; r < by + 12; ++r)
+                    for (int c = bx; c < bx + 16; ++c)
+                        count += treeAt(c, r) ? 1 : 0;
+                if (count > best) {
+                    best = count;
+                    bestX = bx;
+                    bestY = by;
+                }
+            }
+        view->ScrollTo(bestX * 32, bestY * 32, FALSE);
+        const mfc::CPoint at = view->GetScrollPosition();
+        const QImage withTrees = view->GetWidget()->grab().toImage();
+        int trees = 0;
+        for (int r = at.y / 32; r < (at.y + withTrees.height()) / 32 && r < rows; ++r)
+            for (int c = at.x / 32; c < (at.x + withTrees.width()) / 32 && c < columns; ++c)
+                trees += treeAt(c, r) ? 1 : 0;
+        grid->SetCornerBitsInSquare(0, 0, std::max(columns, rows) + 1, 0, kCornerTree);
+        doc->UpdateAllViews(0, nullptr);
+        const QImage without = view->GetWidget()->grab().toImage();
+        ASSERT_EQ(without.size(), withTrees.size());
+        int changed = 0;
+        for (int y = 0; y < without.height(); ++y)
+            for (int x = 0; x < without.width(); ++x)
+                changed += without.pixel(x, y) != withTrees.pixel(x, y) ? 1 : 0;
+        EXPECT_GE(trees, 10);
+        EXPECT_GE(changed, trees * 150);
+        doc->SetModifiedFlag(false);
     }
 }
 

@@ -423,6 +423,34 @@ TEST_F(TerrainToolsView, ACliffLineIsDrawnFromTheCliffSheets) {
     EXPECT_GE(cliffTiles, 16);
 }
 
+// A tree planted with the tree tool is in the picture straight away: its
+// crown over the tiles above it and its shadow beside it, from the frame of
+// its own kind.
+TEST_F(TerrainToolsView, APlantedTreeIsDrawnAtOnce) {
+    AfxPumpPendingMessages();
+    const QImage before = view->GetWidget()->grab().toImage();
+    std::vector<int> changedByKind;
+    for (int kind : {2, 6}) {
+        Choose(WM_PALETTE_TREES, TOOL_TREES, kind);
+        view->SendCommand(ID_BRUSH_1);
+        view->SendCommand(ID_TREE_DENSITY_100);
+        const int column = 6 + kind * 2;
+        Press(Tile(column, 10));
+        Release(Tile(column, 10));
+        ASSERT_EQ(TreeAt(column, 10), kind);
+        AfxPumpPendingMessages();
+        const QImage after = view->GetWidget()->grab().toImage();
+        int changed = 0;
+        for (int y = 10 * 32 - 96; y < 11 * 32; ++y)
+            for (int x = column * 32 - 32; x < column * 32 + 64; ++x)
+                changed += (after.pixel(x, y) != before.pixel(x, y)) ? 1 : 0;
+        changedByKind.push_back(changed);
+    }
+    EXPECT_GT(changedByKind[0], 300);
+    EXPECT_GT(changedByKind[1], 300);
+    EXPECT_NE(changedByKind[0], changedByKind[1]);
+}
+
 // Tree planting: density 100 fills every eligible corner, never on tiles
 // touching water or a cliff; a seeded density test is repeatable; kind 0
 // with no kind count only clears; brush size 0 changes nothing.

@@ -538,7 +538,7 @@ TEST_F(PlacedObjects, FlyingUnitsDrawTheirShadowAway) {
 
 TEST_F(PlacedObjects, MarkersDrawTreesAndFlags) {
     CRecordingTarget target;
-    // The tree's frame column is its index - 1 (the starter picture is one frame).
+    // The tree's frame column is its index - 1, in the picture of one frame per kind.
     const int trees = QuorGetFrameCountX(QuorGetTreesImage());
     CTreeMarker tree(5, 5, trees);
     tree.Draw(target, {0, 0, 4096, 4096});

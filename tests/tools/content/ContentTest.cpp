@@ -181,6 +181,9 @@ TEST_F(ContentTest, EveryPictureOpensWithTheFramesItDeclares) {
 TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     StartLibrary();
     ASSERT_EQ(QuorGetTerrainSetCnt(), 1);
+    // The definitions first, as the programs load them, so that the tree
+    // pictures take the frames their definitions name.
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
     ASSERT_EQ(QuorLoadTerrain("meadow", 0xFFFF), 0);
     EXPECT_TRUE(MissingFiles().empty());
     EXPECT_EQ(QuorGetTerrainCnt(), 5);
@@ -196,11 +199,18 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
         EXPECT_EQ(std::string(name) == "stump", id < kFirstTreeId) << id;
     }
     EXPECT_EQ(GetLoadedTerrain()->firstTreeVariants, kStumpVariants);
-    // Every pair of kinds has its transition, with one frame per corner pattern.
+    // Every pair of kinds has its transition, with one frame per corner
+    // pattern; a plain texture covers eight by eight tiles of land, or four
+    // by four of water in each of its four frames.
     for (int a = 0; a < 5; ++a) {
         for (int b = a; b < 5; ++b) {
             EXPECT_EQ(QuorIsTerrainPresent(a, b), 1);
-            EXPECT_EQ(QuorGetTerrainFrames(a, b), a == b ? 4 : 16);
+            const bool water = a < QuorGetWaterTerrainCnt();
+            EXPECT_EQ(QuorGetTerrainFrames(a, b), a != b ? 16 : water ? 4 : 1);
+            if (a == b) {
+                EXPECT_EQ(QuorGetTerrainCols(a, b), water ? 4 : 8);
+                EXPECT_EQ(QuorGetTerrainRows(a, b), water ? 16 : 8);
+            }
         }
     }
     // The land kinds have two cliff sheets of 6 x 14 pieces, the water kinds none.
@@ -219,8 +229,22 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     }
     ASSERT_NE(QuorGetTreesImage(), nullptr);
     ASSERT_NE(QuorGetTreesShadowsImage(), nullptr);
-    EXPECT_EQ(QuorGetTreesImage()->GetWidth(), 64 * QuorGetTreeCount());
-    EXPECT_EQ(QuorGetTreesShadowsImage()->GetWidth(), 64 * QuorGetTreeCount());
+    // One frame per tree value, as the draw definitions name them.
+    EXPECT_EQ(QuorGetTreesImage()->GetColumns(), QuorGetTreeCount());
+    EXPECT_EQ(QuorGetTreesShadowsImage()->GetColumns(), QuorGetTreeCount());
+    EXPECT_EQ(QuorGetTreesImage()->GetWidth(), kTreeFrameWidth);
+    EXPECT_EQ(QuorGetTreesImage()->GetHeight(), kTreeFrameHeight);
+    EXPECT_EQ(QuorGetTreesShadowsImage()->GetWidth(), kTreeFrameWidth);
+    EXPECT_EQ(QuorGetTreesShadowsImage()->GetHeight(), kShadowFrameHeight);
+    // Each standing tree's frame holds a picture of its own.
+    for (int tree = 0; tree < QuorGetTreeCount(); ++tree) {
+        int opaque = 0;
+        QuorGetTreesImage()->SetFrame(tree, 0);
+        for (int y = 0; y < kTreeFrameHeight; ++y)
+            for (int x = 0; x < kTreeFrameWidth; ++x)
+                opaque += QuorGetTreesImage()->GetPixel(tree * kTreeFrameWidth + x, y) != 0;
+        EXPECT_GT(opaque, tree + 1 < kFirstTreeId ? 40 : 600) << tree;
+    }
 
     // The palette's player bands end in full player colours, all different.
     for (int player = 1; player <= 8; ++player) {
