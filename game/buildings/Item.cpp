@@ -203,9 +203,21 @@ std::uint32_t CWItem::InitFields(tagObjCreateData*) {
     return 0;
 }
 
+CWVisualObject* CWItem::FindFogPicture() const {
+    CWVisualObject* picture = fogPicture != 0 ? GetObjectByHandle(fogPicture) : nullptr;
+    const auto* fake = dynamic_cast<CWFakeObject*>(picture);
+    return fake && fake->standsForHandle == m_handle && m_handle != 0 ? picture : nullptr;
+}
+
 void CWItem::Done() {
     const bool preview = IsPreview();
     const bool failed = (m_flags & kObjFailedCreation) != 0;
+    // An item that is gone leaves no picture of itself in the fog: the
+    // pictures of items taken away where nobody looks again would otherwise
+    // pile up until the local handles run out.
+    if (CWVisualObject* picture = FindFogPicture())
+        DestroyObject(picture, 0);
+    fogPicture = 0;
     CWVisualObject::Done();
     if (preview || failed)
         return;
@@ -248,8 +260,10 @@ void CWItem::Vacate() {
 }
 
 void CWItem::SetFogged(bool on) {
-    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview()) {
-        CreateFakeFor(*this, kKindFakeItem);
+    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview() &&
+        !FindFogPicture()) {
+        CWVisualObject* picture = CreateFakeFor(*this, kKindFakeItem);
+        fogPicture = picture ? picture->GetHandle() : 0;
     }
     CWVisualObject::SetFogged(on);
     seenBefore = 1;

@@ -2,6 +2,8 @@
 
 #include "game/buildings/GameBuildingServices.h"
 
+#include "game/buildings/BuildingClasses.h"
+
 #include "engine/core/ByteOrder.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -40,6 +42,7 @@ protected:
         for (std::uint16_t kind : {kKindItem, kKindResItem, kKindItemPlusplus, kKindItemScroll,
                                    kKindItemMagic, kKindItemHealth, kKindItemSoul, kKindItemFlag})
             buildings.classes[kind] = [kind] { return ConstructItem(kind); };
+        buildings.classes[kKindFakeItemPicture] = [] { return ConstructBuildingClass(kKindFakeItemPicture); };
         // Plain holders standing for the buildings that take resource
         // bundles.
         for (std::uint16_t kind : kReceiverKinds)
@@ -713,4 +716,64 @@ TEST_F(CItemTest, ALostFlagSpawnsAgainOnlyInCaptureTheFlagGames) {
         DeleteAllObjects();
         ResetItems();
     }
+}
+
+// ---- Fog pictures ----
+
+namespace {
+
+int CountFogPictures() {
+    int count = 0;
+    for (std::uint32_t h = kFirstLocalHandle; h <= kLastLocalHandle; ++h)
+        if (const CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            count += o->GetClassId() == kKindFakeItemPicture ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// An item the player saw leaves one picture of itself when the fog covers
+// it, however often the fog comes and goes over it; the picture goes when
+// the fog lifts, and with the item when the item is taken away in the fog.
+// Items taken where the player never looks again leave nothing behind, so
+// that the local handles do not run out in a long game.
+TEST_F(CItemTest, AnItemLeavesOnePictureInTheFogAndTakesItAlongWhenItGoes) {
+    std::vector<CWResitem*> bundles;
+    for (std::int16_t i = 0; i < 40; ++i) {
+        CWResitem* bundle =
+            Bundle(static_cast<std::int16_t>(2 + i % 20), static_cast<std::int16_t>(2 + i / 20), 0, 10);
+        ASSERT_NE(bundle, nullptr);
+        bundles.push_back(bundle);
+    }
+    CWResitem* first = bundles[0];
+    // Never seen: no picture.
+    first->SetFogged(true);
+    EXPECT_EQ(CountFogPictures(), 0);
+    first->SetFogged(false);
+    // Seen, then fogged: one picture standing for it.
+    first->SetFogged(true);
+    ASSERT_EQ(CountFogPictures(), 1);
+    CWVisualObject* picture = first->FindFogPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->tileX, first->tileX);
+    // Fogged once more while its picture stands: still one.
+    first->ClearFlags(kObjFogged);
+    first->SetFogged(true);
+    EXPECT_EQ(CountFogPictures(), 1);
+    // The fog lifts over the picture: it goes.
+    picture->SetFogged(true);
+    picture->SetFogged(false);
+    EXPECT_EQ(CountFogPictures(), 0);
+    EXPECT_EQ(first->FindFogPicture(), nullptr);
+
+    // Every bundle seen and left in the fog, then taken away there.
+    for (CWResitem* bundle : bundles) {
+        bundle->SetFogged(false);
+        bundle->SetFogged(true);
+    }
+    EXPECT_EQ(CountFogPictures(), 40);
+    for (CWResitem* bundle : bundles)
+        DestroyObject(bundle);
+    EXPECT_EQ(CountFogPictures(), 0);
+    EXPECT_TRUE(session.messageBoxes.empty());
 }
