@@ -10,6 +10,7 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/Tower.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
 #include "game/units/Unit.h"
 #include "gamedata/defs/ClassNames.h"
@@ -195,6 +196,31 @@ TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
     EXPECT_GT(nearForce + farForce, 0u);
     for (CWVisualObject* unit : {marcher, follower})
         AsUnit(unit)->destSlot = nullptr;
+}
+
+// A peon's score for being called away from its work: what the areas of its
+// block want of soldiers and do not hold of the kingdom's own, weighed by
+// what it does (an idle one half as much again).
+TEST_F(AiWarPlannersTest, APeonsScoreIsTheForceItsAreaWantsAndDoesNotHold) {
+    PlayerAi& ai = Ai(1);
+    CWVisualObject* peon = Soldier(44, 44, 1);
+    TAiArea* area = Area(kAreaUnits, 2, {40, 40, 55, 55});
+    ASSERT_TRUE(peon && area);
+    for (std::int16_t x : {50, 51, 52})
+        area->present[2].Add(*Armed(x, 50, 2));
+    TAiAreaRecord* record = ai.AreaRecord(area->id);
+    ASSERT_NE(record, nullptr);
+    ai.RateArea(*record, true);
+    const std::int64_t wanted = record->NeedForce;
+    ASSERT_GT(wanted, 0);
+    peon->SetProgram(MakeIdleProgram(), 4000);
+    EXPECT_EQ(ai.ScoreUnit(peon), wanted * 3 / 2 + 1);
+    // An own soldier in the area makes up part of the want.
+    CWVisualObject* guard = Armed(45, 45, 1);
+    area->present[1].Add(*guard);
+    const std::int64_t held = area->present[1].Sum(kAiMaskMilUnits);
+    ASSERT_LT(held, wanted);
+    EXPECT_EQ(ai.ScoreUnit(peon), (wanted - held) * 3 / 2 + 1);
 }
 
 TEST_F(AiWarPlannersTest, PeonsNearestToAnIntruderTakeItOnUntilTheyMatchIt) {
