@@ -212,12 +212,6 @@ CWVisualObject* CWItem::FindFogPicture() const {
 void CWItem::Done() {
     const bool preview = IsPreview();
     const bool failed = (m_flags & kObjFailedCreation) != 0;
-    // An item that is gone leaves no picture of itself in the fog: the
-    // pictures of items taken away where nobody looks again would otherwise
-    // pile up until the local handles run out.
-    if (CWVisualObject* picture = FindFogPicture())
-        DestroyObject(picture, 0);
-    fogPicture = 0;
     CWVisualObject::Done();
     if (preview || failed)
         return;
@@ -260,8 +254,7 @@ void CWItem::Vacate() {
 }
 
 void CWItem::SetFogged(bool on) {
-    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview() &&
-        !FindFogPicture()) {
+    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview()) {
         CWVisualObject* picture = CreateFakeFor(*this, kKindFakeItem);
         fogPicture = picture ? picture->GetHandle() : 0;
     }
