@@ -313,11 +313,16 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
             continue;
         if (!CanReachRect(unit->tileX, unit->tileY, area->rect))
             continue;
-        // A unit that guards another area goes only when that area can
-        // spare it.
+        // A unit that guards another area, or is on its way to one, goes
+        // only when that area can spare it: a group on the march is no free
+        // force that the next area may call away.
         bool spare = true;
-        if (unit->mapBlock)
-            for (std::uint16_t other : manager->BlockAreas(unit->mapBlock)) {
+        auto spareFrom = [&](const TMapBlock* block) {
+            if (!block)
+                return;
+            for (std::uint16_t other : manager->BlockAreas(block)) {
+                if (!spare)
+                    return;
                 if (other == record.id)
                     continue;
                 const TAiAreaRecord* o = AreaRecord(other);
@@ -326,11 +331,13 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
                     continue;
                 const std::int64_t have = static_cast<std::int64_t>(o->FriendlyPresent.Sum(kAiMaskMilUnits)) +
                                           o->FriendlyIncoming.Sum(kAiMaskMilUnits) - o->Assigned;
-                if (have - static_cast<std::int64_t>(o->NeedForce) < GetCombatValue(*unit)) {
+                if (have - static_cast<std::int64_t>(o->NeedForce) < GetCombatValue(*unit))
                     spare = false;
-                    break;
-                }
             }
+        };
+        spareFrom(unit->mapBlock);
+        if (kind == kProgApproach && HeadingBlock(unit) != unit->mapBlock)
+            spareFrom(HeadingBlock(unit));
         if (!spare)
             continue;
         const TAiRect unitBlock = BlockRectOf(CellRect(unit->tileX, unit->tileY));

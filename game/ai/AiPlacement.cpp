@@ -528,7 +528,10 @@ CWVisualObject* PlayerAi::PlaceAt(CWVisualObject* ghost, std::int16_t x, std::in
         const std::int32_t d = CanReachRect(builder->tileX, builder->tileY, around)
                                    ? CentreDistance(AiObjectRect(builder), site)
                                    : s;
-        far = d > kAiFarBuildDistance;
+        // A builder that reported its arrival at a far site builds from
+        // where it stands: its walk ended as near as it gets, and sending
+        // it off to another site would only bring it back here.
+        far = d > kAiFarBuildDistance && builder != AiArrivedBuilder();
     }
     DestroyGhost(ghost);
     if (far) {

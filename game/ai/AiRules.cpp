@@ -22,11 +22,14 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/units/Spells.h"
+#include "game/units/Unit.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -430,34 +433,57 @@ int PlayerAi::ScoreUnit(CWVisualObject* peon) const {
     const TProgram* program = GetCurrentProgram(peon, true);
     const std::uint16_t kind = program ? program->Kind() : 0;
     const std::uint16_t at = program && program->Current() < program->Count() ? program->Current() : 0;
-    const std::uint16_t cmd = program && program->Count() ? program->Cmd(at)->Id() : 0;
+    const TProgramCmd* current = program && program->Count() ? program->Cmd(at) : nullptr;
+    const std::uint16_t cmd = current ? current->Id() : 0;
+    const bool building = AiBuildPassRunning();
     bool tend = false;
     if (program) {
-        if (kind == kProgChop && cmd == kCmdChop && !AiBuildPassRunning())
+        // A woodcutter in the middle of its strokes, a digger at work, a
+        // field growing under its peon and a builder stay where they are.
+        if (kind == kProgChop && cmd == kCmdChop && TUnitCommandState::Counter(*program) < 6 && !building)
             return 0;
-        if (kind == kProgDig && cmd == kCmdDig && !AiBuildPassRunning())
+        if (kind == kProgDig && cmd == kCmdDig && !building)
             return 0;
+        if (kind == kProgDig) {
+            const CWVisualObject* field =
+                current && current->Handle() ? GetObjectByHandle(current->Handle()) : nullptr;
+            if (field && field->health < field->maxHealth)
+                return 0;
+        }
         if (kind == kProgBuild || kind == kProgAiFarBuild)
             return 0;
         tend = kind == kProgTendCows;
     }
-    if (!tend && !AiBuildPassRunning() && PlayerAi::IsPeonBusy(peon) && cmd == kCmdMove)
-        return 0;
+    if (!tend && !building && cmd == kCmdMove) {
+        // On its way to deliver what it carries.
+        std::uint8_t type = 255;
+        std::uint16_t amount = 0;
+        if (CWUnit* unit = AsUnit(peon))
+            unit->GetCarriedResource(type, amount);
+        const CWVisualObject* to = current->Handle() ? GetObjectByHandle(current->Handle()) : nullptr;
+        if (type <= kAiWood && amount > 0 && to) {
+            const std::uint16_t c = to->GetClassId();
+            const std::uint16_t drop = type == kAiFood   ? kAiKindFarm
+                                       : type == kAiWood ? kAiKindLumber
+                                                         : kAiKindStorage;
+            if (c == kAiKindCastle || c == drop)
+                return 0;
+        }
+    }
+    // What the areas of its block want of soldiers and do not have.
     std::int64_t sum = 0;
     if (AiManager* manager = TheAiManager())
         if (peon->mapBlock)
-            for (std::uint16_t id : manager->BlockAreas(peon->mapBlock))
-                if (const TAiArea* area = manager->GetArea(id); area && area->aiRecords[Player]) {
-                    // The force an area wants: the armed strength of its
-                    // enemies that its own soldiers do not match.
-                    std::int64_t enemy = 0;
-                    for (std::uint8_t k = 1; k < kAiSlots && k < kObjectKingdoms; ++k)
-                        if (k != Player && TestDiplomacy(Player, k, 16))
-                            enemy += area->present[k].Sum(kAiMaskArmed);
-                    const std::int64_t own = area->present[Player].Sum(kAiMaskMilUnits);
-                    if (enemy > own)
-                        sum += enemy - own;
-                }
+            for (std::uint16_t id : manager->BlockAreas(peon->mapBlock)) {
+                const TAiArea* area = manager->GetArea(id);
+                const TAiAreaRecord* record =
+                    area && area->aiRecords[Player] ? const_cast<PlayerAi*>(this)->AreaRecord(id) : nullptr;
+                if (!record)
+                    continue;
+                const std::int64_t own = area->present[peon->kingdom].Sum(kAiMaskMilUnits);
+                if (static_cast<std::int64_t>(record->NeedForce) > own)
+                    sum += static_cast<std::int64_t>(record->NeedForce) - own;
+            }
     if (!program)
         return 0;
     switch (kind) {
@@ -569,17 +595,43 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
             const int spell = SummonSpell(classId);
             if (spell == 0 || Mages.empty() || !CanAfford(cost, 3, 1, false))
                 return nullptr;
+            // The spell's required class must stand in the kingdom.
+            if (!GetAllEnabled())
+                if (const std::uint16_t required = GetSpellClass(spell); required != 0) {
+                    const TObjectDef* needed = FindObjectDef(required, Player);
+                    if (!needed || needed->alive <= 0)
+                        return nullptr;
+                }
+            // Of the idle mages out of the enemy's way, the one whose area
+            // matters most.
             CWVisualObject* mage = nullptr;
+            std::int64_t mageRank = 0;
             for (TAiListEntry& e : Mages) {
                 if (!Alive(e))
                     continue;
                 const TProgram* p = GetCurrentProgram(e.object, true);
                 if (p && p->Kind() != kProgIdle)
                     continue;
-                if (!IsSiteSafe(e.object->tileX, e.object->tileY, 1, 1))
+                bool threatened = false;
+                std::int64_t rank = std::numeric_limits<std::int64_t>::min();
+                if (manager && e.object->mapBlock)
+                    for (std::uint16_t id : manager->BlockAreas(e.object->mapBlock)) {
+                        const TAiArea* area = manager->GetArea(id);
+                        const TAiAreaRecord* record =
+                            area && area->aiRecords[Player] ? AreaRecord(id) : nullptr;
+                        if (!record)
+                            continue;
+                        if (record->HostilePresent.Count(kAiMaskAll) ||
+                            record->HostileIncoming.Count(kAiMaskAll))
+                            threatened = true;
+                        rank = std::max<std::int64_t>(rank, record->Priority);
+                    }
+                if (threatened)
                     continue;
-                mage = e.object;
-                break;
+                if (!mage || rank > mageRank) {
+                    mage = e.object;
+                    mageRank = rank;
+                }
             }
             if (!mage)
                 return nullptr;

@@ -8,6 +8,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/units/Unit.h"
 
@@ -155,6 +156,9 @@ void CGameAiServices::OnUnitDestination(CWVisualObject& unit, const TMapBlock* b
 
 void InstallAiServices() {
     SetAiServices(&Services());
+    // The second search of the wall marking lets the way through wall cells;
+    // it gets the expansion limit of the ground movers.
+    SetAiStepCostRule(GroundGateStepCost);
 }
 
 bool AreAiServicesInstalled() {
@@ -191,6 +195,8 @@ TProgram* CGameAiServices::MakeComputerAttackProgram(std::uint8_t kingdom, CWVis
     // A computer player's caster opens with a spell when one is worth it;
     // every other attack is the unit's own.
     if (!target || !ActiveManager() || !ActiveManager()->GetAi(kingdom) || unit.GetMaxManna() == 0)
+        return nullptr;
+    if (!::IsWorthASpell(unit, *target))
         return nullptr;
     return ::ChooseSpell(unit, *target);
 }

@@ -8,6 +8,7 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/Fishpatch.h"
 #include "game/buildings/Items.h"
+#include "game/buildings/Walls.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
@@ -908,6 +909,10 @@ std::uint32_t MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& reques
     if (detour && std::uint32_t(2 * distance) > request.stepCount)
         return 0;
     if (!found)
+        return 0;
+    // Only wall and gate pieces take the mark: while the world holds none,
+    // no piece can lie on the way and the second search would mark nothing.
+    if (CWWallSegment::CountExisting() == 0)
         return 0;
 
     TPathRequest through;

@@ -203,6 +203,12 @@ std::uint32_t CWItem::InitFields(tagObjCreateData*) {
     return 0;
 }
 
+CWVisualObject* CWItem::FindFogPicture() const {
+    CWVisualObject* picture = fogPicture != 0 ? GetObjectByHandle(fogPicture) : nullptr;
+    const auto* fake = dynamic_cast<CWFakeObject*>(picture);
+    return fake && fake->standsForHandle == m_handle && m_handle != 0 ? picture : nullptr;
+}
+
 void CWItem::Done() {
     const bool preview = IsPreview();
     const bool failed = (m_flags & kObjFailedCreation) != 0;
@@ -249,7 +255,8 @@ void CWItem::Vacate() {
 
 void CWItem::SetFogged(bool on) {
     if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview()) {
-        CreateFakeFor(*this, kKindFakeItem);
+        CWVisualObject* picture = CreateFakeFor(*this, kKindFakeItem);
+        fogPicture = picture ? picture->GetHandle() : 0;
     }
     CWVisualObject::SetFogged(on);
     seenBefore = 1;

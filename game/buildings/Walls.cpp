@@ -161,8 +161,21 @@ std::vector<TWallLineCell> BuildWallLine(std::int16_t x1, std::int16_t y1, std::
 
 // ---- The segment base ----
 
+namespace {
+std::uint32_t g_existingSegments = 0;
+} // namespace
+
 CWWallSegment::CWWallSegment() {
     SetFlags(kObjWallSegment);
+    ++g_existingSegments;
+}
+
+CWWallSegment::~CWWallSegment() {
+    --g_existingSegments;
+}
+
+std::uint32_t CWWallSegment::CountExisting() {
+    return g_existingSegments;
 }
 
 CWWallSegment* CWWallSegment::AsLivingSegment(CWVisualObject* object) {

@@ -144,6 +144,12 @@ class CWWallSegment : public CWBuilding {
 public:
     // Clears the three fields and sets the wall-segment flag.
     CWWallSegment();
+    ~CWWallSegment() override;
+
+    // How many wall segments exist (every wall piece and gate, wherever it
+    // stands, previews included). While none does, no object carries the
+    // wall-segment flag.
+    static std::uint32_t CountExisting();
 
     // ---- Its own operations ----
 

@@ -4,6 +4,7 @@
 #include "game/ai/AiSave.h"
 #include "game/ai/AiSessionServices.h"
 #include "game/ai/GameAiServices.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/ScriptExpression.h"
@@ -39,6 +40,7 @@ void InstallComputerPlayers() {
 void RemoveComputerPlayers() {
     DumpAiStatistics();
     SetAiServices(nullptr);
+    SetAiStepCostRule(nullptr);
     SetAiSessionServices(nullptr);
 }
 

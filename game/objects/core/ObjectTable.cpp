@@ -27,6 +27,10 @@ struct TObjectTableModule {
     std::array<CWVisualObject*, kObjectTableSize> objects{};
     TObjectHandle syncedCursor = kFirstSyncedHandle;
     TObjectHandle localCursor = kFirstLocalHandle;
+    // A range that ran out has said so: it says it again only after it gave
+    // out a handle since.
+    bool syncedFull = false;
+    bool localFull = false;
 };
 
 TObjectTableModule g_table;
@@ -39,19 +43,23 @@ bool IsLocalHandle(std::uint32_t handle) {
     return handle >= kFirstLocalHandle && handle <= kLastLocalHandle;
 }
 
-// Searches a range of handles from its cursor on for an empty entry.
+// Searches a range of handles from its cursor on for an empty entry. A range
+// that runs out tells the player once, not once for every object refused.
 TObjectHandle AllocHandle(CWVisualObject* object, TObjectHandle& cursor, TObjectHandle first,
-                          TObjectHandle last, const char* failure) {
+                          TObjectHandle last, const char* failure, bool& full) {
     if (cursor < first || cursor > last)
         cursor = first;
     for (std::uint32_t tried = 0; tried < kHandleSearchLimit; ++tried) {
         if (!g_table.objects[cursor]) {
             g_table.objects[cursor] = object;
+            full = false;
             return cursor;
         }
         cursor = cursor == last ? first : static_cast<TObjectHandle>(cursor + 1);
     }
-    SystemMessageBox(failure, nullptr);
+    if (!full)
+        SystemMessageBox(failure, nullptr);
+    full = true;
     return 0;
 }
 
@@ -75,11 +83,12 @@ TObjectHandle GetHighestHandleInUse() {
 
 TObjectHandle AllocObjectHandle(CWVisualObject* object) {
     return AllocHandle(object, g_table.syncedCursor, kFirstSyncedHandle, kLastSyncedHandle,
-                       kNoSyncedHandlesText);
+                       kNoSyncedHandlesText, g_table.syncedFull);
 }
 
 TObjectHandle AllocUnsyncedObjectHandle(CWVisualObject* object) {
-    return AllocHandle(object, g_table.localCursor, kFirstLocalHandle, kLastLocalHandle, kNoLocalHandlesText);
+    return AllocHandle(object, g_table.localCursor, kFirstLocalHandle, kLastLocalHandle, kNoLocalHandlesText,
+                       g_table.localFull);
 }
 
 bool TakeObjectHandle(TObjectHandle handle, CWVisualObject* object) {
@@ -101,6 +110,8 @@ void ClearObjectTable() {
 void ResetHandleCursors() {
     g_table.syncedCursor = kFirstSyncedHandle;
     g_table.localCursor = kFirstLocalHandle;
+    g_table.syncedFull = false;
+    g_table.localFull = false;
 }
 
 TObjectHandle GetSyncedHandleCursor() {

@@ -280,6 +280,39 @@ TEST_F(AiFarBuildTest, TheSiteHoldsItsCostUntilTheBuilderArrivesAndTheHouseGoesU
         EXPECT_EQ(v, 0);
 }
 
+// A builder whose walk ended short of its site, ten to twenty cells from
+// it (the site stands where it cannot come nearer, or the walk counted it
+// there while the search measures between centres), reports its arrival
+// from where it stands. The house goes up near the site and the builder
+// walks to it with a build program; no new far site is made for it to walk
+// to and arrive at again, over and over.
+TEST_F(AiFarBuildTest, ABuilderThatArrivesShortOfItsSiteBuildsThereAndIsNotSentOffAgain) {
+    std::uint32_t now = 0;
+    for (const std::int16_t shortBy : {11, 13, 16, 20}) {
+        SCOPED_TRACE(shortBy);
+        CWVisualObject* site = SendFarBuilder();
+        ASSERT_NE(site, nullptr);
+        const TObjectHandle handle = site->GetHandle();
+        m_peon->SetTilePosition(static_cast<std::int16_t>(site->tileX + shortBy), site->tileY, 0);
+        const std::uint32_t farBuilds = m_player->Placements.farBuilds;
+        m_player->FarBuildArrived(m_peon, site);
+        EXPECT_EQ(m_player->Placements.farBuilds, farBuilds);
+        EXPECT_TRUE(m_player->FarSites.empty());
+        EXPECT_EQ(GetObjectByHandle(handle), nullptr);
+        ASSERT_EQ(CountHouses(), 1);
+        CWVisualObject* house = Houses()[0];
+        now += 50;
+        RunUntil(now);
+        EXPECT_EQ(AiProgramTarget(m_peon), house);
+        EXPECT_EQ(ProgramKind(m_peon), kProgBuild);
+        for (std::int32_t v : m_player->Reserved)
+            EXPECT_EQ(v, 0);
+        NewAi();
+        DeleteAllObjects();
+        GetKingdomTreasury(1)->Set(0, kTestKingdomStock);
+    }
+}
+
 // A site that cannot become its building is dropped with nothing held: its
 // builder died or was given other work on the way, a building took its
 // place, or the treasury cannot pay when the builder arrives.

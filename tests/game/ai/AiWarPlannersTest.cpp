@@ -10,6 +10,9 @@
 #include "game/buildings/Building.h"
 #include "game/buildings/Tower.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "game/objects/world/GameMap.h"
+#include "game/units/Unit.h"
 #include "gamedata/defs/ClassNames.h"
 #include "tests/game/objects/path/TextMap.h"
 #include "tests/game/units/UnitWorld.h"
@@ -147,6 +150,77 @@ TEST_F(AiWarPlannersTest, OneGroupAStepAndNoneToWhereItStands) {
     TAiAreaRecord* record = ai.AreaRecord(first->id);
     record->NeedForce = 0;
     EXPECT_EQ(ai.TryArea(*record), 0);
+}
+
+// A soldier on its way to an area that needs it is no free force for
+// another area: it is counted for another area only once the one it marches
+// to can spare it.
+TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
+    PlayerAi& ai = Ai(1);
+    CWVisualObject* marcher = Armed(12, 12, 1);
+    CWVisualObject* follower = Armed(13, 12, 1);
+    Enlist(ai, marcher);
+    Enlist(ai, follower);
+    TAiArea* first = Area(kAreaUnits, 2, {40, 40, 55, 55});
+    TAiArea* second = Area(kAreaUnits, 2, {0, 40, 15, 55});
+    ASSERT_TRUE(first && second);
+    CWVisualObject* enemy = Armed(50, 50, 2);
+    first->present[2].Add(*enemy);
+    second->present[2].Add(*Armed(5, 50, 2));
+    TAiAreaRecord* to = ai.AreaRecord(first->id);
+    TAiAreaRecord* other = ai.AreaRecord(second->id);
+    ASSERT_TRUE(to && other);
+    ai.RateArea(*to, true);
+    std::uint32_t strength = 0;
+    ASSERT_EQ(ai.SendForce(*to, strength), 1);
+    ASSERT_EQ(ProgramKindOf(marcher), kProgApproach);
+    ASSERT_EQ(ProgramKindOf(follower), kProgApproach);
+    // A later step: on the march, heading for the first area and counted
+    // there as coming.
+    to->Assigned = 0;
+    for (CWVisualObject* unit : {marcher, follower}) {
+        AsUnit(unit)->destSlot = GetMapBlockOfCell(48, 48);
+        first->incoming[1].Add(*unit);
+    }
+    m_manager->AdvanceStamp(first);
+    ai.RateArea(*to, true);
+    ai.RateArea(*other, true);
+    std::uint32_t nearForce = 0, farForce = 0;
+    EXPECT_EQ(ai.ChooseForce(*other, nearForce, farForce), 0);
+    EXPECT_EQ(nearForce + farForce, 0u);
+    // The first area's enemy is gone: it can spare the soldier.
+    first->present[2].Remove(*enemy);
+    m_manager->AdvanceStamp(first);
+    ai.RateArea(*to, true);
+    ai.ChooseForce(*other, nearForce, farForce);
+    EXPECT_GT(nearForce + farForce, 0u);
+    for (CWVisualObject* unit : {marcher, follower})
+        AsUnit(unit)->destSlot = nullptr;
+}
+
+// A peon's score for being called away from its work: what the areas of its
+// block want of soldiers and do not hold of the kingdom's own, weighed by
+// what it does (an idle one half as much again).
+TEST_F(AiWarPlannersTest, APeonsScoreIsTheForceItsAreaWantsAndDoesNotHold) {
+    PlayerAi& ai = Ai(1);
+    CWVisualObject* peon = Soldier(44, 44, 1);
+    TAiArea* area = Area(kAreaUnits, 2, {40, 40, 55, 55});
+    ASSERT_TRUE(peon && area);
+    for (std::int16_t x : {50, 51, 52})
+        area->present[2].Add(*Armed(x, 50, 2));
+    TAiAreaRecord* record = ai.AreaRecord(area->id);
+    ASSERT_NE(record, nullptr);
+    ai.RateArea(*record, true);
+    const std::int64_t wanted = record->NeedForce;
+    ASSERT_GT(wanted, 0);
+    peon->SetProgram(MakeIdleProgram(), 4000);
+    EXPECT_EQ(ai.ScoreUnit(peon), wanted * 3 / 2 + 1);
+    // An own soldier in the area makes up part of the want.
+    CWVisualObject* guard = Armed(45, 45, 1);
+    area->present[1].Add(*guard);
+    const std::int64_t held = area->present[1].Sum(kAiMaskMilUnits);
+    ASSERT_LT(held, wanted);
+    EXPECT_EQ(ai.ScoreUnit(peon), (wanted - held) * 3 / 2 + 1);
 }
 
 TEST_F(AiWarPlannersTest, PeonsNearestToAnIntruderTakeItOnUntilTheyMatchIt) {

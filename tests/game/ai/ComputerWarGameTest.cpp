@@ -319,6 +319,7 @@ TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
     std::uint32_t saveTick = 0, endTick = 0, mapChecksum = 0;
     std::uint32_t checksum[kKingdoms + 1] = {}, sent[kKingdoms + 1] = {};
     std::uint32_t sentAtSave = 0;
+    bool alive[kKingdoms + 1] = {};
     {
         CHeadlessGame game(kKingdoms);
         ASSERT_TRUE(game.IsReady());
@@ -338,10 +339,11 @@ TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
         endTick = game.CurrentTick();
         uninterrupted = game.History();
         for (int k = 1; k <= kKingdoms; ++k) {
+            // A kingdom defeated meanwhile has no computer player left.
             const PlayerAi* ai = TheAiManager()->GetAi(k);
-            ASSERT_NE(ai, nullptr) << k;
-            checksum[k] = ai->Checksum;
-            sent[k] = ai->ForcesSent;
+            alive[k] = ai != nullptr;
+            checksum[k] = ai ? ai->Checksum : 0;
+            sent[k] = ai ? ai->ForcesSent : 0;
         }
     }
     CHeadlessGame game(kKingdoms);
@@ -363,7 +365,9 @@ TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
     std::uint32_t sentAfter = 0;
     for (int k = 1; k <= kKingdoms; ++k) {
         const PlayerAi* ai = TheAiManager()->GetAi(k);
-        ASSERT_NE(ai, nullptr) << k;
+        ASSERT_EQ(ai != nullptr, alive[k]) << k;
+        if (!ai)
+            continue;
         EXPECT_EQ(ai->Checksum, checksum[k]) << k;
         EXPECT_EQ(ai->ForcesSent, sent[k]) << k;
         sentAfter += ai->ForcesSent;

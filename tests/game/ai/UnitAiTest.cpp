@@ -8,6 +8,8 @@
 #include "game/ai/AiManager.h"
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
+#include "game/buildings/BuildingLists.h"
+#include "game/buildings/Walls.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/PathFinder.h"
@@ -46,12 +48,16 @@ protected:
         for (std::uint8_t k : {1, 2, 3})
             SetDiplomacy(k, k, kDiploSharedVision | kDiploSharedResources | kDiploSharedUnits | kDiploAlly);
         ResetUnitAiState();
+        for (std::uint16_t kind : {kKindWallWood, kKindFakeWall})
+            buildings.classes[kind] = [kind] { return ConstructWallClass(kind); };
     }
     void TearDown() override {
         DumpAiStatistics();
         SetAiServices(nullptr);
         FreeBonusTable();
         TakeDownSpells();
+        DeleteAllObjects();
+        FreeBuildingLists();
         CSoldierWorldTest::TearDown();
     }
     // Gives kingdom k a computer player and starts the AI.
@@ -74,6 +80,47 @@ protected:
     static bool Attacks(const CWVisualObject* unit, const CWVisualObject* target) {
         return unit && unit->program && unit->program->Kind() == kProgAttack && unit->program->Count() > 1 &&
                unit->program->Cmd(1)->Handle() == target->GetHandle();
+    }
+
+    static constexpr std::int16_t kWallX = 20;
+    static constexpr std::int16_t kRow = 16;
+    // A finished wooden wall piece of a kingdom.
+    CWVisualObject* Wall(std::int16_t x, std::int16_t y, std::uint8_t kingdom) {
+        tagObjCreateData record = MakeRecord(kKindWallWood, x, y, kingdom, 1);
+        auto* piece = dynamic_cast<CWWall*>(CreateObject(kKindWallWood, &record, kCreateScenarioObject));
+        EXPECT_NE(piece, nullptr);
+        if (piece)
+            piece->AddBuildProgress(piece->buildNeeded);
+        return piece;
+    }
+    // A wall of a kingdom across the whole map at column kWallX.
+    std::vector<CWVisualObject*> WallAcross(std::uint8_t kingdom) {
+        std::vector<CWVisualObject*> pieces;
+        for (std::int16_t y = 0; y < kTestMapSize; ++y)
+            if (CWVisualObject* piece = Wall(kWallX, y, kingdom))
+                pieces.push_back(piece);
+        return pieces;
+    }
+    // Closes the map to walkers except along row kRow and the wall's
+    // column: the way from the west to the east side leads through the
+    // wall, and the searches stay within the ground movers' limit.
+    static void Corridor(bool on) {
+        for (std::int16_t y = 0; y < kTestMapSize; ++y)
+            for (std::int16_t x = 0; x < kTestMapSize; ++x)
+                if (y != kRow && x != kWallX) {
+                    if (on)
+                        GetMapCell(x, y)->word |= kCellClosed;
+                    else
+                        GetMapCell(x, y)->word &= ~kCellClosed;
+                }
+    }
+    // The rows of the marked pieces.
+    static std::vector<std::int16_t> Marked(const std::vector<CWVisualObject*>& pieces) {
+        std::vector<std::int16_t> rows;
+        for (CWVisualObject* piece : pieces)
+            if (IsMarkedBlockingWall(*piece))
+                rows.push_back(piece->tileY);
+        return rows;
     }
 
     aitest::CMemoryScripts m_scripts;
@@ -150,6 +197,7 @@ TEST_F(UnitAiTest, TheAlarmSquareIsSixCellsForAComputerPlayerAndThreeForAPerson)
             EXPECT_EQ(Attacks(around[i], intruder), c.answers[i]) << c.computer << " place " << i;
         DumpAiStatistics();
         DeleteAllObjects();
+        Corridor(false);
         GetKingdom(1)->aiFlags = 0;
     }
 }
@@ -418,17 +466,9 @@ TEST_F(UnitAiTest, AnEnemyWallInTheWayOfAComputerPlayersUnitBecomesItsTarget) {
             StartComputerPlayer(1);
         SetDiplomacy(1, 2, GetDiplomacy(1, 2) | kDiploEnemy);
         SetDiplomacy(2, 1, GetDiplomacy(2, 1) | kDiploEnemy);
-        constexpr std::int16_t kWallX = 20;
-        constexpr std::int16_t kRow = 16;
-        std::vector<CWUnit*> pieces;
-        for (std::int16_t y = 0; y < kTestMapSize; ++y) {
-            CWUnit* piece = Make(kSoldierKind, kWallX, y, 2);
-            ASSERT_NE(piece, nullptr);
-            piece->ClearFlags(kAiObjUnit | kAiObjMilitary);
-            piece->SetFlags(kAiObjBuilding | kAiObjNotCivil);
-            GetMapCell(kWallX, y)->word |= kCellGroundTaken | 0x100000;
-            pieces.push_back(piece);
-        }
+        const std::vector<CWVisualObject*> pieces = WallAcross(2);
+        ASSERT_EQ(pieces.size(), std::size_t(kTestMapSize));
+        Corridor(true);
         CWUnit* soldier = Armed(kWallX - 6, kRow, 1);
         ASSERT_NE(soldier, nullptr);
         TUnitMove* moves = nullptr;
@@ -436,10 +476,7 @@ TEST_F(UnitAiTest, AnEnemyWallInTheWayOfAComputerPlayersUnitBecomesItsTarget) {
         EXPECT_EQ(soldier->FindUnitPath({kWallX + 6, kRow, kWallX + 6, kRow}, 0, moves, reached, 0), 1u);
         FreeMoveList(moves);
 
-        std::vector<std::int16_t> marked;
-        for (CWUnit* piece : pieces)
-            if (IsMarkedBlockingWall(*piece))
-                marked.push_back(piece->tileY);
+        const std::vector<std::int16_t> marked = Marked(pieces);
         if (!computer) {
             EXPECT_TRUE(marked.empty());
         } else {
@@ -460,10 +497,73 @@ TEST_F(UnitAiTest, AnEnemyWallInTheWayOfAComputerPlayersUnitBecomesItsTarget) {
             EXPECT_TRUE(IsMarkedBlockingWall(*target));
         }
         DeleteAllObjects();
-        for (std::int16_t y = 0; y < kTestMapSize; ++y)
-            GetMapCell(kWallX, y)->word &= ~(kCellGroundTaken | 0x100000u);
         GetKingdom(1)->aiFlags = 0;
     }
+}
+
+// The second search of the wall marking runs under the ground movers'
+// expansion limit once the computer players are installed, and is left out
+// while no wall piece exists. On a map whose way is blocked by terrain
+// alone only the soldier's own search runs, with or without the limit; a
+// wall of the kingdom's own elsewhere brings the second search back (and it
+// marks nothing); through an enemy wall the limited search marks the same
+// pieces as the unlimited one.
+TEST_F(UnitAiTest, TheWallSearchIsLeftOutOnlyWhereNoWallCanLieOnTheWay) {
+    StartComputerPlayer(1);
+    struct TRun {
+        std::vector<std::int16_t> marked;
+        std::uint32_t searches = 0;
+    };
+    // The searches of a soldier from the west across to the east side.
+    auto run = [&](const std::vector<CWVisualObject*>& pieces, bool limited) {
+        SetAiStepCostRule(limited ? GroundGateStepCost : nullptr);
+        ResetUnitAiState();
+        for (CWVisualObject* piece : pieces)
+            piece->holderHandle = 0;
+        TRun result;
+        CWUnit* soldier = Armed(kWallX - 6, kRow, 1);
+        EXPECT_NE(soldier, nullptr);
+        if (!soldier)
+            return result;
+        TUnitMove* moves = nullptr;
+        std::uint16_t reached = 0;
+        const std::uint32_t before = GetPathStats().searches;
+        soldier->FindUnitPath({kWallX + 6, kRow, kWallX + 6, kRow}, 0, moves, reached, 0);
+        result.searches = GetPathStats().searches - before;
+        FreeMoveList(moves);
+        result.marked = Marked(pieces);
+        DestroyObject(soldier);
+        return result;
+    };
+    auto same = [&](const char* what, const std::vector<CWVisualObject*>& pieces) {
+        SCOPED_TRACE(what);
+        const TRun full = run(pieces, false);
+        const TRun limited = run(pieces, true);
+        EXPECT_EQ(limited.marked, full.marked);
+        EXPECT_EQ(limited.searches, full.searches);
+        return limited;
+    };
+    Corridor(true);
+    // The wall's column closed as well: no way across at all.
+    for (std::int16_t y = 0; y < kTestMapSize; ++y)
+        GetMapCell(kWallX, y)->word |= kCellClosed;
+    EXPECT_EQ(CWWallSegment::CountExisting(), 0u);
+    const TRun alone = same("no wall anywhere", {});
+    EXPECT_TRUE(alone.marked.empty());
+    const std::vector<CWVisualObject*> own = {Wall(4, kRow, 1)};
+    const TRun ours = same("a wall of the kingdom's own", own);
+    EXPECT_TRUE(ours.marked.empty());
+    EXPECT_EQ(ours.searches, alone.searches + 1);
+    for (CWVisualObject* piece : own)
+        DestroyObject(piece);
+    for (std::int16_t y = 0; y < kTestMapSize; ++y)
+        GetMapCell(kWallX, y)->word &= ~kCellClosed;
+    const TRun walled = same("an enemy wall across the way", WallAcross(2));
+    EXPECT_EQ(walled.marked.size(), 7u);
+    EXPECT_EQ(walled.searches, alone.searches + 1);
+    DeleteAllObjects();
+    Corridor(false);
+    SetAiStepCostRule(GroundGateStepCost);
 }
 
 } // namespace

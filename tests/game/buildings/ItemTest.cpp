@@ -2,6 +2,8 @@
 
 #include "game/buildings/GameBuildingServices.h"
 
+#include "game/buildings/BuildingClasses.h"
+
 #include "engine/core/ByteOrder.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
@@ -40,6 +42,7 @@ protected:
         for (std::uint16_t kind : {kKindItem, kKindResItem, kKindItemPlusplus, kKindItemScroll,
                                    kKindItemMagic, kKindItemHealth, kKindItemSoul, kKindItemFlag})
             buildings.classes[kind] = [kind] { return ConstructItem(kind); };
+        buildings.classes[kKindFakeItemPicture] = [] { return ConstructBuildingClass(kKindFakeItemPicture); };
         // Plain holders standing for the buildings that take resource
         // bundles.
         for (std::uint16_t kind : kReceiverKinds)
@@ -713,4 +716,44 @@ TEST_F(CItemTest, ALostFlagSpawnsAgainOnlyInCaptureTheFlagGames) {
         DeleteAllObjects();
         ResetItems();
     }
+}
+
+// ---- Fog pictures ----
+
+namespace {
+
+int CountFogPictures() {
+    int count = 0;
+    for (std::uint32_t h = kFirstLocalHandle; h <= kLastLocalHandle; ++h)
+        if (const CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+            count += o->GetClassId() == kKindFakeItemPicture ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// An item the player saw leaves a picture of itself when the fog covers it,
+// and records the picture; the picture goes when the fog lifts over it.
+TEST_F(CItemTest, AnItemSeenBeforeLeavesAPictureInTheFogAndRecordsIt) {
+    CWResitem* bundle = Bundle(4, 4, 0, 10);
+    ASSERT_NE(bundle, nullptr);
+    // Never seen: no picture.
+    bundle->SetFogged(true);
+    EXPECT_EQ(CountFogPictures(), 0);
+    EXPECT_EQ(bundle->FindFogPicture(), nullptr);
+    bundle->SetFogged(false);
+    // Seen, then fogged: one picture standing for it, where it lies.
+    bundle->SetFogged(true);
+    ASSERT_EQ(CountFogPictures(), 1);
+    CWVisualObject* picture = bundle->FindFogPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->tileX, bundle->tileX);
+    EXPECT_EQ(picture->tileY, bundle->tileY);
+    EXPECT_GE(picture->GetHandle(), kFirstLocalHandle);
+    // The fog lifts over the picture: it goes.
+    picture->SetFogged(true);
+    picture->SetFogged(false);
+    EXPECT_EQ(CountFogPictures(), 0);
+    EXPECT_EQ(bundle->FindFogPicture(), nullptr);
+    EXPECT_TRUE(session.messageBoxes.empty());
 }

@@ -67,15 +67,24 @@ TEST_F(ObjectTableTest, LocalHandlesStayInTheirRangeAndRunOut) {
     EXPECT_EQ(AllocUnsyncedObjectHandle(m_filler), 0);
     ASSERT_EQ(session.messageBoxes.size(), 1u);
     EXPECT_EQ(session.messageBoxes[0], "Not enough free unsynced object handles!");
+    // Every further refusal while the range stays full says nothing more.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(AllocUnsyncedObjectHandle(m_filler), 0);
+    EXPECT_EQ(session.messageBoxes.size(), 1u);
     // One freed: found after the wrap from 65534 to 64536.
     FreeObjectHandle(64700);
     EXPECT_EQ(AllocUnsyncedObjectHandle(m_filler), 64700);
     EXPECT_EQ(GetObjectByHandle(1), nullptr); // never in the synchronised range
+    // Full again after a handle was given out: told once more.
+    EXPECT_EQ(AllocUnsyncedObjectHandle(m_filler), 0);
+    EXPECT_EQ(AllocUnsyncedObjectHandle(m_filler), 0);
+    EXPECT_EQ(session.messageBoxes.size(), 2u);
 }
 
 TEST_F(ObjectTableTest, SynchronisedHandlesRunOutWithTheirMessage) {
     for (std::uint32_t h = kFirstSyncedHandle; h <= kLastSyncedHandle; ++h)
         ASSERT_TRUE(TakeObjectHandle(static_cast<TObjectHandle>(h), m_filler));
+    EXPECT_EQ(AllocObjectHandle(m_filler), 0);
     EXPECT_EQ(AllocObjectHandle(m_filler), 0);
     ASSERT_EQ(session.messageBoxes.size(), 1u);
     EXPECT_EQ(session.messageBoxes[0], "Not enough free object handles!");
