@@ -116,7 +116,10 @@ public:
         delete GetLandAnalysis();
         DeleteAllObjects();
         FreeFishpatches();
+        // As the game stops its building services: the lists and the map's
+        // items go while the object system that holds their nodes stands.
         FreeBuildingLists();
+        ResetItems();
         SetBuildingServices(nullptr);
         ResetKingdoms();
         FreeTickSources();
@@ -136,7 +139,6 @@ public:
         DoneProgramTables();
         DoneGameRandom();
         ResetSavedGameModules();
-        ResetItems();
         SetBuildingServices(nullptr);
         SetUnitServices(nullptr);
         // What chunks 'clas' and 'objd' put in.
