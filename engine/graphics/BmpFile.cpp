@@ -220,10 +220,13 @@ CBitmap* ReadBmpFile(const char* path, TError* error, BOOL headerOnly) {
 }
 
 TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert) {
-    if (!path)
-        return ERR_FILE_OPENFAIL;
-    // Written whole beside an older picture of the name and put in its place
-    // in one step: a picture is never left half written.
-    return VfsWriteReplacing(path,
-                             [bitmap, convert](CFile* file) { return WriteBmp(file, bitmap, convert); });
+    TError err = nullptr;
+    CFile* file = path ? VfsOpen(path, FILEMODE_CREATE_RW, &err) : nullptr;
+    if (!file)
+        return err ? err : ERR_FILE_OPENFAIL;
+    err = WriteBmp(file, bitmap, convert);
+    // What is still buffered must reach the file before it counts as written.
+    TError flushErr = file->Flush();
+    delete file;
+    return err ? err : flushErr;
 }

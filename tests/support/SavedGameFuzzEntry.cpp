@@ -334,6 +334,24 @@ Bytes MakeItemsSavedGameSeed(const char* baseFileName) {
     });
 }
 
+Bytes MakeListedObjectsSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-listed-objects-seed.wsv", [] {
+        // The map's item list holding objects that are no items: they do not
+        // take themselves off it when they go, so the list still holds its
+        // nodes when the game ends.
+        auto* list = new ObjList();
+        for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+            if (CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+                list->Add(object);
+        if (list->GetCount() == 0) {
+            delete list;
+            return false;
+        }
+        ReplaceMapItemList(list);
+        return true;
+    });
+}
+
 Bytes MakeTowersSavedGameSeed(const char* baseFileName) {
     return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-towers-seed.wsv", [] {
         // Towers of every kind made by their constructors and put on the map

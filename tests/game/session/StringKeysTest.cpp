@@ -68,14 +68,14 @@ struct TAsking {
 };
 
 const TAsking kAskings[] = {
-    {R"(\bGetString\(\s*"([^"]+)"\s*,\s*"([^"]+)")", nullptr},
-    {R"(\bStringOf\(\s*"([^"]+)"\s*,\s*"([^"]+)")", nullptr},
-    {R"(\bShowMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")", nullptr},
-    {R"(\bAddStringMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")", nullptr},
-    {R"(\bShowDemoError\(\s*"([^"]+)")", "err"},
-    {R"(\bShowSessionError\(\s*"([^"]+)")", "err"},
-    {R"(\bShowFailure\(\s*[A-Za-z_]\w*\s*,\s*"([^"]+)")", "err"},
-    {R"(\bAddViewMessage\(\s*"([^"]+)")", "viewmsg"},
+    {R"re(\bGetString\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {R"re(\bStringOf\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {R"re(\bShowMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {R"re(\bAddStringMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {R"re(\bShowDemoError\(\s*"([^"]+)")re", "err"},
+    {R"re(\bShowSessionError\(\s*"([^"]+)")re", "err"},
+    {R"re(\bShowFailure\(\s*[A-Za-z_]\w*\s*,\s*"([^"]+)")re", "err"},
+    {R"re(\bAddViewMessage\(\s*"([^"]+)")re", "viewmsg"},
 };
 
 } // namespace
