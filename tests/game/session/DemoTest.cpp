@@ -11,6 +11,7 @@
 #include "engine/files/Vfs.h"
 #include "engine/files/WholeFileWrite.h"
 #include "gamedata/Versions.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "game/objects/core/ByteSave.h"
 #include "game/objects/core/SaveFields.h"
@@ -610,7 +611,7 @@ TEST_F(DemoTest, AFailedPlaybackShowsItsMessageAndPlaysNothing) {
          kDemoBadVersion, "demover", 0},
         {"map renamed",
          [&] { withHeader([](tagDemoHeader& h) { std::strcpy(h.mapFile, "MAPS\\Gone.wmp"); }); }, kDemoNoMap,
-         "Demo error: no map", 0},
+         "no map", 0},
         {"random map not generated",
          [&] {
              modules.generates = false;
@@ -640,8 +641,12 @@ TEST_F(DemoTest, AFailedPlaybackShowsItsMessageAndPlaysNothing) {
         ClearHeadlessMessageBoxLog();
         c.prepare();
         EXPECT_EQ(PlayDemo("demos\\case.wdm"), c.result);
-        EXPECT_NE(GetHeadlessMessageBoxLog().find(c.message), std::string::npos)
-            << GetHeadlessMessageBoxLog();
+        // The key itself without the string tables, their text with them.
+        const std::string shown = GetHeadlessMessageBoxLog();
+        const char* text = GetString("err", c.message, 0);
+        EXPECT_TRUE(shown.find(c.message) != std::string::npos ||
+                    (text && *text && shown.find(text) != std::string::npos))
+            << shown;
         EXPECT_EQ(g_loader.calls, c.loads);
         EXPECT_EQ(GetDemoState().playing, 0u);
         EXPECT_EQ(GetDemoState().buffer, nullptr);

@@ -63,19 +63,20 @@ std::set<std::string> TableKeys() {
 // A way the program names a text: a call whose arguments hold the section
 // and the key as literals, or the key alone in a fixed section.
 struct TAsking {
+    const char* name; // the function, looked for before the pattern is tried
     const char* pattern;
     const char* section; // null: the first group is the section, the second the key
 };
 
 const TAsking kAskings[] = {
-    {R"re(\bGetString\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {R"re(\bStringOf\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {R"re(\bShowMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {R"re(\bAddStringMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {R"re(\bShowDemoError\(\s*"([^"]+)")re", "err"},
-    {R"re(\bShowSessionError\(\s*"([^"]+)")re", "err"},
-    {R"re(\bShowFailure\(\s*[A-Za-z_]\w*\s*,\s*"([^"]+)")re", "err"},
-    {R"re(\bAddViewMessage\(\s*"([^"]+)")re", "viewmsg"},
+    {"GetString", R"re(\bGetString\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {"StringOf", R"re(\bStringOf\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {"ShowMessage", R"re(\bShowMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {"AddStringMessage", R"re(\bAddStringMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
+    {"ShowDemoError", R"re(\bShowDemoError\(\s*"([^"]+)")re", "err"},
+    {"ShowSessionError", R"re(\bShowSessionError\(\s*"([^"]+)")re", "err"},
+    {"ShowFailure", R"re(\bShowFailure\(\s*[A-Za-z_]\w*\s*,\s*"([^"]+)")re", "err"},
+    {"AddViewMessage", R"re(\bAddViewMessage\(\s*"([^"]+)")re", "viewmsg"},
 };
 
 } // namespace
@@ -92,8 +93,19 @@ TEST(StringKeys, EveryKeyTheProgramAsksForIsInTheTables) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUOR_SOURCE_DIR) / folder)) {
             if (entry.path().extension() != ".cpp")
                 continue;
-            const std::string text = ReadText(entry.path());
+            const std::string whole = ReadText(entry.path());
             for (std::size_t i = 0; i < patterns.size(); ++i) {
+                // Only the places that name the function (with the line after,
+                // for arguments that wrap) go through the pattern.
+                std::string text;
+                for (std::size_t at = whole.find(kAskings[i].name); at != std::string::npos;
+                     at = whole.find(kAskings[i].name, at + 1)) {
+                    const std::size_t begin = at > 0 ? at - 1 : 0;
+                    std::size_t end = whole.find('\n', at);
+                    end = end == std::string::npos ? whole.size() : whole.find('\n', end + 1);
+                    text +=
+                        whole.substr(begin, (end == std::string::npos ? whole.size() : end) - begin) + "\n";
+                }
                 for (std::sregex_iterator it(text.begin(), text.end(), patterns[i]), end; it != end; ++it) {
                     const std::smatch& m = *it;
                     const std::string section = kAskings[i].section ? kAskings[i].section : m[1].str();

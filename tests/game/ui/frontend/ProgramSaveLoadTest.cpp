@@ -387,8 +387,8 @@ TEST_F(ProgramSaveLoadTest, ADoubleClickInTheLoadDialogLoadsTheGameAgainAndAgain
             TRect row{};
             for (std::size_t i = 0; i < dialog->GetFiles().Size(); ++i)
                 if (name == dialog->GetFiles().At(i).fileName) {
-                    dialog->SelectRow(i);
-                    const tagListEntry* entry = dialog->GetList()->GetSelected();
+                    // Its row as the player sees it; the click selects it.
+                    const tagListEntry* entry = dialog->GetList()->EntryAt(int(i));
                     if (!entry || !dialog->GetList()->EntryRect(entry, &row))
                         return true;
                 }

@@ -42,8 +42,10 @@ protected:
         dialog->onMessage = [this, notice](CTestWindow* self, tagWndMsg* msg) -> LRESULT {
             if (msg->dwMessage != notice)
                 return 0;
+            // The hook goes with the window: what it needs is taken first.
+            CTestWindow** slot = &dialog;
             delete self;
-            dialog = nullptr;
+            *slot = nullptr;
             return 1;
         };
     }
@@ -102,19 +104,24 @@ TEST_F(ControlNoticeTest, AnEditFieldWhoseDialogClosesOnItsNotice) {
         OpenDialog(0xFFFFFFFF);
         const TRect r = Rc(100, 50, 299, 69);
         auto* field = new CEditBox(dialog, font.get(), &r, buffer, 20, WS_VISIBLE | EBS_NOTIFY, 77);
-        // The field has the focus, its caret in the middle, before the dialog
-        // starts to listen.
+        // The field has the focus, nothing selected and its caret in the
+        // middle, before the dialog starts to listen.
         screen.Click(110, 60);
         screen.Pump();
-        field->SetCaret(1);
+        screen.PressKey(VK_END);
+        screen.PressKey(VK_LEFT);
+        screen.Pump();
+        ASSERT_EQ(field->GetCaret(), 2);
         screen.MouseMove(400, 400);
         screen.Pump();
         const DWORD notice = c.notice;
         dialog->onMessage = [this, notice](CTestWindow* self, tagWndMsg* msg) -> LRESULT {
             if (msg->dwMessage != notice)
                 return 0;
+            // The hook goes with the window: what it needs is taken first.
+            CTestWindow** slot = &dialog;
             delete self;
-            dialog = nullptr;
+            *slot = nullptr;
             return 1;
         };
         c.input(screen);
