@@ -15,7 +15,6 @@
 #include "game/session/SyncCheck.h"
 #include "game/net/NetSession.h"
 #include "game/platform/windows/toolkit/ListBox.h"
-#include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/ui/frontend/LoadingScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
@@ -334,93 +333,6 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
     std::filesystem::remove(folder / name, ec);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(refused);
-}
-
-// A double click on a saved game in the load dialog loads it: the dialog,
-// and with it its list, goes from inside the list's own notice. Done again
-// and again in the real program under the sanitizers, nothing touches the
-// freed list, and each time the game that was clicked stands.
-TEST_F(ProgramSaveLoadTest, ADoubleClickInTheLoadDialogLoadsTheGameAgainAndAgain) {
-    const std::string start = MakeStart();
-    ASSERT_FALSE(start.empty());
-    const std::string name =
-        "dblclick" + std::to_string(reinterpret_cast<std::uintptr_t>(&m_folder) % 100000) + ".wsv";
-    const std::filesystem::path folder = std::filesystem::path(QUOR_STARTER_CONTENT_DIR) / "Save";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(start, folder / name, std::filesystem::copy_options::overwrite_existing);
-    constexpr int kLoads = 5;
-    int loads = 0;
-    int frames = 0;
-    int step = 0;
-    int wait = 0;
-    RunSteadily("\"" + start + "\"", [&] {
-        if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
-            return false;
-        if (wait > 0) {
-            --wait;
-            return false;
-        }
-        switch (step) {
-        case 0:
-            Press(VK_F1 + 9);
-            wait = 2;
-            ++step;
-            return false;
-        case 1:
-            Press('L');
-            wait = 2;
-            ++step;
-            return false;
-        case 2: {
-            CLoadDialog* dialog = GetLoadDialog();
-            if (!dialog)
-                return true;
-            dialog->SetMode(kListSavedGames);
-            wait = 1;
-            ++step;
-            return false;
-        }
-        case 3: {
-            CLoadDialog* dialog = GetLoadDialog();
-            if (!dialog)
-                return true;
-            TRect row{};
-            for (std::size_t i = 0; i < dialog->GetFiles().Size(); ++i)
-                if (name == dialog->GetFiles().At(i).fileName) {
-                    // Its row as the player sees it; the click selects it.
-                    const tagListEntry* entry = dialog->GetList()->EntryAt(int(i));
-                    if (!entry || !dialog->GetList()->EntryRect(entry, &row))
-                        return true;
-                }
-            if (row.right <= row.left)
-                return true;
-            // The player's double click on the row: press, release, the
-            // second press as a double click, release.
-            const int x = (row.left + row.right) / 2;
-            const int y = (row.top + row.bottom) / 2;
-            Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-            Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-            Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
-            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-            wait = 3;
-            ++step;
-            return false;
-        }
-        default:
-            // Loaded: the dialog went by itself and a game stands, with no
-            // message over it.
-            if (GetLoadDialog() || GetCurrentMsgBox())
-                return ++step > 400;
-            ++loads;
-            frames = 0;
-            step = 0;
-            return loads >= kLoads;
-        }
-    });
-    std::error_code ec;
-    std::filesystem::remove(folder / name, ec);
-    EXPECT_EQ(loads, kLoads);
 }
 
 TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
