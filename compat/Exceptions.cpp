@@ -426,10 +426,49 @@ bool FindModuleName(std::uint64_t address, char* path, std::size_t size) {
     return found;
 }
 
+namespace {
+
+// `path` + ".tmp" into `out` without allocating; false when it does not fit.
+bool CrashTemporaryName(const char* path, char* out, std::size_t size) {
+    static const char kSuffix[] = ".tmp";
+    std::size_t n = 0;
+    for (const char* p = path; *p; ++p) {
+        if (n + 1 >= size)
+            return false;
+        out[n++] = *p;
+    }
+    for (const char* p = kSuffix; *p; ++p) {
+        if (n + 1 >= size)
+            return false;
+        out[n++] = *p;
+    }
+    out[n] = 0;
+    return true;
+}
+
+} // namespace
+
 int CreateFileForCrash(const char* path) {
-    if (!path)
+    char temporary[4096];
+    if (!path || !CrashTemporaryName(path, temporary, sizeof temporary))
         return -1;
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool FinishFileForCrash(int file, const char* path, bool written) {
+    char temporary[4096];
+    if (file < 0 || !path || !CrashTemporaryName(path, temporary, sizeof temporary)) {
+        if (file >= 0)
+            close(file);
+        return false;
+    }
+    if (written && fsync(file) != 0 && errno != EINVAL && errno != EROFS)
+        written = false;
+    close(file);
+    if (written && rename(temporary, path) == 0)
+        return true;
+    unlink(temporary);
+    return false;
 }
 
 bool WriteFileForCrash(int file, const void* data, std::size_t size) {

@@ -105,10 +105,15 @@ void ForEachModule(TModuleVisitor visit, void* context);
 // Signal-safe.
 bool FindModuleName(std::uint64_t address, char* path, std::size_t size);
 
-// Signal-safe file output: -1 when the file cannot be created (it is created
-// or replaced); Write writes all of `size` or fails.
+// Signal-safe file output, whole or not at all: Create opens a temporary
+// file beside `path` (`path` + ".tmp", -1 when it cannot be made); Write
+// writes all of `size` or fails; Finish with `written` brings the data to
+// the disk and puts the file in the place of `path` in one step (true when
+// it took its place), without it removes the temporary file and leaves
+// `path` as it was. Close only closes (the temporary file stays).
 int CreateFileForCrash(const char* path);
 bool WriteFileForCrash(int file, const void* data, std::size_t size);
+bool FinishFileForCrash(int file, const char* path, bool written);
 void CloseFileForCrash(int file);
 // Creates a folder; true when it exists afterwards. Signal-safe.
 bool MakeFolderForCrash(const char* path);

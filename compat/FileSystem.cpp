@@ -1,5 +1,7 @@
 #include "compat/FileSystem.h"
 
+#include "compat/FileWrite.h"
+
 #include "compat/DataPath.h"
 
 #include <algorithm>
@@ -20,9 +22,11 @@
 namespace {
 
 thread_local DWORD t_lastError = FSERR_SUCCESS;
+thread_local int t_lastErrno = 0; // the system's number behind t_lastError, 0 when none
 
 void SetError(DWORD error) {
     t_lastError = error;
+    t_lastErrno = 0;
 }
 
 // Case-insensitive order, bytes as unsigned, then the exact bytes: a stable
@@ -97,7 +101,9 @@ DWORD MapErrno(int err, const std::string& hostPath, DWORD exists) {
 }
 
 bool Fail(const std::string& hostPath, DWORD exists = FSERR_FILE_EXISTS) {
-    SetError(MapErrno(errno, hostPath, exists));
+    const int number = errno;
+    SetError(MapErrno(number, hostPath, exists));
+    t_lastErrno = number;
     return false;
 }
 
@@ -263,6 +269,75 @@ DWORD AttributesOf(const std::string& name, const struct stat& st) {
 
 DWORD FsGetLastError() {
     return t_lastError;
+}
+
+std::string FsGetLastErrorText() {
+    if (t_lastErrno != 0)
+        return std::strerror(t_lastErrno);
+    switch (t_lastError) {
+    case FSERR_SUCCESS:
+        return std::string();
+    case FSERR_FILE_NOT_FOUND:
+        return std::strerror(ENOENT);
+    case FSERR_PATH_NOT_FOUND:
+        return std::strerror(ENOTDIR);
+    case FSERR_ACCESS_DENIED:
+        return std::strerror(EACCES);
+    case FSERR_WRITE_PROTECT:
+        return std::strerror(EROFS);
+    case FSERR_DISK_FULL:
+        return std::strerror(ENOSPC);
+    case FSERR_FILE_EXISTS:
+    case FSERR_ALREADY_EXISTS:
+        return std::strerror(EEXIST);
+    case FSERR_NAME_TOO_LONG:
+        return std::strerror(ENAMETOOLONG);
+    default:
+        return std::strerror(EIO);
+    }
+}
+
+void FsClearLastError() {
+    SetError(FSERR_SUCCESS);
+}
+
+bool FsWriteWholeFile(const char* path, const void* data, std::size_t size, std::string* reason) {
+    if (reason)
+        reason->clear();
+    if (!path || !*path || (!data && size)) {
+        SetError(FSERR_INVALID_PARAMETER);
+        if (reason)
+            *reason = FsGetLastErrorText();
+        return false;
+    }
+    const std::string temporary = std::string(path) + ".tmp";
+    const TFsFile file = FsOpenFile(temporary.c_str(), false, true, FS_CREATE_ALWAYS, FS_ACCESS_SEQUENTIAL);
+    bool ok = file != FS_INVALID_FILE;
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    std::size_t left = size;
+    while (ok && left > 0) {
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(left, 0x40000000u));
+        DWORD done = 0;
+        const bool wrote = FsWriteFile(file, at, part, &done);
+        if (wrote && done != part)
+            SetError(FSERR_DISK_FULL);
+        ok = wrote && done == part;
+        at += part;
+        left -= part;
+    }
+    ok = ok && FsFlushFile(file);
+    if (reason && !ok)
+        *reason = FsGetLastErrorText();
+    if (file != FS_INVALID_FILE)
+        FsCloseFile(file);
+    if (ok) {
+        ok = FsMoveFile(temporary.c_str(), path, true);
+        if (reason && !ok)
+            *reason = FsGetLastErrorText();
+    }
+    if (!ok && file != FS_INVALID_FILE)
+        FsDeleteFile(temporary.c_str());
+    return ok;
 }
 
 std::string FsResolvePath(const char* path) {

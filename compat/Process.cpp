@@ -1,6 +1,7 @@
 #include "compat/Process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <ctime>
 #include <cstdlib>
@@ -63,6 +64,25 @@ void ReleaseNamedLock(void* lock) {
     flock(l->fd, LOCK_UN);
     close(l->fd);
     delete l;
+}
+
+std::string FolderLockName(const char* name, const std::string& folder) {
+    std::string path = folder;
+    if (char* real = realpath(folder.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // FNV-1a over the path's bytes.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(name ? name : "") + "-" + digest;
 }
 
 TCpuRegisters ReadCpuRegisters() {

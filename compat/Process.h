@@ -16,6 +16,10 @@
 void* CreateNamedLock(const char* name, bool* alreadyHeld);
 // Lets go of the lock; null is ignored.
 void ReleaseNamedLock(void* lock);
+// The name of a lock that only programs started from the same folder share:
+// `name`, a dash and a digest of the folder's real path (links resolved), so
+// that two copies of a program in different folders never count as one.
+std::string FolderLockName(const char* name, const std::string& folder);
 
 // The raw identification registers of the processor: the maximum standard
 // function, the vendor registers (EBX, EDX, ECX of function 0), the signature

@@ -884,6 +884,7 @@ int main(int argc, char** argv) {
     Seed("savedgame", "fire-rain-and-spell-classes.wsv", MakeSpellSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "weather-rain-and-mask.wsv", MakeWeatherSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "items-on-the-map.wsv", MakeItemsSavedGameSeed("SAVE\\base.wsv"));
+    Seed("savedgame", "objects-in-the-item-list.wsv", MakeListedObjectsSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "towers-on-the-map.wsv", MakeTowersSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "whirlpool-and-crusade-anchor.wsv", MakeSpellObjectsSavedGameSeed("SAVE\\base.wsv"));
     Seed("savedgame", "tavern-and-market.wsv", MakeTradeSavedGameSeed("SAVE\\base.wsv"));

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Plays the sound on a channel of the null device until it ends.
-void PlayToEnd(CWaveSound* sound, TSampleFormat output, std::size_t inputSize) {
+// Plays the sound on a channel of the null device until it ends. `refill` is
+// what one update reads into a streamed sound's ring (0: loaded whole).
+void PlayToEnd(CWaveSound* sound, TSampleFormat output, DWORD refill) {
     CWaveOut out;
     if (out.Init(2, output, 1, -1) != SOUND_OK) {
         delete sound;
@@ -23,10 +24,15 @@ void PlayToEnd(CWaveSound* sound, TSampleFormat output, std::size_t inputSize) {
     out.SetChannelVolume(1, 200, 30);
     out.Start(1);
     const HWAVEOUT device = out.GetHandle();
-    // No sound is longer than its bytes, slowed down four times to the output
-    // rate: every pass of the device plays at least a buffer of it.
-    const std::size_t passes = inputSize * 4 / out.GetBufferFrames() + 16;
-    std::size_t pass = 0;
+    // The bound comes from the sound's own length: its frames at most four
+    // times as many at the output rate, a buffer of them played by every
+    // pass that has them; a stream has them once the updates between the
+    // passes have read its data into the ring, a refill each.
+    const std::uint64_t outputFrames = std::uint64_t(sound->GetLength()) * 4 + 4;
+    std::uint64_t passes = outputFrames / out.GetBufferFrames() + 16;
+    if (refill != 0)
+        passes += sound->GetDataLength() / refill + 1;
+    std::uint64_t pass = 0;
     while (out.IsChannelActive(1)) {
         if (++pass > passes) {
             FuzzFail("a sound does not end");
@@ -51,16 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CWaveSound* whole = new CWaveSound;
         if (whole->LoadFromFile(new CFuzzFile(data, size), true, 0xA0000, 1, 0, WAVE_WHOLE_LENGTH) == 1) {
             whole->GetLength();
-            PlayToEnd(whole, output, size);
+            PlayToEnd(whole, output, 0);
         } else {
             delete whole;
         }
     }
     {
         CWaveSound* streamed = new CWaveSound;
-        streamed->SetRefillChunk(1000);
+        constexpr DWORD kRefill = 1000;
+        streamed->SetRefillChunk(kRefill);
         if (streamed->LoadFromFile(new CFuzzFile(data, size), true, 4000, 0, 7, WAVE_WHOLE_LENGTH) == 1) {
-            PlayToEnd(streamed, output, size);
+            PlayToEnd(streamed, output, kRefill);
         } else {
             delete streamed;
         }

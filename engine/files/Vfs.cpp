@@ -2,14 +2,19 @@
 
 #include "compat/DataPath.h"
 #include "compat/FileSystem.h"
+#include "compat/FileWrite.h"
 #include "engine/core/ItemList.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/ArchiveMount.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/MultiFileService.h"
 #include "engine/files/PrefixService.h"
+#include "engine/files/WholeFileWrite.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -357,34 +362,109 @@ TError VfsReplace(const char* oldPath, const char* newPath) {
     return GetVfsEntryPoints().pfnReplace(oldPath, newPath);
 }
 
-TError VfsWriteReplacing(const char* path, const std::function<TError(CFile*)>& write) {
+TError VfsWriteReplacing(const char* path, const std::function<TError(CFile*)>& write, std::string* reason) {
+    if (reason)
+        reason->clear();
     if (!path || !*path || !write)
         return ERR_BADPARAMS;
-    // A name of its own: a temporary file that another writer holds, or that
-    // a write cut short left behind, is passed by (a new file only).
-    constexpr int kTemporaryNames = 16;
+    // The system's words for the first step it refused.
+    const auto noteReason = [reason] {
+        if (reason && reason->empty())
+            *reason = FsGetLastErrorText();
+    };
+    FsClearLastError();
+    const std::string temporary = std::string(path) + kWriteTemporarySuffix;
     TError err = nullptr;
-    for (int n = 0; n < kTemporaryNames; ++n) {
-        const std::string temporary = std::string(path) + ".tmp" + std::to_string(n);
-        CFile* file =
-            VfsOpen(temporary.c_str(), FILEMODE_CREATE | FILEMODE_WRITE | FILEMODE_SEQUENTIAL, &err);
-        if (!file) {
-            if (!err)
-                return ERR_FILE_OPENFAIL;
-            continue;
-        }
-        err = write(file);
-        const TError flushed = file->Flush();
+    // A temporary file that a write cut short left is written over.
+    CFile* file = VfsOpen(temporary.c_str(), FILEMODE_CREATE_SEQWRITE, &err);
+    if (file && err) {
         delete file;
-        if (!err)
-            err = flushed;
-        if (!err)
-            err = VfsReplace(temporary.c_str(), path);
-        if (err)
-            VfsDelete(temporary.c_str());
-        return err;
+        file = nullptr;
     }
-    return err ? err : ERR_FILE_OPENFAIL;
+    if (!file) {
+        noteReason();
+        return err ? err : ERR_FILE_OPENFAIL;
+    }
+    err = write(file);
+    if (err)
+        noteReason();
+    // Flushed to the disk before the rename, so that the new name never
+    // stands for data the disk does not hold yet.
+    const TError flushed = file->Flush();
+    if (!err && flushed)
+        noteReason();
+    delete file;
+    if (!err)
+        err = flushed;
+    if (!err) {
+        err = VfsReplace(temporary.c_str(), path);
+        if (err)
+            noteReason();
+    }
+    if (err)
+        VfsDelete(temporary.c_str());
+    return err;
+}
+
+TError VfsWriteReplacing(const char* path, const std::function<TError(CFile*)>& write) {
+    return VfsWriteReplacing(path, write, nullptr);
+}
+
+TError VfsWriteWhole(const char* path, const void* bytes, std::size_t size, std::string* reason) {
+    return VfsWriteReplacing(
+        path,
+        [bytes, size](CFile* file) -> TError {
+            const auto* at = static_cast<const std::uint8_t*>(bytes);
+            std::size_t left = size;
+            while (left > 0) {
+                const DWORD part = static_cast<DWORD>(std::min<std::size_t>(left, 0x40000000u));
+                DWORD done = 0;
+                if (TError err = file->Write(at, part, &done))
+                    return err;
+                if (done != part)
+                    return ERR_FILE_WRITEFAIL;
+                at += part;
+                left -= part;
+            }
+            return nullptr;
+        },
+        reason);
+}
+
+namespace {
+
+// A name that a cut-short whole-file write leaves: "<name>.tmp", or
+// "<name>.tmp<digits>" of earlier versions.
+bool IsWriteLeftover(const std::string& name) {
+    const std::size_t at = name.rfind(kWriteTemporarySuffix);
+    if (at == std::string::npos || at == 0)
+        return false;
+    for (std::size_t i = at + std::strlen(kWriteTemporarySuffix); i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+int VfsRemoveWriteLeftovers(const char* directory) {
+    if (!directory || !*directory)
+        return 0;
+    std::vector<std::string> leftovers;
+    TFindRecord record;
+    TError error = VfsFindFirst(&record, directory);
+    for (int guard = 0; !error && guard < 100000; ++guard) {
+        if (record.pszName && !(record.dwAttributes & FILEATTR_DIRECTORY) && IsWriteLeftover(record.pszName))
+            leftovers.emplace_back(record.pszName);
+        error = VfsFindNext(&record);
+    }
+    if (record.pService)
+        VfsFindClose(&record);
+    int removed = 0;
+    for (const std::string& name : leftovers)
+        if (VfsDelete((std::string(directory) + name).c_str()) == nullptr)
+            ++removed;
+    return removed;
 }
 
 // ---- Root table ----

@@ -35,6 +35,15 @@ const char kAiAreaOverflowLine[] = "GAIKA count owerflow!!!\n";
 
 namespace {
 
+// The debug log line (slot number, kind, kingdom) of a saved area of one
+// kingdom that names no kingdom: the saved game is refused.
+constexpr char kAiAreaRefusedLine[] = "AI area %d of kind %d names kingdom %u: the saved game is damaged\n";
+
+// The kinds of area that belong to one kingdom, named by their parameter.
+bool IsKingdomArea(std::uint16_t kind) {
+    return kind == kAreaHome || kind == kAreaBase || kind == kAreaUnits;
+}
+
 constexpr std::uint32_t kDefaultThinkPeriod = 1500;
 constexpr const char* kDefaultScript = "data\\ai\\random.ais";
 constexpr const char* kDeathmatchScript = "data\\ai\\dm.ais";
@@ -630,9 +639,10 @@ bool AiManager::IsAreaObsolete(TAiArea* area) {
     const bool alive = AnchorAlive(area) && IsLiveObject(area->anchor);
     switch (area->kind) {
     case kAreaHome: {
+        if (area->param >= static_cast<std::uint32_t>(kAiSlots))
+            return true;
         const int k = static_cast<int>(area->param);
-        if (k >= kAiSlots ||
-            (area->present[k].Count(kAiMaskBuildings) == 0 && area->incoming[k].Count(kAiMaskBuildings) == 0))
+        if (area->present[k].Count(kAiMaskBuildings) == 0 && area->incoming[k].Count(kAiMaskBuildings) == 0)
             return true;
         if (alive && area->anchor->GetClassId() == kAiKindCastle && area->anchor->kingdom == k)
             return false;
@@ -674,9 +684,10 @@ bool AiManager::IsAreaObsolete(TAiArea* area) {
     case kAreaGateway:
         return !alive;
     case kAreaBase: {
+        if (area->param >= static_cast<std::uint32_t>(kAiSlots))
+            return true;
         const int k = static_cast<int>(area->param);
-        if (k >= kAiSlots ||
-            (area->present[k].Count(kAiMaskBuildings) == 0 && area->incoming[k].Count(kAiMaskBuildings) == 0))
+        if (area->present[k].Count(kAiMaskBuildings) == 0 && area->incoming[k].Count(kAiMaskBuildings) == 0)
             return true;
         const TAiRect mine = BlockRect(area->rect);
         const int perRow = GetMapBlocksPerRow();
@@ -1142,6 +1153,11 @@ bool AiManager::Load(CSaveReader& reader) {
             area->rect.x1 > area->rect.x2 || area->rect.y1 > area->rect.y2 || area->kind == 0 ||
             area->kind > kAiAreaKinds)
             return false;
+        // The areas of a kingdom index its strength records by the kingdom.
+        if (IsKingdomArea(area->kind) && area->param >= static_cast<std::uint32_t>(kAiSlots)) {
+            DebugLogPrintf(kAiAreaRefusedLine, slot + 1, area->kind, area->param);
+            return false;
+        }
         const std::uint32_t anchorId = LoadLE32(fields + 28);
         if (anchorId != 0 && reader.IsRemapping()) {
             area->anchor = static_cast<CWVisualObject*>(reader.GetSavedObject(anchorId));

@@ -434,8 +434,7 @@ bool WriteLogFile(const char* path) {
     if (file < 0)
         return false;
     const bool written = WriteFileForCrash(file, g_crashState.log, SyncLogLength());
-    CloseFileForCrash(file);
-    return written;
+    return FinishFileForCrash(file, path, written);
 }
 
 // --- the filter ---
@@ -688,8 +687,7 @@ bool SaveErrorScreenshot() {
         ReadMemorySafely(at, row, rowBytes);
         ok = WriteFileForCrash(file, row, paddedRow);
     }
-    CloseFileForCrash(file);
-    return ok;
+    return FinishFileForCrash(file, s.errorBitmap, ok);
 }
 
 void WriteSystemLog() {

@@ -1,5 +1,7 @@
 #include "game/session/Demo.h"
 
+#include "engine/files/WholeFileWrite.h"
+
 #include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
@@ -27,6 +29,8 @@
 namespace {
 
 TDemoState g_demo;
+// A recording that could not be written: the program ends with a failure.
+bool g_demoWriteFailed = false;
 
 constexpr std::uint32_t kDemoChunkTag = MakeChunkTag("demo");
 constexpr char kDemoErrorCaption[] = "Demo error";
@@ -269,11 +273,16 @@ EDemoResult BuildDemoHeader(const TPlayerSetupTable& setup, tagDemoHeader& h) {
 
 // ---- State ----
 
+bool HasDemoWriteFailed() {
+    return g_demoWriteFailed;
+}
+
 const TDemoState& GetDemoState() {
     return g_demo;
 }
 
 void InitDemoState() {
+    g_demoWriteFailed = false;
     g_demo.recording = 0;
     g_demo.playing = 0;
     g_demo.lastTick = 0;
@@ -323,21 +332,21 @@ TError StopDemoRecording() {
     if (program && *program)
         CreateDirectoryPath(ProgramPath("Demos").c_str());
     const std::string path = ProgramPath(g_demo.fileName);
-    TError error = nullptr;
-    std::unique_ptr<CFile> file(VfsOpen(path.c_str(), FILEMODE_CREATE_RW, &error));
-    if (file && !error) {
-        DWORD done = 0;
-        error = file->Write(g_demo.buffer.get(), g_demo.cursor, &done);
-        if (!error && done != g_demo.cursor)
-            error = ERR_FILE_WRITEFAIL;
-        if (!error)
-            error = file->Flush();
-    } else if (!error) {
-        error = ERR_FILE_OPENFAIL;
-    }
-    file.reset();
-    if (error)
+    // Written whole beside an older demo of the name and put in its place
+    // in one step: killed meanwhile, the folder keeps the older demo.
+    std::string reason;
+    const TError error = VfsWriteWhole(path.c_str(), g_demo.buffer.get(), g_demo.cursor, &reason);
+    if (error) {
         DebugLogPrintf("Demo not written: %s: %s\n", path.c_str(), error);
+        g_demoWriteFailed = true;
+        std::string text = StringOf("err", "demowrite");
+        const std::size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, path);
+        if (!reason.empty())
+            text += " (" + reason + ")";
+        SystemMessageBox(text.c_str(), nullptr, 0);
+    }
     FreeBuffer();
     g_demo.recording = 0;
     return error;

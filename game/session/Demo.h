@@ -142,8 +142,14 @@ EDemoResult StartRequestedDemoRecording();
 // the debug log, makes the folder "Demos" in the program folder, writes the
 // used part of the buffer to the demo file (created or replaced), frees the
 // buffer and clears the flag. A relative file name lies in the program
-// folder. The file error (also logged), or null.
+// folder. The file is written whole or not at all (an older demo of the
+// name stays until the new one is complete). The file error, or null; a
+// failure is logged, said in a message box with the system's reason and
+// remembered (HasDemoWriteFailed).
 TError StopDemoRecording();
+// True once a recording could not be written since InitDemoState: the
+// program then ends with a failure status.
+bool HasDemoWriteFailed();
 // Appends one executed command packet of a player to the tick being
 // recorded, unless it is a "Synchronize" or too short to hold a command
 // head. A recording that cannot grow is written and stopped.

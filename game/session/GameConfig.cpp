@@ -4,6 +4,7 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/net/NetSettings.h"
 #include "game/session/InterfaceServices.h"
@@ -20,7 +21,7 @@ namespace {
 
 TGameConfig g_config;
 
-constexpr char kCaption[] = "OM";
+constexpr char kCaption[] = "Quor";
 
 void ShowConfigError(const char* text) {
     MessageBox(nullptr, text, kCaption, MB_OK | MB_TASKMODAL);
@@ -235,9 +236,17 @@ void SaveConfig() {
     WriteConfigKeys(*ini);
     GetInterfaceServices().SaveSoundOptions(ini.get());
     // Written beside it and put in its place at once: a program that reads
-    // it meanwhile, or a write that fails, never finds it half written.
-    if (ini->SaveReplacing(path.c_str()) != nullptr)
-        ShowConfigError("Error saving config file: quor.ini");
+    // it meanwhile, or a write that fails, never finds it half written. A
+    // failure names the system's reason.
+    std::string reason;
+    CHashIni* settings = ini.get();
+    if (VfsWriteReplacing(
+            path.c_str(), [settings](CFile* file) { return settings->Save(file); }, &reason) != nullptr) {
+        std::string text = "Error saving config file: quor.ini";
+        if (!reason.empty())
+            text += " (" + reason + ")";
+        ShowConfigError(text.c_str());
+    }
     ini.reset();
     UnmountPackFile(0);
 }

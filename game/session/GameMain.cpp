@@ -3,6 +3,7 @@
 #include "compat/Display.h"
 #include "compat/DisplayInput.h"
 #include "compat/FileSystem.h"
+#include "compat/DataPath.h"
 #include "compat/MessageBox.h"
 #include "compat/Process.h"
 #include "compat/Timer.h"
@@ -11,6 +12,7 @@
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/GraphicsTables.h"
@@ -23,6 +25,7 @@
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
+#include "game/session/Demo.h"
 #include "game/session/InputScript.h"
 #include "game/session/ProgramSeams.h"
 #include "game/session/ProgramServices.h"
@@ -254,9 +257,27 @@ void InitProgramState() {
     g_program = TProgramState{};
 }
 
+void RemoveWriteLeftovers() {
+    VfsRemoveWriteLeftovers("SAVE\\");
+    const char* program = GetProgramDirectory();
+    if (!program || !*program)
+        return;
+    std::string folder = program;
+    if (!IsPathSeparator(folder.back()))
+        folder += '\\';
+    VfsRemoveWriteLeftovers(folder.c_str());
+    VfsRemoveWriteLeftovers((folder + "Demos\\").c_str());
+    if (const char* logs = GetLogsFolderPath(); logs && *logs)
+        VfsRemoveWriteLeftovers(logs);
+}
+
+std::string InstanceLockName(const std::string& programFolder) {
+    return FolderLockName(kInstanceLockName, programFolder);
+}
+
 bool CheckSingleInstance() {
     bool held = false;
-    g_program.instanceLock = CreateNamedLock(kInstanceLockName, &held);
+    g_program.instanceLock = CreateNamedLock(InstanceLockName(GetProgramDirectory()).c_str(), &held);
     if (!g_program.instanceLock && held) {
         MessageBox(nullptr, "You are already running Quor: Dovrane!", "Quor", MB_OK | MB_ICONERROR);
         return false;
@@ -544,6 +565,10 @@ int RunGameMain() {
                 result = kExitAlreadyRunning;
                 break;
             }
+            // The only game of this folder clears what writes cut short by
+            // a kill or a crash left (another game could be writing them).
+            if (p.instanceLock)
+                RemoveWriteLeftovers();
             IdentifyCpu(p.cpu);
             ReadBuildStamp();
 
@@ -610,7 +635,8 @@ int RunGameMain() {
                 services.FreeSessionData();
             } while (GetFrameLoopState().restart);
             services.WriteSystemLog();
-            result = p.netStartFailed || HasInputScriptFailed() ? kExitFailed : kExitNormal;
+            result = p.netStartFailed || HasInputScriptFailed() || HasDemoWriteFailed() ? kExitFailed
+                                                                                        : kExitNormal;
         } while (false);
     } catch (...) {
         // The crash handler reports it; what exists is still let go of.

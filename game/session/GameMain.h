@@ -166,5 +166,11 @@ int OnCloseRequest(tagWndMsg* msg, LRESULT* result);
 void OnDeactivate();
 void OnActivate();
 
-// The name of the single-instance lock.
+// The name of the single-instance lock; the lock a program takes is this
+// name keyed by its program folder (InstanceLockName), so that only a second
+// start from the same folder counts as the same game.
 constexpr char kInstanceLockName[] = "Quor_Dovrane_Ver_01";
+std::string InstanceLockName(const std::string& programFolder);
+// Removes the temporary files of whole-file writes that were cut short from
+// the program folder and its Save, Demos and Logs folders.
+void RemoveWriteLeftovers();

@@ -82,23 +82,6 @@ TError ReadAll(CFile& file, std::uint8_t* bytes, std::size_t length) {
     return error;
 }
 
-// Gives the finished temporary file the real name. An earlier file of that
-// name is moved aside first and put back when the rename fails.
-TError ReplaceFile(const std::string& temporary, const std::string& fileName) {
-    if (!VfsExists(fileName.c_str()))
-        return VfsRename(temporary.c_str(), fileName.c_str());
-    const std::string aside = fileName + ".bak";
-    VfsDelete(aside.c_str());
-    if (TError error = VfsRename(fileName.c_str(), aside.c_str()))
-        return error;
-    if (TError error = VfsRename(temporary.c_str(), fileName.c_str())) {
-        VfsRename(aside.c_str(), fileName.c_str());
-        return error;
-    }
-    VfsDelete(aside.c_str());
-    return nullptr;
-}
-
 } // namespace
 
 // ---- Header ----
@@ -313,29 +296,17 @@ ESavedGameResult WriteSaveFile(CSavedGameWriter& writer, const TSavedGameSession
 
     const std::string& fileName = writer.GetFileName();
     MakeFolderOf(fileName);
-    const std::string temporary = fileName + ".tmp";
-    TError error = nullptr;
-    CFile* file = VfsOpen(temporary.c_str(), FILEMODE_CREATE_RW, &error);
-    if (file && error) {
-        delete file;
-        file = nullptr;
-    }
-    if (!file) {
-        writer.SetFileError(error ? error : ERR_FILE_OPENFAIL);
-        return kSavedGameFileError;
-    }
-    error = WriteAll(*file, head, sizeof head);
-    if (!error)
-        error = WriteAll(*file, writer.GetDirectory().Data(), writer.GetDirectory().Size());
-    if (!error)
-        error = WriteAll(*file, writer.GetData().Data(), writer.GetData().Size());
-    if (!error)
-        error = file->Flush();
-    delete file;
-    if (!error)
-        error = ReplaceFile(temporary, fileName);
+    // Written whole beside the old save and put in its place in one step:
+    // killed at any moment, the folder holds the old save or the new one.
+    const TError error = VfsWriteReplacing(fileName.c_str(), [&](CFile* file) {
+        TError written = WriteAll(*file, head, sizeof head);
+        if (!written)
+            written = WriteAll(*file, writer.GetDirectory().Data(), writer.GetDirectory().Size());
+        if (!written)
+            written = WriteAll(*file, writer.GetData().Data(), writer.GetData().Size());
+        return written;
+    });
     if (error) {
-        VfsDelete(temporary.c_str());
         writer.SetFileError(error);
         return kSavedGameFileError;
     }

@@ -1,6 +1,7 @@
 #include "game/session/ShellIntegration.h"
 
 #include "compat/FileSystem.h"
+#include "compat/FileWrite.h"
 #include "compat/Process.h"
 #include "engine/files/Vfs.h"
 #include "game/platform/display/ProgramIcon.h"
@@ -28,13 +29,13 @@ const TFileType kFileTypes[kFileTypeCount] = {
     {".wcm", "QuorCampaign", "application/x-quor-campaign", "Quor campaign", "Play", "quor", true},
 };
 
-// Writes `text` as the whole file, making its folder; false on failure.
+// Writes `text` as the whole file, making its folder; false on failure. The
+// file is whole or untouched: the user's own lists (mimeapps.list) keep
+// every other program's lines if the write is cut short.
 bool WriteWhole(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out.flush());
+    return FsWriteWholeFile(path.string().c_str(), text.data(), text.size());
 }
 
 std::string ReadWhole(const fs::path& path) {

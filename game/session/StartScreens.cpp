@@ -35,24 +35,26 @@ void OpenIntro(CDesktop* desktop) {
 
 // The first mission of a campaign is the first key of section "maps" whose
 // value is "yes".
+// A campaign that cannot be read, or that opens no mission (a damaged file),
+// is said over the main menu.
 void OpenCampaign(CDesktop* desktop, const std::string& file) {
     CStartScreenServices& s = GetStartScreenServices();
     std::unique_ptr<CHashIni> maps(s.ReadCampaignMaps(file.c_str()));
-    if (!maps) {
-        OpenMainMenu(desktop);
-        return;
-    }
-    for (tagKey* key = maps->GetFirstKey("maps"); key; key = maps->GetNextKey(key)) {
-        const char* value = maps->GetKeyValue(key);
-        const char* name = maps->GetKeyName(key);
-        if (!value || !name || StrCompareNoCase(value, "yes") != 0)
-            continue;
-        const std::string mission = std::string("MAPS\\") + name + ".wmp";
-        if (!s.StartCampaign(file.c_str(), mission.c_str()))
-            OpenMainMenu(desktop);
-        return;
+    if (maps) {
+        for (tagKey* key = maps->GetFirstKey("maps"); key; key = maps->GetNextKey(key)) {
+            const char* value = maps->GetKeyValue(key);
+            const char* name = maps->GetKeyName(key);
+            if (!value || !name || StrCompareNoCase(value, "yes") != 0)
+                continue;
+            const std::string mission = std::string("MAPS\\") + name + ".wmp";
+            // A mission that does not start has said why itself.
+            if (!s.StartCampaign(file.c_str(), mission.c_str()))
+                OpenMainMenu(desktop);
+            return;
+        }
     }
     OpenMainMenu(desktop);
+    s.ShowErrorMessage("campaigndamaged", file.c_str());
 }
 
 } // namespace

@@ -425,24 +425,21 @@ void WriteDesyncLog(const TNetSession& session) {
     } else {
         path = std::string(GetLogsFolderPath()) + "sync.log";
     }
-    TError error = nullptr;
-    CFile* file = VfsOpen(path.c_str(), FILEMODE_CREATE_RW, &error);
-    if (!file)
-        return;
-    if (error) {
-        delete file;
-        return;
-    }
-    g_sync.log.reset(file);
-    LogCommon(session);
-    LogPlayers();
-    LogKingdoms();
-    LogMapData();
-    LogAi();
-    LogObjects();
-    LogTitle("TICK INFORMATION");
-    LogDiplomacy();
-    g_sync.log.reset();
+    // The log is whole or absent: written beside its name and put in place
+    // once complete (the write owns and closes the file).
+    VfsWriteReplacing(path.c_str(), [&session](CFile* file) -> TError {
+        g_sync.log.reset(file);
+        LogCommon(session);
+        LogPlayers();
+        LogKingdoms();
+        LogMapData();
+        LogAi();
+        LogObjects();
+        LogTitle("TICK INFORMATION");
+        LogDiplomacy();
+        g_sync.log.release();
+        return nullptr;
+    });
 }
 
 void WriteDesyncLogText(const char* text) {

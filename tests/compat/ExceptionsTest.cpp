@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,14 +73,27 @@ TEST_F(CrashServices, FilesFoldersAndTheLocalTime) {
     const std::string logs = folder.Dir() + "LOGS";
     EXPECT_TRUE(MakeFolderForCrash(logs.c_str()));
     EXPECT_TRUE(MakeFolderForCrash(logs.c_str())); // already there
-    const int file = CreateFileForCrash((logs + "/error.log").c_str());
+    const std::string log = logs + "/error.log";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    int file = CreateFileForCrash(log.c_str());
     ASSERT_GE(file, 0);
     EXPECT_TRUE(WriteFileForCrash(file, "report\r\n", 8));
-    CloseFileForCrash(file);
-    std::ifstream in(logs + "/error.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "report\r\n");
+    // Until it is finished the name holds nothing of it.
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_TRUE(FinishFileForCrash(file, log.c_str(), true));
+    EXPECT_EQ(read(log), "report\r\n");
+    // A write that failed leaves the earlier file and no temporary one.
+    file = CreateFileForCrash(log.c_str());
+    ASSERT_GE(file, 0);
+    EXPECT_TRUE(WriteFileForCrash(file, "half", 4));
+    EXPECT_FALSE(FinishFileForCrash(file, log.c_str(), false));
+    EXPECT_EQ(read(log), "report\r\n");
+    EXPECT_FALSE(std::filesystem::exists(log + ".tmp"));
     EXPECT_LT(CreateFileForCrash((folder.Dir() + "missing/x.log").c_str()), 0);
 
     const std::time_t now = std::time(nullptr);

@@ -1,5 +1,7 @@
 #include "compat/Process.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,8 +10,9 @@
 namespace {
 
 TEST(NamedLock, OnlyOneHolderAtATime) {
-    const std::string name =
-        "QuorTestLock-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    // A name of the test's own: keyed by a folder no other run has.
+    CTempFolder folder;
+    const std::string name = FolderLockName("QuorTestLock", folder.Dir());
     bool held = true;
     void* first = CreateNamedLock(name.c_str(), &held);
     ASSERT_NE(first, nullptr);

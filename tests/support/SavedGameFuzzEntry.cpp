@@ -116,7 +116,10 @@ public:
         delete GetLandAnalysis();
         DeleteAllObjects();
         FreeFishpatches();
+        // As the game stops its building services: the lists and the map's
+        // items go while the object system that holds their nodes stands.
         FreeBuildingLists();
+        ResetItems();
         SetBuildingServices(nullptr);
         ResetKingdoms();
         FreeTickSources();
@@ -136,7 +139,6 @@ public:
         DoneProgramTables();
         DoneGameRandom();
         ResetSavedGameModules();
-        ResetItems();
         SetBuildingServices(nullptr);
         SetUnitServices(nullptr);
         // What chunks 'clas' and 'objd' put in.
@@ -327,6 +329,24 @@ Bytes MakeItemsSavedGameSeed(const char* baseFileName) {
         if (auto* soul = dynamic_cast<CWItemSoul*>(place(kKindItemSoul, 8, 4)))
             soul->soulOf = 1;
         place(kKindItemHealth, 9, 4);
+        ReplaceMapItemList(list);
+        return true;
+    });
+}
+
+Bytes MakeListedObjectsSavedGameSeed(const char* baseFileName) {
+    return SeedOnSavedGame(baseFileName, "SAVE\\fuzz-listed-objects-seed.wsv", [] {
+        // The map's item list holding objects that are no items: they do not
+        // take themselves off it when they go, so the list still holds its
+        // nodes when the game ends.
+        auto* list = new ObjList();
+        for (std::uint32_t h = 0; h < kObjectTableSize; ++h)
+            if (CWVisualObject* object = GetObjectByHandle(static_cast<TObjectHandle>(h)))
+                list->Add(object);
+        if (list->GetCount() == 0) {
+            delete list;
+            return false;
+        }
         ReplaceMapItemList(list);
         return true;
     });

@@ -29,6 +29,9 @@ std::vector<std::uint8_t> MakeWeatherSavedGameSeed(const char* baseFileName);
 // The same with a resource bundle, a bonus item, a magic book, a scroll, a
 // soul and a potion lying on the map and listed as its items.
 std::vector<std::uint8_t> MakeItemsSavedGameSeed(const char* baseFileName);
+// The same with the map's item list holding the objects of the base file,
+// which are no items (their nodes outlive the objects when the game ends).
+std::vector<std::uint8_t> MakeListedObjectsSavedGameSeed(const char* baseFileName);
 // The same with a tower of every kind standing on the map, every other one
 // holding fire.
 std::vector<std::uint8_t> MakeTowersSavedGameSeed(const char* baseFileName);

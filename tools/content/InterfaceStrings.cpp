@@ -137,14 +137,18 @@ std::string InterfaceStringSections() {
          "sys_title = Quor\nsys_cont = Continue\nsys_abort = Abort\nsys_yes = Yes\nsys_no = No\n";
     s += "[game_scr]\nmenu = Menu\n";
     s += "[chat]\nt_chat = Send a message\n";
-    s += "[selview]\nunits = units\nrequires = Needs:\nprevpage = Previous page\nnextpage = Next page\n"
+    s += "[selview]\nberserkkingdom = Berserk\nunits = units\nrequires = Needs:\nprevpage = Previous "
+         "page\nnextpage = Next page\n"
          "toggle = ORDERS/CONTENTS\n";
     s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
     // Keys the sections of strings.ini do not have yet.
     s += "[general]\nversion = Version\ncancel = Cancel\nclose = Close\ngamename = Game\n"
          "defgamename = My game\nnomap = No map chosen\nyes = Yes\nno = No\n";
     s += "[defmsg]\nnodecr = No description available for this map!\nnomaptitle = No picture\n";
-    s += "[viewmsg]\nquicksaved = Game saved.\nnompcheat = Every player must agree to cheats first.\n"
+    s += "[viewmsg]\nquicksaved = Game saved.\nnotgold = Not enough gold.\nnotmanna = Not enough "
+         "manna.\nnotpower = Not enough power.\nspell_learned = %s has learned a new spell.\nquicksavefailed "
+         "= Quick save failed: the game could not be "
+         "written to the Save folder.\nnompcheat = Every player must agree to cheats first.\n"
          "cheatsenabled = Cheats are on.\nwait_response = Waiting for %s...\nwait_players = Waiting for "
          "players:\n"
          "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n"
@@ -159,6 +163,13 @@ std::string InterfaceStringSections() {
          "savedamaged = The saved game %s is damaged or of another version and cannot be loaded.\n"
          "gamesave = The game could not be saved to %s.\ndelfailed = The file %s could not be deleted.\n"
          "demonotfound = Demo file not found: %s\ndemoerror = Demo error\n"
+         "demowrite = The demo could not be written to %s.\n"
+         "demover = The demo is damaged or was recorded by another version of the game.\n"
+         "campaigndamaged = This campaign is damaged and cannot be played:\n"
+         "no map = The map this demo was recorded on is missing.\n"
+         "demorndmap = The random map of this demo could not be made again.\n"
+         "rulesload = The rules of this map could not be loaded.\n"
+         "ctfcantspawn = The flag of a capture-the-flag game has no place to appear.\n"
          "gamecreate = The game could not be created.\nrndmap = The random map could not be made.\n"
          "rndnoterrain = No terrain set is installed for a random map.\nbrowsefail = The network could not "
          "be searched.\n"

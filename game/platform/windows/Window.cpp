@@ -1,5 +1,7 @@
 #include "game/platform/windows/Window.h"
 
+#include "game/platform/windows/WindowWatch.h"
+
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/MsgHeap.h"
@@ -24,6 +26,8 @@ CWindow::CWindow(CWindow* parent, const TRect* rect, DWORD style)
 }
 
 CWindow::~CWindow() {
+    // Whoever watches the window learns that it is gone.
+    CWindowWatch::WindowGone(this);
     // Whatever it showed on the desktop is painted again as the windows
     // behind look without it; its children go with it unseen.
     if (m_pParent)

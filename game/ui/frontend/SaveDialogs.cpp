@@ -163,7 +163,11 @@ std::vector<tagSaveListEntry> ListSaveFiles(int mode) {
     for (std::string name : names) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        if (name.find(extension) == std::string::npos || !IsPlainSaveFileName(name.c_str()))
+        // Only names that end in the extension: a write's temporary file
+        // ("quick.wsv.tmp") is no saved game.
+        const std::size_t tail = std::strlen(extension);
+        if (name.size() <= tail || name.compare(name.size() - tail, tail, extension) != 0 ||
+            !IsPlainSaveFileName(name.c_str()))
             continue;
         const std::string path = folder + name;
         const bool valid = mode == kListDemos ? IsValidDemoFile(path.c_str())

@@ -572,8 +572,11 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
                 session.gameExists) {
                 ui.AddStringMessage("msg", "saving", "");
                 Repaint(true);
+                // A save that did not reach the disk says so.
                 if (SaveCurrentGame("SAVE\\quick.wsv", "Quick Save") == 0)
                     ui.AddViewMessage("quicksaved", "");
+                else
+                    ui.AddViewMessage("quicksavefailed", "");
             }
             return;
         case 3:
@@ -850,8 +853,13 @@ std::string CGameView::TakeScreenshot(bool viewOnly) {
     }
     char path[1024];
     for (;; ++g_screenshotCounter) {
+        // Every name taken: no earlier screenshot is written over.
+        if (g_screenshotCounter > 9999) {
+            AddMessage("Fail to save screenshot", 255);
+            return "";
+        }
         std::snprintf(path, sizeof path, "%s\\Quor%04u.bmp", folder.c_str(), g_screenshotCounter);
-        if (!VfsExists(path) || g_screenshotCounter >= 9999)
+        if (!VfsExists(path))
             break;
     }
     if (WriteBmpFile(path, &shot, FALSE) != nullptr) {

@@ -1,5 +1,6 @@
 #include "engine/files/DiskService.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VfsFile.h"
 
@@ -281,11 +282,19 @@ TEST_F(VfsTest, AReplacingWriteLeavesTheOldFileWholeUntilTheNewOneIsDone) {
     };
     EXPECT_EQ(VfsWriteReplacing("SAVE\\slot.ini", failing), ERR_FILE_WRITEFAIL);
     EXPECT_EQ(tmp.Read("Game/Save/slot.ini"), "new contents, longer");
-    // A temporary file that an earlier write left behind is passed by.
-    tmp.Write("Game/Save/slot.ini.tmp0", "left over");
+    EXPECT_FALSE(tmp.Exists("Game/Save/slot.ini.tmp"));
+    // A temporary file that a write cut short left behind is written over.
+    tmp.Write("Game/Save/slot.ini.tmp", "left over, and longer than the new file");
     EXPECT_EQ(VfsWriteReplacing("SAVE\\slot.ini", writeText("third")), nullptr);
     EXPECT_EQ(tmp.Read("Game/Save/slot.ini"), "third");
-    EXPECT_EQ(Search("SAVE"), (std::vector<std::string>{"slot.ini", "slot.ini.tmp0", "slot1.wsv"}));
+    EXPECT_EQ(Search("SAVE"), (std::vector<std::string>{"slot.ini", "slot1.wsv"}));
+    // Those of other files, and of earlier versions, go at the next start;
+    // nothing else does.
+    tmp.Write("Game/Save/quick.wsv.tmp", "cut short");
+    tmp.Write("Game/Save/quor.ini.tmp12", "cut short");
+    tmp.Write("Game/Save/notes.tmpfile", "kept");
+    EXPECT_EQ(VfsRemoveWriteLeftovers("SAVE\\"), 2);
+    EXPECT_EQ(Search("SAVE"), (std::vector<std::string>{"notes.tmpfile", "slot.ini", "slot1.wsv"}));
     // A new file, and nowhere to write one.
     EXPECT_EQ(VfsWriteReplacing("SAVE\\fresh.ini", writeText("fresh")), nullptr);
     EXPECT_EQ(tmp.Read("Game/Save/fresh.ini"), "fresh");

@@ -7,6 +7,7 @@
 #include "game/ai/CompiledAiScript.h"
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/AiLink.h"
@@ -311,6 +312,42 @@ TEST_F(AiManagerTest, TheFiveHundredThirteenthAreaIsRefused) {
     ASSERT_EQ(manager->GetAreaCount(), kAiMaxAreas);
     EXPECT_EQ(manager->CreateArea(kAreaSuffered, 1, {0, 0, 7, 7}, nullptr), nullptr);
     EXPECT_NE(log.GetText().find(kAiAreaOverflowLine), std::string::npos);
+}
+
+// An area of one kingdom (a home, a base, a group of units) names its
+// kingdom, which indexes the area's strength records: a saved area naming a
+// kingdom past the last is refused with its saved game and a line in the log.
+TEST_F(AiManagerTest, ASavedAreaOfNoKingdomIsRefused) {
+    struct TCase {
+        std::uint16_t kind;
+        std::uint32_t param;
+        bool loads;
+    };
+    const TCase cases[] = {
+        {kAreaHome, 12, true},
+        {kAreaHome, 13, false},
+        {kAreaHome, 0xFFFFFFFFu, false},
+        {kAreaBase, 0x80000000u, false},
+        {kAreaUnits, 200, false},
+        {kAreaUnits, 3, true},
+        {kAreaSuffered, 0xFFFFFFFFu, true},
+        {kAreaResource, 0xFFFFFFFFu, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param);
+        CByteSaveWriter writer;
+        {
+            AiManager saved;
+            ASSERT_NE(saved.CreateArea(c.kind, c.param, {0, 0, 7, 7}, nullptr), nullptr);
+            saved.Save(writer);
+        }
+        CDebugLogCapture log;
+        AiManager loaded;
+        CByteSaveReader reader(writer.out.data(), writer.out.size());
+        EXPECT_EQ(loaded.Load(reader), c.loads);
+        EXPECT_EQ(log.GetText().find("the saved game is damaged") != std::string::npos, !c.loads)
+            << log.GetText();
+    }
 }
 
 TEST_F(AiManagerTest, AKillByAnEnemyMarksASufferedArea) {

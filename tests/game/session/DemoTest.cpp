@@ -9,7 +9,9 @@
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "gamedata/Versions.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "game/objects/core/ByteSave.h"
 #include "game/objects/core/SaveFields.h"
@@ -22,6 +24,7 @@
 #include "tests/game/session/CommandTestSupport.h"
 #include "tests/support/ObjectCoreTest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +410,71 @@ TEST_F(DemoTest, ARecordingHoldsTheTicksAndIsWrittenUnderThePlaybackFolder) {
     EXPECT_EQ(StopDemoRecording(), nullptr);
 }
 
+// A demo written over an older one of its name: killed at every step of the
+// write the folder holds the older demo or the new one, whole, and the next
+// start leaves nothing else; a step that fails keeps the older demo, leaves
+// nothing behind, says so with the system's reason and makes the program
+// end with a failure.
+TEST_F(DemoTest, ARecordingIsWrittenWholeOrNotAtAll) {
+    StartGame();
+    const Bytes older(9000, 0x5A);
+    const Bytes speed = BuildGameSpeedPacket(15);
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Dir() + "Game/Demos"))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const auto record = [&] {
+        EXPECT_EQ(RecordDemo(GetPlayerSetupTable(), "demos\\kept.wdm"), kDemoOk);
+        RecordDemoCommand(speed.data(), speed.size(), 1);
+        EndDemoTick();
+    };
+    Bytes newer;
+    int steps = 0;
+    {
+        WriteDemo("kept.wdm", older);
+        record();
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        ASSERT_EQ(StopDemoRecording(), nullptr);
+        steps = count.Steps();
+        newer = DemoFile("kept.wdm");
+        ASSERT_NE(newer, older);
+    }
+    ASSERT_GE(steps, 3);
+    for (const CWriteFaults::EFault fault : {CWriteFaults::EFault::Kill, CWriteFaults::EFault::Fail}) {
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << (fault == CWriteFaults::EFault::Kill ? "killed" : "failed") << " at step " << at);
+            InitDemoState();
+            WriteDemo("kept.wdm", older);
+            record();
+            ClearHeadlessMessageBoxLog();
+            {
+                CWriteFaults faults(fault, at);
+                try {
+                    const TError error = StopDemoRecording();
+                    EXPECT_NE(error, nullptr);
+                } catch (const TWriteKilled&) {
+                    EXPECT_EQ(fault, CWriteFaults::EFault::Kill);
+                }
+                EXPECT_TRUE(faults.Hit());
+            }
+            const Bytes found = DemoFile("kept.wdm");
+            EXPECT_TRUE(found == older || found == newer) << found.size() << " bytes";
+            if (fault == CWriteFaults::EFault::Fail) {
+                EXPECT_EQ(found, older);
+                EXPECT_EQ(names(), std::vector<std::string>{"kept.wdm"});
+                EXPECT_NE(GetHeadlessMessageBoxLog().find("The demo could not be written"), std::string::npos)
+                    << GetHeadlessMessageBoxLog();
+                EXPECT_TRUE(HasDemoWriteFailed());
+            }
+            VfsRemoveWriteLeftovers((tmp.Dir() + "Game/Demos/").c_str());
+            EXPECT_EQ(names(), std::vector<std::string>{"kept.wdm"});
+        }
+    }
+}
+
 TEST_F(DemoTest, TheBufferGrowsWhenARecordReachesItsCapacity) {
     StartGame();
     struct TCase {
@@ -546,7 +614,7 @@ TEST_F(DemoTest, AFailedPlaybackShowsItsMessageAndPlaysNothing) {
          kDemoBadVersion, "demover", 0},
         {"map renamed",
          [&] { withHeader([](tagDemoHeader& h) { std::strcpy(h.mapFile, "MAPS\\Gone.wmp"); }); }, kDemoNoMap,
-         "Demo error: no map", 0},
+         "no map", 0},
         {"random map not generated",
          [&] {
              modules.generates = false;
@@ -576,8 +644,12 @@ TEST_F(DemoTest, AFailedPlaybackShowsItsMessageAndPlaysNothing) {
         ClearHeadlessMessageBoxLog();
         c.prepare();
         EXPECT_EQ(PlayDemo("demos\\case.wdm"), c.result);
-        EXPECT_NE(GetHeadlessMessageBoxLog().find(c.message), std::string::npos)
-            << GetHeadlessMessageBoxLog();
+        // The key itself without the string tables, their text with them.
+        const std::string shown = GetHeadlessMessageBoxLog();
+        const char* text = GetString("err", c.message, 0);
+        EXPECT_TRUE(shown.find(c.message) != std::string::npos ||
+                    (text && *text && shown.find(text) != std::string::npos))
+            << shown;
         EXPECT_EQ(g_loader.calls, c.loads);
         EXPECT_EQ(GetDemoState().playing, 0u);
         EXPECT_EQ(GetDemoState().buffer, nullptr);

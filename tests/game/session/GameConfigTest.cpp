@@ -5,11 +5,13 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/net/NetSettings.h"
 #include "game/session/InterfaceServices.h"
 #include "gamedata/Startup.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 #include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +311,80 @@ TEST_F(GameConfigTest, SaveReplacesTheFileInOneStep) {
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"quor.ini"});
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// Killed at every step of writing quor.ini, the folder holds the old
+// settings or the new ones, whole, and the next start leaves nothing else;
+// a step that fails (a full or read-only disk) keeps the old file, leaves
+// nothing behind and says so with the system's reason, in a box captioned
+// with the program's name.
+TEST_F(GameConfigTest, TheSettingsAreWholeWhereverTheirWriteStops) {
+    const std::string before = "[SETUP]\nDONESETUP=1\n[DEFAULTS]\nUSERNAME=Kim\n";
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Dir()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const auto userName = [this] {
+        std::unique_ptr<CHashIni> ini(OpenIniFile((tmp.Dir() + "quor.ini").c_str(), nullptr));
+        const char* name = ini ? ini->Get("DEFAULTS", "USERNAME") : nullptr;
+        return std::string(name ? name : "");
+    };
+    int steps = 0;
+    {
+        ASSERT_EQ(Load(before), 0);
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        SaveConfig();
+        steps = count.Steps();
+    }
+    ASSERT_GE(steps, 3); // open, write, flush and replace at the least
+    for (const CWriteFaults::EFault fault : {CWriteFaults::EFault::Kill, CWriteFaults::EFault::Fail}) {
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << (fault == CWriteFaults::EFault::Kill ? "killed" : "failed") << " at step " << at);
+            ASSERT_EQ(Load(before), 0);
+            std::snprintf(GetGameConfig().userName, kUserNameSize, "%s", "Robin");
+            ClearHeadlessMessageBoxLog();
+            bool killed = false;
+            {
+                CWriteFaults faults(fault, at);
+                try {
+                    SaveConfig();
+                } catch (const TWriteKilled&) {
+                    killed = true;
+                }
+                EXPECT_TRUE(faults.Hit());
+            }
+            UnmountPackFile(0);
+            EXPECT_EQ(killed, fault == CWriteFaults::EFault::Kill);
+            const std::string name = userName();
+            EXPECT_TRUE(name == "Kim" || name == "Robin") << name;
+            if (fault == CWriteFaults::EFault::Fail) {
+                EXPECT_EQ(name, "Kim");
+                EXPECT_EQ(names(), std::vector<std::string>{"quor.ini"});
+                const std::string shown = GetHeadlessMessageBoxLog();
+                EXPECT_NE(shown.find("Error saving config file: quor.ini"), std::string::npos) << shown;
+                EXPECT_NE(shown.find("Quor: Error saving config file"), std::string::npos) << shown;
+            }
+            // The next start clears what the kill left.
+            VfsRemoveWriteLeftovers(tmp.Dir().c_str());
+            EXPECT_EQ(names(), std::vector<std::string>{"quor.ini"});
+        }
+    }
+}
+
+// A save into a folder that refuses it names the system's reason.
+TEST_F(GameConfigTest, AFailedSaveSaysWhyInTheSystemsWords) {
+    ASSERT_EQ(Load("[SETUP]\nDONESETUP=1\n"), 0);
+    // A folder in the way of the temporary file: the system refuses to make it.
+    std::filesystem::create_directory(tmp.Dir() + "quor.ini.tmp");
+    tmp.Write("quor.ini.tmp/x", "in the way");
+    ClearHeadlessMessageBoxLog();
+    SaveConfig();
+    const std::string shown = GetHeadlessMessageBoxLog();
+    EXPECT_NE(shown.find("Error saving config file: quor.ini ("), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("OM"), std::string::npos) << shown;
 }
 
 TEST_F(GameConfigTest, SaveWithoutTheFileStillLetsTheSoundOptionsGo) {

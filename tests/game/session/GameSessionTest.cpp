@@ -418,7 +418,7 @@ TEST_F(GameSessionTest, StartPositionFromCastlesOrObjects) {
 TEST_F(GameSessionTest, SystemMessageBoxNativeOrGameDialog) {
     ClearHeadlessMessageBoxLog();
     EXPECT_EQ(SystemMessageBox("Disk full", nullptr, 0), 1);
-    EXPECT_NE(GetHeadlessMessageBoxLog().find("OM: Disk full"), std::string::npos);
+    EXPECT_NE(GetHeadlessMessageBoxLog().find("Quor: Disk full"), std::string::npos);
     EXPECT_EQ(SystemMessageBox("Quit?", "Q", MB_YESNO), 1);
     GetProgramState().useNativeMessageBox = 0;
     ui.answer = 2;

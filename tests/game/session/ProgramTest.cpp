@@ -50,6 +50,7 @@
 #include "game/units/Peon.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VfsFile.h"
@@ -883,11 +884,23 @@ TEST(ProgramEntry, EachStartUpFailureSaysWhyAndEndsWithAFailureStatus) {
     InitGameConfig();
 }
 
-// A second start while the game runs says so and ends with its own status.
+// A second start from the same program folder while the game runs says so
+// and ends with its own status; a game started from another folder (another
+// copy of the game, or this test beside a game being played) is no second
+// instance.
 TEST(ProgramEntry, ASecondInstanceSaysSoAndEnds) {
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    // The lock belongs to the folder, however the folder is named.
+    EXPECT_EQ(InstanceLockName(folder), InstanceLockName(folder + "./"));
+    EXPECT_NE(InstanceLockName(folder), InstanceLockName(QUOR_STARTER_CONTENT_DIR));
     bool held = false;
-    void* lock = CreateNamedLock(kInstanceLockName, &held);
-    ASSERT_NE(lock, nullptr) << "another instance runs on this machine";
+    void* lock = CreateNamedLock(InstanceLockName(folder).c_str(), &held);
+    ASSERT_NE(lock, nullptr);
+    // What another folder's game holds does not count here.
+    void* other = CreateNamedLock(InstanceLockName(tmp.Dir()).c_str(), &held);
+    ASSERT_NE(other, nullptr);
     InitProgramState();
     InitGameConfig();
     InitStartSettings();
@@ -895,10 +908,11 @@ TEST(ProgramEntry, ASecondInstanceSaysSoAndEnds) {
     ResetGraphicsSettings();
     CEnvironment env;
     env.Set("QUOR_HEADLESS", "1");
-    SetProgramDirectoryOverride(QUOR_STARTER_CONTENT_DIR);
+    SetProgramDirectoryOverride(folder.c_str());
     ClearHeadlessMessageBoxLog();
     const int status = RunEntry({});
     SetProgramDirectoryOverride(nullptr);
+    ReleaseNamedLock(other);
     ReleaseNamedLock(lock);
     EXPECT_EQ(status, kExitAlreadyRunning);
     EXPECT_NE(GetHeadlessMessageBoxLog().find("You are already running Quor: Dovrane!"), std::string::npos);

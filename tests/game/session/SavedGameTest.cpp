@@ -6,6 +6,7 @@
 
 #include "engine/files/DiskService.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/ImageCache.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/DrawDefs.h"
@@ -29,8 +30,10 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/session/SavedGameModules.h"
+#include "game/ui/frontend/SaveDialogs.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +418,64 @@ TEST_F(SavedGameFileTest, VersionAndMagicAreTestedInThatOrder) {
     CSavedGameReader missing("SAVE\\missing.wsv");
     EXPECT_EQ(missing.GetResult(), kSavedGameFileError);
     EXPECT_NE(missing.GetFileError(), nullptr);
+}
+
+// Replacing a saved game: killed at every step of the write, the folder
+// holds the earlier save or the new one, whole, and the next start leaves no
+// other file (no ".bak", no ".tmp"); a step that fails (a full or read-only
+// disk) keeps the earlier save and leaves nothing behind.
+TEST_F(SavedGameFileTest, ReplacingASaveLeavesTheOldOrTheNewWhereverItStops) {
+    TLink link{7};
+    const auto save = [&](const char* title) {
+        CSavedGameWriter writer("SAVE\\quick.wsv", title);
+        writer.AddSaveChunk(&link, kOwnedLinkType);
+        return WriteSaveFile(writer, TSavedGameSession());
+    };
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Dir() + "Game/Save"))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    ASSERT_EQ(save("first"), kSavedGameOk);
+    const Bytes first = SavedFile("quick.wsv");
+    int steps = 0;
+    Bytes second;
+    {
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        ASSERT_EQ(save("second"), kSavedGameOk);
+        steps = count.Steps();
+        second = SavedFile("quick.wsv");
+    }
+    ASSERT_GE(steps, 3);
+    ASSERT_NE(first, second);
+    for (const CWriteFaults::EFault fault : {CWriteFaults::EFault::Kill, CWriteFaults::EFault::Fail}) {
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << (fault == CWriteFaults::EFault::Kill ? "killed" : "failed") << " at step " << at);
+            WriteFile("quick.wsv", first);
+            {
+                CWriteFaults faults(fault, at);
+                try {
+                    EXPECT_EQ(save("second"), kSavedGameFileError);
+                } catch (const TWriteKilled&) {
+                    EXPECT_EQ(fault, CWriteFaults::EFault::Kill);
+                }
+                EXPECT_TRUE(faults.Hit());
+            }
+            const Bytes found = SavedFile("quick.wsv");
+            EXPECT_TRUE(found == first || found == second) << found.size() << " bytes";
+            if (fault == CWriteFaults::EFault::Fail) {
+                EXPECT_EQ(found, first);
+                EXPECT_EQ(names(), std::vector<std::string>{"quick.wsv"});
+            }
+            // The load dialog never lists what a write left.
+            for (const tagSaveListEntry& entry : ListSaveFiles(kListSavedGames))
+                EXPECT_EQ(std::string(entry.fileName), "quick.wsv");
+            VfsRemoveWriteLeftovers("SAVE\\");
+            EXPECT_EQ(names(), std::vector<std::string>{"quick.wsv"});
+        }
+    }
 }
 
 TEST_F(SavedGameFileTest, AFailedSaveWritesNoFileAndKeepsTheEarlierOne) {

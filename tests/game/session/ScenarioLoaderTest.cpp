@@ -30,6 +30,7 @@
 #include "game/session/SyncCheck.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "tests/support/HeadlessGame.h"
@@ -549,7 +550,10 @@ TEST_F(ScenarioLoaderTest, RulesThatDoNotLoadAreReportedAndTheGameGoesOn) {
     modules.rulesFail = true;
     ASSERT_EQ(LoadScenario(MakeMap(TMapLayout{}), nullptr, nullptr), 0);
     EXPECT_EQ(modules.rulesLoads, 1);
-    EXPECT_NE(GetHeadlessMessageBoxLog().find("rulesload"), std::string::npos);
+    // The key without the string tables, its text with them.
+    const char* rulesText = GetString("err", "rulesload", 0);
+    EXPECT_TRUE(GetHeadlessMessageBoxLog().find("rulesload") != std::string::npos ||
+                (rulesText && *rulesText && GetHeadlessMessageBoxLog().find(rulesText) != std::string::npos));
     EXPECT_EQ(GetGameSessionState().gameExists, 1u);
 }
 

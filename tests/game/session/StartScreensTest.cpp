@@ -150,13 +150,15 @@ TEST_F(StartScreensTest, CampaignStartsAtTheFirstMissionMarkedYes) {
     EXPECT_EQ(screens.log, "game screen\ncampaign maps c.wcm\ncampaign c.wcm MAPS\\second.wmp\n");
     EXPECT_EQ(GetStartSettings().startScreen, START_MAIN_MENU);
 
+    // A campaign that opens no mission, or cannot be read (a damaged file),
+    // is said over the main menu.
     screens.campaignMaps = "intro=no";
     Start(START_CAMPAIGN, "c.wcm");
-    EXPECT_EQ(screens.log, "game screen\ncampaign maps c.wcm\nmain menu\n");
+    EXPECT_EQ(screens.log, "game screen\ncampaign maps c.wcm\nmain menu\nmessage campaigndamaged c.wcm\n");
 
     screens.campaignMaps.clear();
     Start(START_CAMPAIGN, "c.wcm");
-    EXPECT_EQ(screens.log, "game screen\ncampaign maps c.wcm\nmain menu\n");
+    EXPECT_EQ(screens.log, "game screen\ncampaign maps c.wcm\nmain menu\nmessage campaigndamaged c.wcm\n");
 
     screens.campaignMaps = "a=yes";
     screens.starts = false;

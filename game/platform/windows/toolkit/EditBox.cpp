@@ -1,5 +1,7 @@
 #include "game/platform/windows/toolkit/EditBox.h"
 
+#include "game/platform/windows/WindowWatch.h"
+
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/ClipboardText.h"
@@ -64,8 +66,13 @@ char* CEditBox::SetText(char* text) {
     if (m_caret > length)
         m_caret = std::uint16_t(length);
     Repaint();
-    if (m_pParent)
+    if (m_pParent) {
+        // The owner may delete the field from inside the notice.
+        const CWindowWatch alive(this);
         SendMessage(m_pParent, EBN_CHANGED, WPARAM(m_pText), LPARAM(m_controlID), 0);
+        if (!alive.Alive())
+            return nullptr;
+    }
     return m_pText;
 }
 
@@ -152,8 +159,10 @@ void CEditBox::DeleteSelection() {
     std::memmove(m_pText + from, m_pText + to, std::size_t(length - to) + 1);
     RefreshMask();
     m_selStart = m_selEnd = DWORD(from);
+    const CWindowWatch alive(this);
     SetCaret(from);
-    Repaint();
+    if (alive.Alive())
+        Repaint();
 }
 
 bool CEditBox::KeyHeld(int virtualKey) const {
@@ -187,13 +196,14 @@ void CEditBox::Paste() {
     result += clip.data();
     result += m_pText + caret;
     StoreText(result);
-    SetText(m_pText);
-    SetCaret(std::min(caret, int(m_maxLength)));
+    if (SetText(m_pText))
+        SetCaret(std::min(caret, int(m_maxLength)));
 }
 
 void CEditBox::OnChar(BYTE character, WORD key) {
     if ((character < 32 && character != 8) || key == VK_DELETE)
         return;
+    const CWindowWatch alive(this);
     if (character == 8) {
         if (HasSelection()) {
             DeleteSelection();
@@ -205,20 +215,23 @@ void CEditBox::OnChar(BYTE character, WORD key) {
         // new caret comes from the old one.
         const int caret = m_caret;
         std::memmove(m_pText + caret - 1, m_pText + caret, std::strlen(m_pText + caret) + 1);
-        SetText(m_pText);
+        if (!SetText(m_pText))
+            return;
         SetCaret(caret - 1);
-        if (m_caret == m_firstVisible && m_firstVisible - 5 >= 0)
+        if (alive.Alive() && m_caret == m_firstVisible && m_firstVisible - 5 >= 0)
             SetFirstVisible(m_firstVisible - 5, TRUE);
         return;
     }
     DeleteSelection();
+    if (!alive.Alive())
+        return;
     const int length = Length();
     if (length >= m_maxLength)
         return;
     std::memmove(m_pText + m_caret + 1, m_pText + m_caret, std::size_t(length - m_caret) + 1);
     m_pText[m_caret] = char(character);
-    SetText(m_pText);
-    SetCaret(m_caret + 1);
+    if (SetText(m_pText))
+        SetCaret(m_caret + 1);
 }
 
 void CEditBox::OnKeyDown(int key) {
@@ -226,6 +239,8 @@ void CEditBox::OnKeyDown(int key) {
     const bool shift = KeyHeld(VK_SHIFT);
     const bool selection = HasSelection();
     const DWORD length = DWORD(Length());
+    // A caret or text notice may end the field (its owner deletes it).
+    const CWindowWatch alive(this);
     if (control && key == 'C') {
         Copy();
         return;
@@ -241,6 +256,8 @@ void CEditBox::OnKeyDown(int key) {
         if (m_caret == 0)
             break;
         SetCaret(m_caret - 1);
+        if (!alive.Alive())
+            return;
         if (!shift)
             break;
         const DWORD caret = m_caret;
@@ -260,6 +277,8 @@ void CEditBox::OnKeyDown(int key) {
         if (length == 0 || m_caret >= length)
             break;
         SetCaret(m_caret + 1);
+        if (!alive.Alive())
+            return;
         if (!shift)
             break;
         const DWORD caret = m_caret;
@@ -302,7 +321,8 @@ void CEditBox::OnKeyDown(int key) {
     default:
         return;
     }
-    Repaint();
+    if (alive.Alive())
+        Repaint();
 }
 
 void CEditBox::OnKey(DWORD code, WORD high, WORD low) {
@@ -347,8 +367,10 @@ int CEditBox::IndexFromX(int x) const {
 }
 
 void CEditBox::OnMouse(DWORD code, const TPoint* point) {
+    // The parent hears of the mouse first and may delete the field.
+    const CWindowWatch alive(this);
     CHelpCtl::OnMouse(code, point);
-    if (m_disabled)
+    if (!alive.Alive() || m_disabled)
         return;
     const bool masked = m_pMasked != nullptr;
     const bool capture = m_pDesktop && m_pDesktop->GetCapture() == this;
@@ -368,7 +390,7 @@ void CEditBox::OnMouse(DWORD code, const TPoint* point) {
             break;
         }
         SetCaret(IndexFromX(point->x));
-        if (!masked) {
+        if (alive.Alive() && !masked) {
             m_selStart = m_selEnd = m_caret;
             if (m_pDesktop)
                 m_pDesktop->SetCapture(this);

@@ -1,5 +1,7 @@
 #include "game/platform/windows/toolkit/ListCtl.h"
 
+#include "game/platform/windows/WindowWatch.h"
+
 #include "engine/graphics/Image.h"
 #include "game/platform/windows/RectList.h"
 #include "game/platform/windows/toolkit/ListBox.h"
@@ -210,6 +212,9 @@ void CListCtl::Toggle(tagListEntry* entry, bool exclusive) {
 
 void CListCtl::OnMouse(DWORD code, const TPoint* point) {
     tagListEntry* under = EntryFromPoint(*point);
+    // The parent may delete the list (with itself) from inside a notice: a
+    // double click that loads a saved game closes the dialog that asked.
+    const CWindowWatch alive(this);
     switch (code) {
     case WMSG_LBUTTONDOWN:
         if (under)
@@ -245,7 +250,8 @@ void CListCtl::OnMouse(DWORD code, const TPoint* point) {
     default:
         return;
     }
-    m_lastMouseCode = code;
+    if (alive.Alive())
+        m_lastMouseCode = code;
 }
 
 LRESULT CListCtl::OnMessage(tagWndMsg* msg) {
