@@ -208,6 +208,7 @@ struct TPopupSeen {
     double changed = 0;
     bool answered = false;
     bool buttonFound = false;
+    bool paused = false;
     // The ids of the controls that the help button covers.
     std::vector<DWORD> underHelp;
 };
@@ -273,6 +274,7 @@ TEST_F(ProgramPopupsTest, EveryPopupIsDrawnInFrontAndItsButtonAnswers) {
                           if (shots)
                               WriteScreenshot(std::string(shots) + "/" + popup.name + ".bmp");
                           s.buttonFound = Control(*window, popup.button) != nullptr;
+                          s.paused = GetGameSessionState().pauseReasons != 0;
                           Click(Control(*window, popup.button));
                           return false;
                       }
@@ -301,6 +303,12 @@ TEST_F(ProgramPopupsTest, EveryPopupIsDrawnInFrontAndItsButtonAnswers) {
         EXPECT_TRUE(s.opened);
         EXPECT_GT(s.changed, 0.6);
         EXPECT_TRUE(s.buttonFound);
+        // The modal ones hold a game without network while they are open.
+        const std::string name = popup.name;
+        if (name == "chat" || name == "diplomacy" || name == "tribute" || name == "options" ||
+            name == "menu" || name == "quests" || name == "message") {
+            EXPECT_TRUE(s.paused);
+        }
         EXPECT_TRUE(s.answered);
         EXPECT_TRUE(s.underHelp.empty())
             << s.underHelp.size() << " controls under the help button, the first "
