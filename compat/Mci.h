@@ -15,8 +15,10 @@ constexpr UINT MCI_OPEN = 0x0803;
 constexpr UINT MCI_CLOSE = 0x0804;
 constexpr UINT MCI_PLAY = 0x0806;
 constexpr UINT MCI_STOP = 0x0808;
+constexpr UINT MCI_PAUSE = 0x0809;
 constexpr UINT MCI_SET = 0x080D;
 constexpr UINT MCI_STATUS = 0x0814;
+constexpr UINT MCI_RESUME = 0x0855;
 
 // Flags.
 constexpr DWORD MCI_FROM = 0x00000004;

@@ -1,5 +1,6 @@
 #include "game/session/ProgramSeams.h"
 
+#include "compat/CdAudio.h"
 #include "compat/FileSystem.h"
 #include "compat/Process.h"
 #include "compat/Socket.h"
@@ -303,9 +304,13 @@ void InstallProgramSeams() {
         s.gameDataInstalled = true;
     }
     InstallGamePlatformServices();
+    // The CD-audio drive: the folder CD of the program, its tracks sounding
+    // through the wave-out device.
+    InstallCdAudioFolder([] { return std::string(GetProgramDirectory()) + "CD"; }, MakeWaveOutCdOutput());
 }
 
 void RemoveProgramSeams() {
+    RemoveCdAudioFolder();
     TProgramSeams& s = Seams();
     if (s.programInstalled && &GetProgramServices() == &s.program)
         SetProgramServices(nullptr);

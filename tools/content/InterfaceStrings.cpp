@@ -115,8 +115,8 @@ std::string InterfaceStringSections() {
     s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
          "allies = Allied victory\nshvictory = Allies win together\n";
     s += "[tribute]\nt_title = Send tribute\nsend = Send\ncancel = Cancel\n";
-    s += "[endgamedlg]\nwin1 = Victory!\nwin2 = Your realm rules the land.\nlose1 = Defeat.\n"
-         "lose2 = Your realm has fallen.\nrestart = Play again\nload = Load game\nmenu = Main menu\n"
+    s += "[endgamedlg]\nwin1 = Victory!\nwin2 = You rule all.\nlose1 = Defeat.\n"
+         "lose2 = All is lost.\nrestart = Play again\nload = Load game\nmenu = Main menu\n"
          "stay = Watch on\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
          "destroyed.\n"

@@ -597,6 +597,18 @@ void WriteMusic(CContentTree& tree) {
         tree.WriteBytes("MUSIC\\" + std::to_string(i + 1) + ".mid", SongFile(i));
     tree.WriteBytes("MUSIC\\intro.mid", SongFile(6));
     tree.WriteBytes("MUSIC\\outro.mid", SongFile(7));
+    // The CD: a few short tracks, a melody of horns over a plucked bass each,
+    // played as the music when CD audio is on.
+    const int melody[8] = {0, 4, 7, 12, 9, 7, 4, 2};
+    for (int track = 0; track < 3; ++track) {
+        const int base = 50 + track * 5;
+        TMix m(8.0);
+        for (int i = 0; i < 8; ++i) {
+            m.Blown(i * 0.9, Midi(base + melody[(i + track * 3) % 8]), 1.1, 0.3, 0.4 + 0.1 * track);
+            m.Tone(i * 0.9, Midi(base - 12), 0.8, 0.25, 3.0);
+        }
+        tree.WriteBytes("CD\\Track0" + std::to_string(track + 1) + ".wav", Wave(m.Samples()));
+    }
 }
 
 void WriteMovies(CContentTree& tree) {

@@ -20,6 +20,7 @@
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InterfaceStartup.h"
+#include "game/ui/ingame/PopupSupport.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 
 #include <algorithm>
@@ -196,7 +197,8 @@ CChatDialog::CChatDialog(CWindow* parent) : CDialog(parent, nullptr, WS_VISIBLE)
         session.PauseGame(kPauseReason, 0);
         m_paused = true;
     }
-    m_help = AddHelpButton(this, true);
+    // The small help button: the large one would reach over the text entry.
+    m_help = AddHelpButton(this, false);
 }
 
 CChatDialog::~CChatDialog() {
@@ -384,12 +386,12 @@ void CChatDialog::Paint(CDC* dc, const TRect*) {
 }
 
 void OpenChatDialog() {
-    if (g_dialog)
+    // A popup of the desktop, so that it stands in front of the main view
+    // and the panels, which are the desktop's children too.
+    if (g_dialog || !GetGameScreen())
         return;
-    CWindow* parent = GetGameScreen();
-    if (!parent)
-        return;
-    new CChatDialog(parent);
+    if (CDesktop* desktop = FindGameDesktop())
+        new CChatDialog(desktop);
 }
 
 CChatDialog* GetChatDialog() {

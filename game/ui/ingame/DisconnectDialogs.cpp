@@ -251,21 +251,16 @@ void OpenDisconnectDialog(std::uint32_t restart) {
         g_disconnect->ModifyStyle(0, WS_VISIBLE, TRUE);
         delete g_disconnect;
     }
-    CWindow* parent = GetGameScreen();
-    if (!parent)
-        parent = FindGameDesktop();
-    if (parent)
-        new CDisconnectDialog(parent, restart);
+    // Popups of the desktop stand in front of the main view and the panels.
+    if (CDesktop* desktop = FindGameDesktop())
+        new CDisconnectDialog(desktop, restart);
 }
 
 void OpenWaitPlayersDialog() {
     if (g_wait)
         return;
-    CWindow* parent = GetGameScreen();
-    if (!parent)
-        parent = FindGameDesktop();
-    if (parent)
-        new CWaitPlayersDialog(parent);
+    if (CDesktop* desktop = FindGameDesktop())
+        new CWaitPlayersDialog(desktop);
 }
 
 CDisconnectDialog* GetDisconnectDialog() {

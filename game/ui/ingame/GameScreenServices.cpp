@@ -75,6 +75,21 @@ int CGameInterface::OpenGameMap(const char* path) {
     return ::OpenGameMap(path);
 }
 
+void CGameInterface::ShowPauseNotice(const char* text, const char* playerName) {
+    if (CGameView* view = GetGameView())
+        view->ShowPauseNotice(text, playerName);
+}
+
+void CGameInterface::HidePauseNotice() {
+    if (CGameView* view = GetGameView())
+        view->HidePauseNotice();
+}
+
+void CGameInterface::RefreshQuestButton() {
+    // A new quest: the quests button blinks until the window is opened.
+    SetQuestButtonBlink(true);
+}
+
 void OnGameScreenGameLoaded() {
     ::NotifyGameScreen(kCounterAll);
     ::UpdatePopulationCounter(GetGameSettings().localKingdom);

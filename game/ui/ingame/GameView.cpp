@@ -504,6 +504,7 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
             m_pinned[i]->Draw(dc, viewX, viewY);
     DrawRubberBand(dc, rect);
     DrawTexts(dc);
+    DrawPauseNotice(dc);
     DrawDebugTexts(dc);
     if (m_ghost && !(m_ghost->GetFlags() & kObjUnseen))
         m_ghost->Draw(dc, viewX, viewY);

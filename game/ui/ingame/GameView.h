@@ -158,6 +158,14 @@ public:
     int GetScoreMode() const { return m_scoreMode; }
     void SetScoreArea();
     void SetInfoText(const char* text);
+    // The pause notice: `text` with, when given, a player's name centred
+    // below it, in a dark box centred in the view until it is hidden.
+    void ShowPauseNotice(const char* text, const char* playerName);
+    void HidePauseNotice();
+    bool HasPauseNotice() const { return m_pauseText[0] != 0; }
+    // The notice's box in view pixels from the view's top-left corner
+    // (empty while none is shown).
+    TRect GetPauseNoticeRect() const;
 
     // ---- Position and scrolling ----
 
@@ -287,6 +295,7 @@ private:
     void Heartbeat();
     void AnimateTerrain();
     void DrawTexts(CDC* dc);
+    void DrawPauseNotice(CDC* dc);
     // The timer and thread texts that the chat commands switch on.
     void DrawDebugTexts(CDC* dc);
     void DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
@@ -356,6 +365,8 @@ private:
     int m_scoreMode = 0;
     TRect m_scoreArea{1, 1, 0, 0};
     char m_info[2048] = {};
+    char m_pauseText[kViewLineLength] = {};
+    char m_pauseName[kViewLineLength] = {};
     CBMPFont* m_ownFont = nullptr;
 
     // Scrolling.

@@ -143,6 +143,10 @@ public:
     void AddMinimapMarker(std::int16_t cellX, std::int16_t cellY, std::uint8_t kingdom) override;
     void EnableGamePanels(bool enable) override;
     int OpenGameMap(const char* path) override;
+    // The pause notice in the main view and the blinking quests button.
+    void ShowPauseNotice(const char* text, const char* playerName) override;
+    void HidePauseNotice() override;
+    void RefreshQuestButton() override;
 
     // Cheats and the chat recipients (ChatCommands.cpp).
     void ExecuteChatMessage(std::uint16_t cheatId, const char* text, std::uint8_t kingdom,
@@ -157,6 +161,10 @@ public:
     // a window it is answered at once, as the headless message boxes are.
     int ShowMessageDialog(const char* text, const char* caption, const char* const* buttons,
                           int count) override;
+    // A script's message window (MessageDialog.cpp): the message, the
+    // portrait's path and the speaker's caption.
+    void OpenScriptMessage(const char* message, const char* portrait, const char* caption) override;
+    bool IsScriptMessageOpen() override;
     void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
                            bool loadAllowed) override;
     void DeleteEndGamePicture() override;

@@ -1,5 +1,6 @@
 #include "compat/MessageBox.h"
 #include "compat/Timer.h"
+#include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/session/GameMain.h"
 #include "game/ui/ingame/InGameInterface.h"
@@ -28,4 +29,18 @@ int CGameInterface::ShowMessageDialog(const char* text, const char* caption, con
         return second;
     }
     return GetLastMsgBoxResult() == 2 ? second : 1;
+}
+
+void CGameInterface::OpenScriptMessage(const char* message, const char* portrait, const char* caption) {
+    if (GetCurrentMsgWnd())
+        return;
+    // The window pauses a game without network while it is open and
+    // deletes itself when closed.
+    if (CDesktop* desktop = FindGameDesktop())
+        new CMsgWnd(desktop, message ? message : "", caption ? caption : "",
+                    portrait && *portrait ? portrait : nullptr);
+}
+
+bool CGameInterface::IsScriptMessageOpen() {
+    return GetCurrentMsgWnd() != nullptr;
 }

@@ -31,6 +31,7 @@
 #include "game/platform/sound/DSoundOut.h"
 #include "game/platform/sound/GameMidiStream.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -56,9 +57,14 @@ struct TCheckDef {
     int x, y;
 };
 
-// Sound on the left, the game and the interface on the right.
+// Sound on the left, the game and the interface on the right. The large
+// help button (57 by 74) takes the top-left corner: what stands beside it
+// starts right of it.
+constexpr int kBesideHelp = 64;
+constexpr int kRightColumn = 240;
+
 const TCheckDef kChecks[kOptionsCheckCount] = {
-    {kOptionsSoundId, "t_sopt", "O_CHK_VOLUME", 20, 20},
+    {kOptionsSoundId, "t_sopt", "O_CHK_VOLUME", kBesideHelp, 20},
     {kOptionsUnitSoundsId, "t_usp", "O_UNIT_SPEECH", 20, 110},
     {kOptionsBuildingSoundsId, "t_bs", "O_BUILDING_SOUND", 20, 145},
     {kOptionsNatureSoundsId, "t_ns", "O_NATURE_SOUND", 20, 180},
@@ -69,18 +75,19 @@ const TCheckDef kChecks[kOptionsCheckCount] = {
     {kOptionsWeatherId, "t_we", "O_WEATHER", 240, 320},
 };
 
+// The label stands at (labelX, y), the slider below it at x.
 struct TSliderDef {
     DWORD id;
     const char* label;
     const char* help;
-    int x, y;
+    int labelX, x, y;
 };
 
 const TSliderDef kSliders[kOptionsSliderCount] = {
-    {kOptionsSoundVolumeId, "t_svol", "O_SOUND_VOLUME", 20, 55},
-    {kOptionsMusicVolumeId, "t_mv", "O_MUSIC_VOLUME", 20, 255},
-    {kOptionsGameSpeedId, "t_gs", "O_GAME_SPEED", 240, 55},
-    {kOptionsScrollSpeedId, "t_ss", "O_SCROLL_SPEED", 240, 110},
+    {kOptionsSoundVolumeId, "t_svol", "O_SOUND_VOLUME", kBesideHelp, 20, 55},
+    {kOptionsMusicVolumeId, "t_mv", "O_MUSIC_VOLUME", 20, 20, 255},
+    {kOptionsGameSpeedId, "t_gs", "O_GAME_SPEED", 240, 240, 55},
+    {kOptionsScrollSpeedId, "t_ss", "O_SCROLL_SPEED", 240, 240, 110},
 };
 
 // The layout buttons: their pictures show layouts 2, 3 and 1.
@@ -103,7 +110,9 @@ int SliderIndex(DWORD id) {
 
 void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    const TRect rect = RectIn(r, x, y, x + 180, y + 16);
+    // A label of the left column ends before the right column starts.
+    const int right = x < kRightColumn ? std::min(x + 180, kRightColumn - 8) : x + 180;
+    const TRect rect = RectIn(r, x, y, right, y + 16);
     auto* caption = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     caption->SetFont(ui.GetInterfaceFont(), FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
@@ -188,11 +197,13 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     }
     for (int i = 0; i < kOptionsSliderCount; ++i) {
         const TSliderDef& d = kSliders[i];
-        Label(*this, m_rect, d.x, d.y, d.label);
+        Label(*this, m_rect, d.labelX, d.y, d.label);
         const TRect r = RectIn(m_rect, d.x, d.y + 20, d.x + kSliderWidth - 1, d.y + 20 + kArrowSize - 1);
+        // The thumb's second frame is its disabled look: a slider that is
+        // out of use (music or sound off) still shows its value.
         m_sliders[i] =
             new CListBox(this, m_thumbSheet, m_leftSheet, m_rightSheet, &r,
-                         WS_VISIBLE | WS_TRANSPARENT | SBS_HORIZONTAL, d.id, "NS", "NS", SBA_CENTRE);
+                         WS_VISIBLE | WS_TRANSPARENT | SBS_HORIZONTAL, d.id, "NS", "ND", SBA_CENTRE);
         m_sliders[i]->SetHelpKey(d.help);
     }
     const DWORD musicRange =

@@ -56,6 +56,32 @@ void RemoveHelpLevel(int level) {
     s.current = s.count > 0 ? s.count - 1 : 0;
 }
 
+// The help caption tells the help state when it goes: the desktop may
+// delete it with its other children before the help window, as it does
+// when the program ends in help mode.
+class CHelpCaption : public CCaptionCtl {
+public:
+    CHelpCaption(CWindow* desktop, const TRect* rect)
+        : CCaptionCtl(desktop, rect, HELP_CAPTION_ID, HS_MOUSETHROUGH | WS_TRANSPARENT) {}
+    ~CHelpCaption() override {
+        if (State().caption == this)
+            State().caption = nullptr;
+    }
+};
+
+// Whether `window` is still one of the windows of the tree under `root`,
+// found by address alone, so that a window already gone is never touched.
+bool IsInTree(const CWindow* root, const CWindow* window) {
+    if (!root || !window)
+        return false;
+    if (root == window)
+        return true;
+    for (const CWindow* child = root->GetFirstChild(); child; child = child->GetNextSibling())
+        if (IsInTree(child, window))
+            return true;
+    return false;
+}
+
 } // namespace
 
 CStateButton* AddHelpButton(CWindow* dialog, bool large) {
@@ -149,7 +175,7 @@ CHelpWnd::CHelpWnd(CWindow* desktop) : CWindow(desktop, nullptr, WS_VISIBLE | WS
     ui.GetModalKeyHandler(&m_pSavedHandler, &m_pSavedArgument);
     ui.SetModalKeyHandler(this, nullptr);
     const TRect hidden = Rc(-2, -2, -2, -2);
-    s.caption = new CCaptionCtl(desktop, &hidden, HELP_CAPTION_ID, HS_MOUSETHROUGH | WS_TRANSPARENT);
+    s.caption = new CHelpCaption(desktop, &hidden);
     s.caption->SetAlign(CAPTION_CENTRE, FALSE);
     s.caption->SetFont(ui.GetInterfaceFont(), FALSE);
     s.caption->SetColors(ui.GetHelpTextColour(), ui.GetHelpBackgroundColour(), CAPTION_NO_COLOUR, FALSE);
@@ -162,11 +188,16 @@ CHelpWnd::~CHelpWnd() {
     s.caption = nullptr;
     if (s.window == this)
         s.window = nullptr;
+    // The windows that held the mouse, the focus and the keys before help
+    // mode get them back, unless they went meanwhile (the program ending
+    // deletes the desktop's windows in turn).
+    const CWindow* root = m_pDesktop;
     if (m_pDesktop) {
-        m_pDesktop->SetMouseOwner(m_pSavedOwner);
-        m_pDesktop->SetFocus(m_pSavedFocus);
+        m_pDesktop->SetMouseOwner(IsInTree(root, m_pSavedOwner) ? m_pSavedOwner : nullptr);
+        m_pDesktop->SetFocus(IsInTree(root, m_pSavedFocus) ? m_pSavedFocus : nullptr);
     }
-    GetToolkitInterfaceServices().SetModalKeyHandler(m_pSavedHandler, m_pSavedArgument);
+    CWindow* handler = IsInTree(root, m_pSavedHandler) ? m_pSavedHandler : nullptr;
+    GetToolkitInterfaceServices().SetModalKeyHandler(handler, handler ? m_pSavedArgument : nullptr);
 }
 
 void CHelpWnd::OnMouse(DWORD code, const TPoint* point) {
