@@ -36,7 +36,6 @@
 #include "game/ui/ingame/ChatCommands.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/Hotkeys.h"
-#include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/Selection.h"
@@ -1561,9 +1560,11 @@ TViewAnimation* CGameView::AddAnimation(const tagAnimCreateData& data) {
     record->axis = data.axis ? 1 : 0;
     const int count = record->axis ? def->rows : def->cols;
     record->frames = std::max(count, 1);
-    record->period =
-        data.framesPerSecond > 0 ? static_cast<DWORD>(std::max(1000 / data.framesPerSecond, 1)) : 100;
-    record->repetitions = std::max<std::uint32_t>(data.loops, 1);
+    // The record is packed: its fields are read by value.
+    const int rate = data.framesPerSecond;
+    const DWORD loops = data.loops;
+    record->period = rate > 0 ? static_cast<DWORD>(std::max(1000 / rate, 1)) : 100;
+    record->repetitions = loops > 0 ? loops : 1;
     image->SetFrame(0, 0);
     record->next = m_animations;
     m_animations = record;
@@ -1633,7 +1634,8 @@ void CGameView::SetFullScreen(bool on, bool letterbox) {
         }
     } else if (!m_fullScreen) {
         return;
-    } else if (!GetHudViewRect(r)) {
+    } else {
+        // Back to where it stood in the layout before.
         r = m_normalRect;
     }
     m_fullScreen = on;
