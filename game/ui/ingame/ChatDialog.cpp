@@ -191,7 +191,7 @@ CChatDialog::CChatDialog(CWindow* parent) : CDialog(parent, nullptr, WS_VISIBLE)
     ShowMode(g_state.mode);
     if (m_pDesktop)
         m_pDesktop->SetFocus(m_entry);
-    GetViewServices().ChangeDialogCount(0, 1);
+    GetViewServices().ChangeDialogCount(0, 0);
     CToolkitSessionServices& session = GetToolkitSessionServices();
     if (!session.IsNetworkGame()) {
         session.PauseGame(kPauseReason, 0);
@@ -219,7 +219,7 @@ CChatDialog::~CChatDialog() {
     FreeSpriteSheet(m_checkSheet, true);
     for (CImage* image : {m_backBig, m_backSmall, m_row, m_shieldGreen, m_shieldRed, m_shieldNeutral})
         delete image;
-    GetViewServices().ChangeDialogCount(1, 1);
+    GetViewServices().ChangeDialogCount(1, 0);
     if (m_paused)
         GetToolkitSessionServices().ResumeGame();
     RestoreHotkeyFocus();

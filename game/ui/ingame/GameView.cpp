@@ -4,9 +4,12 @@
 
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/ImageCache.h"
+#include "engine/graphics/DrawDef.h"
 #include "engine/graphics/MemoryDC.h"
 #include "engine/graphics/TerrainDraw.h"
 #include "gamedata/Colors.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/GameClock.h"
@@ -31,9 +34,11 @@
 #include "game/session/PlayerSetup.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/ui/ingame/ChatCommands.h"
+#include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/InterfaceStartup.h"
+#include "game/ui/ingame/Selection.h"
 #include "game/ui/sound/SoundChannels.h"
 
 #include <algorithm>
@@ -46,6 +51,16 @@ namespace {
 
 CGameView* g_view = nullptr;
 
+// Order feedback: how often a target blinks, and its frame colours (standard
+// colour entries: green for an order, the other for another kingdom's
+// target).
+constexpr std::uint32_t kFlashBlinks = 4;
+constexpr std::uint32_t kKeepBlinkTime = 0xFFFFFFFF;
+constexpr int kFlashOrderColour = 2;
+constexpr int kFlashOtherColour = 4;
+constexpr int kOverlayCentred = 65535;
+// Width and height that draw a whole frame.
+constexpr int kWholeImage = 32000;
 constexpr std::uint32_t kViewChunkTag = MakeChunkTag("view");
 constexpr int kCell = 32;
 constexpr int kBlockCells = 8;
@@ -201,17 +216,39 @@ CGameView::CGameView(CWindow* parent, const TRect* rect) : CWindow(parent, rect,
     PostMessage(this, kViewTerrainAnimation, 0, 0, 500);
     BindViewKeys();
     StartViewSound(*this);
+    // A click on the minimap during a placement or a targeted order places or
+    // targets there.
+    TMinimapViewLink& link = GetMinimapViewLink();
+    link.pendingTargetKind = [] {
+        const CGameView* view = GetGameView();
+        CWVisualObject* ghost = view ? view->GetPlacementGhost() : nullptr;
+        return ghost ? static_cast<int>(ghost->GetClassId()) : 0;
+    };
+    link.clearPendingDrag = [] {
+        if (CGameView* view = GetGameView())
+            view->ClearPendingDrag();
+    };
+}
+
+void CGameView::ClearPendingDrag() {
+    m_mouse.drag = false;
+    m_band.shown = false;
 }
 
 CGameView::~CGameView() {
     // The ghost goes while the view still takes its records back.
     CancelPlacement();
+    GetMinimapViewLink() = TMinimapViewLink{};
     RemoveHotkeyGroup(m_hotkeyGroup);
     StopCapture();
     if (g_view == this)
         g_view = nullptr;
     if (CSoundSystem* sound = GetSoundSystem())
         sound->StopAllSounds();
+    while (m_animations)
+        RemoveAnimation(m_animations);
+    // The trees' picture outlives the view: it goes back to opaque.
+    SetTreesSeeThrough(false);
     FreeAllNodes();
     delete m_pool;
     m_pool = nullptr;
@@ -392,6 +429,12 @@ void CGameView::Repaint(bool presentWhole) {
         row = TGridRow{};
 
     if (surface) {
+        // The software pointer goes over what was painted, so that it stays
+        // in sight wherever the view repaints under it.
+        if (!Empty(all)) {
+            surface->SetClipRect(&all);
+            DrawSoftwareCursor(surface);
+        }
         Unite(all, m_extraPresent);
         m_extraPresent = TRect{1, 1, 0, 0};
         if (all.left > all.right) {
@@ -502,6 +545,7 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i])
             m_pinned[i]->Draw(dc, viewX, viewY);
+    DrawAnimations(dc);
     DrawRubberBand(dc, rect);
     DrawTexts(dc);
     DrawPauseNotice(dc);
@@ -804,7 +848,7 @@ void CGameView::DrawSelectionMarks(CDC* dc, CWVisualObject& object, const TRect&
     const int b = image.bottom + dy;
     if (object.GetFlags() & kObjBlink) {
         const TRect frame{Short(l + 1), Short(t + 1), Short(r - 1), Short(b - 1)};
-        dc->DrawFrame(&frame, object.GetPlayerColour(), LINE_PATTERN_SOLID);
+        dc->DrawFrame(&frame, FlashColour(object), LINE_PATTERN_SOLID);
     }
     if (!(object.GetFlags() & kObjSelected))
         return;
@@ -1047,6 +1091,14 @@ LRESULT CGameView::OnMessage(tagWndMsg* msg) {
         PostMessage(this, kViewSmoothScroll, 0, 0, static_cast<DWORD>(m_heartbeatMs));
         return 1;
     }
+    case kViewAnimationFrame:
+        for (TViewAnimation* a = m_animations; a; a = a->next) {
+            if (reinterpret_cast<WPARAM>(a) == msg->wParam) {
+                StepAnimation(a);
+                break;
+            }
+        }
+        return 1;
     case kViewEndPlacement:
         if (m_ghost)
             EndPlacement();
@@ -1329,11 +1381,13 @@ bool CGameView::IsObjectVisible(const CWVisualObject& object) const {
            object.tileY >= m_visibleCells.top - 1 && object.tileY <= m_visibleCells.bottom + 1;
 }
 
-void CGameView::ChangeDialogCount(std::int32_t lower, std::int32_t) {
+void CGameView::ChangeDialogCount(std::int32_t lower, std::int32_t update) {
     if (lower == 0)
         ++m_dialogCount;
     else if (m_dialogCount > 0)
         --m_dialogCount;
+    if (update)
+        UpdateCinematicMode();
 }
 
 void CGameView::SetScrollSpeed(int configValue) {
@@ -1419,6 +1473,24 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
                                    m_scoreArea.bottom - m_scoreArea.top + 1);
             if (m_info[0])
                 InvalidateViewArea(0, 0, 0, 0);
+        }
+        // So does the software pointer: its copy moved with the picture and
+        // its place got the map of the old place.
+        TRect pointer;
+        GetCursorRect(&pointer);
+        if (!Empty(pointer)) {
+            const int pw = pointer.right - pointer.left + 1;
+            const int ph = pointer.bottom - pointer.top + 1;
+            for (int shift = 0; shift < 2; ++shift) {
+                const int left = pointer.left - m_rect.left + (shift ? dx : 0);
+                const int top = pointer.top - m_rect.top + (shift ? dy : 0);
+                const int l = std::max(0, left);
+                const int t = std::max(0, top);
+                const int r = std::min(w - 1, left + pw - 1);
+                const int b = std::min(h - 1, top + ph - 1);
+                if (l <= r && t <= b)
+                    InvalidateViewArea(l, t, r - l + 1, b - t + 1);
+            }
         }
     } else {
         MarkWholeView();
@@ -1509,10 +1581,200 @@ void CGameView::EndSmoothScroll() {
     ChangeDialogCount(1, 1);
 }
 
+// ---- One-shot animations ----
+
+TViewAnimation* CGameView::AddAnimation(const tagAnimCreateData& data) {
+    char name[sizeof data.name + 1] = {};
+    std::memcpy(name, data.name, sizeof data.name);
+    tagDrawDef* def = FindDrawDef(name);
+    if (!def)
+        return nullptr;
+    CImage* image = LoadDrawDefImage(def);
+    if (!image)
+        return nullptr;
+    auto* record = new TViewAnimation;
+    record->def = def;
+    record->image = image;
+    record->x = data.pixelX;
+    record->y = data.pixelY;
+    record->axis = data.axis ? 1 : 0;
+    const int count = record->axis ? def->rows : def->cols;
+    record->frames = std::max(count, 1);
+    // The record is packed: its fields are read by value.
+    const int rate = data.framesPerSecond;
+    const DWORD loops = data.loops;
+    record->period = rate > 0 ? static_cast<DWORD>(std::max(1000 / rate, 1)) : 100;
+    record->repetitions = loops > 0 ? loops : 1;
+    image->SetFrame(0, 0);
+    record->next = m_animations;
+    m_animations = record;
+    PostMessage(this, kViewAnimationFrame, reinterpret_cast<WPARAM>(record), 0, record->period);
+    InvalidateMapRect(AnimationRect(*record));
+    return record;
+}
+
+void CGameView::RemoveAnimation(TViewAnimation* record) {
+    for (TViewAnimation** link = &m_animations; *link; link = &(*link)->next) {
+        if (*link != record)
+            continue;
+        *link = record->next;
+        InvalidateMapRect(AnimationRect(*record));
+        delete record->image;
+        delete record;
+        return;
+    }
+}
+
+TShortRect CGameView::AnimationRect(const TViewAnimation& a) const {
+    const tagDrawDef* def = a.def;
+    const int width = def && def->width > 0 ? def->width : (a.image ? a.image->GetWidth() : 1);
+    const int height = def && def->height > 0 ? def->height : (a.image ? a.image->GetHeight() : 1);
+    const int left = a.x - (def ? def->hotX : 0);
+    const int top = a.y - (def ? def->hotY : 0);
+    return TShortRect{Short(left), Short(top), Short(left + width - 1), Short(top + height - 1)};
+}
+
+void CGameView::StepAnimation(TViewAnimation* a) {
+    InvalidateMapRect(AnimationRect(*a));
+    if (++a->frame >= a->frames) {
+        a->frame = 0;
+        if (--a->repetitions == 0) {
+            RemoveAnimation(a);
+            return;
+        }
+    }
+    a->image->SetFrame(a->axis ? 0 : a->frame, a->axis ? a->frame : 0);
+    InvalidateMapRect(AnimationRect(*a));
+    PostMessage(this, kViewAnimationFrame, reinterpret_cast<WPARAM>(a), 0, a->period);
+}
+
+void CGameView::DrawAnimations(CDC* dc) {
+    for (TViewAnimation* a = m_animations; a; a = a->next) {
+        const TShortRect r = AnimationRect(*a);
+        a->image->Draw(dc, r.left - m_originX + m_rect.left, r.top - m_originY + m_rect.top, kWholeImage,
+                       kWholeImage, 0, 0);
+    }
+}
+
+// ---- Full screen and cinematic mode ----
+
+void CGameView::SetFullScreen(bool on, bool letterbox) {
+    TRect r;
+    if (on) {
+        CWindow* screen = GetParent() ? GetParent() : GetDesktop();
+        if (!screen)
+            return;
+        if (!m_fullScreen)
+            m_normalRect = m_rect;
+        r = screen->Rect();
+        if (letterbox) {
+            const int bar = (r.bottom - r.top + 1) * 12 / 100;
+            r.top = Short(r.top + bar);
+            r.bottom = Short(r.bottom - bar);
+        }
+    } else if (!m_fullScreen) {
+        return;
+    } else {
+        // Back to where it stood in the layout before.
+        r = m_normalRect;
+    }
+    m_fullScreen = on;
+    const int centreX = m_originX + ViewWidth() / 2;
+    const int centreY = m_originY + ViewHeight() / 2;
+    if (CWindow* parent = GetParent())
+        parent->Invalidate(nullptr, TRUE);
+    SetRect(&r, TRUE, FALSE);
+    // The same map point stays in the middle.
+    ScrollTo(centreX, centreY, true, true);
+    MarkWholeView();
+}
+
+void CGameView::SetCinematicMode(bool on) {
+    if (on == m_cinematic)
+        return;
+    m_cinematic = on;
+    CWindow* parent = GetParent();
+    if (on) {
+        m_hiddenCount = 0;
+        for (CWindow* w = parent ? parent->GetFirstChild() : nullptr; w; w = w->GetNextSibling()) {
+            if (w == this || !w->HasStyle(WS_VISIBLE) ||
+                m_hiddenCount >= static_cast<int>(m_hiddenPanels.size()))
+                continue;
+            m_hiddenPanels[static_cast<std::size_t>(m_hiddenCount++)] = w;
+        }
+        for (int i = 0; i < m_hiddenCount; ++i)
+            m_hiddenPanels[static_cast<std::size_t>(i)]->ModifyStyle(0, WS_VISIBLE, TRUE);
+        SetFullScreen(true, true);
+    } else {
+        // Only the panels that are still there come back.
+        for (int i = 0; i < m_hiddenCount; ++i) {
+            CWindow* panel = m_hiddenPanels[static_cast<std::size_t>(i)];
+            for (CWindow* w = parent ? parent->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+                if (w == panel)
+                    panel->ModifyStyle(WS_VISIBLE, 0, TRUE);
+        }
+        m_hiddenCount = 0;
+        SetFullScreen(false, false);
+    }
+}
+
+void CGameView::UpdateCinematicMode() {
+    SetCinematicMode(m_lookAt.active || m_dialogCount > 0);
+}
+
+// ---- Order feedback and overlays ----
+
+void CGameView::FlashObject(CWVisualObject& object, bool otherColour) {
+    const std::uint16_t handle = object.GetHandle();
+    TFlash* slot = nullptr;
+    for (TFlash& f : m_flashes)
+        if (f.handle == handle)
+            slot = &f;
+    if (!slot) {
+        slot = &m_flashes[static_cast<std::size_t>(m_nextFlash)];
+        m_nextFlash = (m_nextFlash + 1) % static_cast<int>(m_flashes.size());
+    }
+    slot->handle = handle;
+    slot->other = otherColour;
+    object.PostDelayedCommand(kFlashBlinks, kKeepBlinkTime);
+}
+
+DWORD CGameView::FlashColour(CWVisualObject& object) const {
+    const std::uint16_t handle = object.GetHandle();
+    for (const TFlash& f : m_flashes)
+        if (f.handle == handle && handle != 0)
+            return QuorGetColor(f.other ? kFlashOtherColour : kFlashOrderColour);
+    return object.GetPlayerColour();
+}
+
+void CGameView::ShowOverlay(CWindow* panel, int x, int y) {
+    if (m_overlay && m_overlay != panel)
+        m_overlay->ModifyStyle(0, WS_VISIBLE, TRUE);
+    m_overlay = panel;
+    if (!panel)
+        return;
+    TRect r;
+    panel->GetRect(&r);
+    const int w = r.right - r.left + 1;
+    const int h = r.bottom - r.top + 1;
+    const int left = x == kOverlayCentred ? m_rect.left + (ViewWidth() - w) / 2 : m_rect.left + x;
+    const int top = x == kOverlayCentred ? m_rect.top + (ViewHeight() - h) / 2 : m_rect.top + y;
+    const TRect placed{Short(left), Short(top), Short(left + w - 1), Short(top + h - 1)};
+    panel->SetRect(&placed, TRUE, TRUE);
+    panel->ModifyStyle(WS_VISIBLE, 0, TRUE);
+}
+
+void CGameView::InvalidateScoreArea() {
+    if (m_scoreMode == 0)
+        return;
+    InvalidateViewArea(m_scoreArea.left - m_rect.left, m_scoreArea.top - m_rect.top,
+                       m_scoreArea.right - m_scoreArea.left + 1, m_scoreArea.bottom - m_scoreArea.top + 1);
+}
+
 // ---- Look-at ----
 
-void CGameView::LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs) {
-    EndLookAt();
+void CGameView::LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs, bool update) {
+    EndLookAt(false);
     if (handle != 0) {
         CWVisualObject* object = GetObjectByHandle(handle);
         if (!object)
@@ -1524,13 +1786,23 @@ void CGameView::LookAt(std::uint16_t handle, int x, int y, std::int32_t duration
     }
     ScrollTo(x, y, true, true);
     m_lookAt.active = true;
+    m_lookAt.update = update;
     m_lookAt.handle = handle;
     m_lookAt.timed = durationMs > 0;
     m_lookAt.end = Now(*this) + static_cast<DWORD>(durationMs > 0 ? durationMs : 0);
+    GetSelectionSwitches().selectionEnabled = 0;
+    if (update)
+        UpdateCinematicMode();
 }
 
-void CGameView::EndLookAt() {
+void CGameView::EndLookAt(bool update) {
+    if (!m_lookAt.active)
+        return;
+    update = update || m_lookAt.update;
     m_lookAt = TLookAt{};
+    GetSelectionSwitches().selectionEnabled = 1;
+    if (update)
+        UpdateCinematicMode();
 }
 
 // ---- Placement ----
@@ -1547,6 +1819,12 @@ CWVisualObject* CGameView::BeginPlacement(std::uint16_t kind, std::uint8_t kingd
         return nullptr;
     m_ghost = ghost;
     m_ghostValue = value;
+    // The ghost stands at the pointer from the start, not at the map's corner
+    // until the mouse moves.
+    if (!m_mouse.drag)
+        m_band.rect = TShortRect{m_band.current.x, m_band.current.y, m_band.current.x, m_band.current.y};
+    ForwardToGhost(WMSG_MOUSEMOVE);
+    ghost->Invalidate(nullptr);
     return ghost;
 }
 
@@ -1559,6 +1837,7 @@ void CGameView::CancelPlacement() {
     ghost->GetRect(rect);
     InvalidateMapRect(rect);
     DestroyObject(ghost);
+    SetGameCursor(0);
 }
 
 int CGameView::EndPlacement() {

@@ -21,11 +21,14 @@
 class CBMPFont;
 class CBitmap;
 class CFont;
+class CImage;
 class CNamedPool;
 class CSaveReader;
 class CSaveWriter;
 class CWVisualObject;
 struct TLoadedTerrain;
+struct tagAnimCreateData;
+struct tagDrawDef;
 
 // The view's timers: messages it posts to itself.
 constexpr DWORD kViewHeartbeat = 0x66601234;
@@ -88,6 +91,22 @@ struct TGridMask {
     TGridRow mask;
     int firstRow = 0;
     int lastRow = -1;
+};
+
+// A one-shot animation of the view: the frames of a draw definition played
+// at a map point by the view's own timer (nothing of the game's state), a
+// number of times, then gone.
+struct TViewAnimation {
+    tagDrawDef* def = nullptr;
+    CImage* image = nullptr;
+    std::int16_t x = 0; // map pixels of the hot spot
+    std::int16_t y = 0;
+    int frame = 0;
+    int frames = 1;
+    std::uint8_t axis = 0; // the frame index that steps: 0 the column, 1 the row
+    DWORD period = 100;    // ms a frame
+    std::uint32_t repetitions = 1;
+    TViewAnimation* next = nullptr;
 };
 
 class CGameView : public CWindow {
@@ -198,8 +217,10 @@ public:
     // `durationMs` (0 or less: until EndLookAt). The heartbeat ends it once
     // the time has passed or the object is gone; while it runs the player
     // cannot scroll and the view follows the object.
-    void LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs);
-    void EndLookAt();
+    // While it runs nothing can be selected; with `update` the cinematic
+    // mode follows it.
+    void LookAt(std::uint16_t handle, int x, int y, std::int32_t durationMs, bool update = false);
+    void EndLookAt(bool update = false);
     bool IsLookAtActive() const { return m_lookAt.active; }
     std::uint16_t GetLookAtHandle() const { return m_lookAt.active ? m_lookAt.handle : 0; }
 
@@ -209,6 +230,8 @@ public:
     void CancelPlacement();
     int EndPlacement();
     CWVisualObject* GetPlacementGhost() const { return m_ghost; }
+    // A press passed on from the minimap leaves no drag behind.
+    void ClearPendingDrag();
 
     // ---- Pinned objects and the 'view' chunk ----
 
@@ -226,6 +249,46 @@ public:
     void SetWaterPeriod(DWORD ms) { m_waterPeriod = ms ? ms : 1; }
     DWORD GetWaterPeriod() const { return m_waterPeriod; }
     std::uint8_t GetPhaseValue(int i) const { return m_phases[i]; }
+
+    // ---- One-shot animations ----
+
+    // Plays the draw definition that the record names at its pixel point,
+    // at its frames per second (10 a second when 0), as many times as its
+    // loops say (at least once). Null when the record names no definition.
+    TViewAnimation* AddAnimation(const tagAnimCreateData& data);
+    void RemoveAnimation(TViewAnimation* record);
+    const TViewAnimation* GetFirstAnimation() const { return m_animations; }
+    // The map rectangle of an animation's frame.
+    TShortRect AnimationRect(const TViewAnimation& animation) const;
+
+    // ---- Full screen and cinematic mode ----
+
+    // The view covers the whole screen (the HUD's windows stay over it), less
+    // 12 % of the screen's height at the top and the bottom with `letterbox`;
+    // off puts it back into the HUD layout's box.
+    void SetFullScreen(bool on, bool letterbox);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Cinematic mode hides the game screen's panels around the view and
+    // letterboxes it; off shows them again in the layout.
+    void SetCinematicMode(bool on);
+    // On while a look-at runs or the dialog count is raised.
+    void UpdateCinematicMode();
+    bool IsCinematic() const { return m_cinematic; }
+
+    // ---- Order feedback and overlays ----
+
+    // The target of an order blinks a few times, framed in the order colour,
+    // or with `otherColour` in the colour shown on other kingdoms' targets.
+    void FlashObject(CWVisualObject& object, bool otherColour);
+    // The colour of a blinking object's frame.
+    DWORD FlashColour(CWVisualObject& object) const;
+    // Shows a panel over the view, its top-left corner at (x, y) from the
+    // view's corner (centred when x is 65535); null hides the one shown.
+    void ShowOverlay(CWindow* panel, int x, int y);
+    CWindow* GetOverlay() const { return m_overlay; }
+    // The score list and the clock with their network squares are painted
+    // again.
+    void InvalidateScoreArea();
 
     // One-shot blank: the next painted rectangle is filled black.
     void SetBlankOnce() { m_blankOnce = true; }
@@ -392,6 +455,7 @@ private:
     struct TLookAt {
         bool active = false;
         bool timed = false;
+        bool update = false;
         std::uint16_t handle = 0;
         DWORD end = 0;
     } m_lookAt;
@@ -410,6 +474,27 @@ private:
     DWORD m_waterPeriod = 100;
     std::uint32_t m_animationCounter = 0;
     std::array<std::uint8_t, kViewPhaseValues> m_phases{};
+
+    // The latest flashed targets (handles) and whether each takes the other
+    // colour.
+    struct TFlash {
+        std::uint16_t handle = 0;
+        bool other = false;
+    };
+    std::array<TFlash, 8> m_flashes{};
+    int m_nextFlash = 0;
+    CWindow* m_overlay = nullptr;
+    bool m_fullScreen = false;
+    TRect m_normalRect{1, 1, 0, 0}; // the view's place before full screen
+    bool m_cinematic = false;
+    // The panels that cinematic mode hid, shown again when it ends.
+    std::array<CWindow*, 16> m_hiddenPanels{};
+    int m_hiddenCount = 0;
+
+    // One-shot animations, newest first.
+    TViewAnimation* m_animations = nullptr;
+    void StepAnimation(TViewAnimation* record);
+    void DrawAnimations(CDC* dc);
 
     // ---- Mouse and keys ----
     void BindViewKeys();

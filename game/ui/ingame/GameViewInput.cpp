@@ -10,6 +10,7 @@
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/BmpFile.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Palette.h"
 #include "gamedata/Colors.h"
 #include "gamedata/defs/Strings.h"
@@ -58,6 +59,9 @@ constexpr int kClickSize = 17;   // a band smaller than this is a click
 constexpr std::int16_t kKeyScrollStep = 32;
 constexpr std::uint32_t kPauseByKey = 4;
 constexpr std::uint32_t kObjSameKindAlt = 0x10000;
+// How much of the ground shows through a tree while the see-through key is
+// held.
+constexpr int kSeeThroughLevel = 30;
 constexpr std::uint32_t kObjNoDelete = 0x2000;
 constexpr std::uint32_t kObjShowsOnSpace = 0x4000;
 constexpr std::uint32_t kItemUsable = 0x400;
@@ -489,6 +493,9 @@ void CGameView::SetTreesSeeThrough(bool on) {
     if (on == !m_treesOpaque)
         return;
     m_treesOpaque = !on;
+    // The trees' picture itself is drawn half through while the key is held.
+    if (CImage* trees = QuorGetTreesImage())
+        trees->SetDrawMode(on ? IMAGE_MODE_BLEND : IMAGE_MODE_NORMAL, on ? kSeeThroughLevel : 0, 0);
     MarkWholeView();
 }
 
@@ -618,8 +625,8 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
             }
             return;
         case 12:
-            if (!EndDialogOpen() && InterfaceEnabled())
-                Call(Hooks().toggleFullScreen);
+            if (!EndDialogOpen() && InterfaceEnabled() && !m_cinematic)
+                SetFullScreen(!m_fullScreen, false);
             return;
         default:
             return;

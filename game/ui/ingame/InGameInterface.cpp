@@ -272,12 +272,12 @@ void CGameInterface::ScrollView(std::int32_t, std::int32_t, std::int32_t toX, st
 void CGameInterface::LockView(std::uint16_t handle, std::int32_t cellX, std::int32_t cellY,
                               std::int32_t value) {
     if (CGameView* view = GetGameView())
-        view->LookAt(handle, cellX * 32 + 16, cellY * 32 + 16, value);
+        view->LookAt(handle, cellX * 32 + 16, cellY * 32 + 16, value, true);
 }
 
 void CGameInterface::UnlockView() {
     if (CGameView* view = GetGameView())
-        view->EndLookAt();
+        view->EndLookAt(true);
 }
 
 // ---- The saved game's chunk ----

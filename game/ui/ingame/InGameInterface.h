@@ -55,6 +55,14 @@ public:
     void SetGameCursor(std::uint32_t cursorId) override;
     CImage* GetCurrentCursor() override;
     std::uint32_t GetStatusBarOption() override;
+    // Bars without their extended details unless the display shows them.
+    std::uint32_t GetCompactStatusBars() override;
+    // The current object list is the selection that the panels show.
+    ObjList* GetCurrentObjectList() override;
+    // Mode 1 while Control is held in the main view, mode 2 while Alt is.
+    bool IsPointingModeOn(int mode) override;
+    // The windows over the main view and the software pointer.
+    void RedrawViewOverlays(CDC* surface) override;
 
     // Sounds and notifications (SoundServices.cpp).
     void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
@@ -115,6 +123,18 @@ public:
     void ResetCursor() override;
     std::uint32_t GetCursorId() override;
     void ToggleFrameDump() override;
+
+    // What a default action shows (InterfaceInput.cpp): the flashed target,
+    // the click marker, the tree marker.
+    void FlashObject(CWVisualObject& object, bool otherColour) override;
+    void AddClickMarker(std::int16_t x, std::int16_t y) override;
+    void AddTreeMarker(std::int16_t cellX, std::int16_t cellY) override;
+    // The main view's score list, its lag squares and its overlay; the game
+    // screen's panels at the end of a game.
+    void InvalidateLagIndicators() override;
+    void RepaintScore() override;
+    void HideOverlay() override;
+    void HidePanels() override;
 
     // Sound, music and taunts (SoundServices.cpp).
     void LoadSoundOptions(CHashIni& ini) override;

@@ -175,7 +175,7 @@ CGameMenu::CGameMenu(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISIBLE 
     if (CDesktop* top = GetDesktop())
         top->BringChildToTop(this, TRUE);
     Invalidate(nullptr, TRUE);
-    GetViewServices().ChangeDialogCount(0, 1);
+    GetViewServices().ChangeDialogCount(0, 0);
     GetViewServices().ClearSelection();
 }
 
@@ -192,7 +192,7 @@ CGameMenu::~CGameMenu() {
     delete m_background;
     for (tagSpriteSheet* sheet : m_sheets)
         FreeSpriteSheet(sheet, true);
-    GetViewServices().ChangeDialogCount(1, 1);
+    GetViewServices().ChangeDialogCount(1, 0);
     if (m_paused)
         GetToolkitSessionServices().ResumeGame();
 }

@@ -6,10 +6,25 @@
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameMain.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+#include "game/platform/gamedata/DefLookups.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/Selection.h"
+
+namespace {
+
+// The click marker: the "cursor" picture's 30 frames played once at the
+// clicked point.
+constexpr const char* kClickMarker = "cursor";
+constexpr std::int16_t kClickMarkerRate = 30;
+constexpr DWORD kClickMarkerLinger = 600;
+// The status-bar display that shows every detail.
+constexpr int kStatusBarsExtended = 2;
+
+} // namespace
 
 // ---- The object core's view services ----
 
@@ -54,6 +69,34 @@ std::uint32_t CGameViewServices::GetStatusBarOption() {
     return view ? static_cast<std::uint32_t>(view->GetShownStatusBars()) : 0;
 }
 
+std::uint32_t CGameViewServices::GetCompactStatusBars() {
+    CGameView* view = GetGameView();
+    return view && view->GetStatusBarMode() != kStatusBarsExtended ? 1 : 0;
+}
+
+ObjList* CGameViewServices::GetCurrentObjectList() {
+    return ::GetSelectionList();
+}
+
+bool CGameViewServices::IsPointingModeOn(int mode) {
+    const CGameView* view = GetGameView();
+    if (!view)
+        return false;
+    return (mode == 1 && view->IsControlHeld()) || (mode == 2 && view->IsAltHeld());
+}
+
+void CGameViewServices::RedrawViewOverlays(CDC* surface) {
+    CGameView* view = GetGameView();
+    CDesktop* desktop = view ? view->GetDesktop() : nullptr;
+    if (!surface || !desktop)
+        return;
+    if (CWindow* overlay = view->GetOverlay())
+        if (overlay->HasStyle(WS_VISIBLE))
+            desktop->PaintRectFrom(surface, &overlay->Rect(), overlay);
+    surface->SetClipRect(&view->Rect());
+    DrawSoftwareCursor(surface);
+}
+
 // ---- The session's interface services ----
 
 void CGameInterface::EmptyHandleLists() {
@@ -76,6 +119,45 @@ std::uint32_t CGameInterface::GetCursorId() {
 void CGameInterface::ToggleFrameDump() {
     if (CGameView* view = GetGameView())
         view->ToggleInterfaceHidden();
+}
+
+void CGameInterface::FlashObject(CWVisualObject& object, bool otherColour) {
+    if (CGameView* view = GetGameView())
+        view->FlashObject(object, otherColour);
+}
+
+void CGameInterface::AddClickMarker(std::int16_t x, std::int16_t y) {
+    CGameView* view = GetGameView();
+    if (!view)
+        return;
+    tagAnimCreateData record;
+    game::CreateObjData(record, x, y, kClickMarker, kClickMarkerRate, 1, 0, 0xFFFF, kClickMarkerLinger, 1, 1,
+                        0, 0);
+    view->AddAnimation(record);
+}
+
+void CGameInterface::AddTreeMarker(std::int16_t cellX, std::int16_t cellY) {
+    ::AddTreeMarker(TShortPoint{cellX, cellY});
+}
+
+void CGameInterface::InvalidateLagIndicators() {
+    if (CGameView* view = GetGameView())
+        view->InvalidateScoreArea();
+}
+
+void CGameInterface::RepaintScore() {
+    if (CGameView* view = GetGameView())
+        view->InvalidateScoreArea();
+}
+
+void CGameInterface::HideOverlay() {
+    if (CGameView* view = GetGameView())
+        view->ShowOverlay(nullptr, 0, 0);
+}
+
+void CGameInterface::HidePanels() {
+    if (CGameScreen* screen = GetGameScreen())
+        screen->ShowButtons(false);
 }
 
 // ---- The control toolkit's interface services ----

@@ -25,6 +25,10 @@ constexpr std::uint32_t kObjOnMap = kObjSelectable;
 constexpr std::uint32_t kTreeField = 0xF800;
 constexpr int kTreeShift = 11;
 constexpr std::uint32_t kCellCleared = 0x20000000;
+// The tree marker of a chop order blinks this many times, 100 ms apart, and
+// goes; the object's last blink time stays as it is.
+constexpr std::uint32_t kTreeMarkerBlinks = 5;
+constexpr std::uint32_t kKeepBlinkTime = 0xFFFFFFFF;
 
 struct TSelectionState {
     ObjList selection;
@@ -207,6 +211,15 @@ void ClearSelection() {
     }
     SelectionChanged();
     ++s.changeCounter;
+}
+
+CWVisualObject* AddTreeMarker(TShortPoint cell) {
+    if (!HoldsTree(cell))
+        return nullptr;
+    CWVisualObject* marker = MakeTreeSelection(cell);
+    if (marker)
+        marker->PostDelayedCommand(kTreeMarkerBlinks, kKeepBlinkTime);
+    return marker;
 }
 
 void SelectObjectAt(TShortPoint point, bool toggle) {

@@ -59,6 +59,9 @@ void ClearSelection();
 // for the local player, else a tree selection for a tree cell; selected, or
 // toggled with `toggle`.
 void SelectObjectAt(TShortPoint point, bool toggle);
+// The marker of a chop order on a tree cell: a tree selection that is not
+// selected, blinks a few times and goes. Null when the cell holds no tree.
+CWVisualObject* AddTreeMarker(TShortPoint cell);
 // Every unit of the local player found on the cells of the box between two
 // corners (map pixels), selected or toggled, as one change.
 void SelectObjectsInBox(TShortPoint corner1, TShortPoint corner2, bool toggle);

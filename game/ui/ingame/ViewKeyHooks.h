@@ -1,7 +1,6 @@
 // The windows that the main view's keys open or step through but that live
 // elsewhere in the interface (the chat, the in-game menu, the diplomacy and
-// tribute dialogs, the quests window, the options screen, the full-screen
-// view, the end-game
+// tribute dialogs, the quests window, the options screen, the end-game
 // dialog, the notification and chat logs). Each window's own code installs
 // its entry when it is built; an entry left null makes its key do nothing.
 #pragma once
@@ -15,8 +14,6 @@ struct TViewKeyHooks {
     void (*openTribute)() = nullptr;
     void (*openQuests)() = nullptr;
     void (*openOptions)() = nullptr;
-    // Full-screen view without letterbox, on and off.
-    void (*toggleFullScreen)() = nullptr;
     // True while the end-game dialog is open; its window flag toggles.
     bool (*isEndDialogOpen)() = nullptr;
     void (*toggleEndDialog)() = nullptr;

@@ -239,6 +239,18 @@ std::vector<TSeam> ProgramSeamTable() {
         {"SetInterfaceServices: OpenStoryScreen", Ui<&CInterfaceServices::OpenStoryScreen>},
         {"SetInterfaceServices: IsStoryScreenOpen", Ui<&CInterfaceServices::IsStoryScreenOpen>},
         {"SetViewServices: OpenScrollScreen", View<&CViewServices::OpenScrollScreen>},
+        // The main view's feedback of orders, its modes and its overlays.
+        {"SetInterfaceServices: FlashObject", Ui<&CInterfaceServices::FlashObject>},
+        {"SetInterfaceServices: AddClickMarker", Ui<&CInterfaceServices::AddClickMarker>},
+        {"SetInterfaceServices: AddTreeMarker", Ui<&CInterfaceServices::AddTreeMarker>},
+        {"SetInterfaceServices: InvalidateLagIndicators", Ui<&CInterfaceServices::InvalidateLagIndicators>},
+        {"SetInterfaceServices: HideOverlay", Ui<&CInterfaceServices::HideOverlay>},
+        {"SetInterfaceServices: HidePanels", Ui<&CInterfaceServices::HidePanels>},
+        {"SetInterfaceServices: RepaintScore", Ui<&CInterfaceServices::RepaintScore>},
+        {"SetViewServices: GetCurrentObjectList", View<&CViewServices::GetCurrentObjectList>},
+        {"SetViewServices: RedrawViewOverlays", View<&CViewServices::RedrawViewOverlays>},
+        {"SetViewServices: GetCompactStatusBars", View<&CViewServices::GetCompactStatusBars>},
+        {"SetViewServices: IsPointingModeOn", View<&CViewServices::IsPointingModeOn>},
         // The network game's setup screen answers the session and the start-sync.
         {"SetClientSyncServices", [] { return Installed(GetClientSyncServices()); }},
         {"SetGameSessionModules: IsMultiplayerSetup",

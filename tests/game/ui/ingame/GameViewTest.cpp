@@ -7,7 +7,10 @@
 #include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/platform/gamedata/DefLookups.h"
 #include "game/session/PlayerSetup.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+#include "game/ui/ingame/Selection.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TestDesktop.h"
@@ -241,13 +244,13 @@ TEST_F(GameViewTest, ScrollToKeepsTheViewOnTheMap) {
     }
     // While a dialog holds the view only a forced move goes through.
     m_view->ScrollTo(0, 0, false, false);
-    m_view->ChangeDialogCount(0, 1);
+    m_view->ChangeDialogCount(0, 0);
     m_view->ScrollTo(200, 200, false, false);
     EXPECT_EQ(m_view->GetOriginX(), 0);
     m_view->ScrollTo(200, 200, false, true);
     EXPECT_EQ(m_view->GetOriginX(), 200);
-    m_view->ChangeDialogCount(1, 1);
-    m_view->ChangeDialogCount(1, 1); // never below 0
+    m_view->ChangeDialogCount(1, 0);
+    m_view->ChangeDialogCount(1, 0); // never below 0
     EXPECT_EQ(m_view->GetDialogCount(), 0u);
 }
 
@@ -364,6 +367,59 @@ TEST_F(GameViewTest, ALookAtCentresTheViewHoldsItAndEndsWithItsTimeOrItsObject) 
     EXPECT_EQ(m_view->GetOriginY(), 1000 - kViewH / 2);
     m_view->EndLookAt();
     EXPECT_FALSE(m_view->IsLookAtActive());
+}
+
+// A look-at of a script (with update) and a dialog count raised with update
+// make the view cinematic: the panels beside it go, it covers the screen's
+// width between two letterbox bars, and nothing can be selected meanwhile;
+// afterwards everything is as before.
+TEST_F(GameViewTest, CinematicModeHidesThePanelsAndLetterboxesTheView) {
+    const TRect panelBox{0, 720, 300, 767};
+    CWindow* panel = new CWindow(m_screen->Desktop(), &panelBox, WS_VISIBLE);
+    m_view->LookAt(0, 1200, 1000, 0, true);
+    EXPECT_TRUE(m_view->IsCinematic());
+    EXPECT_FALSE(panel->HasStyle(WS_VISIBLE));
+    const int bar = 768 * 12 / 100;
+    EXPECT_TRUE(Same(m_view->Rect(), TRect{0, std::int16_t(bar), 1023, std::int16_t(767 - bar)}));
+    EXPECT_EQ(GetSelectionSwitches().selectionEnabled, 0u);
+    // The looked-at point stays in the middle of the wider view.
+    EXPECT_EQ(m_view->GetOriginX() + m_view->ViewWidth() / 2, 1200);
+    m_view->EndLookAt();
+    EXPECT_FALSE(m_view->IsCinematic());
+    EXPECT_TRUE(panel->HasStyle(WS_VISIBLE));
+    EXPECT_TRUE(Same(m_view->Rect(), kViewRect));
+    EXPECT_EQ(GetSelectionSwitches().selectionEnabled, 1u);
+
+    // A look-at without update (the Space key) leaves the panels.
+    m_view->LookAt(0, 1200, 1000, 0);
+    EXPECT_FALSE(m_view->IsCinematic());
+    m_view->EndLookAt();
+    m_view->ChangeDialogCount(0, 1);
+    EXPECT_TRUE(m_view->IsCinematic());
+    m_view->ChangeDialogCount(1, 1);
+    EXPECT_FALSE(m_view->IsCinematic());
+    EXPECT_TRUE(Same(m_view->Rect(), kViewRect));
+    delete panel;
+}
+
+// A one-shot animation plays its frames on the view's own timer, is drawn
+// over the ground where it stands, and goes at its end.
+TEST_F(GameViewTest, AOneShotAnimationPlaysItsFramesAndGoes) {
+    tagAnimCreateData record;
+    game::CreateObjData(record, 300, 200, "cursor", 10, 2, 0, 0xFFFF, 0, 1, 1, 0, 0);
+    TViewAnimation* a = m_view->AddAnimation(record);
+    if (!a)
+        GTEST_SKIP() << "no \"cursor\" picture in this world";
+    EXPECT_EQ(m_view->GetFirstAnimation(), a);
+    EXPECT_EQ(a->period, 100u);
+    EXPECT_TRUE(m_view->IsRepaintPending());
+    const int frames = a->frames;
+    m_screen->Advance(100, 20);
+    ASSERT_EQ(m_view->GetFirstAnimation(), a);
+    EXPECT_EQ(a->frame, 1);
+    // Two rounds of its frames, then it is gone.
+    m_screen->Advance(static_cast<DWORD>(100 * (2 * frames - 1) + 50), 20);
+    EXPECT_EQ(m_view->GetFirstAnimation(), nullptr);
 }
 
 // ---- The saved game's chunk ----

@@ -4,6 +4,8 @@
 
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/SightMap.h"
+#include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
@@ -214,6 +216,35 @@ TEST_F(SelectionTest, APointSelectsOrTogglesTheObjectUnderIt) {
     // Deselected, it goes away by itself.
     ClearSelection();
     RunUntil(50);
+}
+
+} // namespace
+
+namespace {
+
+// A ship let go of while its passengers are on their way: the interface's
+// current list exists, so those still walking to it (or leaving it) go back
+// to what they did before, while those aboard stay.
+TEST_F(SelectionTest, PassengersOnTheirWayToAReleasedShipTurnBack) {
+    CWVisualObject* walking = Make(kFootman, 5, 5, 1);
+    CWVisualObject* aboard = Make(kFootman, 7, 7, 1);
+    ASSERT_TRUE(walking && aboard);
+    ASSERT_NE(GetViewServices().GetCurrentObjectList(), nullptr);
+    FreeObjectProgram(&walking->program);
+    walking->program = MakeUseTransportProgram(1, 2, 3, 0);
+    walking->program->SetCurrent(2); // still walking to the ship
+    FreeObjectProgram(&aboard->program);
+    aboard->program = MakeUseTransportProgram(1, 2, 3, 0);
+    aboard->program->SetCurrent(6); // inside
+
+    TProgram* ship = MakeTransportProgram(10, 12);
+    ObjList* passengers = MakeProgramPassengers(ship);
+    passengers->AddUnique(walking);
+    passengers->AddUnique(aboard);
+    FreeObjectProgram(&ship);
+    EXPECT_TRUE(walking->program == nullptr || walking->program->Kind() != kProgUseTransport);
+    ASSERT_NE(aboard->program, nullptr);
+    EXPECT_EQ(aboard->program->Kind(), kProgUseTransport);
 }
 
 } // namespace

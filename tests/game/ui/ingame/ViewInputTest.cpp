@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -598,6 +599,73 @@ TEST_F(ViewInputTest, BackspaceIssuesTheItemUseOrderForTheBestItem) {
     DestroyObject(health);
     DestroyObject(magic);
     ResetItems();
+}
+
+} // namespace
+
+namespace {
+
+// Each display key of the view, pressed through the key window as a player
+// presses it, and what it changed on the view.
+TEST_F(ViewInputTest, TheDisplayKeysChangeWhatTheViewShows) {
+    CWVisualObject* own = Make(kFootman, 4, 4, 1);
+    const TRect screen = m_screen->Desktop()->Rect();
+    auto hold = [&](int key, bool down) {
+        if (down)
+            m_screen->KeyDown(key);
+        else
+            m_screen->KeyUp(key);
+        m_screen->Pump();
+    };
+    auto sameRect = [](const TRect& a, const TRect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    struct TCase {
+        const char* name;
+        std::function<void()> press;
+        std::function<bool()> changed;
+    };
+    const TCase cases[] = {
+        {"F12 puts the view over the whole screen", [&] { Key(VK_F1 + 11); },
+         [&] { return m_view->IsFullScreen() && sameRect(m_view->Rect(), screen); }},
+        {"F12 again puts it back into its box", [&] { Key(VK_F1 + 11); },
+         [&] { return !m_view->IsFullScreen() && sameRect(m_view->Rect(), kViewRect); }},
+        {"Control Insert steps the display mode", [&] { Key(VK_INSERT, VK_CONTROL); },
+         [&] { return m_view->GetDisplayMode() == 1; }},
+        {"and steps it again", [&] { Key(VK_INSERT, VK_CONTROL); },
+         [&] { return m_view->GetDisplayMode() == 2; }},
+        {"and back to none", [&] { Key(VK_INSERT, VK_CONTROL); },
+         [&] { return m_view->GetDisplayMode() == 0; }},
+        {"plain Insert leaves it", [&] { Key(VK_INSERT); }, [&] { return m_view->GetDisplayMode() == 0; }},
+        {"Shift with the key left of 1 switches the second debug display", [&] { Key(VK_OEM_3, VK_SHIFT); },
+         [&] { return m_view->IsSecondDebugOn(); }},
+        {"Control with it switches the status bars", [&] { Key(VK_OEM_3, VK_CONTROL); },
+         [&] { return m_view->GetStatusBarMode() != 0; }},
+        {"F4 shows the score list", [&] { Key(VK_F1 + 3); }, [&] { return m_view->GetScoreMode() == 1; }},
+        {"backslash held shows through the trees", [&] { hold(VK_OEM_5, true); },
+         [&] { return !m_view->AreTreesOpaque(); }},
+        {"and let go makes them whole", [&] { hold(VK_OEM_5, false); },
+         [&] { return m_view->AreTreesOpaque(); }},
+        {"the key beside left Shift held shows through them", [&] { hold(VK_OEM_102, true); },
+         [&] { return !m_view->AreTreesOpaque(); }},
+        {"and let go makes them whole again", [&] { hold(VK_OEM_102, false); },
+         [&] { return m_view->AreTreesOpaque(); }},
+        {"Escape ends a placement",
+         [&] {
+             ASSERT_NE(m_view->BeginPlacement(kKindCommandDefault, 0, 0), nullptr);
+             Key(VK_ESCAPE);
+         },
+         [&] { return m_view->GetPlacementGhost() == nullptr && (own->GetFlags() & kObjSelected); }},
+        {"Escape without one clears the selection", [&] { Key(VK_ESCAPE); },
+         [&] { return !(own->GetFlags() & kObjSelected); }},
+    };
+    Click(Centre(own));
+    ASSERT_TRUE(own->GetFlags() & kObjSelected);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press();
+        EXPECT_TRUE(c.changed());
+    }
 }
 
 } // namespace
