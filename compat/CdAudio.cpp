@@ -25,20 +25,20 @@ struct TTrackSound {
 
 // Reads a PCM WAVE file through SDL: false for anything else.
 bool LoadTrack(const std::string& path, TTrackSound& sound) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length))
+    if (!SDL_LoadWAV(path.c_str(), &wave, &buffer, &length))
         return false;
-    const int bits = SDL_AUDIO_BITSIZE(spec.format);
-    const bool fits = (bits == 8 || bits == 16) && !SDL_AUDIO_ISFLOAT(spec.format) && spec.channels >= 1 &&
-                      spec.channels <= 2 && spec.freq > 0;
+    const int bits = SDL_AUDIO_BITSIZE(wave.format);
+    const bool fits = (bits == 8 || bits == 16) && !SDL_AUDIO_ISFLOAT(wave.format) && wave.channels >= 1 &&
+                      wave.channels <= 2 && wave.freq > 0;
     if (fits) {
         sound.format.wFormatTag = WAVE_FORMAT_PCM;
-        sound.format.nChannels = WORD(spec.channels);
-        sound.format.nSamplesPerSec = DWORD(spec.freq);
+        sound.format.nChannels = WORD(wave.channels);
+        sound.format.nSamplesPerSec = DWORD(wave.freq);
         sound.format.wBitsPerSample = WORD(bits);
-        sound.format.nBlockAlign = WORD(spec.channels * bits / 8);
+        sound.format.nBlockAlign = WORD(wave.channels * bits / 8);
         sound.format.nAvgBytesPerSec = sound.format.nSamplesPerSec * sound.format.nBlockAlign;
         sound.data.assign(buffer, buffer + length);
     }
