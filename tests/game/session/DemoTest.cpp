@@ -465,8 +465,11 @@ TEST_F(DemoTest, ARecordingIsWrittenWholeOrNotAtAll) {
             if (fault == CWriteFaults::EFault::Fail) {
                 EXPECT_EQ(found, older);
                 EXPECT_EQ(names(), std::vector<std::string>{"kept.wdm"});
-                EXPECT_NE(GetHeadlessMessageBoxLog().find("The demo could not be written"), std::string::npos)
-                    << GetHeadlessMessageBoxLog();
+                // The message's text, or its key where no string table is loaded.
+                const std::string shown = GetHeadlessMessageBoxLog();
+                EXPECT_TRUE(shown.find("The demo could not be written") != std::string::npos ||
+                            shown.find("demowrite") != std::string::npos)
+                    << shown;
                 EXPECT_TRUE(HasDemoWriteFailed());
             }
             VfsRemoveWriteLeftovers((tmp.Dir() + "Game/Demos/").c_str());
