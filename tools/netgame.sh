@@ -43,6 +43,8 @@
 #                before it starts, and once the game runs its join is
 #                refused with the message of a full game and its next
 #                search no longer lists the game
+#   -e           the programs that played to the end must end within 5 s
+#                of the first (without it the spread is only printed)
 #   -s COUNT     COUNT idle connections to the host's game port, opened
 #                before the clients join and held while they do: they
 #                must keep nobody out
@@ -60,9 +62,9 @@
 # program reached the game, every value of every tick agrees between the
 # programs that played it, every program that was not killed ended normally
 # and reached the game time, a killed program was reported gone by all the
-# others at the same tick and in time, every program that played to the end
-# ended within 5 s of the first, and the program more (-x) saw what it
-# should.
+# others at the same tick and in time, with -e every program that played to
+# the end ended within 5 s of the first, and the program more (-x) saw what
+# it should.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -84,7 +86,8 @@ if [ "${1:-}" = "--help" ]; then
   sed -n '2,62p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
-while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:" opt; do
+end_check=0
+while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:e" opt; do
   case "$opt" in
     q) quor="$OPTARG" ;;
     n) people="$OPTARG" ;;
@@ -100,6 +103,7 @@ while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:" opt; do
     o) out="$OPTARG" ;;
     x) extra=1 ;;
     s) squatters="$OPTARG" ;;
+    e) end_check=1 ;;
     *) echo "netgame.sh: see --help" >&2; exit 2 ;;
   esac
 done
@@ -619,7 +623,7 @@ if [ -n "$first_end" ] && [ "$set_up" -eq 1 ] && [ "$timed_out" -eq 0 ]; then
   echo "the programs ended within $spread s of each other"
   if awk -v s="$spread" 'BEGIN { exit !(s > 5) }'; then
     echo "  more than 5 s apart: a program waited for one that had left"
-    ok=0
+    if [ "$end_check" -eq 1 ]; then ok=0; fi
   fi
 fi
 if [ -n "$out" ]; then

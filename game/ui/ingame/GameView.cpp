@@ -21,6 +21,7 @@
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/GameUtilities.h"
 #include "game/platform/display/OSWindow.h"
@@ -122,16 +123,33 @@ void SetRowBits(TGridRow& row, std::uint64_t bits) {
 // back to front by its cell, so that a unit behind it is hidden.
 constexpr std::int16_t kTreeDepth = 100;
 
+// A tree cell's selection (its frame, the marker of an order on the tree)
+// stands in front of its tree: it takes the tree's place in the order and is
+// drawn right after it.
+bool IsTreeMark(const TViewDrawRecord& r) {
+    return r.object && r.object->GetClassId() == kKindTreeSelection;
+}
+
 std::int16_t DepthKey(const TViewDrawRecord& r) {
-    return r.object ? r.depth : kTreeDepth;
+    return r.object && !IsTreeMark(r) ? r.depth : kTreeDepth;
+}
+
+std::int16_t YKey(const TViewDrawRecord& r) {
+    return IsTreeMark(r) ? static_cast<std::int16_t>(r.object->tileY * kCell + kCell - 1) : r.y;
+}
+
+std::int16_t XKey(const TViewDrawRecord& r) {
+    return IsTreeMark(r) ? static_cast<std::int16_t>(r.object->tileX * kCell + kCell / 2) : r.x;
 }
 
 bool Before(const TViewDrawRecord& a, const TViewDrawRecord& b) {
     if (DepthKey(a) != DepthKey(b))
         return DepthKey(a) < DepthKey(b);
-    if (a.y != b.y)
-        return a.y < b.y;
-    return a.x < b.x;
+    if (YKey(a) != YKey(b))
+        return YKey(a) < YKey(b);
+    if (XKey(a) != XKey(b))
+        return XKey(a) < XKey(b);
+    return !a.object && b.object;
 }
 
 TViewNode* NodeOf(TViewDrawRecord& record) {
@@ -149,7 +167,6 @@ void FillColours(TColorRGB (&colours)[256], TColorRGB colour) {
         c = colour;
 }
 
-// The tree kind of a cell word, 0 when the cell holds no drawn tree.
 // The map pixels that the tree of cell (x, y) and its shadow cover: the
 // pictures' frames at the cell's corner less the terrain set's offsets of
 // tree and shadow.

@@ -390,7 +390,9 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(markerAtPoint);
     EXPECT_TRUE(markerShown.Drawn()) << markerShown.matching << " of " << markerShown.own;
     EXPECT_TRUE(treeMarker) << "no tree marker";
-    EXPECT_TRUE(treeFrame.Drawn()) << treeFrame.matching << " of " << treeFrame.own;
+    // The marker stands in front of its own tree; the trees of the cells in
+    // front of it may hide part of its frame.
+    EXPECT_TRUE(treeFrame.Partly()) << treeFrame.matching << " of " << treeFrame.own;
     EXPECT_TRUE(flashed) << "the target did not flash";
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
 }
