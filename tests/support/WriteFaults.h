@@ -81,14 +81,8 @@ private:
         DWORD GetSize() override { return m_inner->GetSize(); }
         DWORD Tell() override { return m_inner->Tell(); }
         TError Flush() override {
-            switch (Current()->Step()) {
-            case EFault::Kill:
-                throw TWriteKilled{};
-            case EFault::Fail:
+            if (FailedStep())
                 return ERR_FILE_WRITEFAIL;
-            case EFault::None:
-                break;
-            }
             return m_inner->Flush();
         }
         TError Truncate() override { return m_inner->Truncate(); }
@@ -111,19 +105,27 @@ private:
         return m_fault;
     }
 
+    // Throws for a killed step; true for a failed one.
+    static bool FailedStep() {
+        switch (Current()->Step()) {
+        case EFault::Kill:
+            throw TWriteKilled{};
+        case EFault::Fail:
+            return true;
+        case EFault::None:
+            break;
+        }
+        return false;
+    }
+
     static CFile* Open(const char* path, DWORD mode, TError* error) {
         CWriteFaults* self = Current();
         if (!(mode & (FILEMODE_WRITE | FILEMODE_CREATE)))
             return self->m_saved.pfnOpen(path, mode, error);
-        switch (self->Step()) {
-        case EFault::Kill:
-            throw TWriteKilled{};
-        case EFault::Fail:
+        if (FailedStep()) {
             if (error)
                 *error = ERR_FILE_OPENFAIL;
             return nullptr;
-        case EFault::None:
-            break;
         }
         CFile* file = self->m_saved.pfnOpen(path, mode, error);
         if (!file)
@@ -133,40 +135,19 @@ private:
         return faulty;
     }
     static TError Delete(const char* path) {
-        CWriteFaults* self = Current();
-        switch (self->Step()) {
-        case EFault::Kill:
-            throw TWriteKilled{};
-        case EFault::Fail:
+        if (FailedStep())
             return ERR_FILE;
-        case EFault::None:
-            break;
-        }
-        return self->m_saved.pfnDelete(path);
+        return Current()->m_saved.pfnDelete(path);
     }
     static TError Rename(const char* from, const char* to) {
-        CWriteFaults* self = Current();
-        switch (self->Step()) {
-        case EFault::Kill:
-            throw TWriteKilled{};
-        case EFault::Fail:
+        if (FailedStep())
             return ERR_FILE;
-        case EFault::None:
-            break;
-        }
-        return self->m_saved.pfnRename(from, to);
+        return Current()->m_saved.pfnRename(from, to);
     }
     static TError Replace(const char* from, const char* to) {
-        CWriteFaults* self = Current();
-        switch (self->Step()) {
-        case EFault::Kill:
-            throw TWriteKilled{};
-        case EFault::Fail:
+        if (FailedStep())
             return ERR_FILE;
-        case EFault::None:
-            break;
-        }
-        return self->m_saved.pfnReplace(from, to);
+        return Current()->m_saved.pfnReplace(from, to);
     }
 
     EFault m_fault;
