@@ -566,14 +566,14 @@ echo "sync values equal: $([ "$equal" -eq 1 ] && echo yes || echo no)"
 [ "$equal" -eq 1 ] || ok=0
 
 # Who the others dropped, and at which tick. A program that reached the game
-# time quits and leaves the game: the others, in their last ticks, see it go;
-# that is no drop.
+# time quits and leaves the game with its goodbye: the others, in their last
+# ticks (the goodbye's short wait, up to 15 ticks), see it go; that is no drop.
 drops=""
 for k in $(seq 1 "$people"); do
   [ "$k" -eq "$killed" ] && continue
   drops="$drops$(awk -v k="$k" '$1 != "gone" { last = $1 } $1 == "gone" { gone[++n] = $0 }
       END { for (i = 1; i <= n; i++) { split(gone[i], f, " ")
-              if (f[3] + 2 < last) printf "program %d: slot %s gone at tick %s\n", k, f[2], f[3] } }' \
+              if (f[3] + 15 < last) printf "program %d: slot %s gone at tick %s\n", k, f[2], f[3] } }' \
     "$work/p$k/sync.log" 2>/dev/null)"$'\n'
 done
 drops="$(printf '%s' "$drops" | sed '/^$/d')"
