@@ -158,7 +158,7 @@ TEST_F(ProgramFrontEndTest, EscapeInTheLoadDialogReturnsToTheSinglePlayerMenu) {
             return false;
         }
         const bool closed = std::find(seen.begin(), seen.end(), "load dialog") != seen.end();
-        if (CLoadDialog* dialog = GetLoadDialog()) {
+        if (GetLoadDialog()) {
             see("load dialog");
             EXPECT_NE(GetSingleMenu(), nullptr);
             escape();
