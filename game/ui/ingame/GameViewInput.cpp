@@ -869,7 +869,7 @@ std::string CGameView::TakeScreenshot(bool viewOnly) {
         if (!VfsExists(path))
             break;
     }
-    if (WriteBmpFile(path, &shot, FALSE) != nullptr) {
+    if (WriteBmpFileWhole(path, &shot, FALSE) != nullptr) {
         AddMessage("Fail to save screenshot", 255);
         return "";
     }
@@ -935,5 +935,5 @@ void CGameView::CaptureFrame() {
     ++m_capture.frame;
     char path[1024];
     std::snprintf(path, sizeof path, "%sShots\\shot%04u.bmp", PicturesBase().c_str(), m_capture.frame);
-    WriteBmpFile(path, m_capture.bitmap, FALSE);
+    WriteBmpFileWhole(path, m_capture.bitmap, FALSE);
 }
