@@ -16,6 +16,7 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/GraphicsTables.h"
+#include "game/net/NetService.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/PixelTables.h"
 #include "game/platform/display/ProgramIcon.h"
@@ -449,8 +450,15 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
         if (const std::uint32_t step = GetInputScriptClockStep()) {
             AdvanceTestClock(std::uint64_t(step) * 1000);
         } else {
-            const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
-            if (rest)
+            // The memory terminal's clock stood still during the pass: the
+            // time the pass took comes off the rest.
+            const DWORD now = p.terminal->GetTime() + (GetTickCount() - last);
+            const DWORD rest = GetFrameRest(passStart, now, framePeriod, hasDue, nextDue);
+            // A datagram that arrives (a tick's last missing one) or a
+            // network timer that falls due ends the rest at once.
+            if (rest && GetNetService() && GetNetService()->IsStarted())
+                GetNetService()->WaitForMessages(rest);
+            else if (rest)
                 SleepMilliseconds(rest);
         }
         const DWORD now = GetTickCount();

@@ -453,7 +453,9 @@ bool CreateNetSession(DWORD tickLength) {
     }
     s.netSession = session;
     g_netGame.SetSession(session);
-    InitCommandExecutor(session, TCommandSetup{IsNetworkGame(), false});
+    // A game over the shell talks over TCP/IP (there is no IPX here): its
+    // tick length may grow to the TCP/IP limit.
+    InitCommandExecutor(session, TCommandSetup{IsNetworkGame(), shell != nullptr});
     InitGameRandom();
     return true;
 }
