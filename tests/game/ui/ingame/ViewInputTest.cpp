@@ -506,22 +506,38 @@ TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
     m_screen->Pump();
     EXPECT_EQ(GetGameCursorId(), 0u);
     Click(Centre(own));
+    // The object that the order would act on names itself on the hint line;
+    // bare ground names nothing.
     struct TCase {
         const char* name;
         TPoint at;
         std::uint32_t cursor;
+        std::string hint;
     };
     const TCase cases[] = {
-        {"an enemy: attack", Centre(enemy), 2},
-        {"a resource: harvest", Centre(mine), 5},
-        {"ground: move", ground, 8},
+        {"an enemy: attack", Centre(enemy), 2, enemy->GetDisplayName()},
+        {"a resource: harvest", Centre(mine), 5, mine->GetDisplayName()},
+        {"ground: move", ground, 8, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        m_view->SetHintText(nullptr, -1);
         m_screen->MouseMove(c.at.x, c.at.y);
         m_screen->Pump();
         EXPECT_EQ(GetGameCursorId(), c.cursor);
+        EXPECT_EQ(std::string(m_view->GetHintText()).substr(0, c.hint.size()), c.hint);
+        if (c.hint.empty()) {
+            EXPECT_STREQ(m_view->GetHintText(), "");
+        }
     }
+    // The hint goes soon after the pointer leaves the object.
+    m_screen->MouseMove(Centre(enemy).x, Centre(enemy).y);
+    m_screen->Pump();
+    EXPECT_STRNE(m_view->GetHintText(), "");
+    m_screen->MouseMove(ground.x, ground.y);
+    m_screen->Advance(kHoverHintMs + 100);
+    m_screen->Pump();
+    EXPECT_STREQ(m_view->GetHintText(), "");
     // Leaving the view puts the arrow back.
     m_screen->MouseLeaves();
     m_screen->Pump();
