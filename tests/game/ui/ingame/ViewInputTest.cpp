@@ -16,6 +16,9 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/objects/programs/CommandMarkers.h"
 #include "game/objects/world/AreaQueries.h"
+#include "engine/files/File.h"
+#include "game/platform/sound/SoundMixer.h"
+#include "game/session/CommandLine.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/Hotkeys.h"
@@ -30,7 +33,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -494,6 +499,33 @@ TEST_F(ViewInputTest, F11WritesNumberedScreenshotsThatReadBack) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetWidth(), kViewRect.right - kViewRect.left + 1);
     EXPECT_EQ(part->GetHeight(), kViewRect.bottom - kViewRect.top + 1);
+}
+
+// Ctrl+Alt+F11 of a program started to dump its sound opens "audio.raw" in
+// the program's folder for the mixer, at its end; pressed again it closes it.
+TEST_F(ViewInputTest, CtrlAltF11DumpsTheSoundOntoTheEndOfAudioRaw) {
+    CTempFolder folder;
+    const std::string base = folder.Dir();
+    GetViewKeyHooks().picturesBase = base.c_str();
+    GetStartSettings().dumpAudio = 1;
+    std::ofstream(base + "audio.raw", std::ios::binary) << "earlier";
+    m_screen->KeyDown(VK_CONTROL);
+    Key(VK_F1 + 10, VK_MENU);
+    const bool opened = m_view->IsCapturingSound() && GetSoundCaptureFile() != nullptr;
+    if (CFile* file = GetSoundCaptureFile()) {
+        DWORD done = 0;
+        file->Write("sound", 5, &done);
+    }
+    Key(VK_F1 + 10, VK_MENU);
+    m_screen->KeyUp(VK_CONTROL);
+    m_screen->Pump();
+    GetStartSettings().dumpAudio = 0;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(GetSoundCaptureFile(), nullptr);
+    EXPECT_FALSE(m_view->IsCapturingSound());
+    std::ifstream in(base + "audio.raw", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "earliersound");
 }
 
 TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
