@@ -21,6 +21,7 @@
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/UnitServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -33,6 +34,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/platform/sound/SoundMixer.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/net/NetSession.h"
 #include "game/session/CommandExecutor.h"
@@ -41,7 +43,9 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/Selection.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
@@ -49,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -431,7 +436,9 @@ void CGameView::UpdateHoverCursor() {
     if (!HasGameMap() || !m_mouse.inView)
         return;
     CWVisualObject* first = GetFirstSelected();
-    if (!first || !GetSelectionSwitches().boxSelectionEnabled || !OwnOrAllied(*first)) {
+    const CGameScreen* screen = GetGameScreen();
+    if (!first || !GetSelectionSwitches().boxSelectionEnabled || !OwnOrAllied(*first) ||
+        (screen && screen->GetCursorMode() != 0)) {
         SetGameCursor(0);
         return;
     }
@@ -452,12 +459,40 @@ void CGameView::UpdateHoverCursor() {
     const std::uint8_t local = LocalKingdom();
     const int cellX = p.x / kCell;
     const int cellY = p.y / kCell;
-    if (GetGameSettings().fogOfWar && !IsCornerExplored(cellX, cellY, local) &&
-        !IsCornerExplored(cellX + 1, cellY, local) && !IsCornerExplored(cellX, cellY + 1, local) &&
-        !IsCornerExplored(cellX + 1, cellY + 1, local))
+    const bool unexplored = GetGameSettings().fogOfWar && !IsCornerExplored(cellX, cellY, local) &&
+                            !IsCornerExplored(cellX + 1, cellY, local) &&
+                            !IsCornerExplored(cellX, cellY + 1, local) &&
+                            !IsCornerExplored(cellX + 1, cellY + 1, local);
+    if (unexplored)
         cursor = 0;
     if (cursor != GetGameCursorId())
         SetGameCursor(cursor);
+    // The object the order would act on names itself on the hint line while
+    // the pointer rests on it.
+    if (answered && !unexplored && target != 0)
+        ShowHoverHint(GetObjectByHandle(target));
+}
+
+void CGameView::ShowHoverHint(CWVisualObject* target) {
+    if (!target || (target->GetFlags() & kObjHidden))
+        return;
+    const char* name = target->GetDisplayName();
+    if (!name || !*name)
+        return;
+    char text[kViewLineLength];
+    const TPlayerSetupTable& setup = GetPlayerSetupTable();
+    const int k = target->kingdom;
+    if (k >= 1 && k < kPlayerSetupCount && setup.players[k].inUse && setup.players[k].name[0])
+        std::snprintf(text, sizeof text, "%s (%s)", name, setup.players[k].name);
+    else
+        std::snprintf(text, sizeof text, "%s", name);
+    if (std::strcmp(text, m_hint) == 0) {
+        // The same line stays: only its time goes on.
+        if (const CDesktop* desktop = GetDesktop())
+            m_hintExpiry = desktop->GetTime() + kHoverHintMs;
+        return;
+    }
+    SetHintText(text, kHoverHintMs);
 }
 
 int CGameView::GetShownStatusBars() const {
@@ -895,6 +930,20 @@ void CGameView::CaptureIfTicked() {
 
 void CGameView::StartCapture() {
     StopCapture();
+    if (GetStartSettings().dumpAudio) {
+        // The mixed sound goes on at the end of what earlier runs wrote.
+        const std::string path = PicturesBase() + "audio.raw";
+        TError error = nullptr;
+        CFile* file = VfsOpen(path.c_str(), FILEMODE_READ | FILEMODE_WRITE, &error);
+        if (!file)
+            file = VfsOpen(path.c_str(), FILEMODE_READ | FILEMODE_WRITE | FILEMODE_CREATE, &error);
+        if (file && file->Seek(0, FILESEEK_END) == nullptr) {
+            m_capture.audio = file;
+            SetSoundCaptureFile(file);
+        } else {
+            delete file;
+        }
+    }
     if (!GetStartSettings().dumpVideo)
         return;
     CDesktop* desktop = GetDesktop();
@@ -917,6 +966,12 @@ void CGameView::StartCapture() {
 void CGameView::StopCapture() {
     delete m_capture.bitmap;
     m_capture.bitmap = nullptr;
+    if (m_capture.audio) {
+        if (GetSoundCaptureFile() == m_capture.audio)
+            SetSoundCaptureFile(nullptr);
+        delete m_capture.audio;
+        m_capture.audio = nullptr;
+    }
 }
 
 void CGameView::CaptureFrame() {

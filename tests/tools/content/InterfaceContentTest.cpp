@@ -347,6 +347,29 @@ bool Overlap(const TBox& a, const TBox& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// An order that needs a place or an object under the pointer puts down its
+// marker and waits; the others go at once.
+TEST_F(InterfaceContentTest, TargetedOrdersPlaceTheirMarkers) {
+    const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"move", "command_move"},
+        {"attack", "command_attack"},
+        {"patrol", "command_patrol"},
+        {"guard", "command_guard"},
+        {"repair", "command_repair"},
+        {"capture", "command_capture"},
+        {"attack_ground", "command_attackground"},
+        {"stop", ""},
+        {"die", ""},
+    };
+    for (const auto& [order, marker] : cases) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(orders.count(order));
+        const auto& keys = orders.at(order);
+        EXPECT_EQ(keys.count("PLACE") ? keys.at("PLACE") : std::string(), marker);
+    }
+}
+
 TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHasItsMenus) {
     const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
     const auto icons = ReadIni(ReadVfsFile("DATA\\icons.ini"));
