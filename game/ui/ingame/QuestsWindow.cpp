@@ -90,7 +90,10 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
 
     m_count = CountQuests();
     m_pageCount = QuestPageCount(m_count);
-    const TRect selectorRect = RectIn(m_rect, 24, 290, 24 + 180, 290 + kArrowSize - 1);
+    // The page selector on the left of the bottom line, clear of the close
+    // button on its right.
+    const int selectorRight = width - 24 - kButtonWidth - 12;
+    const TRect selectorRect = RectIn(m_rect, 24, 290, selectorRight, 290 + kArrowSize - 1);
     m_selector = new CDropDownCtl(this, &selectorRect, m_leftSheet, "NS", m_rightSheet, "NS", m_pageCount,
                                   font, colour, colour, colour, colour, CAPTION_CENTRE, kQuestsPageId,
                                   WS_VISIBLE | WS_TRANSPARENT);
