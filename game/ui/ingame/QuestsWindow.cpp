@@ -107,7 +107,9 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     for (int i = 0; i < kQuestsPerPage; ++i) {
         const TRect boxRect = RectIn(m_rect, kBoxLeft + 6, kBoxTops[i] + 6, kBoxLeft + kBoxWidth - 7,
                                      kBoxTops[i] + kBoxHeight - 7);
-        m_boxes[i] = new CTextBox(this, &boxRect, 0, WS_VISIBLE | WS_TRANSPARENT);
+        // With no quests the "none" text stands in the first well instead.
+        const DWORD shown = i == 0 && m_count == 0 ? 0 : WS_VISIBLE;
+        m_boxes[i] = new CTextBox(this, &boxRect, 0, shown | WS_TRANSPARENT);
         m_boxes[i]->SetFont(0, font);
         m_boxes[i]->SetTextColour(ui.GetMessageTextColour());
     }
