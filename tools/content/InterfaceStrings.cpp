@@ -30,7 +30,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 std::string SetupItems() {
     return Items("difflvl_", {"Easy", "Normal", "Hard"}) +
            Items("resurcs_", {"Low", "Medium", "High", "As the map says"}) +
-           Items("vcond_", {"Conquest", "Last realm standing", "Time limit", "Score limit"}) +
+           Items("vcond_", {"Conquest", "Survival", "Time limit", "Score limit"}) +
            Items("g_type_", {"Standard", "Deathmatch", "Free for all"}) +
            Items("m_size_", {"Tiny", "Very small", "Small", "Medium", "Large", "Very large", "Huge"}) +
            Items("m_type_", {"Continent", "Islands", "Lakes", "Highlands", "Coast", "Rivers"}) +

@@ -221,7 +221,7 @@ const TPictureCase kPictures[] = {
     {"IMAGES\\screens\\S_MultiPlayer\\row name.bmp", 200, 24, 1, 1, false},
     {"IMAGES\\screens\\S_MultiPlayer\\settings.bmp", 240, 130, 1, 1, false},
     {"IMAGES\\screens\\S_MultiSetup\\back.bmp", 800, 600, 1, 1, false},
-    {"IMAGES\\screens\\S_MultiSetup\\big frame.bmp", 700, 280, 1, 1, false},
+    {"IMAGES\\screens\\S_MultiSetup\\big frame.bmp", 670, 166, 1, 1, false},
     {"IMAGES\\screens\\S_MultiSetup\\btn.bmp", 210, 27, 2, 1, false},
     {"IMAGES\\screens\\D_MapSettings\\back.bmp", 600, 480, 1, 1, false},
     {"IMAGES\\screens\\D_MapSettings\\frame.bmp", 220, 220, 1, 1, false},

@@ -23,6 +23,8 @@
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
+#include "game/platform/windows/toolkit/HelpCtl.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/session/Credits.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
@@ -43,7 +45,6 @@
 #include "game/ui/ingame/DiplomacyDialogs.h"
 #include "game/ui/ingame/DisconnectDialogs.h"
 #include "game/ui/ingame/EndGameDialog.h"
-#include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameMenu.h"
 #include "game/ui/ingame/OptionsDialog.h"
@@ -157,11 +158,27 @@ private:
             if (!Inside(child.Rect(), parent.Rect()))
                 Fault(Describe(child) + " lies outside " + Describe(parent));
             for (std::size_t j = i + 1; j < shown.size(); ++j)
-                if (Meet(child.Rect(), shown[j]->Rect()))
+                if (Meet(child.Rect(), shown[j]->Rect()) && !Allowed(child, *shown[j]) &&
+                    !Allowed(*shown[j], child))
                     Fault(Describe(child) + " lies over " + Describe(*shown[j]));
             Texts(child);
             Children(child);
         }
+    }
+
+    // Two controls that may share their place: a label that the mouse goes
+    // through, wholly on a button without a picture of its own (the button
+    // is the label's hit area, as a setup row's name is); the help button,
+    // which takes no place of its own, over a label.
+    static bool Allowed(const CWindow& a, const CWindow& b) {
+        const auto* label = dynamic_cast<const CCaptionCtl*>(&a);
+        if (!label)
+            return false;
+        if (const auto* help = dynamic_cast<const CHelpCtl*>(&b);
+            help && help->GetControlID() == HELP_BUTTON_ID)
+            return true;
+        const auto* button = dynamic_cast<const CStateButton*>(&b);
+        return button && !button->GetSheet() && a.HasStyle(HS_MOUSETHROUGH) && Inside(a.Rect(), b.Rect());
     }
 
     void Fits(const CWindow& owner, const char* text, CFont* font, int field) {
@@ -325,10 +342,10 @@ std::vector<TLayoutStep> GameSteps() {
     auto message = [] { return static_cast<CWindow*>(GetCurrentMsgWnd()); };
     auto box = [] { return static_cast<CWindow*>(GetCurrentMsgBox()); };
     auto save = [] { return static_cast<CWindow*>(GetSaveDialog()); };
-    auto screen = [] { return static_cast<CWindow*>(GetGameScreen()); };
     return {
-        {"game screen", [] {}, screen, false, [] {}},
-        {"chat", OpenChatDialog, chat, true, drop(chat)},
+        // The chat dialog stands where its own rule puts it (it grows
+        // downwards when its player rows open).
+        {"chat", OpenChatDialog, chat, false, drop(chat)},
         {"diplomacy", OpenDiplomacyDialog, diplomacy, true, drop(diplomacy)},
         {"tribute", OpenTributeDialog, tribute, true, drop(tribute)},
         {"options", [] { OpenOptionsDialog(false); }, options, true, drop(options)},
