@@ -57,6 +57,14 @@ const TBasicOrder kBasicOrders[] = {
     {"build_advanced", "build", "Build more", "raise an advanced building"},
 };
 
+// A name as it reads inside a sentence: "Great temple" -> "great temple".
+std::string InSentence(const std::string& name) {
+    std::string out = name;
+    if (!out.empty())
+        out[0] = char(std::tolower(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
 std::vector<TContentOrder> MakeOrders() {
     std::vector<TContentOrder> orders;
     int image = 1;
@@ -79,11 +87,11 @@ std::vector<TContentOrder> MakeOrders() {
         if (IsBuildingKind(c.kind) && c.races) {
             o.name = "build_" + name;
             o.action = "build " + name;
-            o.displayName = std::string("Build ") + c.displayName;
+            o.displayName = "Build " + InSentence(c.displayName);
         } else if (IsUnitKind(c.kind) && TrainedAt(c.id)) {
             o.name = "train_" + name;
             o.action = "create " + name;
-            o.displayName = std::string("Train ") + c.displayName;
+            o.displayName = "Train " + InSentence(c.displayName);
         } else {
             continue;
         }
