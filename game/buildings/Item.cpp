@@ -203,22 +203,6 @@ std::uint32_t CWItem::InitFields(tagObjCreateData*) {
     return 0;
 }
 
-namespace {
-
-// Another item than the one in param that the same fog picture stands for:
-// seen before, fogged, lying at the cell, of the same kingdom and look.
-int IsItemOfTheSamePicture(CWVisualObject* object, int*, std::uintptr_t param) {
-    const auto* self = reinterpret_cast<const CWItem*>(param);
-    const auto* item = dynamic_cast<const CWItem*>(object);
-    return item && item != self && item->seenBefore == 1 && item->kingdom == self->kingdom &&
-                   (item->GetFlags() & kObjFogged) && !(item->GetFlags() & (kObjInside | kObjDying)) &&
-                   !item->IsPreview() && item->GetCurrentDrawDef() == self->GetCurrentDrawDef()
-               ? 1
-               : 0;
-}
-
-} // namespace
-
 CWVisualObject* CWItem::FindFogPicture() const {
     // The picture is found by what it shows, where it shows it: the item's
     // cell, kingdom and look. Nothing of that link needs keeping, so a game
@@ -243,15 +227,8 @@ void CWItem::GiveBackFogPicture() {
     // Only an item fogged where the player saw it can have a picture.
     if (seenBefore != 1 || !(m_flags & kObjFogged) || (m_flags & kObjInside) || IsPreview() || m_handle == 0)
         return;
-    CWVisualObject* picture = FindFogPicture();
-    if (!picture)
-        return;
-    // Another item of the same look still lies there under the fog: the
-    // picture stays for it.
-    if (HasObjectHash() &&
-        FindObjectAtCell({tileX, tileY}, IsItemOfTheSamePicture, reinterpret_cast<std::uintptr_t>(this), 0))
-        return;
-    DestroyObject(picture, 0);
+    if (CWVisualObject* picture = FindFogPicture())
+        DestroyObject(picture, 0);
 }
 
 void CWItem::Done() {
@@ -306,7 +283,7 @@ void CWItem::Vacate() {
 }
 
 void CWItem::SetFogged(bool on) {
-    // One picture stands for every item of the same look at the cell.
+    // One picture at a time stands for the item.
     if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview() &&
         !FindFogPicture())
         CreateFakeFor(*this, kKindFakeItem);

@@ -139,8 +139,7 @@ public:
     // the item picture at its cell with its kingdom and look; null when
     // there is none.
     CWVisualObject* FindFogPicture() const;
-    // Destroys the item's fog picture as the item leaves its cell, unless
-    // another item of the same look still lies there in the fog.
+    // Destroys the item's fog picture as the item leaves its cell.
     void GiveBackFogPicture();
 
 protected:

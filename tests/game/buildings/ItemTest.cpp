@@ -786,33 +786,3 @@ TEST_F(CItemTest, AnItemLeavesOnePictureInTheFogAndTakesItAlongWhenItGoes) {
     EXPECT_EQ(CountFogPictures(), 0);
     EXPECT_TRUE(session.messageBoxes.empty());
 }
-
-// Items of the same look at one cell share one picture, which stays while
-// one of them still lies there in the fog; an item of another look at the
-// cell has a picture of its own.
-TEST_F(CItemTest, ItemsAlikeAtOneCellShareAPictureUntilTheLastGoes) {
-    CWResitem* a = Bundle(6, 6, 0, 10);
-    CWResitem* b = Bundle(6, 6, 0, 10);
-    CWResitem* wood = Bundle(6, 6, 3, 10);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_NE(wood, nullptr);
-    ASSERT_EQ(a->GetCurrentDrawDef(), b->GetCurrentDrawDef());
-    ASSERT_NE(a->GetCurrentDrawDef(), wood->GetCurrentDrawDef());
-    for (CWResitem* bundle : {a, b, wood}) {
-        bundle->SetFogged(false);
-        bundle->SetFogged(true);
-    }
-    EXPECT_EQ(CountFogPictures(), 2);
-    ASSERT_NE(a->FindFogPicture(), nullptr);
-    EXPECT_EQ(a->FindFogPicture(), b->FindFogPicture());
-    EXPECT_NE(a->FindFogPicture(), wood->FindFogPicture());
-    DestroyObject(a);
-    EXPECT_EQ(CountFogPictures(), 2);
-    ASSERT_NE(b->FindFogPicture(), nullptr);
-    DestroyObject(b);
-    EXPECT_EQ(CountFogPictures(), 1);
-    EXPECT_NE(wood->FindFogPicture(), nullptr);
-    DestroyObject(wood);
-    EXPECT_EQ(CountFogPictures(), 0);
-}
