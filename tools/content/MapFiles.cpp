@@ -173,17 +173,28 @@ void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
                            }});
 }
 
+// The first cell of a row of `width` cells that starts `offset` cells from
+// a keep's corner at `at`, or of its mirror image across the keep's middle
+// (a keep is four cells wide).
+int CampCell(int at, int offset, int width, bool mirrored) {
+    return mirrored ? at + 4 - offset - width : at + offset;
+}
+
 // A player's camp: keep, three workers, a farm field, gold and stone nearby,
-// a wood behind.
+// a wood behind. A camp whose resources lie towards the left or the top is
+// the mirror image of one facing right or down, so that every seat finds
+// its gold, stone and field as far from its keep as every other seat.
 void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY) {
+    const bool mx = awayX < 0, my = awayY < 0;
+    const int ax = std::abs(awayX), ay = std::abs(awayY);
     map.starts.emplace_back(x + 2, y + 2);
     map.races.push_back(race);
     AddObject(map, 44, x, y, race, player);
     for (int i = 0; i < 3; ++i)
-        AddObject(map, 1, x + 5, y + i, race, player);
-    AddObject(map, 63, x - 3, y + 5, race, player);
-    AddResource(map, 0, x + 6 * awayX + 4, y + 6 * awayY + 1, 20000);
-    AddResource(map, 1, x + 6 * awayX, y + 6 * awayY + 5, 3000);
+        AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
+    AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
+    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000);
+    AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000);
     map.Wood(x + 2 - 8 * awayX, y + 2 - 8 * awayY, 4, player);
 }
 
