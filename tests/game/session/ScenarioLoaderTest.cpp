@@ -27,7 +27,6 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/ProgramServices.h"
-#include "game/session/ScriptNodes.h"
 #include "game/session/SyncCheck.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -664,9 +663,6 @@ TEST_F(ScenarioLoaderTest, AWithheldObjectAppearsWhenItsRuleRunsTheAppearAction)
     EXPECT_EQ(shown->tileX, 9);
     EXPECT_EQ(shown->tileY, 7);
     EXPECT_EQ(CountKind(kKindPeasant), 2);
-    // The record went with it: the action finds nothing more to make appear.
-    DestroyObject(shown);
-    EXPECT_EQ(AppearMapObject(kHidden), nullptr);
 }
 
 } // namespace

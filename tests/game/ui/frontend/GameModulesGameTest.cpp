@@ -5,6 +5,7 @@
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Items.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/world/GameMap.h"
