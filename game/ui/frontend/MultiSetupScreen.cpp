@@ -8,9 +8,12 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
+#include "game/buildings/Items.h"
 #include "game/net/NGameShell.h"
 #include "game/net/ShellMessages.h"
 #include "game/objects/core/LocalRandom.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/platform/gamedata/DefLookups.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
@@ -1451,6 +1454,17 @@ bool CMultiSetupModules::GetNetGameSetup(TNetGameSetup& setup) {
 
 void CMultiSetupModules::DeleteMultiplayerSetup() {
     delete g_pMultiSetupScreen;
+}
+
+void CMultiSetupModules::ResetHeroNames() {
+    ::ResetHeroNames();
+}
+
+void CMultiSetupModules::PlaceCaptureFlags() {
+    const bool captureTheFlag = GetVictoryCondition().kind == kVictoryTimeLimit;
+    SetCaptureFlagGame(captureTheFlag);
+    if (captureTheFlag && !GetCaptureFlag())
+        SpawnCaptureFlag();
 }
 
 bool CMultiSetupSyncServices::GetLoadedMap(const char* mapName, DWORD* revision) {

@@ -112,6 +112,12 @@ TViewKeyHooks& Hooks() {
     return GetViewKeyHooks();
 }
 
+// The first selected object is a building of the local player.
+bool OwnBuildingSelectedFirst() {
+    const CWVisualObject* first = GetFirstSelected();
+    return first && (first->GetFlags() & kObjBuilding) && first->kingdom == LocalKingdom();
+}
+
 bool EndDialogOpen() {
     if (Hooks().isEndDialogOpen)
         return Hooks().isEndDialogOpen();
@@ -346,7 +352,9 @@ void CGameView::OnRelease(DWORD code) {
         m_mouse.drag = false;
     }
     if (rightWasDown) {
-        if (!shift && !m_ghost)
+        // With Shift the right button still gives an own building its rally
+        // point, of the kinds that Shift and Ctrl+Shift choose.
+        if (!m_ghost && (!shift || OwnBuildingSelectedFirst()))
             IssueDefaultAction(m_band.press.x, m_band.press.y, true);
         else if (m_ghost && m_ghost->GetClassId() != kKindCommandDefault)
             CancelPlacement();
