@@ -361,6 +361,35 @@ std::string FsResolvePath(const char* path) {
         }
         return host;
     };
+    // Most paths name a file that is there with the case they are written
+    // in: then one look at the whole path answers, where the walk below
+    // looks at every folder on the way. A path that climbs out of a folder
+    // ("..") is taken lexically, so it takes the walk.
+    {
+        bool climbs = false;
+        for (const char* q = p; *q;) {
+            while (IsPathSeparator(*q))
+                ++q;
+            if (!*q)
+                break;
+            const char* end = q;
+            while (*end && !IsPathSeparator(*end))
+                ++end;
+            if (end - q == 2 && q[0] == '.' && q[1] == '.') {
+                climbs = true;
+                break;
+            }
+            if (!(end - q == 1 && q[0] == '.'))
+                parts.emplace_back(q, end);
+            q = end;
+        }
+        if (!climbs && !parts.empty()) {
+            std::string host = build();
+            if (ExistsExact(host))
+                return host;
+        }
+        parts.clear();
+    }
     while (*p) {
         while (IsPathSeparator(*p))
             ++p;
