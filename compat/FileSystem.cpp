@@ -365,8 +365,8 @@ std::string FsResolvePath(const char* path) {
     // in: then one look at the whole path answers, where the walk below
     // looks at every folder on the way. A path that climbs out of a folder
     // ("..") is taken lexically, so it takes the walk.
+    bool climbs = false;
     {
-        bool climbs = false;
         for (const char* q = p; *q;) {
             while (IsPathSeparator(*q))
                 ++q;
@@ -390,6 +390,7 @@ std::string FsResolvePath(const char* path) {
         }
         parts.clear();
     }
+    bool missing = false;
     while (*p) {
         while (IsPathSeparator(*p))
             ++p;
@@ -410,12 +411,20 @@ std::string FsResolvePath(const char* path) {
                 parts.push_back(component);
             continue;
         }
+        // Below a folder that is not there nothing is: without a ".." to
+        // climb back out, the rest of the path is taken as written.
+        if (missing) {
+            parts.push_back(component);
+            continue;
+        }
         std::string dir = build();
         std::string name = component;
         if (!ExistsExact(Join(dir, component))) {
             std::string match = GetListingCache().Match(dir.empty() ? std::string(".") : dir, component);
             if (!match.empty())
                 name = match;
+            else
+                missing = !climbs;
         }
         parts.push_back(name);
     }
