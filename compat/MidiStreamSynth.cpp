@@ -185,8 +185,11 @@ public:
         m_synth = nullptr;
         m_settings = nullptr;
     }
+    // While the font is read the synthesizer is held by the reading (its
+    // calls would wait for it): nothing sounds that could be silenced, and a
+    // volume is kept until the first sound is made.
     void AllNotesOff() override {
-        if (m_synth)
+        if (m_synth && m_font.load(std::memory_order_acquire) == kFontReady)
             m_fluid->fluid_synth_all_notes_off(m_synth, -1);
     }
     void SetVolume(DWORD volume) override {
@@ -194,7 +197,10 @@ public:
             return;
         const float left = float(volume & 0xFFFF) / 65535.0f;
         const float right = float(volume >> 16) / 65535.0f;
-        m_fluid->fluid_synth_set_gain(m_synth, 0.4f * (left + right) / 2.0f);
+        m_gain = 0.4f * (left + right) / 2.0f;
+        m_gainPending = true;
+        if (m_font.load(std::memory_order_acquire) == kFontReady)
+            ApplyGain();
     }
     void Rewind() override { m_samples = 0; }
 
@@ -211,6 +217,8 @@ private:
         const int frames = len / 4;
         std::vector<MIDIHDR*> finished;
         std::lock_guard<std::mutex> guard(dev->lock);
+        if (font == kFontReady)
+            self->ApplyGain();
         for (int done = 0; done < frames;) {
             const int block = std::min(kSynthBlock, frames - done);
             if (dev->bRunning) {
@@ -233,6 +241,14 @@ private:
             dev->PassToDriver(finished);
     }
 
+    // Called under the stream's lock.
+    void ApplyGain() {
+        if (!m_gainPending)
+            return;
+        m_gainPending = false;
+        m_fluid->fluid_synth_set_gain(m_synth, m_gain);
+    }
+
     static constexpr int kFontLoading = 0;
     static constexpr int kFontReady = 1;
     static constexpr int kFontFailed = 2;
@@ -243,7 +259,9 @@ private:
     fluid_synth_t* m_synth = nullptr;
     std::uint64_t m_samples = 0; // samples rendered while running
     std::atomic<int> m_font{kFontLoading};
-    std::thread m_loader; // reads the sound font
+    float m_gain = 0.0f;        // the volume asked for last
+    bool m_gainPending = false; // and not yet given to the synthesizer
+    std::thread m_loader;       // reads the sound font
     CSdlAudioOut m_out;
 };
 
