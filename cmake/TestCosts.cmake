@@ -14,6 +14,15 @@ set(QUOR_TEST_COSTS
   # The network games between running programs.
   netgame_programs 200
   netgame_doors 95
+  # Whole games in the game tests.
+  game_tests:ComputerWarGameTest 50
+  game_tests:RegressionDemo/EightComputers 40
+  game_tests:RegressionSave/EightComputers 39
+  game_tests:ComputerEconomyGameTest 33
+  game_tests:RegressionGolden/EightComputers 29
+  game_tests:GameProgramTest 25
+  game_tests:SavedGameTest 16
+  game_tests:DefinitionSaveTest 13
 )
 
 # quor_test_cost(<test name> <variable>): sets <variable> to the test's cost,
