@@ -225,7 +225,8 @@ bool CGameProgramServices::CheckHardwareConfig() {
             return false;
     }
     const TSoundOptions& sound = GetSoundOptions();
-    const bool recorded = sound.deviceNumber != 0 || sound.deviceDxNumber != 0 || sound.deviceMidiNumber != 0;
+    // Counts that no setup wrote down (-1) are not checked.
+    const bool recorded = sound.deviceNumber >= 0 || sound.deviceDxNumber >= 0 || sound.deviceMidiNumber >= 0;
     return !recorded || CheckSoundDevices() == 0;
 }
 

@@ -464,14 +464,14 @@ TEST_F(GameProgramTest, FilesWithBlanksInTheirNamesStartAndMissingOnesSaySo) {
     std::filesystem::copy_file(files.save, save);
     struct TCase {
         std::string line;
-        const char* map;  // the game that runs, or null: none may
+        const char* map;  // the game that runs ("" a game that starts paused), or null: none may
         bool setupScreen; // the custom-map setup shows the map
         bool message;
     };
     const TCase cases[] = {
         {"\"CAMPAIGN/The First Realm.wcm\"", "", false, false},
         {"\"" + save + "\"", "Two Camps.wmp", false, false},
-        {"\"MAPS/Four Fords.wmp\"", nullptr, true, false},
+        {"\"" + std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/Four Fords.wmp\"", nullptr, true, false},
         {"\"" + folder.Dir() + "no such game.wsv\"", nullptr, false, true},
         {"\"CAMPAIGN/No Such Realm.wcm\"", nullptr, false, true},
         {"-demo \"" + folder.Dir() + "no such demo.wdm\"", nullptr, false, true},
@@ -483,18 +483,22 @@ TEST_F(GameProgramTest, FilesWithBlanksInTheirNamesStartAndMissingOnesSaySo) {
         m_mapAtEnd.clear();
         m_firstTick = m_lastTick = 0;
         bool setup = false;
+        bool started = false;
         int passes = 0;
         auto plays = PlaysOn(5);
         ASSERT_EQ(Run(c.line,
                       [&] {
                           setup = setup || GetCustomMapSetup() != nullptr;
-                          return (c.map ? plays() : false) || ++passes == 60;
+                          started = started || GetGameSessionState().gameExists;
+                          return (c.map && *c.map ? plays() : false) || ++passes == 60;
                       }),
                   0);
-        if (c.map) {
+        if (c.map && !*c.map) {
+            // A campaign's first mission starts paused under its story.
+            EXPECT_TRUE(started) << "no game started";
+        } else if (c.map) {
             EXPECT_GE(m_lastTick, m_firstTick + 5) << "no game ran";
-            if (*c.map)
-                EXPECT_EQ(m_mapAtEnd, c.map);
+            EXPECT_EQ(m_mapAtEnd, c.map);
         } else {
             EXPECT_EQ(m_firstTick, 0u) << "a game ran";
         }
