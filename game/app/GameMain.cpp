@@ -16,7 +16,6 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "engine/graphics/GraphicsTables.h"
-#include "game/net/NetService.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/PixelTables.h"
 #include "game/platform/display/ProgramIcon.h"
@@ -454,11 +453,7 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
             // time the pass took comes off the rest.
             const DWORD now = p.terminal->GetTime() + (GetTickCount() - last);
             const DWORD rest = GetFrameRest(passStart, now, framePeriod, hasDue, nextDue);
-            // A datagram that arrives (a tick's last missing one) or a
-            // network timer that falls due ends the rest at once.
-            if (rest && GetNetService() && GetNetService()->IsStarted())
-                GetNetService()->WaitForMessages(rest);
-            else if (rest)
+            if (rest)
                 SleepMilliseconds(rest);
         }
         const DWORD now = GetTickCount();

@@ -638,7 +638,7 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
             modules.CloseMap(s.map);
         s.map = map;
         char name[sizeof map->title + 1];
-        CopyField(name, sizeof name, GetFileName(map->sectionPath), kMapSectionPathSize);
+        CopyField(name, sizeof name, GetMapFileName(map), kMapSectionPathSize);
         std::snprintf(s.mapFileName, sizeof s.mapFileName, "%s%s", name, kMapFileExtension);
         // A map is made again from its settings (a restart, a demo) only when
         // the random-map screen kept them; a generated map kept as a file

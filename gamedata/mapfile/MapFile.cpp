@@ -357,6 +357,15 @@ std::string TakePendingName(const tagMapHandle* map) {
 
 } // namespace
 
+const char* GetMapFileName(const tagMapHandle* map) {
+    if (!map)
+        return "";
+    for (const auto& [handle, name] : MapFileState().pendingNames)
+        if (handle == map)
+            return GetFileName(name.c_str());
+    return GetFileName(std::string(map->sectionPath, strnlen(map->sectionPath, kMapSectionPathSize)).c_str());
+}
+
 int CloseMapFile(tagMapHandle*& map) {
     if (!map)
         return 1;
