@@ -882,7 +882,7 @@ std::vector<TUiPicture> MakePictures() {
         return DialogWithWells(548, 304, {{38, 71, 442, 160}});
     });
     AddOne(v, S + "D_Save\\back.bmp", 548, 304, [] {
-        return DialogWithWells(548, 304, {{116, 34, 286, 26}, {38, 71, 442, 160}});
+        return DialogWithWells(548, 304, {{124, 34, 278, 26}, {38, 71, 442, 160}});
     });
     for (const char* folder : {"D_Load\\", "D_Save\\"})
         AddButtons(v, S + folder + "btn.bmp", 137, 27, "NS");
@@ -984,158 +984,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::vector<TUiComposition> MakeCompositions() {
-    const std::string S = "IMAGES\\screens\\";
-    const std::string common = S + "common\\";
-    std::vector<TUiComposition> v;
-    {
-        TUiComposition c{"Main menu", S + "S_Main\\back.bmp", {}};
-        const char* captions[5] = {"Single player", "Multiplayer", "Options", "Credits", "Quit"};
-        for (int i = 0; i < 5; ++i)
-            c.placements.push_back({S + "S_Main\\btn.bmp", i == 4 ? 1 : 0, 270, 277 + 60 * i, captions[i]});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Single player", S + "S_SinglePlayer\\back.bmp", {}};
-        const int ys[5] = {141, 233, 329, 425, 521};
-        const char* captions[5] = {"Campaign", "Custom map", "Random map", "Load game", "Back"};
-        for (int i = 0; i < 5; ++i)
-            c.placements.push_back({S + "S_SinglePlayer\\btn.bmp", i == 1 ? 1 : 0, 299, ys[i], captions[i]});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Custom map setup", S + "S_SingleSetup\\back.bmp", {}};
-        c.placements.push_back({S + "S_SingleSetup\\frame.bmp", 0, 520, 60});
-        for (int r = 0; r < 4; ++r) {
-            const int y = 90 + r * 35;
-            c.placements.push_back({S + "S_SingleSetup\\row back.bmp", 0, 40, y - 2});
-            c.placements.push_back({common + "chk.bmp", r == 0 ? 1 : 0, 46, y});
-            c.placements.push_back({common + "ai.bmp", r == 0 ? 0 : 1, 90, y + 5});
-            c.placements.push_back({common + "btn left.bmp", 0, 260, y + 2});
-            c.placements.push_back({common + "btn right.bmp", 0, 380, y + 2});
-            c.placements.push_back({common + "color bars.bmp", r, 420, y + 9});
-            c.placements.push_back({common + "teams.bmp", r, 450, y + 9});
-        }
-        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 0, 330, 535, "Back"});
-        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 1, 550, 535, "Play"});
-        c.placements.push_back({common + "btn up.bmp", 0, 733, 383});
-        c.placements.push_back({common + "thumb vert.bmp", 0, 733, 420});
-        c.placements.push_back({common + "btn down.bmp", 0, 733, 480});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Map choice", S + "S_SingleChooseMap\\back.bmp", {}};
-        c.placements.push_back({common + "btn up.bmp", 0, 329, 41});
-        c.placements.push_back({common + "thumb vert.bmp", 1, 329, 120});
-        c.placements.push_back({common + "btn down.bmp", 0, 329, 264});
-        c.placements.push_back({S + "S_SingleChooseMap\\btn.bmp", 0, 77, 544, "Play"});
-        c.placements.push_back({S + "S_SingleChooseMap\\btn.bmp", 1, 534, 543, "Back"});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Multiplayer setup", S + "S_MultiPlayer\\back.bmp", {}};
-        for (int r = 0; r < 8; ++r) {
-            const int y = 50 + r * 35;
-            c.placements.push_back({common + "chk.bmp", r % 2, 40, y});
-            c.placements.push_back({S + "S_MultiPlayer\\row name.bmp", 0, 80, y + 4});
-            c.placements.push_back({common + "color bars.bmp", r, 300, y + 9});
-            c.placements.push_back({common + "teams.bmp", r % 5, 330, y + 9});
-        }
-        c.placements.push_back({S + "S_MultiPlayer\\settings.bmp", 0, 520, 400});
-        c.placements.push_back({S + "S_SingleSetup\\btn.bmp", 0, 100, 545});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Story scroll", S + "S_Scrplay\\back.bmp", {}};
-        c.placements.push_back({S + "S_Scrplay\\ok.bmp", 1, 168, 538, "Close"});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"In-game menu", S + "D_Menu\\back.bmp", {}};
-        const char* buttons[7] = {"btn back.bmp",    "btn instructions.bmp", "btn load.bmp", "btn save.bmp",
-                                  "btn options.bmp", "btn restart.bmp",      "btn quit.bmp"};
-        const int ys[7] = {326, 46, 86, 126, 166, 206, 246};
-        const char* captions[7] = {"Back to the game", "Quests",  "Load game", "Save game",
-                                   "Options",          "Restart", "Quit"};
-        for (int i = 0; i < 7; ++i)
-            c.placements.push_back(
-                {S + "D_Menu\\" + buttons[i], i == 3 ? 3 : (i == 1 ? 1 : 0), 63, ys[i], captions[i]});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Options", "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", {}};
-        for (int i = 0; i < 5; ++i)
-            c.placements.push_back({common + "chk.bmp", i % 2, 40, 60 + i * 40});
-        c.placements.push_back({common + "btn left.bmp", 0, 240, 70});
-        c.placements.push_back({common + "thumb horz.bmp", 0, 300, 70});
-        c.placements.push_back({common + "btn right.bmp", 1, 400, 70});
-        for (int s = 1; s <= 3; ++s)
-            c.placements.push_back({"IMAGES\\SCREENS\\d_options\\layout" + std::to_string(s) + ".bmp",
-                                    s == 1 ? 1 : 0, 240 + s * 48, 150});
-        c.placements.push_back({S + "d_options\\btn.bmp", 0, 125, 370, "OK"});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Diplomacy", "IMAGES\\SCREENS\\D_DIPLOMACY\\back.bmp", {}};
-        const char* sheets[6] = {"Allies.bmp",    "Neutral.bmp", "Enemies.bmp",
-                                 "Sh_vision.bmp", "Sh_res.bmp",  "Cmd_units.bmp"};
-        const int xs[6] = {214, 246, 279, 331, 363, 395};
-        for (int r = 0; r < 4; ++r) {
-            const int y = 65 + 32 * r;
-            c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\row.bmp", 0, 31, y});
-            c.placements.push_back({common + "color bars.bmp", r, 41, y + 10});
-            c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\race.bmp", r % 3, 71, y + 3});
-            for (int i = 0; i < 6; ++i)
-                c.placements.push_back(
-                    {"IMAGES\\SCREENS\\D_DIPLOMACY\\" + std::string(sheets[i]), (r + i) % 4, xs[i], y});
-        }
-        c.placements.push_back({common + "chk ex.bmp", 1, 31, 304});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\advanced.bmp", 0, 267, 304, "Tribute"});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\btn.bmp", 0, 38, 354, "Accept"});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_DIPLOMACY\\btn.bmp", 1, 267, 354, "Cancel"});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Chat", "IMAGES\\SCREENS\\D_CHAT\\back_big.bmp", {}};
-        c.placements.push_back({common + "Allies.bmp", 1, 37, 87});
-        c.placements.push_back({common + "Enemies.bmp", 0, 93, 87});
-        c.placements.push_back({common + "All.bmp", 0, 149, 87});
-        c.placements.push_back({common + "custom.bmp", 0, 425, 87});
-        for (int i = 0; i < 8; ++i) {
-            const int x = i % 2 ? 255 : 37, y = 152 + (i / 2) * 32;
-            c.placements.push_back({common + "chk.bmp", i % 3 == 0 ? 1 : 0, x, y});
-            c.placements.push_back({common + "color bars.bmp", i, x + 41, y + 8});
-        }
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"End of game", S + "d_endgame\\back.bmp", {}};
-        c.placements.push_back({S + "win.bmp", 0, 48, 52});
-        const char* captions[4] = {"Play again", "Load game", "Main menu", "Watch on"};
-        for (int i = 0; i < 4; ++i)
-            c.placements.push_back(
-                {S + "d_endgame\\btn.bmp", i == 2 ? 1 : 0, 233, 114 + 48 * i, captions[i]});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Gamble", "IMAGES\\SCREENS\\D_GAMBLE\\back_h.bmp", {}};
-        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\amount.bmp", 0, 24, 40});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\big frame.bmp", 0, 86, 36});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\prop.bmp", 2, 90, 40});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\gamble.bmp", 0, 220, 40});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_GAMBLE\\cancel.bmp", 0, 290, 40});
-        v.push_back(c);
-    }
-    {
-        TUiComposition c{"Speech", "IMAGES\\SCREENS\\D_SAY\\back.bmp", {}};
-        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\frame.bmp", 0, 0, 0});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\eye.bmp", 0, 300, 10});
-        c.placements.push_back({"IMAGES\\SCREENS\\D_SAY\\speaker.bmp", 0, 300, 40});
-        v.push_back(c);
-    }
-    return v;
-}
-
 } // namespace
 
 const std::vector<TUiPicture>& InterfacePictures() {
@@ -1149,11 +997,6 @@ CCanvas PaintInterfacePicture(const std::string& path) {
         if (Lower(p.path) == wanted)
             return p.paint();
     return CCanvas(1, 1);
-}
-
-const std::vector<TUiComposition>& InterfaceCompositions() {
-    static const std::vector<TUiComposition> compositions = MakeCompositions();
-    return compositions;
 }
 
 void WriteInterfacePictures(CContentTree& tree) {

@@ -30,23 +30,6 @@ const std::vector<TUiPicture>& InterfacePictures();
 // path is not one of ours.
 CCanvas PaintInterfacePicture(const std::string& path);
 
-// A screen as a person sees it: a background with sheets drawn on it.
-struct TUiPlacement {
-    TUiPlacement(std::string sheetPath, int frameIndex, int left, int top, std::string text = std::string())
-        : sheet(std::move(sheetPath)), frame(frameIndex), x(left), y(top), caption(std::move(text)) {}
-    std::string sheet;   // picture path
-    int frame = 0;       // frame index, counted along the rows of the grid
-    int x = 0, y = 0;    // relative to the background's top-left corner
-    std::string caption; // the text the control shows over the frame, if any
-};
-struct TUiComposition {
-    std::string title;
-    std::string background;
-    std::vector<TUiPlacement> placements;
-};
-// The compositions of the front-end screens and the dialogs.
-const std::vector<TUiComposition>& InterfaceCompositions();
-
 // One HUD: layout style (1 bottom bar, 2 left column, 3 right column) at a
 // screen width, with the boxes DATA\layout.ini gives (x, y, w, h each).
 struct THudBox {

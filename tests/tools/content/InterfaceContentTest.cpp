@@ -16,7 +16,6 @@
 #include "tests/support/VfsFile.h"
 #include "tools/content/ContentTree.h"
 #include "tools/content/InterfaceTexts.h"
-#include "tools/content/ScreensSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -712,20 +711,6 @@ TEST_F(InterfaceContentTest, SoundsSongsAndMoviesAreThereAndPlayable) {
         EXPECT_EQ(LoadLE32(b + 20 + 8), 240u);
         EXPECT_EQ(LoadLE32(b + 44) & kDdvAudioSixteenBit, kDdvAudioSixteenBit);
     }
-}
-
-TEST(ScreensSheetTest, EveryScreenIsDrawnAtBothSizes) {
-    const std::vector<TScreenShot> shots = BuildScreenShots();
-    std::map<int, int> bySize;
-    for (const TScreenShot& s : shots) {
-        SCOPED_TRACE(s.name);
-        const int w = s.picture.Width();
-        EXPECT_TRUE(w == 800 || w == 1024);
-        EXPECT_EQ(s.picture.Height(), w == 800 ? 600 : 768);
-        ++bySize[w];
-    }
-    EXPECT_EQ(bySize[800], bySize[1024]);
-    EXPECT_GE(bySize[800], 10);
 }
 
 } // namespace
