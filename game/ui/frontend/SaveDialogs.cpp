@@ -42,7 +42,7 @@ constexpr TColorRGB kNone = 0xFFFFFFFF;
 constexpr int kSmallButton = 27;
 constexpr int kButtonWidth = 137;
 constexpr int kButtonHeight = 27;
-constexpr int kSaveFieldLeft = 122; // the save dialog's title field
+constexpr int kSaveFieldLeft = 130; // the save dialog's title field
 // The dialogs' size without their pictures.
 constexpr int kDialogWidth = 548;
 constexpr int kDialogHeight = 304;
@@ -274,6 +274,9 @@ CTextButton* MakeButton(CWindow& dialog, const TRect& r, int x, tagSpriteSheet* 
 }
 
 // The caption `left` to `right` (within the dialog) on the dialog's top line.
+// Titles start right of the help button in the dialog's top-left corner (the
+// large one, 57 pixels wide), so that the button covers none of their text.
+constexpr int kTitleLeft = 62;
 void MakeTitle(CWindow& dialog, const TRect& r, int left, int right, const char* section, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     const TRect rect = RectIn(r, left, 42, right, 56);
@@ -304,7 +307,7 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_sheets[5] = LoadButtonSheet("IMAGES\\screens\\common\\btn right.bmp", kSmallButton, kSmallButton);
 
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
-    MakeTitle(*this, m_rect, 38, 38 + 199, "load", "t_load");
+    MakeTitle(*this, m_rect, kTitleLeft, kTitleLeft + 199, "load", "t_load");
     const TColorRGB colour = ui.GetDefaultTextColour();
     const TRect kindRect = RectIn(m_rect, 330, 32, 510, 59);
     m_kind = new CDropDownCtl(this, &kindRect, m_sheets[4], "NS", m_sheets[5], "NS", 3, ui.GetInterfaceFont(),
@@ -520,7 +523,7 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     // The caption stands between the help button and the title field,
     // which it would otherwise run into.
-    MakeTitle(*this, m_rect, 56, kSaveFieldLeft - 5, "save", "t_save");
+    MakeTitle(*this, m_rect, kTitleLeft, kSaveFieldLeft - 5, "save", "t_save");
     const TRect fieldRect = RectIn(m_rect, kSaveFieldLeft, 39, 396, 54);
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);

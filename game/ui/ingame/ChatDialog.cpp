@@ -129,9 +129,11 @@ CChatDialog::CChatDialog(CWindow* parent) : CDialog(parent, nullptr, WS_VISIBLE)
     m_shieldGreen = GetImage(Path(kFolder, "shield_green.bmp").c_str(), nullptr);
     m_shieldRed = GetImage(Path(kFolder, "shield_red.bmp").c_str(), nullptr);
     m_shieldNeutral = GetImage(Path(kFolder, "shield_neutral.bmp").c_str(), nullptr);
+    // Every mode sheet has frames of 28 x 28, the custom one too (its
+    // button only takes clicks on a larger square): read as 48 x 48 frames,
+    // its picture showed one frame and the cut half of the other.
     for (int i = 0; i < 4; ++i)
-        m_modeSheets[i] = i == 3 ? LoadSheet(kModeSheets[i], kCustomSize, kCustomSize, 2)
-                                 : LoadSheet(kModeSheets[i], kModeSize, kModeSize, 2);
+        m_modeSheets[i] = LoadSheet(kModeSheets[i], kModeSize, kModeSize, 2);
     m_colourBars = LoadSheet("color bars.bmp", kBarSize, kBarSize, 8);
     m_checkSheet = LoadSheet("chk.bmp", kCheckSize, kCheckSize, 2);
 
@@ -180,7 +182,8 @@ CChatDialog::CChatDialog(CWindow* parent) : CDialog(parent, nullptr, WS_VISIBLE)
         m_bars[i]->SetHelpKey("CH_COLORS");
     }
 
-    const TRect titleRect = {std::int16_t(left + 38), std::int16_t(top + 34), std::int16_t(left + 237),
+    // Right of the help button in the top-left corner (50 pixels wide).
+    const TRect titleRect = {std::int16_t(left + 56), std::int16_t(top + 34), std::int16_t(left + 255),
                              std::int16_t(top + 49)};
     m_title = new CCaptionCtl(this, &titleRect, 0, 0x103);
     m_title->SetFont(GetInterfaceFont(kFontArial14Bold), FALSE);

@@ -39,6 +39,7 @@ const char kCheck[] = "IMAGES\\screens\\common\\chk ex.bmp";
 constexpr int kPauseReason = 7;
 constexpr int kRowTop = 65;
 constexpr int kRowStep = 32;
+constexpr int kTitleLeft = 56; // right of the help button (50 pixels wide)
 constexpr int kRowButtonSize = 28;
 constexpr TColorRGB kNone = 0xFFFFFFFF;
 // The shared-victory check box: 31 x 31, four frames stacked.
@@ -294,7 +295,9 @@ CDiplomacyDialog::CDiplomacyDialog(CWindow* desktop)
                "accept", kDiplomacyAcceptId, "D_ACCEPT");
     TextButton(this, RectAt(m_rect, 267, 354, kButtonWidth, kButtonHeight), m_buttonSheet, "diplomacy",
                "cancel", kDiplomacyCancelId, "D_CANCEL");
-    Caption(this, RectAt(m_rect, 40, 34, 200, 15), "diplomacy", "t_title");
+    // The title stands right of the help button in the top-left corner (50
+    // pixels wide), which would cover its first letters at the left edge.
+    Caption(this, RectAt(m_rect, kTitleLeft, 34, 200, 15), "diplomacy", "t_title");
     // Each column of row buttons is named over its first row, in the small
     // font, centred on the buttons.
     for (int b = 0; b < 6; ++b) {
@@ -490,7 +493,7 @@ CTributeDialog::CTributeDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, W
                kTributeSendId, "T_SEND");
     TextButton(this, RectAt(m_rect, width - 39 - kButtonWidth, 318, kButtonWidth, kButtonHeight),
                m_buttonSheet, "tribute", "cancel", kTributeCancelId, "T_CANCEL");
-    Caption(this, RectAt(m_rect, 40, 34, 200, 15), "tribute", "t_title");
+    Caption(this, RectAt(m_rect, kTitleLeft, 34, 200, 15), "tribute", "t_title");
     m_helpAdded = AddHelpButton(this, false) != nullptr;
     GetToolkitWeatherServices().AddRainMaskRect(m_rect);
 }
