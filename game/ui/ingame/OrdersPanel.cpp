@@ -192,6 +192,16 @@ TOrdersGrid GetOrdersGrid(int layoutStyle, int screenWidth) {
     return grid;
 }
 
+TRect GetOrdersWindowRect(const TOrdersGrid& grid) {
+    TRect rect = grid.rect;
+    const int columns = std::max(1, int(grid.columns)), rows = std::max(1, int(grid.rows));
+    const int right = grid.rect.left + (columns - 1) * (54 + grid.gapX) + 56;
+    const int bottom = grid.rect.top + (rows - 1) * (54 + grid.gapY) + 56;
+    rect.right = std::int16_t(std::max<int>(rect.right, right));
+    rect.bottom = std::int16_t(std::max<int>(rect.bottom, bottom));
+    return rect;
+}
+
 TRect GetOrdersCellRect(const TOrdersGrid& grid, int cell) {
     const int perPage = grid.rows * grid.columns;
     cell = perPage > 0 ? cell % perPage : 0;
@@ -492,7 +502,8 @@ void COrdersButtons::SetOrdersGrid() {
     const CDesktop* desktop = GetDesktop();
     const int width = desktop ? desktop->Rect().right - desktop->Rect().left + 1 : 800;
     m_grid = GetOrdersGrid(GetHudLayout().style, width);
-    SetRect(&m_grid.rect, TRUE, FALSE);
+    const TRect window = GetOrdersWindowRect(m_grid);
+    SetRect(&window, TRUE, FALSE);
     if (COrdersList* list = GetOrdersList())
         list->SetLayout();
     if (COrdersItems* items = GetOrdersItems())

@@ -132,6 +132,11 @@ struct TOrdersGrid {
 TOrdersGrid GetOrdersGrid(int layoutStyle, int screenWidth);
 // The rectangle of a cell's button (origin + 3 to origin + 56 on both axes).
 TRect GetOrdersCellRect(const TOrdersGrid& grid, int cell);
+// The window of a grid: its rectangle, grown where the buttons of its last
+// column or row reach beyond it (they lie up to three pixels past the
+// rectangle's right and bottom), so that every button is whole inside the
+// window that takes its clicks.
+TRect GetOrdersWindowRect(const TOrdersGrid& grid);
 
 class COrdersButtons : public CWindow {
 public:
