@@ -1,8 +1,10 @@
-// The main view's pause notice: a dark box centred in the view with the
-// pause text and, in a network game, the name of the player who paused.
+// The main view's pause notice: a dark box centred on the screen (inside the
+// view) with the pause text and, in a network game, the name of the player
+// who paused.
 #include "game/ui/ingame/GameView.h"
 
 #include "engine/graphics/DC.h"
+#include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/RectList.h"
 #include "game/platform/windows/Font.h"
 #include "game/ui/ingame/InterfaceStartup.h"
@@ -62,8 +64,18 @@ TRect CGameView::GetPauseNoticeRect() const {
     CFont* nameFont = NameFont();
     const int width = std::max(Width(font, m_pauseText), Width(nameFont, m_pauseName)) + 2 * kSideMargin;
     const int height = Height(font) + Height(nameFont) + kHeightMargin;
-    const int left = std::max(0, (ViewWidth() - width) / 2);
-    const int top = std::max(0, (ViewHeight() - height) / 2);
+    // Centred on the screen, where the dialogs that pause the game stand
+    // (they hide it then), and kept inside the view: in the side-column
+    // layouts the view's own middle lies beside the screen's, where the
+    // notice showed past the edge of the in-game menu.
+    int centreX = ViewWidth() / 2, centreY = ViewHeight() / 2;
+    if (const CDesktop* desktop = GetDesktop()) {
+        const TRect& screen = desktop->Rect();
+        centreX = (screen.left + screen.right + 1) / 2 - m_rect.left;
+        centreY = (screen.top + screen.bottom + 1) / 2 - m_rect.top;
+    }
+    const int left = std::max(0, std::min(centreX - width / 2, ViewWidth() - width));
+    const int top = std::max(0, std::min(centreY - height / 2, ViewHeight() - height));
     return TRect{std::int16_t(left), std::int16_t(top), std::int16_t(left + width - 1),
                  std::int16_t(top + height - 1)};
 }

@@ -12,10 +12,12 @@
 // each window there (to look at them, not to check them).
 #include "compat/MessageBox.h"
 #include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/RectList.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InputScript.h"
 #include "game/ui/frontend/MainMenu.h"
+#include "game/ui/ingame/GameView.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
@@ -57,22 +59,32 @@ protected:
               std::vector<TSeen>& seen) {
         seen.assign(steps.size(), {});
         const char* shots = std::getenv("QUOR_LAYOUT_SHOTS");
-        CScreenTour tour(std::move(steps), std::move(ready),
-                         [&](std::size_t index, const TTourStep& step, CWindow* window) {
-                             TSeen& s = seen[index];
-                             s.opened = window != nullptr;
-                             if (!window)
-                                 return;
-                             s.faults =
-                                 LayoutFaults(*window, GetProgramState().desktop->Rect(), step.centred);
-                             if (shots) {
-                                 std::string name = step.name;
-                                 for (char& c : name)
-                                     c = c == ' ' ? '_' : c;
-                                 WriteScreenshot(std::string(shots) + "/" + name + "_" +
-                                                 std::to_string(GetParam()) + ".bmp");
-                             }
-                         });
+        CScreenTour tour(
+            std::move(steps), std::move(ready),
+            [&](std::size_t index, const TTourStep& step, CWindow* window) {
+                TSeen& s = seen[index];
+                s.opened = window != nullptr;
+                if (!window)
+                    return;
+                s.faults = LayoutFaults(*window, GetProgramState().desktop->Rect(), step.centred);
+                // A dialog centred over the paused game hides
+                // the pause notice, whatever the layout.
+                if (const CGameView* view = GetGameView(); view && view->HasPauseNotice() && step.centred) {
+                    TRect notice = view->GetPauseNoticeRect();
+                    OffsetRect(&notice, view->Rect().left, view->Rect().top);
+                    const TRect& r = window->Rect();
+                    if (notice.left < r.left || notice.right > r.right || notice.top < r.top ||
+                        notice.bottom > r.bottom)
+                        s.faults.push_back("the pause notice shows beside the window");
+                }
+                if (shots) {
+                    std::string name = step.name;
+                    for (char& c : name)
+                        c = c == ' ' ? '_' : c;
+                    WriteScreenshot(std::string(shots) + "/" + name + "_" + std::to_string(GetParam()) +
+                                    ".bmp");
+                }
+            });
         bool done = false;
         ASSERT_EQ(Run(
                       commandLine,
