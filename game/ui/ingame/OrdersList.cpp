@@ -47,35 +47,6 @@ const DWORD kSmallIds[3] = {kOrdersPrevPage, kOrdersToggle, kOrdersNextPage};
 COrdersList* g_list = nullptr;
 COrdersItems* g_items = nullptr;
 
-// The row of small buttons in a column layout, below the order grid, where
-// the board has room for it: a window of the HUD of its own beside the
-// information area (the row lies outside it), which hands its buttons'
-// notices on to the information area.
-class COrdersPageBar : public CWindow {
-public:
-    COrdersPageBar(CWindow* parent, COrdersList* list)
-        : CWindow(parent, nullptr, WS_TRANSPARENT), m_list(list) {}
-    ~COrdersPageBar() override {
-        if (m_list)
-            m_list->OnPageBarGone();
-    }
-    void Forget() { m_list = nullptr; }
-
-    LRESULT OnMessage(tagWndMsg* msg) override {
-        switch (msg->dwMessage) {
-        case BN_CLICKED:
-        case BN_ENTERED:
-        case BN_LEFT:
-            return m_list ? m_list->OnMessage(msg) : 0;
-        default:
-            return CWindow::OnMessage(msg);
-        }
-    }
-
-private:
-    COrdersList* m_list;
-};
-
 int ScreenWidth(const CWindow& window) {
     const CDesktop* desktop = window.GetDesktop();
     return desktop ? desktop->Rect().right - desktop->Rect().left + 1 : 800;
@@ -278,11 +249,6 @@ COrdersList::~COrdersList() {
         delete button;
         button = nullptr;
     }
-    if (m_pageBar) {
-        static_cast<COrdersPageBar*>(m_pageBar)->Forget();
-        delete m_pageBar;
-        m_pageBar = nullptr;
-    }
     for (tagSpriteSheet* sheet : m_sheets)
         FreeSpriteSheet(sheet, true);
     FreeSpriteSheet(m_multiselect, true);
@@ -294,67 +260,42 @@ COrdersList::~COrdersList() {
 }
 
 void COrdersList::SetLayout() {
-    const TRect rect = GetOrdersListRect(GetHudLayout().style, ScreenWidth(*this));
-    SetRect(&rect, TRUE, FALSE);
-    PlaceButtons();
-}
-
-CWindow* COrdersList::GetPageBar() const {
-    return m_pageBar && m_pageBar->HasStyle(WS_VISIBLE) ? m_pageBar : nullptr;
-}
-
-void COrdersList::OnPageBarGone() {
-    // Its children, the buttons, go with it.
-    for (CStateButton*& button : m_buttons)
-        if (button && button->GetParent() == m_pageBar)
-            button = nullptr;
-    m_pageBar = nullptr;
-}
-
-void COrdersList::PlaceButtons() {
-    const TRect& r = m_rect;
-    const int style = GetHudLayout().style;
-    const bool column = style == kHudStyleLeft || style == kHudStyleRight;
-    // In a column the row of small buttons stands below the order grid, on
-    // the board under its last row; in the bottom bar it is a column at the
-    // information area's right edge.
-    CWindow* holder = this;
-    if (column && GetParent()) {
-        if (!m_pageBar)
-            m_pageBar = new COrdersPageBar(GetParent(), this);
-        // Under the contents grid too, which lies two pixels lower than the
-        // order grid.
-        const TRect grid = GetOrdersItemsRect(style, ScreenWidth(*this));
-        const TRect bar{Short(std::min<int>(r.left, grid.left)), Short(grid.bottom + 1),
-                        Short(std::max<int>(r.right + 2, grid.right)), Short(grid.bottom + 2 + kSmallButton)};
-        m_pageBar->SetRect(&bar, TRUE, FALSE);
-        m_pageBar->ModifyStyle(WS_VISIBLE, 0, TRUE);
-        holder = m_pageBar;
-    } else if (m_pageBar) {
-        m_pageBar->ModifyStyle(0, WS_VISIBLE, TRUE);
-    }
+    const TRect area = GetOrdersListRect(GetHudLayout().style, ScreenWidth(*this));
+    // In the columns the small buttons' row reaches a pixel below the area
+    // and up to two past its right edge: the window grows to hold them whole,
+    // so that they take clicks everywhere they are drawn. Everything else is
+    // drawn from the area's top left corner.
+    TRect window = area;
     for (int i = 0; i < 3; ++i) {
-        if (!m_buttons[i])
-            continue;
-        if (m_buttons[i]->GetParent() != holder)
-            m_buttons[i]->SetParent(holder, FALSE);
-        TRect b{};
-        if (column) {
-            const int shift = style == kHudStyleRight ? 1 : 0;
-            int left = 0;
-            if (i == 0)
-                left = r.left + 19 - shift;
-            else if (i == 1)
-                left = (r.left + r.right) / 2 - kSmallButton / 2 - (style == kHudStyleRight ? 2 : 0);
-            else
-                left = r.right - 22 - shift;
-            const int top = holder->Rect().top + 1;
-            b = {Short(left), Short(top), Short(left + kSmallButton - 1), Short(top + kSmallButton - 1)};
-        } else {
-            static const int kTops[3] = {11, 48, 85};
-            b = {Short(r.right - 25), Short(r.top + kTops[i]), Short(r.right - 1),
-                 Short(r.top + kTops[i] + kSmallButton - 1)};
-        }
+        const TRect b = SmallButtonRect(area, i);
+        window.right = std::max(window.right, b.right);
+        window.bottom = std::max(window.bottom, b.bottom);
+    }
+    SetRect(&window, TRUE, FALSE);
+    PlaceButtons(area);
+}
+
+TRect COrdersList::SmallButtonRect(const TRect& r, int i) {
+    const int style = GetHudLayout().style;
+    if (style == kHudStyleLeft || style == kHudStyleRight) {
+        const int shift = style == kHudStyleRight ? 1 : 0;
+        int left = 0;
+        if (i == 0)
+            left = r.left + 19 - shift;
+        else if (i == 1)
+            left = (r.left + r.right) / 2 - kSmallButton / 2 - (style == kHudStyleRight ? 2 : 0);
+        else
+            left = r.right - 22 - shift;
+        return {Short(left), Short(r.bottom - 23), Short(left + kSmallButton - 1), Short(r.bottom + 1)};
+    }
+    static const int kTops[3] = {11, 48, 85};
+    return {Short(r.right - 25), Short(r.top + kTops[i]), Short(r.right - 1),
+            Short(r.top + kTops[i] + kSmallButton - 1)};
+}
+
+void COrdersList::PlaceButtons(const TRect& area) {
+    for (int i = 0; i < 3; ++i) {
+        const TRect b = SmallButtonRect(area, i);
         m_buttons[i]->SetRect(&b, TRUE, FALSE);
     }
 }

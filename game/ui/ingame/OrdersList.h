@@ -71,14 +71,11 @@ public:
     void OnCommand(DWORD id);
     // Between the view's placement started and ended messages.
     bool IsPlacementPending() const { return m_placing; }
-    // The window that holds the small buttons in a column layout (below the
-    // order grid); null while they stand in the information area itself.
-    CWindow* GetPageBar() const;
-    // The page bar tells the list that it is going, with the buttons in it.
-    void OnPageBarGone();
 
 private:
-    void PlaceButtons();
+    // The small button i of the information area `area` in the current layout.
+    static TRect SmallButtonRect(const TRect& area, int i);
+    void PlaceButtons(const TRect& area);
     void Fill(ObjList* selection);
 
     std::uint8_t m_info[kObjectInfoSize] = {};
@@ -91,7 +88,6 @@ private:
     tagSpriteSheet* m_icons = nullptr;
     tagSpriteSheet* m_frames[2] = {};
     CStateButton* m_buttons[3] = {};
-    CWindow* m_pageBar = nullptr;
     bool m_placing = false;
 };
 

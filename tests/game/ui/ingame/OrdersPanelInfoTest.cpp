@@ -116,23 +116,23 @@ TEST_F(OrdersPanelInfoTest, TheAreaAndItsButtonsLieWhereEachLayoutPutsThem) {
          800,
          {6, 169, 123, 325},
          {18, 334, 136, 561},
-         {25, 563, 49, 587},
-         {52, 563, 76, 587},
-         {101, 563, 125, 587}},
+         {25, 302, 49, 326},
+         {52, 302, 76, 326},
+         {101, 302, 125, 326}},
         {kHudStyleRight,
          1024,
          {881, 169, 998, 325},
          {894, 334, 1012, 561},
-         {899, 563, 923, 587},
-         {925, 563, 949, 587},
-         {975, 563, 999, 587}},
+         {899, 302, 923, 326},
+         {925, 302, 949, 326},
+         {975, 302, 999, 326}},
         {kHudStyleRight,
          800,
          {657, 169, 774, 325},
          {670, 334, 788, 561},
-         {675, 563, 699, 587},
-         {701, 563, 725, 587},
-         {751, 563, 775, 587}},
+         {675, 302, 699, 326},
+         {701, 302, 725, 326},
+         {751, 302, 775, 326}},
     };
     for (const TCase& c : cases) {
         const TRect list = GetOrdersListRect(c.style, c.width);
@@ -157,31 +157,29 @@ TEST_F(OrdersPanelInfoTest, TheAreaAndItsButtonsLieWhereEachLayoutPutsThem) {
         EXPECT_EQ(r.right, expected.right) << id;
         EXPECT_EQ(r.bottom, expected.bottom) << id;
     }
-    EXPECT_EQ(m_list->GetPageBar(), nullptr);
-    // In a column a row below the order grid (and the contents grid), in a
-    // window of its own that holds the buttons whole; every order button
-    // lies whole in the panel's window.
-    // (The test's screen is 800 pixels wide.)
+    // In a column a row along the bottom edge of the area, reaching a pixel
+    // below it and two past its right edge: the area's window grows to hold
+    // the buttons whole, and every order button lies whole in the panel's
+    // window. (The test's screen is 800 pixels wide.)
     for (const TCase* c : {&cases[1], &cases[3]}) {
         SCOPED_TRACE(c->style);
         GetHudLayout().style = c->style;
         m_panel->SetOrdersGrid();
-        CWindow* bar = m_list->GetPageBar();
-        ASSERT_NE(bar, nullptr);
-        EXPECT_GT(bar->Rect().top, m_items->Rect().bottom);
+        const TRect& window = m_list->Rect();
+        EXPECT_EQ(window.left, c->list.left);
+        EXPECT_EQ(window.top, c->list.top);
         for (const auto& [id, expected] :
              {std::pair{kOrdersPrevPage, c->prev}, std::pair{kOrdersToggle, c->toggle},
               std::pair{kOrdersNextPage, c->next}}) {
             const CStateButton* button = m_list->GetButton(id);
-            EXPECT_EQ(button->GetParent(), bar) << id;
             EXPECT_EQ(button->Rect().left, expected.left) << id;
             EXPECT_EQ(button->Rect().top, expected.top) << id;
             EXPECT_EQ(button->Rect().right, expected.right) << id;
             EXPECT_EQ(button->Rect().bottom, expected.bottom) << id;
-            EXPECT_GE(button->Rect().left, bar->Rect().left) << id;
-            EXPECT_LE(button->Rect().right, bar->Rect().right) << id;
-            EXPECT_LE(button->Rect().bottom, bar->Rect().bottom) << id;
+            EXPECT_LE(button->Rect().right, window.right) << id;
+            EXPECT_LE(button->Rect().bottom, window.bottom) << id;
         }
+        EXPECT_LT(window.bottom, m_panel->Rect().top);
         const TOrdersGrid grid = GetOrdersGrid(c->style, c->width);
         const TRect last = GetOrdersCellRect(grid, grid.rows * grid.columns - 1);
         EXPECT_LE(last.right, m_panel->Rect().right);
@@ -189,11 +187,11 @@ TEST_F(OrdersPanelInfoTest, TheAreaAndItsButtonsLieWhereEachLayoutPutsThem) {
         EXPECT_EQ(m_panel->Rect().left, grid.rect.left);
         EXPECT_EQ(m_items->Rect().left, grid.rect.left + 2);
     }
-    // Back in the bottom bar the buttons stand in the information area again.
+    // Back in the bottom bar the area is its own rectangle again.
     GetHudLayout().style = kHudStyleBottom;
     m_panel->SetOrdersGrid();
-    EXPECT_EQ(m_list->GetPageBar(), nullptr);
-    EXPECT_EQ(m_list->GetButton(kOrdersNextPage)->GetParent(), m_list);
+    EXPECT_EQ(m_list->Rect().right, bottom.list.right);
+    EXPECT_EQ(m_list->Rect().bottom, bottom.list.bottom);
     EXPECT_EQ(m_list->GetButton(kOrdersNextPage)->Rect().top, bottom.next.top);
 }
 
