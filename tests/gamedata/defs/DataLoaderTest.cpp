@@ -150,6 +150,53 @@ TEST_F(DataLoaderTest, OrdersSplitTheirActionAndTakeTheirTexts) {
     EXPECT_EQ(AddOrderDef("first", nullptr)->id, 1u);
 }
 
+TEST_F(DataLoaderTest, ALoadFindsEveryOrderRecordClearWhateverWasWrittenBefore) {
+    // The loader fills only the fields an order names and takes the rest as
+    // clear; emptying the table clears what loads, adds and the whole-table
+    // hand-out (a saved game's restore writes through it) left, at the
+    // table's start and past its count.
+    ASSERT_EQ(LoadOrderDefs(), 0);
+    const int loaded = GetOrderDefCount();
+    ASSERT_GT(loaded, 0);
+    struct Case {
+        const char* what;
+        int index;
+    };
+    const Case cases[] = {{"a loaded record", 0},
+                          {"the record after the count", loaded},
+                          {"a record far past the count", kMaxOrderDefs / 2},
+                          {"the last record", kMaxOrderDefs - 1}};
+    for (const Case& c : cases) {
+        tagOrderDef* table = GetOrderDefTable();
+        std::memset(&table[c.index], 0x5A, sizeof(tagOrderDef));
+        FreeOrderDefs();
+        table = GetOrderDefTable();
+        const tagOrderDef clear{};
+        for (int i = 0; i < kMaxOrderDefs; ++i)
+            ASSERT_EQ(std::memcmp(&table[i], &clear, sizeof(clear)), 0) << c.what << ": record " << i;
+        ASSERT_EQ(LoadOrderDefs(), 0);
+        ASSERT_EQ(GetOrderDefCount(), loaded) << c.what;
+        EXPECT_STREQ(FindOrderDef("build_farm")->target, "") << c.what;
+        EXPECT_EQ(std::memcmp(&GetOrderDefTable()[loaded], &clear, sizeof(clear)), 0) << c.what;
+    }
+    // Records added after a free start clear as well, and so do menus.
+    tagOrderDef* added = AddOrderDef("added", nullptr);
+    ASSERT_NE(added, nullptr);
+    std::memset(added->target, 'x', sizeof(added->target) - 1);
+    FreeOrderDefs();
+    ASSERT_EQ(LoadOrderDefs(), 0);
+    EXPECT_EQ(GetOrderDefTable()[loaded].target[0], '\0');
+    ASSERT_EQ(LoadMenuDefs(), nullptr);
+    const int menus = GetMenuDefCount();
+    ASSERT_GT(menus, 0);
+    FreeMenuDefs();
+    EXPECT_EQ(GetMenuDefCount(), 0);
+    EXPECT_EQ(GetMenuDef(0), nullptr);
+    ASSERT_EQ(LoadMenuDefs(), nullptr);
+    EXPECT_EQ(GetMenuDefCount(), menus);
+    EXPECT_NE(FindMenuDef("Peon_Menu")->first, nullptr);
+}
+
 TEST_F(DataLoaderTest, MenusHoldTheirEntriesInKeyOrder) {
     ASSERT_EQ(LoadOrderDefs(), 0);
     ASSERT_EQ(LoadMenuDefs(), nullptr);
