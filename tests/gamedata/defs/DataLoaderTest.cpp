@@ -313,3 +313,40 @@ TEST_F(DataLoaderTest, BonusTargetsBeyondTheTableAreRefused) {
 }
 
 } // namespace
+
+TEST_F(DataLoaderTest, EveryLoadOfTheBonusTableStartsClear) {
+    // Whatever the table held (values written through its rows as well), a
+    // load holds only what bonus.ini gives, and a free leaves no table.
+    tmp.Write("DATA/bonus.ini", "[knight]\ncastle = 4\n");
+    ASSERT_EQ(LoadData(0), nullptr);
+    int rows = 0;
+    TBonusCell* cells = GetBonusCells(&rows);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(rows, kClassSlots);
+    for (int row = 0; row < kClassSlots; row += 37)
+        for (int target = 0; target < kBonusTargets; target += 5)
+            cells[std::size_t(row) * kBonusTargets + std::size_t(target)].value[4] = 99;
+    cells[std::size_t(kClassSlots) * kBonusTargets - 1].value[8] = 99;
+    ASSERT_EQ(LoadBonusTable(), 0);
+    cells = GetBonusCells(&rows);
+    ASSERT_NE(cells, nullptr);
+    const WORD knight = GetClass("knight");
+    const WORD castle = GetClass("castle");
+    std::string wrong;
+    for (std::size_t i = 0; i < std::size_t(kClassSlots) * kBonusTargets && wrong.empty(); ++i) {
+        const bool given = i == std::size_t(knight) * kBonusTargets + castle;
+        for (int slot = 0; slot < kBonusValueSlots && wrong.empty(); ++slot) {
+            if (cells[i].value[slot] != (given && slot < 9 ? 4 : 0))
+                wrong = "cell " + std::to_string(i) + " slot " + std::to_string(slot) + " holds " +
+                        std::to_string(cells[i].value[slot]);
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    FreeBonusTable();
+    EXPECT_EQ(GetBonusCells(&rows), nullptr);
+    EXPECT_EQ(rows, 0);
+    std::int16_t value = 1;
+    BYTE percent = 1;
+    EXPECT_FALSE(GetBonus(knight, castle, 1, 1, value, percent));
+    EXPECT_EQ(value, 0);
+}
