@@ -129,19 +129,6 @@ DWORD CParityRnd::GetSeed() const {
     return m_dwParitySeed;
 }
 
-// The register shifts left 32 times, each time feeding in bit 31 XOR bit 30
-// of the shifted value, so the 32 new bits replace the old ones entirely. Bit b
-// of the result (b >= 2) is old bit b - 1 XOR old bit b - 2; bit 1 is old bit 0
-// XOR new bit 31, and bit 0 is new bit 31 XOR new bit 30.
-DWORD CParityRnd::Random() {
-    const DWORD x = m_dwParitySeed + 1;
-    DWORD r = (x << 1) ^ (x << 2);
-    r ^= ((r >> 31) & 1) << 1;
-    r ^= ((r >> 31) ^ (r >> 30)) & 1;
-    m_dwParitySeed = r;
-    return r;
-}
-
 LONG CParityRnd::Get(LONG lo, LONG hi) {
     if (lo >= hi)
         return lo;

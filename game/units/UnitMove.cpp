@@ -116,7 +116,9 @@ std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, 
 
 std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, std::uint16_t depth,
                                    TUnitMove*& outMoves, std::uint16_t& outDepth, std::uint32_t flags) {
-    FreeMoveList(outMoves);
+    // The old path's records carry the new one.
+    TUnitMove* spare = outMoves;
+    outMoves = nullptr;
     TPathRequest request;
     request.startX = m_hasPathStart ? m_pathStart.x : tileX;
     request.startY = m_hasPathStart ? m_pathStart.y : tileY;
@@ -130,7 +132,7 @@ std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, s
     request.goalY1 = goal.bottom;
     request.radius = depth;
     request.flags = flags;
-    if (!FindPath(request)) {
+    if (!FindPathReusing(request, spare)) {
         FreeMoveList(request.moves);
         return 0;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 namespace {
@@ -26,12 +27,13 @@ CNameIndex& ByName() {
     return index;
 }
 
+// Zeroed by the system as its pages are first touched: most of the table is
+// never used.
 TMenuTable& Table() {
-    static std::unique_ptr<TMenuTable> table = [] {
-        auto t = std::make_unique<TMenuTable>();
-        std::memset(t.get(), 0, sizeof(TMenuTable));
-        return t;
-    }();
+    static const std::unique_ptr<TMenuTable, void (*)(void*)> table(
+        static_cast<TMenuTable*>(std::calloc(1, sizeof(TMenuTable))), std::free);
+    if (!table)
+        throw std::bad_alloc();
     return *table;
 }
 
@@ -161,7 +163,9 @@ void FreeMenuDefs() {
     TMenuTable& t = Table();
     for (int i = 0; i < t.count; ++i)
         FreeMenuEntries(t.records[i].first);
-    std::memset(t.records, 0, sizeof(t.records));
+    // Records past the count are clear: a menu is cleared as it is added,
+    // and a restore clears the rest.
+    std::memset(t.records, 0, sizeof(t.records[0]) * std::size_t(t.count));
     t.count = 0;
     ByName().Reset();
 }

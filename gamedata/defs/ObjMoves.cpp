@@ -3,7 +3,9 @@
 #include "engine/core/StringUtil.h"
 #include "gamedata/defs/NameIndex.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 namespace {
@@ -19,12 +21,13 @@ CNameIndex& ByName() {
     return index;
 }
 
+// Zeroed by the system as its pages are first touched: most of the table is
+// never used.
 TObjMovesTable& Table() {
-    static std::unique_ptr<TObjMovesTable> table = [] {
-        auto t = std::make_unique<TObjMovesTable>();
-        std::memset(t.get(), 0, sizeof(TObjMovesTable));
-        return t;
-    }();
+    static const std::unique_ptr<TObjMovesTable, void (*)(void*)> table(
+        static_cast<TObjMovesTable*>(std::calloc(1, sizeof(TObjMovesTable))), std::free);
+    if (!table)
+        throw std::bad_alloc();
     return *table;
 }
 
@@ -49,7 +52,8 @@ tagObjMoves* FindObjMove(const char* name) {
 
 void FreeObjMoves() {
     TObjMovesTable& t = Table();
-    std::memset(t.records, 0, sizeof(t.records));
+    // Only records below the count were ever handed out (each cleared then).
+    std::memset(t.records, 0, sizeof(t.records[0]) * std::size_t(t.count));
     t.count = 0;
     ByName().Reset();
 }

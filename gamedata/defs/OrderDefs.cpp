@@ -9,7 +9,9 @@
 #include "gamedata/defs/MenuDefs.h"
 #include "gamedata/defs/NameIndex.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,9 @@ struct TOrderTable {
     tagOrderDef records[kMaxOrderDefs];
     int count;
     DWORD nextId;
+    // The records below this or the count may hold something; the rest are
+    // clear. The whole table once it was handed out to be written.
+    int written;
 };
 
 // The orders by name; reset whenever the table is emptied.
@@ -27,10 +32,14 @@ CNameIndex& ByName() {
     return index;
 }
 
+// Zeroed by the system as its pages are first touched: most of the table is
+// never used.
 TOrderTable& Table() {
-    static std::unique_ptr<TOrderTable> table = [] {
-        auto t = std::make_unique<TOrderTable>();
-        std::memset(t.get(), 0, sizeof(TOrderTable));
+    static const std::unique_ptr<TOrderTable, void (*)(void*)> table = [] {
+        std::unique_ptr<TOrderTable, void (*)(void*)> t(
+            static_cast<TOrderTable*>(std::calloc(1, sizeof(TOrderTable))), std::free);
+        if (!t)
+            throw std::bad_alloc();
         t->nextId = 1;
         return t;
     }();
@@ -95,8 +104,11 @@ int LoadOrderDefs() {
 
 void FreeOrderDefs() {
     TOrderTable& t = Table();
-    std::memset(t.records, 0, sizeof(t.records));
+    // The loader fills records that it takes as clear.
+    const int used = t.count > t.written ? t.count : t.written;
+    std::memset(t.records, 0, sizeof(t.records[0]) * std::size_t(used));
     t.count = 0;
+    t.written = 0;
     t.nextId = 1;
     ByName().Reset();
 }
@@ -171,12 +183,15 @@ DWORD GetNextOrderID() {
 }
 
 tagOrderDef* GetOrderDefTable() {
-    return Table().records;
+    TOrderTable& t = Table();
+    t.written = kMaxOrderDefs;
+    return t.records;
 }
 
 void RestoreOrderDefs(const tagOrderDef* records, int count, DWORD nextId) {
     TOrderTable& t = Table();
     std::memcpy(t.records, records, sizeof(t.records));
+    t.written = kMaxOrderDefs;
     t.count = count >= 0 && count <= kMaxOrderDefs ? count : 0;
     t.nextId = nextId;
     // Every name may have changed.

@@ -8,8 +8,10 @@
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/IniRead.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,26 @@ struct TBonusMarks {
     BYTE percent[kBonusMarkSlots];
 };
 
+constexpr std::size_t kBonusCells = static_cast<std::size_t>(kClassSlots) * kBonusTargets;
+
+struct TFreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+
+// A table of `kBonusCells` clear records, zeroed by the system as its pages
+// are first touched: most of its 37,000 cells stay clear.
+template <class TRecord> std::unique_ptr<TRecord[], TFreeBlock> NewClearTable() {
+    std::unique_ptr<TRecord[], TFreeBlock> table(
+        static_cast<TRecord*>(std::calloc(kBonusCells, sizeof(TRecord))));
+    if (!table)
+        throw std::bad_alloc();
+    return table;
+}
+
 struct TBonusState {
     // kClassSlots x kBonusTargets each, when loaded.
-    std::vector<TBonusCell> cells;
-    std::vector<TBonusMarks> marks;
+    std::unique_ptr<TBonusCell[], TFreeBlock> cells;
+    std::unique_ptr<TBonusMarks[], TFreeBlock> marks;
 };
 
 TBonusState& Bonus() {
@@ -186,8 +204,8 @@ int GetTauntDefCount() {
 
 int LoadBonusTable() {
     TBonusState& state = Bonus();
-    state.cells.assign(static_cast<std::size_t>(kClassSlots) * kBonusTargets, TBonusCell{});
-    state.marks.assign(static_cast<std::size_t>(kClassSlots) * kBonusTargets, TBonusMarks{});
+    state.cells = NewClearTable<TBonusCell>();
+    state.marks = NewClearTable<TBonusMarks>();
     std::unique_ptr<CHashIni> ini(OpenIniFile("DATA\\bonus.ini", nullptr));
     if (!ini)
         return 0;
@@ -216,10 +234,8 @@ int LoadBonusTable() {
 }
 
 void FreeBonusTable() {
-    Bonus().cells.clear();
-    Bonus().cells.shrink_to_fit();
-    Bonus().marks.clear();
-    Bonus().marks.shrink_to_fit();
+    Bonus().cells.reset();
+    Bonus().marks.reset();
 }
 
 bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std::int16_t& value,
@@ -227,7 +243,7 @@ bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std:
     value = 0;
     percent = 0;
     const TBonusState& state = Bonus();
-    if (state.cells.empty() || attacker >= kClassSlots || target >= kBonusTargets)
+    if (!state.cells || attacker >= kClassSlots || target >= kBonusTargets)
         return false;
     const std::size_t index = static_cast<std::size_t>(attacker) * kBonusTargets + target;
     const int slot = RaceSlot(attackerRace) * 3 + RaceSlot(targetRace);
@@ -239,6 +255,6 @@ bool GetBonus(WORD attacker, WORD target, int attackerRace, int targetRace, std:
 TBonusCell* GetBonusCells(int* rows) {
     TBonusState& state = Bonus();
     if (rows)
-        *rows = state.cells.empty() ? 0 : kClassSlots;
-    return state.cells.empty() ? nullptr : state.cells.data();
+        *rows = state.cells ? kClassSlots : 0;
+    return state.cells.get();
 }

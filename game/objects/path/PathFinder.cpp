@@ -47,6 +47,9 @@ struct TPathfindingModule {
     std::uint32_t heapCount = 0;
     bool topTaken = false; // the top was popped and still sits at the root
     TPathCostFunc aiRule = nullptr;
+    // Records of an old path that the path being written takes before the
+    // pool's (FindPathReusing).
+    TUnitMove* spare = nullptr;
     TPathStats stats;
     // The area route of the running search: the waypoints, the current one
     // and the remaining length behind it.
@@ -430,7 +433,11 @@ bool WritePath(TPathRequest& request, const TPathNode* end) {
     TUnitMove* last = nullptr;  // the record of the end node
     std::uint32_t count = 0;
     for (const TPathNode* node = end; node->parent; node = node->parent) {
-        TUnitMove* move = static_cast<TUnitMove*>(g_path.movePool->Alloc(SIZE_MAX));
+        TUnitMove* move = g_path.spare;
+        if (move)
+            g_path.spare = move->next;
+        else
+            move = static_cast<TUnitMove*>(g_path.movePool->Alloc(SIZE_MAX));
         if (!move) {
             FreeMoveList(added);
             return false;
@@ -628,6 +635,7 @@ int InitPathfinding() {
 }
 
 void DonePathfinding() {
+    g_path.spare = nullptr;
     g_path.cellNodes.clear();
     g_path.cellNodes.shrink_to_fit();
     g_path.gridSide = 0;
@@ -800,6 +808,18 @@ int FindPath(TPathRequest& request) {
     const bool written = WritePath(request, reached);
     EndSearch();
     return written ? 1 : 0;
+}
+
+int FindPathReusing(TPathRequest& request, TUnitMove*& spare) {
+    g_path.spare = spare;
+    spare = nullptr;
+    const int found = FindPath(request);
+    FreeMoveList(g_path.spare);
+    return found;
+}
+
+std::size_t GetMoveRecordsInUse() {
+    return g_path.movePool ? g_path.movePool->GetBytesInUse() / g_path.movePool->GetBlockSize() : 0;
 }
 
 void FreeMoveList(TUnitMove*& list) {

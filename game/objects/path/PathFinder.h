@@ -14,6 +14,7 @@
 
 #include "game/objects/world/MapCells.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct TPathArea;
@@ -134,8 +135,17 @@ void SetAiStepCostRule(TPathCostFunc rule);
 // nothing is written and the answer is 0.
 int FindPath(TPathRequest& request);
 
+// FindPath for a mover that plans again (a repath): `spare` is the chain
+// of its old path, which it no longer needs. The new path is written into
+// those records first, and the pool gives only the ones beyond them; what is
+// left of the chain goes back to the pool. The answer and the path are
+// FindPath's; `spare` is null afterwards.
+int FindPathReusing(TPathRequest& request, TUnitMove*& spare);
+
 // Returns every move of a chain to the pool and sets the list to null.
 void FreeMoveList(TUnitMove*& list);
+// The records of the pool "UNIT MOVES" that paths hold.
+std::size_t GetMoveRecordsInUse();
 // A new chain with the same cells, each coordinate clamped into the map;
 // null for an empty list or when the pool cannot supply the records.
 TUnitMove* CopyMoveList(const TUnitMove* list);

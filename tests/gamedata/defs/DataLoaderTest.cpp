@@ -150,6 +150,53 @@ TEST_F(DataLoaderTest, OrdersSplitTheirActionAndTakeTheirTexts) {
     EXPECT_EQ(AddOrderDef("first", nullptr)->id, 1u);
 }
 
+TEST_F(DataLoaderTest, ALoadFindsEveryOrderRecordClearWhateverWasWrittenBefore) {
+    // The loader fills only the fields an order names and takes the rest as
+    // clear; emptying the table clears what loads, adds and the whole-table
+    // hand-out (a saved game's restore writes through it) left, at the
+    // table's start and past its count.
+    ASSERT_EQ(LoadOrderDefs(), 0);
+    const int loaded = GetOrderDefCount();
+    ASSERT_GT(loaded, 0);
+    struct Case {
+        const char* what;
+        int index;
+    };
+    const Case cases[] = {{"a loaded record", 0},
+                          {"the record after the count", loaded},
+                          {"a record far past the count", kMaxOrderDefs / 2},
+                          {"the last record", kMaxOrderDefs - 1}};
+    for (const Case& c : cases) {
+        tagOrderDef* table = GetOrderDefTable();
+        std::memset(&table[c.index], 0x5A, sizeof(tagOrderDef));
+        FreeOrderDefs();
+        table = GetOrderDefTable();
+        const tagOrderDef clear{};
+        for (int i = 0; i < kMaxOrderDefs; ++i)
+            ASSERT_EQ(std::memcmp(&table[i], &clear, sizeof(clear)), 0) << c.what << ": record " << i;
+        ASSERT_EQ(LoadOrderDefs(), 0);
+        ASSERT_EQ(GetOrderDefCount(), loaded) << c.what;
+        EXPECT_STREQ(FindOrderDef("build_farm")->target, "") << c.what;
+        EXPECT_EQ(std::memcmp(&GetOrderDefTable()[loaded], &clear, sizeof(clear)), 0) << c.what;
+    }
+    // Records added after a free start clear as well, and so do menus.
+    tagOrderDef* added = AddOrderDef("added", nullptr);
+    ASSERT_NE(added, nullptr);
+    std::memset(added->target, 'x', sizeof(added->target) - 1);
+    FreeOrderDefs();
+    ASSERT_EQ(LoadOrderDefs(), 0);
+    EXPECT_EQ(GetOrderDefTable()[loaded].target[0], '\0');
+    ASSERT_EQ(LoadMenuDefs(), nullptr);
+    const int menus = GetMenuDefCount();
+    ASSERT_GT(menus, 0);
+    FreeMenuDefs();
+    EXPECT_EQ(GetMenuDefCount(), 0);
+    EXPECT_EQ(GetMenuDef(0), nullptr);
+    ASSERT_EQ(LoadMenuDefs(), nullptr);
+    EXPECT_EQ(GetMenuDefCount(), menus);
+    EXPECT_NE(FindMenuDef("Peon_Menu")->first, nullptr);
+}
+
 TEST_F(DataLoaderTest, MenusHoldTheirEntriesInKeyOrder) {
     ASSERT_EQ(LoadOrderDefs(), 0);
     ASSERT_EQ(LoadMenuDefs(), nullptr);
@@ -266,3 +313,40 @@ TEST_F(DataLoaderTest, BonusTargetsBeyondTheTableAreRefused) {
 }
 
 } // namespace
+
+TEST_F(DataLoaderTest, EveryLoadOfTheBonusTableStartsClear) {
+    // Whatever the table held (values written through its rows as well), a
+    // load holds only what bonus.ini gives, and a free leaves no table.
+    tmp.Write("DATA/bonus.ini", "[knight]\ncastle = 4\n");
+    ASSERT_EQ(LoadData(0), nullptr);
+    int rows = 0;
+    TBonusCell* cells = GetBonusCells(&rows);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(rows, kClassSlots);
+    for (int row = 0; row < kClassSlots; row += 37)
+        for (int target = 0; target < kBonusTargets; target += 5)
+            cells[std::size_t(row) * kBonusTargets + std::size_t(target)].value[4] = 99;
+    cells[std::size_t(kClassSlots) * kBonusTargets - 1].value[8] = 99;
+    ASSERT_EQ(LoadBonusTable(), 0);
+    cells = GetBonusCells(&rows);
+    ASSERT_NE(cells, nullptr);
+    const WORD knight = GetClass("knight");
+    const WORD castle = GetClass("castle");
+    std::string wrong;
+    for (std::size_t i = 0; i < std::size_t(kClassSlots) * kBonusTargets && wrong.empty(); ++i) {
+        const bool given = i == std::size_t(knight) * kBonusTargets + castle;
+        for (int slot = 0; slot < kBonusValueSlots && wrong.empty(); ++slot) {
+            if (cells[i].value[slot] != (given && slot < 9 ? 4 : 0))
+                wrong = "cell " + std::to_string(i) + " slot " + std::to_string(slot) + " holds " +
+                        std::to_string(cells[i].value[slot]);
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    FreeBonusTable();
+    EXPECT_EQ(GetBonusCells(&rows), nullptr);
+    EXPECT_EQ(rows, 0);
+    std::int16_t value = 1;
+    BYTE percent = 1;
+    EXPECT_FALSE(GetBonus(knight, castle, 1, 1, value, percent));
+    EXPECT_EQ(value, 0);
+}

@@ -18,6 +18,13 @@ std::vector<BYTE> Heights(int n, DWORD seed, int r, int d, int lo, int hi) {
     return out;
 }
 
+// The parity generator seen as another type: the height map draws through
+// its Get, not the in-line draw that the parity generator itself gets.
+class CWrappedParityRnd : public CParityRnd {
+public:
+    LONG Get(LONG lo, LONG hi) override { return CParityRnd::Get(lo, hi); }
+};
+
 } // namespace
 
 TEST(FractalHeights, SameSeedSameHeightsOtherSeedOther) {
@@ -77,4 +84,39 @@ TEST(FractalHeights, EveryCellIsTheDescribedOne) {
     }
     // Spans one cell wide and none high draw too, so this cell is 90.
     EXPECT_EQ(Heights(512, 666, 3, 2, 0, 255)[4], 90);
+}
+
+TEST(FractalHeights, TheGeneratorGoesOnWhereTheDescribedDrawsLeaveIt) {
+    // Every draw is made, in order, whatever the generator's type: the same
+    // bytes and the same register afterwards, which the rest of a random map
+    // draws from. The roughness cases cover spans beyond any remainder table
+    // (a large numerator) and negative displacements that draw nothing.
+    struct Case {
+        int n;
+        DWORD seed;
+        int r, d, lo, hi;
+    };
+    const Case cases[] = {{512, 666, 3, 2, 0, 255},     {512, 77, 1, 2, 0, 255}, {64, 9, 1, 1, 0, 255},
+                          {96, 31337, 3, 1, 20, 230},   {7, 5, 2, 1, 0, 255},    {2, 3, 3, 2, 0, 255},
+                          {33, 12, 40000, 1, 0, 255},   {17, 4, -3, 2, 0, 255},  {65, 8, 7, -2, 10, 90},
+                          {3, 0xFFFFFFFF, 1, 3, 0, 255}};
+    for (const Case& c : cases) {
+        const CPlainHeights plain(c.n, c.seed, c.r, c.d, c.lo, c.hi);
+        CParityRnd parity;
+        parity.SetSeed(c.seed);
+        CWrappedParityRnd wrapped;
+        wrapped.SetSeed(c.seed);
+        std::vector<BYTE> fast(std::size_t(c.n) * c.n, 0xEE);
+        std::vector<BYTE> through(fast);
+        GenerateFractalHeightMap(c.n, fast.data(), parity, c.r, c.d, c.lo, c.hi);
+        GenerateFractalHeightMap(c.n, through.data(), wrapped, c.r, c.d, c.lo, c.hi);
+        EXPECT_EQ(parity.GetSeed(), plain.Seed()) << "n " << c.n << " r " << c.r << "/" << c.d;
+        EXPECT_EQ(wrapped.GetSeed(), plain.Seed()) << "n " << c.n << " r " << c.r << "/" << c.d;
+        EXPECT_EQ(fast, through) << "n " << c.n << " r " << c.r << "/" << c.d;
+        for (int y = 0; y < c.n; ++y) {
+            for (int x = 0; x < c.n; ++x)
+                ASSERT_EQ(fast[std::size_t(y) * c.n + x], plain.At(x, y))
+                    << "n " << c.n << " r " << c.r << "/" << c.d << " cell " << x << "," << y;
+        }
+    }
 }

@@ -22,6 +22,9 @@ public:
         Subdivide(0, 0, n - 1, n - 1);
     }
     int At(int x, int y) const { return m_value[std::size_t(y) * m_n + x] & 0xFF; }
+    // The register after every draw: where the next user of the generator
+    // goes on from.
+    DWORD Seed() const { return m_seed; }
 
 private:
     DWORD Random() {

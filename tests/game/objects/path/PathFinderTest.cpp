@@ -381,6 +381,54 @@ TEST_F(PathFinderTest, NewMovesGoInFrontOfTheListAndCopiesAreClamped) {
     EXPECT_EQ(request.moves, nullptr);
 }
 
+TEST_F(PathFinderTest, APathPlannedAgainTakesTheOldPathsRecordsFirst) {
+    MakeTextMap({"..........", "..........", "..........", "..........", "....######", "..........",
+                 "..........", "..........", "..........", ".........."});
+    // An old path of `spare` records (a copy of a straight line), then the
+    // new path from (0, 0) to `goal` written over it: the path FindPath
+    // gives, the pool holding exactly its records afterwards.
+    struct Case {
+        int spare;
+        int gx, gy;
+        TPathCostFunc cost;
+    };
+    const Case cases[] = {{0, 9, 9, GroundStepCost}, {3, 9, 9, GroundStepCost}, {40, 9, 9, GroundStepCost},
+                          {5, 5, 0, GroundStepCost}, {12, 9, 9, AirStepCost},   {6, 0, 0, GroundStepCost},
+                          {4, 9, 4, GroundStepCost}};
+    for (const Case& c : cases) {
+        TPathRequest plain = Request(0, 0, c.gx, c.gy, c.cost);
+        const int plainFound = FindPath(plain);
+        const TCells expected = Cells(plain);
+        ASSERT_EQ(GetMoveRecordsInUse(), 0u);
+
+        TUnitMove* spare = nullptr;
+        for (int i = 0; i < c.spare; ++i) {
+            const TUnitMove cell{static_cast<std::int16_t>(i % 10), static_cast<std::int16_t>(i / 10),
+                                 nullptr};
+            TUnitMove* one = CopyMoveList(&cell);
+            ASSERT_NE(one, nullptr);
+            one->next = spare;
+            spare = one;
+        }
+        ASSERT_EQ(GetMoveRecordsInUse(), std::size_t(c.spare));
+        std::vector<const TUnitMove*> old;
+        for (const TUnitMove* move = spare; move; move = move->next)
+            old.push_back(move);
+
+        TPathRequest again = Request(0, 0, c.gx, c.gy, c.cost);
+        EXPECT_EQ(FindPathReusing(again, spare), plainFound) << c.gx << "," << c.gy;
+        EXPECT_EQ(spare, nullptr);
+        EXPECT_EQ(GetMoveRecordsInUse(), expected.size()) << c.spare;
+        // The old records carry as much of the new path as they can.
+        std::size_t reused = 0;
+        for (const TUnitMove* move = again.moves; move; move = move->next)
+            reused += std::count(old.begin(), old.end(), move) != 0 ? 1 : 0;
+        EXPECT_EQ(reused, std::min(old.size(), expected.size())) << c.spare;
+        EXPECT_EQ(Cells(again), expected) << c.spare << " to " << c.gx << "," << c.gy;
+        EXPECT_EQ(GetMoveRecordsInUse(), 0u);
+    }
+}
+
 TEST_F(PathFinderTest, OtherRulesSearchFartherThanGroundMovers) {
     // A corridor round the edge of the map, closed just below the start: the
     // way to the goal is 175 steps long. The ground and amphibious rules stop
