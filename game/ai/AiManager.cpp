@@ -582,6 +582,12 @@ void AiManager::DeleteArea(TAiArea* area) {
     area->id = id;
     UnregisterFromBlocks(area);
     area->id = 0;
+    // The anchor lets go first: a building that still stands is an object
+    // like the others of a block left without an area, and gets an area of
+    // its own. Kept as an anchor it would be passed over and lie in no area
+    // that anybody looks at, the last building of a kingdom that nobody
+    // attacks.
+    SetAnchor(area, nullptr);
     const TAiRect b = BlockRect(area->rect);
     const int perRow = GetMapBlocksPerRow();
     for (int by = b.y1; by <= b.y2; ++by)
@@ -600,7 +606,6 @@ void AiManager::DeleteArea(TAiArea* area) {
                 if (CWVisualObject* o = GetObjectByHandle(h))
                     EnsureAreaForObject(o);
         }
-    SetAnchor(area, nullptr);
     UnlinkNeighbours(area);
     m_areas[id - 1u] = nullptr;
     if (m_areaCount > 0)

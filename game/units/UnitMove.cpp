@@ -303,6 +303,20 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
 
     switch (thread->State) {
     case kMoveStateStart: {
+        // A target object that the rectangle does not hold whole is looked
+        // for where it stands now: a victim that fled while the unit struck
+        // out of reach, or the next building of a builder whose rectangle
+        // is still that of the last one. Else the unit counts as arrived at
+        // the old place and never comes nearer, or walks to a corner of a
+        // building that it can never stand next to.
+        if (targetObject && !(targetObject->GetFlags() & kObjStaysTarget)) {
+            TShortRect where;
+            targetObject->GetTileRect(where);
+            const TShortRect aimed = MoveGoal();
+            if (where.left < aimed.left || where.right > aimed.right || where.top < aimed.top ||
+                where.bottom > aimed.bottom)
+                in->SetArea(where.left, where.top, where.right, where.bottom);
+        }
         const TShortRect goal = MoveGoal();
         in->SetArea(goal.left, goal.top, goal.right, goal.bottom);
         std::uint16_t reached = 0;

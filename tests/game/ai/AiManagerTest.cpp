@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,38 @@ TEST_F(AiManagerTest, ObjectsLeftWithoutAnAreaGetOneWhateverTheScreenShows) {
         DestroyObject(first, 0);
         DestroyObject(second, 0);
     }
+}
+
+// The anchor of an area that goes is an object of its blocks like the
+// others: while it stands it gets an area of its own. Passed over, the last
+// building of a kingdom would lie in no area that any computer player rates
+// or sends an army to.
+TEST_F(AiManagerTest, TheAnchorOfAnAreaThatGoesGetsAnAreaOfItsOwn) {
+    ComputerKingdom(1);
+    CWVisualObject* soldier = Soldier(10, 10, 2);
+    ASSERT_NE(soldier, nullptr);
+    LoadAiState(false);
+    AiManager* manager = TheAiManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->BlockAreas(soldier->mapBlock).size(), 1u);
+    TAiArea* area = manager->GetArea(manager->BlockAreas(soldier->mapBlock).front());
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->anchor, soldier);
+    manager->DeleteArea(area);
+    const std::vector<std::uint16_t>& ids = manager->BlockAreas(soldier->mapBlock);
+    ASSERT_EQ(ids.size(), 1u);
+    const TAiArea* own = manager->GetArea(ids.front());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->kind, kAreaUnits);
+    EXPECT_EQ(own->param, 2u);
+    EXPECT_EQ(own->anchor, soldier);
+    EXPECT_TRUE(soldier->GetFlags() & kAiObjAnchor);
+    EXPECT_EQ(own->present[2].Count(kAiMaskAll), 1u);
+    EXPECT_EQ(manager->GetAreaCount(), 1u);
+    // Kingdom 1's player keeps a record of it.
+    PlayerAi* ai = Ai(1);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_NE(std::find(ai->AreaChain.begin(), ai->AreaChain.end(), own->id), ai->AreaChain.end());
 }
 
 TEST_F(AiManagerTest, TheFiveHundredThirteenthAreaIsRefused) {

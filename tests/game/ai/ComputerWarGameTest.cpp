@@ -202,7 +202,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one (this seed's game ends soon after minute
-// 17), alike in two runs; saved at minute 8 and played on from the file,
+// 20), alike in two runs; saved at minute 8 and played on from the file,
 // each kingdom at its own difficulty again, the game ends as the one that
 // went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
@@ -235,7 +235,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends soon after minute 7); alike in two
+// within the hour (this seed's game ends soon after minute 4); alike in two
 // processes, and alike when the game is saved at minute 3 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;

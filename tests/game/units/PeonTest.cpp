@@ -12,8 +12,10 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/SightMap.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/world/AreaQueries.h"
+#include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/TestSave.h"
@@ -356,6 +358,43 @@ TEST_F(PeonTest, ABuilderAddsItsCycleTimeAStrokeUntilTheBuildingIsDone) {
     RunFor(1000);
     EXPECT_EQ(site->buildProgress, 2000u);
     EXPECT_FALSE(peon->program && peon->program->Kind() == kProgBuild);
+}
+
+// The build program's walk names the site by its handle only: its
+// rectangle starts at the map's corner cell and, for the next site that the
+// builder finds, is still that of the last one. A site in the map's corner
+// whose footprint covers that cell only in part must still be walked up to
+// and built, wherever the builder starts.
+TEST_F(PeonTest, ABuilderWalksUpToASiteInTheMapsCornerAndBuildsIt) {
+    for (const TShortPoint start : {TShortPoint{0, 4}, TShortPoint{5, 1}, TShortPoint{6, 6}}) {
+        SCOPED_TRACE(std::to_string(start.x) + "," + std::to_string(start.y));
+        auto* site = dynamic_cast<CTestBuilding*>(Building(kLumberKind, 0, 0, 1, false));
+        CWPeon* peon = Peon(start.x, start.y);
+        ASSERT_TRUE(peon && site);
+        // A site of 2 x 2 cells that cannot be walked on.
+        site->width = 2;
+        site->length = 2;
+        for (std::int16_t y = 0; y < site->length; ++y)
+            for (std::int16_t x = 0; x < site->width; ++x) {
+                if (x != 0 || y != 0)
+                    ObjectHash_Insert(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                      site->GetHandle());
+                GetMapCell(x, y)->word |= kCellBlockedBits[0] | kCellBlockedBits[1] | kCellBlockedBits[2];
+            }
+        site->buildTotal = 2000;
+        RunFor(5000);
+        peon->SetProgram(MakeBuildProgram(site), kProgramPriorityDefault);
+        RunFor(20000);
+        EXPECT_EQ(site->buildProgress, 2000u);
+        EXPECT_LE(peon->tileX, site->width);
+        EXPECT_LE(peon->tileY, site->length);
+        for (std::int16_t y = 0; y < site->length; ++y)
+            for (std::int16_t x = 0; x < site->width; ++x)
+                GetMapCell(x, y)->word &= ~(kCellBlockedBits[0] | kCellBlockedBits[1] | kCellBlockedBits[2]);
+        DestroyObject(peon, 0);
+        DestroyObject(site, 0);
+        RunFor(100);
+    }
 }
 
 TEST_F(PeonTest, ARepairStrokeFollowsTheTargetsBuildTimeAndNeverDividesByZero) {
