@@ -134,6 +134,10 @@ void SetAiGameEndHook(void (*hook)()) {
     g_gameEndHook = hook;
 }
 
+TAiGameEndHook GetAiGameEndHook() {
+    return g_gameEndHook;
+}
+
 void RunAiGameEndHook() {
     if (g_gameEndHook)
         g_gameEndHook();

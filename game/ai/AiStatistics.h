@@ -51,4 +51,6 @@ void WriteAiTableToLog(const std::string& table);
 // The end-of-game hook that takes the building hotkeys away (installed by
 // the in-game interface; null for none).
 void SetAiGameEndHook(void (*hook)());
+using TAiGameEndHook = void (*)();
+TAiGameEndHook GetAiGameEndHook();
 void RunAiGameEndHook();

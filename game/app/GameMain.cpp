@@ -199,6 +199,9 @@ void Shutdown() {
         delete p.terminal;
         p.terminal = nullptr;
     }
+    // No frame to read and no display to let go of once the terminal is gone.
+    SetCrashFrameSource(nullptr);
+    SetCrashDisplayShutdown(nullptr);
     SetQuitRequestHandler(nullptr);
     delete p.queue;
     p.queue = nullptr;
@@ -520,6 +523,7 @@ int GameMain() {
             InstallInGameInterface();
         }
         ~TSeams() {
+            RemoveScenarioLoader();
             RemoveInGameInterface();
             RemoveProgramSeams();
             RemoveFrontEnd();

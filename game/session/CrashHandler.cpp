@@ -806,6 +806,14 @@ void SetCrashDisplayShutdown(void (*shutdown)()) {
     g_crashState.displayShutdown = shutdown;
 }
 
+TCrashFrameSource GetCrashFrameSource() {
+    return g_crashState.frameSource;
+}
+
+TCrashDisplayShutdown GetCrashDisplayShutdown() {
+    return g_crashState.displayShutdown;
+}
+
 TSystemInfoValues& GetSystemInfoValues() {
     return g_crashState.values;
 }

@@ -100,6 +100,10 @@ void SetCrashFrameSource(TCrashFrameSource source);
 // error's Cancel (a signal leaves that to the system, which releases both
 // with the process).
 void SetCrashDisplayShutdown(void (*shutdown)());
+using TCrashDisplayShutdown = void (*)();
+// The installed functions; null while none is.
+TCrashFrameSource GetCrashFrameSource();
+TCrashDisplayShutdown GetCrashDisplayShutdown();
 
 // Values of the system information that the subsystems above keep current.
 struct TSystemInfoValues {

@@ -136,6 +136,10 @@ void SetLoadScenario(TLoadScenarioFn loader) {
     g_loadScenario = loader;
 }
 
+TLoadScenarioFn GetLoadScenario() {
+    return g_loadScenario;
+}
+
 int LoadScenario(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo) {
     return g_loadScenario ? g_loadScenario(map, save, demo) : 1;
 }

@@ -164,6 +164,7 @@ void InitGameSessionState();
 // on success. Installed by the module that loads maps into games.
 using TLoadScenarioFn = int (*)(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
 void SetLoadScenario(TLoadScenarioFn loader);
+TLoadScenarioFn GetLoadScenario();
 // Runs the installed loader; 1 (failure) while none is installed.
 int LoadScenario(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo);
 

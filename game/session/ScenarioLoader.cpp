@@ -771,6 +771,13 @@ void InstallScenarioLoader() {
     InstallConversations();
 }
 
+void RemoveScenarioLoader() {
+    SetLoadScenario(nullptr);
+    SetAppearMapObject(nullptr);
+    RemoveComputerPlayers();
+    RemoveConversations();
+}
+
 void KeepRandomMapSettings(const std::uint8_t* settings) {
     g_randomSettingsKept = settings != nullptr;
     if (settings)

@@ -97,6 +97,10 @@ bool GetKeptMapChecksum(const std::uint8_t* block48, std::uint32_t& checksum);
 // weather's save types, installs the rain mask as the window toolkit's
 // weather services and installs the conversation module.
 void InstallScenarioLoader();
+// Takes out what InstallScenarioLoader put in (the save types stay
+// registered): the loader, the appear action, the computer players and the
+// conversations.
+void RemoveScenarioLoader();
 
 // The random-map settings (56 bytes) of the map about to be loaded, kept by
 // the random-map screen so that the session records them and a restart

@@ -48,6 +48,14 @@ void SetAppearMapObject(TAppearMapObjectFn appear) {
     State().appearMapObject = appear;
 }
 
+TStartConversationFn GetStartConversation() {
+    return State().startConversation;
+}
+
+TAppearMapObjectFn GetAppearMapObject() {
+    return State().appearMapObject;
+}
+
 void StartScriptConversation(const char* name) {
     if (State().startConversation)
         State().startConversation(name);

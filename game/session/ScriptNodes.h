@@ -817,6 +817,9 @@ void SetStartConversation(TStartConversationFn start);
 // nothing appears.
 using TAppearMapObjectFn = CWVisualObject* (*)(TObjectHandle handle);
 void SetAppearMapObject(TAppearMapObjectFn appear);
+// The installed functions; null while none is.
+TStartConversationFn GetStartConversation();
+TAppearMapObjectFn GetAppearMapObject();
 // Run the installed functions (nothing, or null, while none is installed).
 void StartScriptConversation(const char* name);
 CWVisualObject* AppearMapObject(TObjectHandle handle);

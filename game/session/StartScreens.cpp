@@ -71,6 +71,10 @@ void SetQuitRequestHandler(QuitRequestHandler handler) {
     g_quit = handler;
 }
 
+QuitRequestHandler GetQuitRequestHandler() {
+    return g_quit;
+}
+
 void RequestExit(int restart) {
     g_loop.running = 0;
     g_loop.restart = restart;

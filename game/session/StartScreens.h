@@ -33,6 +33,7 @@ void InitFrameLoopState();
 void RequestExit(int restart);
 using QuitRequestHandler = void (*)();
 void SetQuitRequestHandler(QuitRequestHandler handler);
+QuitRequestHandler GetQuitRequestHandler();
 
 // 1 unless the application is inactive.
 int IsAppActive();

@@ -112,9 +112,7 @@ CHeadlessGame::~CHeadlessGame() {
     SetNetServices(nullptr);
     RemoveGameSessionServices();
     RemoveGamePlatformServices();
-    SetLoadScenario(nullptr);
-    RemoveComputerPlayers();
-    RemoveConversations();
+    RemoveScenarioLoader();
     FreeRules();
     InitDemoState();
     ResetSavedGameModules();

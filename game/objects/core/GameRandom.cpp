@@ -47,6 +47,10 @@ void SetGameRandomTrace(TGameRandomTrace trace, void* context) {
     m.traceContext = trace ? context : nullptr;
 }
 
+TGameRandomTrace GetGameRandomTrace() {
+    return Module().trace;
+}
+
 std::uint32_t GetGameRandomState() {
     return Module().generator.GetSeed();
 }

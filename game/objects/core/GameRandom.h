@@ -22,6 +22,7 @@ std::int32_t GetGameRandom(std::int32_t lo, std::int32_t hi, std::int32_t tag);
 // A hook that sees every draw, for synchronisation debugging; null removes it.
 using TGameRandomTrace = void (*)(std::int32_t tag, std::int32_t result, void* context);
 void SetGameRandomTrace(TGameRandomTrace trace, void* context);
+TGameRandomTrace GetGameRandomTrace();
 
 // The generator's state: the number from which the next draw is made.
 std::uint32_t GetGameRandomState();

@@ -3,6 +3,7 @@
 #include "game/objects/core/CorePools.h"
 #include "game/objects/path/PathAreas.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
 
 #include <cmath>
 #include <new>
@@ -609,6 +610,15 @@ TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_
     }
 }
 
+// Whether an object can stand on a cell: a ground mover where a ground walk
+// may step, a ship where a ship's may.
+std::int32_t GroundCellRule(std::int16_t x, std::int16_t y) {
+    return GroundStepCost(nullptr, nullptr, x, y);
+}
+std::int32_t WaterCellRule(std::int16_t x, std::int16_t y) {
+    return WaterStepCost(nullptr, nullptr, x, y);
+}
+
 } // namespace
 
 int InitPathfinding() {
@@ -631,6 +641,7 @@ int InitPathfinding() {
     g_path.topTaken = false;
     g_path.stats = TPathStats{};
     g_path.ready = true;
+    SetCellStepCosts(GroundCellRule, WaterCellRule);
     return 0;
 }
 
@@ -651,6 +662,7 @@ void DonePathfinding() {
     g_path.topTaken = false;
     g_path.ready = false;
     g_path.stats = TPathStats{};
+    SetCellStepCosts(nullptr, nullptr);
 }
 
 bool IsPathfindingReady() {
@@ -667,6 +679,10 @@ void SetPathChecksum(std::int32_t checksum) {
 
 void SetAiStepCostRule(TPathCostFunc rule) {
     g_path.aiRule = rule;
+}
+
+TPathCostFunc GetAiStepCostRule() {
+    return g_path.aiRule;
 }
 
 std::uint32_t IntegerSquareRoot(std::uint32_t value) {

@@ -126,6 +126,7 @@ bool IsPathfindingReady();
 // The computer player's own step rule, which gets the ground movers' limit of
 // 128 expanded cells like AmphibiousStepCost (null: none installed).
 void SetAiStepCostRule(TPathCostFunc rule);
+TPathCostFunc GetAiStepCostRule();
 
 // Plans a move (see the file comment). Answers 1 when a path was written to
 // the request (to the goal or towards it; an empty path for a start inside

@@ -73,6 +73,14 @@ void SetCellStepCosts(TCellStepCostFn ground, TCellStepCostFn water) {
     g_cells.water = water ? water : DefaultWaterCost;
 }
 
+TCellStepCostFn GetGroundCellStepCost() {
+    return g_cells.ground;
+}
+
+TCellStepCostFn GetWaterCellStepCost() {
+    return g_cells.water;
+}
+
 std::int32_t GroundCellCost(std::int16_t x, std::int16_t y) {
     return g_cells.ground(x, y);
 }

@@ -72,6 +72,9 @@ std::uint8_t GetDirection8(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
 // blocked bit for that layer is clear.
 using TCellStepCostFn = std::int32_t (*)(std::int16_t x, std::int16_t y);
 void SetCellStepCosts(TCellStepCostFn ground, TCellStepCostFn water);
+// The rules in use (the built-in ones while none is installed).
+TCellStepCostFn GetGroundCellStepCost();
+TCellStepCostFn GetWaterCellStepCost();
 std::int32_t GroundCellCost(std::int16_t x, std::int16_t y);
 std::int32_t WaterCellCost(std::int16_t x, std::int16_t y);
 

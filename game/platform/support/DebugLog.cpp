@@ -39,6 +39,10 @@ void SetDebugLogSink(TDebugLogSink sink, void* context) {
     State().context = sink ? context : nullptr;
 }
 
+TDebugLogSink GetDebugLogSink() {
+    return State().sink;
+}
+
 CDebugLogCapture::CDebugLogCapture() : m_previousSink(State().sink), m_previousContext(State().context) {
     SetDebugLogSink(Collect, this);
 }

@@ -14,6 +14,7 @@ void DebugLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // Installs a sink; null restores the default one.
 void SetDebugLogSink(TDebugLogSink sink, void* context);
+TDebugLogSink GetDebugLogSink();
 
 // A sink that collects every text in memory while it is installed, for tests
 // and for callers that want to read what some code reported.

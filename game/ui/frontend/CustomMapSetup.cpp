@@ -225,6 +225,11 @@ CustomMapSetup::CustomMapSetup(CWindow* parent, const char* mapFile, int) : CSet
     g_screen = this;
     const std::string path = MapPath(mapFile);
     m_map = OpenMapFile(path.c_str());
+    // A name of the command line may hold its folder ("MAPS/Four Fords.wmp"
+    // from the program's folder): taken as it stands when the map folder
+    // has no such map.
+    if (!m_map && mapFile && std::strpbrk(mapFile, "\\/"))
+        m_map = OpenMapFile(mapFile);
     if (!m_map)
         return;
     ResetPlayerSetupForMap();

@@ -57,6 +57,7 @@ public:
     explicit CExitingScreens(CRecordingProgram& program) : m_program(program) {}
     void OpenMainMenu(CDesktop*) override {
         m_program.Note("main menu");
+        aiInstalledAtMenu = AreAiServicesInstalled();
         RequestExit(restarts-- > 0 ? 1 : 0);
     }
     bool OpenCustomMapSetup(CDesktop*, const char* file) override {
@@ -65,6 +66,7 @@ public:
         return true;
     }
     int restarts = 0;
+    bool aiInstalledAtMenu = false;
 
 private:
     CRecordingProgram& m_program;
@@ -119,12 +121,13 @@ TEST_F(GameMainTest, StartsUpRunsAndShutsDownInReverse) {
 }
 
 // The start-up puts the computer players' own services in place of the
-// defaults of the object core's AI seam.
+// defaults of the object core's AI seam, and the end takes them out again.
 TEST_F(GameMainTest, TheStartUpInstallsTheComputerPlayers) {
     RemoveComputerPlayers();
     ASSERT_FALSE(AreAiServicesInstalled());
     ASSERT_EQ(Run(QUOR_STARTER_CONTENT_DIR, "-multiinst"), 0);
-    EXPECT_TRUE(AreAiServicesInstalled());
+    EXPECT_TRUE(screens.aiInstalledAtMenu);
+    EXPECT_FALSE(AreAiServicesInstalled());
 }
 
 TEST_F(GameMainTest, RestartRunsTheLoopAgainAtTheMainMenu) {

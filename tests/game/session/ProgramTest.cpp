@@ -472,6 +472,7 @@ TEST_F(GameProgramTest, FilesWithBlanksInTheirNamesStartAndMissingOnesSaySo) {
         {"\"CAMPAIGN/The First Realm.wcm\"", "", false, false},
         {"\"" + save + "\"", "Two Camps.wmp", false, false},
         {"\"" + std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/Four Fords.wmp\"", nullptr, true, false},
+        {"\"MAPS/Four Fords.wmp\"", nullptr, true, false},
         {"\"" + folder.Dir() + "no such game.wsv\"", nullptr, false, true},
         {"\"CAMPAIGN/No Such Realm.wcm\"", nullptr, false, true},
         {"-demo \"" + folder.Dir() + "no such demo.wdm\"", nullptr, false, true},

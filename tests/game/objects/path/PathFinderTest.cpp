@@ -1,4 +1,5 @@
 #include "game/objects/path/PathFinder.h"
+#include "game/objects/world/MapCells.h"
 
 #include "game/objects/path/PathAreas.h"
 #include "tests/game/objects/path/TextMap.h"
@@ -192,6 +193,38 @@ TEST_F(PathFinderTest, TheOpenListKeepsItsOrderWhenKeysGoDown) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 200);
     ResetPathNodes();
     ResetOpenList();
+}
+
+// While the path finder runs, whether an object can stand on a cell is the
+// walk's own rule: a ground mover not on water, a shore, a cliff or another
+// unit, a ship only on water. Its end puts the built-in rules back.
+TEST_F(PathFinderTest, TheCellsTakeTheWalksRulesWhileThePathFinderRuns) {
+    MakeTextMap({"..~=%^H", "opG#B.."});
+    struct TCase {
+        const char* cell;
+        int x, y;
+        bool ground, water;
+    };
+    const TCase cases[] = {
+        {"land", 1, 0, true, false},
+        {"water", 2, 0, false, true},
+        {"bridge (a ship passes under)", 3, 0, true, true},
+        {"shore", 4, 0, false, false},
+        {"cliff", 5, 0, false, false},
+        {"unit", 0, 1, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const auto x = static_cast<std::int16_t>(c.x);
+        const auto y = static_cast<std::int16_t>(c.y);
+        EXPECT_EQ(GroundCellCost(x, y) != -1, c.ground);
+        EXPECT_EQ(WaterCellCost(x, y) != -1, c.water);
+    }
+    const TCellStepCostFn running = GetGroundCellStepCost();
+    DonePathfinding();
+    EXPECT_NE(GetGroundCellStepCost(), running);
+    ASSERT_EQ(InitPathfinding(), 0);
+    EXPECT_EQ(GetGroundCellStepCost(), running);
 }
 
 TEST_F(PathFinderTest, StepCostRulesByCell) {
