@@ -210,6 +210,9 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
                 break;
         }
     } else {
+        // A whole block: every term it does not name is zero.
+        for (int k = 1; k < 64; ++k)
+            slots[k] = 0;
         while (cur < count) {
             const std::uint16_t t = tokens[cur++];
             if (t == kDdvTokenEndOfBlock)
@@ -219,9 +222,7 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
                 result = BLOCK_BAD;
                 break;
             }
-            for (int k = 0; k < run; ++k)
-                slots[kDdvZigZag[++pos]] = 0;
-            ++pos;
+            pos += run + 1;
             const std::int32_t level = DdvTokenLevel(t);
             const std::int32_t value = Dequantise(level, quant[pos]);
             slots[kDdvZigZag[pos]] =
@@ -231,8 +232,6 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
             if (pos == 63)
                 break;
         }
-        for (int k = pos + 1; k < 64; ++k)
-            slots[kDdvZigZag[k]] = 0;
     }
     if (result == BLOCK_OK && pos == 63) {
         // A full block: its end of block (and anything a damaged stream put
