@@ -429,15 +429,23 @@ struct TPixelRow {
 template <bool Dither>
 inline void AddChannel(const std::int32_t (&__restrict sample)[16], int shift, TPixelRow& __restrict row) {
     for (int x = 0; x < 16; ++x) {
-        const std::int32_t c = std::min(std::max(sample[x], 0), 255);
-        const std::uint32_t v = static_cast<std::uint32_t>(c) >> 3;
+        // Clamped to 0..255 with masks (the sign of a difference), which the
+        // vector unit does in fewer steps than a minimum and a maximum.
+        const std::int32_t s = sample[x];
+        const std::int32_t pos = s & ~(s >> 31);
+        const std::int32_t over = (255 - pos) >> 31;
+        const std::uint32_t c = static_cast<std::uint32_t>((pos & ~over) | (255 & over));
+        const std::uint32_t v = c >> 3;
         std::uint32_t a = v, b = v, d = v;
         if constexpr (Dither) {
-            const std::uint32_t f = (static_cast<std::uint32_t>(c) >> 1) & 3;
-            const std::uint32_t room = v < 31 ? 1 : 0;
-            a = v + (room & (f >= 1 ? 1 : 0));
-            b = v + (room & (f >= 2 ? 1 : 0));
-            d = v + (room & (f == 3 ? 1 : 0));
+            // One step brighter in one place of the square when bit 1 or 2
+            // is set, in two when bit 2 is, in three when both are; not
+            // from 31 (samples 248 and up).
+            const std::uint32_t room =
+                static_cast<std::uint32_t>((static_cast<std::int32_t>(c) - 248) >> 31) & 1;
+            a = v + (((c >> 1) | (c >> 2)) & room);
+            b = v + ((c >> 2) & room);
+            d = v + ((c >> 1) & (c >> 2) & room);
         }
         row.w0[x] |= (b << (shift + 16)) | (v << shift);
         row.w1[x] |= (d << (shift + 16)) | (a << shift);
