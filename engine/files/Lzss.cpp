@@ -28,6 +28,27 @@ inline std::uint32_t EqualPrefix(const std::uint8_t* a, const std::uint8_t* b, s
     return n;
 }
 
+// Copies n bytes (2 to 33) between ranges that do not overlap, as two
+// fixed-size copies that may overlap each other.
+inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        if (n > 32) {
+            std::memcpy(to + 16, from + 16, 16);
+        }
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    }
+}
+
 bool SplitCodeType(std::uint16_t codeType, int* offsetBits, int* lengthBits) {
     const int w = (codeType >> 4) & 0x0F;
     const int l = codeType & 0x0F;
@@ -636,11 +657,13 @@ TError LzssDecompress(const void* source, std::uint32_t length, void* destinatio
     for (;;) {
         if (avail < 19) {
             if (inPos + 8 <= length) {
-                // Load whole bytes while the buffer has room for them.
-                while (avail <= 56) {
-                    bits |= static_cast<std::uint64_t>(src[inPos++]) << (56 - avail);
-                    avail += 8;
-                }
+                // Whole bytes while the buffer has room for them, in one load;
+                // the bits below `avail` are those of the next byte, which the
+                // next load writes again.
+                bits |= __builtin_bswap64(LoadLE64(src + inPos)) >> avail;
+                const int taken = (64 - avail) >> 3;
+                inPos += static_cast<std::uint32_t>(taken);
+                avail += taken * 8;
             } else {
                 while (avail <= 56 && inPos < length) {
                     bits |= static_cast<std::uint64_t>(src[inPos++]) << (56 - avail);
@@ -678,7 +701,7 @@ TError LzssDecompress(const void* source, std::uint32_t length, void* destinatio
                 std::uint8_t* to = dest + out;
                 const std::uint8_t* from = to - distance;
                 if (distance >= count) {
-                    std::memcpy(to, from, count);
+                    CopyShort(to, from, count);
                 } else if (distance == 1) {
                     std::memset(to, *from, count);
                 } else {

@@ -136,10 +136,12 @@ struct tagDdvOutput {
     std::int32_t quantScale = -1;  // -1 until the first frame
     std::uint32_t lumaQuant[64];   // by zig-zag position
     std::uint32_t chromaQuant[64]; // by zig-zag position
-    // Colour tables for indexes -512 to 511: two words, each two pixels.
-    std::uint32_t red[1024][2];
-    std::uint32_t green[1024][2];
-    std::uint32_t blue[1024][2];
+    // Bit positions of the three 5-bit channels in a pixel, and whether the
+    // doubled rows take the ordered dither.
+    int redShift = 10;
+    int greenShift = 5;
+    int blueShift = 0;
+    bool dither = false;
 };
 
 tagDdvOutput g_Output;
@@ -154,31 +156,6 @@ void RebuildQuantTables(std::int32_t scale) {
             g_Output.lumaQuant[k] = static_cast<std::uint32_t>(DdvBaseQuant(true, kDdvZigZag[k]) * scale);
             g_Output.chromaQuant[k] = static_cast<std::uint32_t>(DdvBaseQuant(false, kDdvZigZag[k]) * scale);
         }
-    }
-}
-
-void BuildColourTable(std::uint32_t (*table)[2], int shift, bool dither) {
-    for (int i = -512; i < 512; ++i) {
-        std::uint32_t v, a, b, c;
-        if (i < 0) {
-            v = a = b = c = 0;
-        } else if (i > 255) {
-            v = a = b = c = 31;
-        } else {
-            v = static_cast<std::uint32_t>(i >> 3);
-            a = b = c = v;
-            if (dither && v < 31) {
-                const int f = (i >> 1) & 3;
-                if (f >= 1)
-                    a = v + 1;
-                if (f >= 2)
-                    b = v + 1;
-                if (f == 3)
-                    c = v + 1;
-            }
-        }
-        table[i + 512][0] = (b << (shift + 16)) | (v << shift);
-        table[i + 512][1] = (c << (shift + 16)) | (a << shift);
     }
 }
 
@@ -233,6 +210,9 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
                 break;
         }
     } else {
+        // A whole block: every term it does not name is zero.
+        for (int k = 1; k < 64; ++k)
+            slots[k] = 0;
         while (cur < count) {
             const std::uint16_t t = tokens[cur++];
             if (t == kDdvTokenEndOfBlock)
@@ -242,9 +222,7 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
                 result = BLOCK_BAD;
                 break;
             }
-            for (int k = 0; k < run; ++k)
-                slots[kDdvZigZag[++pos]] = 0;
-            ++pos;
+            pos += run + 1;
             const std::int32_t level = DdvTokenLevel(t);
             const std::int32_t value = Dequantise(level, quant[pos]);
             slots[kDdvZigZag[pos]] =
@@ -254,8 +232,6 @@ EBlockResult DecodeBlock(const std::uint16_t* tokens, DWORD count, DWORD* cursor
             if (pos == 63)
                 break;
         }
-        for (int k = pos + 1; k < 64; ++k)
-            slots[kDdvZigZag[k]] = 0;
     }
     if (result == BLOCK_OK && pos == 63) {
         // A full block: its end of block (and anything a damaged stream put
@@ -332,91 +308,226 @@ template <typename In> inline void Butterfly(const In* in, int is, std::int32_t*
     out[4 * os] = static_cast<std::int32_t>((tmp13 - tmp0) >> shift);
 }
 
-// The transform reads the low 16 bits of each slot as a signed value; the
-// results are 64 samples in natural order.
-void InverseTransform(const std::int32_t* slots, std::int32_t* out) {
-    std::int16_t in[64];
-    for (int k = 0; k < 64; ++k)
-        in[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(slots[k]));
-    std::int32_t work[64];
-    for (int c = 0; c < 8; ++c) {
-        if (slots[8 + c] == 0 && slots[16 + c] == 0 && slots[24 + c] == 0 && slots[32 + c] == 0 &&
-            slots[40 + c] == 0 && slots[48 + c] == 0 && slots[56 + c] == 0) {
-            const std::int32_t dc = in[c] * (1 << kPass1Bits);
-            for (int r = 0; r < 8; ++r)
-                work[r * 8 + c] = dc;
-            continue;
-        }
-        Butterfly(in + c, 8, work + c, 8, kConstBits - kPass1Bits);
+// The same butterfly on eight lanes at once (x[k][lane] is input k of a
+// lane), in 32-bit arithmetic that wraps. The products and sums are exact
+// modulo 2^32, so each result equals the 64-bit one whenever that one fits in
+// 32 bits: with every input within kLaneInputLimit it always does (the largest
+// sum of the magnitudes of a result's coefficients is 61,214).
+constexpr std::int32_t kLaneInputLimit = 35081;
+
+// With `Low` inputs 4 to 7 are known to be zero and are not read.
+template <bool Low>
+inline void ButterflyLanes(const std::int32_t (&__restrict x)[8][8], std::int32_t (&__restrict out)[8][8],
+                           int shift) {
+    using U = std::uint32_t;
+    constexpr U kC0 = FIX_0_541196100, kC1 = FIX_1_847759065, kC2 = FIX_0_765366865;
+    constexpr U kO0 = FIX_0_298631336, kO1 = FIX_2_053119869, kO2 = FIX_3_072711026, kO3 = FIX_1_501321110;
+    constexpr U kZ1 = FIX_0_899976223, kZ2 = FIX_2_562915447, kZ3 = FIX_1_961570560, kZ4 = FIX_0_390180644;
+    constexpr U kZ5 = FIX_1_175875602;
+    for (int l = 0; l < 8; ++l) {
+        const U i0 = static_cast<U>(x[0][l]), i1 = static_cast<U>(x[1][l]), i2 = static_cast<U>(x[2][l]),
+                i3 = static_cast<U>(x[3][l]);
+        const U i4 = Low ? 0u : static_cast<U>(x[4][l]), i5 = Low ? 0u : static_cast<U>(x[5][l]),
+                i6 = Low ? 0u : static_cast<U>(x[6][l]), i7 = Low ? 0u : static_cast<U>(x[7][l]);
+        const U e1 = (i2 + i6) * kC0;
+        const U e2 = e1 - i6 * kC1;
+        const U e3 = e1 + i2 * kC2;
+        const U e0 = (i0 + i4) << kConstBits;
+        const U e4 = (i0 - i4) << kConstBits;
+        const U t10 = e0 + e3, t13 = e0 - e3, t11 = e4 + e2, t12 = e4 - e2;
+
+        const U z5 = (i7 + i3 + i5 + i1) * kZ5;
+        const U z1 = (i7 + i1) * (0u - kZ1);
+        const U z2 = (i5 + i3) * (0u - kZ2);
+        const U z3 = (i7 + i3) * (0u - kZ3) + z5;
+        const U z4 = (i5 + i1) * (0u - kZ4) + z5;
+        const U o0 = i7 * kO0 + z1 + z3;
+        const U o1 = i5 * kO1 + z2 + z4;
+        const U o2 = i3 * kO2 + z2 + z3;
+        const U o3 = i1 * kO3 + z1 + z4;
+
+        out[0][l] = static_cast<std::int32_t>(t10 + o3) >> shift;
+        out[7][l] = static_cast<std::int32_t>(t10 - o3) >> shift;
+        out[1][l] = static_cast<std::int32_t>(t11 + o2) >> shift;
+        out[6][l] = static_cast<std::int32_t>(t11 - o2) >> shift;
+        out[2][l] = static_cast<std::int32_t>(t12 + o1) >> shift;
+        out[5][l] = static_cast<std::int32_t>(t12 - o1) >> shift;
+        out[3][l] = static_cast<std::int32_t>(t13 + o0) >> shift;
+        out[4][l] = static_cast<std::int32_t>(t13 - o0) >> shift;
     }
+}
+
+// The transform reads the low 16 bits of each slot as a signed value; the
+// results are 64 samples in natural order. The columns always fit the 32-bit
+// lanes; the rows do unless a damaged or extreme block made the first pass's
+// results too large, and those rows take the 64-bit butterfly.
+void InverseTransform(const std::int32_t* slots, std::int32_t* out) {
+    // A block of only its DC term comes out flat: the first pass scales it by
+    // 4 and the second by 1/32, rounding down.
+    std::uint32_t ac = 0;
+    for (int k = 1; k < 64; ++k)
+        ac |= static_cast<std::uint32_t>(slots[k]) & 0xFFFFu;
+    if (ac == 0) {
+        const std::int32_t flat = static_cast<std::int16_t>(static_cast<std::uint16_t>(slots[0])) >> 3;
+        for (int k = 0; k < 64; ++k)
+            out[k] = flat;
+        return;
+    }
+    std::int32_t in[8][8];
     for (int r = 0; r < 8; ++r)
-        Butterfly(work + r * 8, 1, out + r * 8, 1, kConstBits + kPass1Bits + 3);
+        for (int c = 0; c < 8; ++c)
+            in[r][c] = static_cast<std::int16_t>(static_cast<std::uint16_t>(slots[r * 8 + c]));
+    // Most blocks hold only low frequencies: with every term outside the top
+    // left 4 by 4 zero, the last four inputs of both passes are zero (a zero
+    // column stays zero through the first pass).
+    std::int32_t high = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            high |= (r >= 4 || c >= 4) ? in[r][c] : 0;
+    const bool low = high == 0;
+    std::int32_t work[8][8];
+    if (low)
+        ButterflyLanes<true>(in, work, kConstBits - kPass1Bits);
+    else
+        ButterflyLanes<false>(in, work, kConstBits - kPass1Bits);
+
+    std::int32_t largest = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            largest = std::max(largest, work[r][c] < 0 ? -work[r][c] : work[r][c]);
+    if (largest > kLaneInputLimit) {
+        for (int r = 0; r < 8; ++r)
+            Butterfly(&work[r][0], 1, out + r * 8, 1, kConstBits + kPass1Bits + 3);
+        return;
+    }
+    std::int32_t rows[8][8]; // rows[k][r]: input k of row r
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k)
+            rows[k][r] = work[r][k];
+    std::int32_t result[8][8]; // result[x][r]
+    if (low)
+        ButterflyLanes<true>(rows, result, kConstBits + kPass1Bits + 3);
+    else
+        ButterflyLanes<false>(rows, result, kConstBits + kPass1Bits + 3);
+    for (int r = 0; r < 8; ++r)
+        for (int x = 0; x < 8; ++x)
+            out[r * 8 + x] = result[x][r];
 }
 
 // ---- Colour conversion and output ----
 
-inline int ClampIndex(std::int32_t i) {
-    return std::clamp(i, -512, 511) + 512;
+// One row of 16 pixels as two words each: the pixel's 5-bit channels (at
+// their shifts, repeated 16 bits up), and for the dithered modes the second
+// row's word. A channel's sample is clamped to 0..255 and takes its top 5 bits;
+// with dither, bits 1 and 2 of the sample say in how many of the other three
+// places of its 2 by 2 square it is one step brighter (never past 31).
+struct TPixelRow {
+    std::uint32_t w0[16];
+    std::uint32_t w1[16];
+};
+
+template <bool Dither>
+inline void AddChannel(const std::int32_t (&__restrict sample)[16], int shift, TPixelRow& __restrict row) {
+    for (int x = 0; x < 16; ++x) {
+        // Clamped to 0..255 with masks (the sign of a difference), which the
+        // vector unit does in fewer steps than a minimum and a maximum.
+        const std::int32_t s = sample[x];
+        const std::int32_t pos = s & ~(s >> 31);
+        const std::int32_t over = (255 - pos) >> 31;
+        const std::uint32_t c = static_cast<std::uint32_t>((pos & ~over) | (255 & over));
+        const std::uint32_t v = c >> 3;
+        std::uint32_t a = v, b = v, d = v;
+        if constexpr (Dither) {
+            // One step brighter in one place of the square when bit 1 or 2
+            // is set, in two when bit 2 is, in three when both are; not
+            // from 31 (samples 248 and up).
+            const std::uint32_t room =
+                static_cast<std::uint32_t>((static_cast<std::int32_t>(c) - 248) >> 31) & 1;
+            a = v + (((c >> 1) | (c >> 2)) & room);
+            b = v + ((c >> 2) & room);
+            d = v + ((c >> 1) & (c >> 2) & room);
+        }
+        row.w0[x] |= (b << (shift + 16)) | (v << shift);
+        row.w1[x] |= (d << (shift + 16)) | (a << shift);
+    }
+}
+
+// Converts luma row y of the current macroblock.
+template <bool Dither> inline void ConvertRow(int y, TPixelRow& row) {
+    const tagDdvOutput& o = g_Output;
+    const std::int32_t* lumaLeft = o.blocks[2 + (y >= 8 ? 2 : 0)] + (y & 7) * 8;
+    const std::int32_t* lumaRight = lumaLeft + 64;
+    const std::int32_t* uRow = o.blocks[0] + (y >> 1) * 8;
+    const std::int32_t* vRow = o.blocks[1] + (y >> 1) * 8;
+    std::int32_t luma[16];
+    for (int x = 0; x < 8; ++x) {
+        luma[x] = lumaLeft[x];
+        luma[x + 8] = lumaRight[x];
+    }
+    std::int32_t rOff[16], gOff[16], bOff[16];
+    for (int cx = 0; cx < 8; ++cx) {
+        const std::int32_t u = uRow[cx];
+        const std::int32_t v = vRow[cx];
+        rOff[2 * cx] = rOff[2 * cx + 1] = 2 * v;
+        gOff[2 * cx] = gOff[2 * cx + 1] = -v + ((-u) >> 1);
+        bOff[2 * cx] = bOff[2 * cx + 1] = 2 * u;
+    }
+    std::int32_t r[16], g[16], b[16];
+    for (int x = 0; x < 16; ++x) {
+        r[x] = luma[x] + rOff[x];
+        g[x] = luma[x] + gOff[x];
+        b[x] = luma[x] + bOff[x];
+        row.w0[x] = 0;
+        row.w1[x] = 0;
+    }
+    AddChannel<Dither>(r, o.redShift, row);
+    AddChannel<Dither>(g, o.greenShift, row);
+    AddChannel<Dither>(b, o.blueShift, row);
 }
 
 // Writes the current macroblock at `base`, `visW` by `visH` luma pixels of it
-// (16 by 16 unless it lies on the picture's right or lower edge).
-void WriteMacroblock(BYTE* base, int visW, int visH) {
-    const tagDdvOutput& o = g_Output;
-    const std::int32_t* uBlock = o.blocks[0];
-    const std::int32_t* vBlock = o.blocks[1];
-    const LONG pitch = o.pitch;
-    int mode = 0;
-    if (o.flags & DDV_OUT_DOUBLE_DITHER)
-        mode = 1;
-    else if (o.flags & DDV_OUT_DOUBLE_WIDTH)
-        mode = 2;
-    else if (o.flags & DDV_OUT_DOUBLE)
-        mode = 3;
-
-    for (int cy = 0; cy < 8; ++cy) {
-        for (int cx = 0; cx < 8; ++cx) {
-            const std::int32_t u = uBlock[cy * 8 + cx];
-            const std::int32_t v = vBlock[cy * 8 + cx];
-            const std::int32_t rOff = 2 * v;
-            const std::int32_t gOff = -v + ((-u) >> 1);
-            const std::int32_t bOff = 2 * u;
-            for (int dy = 0; dy < 2; ++dy) {
-                const int y = cy * 2 + dy;
-                if (y >= visH)
-                    break;
-                const std::int32_t* lumaRow = o.blocks[2 + (y >= 8 ? 2 : 0)] + (y & 7) * 8;
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int x = cx * 2 + dx;
-                    if (x >= visW)
-                        break;
-                    const std::int32_t yv = lumaRow[(x >= 8 ? 64 : 0) + (x & 7)];
-                    const int ri = ClampIndex(yv + rOff);
-                    const int gi = ClampIndex(yv + gOff);
-                    const int bi = ClampIndex(yv + bOff);
-                    const std::uint32_t w0 = o.red[ri][0] | o.green[gi][0] | o.blue[bi][0];
-                    switch (mode) {
-                    case 0:
-                        StoreLE16(base + y * pitch + x * 2, w0);
-                        break;
-                    case 1: {
-                        const std::uint32_t w1 = o.red[ri][1] | o.green[gi][1] | o.blue[bi][1];
-                        StoreLE32(base + 2 * y * pitch + x * 4, w0);
-                        StoreLE32(base + (2 * y + 1) * pitch + x * 4, w1);
-                        break;
-                    }
-                    case 2:
-                        StoreLE32(base + y * pitch + x * 4, w0);
-                        break;
-                    default:
-                        StoreLE32(base + 2 * y * pitch + x * 4, w0);
-                        StoreLE32(base + (2 * y + 1) * pitch + x * 4, w0);
-                        break;
-                    }
-                }
+// (16 by 16 unless it lies on the picture's right or lower edge), in output
+// mode `Mode` (0 plain, 1 doubled with dither, 2 double width, 3 doubled).
+template <int Mode, bool Dither> void WriteMacroblockIn(BYTE* base, int visW, int visH) {
+    const LONG pitch = g_Output.pitch;
+    TPixelRow row;
+    for (int y = 0; y < visH; ++y) {
+        ConvertRow<Dither>(y, row);
+        BYTE* line0 = base + (Mode == 1 || Mode == 3 ? 2 * y : y) * pitch;
+        BYTE* line1 = line0 + pitch;
+        for (int x = 0; x < visW; ++x) {
+            if constexpr (Mode == 0) {
+                StoreLE16(line0 + x * 2, static_cast<std::uint16_t>(row.w0[x]));
+            } else if constexpr (Mode == 1) {
+                StoreLE32(line0 + x * 4, row.w0[x]);
+                StoreLE32(line1 + x * 4, row.w1[x]);
+            } else if constexpr (Mode == 2) {
+                StoreLE32(line0 + x * 4, row.w0[x]);
+            } else {
+                StoreLE32(line0 + x * 4, row.w0[x]);
+                StoreLE32(line1 + x * 4, row.w0[x]);
             }
         }
     }
+}
+
+template <bool Dither> void WriteMacroblockWith(BYTE* base, int visW, int visH) {
+    const DWORD flags = g_Output.flags;
+    if (flags & DDV_OUT_DOUBLE_DITHER)
+        WriteMacroblockIn<1, Dither>(base, visW, visH);
+    else if (flags & DDV_OUT_DOUBLE_WIDTH)
+        WriteMacroblockIn<2, Dither>(base, visW, visH);
+    else if (flags & DDV_OUT_DOUBLE)
+        WriteMacroblockIn<3, Dither>(base, visW, visH);
+    else
+        WriteMacroblockIn<0, Dither>(base, visW, visH);
+}
+
+void WriteMacroblock(BYTE* base, int visW, int visH) {
+    if (g_Output.dither)
+        WriteMacroblockWith<true>(base, visW, visH);
+    else
+        WriteMacroblockWith<false>(base, visW, visH);
 }
 
 // Decodes (or with `output` null only updates the store of) the frame whose
@@ -606,10 +717,10 @@ void DdvSetOutputFormat(LONG pitch, int pixelFormat, DWORD flags) {
     default:
         break;
     }
-    const bool dither = (flags & (DDV_OUT_DOUBLE_DITHER | DDV_OUT_DITHER_TABLES)) != 0;
-    BuildColourTable(o.red, redShift, dither);
-    BuildColourTable(o.green, greenShift, dither);
-    BuildColourTable(o.blue, blueShift, dither);
+    o.redShift = redShift;
+    o.greenShift = greenShift;
+    o.blueShift = blueShift;
+    o.dither = (flags & (DDV_OUT_DOUBLE_DITHER | DDV_OUT_DITHER_TABLES)) != 0;
     o.formatSet = true;
     CodeTables();
 }
