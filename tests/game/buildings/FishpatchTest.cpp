@@ -3,6 +3,7 @@
 #include "game/buildings/GameBuildingServices.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/path/PathFinder.h"
 #include "tests/game/buildings/MapFeatureWorld.h"
 
 #include <cstring>
@@ -214,6 +215,12 @@ TEST_F(FishpatchTest, TheInformationPanelAndThePlacementCommand) {
     EXPECT_NE(std::string(reinterpret_cast<const char*>(record), sizeof record).find("1234"),
               std::string::npos);
 
+    // A ground is placed again only where a ground may stand: on water.
+    ground->OnEvent(274, 0, 0);
+    EXPECT_TRUE(session.createRecords.empty());
+    for (const auto& [x, y] : Footprint(*ground))
+        GetMapCell(x, y)->word = (GetMapCell(x, y)->word & ~kCellClassMask) | std::uint32_t(kPathClassWater)
+                                                                                  << kCellClassShift;
     ground->OnEvent(274, 0, 0);
     ASSERT_EQ(session.createRecords.size(), 1u);
     EXPECT_EQ(session.createRecords[0].classId, kKindFishpatch);
