@@ -5,6 +5,7 @@
 #   cmake -D PROGRAM=<path> -D PROGRAM_NAME=<name> -D WORKING_DIR=<dir>
 #         -D CTEST_FILE=<file> -P QuorTestSuitesAdd.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
 
 # The exit code of a process whose tests all skipped (the test main returns it
 # when QUOR_ALL_SKIPPED_EXIT_CODE names it); CTest reports such a test skipped.
@@ -49,6 +50,10 @@ foreach(suite IN LISTS suites)
   string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
          " SKIP_RETURN_CODE ${all_skipped_code} ENVIRONMENT QUOR_ALL_SKIPPED_EXIT_CODE=${all_skipped_code})\n")
+  quor_test_cost(${name} cost)
+  if(NOT cost STREQUAL "")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost})\n")
+  endif()
   if(enabled_${suite} EQUAL 0)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
   endif()

@@ -361,6 +361,36 @@ std::string FsResolvePath(const char* path) {
         }
         return host;
     };
+    // Most paths name a file that is there with the case they are written
+    // in: then one look at the whole path answers, where the walk below
+    // looks at every folder on the way. A path that climbs out of a folder
+    // ("..") is taken lexically, so it takes the walk.
+    bool climbs = false;
+    {
+        for (const char* q = p; *q;) {
+            while (IsPathSeparator(*q))
+                ++q;
+            if (!*q)
+                break;
+            const char* end = q;
+            while (*end && !IsPathSeparator(*end))
+                ++end;
+            if (end - q == 2 && q[0] == '.' && q[1] == '.') {
+                climbs = true;
+                break;
+            }
+            if (!(end - q == 1 && q[0] == '.'))
+                parts.emplace_back(q, end);
+            q = end;
+        }
+        if (!climbs && !parts.empty()) {
+            std::string host = build();
+            if (ExistsExact(host))
+                return host;
+        }
+        parts.clear();
+    }
+    bool missing = false;
     while (*p) {
         while (IsPathSeparator(*p))
             ++p;
@@ -381,12 +411,20 @@ std::string FsResolvePath(const char* path) {
                 parts.push_back(component);
             continue;
         }
+        // Below a folder that is not there nothing is: without a ".." to
+        // climb back out, the rest of the path is taken as written.
+        if (missing) {
+            parts.push_back(component);
+            continue;
+        }
         std::string dir = build();
         std::string name = component;
         if (!ExistsExact(Join(dir, component))) {
             std::string match = GetListingCache().Match(dir.empty() ? std::string(".") : dir, component);
             if (!match.empty())
                 name = match;
+            else
+                missing = !climbs;
         }
         parts.push_back(name);
     }

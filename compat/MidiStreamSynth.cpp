@@ -6,6 +6,12 @@
 // FluidSynth is loaded when a stream first asks for it, not linked: the
 // library and the many it depends on would otherwise be mapped into every
 // process of the program and its tests, most of which never play music.
+//
+// Reading the sound font takes most of a second, so a stream opens at once
+// and a thread of its own reads the font: until it is ready the stream is
+// silent and its clock stands, so that the music starts from its beginning
+// when the font is there. A font that cannot be read leaves a silent stream
+// whose clock runs and whose buffers come back, as on the null device.
 #include "compat/MidiStreamBackend.h"
 
 #ifdef QUOR_HAVE_FLUIDSYNTH
@@ -15,7 +21,10 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -143,9 +152,21 @@ public:
             return MMSYSERR_NOMEM;
         m_fluid->fluid_settings_setnum(m_settings, "synth.sample-rate", kSynthRate);
         m_synth = m_fluid->new_fluid_synth(m_settings);
-        if (!m_synth || m_fluid->fluid_synth_sfload(m_synth, font, 1) == FLUID_FAILED) {
+        if (!m_synth) {
             Stop();
             return MMSYSERR_NODRIVER;
+        }
+        m_font.store(kFontLoading, std::memory_order_relaxed);
+        try {
+            // The synthesizer's calls take its own lock, so the other calls
+            // of the stream may reach it while the font is read.
+            m_loader = std::thread([this, font] {
+                const bool loaded = m_fluid->fluid_synth_sfload(m_synth, font, 1) != FLUID_FAILED;
+                m_font.store(loaded ? kFontReady : kFontFailed, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            Stop();
+            return MMSYSERR_NOMEM;
         }
         const MMRESULT result = m_out.Open(kSynthRate, 2, 16, Fill, this);
         if (result != MMSYSERR_NOERROR)
@@ -155,6 +176,8 @@ public:
     void Start() override { m_out.Start(); }
     void Stop() override {
         m_out.Close();
+        if (m_loader.joinable())
+            m_loader.join();
         if (m_synth)
             m_fluid->delete_fluid_synth(m_synth);
         if (m_settings)
@@ -162,8 +185,11 @@ public:
         m_synth = nullptr;
         m_settings = nullptr;
     }
+    // While the font is read the synthesizer is held by the reading (its
+    // calls would wait for it): nothing sounds that could be silenced, and a
+    // volume is kept until the first sound is made.
     void AllNotesOff() override {
-        if (m_synth)
+        if (m_synth && m_font.load(std::memory_order_acquire) == kFontReady)
             m_fluid->fluid_synth_all_notes_off(m_synth, -1);
     }
     void SetVolume(DWORD volume) override {
@@ -171,7 +197,10 @@ public:
             return;
         const float left = float(volume & 0xFFFF) / 65535.0f;
         const float right = float(volume >> 16) / 65535.0f;
-        m_fluid->fluid_synth_set_gain(m_synth, 0.4f * (left + right) / 2.0f);
+        m_gain = 0.4f * (left + right) / 2.0f;
+        m_gainPending = true;
+        if (m_font.load(std::memory_order_acquire) == kFontReady)
+            ApplyGain();
     }
     void Rewind() override { m_samples = 0; }
 
@@ -179,33 +208,60 @@ private:
     // SDL's audio thread: plays the events that fall due and renders the synthesizer.
     static void Fill(void* user, std::uint8_t* stream, int len) {
         auto* self = static_cast<CSynthMidiStream*>(user);
+        const int font = self->m_font.load(std::memory_order_acquire);
+        if (font == kFontLoading) {
+            std::memset(stream, 0, std::size_t(len));
+            return;
+        }
         HMIDISTRM__* dev = self->m_dev;
         const int frames = len / 4;
         std::vector<MIDIHDR*> finished;
         std::lock_guard<std::mutex> guard(dev->lock);
+        if (font == kFontReady)
+            self->ApplyGain();
         for (int done = 0; done < frames;) {
             const int block = std::min(kSynthBlock, frames - done);
             if (dev->bRunning) {
                 dev->qwNow = self->m_samples * 1000000 / kSynthRate;
                 MidiStreamPlayDue(dev, finished,
                                   [&](std::uint64_t, DWORD event, const BYTE* data, DWORD length) {
-                                      Dispatch(*self->m_fluid, self->m_synth, event, data, length);
+                                      if (font == kFontReady)
+                                          Dispatch(*self->m_fluid, self->m_synth, event, data, length);
                                   });
                 self->m_samples += std::uint64_t(block);
             }
             std::int16_t* out = reinterpret_cast<std::int16_t*>(stream) + done * 2;
-            self->m_fluid->fluid_synth_write_s16(self->m_synth, block, out, 0, 2, out, 1, 2);
+            if (font == kFontReady)
+                self->m_fluid->fluid_synth_write_s16(self->m_synth, block, out, 0, 2, out, 1, 2);
+            else
+                std::memset(out, 0, std::size_t(block) * 4);
             done += block;
         }
         if (!finished.empty())
             dev->PassToDriver(finished);
     }
 
+    // Called under the stream's lock.
+    void ApplyGain() {
+        if (!m_gainPending)
+            return;
+        m_gainPending = false;
+        m_fluid->fluid_synth_set_gain(m_synth, m_gain);
+    }
+
+    static constexpr int kFontLoading = 0;
+    static constexpr int kFontReady = 1;
+    static constexpr int kFontFailed = 2;
+
     HMIDISTRM__* m_dev = nullptr;
     const TFluidApi* m_fluid = nullptr;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     std::uint64_t m_samples = 0; // samples rendered while running
+    std::atomic<int> m_font{kFontLoading};
+    float m_gain = 0.0f;        // the volume asked for last
+    bool m_gainPending = false; // and not yet given to the synthesizer
+    std::thread m_loader;       // reads the sound font
     CSdlAudioOut m_out;
 };
 

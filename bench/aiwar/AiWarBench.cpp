@@ -6,16 +6,16 @@
 //   NobodyPlays     the same map and time, no computer player
 // Reported: the game time simulated per second of wall time ("x_realtime"),
 // the peak resident memory of the process ("peak_MB"), the
-// share of the wall time that the computer players' thinks took
-// ("ai_share", from their own think timers; the unit-level reactions of
-// every unit run inside the units' steps and are not in it) and the units
-// left at the end.
+// share of the wall time that the computer players took ("ai_share": their
+// thinks, from their own think timers, and the unit-level AI that the
+// units' steps run, from its own clock) and the units left at the end.
 #include "tests/support/HeadlessGame.h"
 
 #include "compat/Exceptions.h"
 
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
+#include "game/ai/UnitAi.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 
@@ -33,14 +33,17 @@ double PeakMegabytes() {
     return double(GetPeakResidentBytes()) / (1024.0 * 1024.0);
 }
 
-// The think time of the computer players still in the game (microseconds).
+// The think time of the computer players still in the game and the time of
+// the unit-level AI (microseconds).
 std::uint64_t ThinkMicroseconds() {
     std::uint64_t total = 0;
     if (AiManager* manager = TheAiManager())
         for (int k = 1; k <= kKingdoms; ++k)
             if (const PlayerAi* ai = manager->GetAi(k))
                 total += ai->ThinkTimes.total;
-    return total;
+    // The unit-level AI's time, which the units' steps run on the
+    // computer players' behalf.
+    return total + UnitAiStats().micros;
 }
 
 void RunGame(benchmark::State& state, bool computers) {

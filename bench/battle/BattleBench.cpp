@@ -3,11 +3,14 @@
 // default action on an enemy soldier, then the game runs headless for
 // minutes of game time (the argument).
 //   EightRealmsBattle  the map's own armies (forty soldiers each)
-//   LargeBattle        every army grown to 250 units before the orders, the
+//   LargeBattle        every army grown to 250 units (2,000 in all) before the orders, the
 //                      new soldiers of the army's own classes standing on the
 //                      free cells nearest to it
-// Reported: the game time simulated per second of wall time ("x_realtime"),
-// the peak resident memory of the process ("peak_MB") and the
+// Reported: the game time simulated per second of wall time over the whole
+// run ("x_realtime") and over the fighting phase alone
+// ("x_realtime_fighting": from the orders to the end of the last five seconds
+// of game time in which a unit fell; "fighting_s" its length in game
+// seconds), the peak resident memory of the process ("peak_MB") and the
 // units at the start and left at the end.
 #include "tests/support/HeadlessGame.h"
 
@@ -33,6 +36,7 @@ namespace {
 
 constexpr std::uint8_t kKingdoms = 8;
 constexpr std::uint32_t kMinute = 60000;
+constexpr std::uint32_t kSliceMs = 5000;
 
 double PeakMegabytes() {
     return double(GetPeakResidentBytes()) / (1024.0 * 1024.0);
@@ -86,7 +90,7 @@ void SendLargeArmiesAcross(CHeadlessGame& game) {
 
 void RunBattle(benchmark::State& state, std::size_t armySize) {
     const std::uint32_t gameMs = std::uint32_t(state.range(0)) * kMinute;
-    double gameSeconds = 0, wallSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, fightGame = 0, fightWall = 0;
     std::size_t unitsLeft = 0, unitsAtStart = 0;
     for (auto _ : state) {
         CHeadlessGame game(kKingdoms);
@@ -106,19 +110,43 @@ void RunBattle(benchmark::State& state, std::size_t armySize) {
             SendLargeArmiesAcross(game);
         else
             game.SendArmiesAcross(kKingdoms);
+        // The run in slices of game time, the units counted after each: the
+        // fighting phase lasts until the last slice in which units fell.
         const std::uint32_t start = GetSessionGameTime();
-        const auto begin = std::chrono::steady_clock::now();
-        game.RunFor(gameMs);
-        const auto end = std::chrono::steady_clock::now();
-        const double wall = std::chrono::duration<double>(end - begin).count();
+        std::vector<double> sliceWall;
+        std::vector<double> sliceGame;
+        std::size_t lastFall = 0;
+        std::size_t units = unitsAtStart;
+        for (std::uint32_t done = 0; done < gameMs; done += kSliceMs) {
+            const std::uint32_t before = GetSessionGameTime();
+            const auto begin = std::chrono::steady_clock::now();
+            game.RunFor(std::min(kSliceMs, gameMs - done));
+            const auto end = std::chrono::steady_clock::now();
+            sliceWall.push_back(std::chrono::duration<double>(end - begin).count());
+            sliceGame.push_back(double(GetSessionGameTime() - before) / 1000.0);
+            std::size_t now = 0;
+            for (std::uint8_t k = 1; k <= kKingdoms; ++k)
+                now += game.Units(k).size();
+            if (now < units)
+                lastFall = sliceWall.size();
+            units = now;
+        }
+        double wall = 0;
+        for (std::size_t i = 0; i < sliceWall.size(); ++i) {
+            wall += sliceWall[i];
+            if (i < lastFall) {
+                fightWall += sliceWall[i];
+                fightGame += sliceGame[i];
+            }
+        }
         state.SetIterationTime(wall);
         wallSeconds += wall;
         gameSeconds += double(GetSessionGameTime() - start) / 1000.0;
-        unitsLeft = 0;
-        for (std::uint8_t k = 1; k <= kKingdoms; ++k)
-            unitsLeft += game.Units(k).size();
+        unitsLeft = units;
     }
     state.counters["x_realtime"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+    state.counters["x_realtime_fighting"] = fightWall > 0 ? fightGame / fightWall : 0;
+    state.counters["fighting_s"] = fightGame;
     state.counters["peak_MB"] = PeakMegabytes();
     state.counters["units_start"] = double(unitsAtStart);
     state.counters["units_left"] = double(unitsLeft);

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -18,8 +21,10 @@
 #include <QMenuBar>
 #include <QStandardPaths>
 #include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <unistd.h>
@@ -42,13 +47,142 @@ QString MenuText(const std::string& text) {
     return QString::fromStdString(tab == std::string::npos ? text : text.substr(0, tab));
 }
 
+// The local files that a drag carries, in its order.
+std::vector<std::string> DraggedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+// Takes files dropped on a frame's window to the frame.
+class CFileDropFilter : public QObject {
+public:
+    CFileDropFilter(CFrameWnd* frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+    void Detach() { m_frame = nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        (void)watched;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (m_frame != nullptr && !DraggedFiles(drag->mimeData()).empty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::vector<std::string> files = DraggedFiles(drop->mimeData());
+            if (m_frame == nullptr || files.empty())
+                return false;
+            drop->acceptProposedAction();
+            m_frame->OnDropFiles(files);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    CFrameWnd* m_frame;
+};
+
 } // namespace
+
+// ---- Recent files ----
+
+CRecentFileList::CRecentFileList(UINT firstCommand, std::string section, std::string entryPrefix, int size)
+    : m_firstCommand(firstCommand), m_section(std::move(section)), m_entryPrefix(std::move(entryPrefix)),
+      m_size(std::max(size, 0)) {}
+
+namespace {
+
+// Two names of one file: the same path once made absolute and plain.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+    return pa == pb;
+}
+
+} // namespace
+
+void CRecentFileList::Add(const std::string& path) {
+    if (path.empty() || m_size == 0)
+        return;
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec)
+        full = path;
+    m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                 [&](const std::string& f) { return SameFile(f, full); }),
+                  m_files.end());
+    m_files.insert(m_files.begin(), full);
+    if (static_cast<int>(m_files.size()) > m_size)
+        m_files.resize(static_cast<size_t>(m_size));
+}
+
+void CRecentFileList::Remove(int index) {
+    if (index >= 0 && index < GetCount())
+        m_files.erase(m_files.begin() + index);
+}
+
+void CRecentFileList::ReadList(const CSettingsStore& settings) {
+    m_files.clear();
+    for (int i = 0; i < m_size; ++i) {
+        const std::string file = settings.GetString(m_section, m_entryPrefix + std::to_string(i + 1), "");
+        if (!file.empty())
+            m_files.push_back(file);
+    }
+}
+
+bool CRecentFileList::WriteList(CSettingsStore& settings) const {
+    bool ok = true;
+    for (int i = 0; i < m_size; ++i) {
+        const std::string file = i < GetCount() ? m_files[static_cast<size_t>(i)] : std::string();
+        const std::string key = m_entryPrefix + std::to_string(i + 1);
+        // Entries never written stay away while they would be empty.
+        if (file.empty() && !settings.Has(m_section, key))
+            continue;
+        ok = settings.WriteString(m_section, key, file) && ok;
+    }
+    return ok;
+}
+
+std::string CRecentFileList::MenuText(int index) const {
+    if (index < 0 || index >= GetCount())
+        return std::string();
+    const std::filesystem::path path(m_files[static_cast<size_t>(index)]);
+    std::string shown = path.string();
+    constexpr size_t kLongest = 48;
+    if (shown.size() > kLongest) {
+        const std::string folder = path.parent_path().filename().string();
+        shown = ".../" + (folder.empty() ? std::string() : folder + "/") + path.filename().string();
+    }
+    // A '&' of the path is shown, not taken as the mnemonic.
+    std::string text = "&" + std::to_string(index + 1) + " ";
+    for (const char c : shown) {
+        text += c;
+        if (c == '&')
+            text += '&';
+    }
+    return text;
+}
 
 // ---- Application ----
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(nullptr), m_appName(appName != nullptr ? appName : "") {
     m_pszAppName = m_appName.c_str();
     g_app = this;
+    OnCommandRangeEntry(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
     if (QAbstractEventDispatcher* dispatcher =
             QAbstractEventDispatcher::instance(qApp != nullptr ? qApp->thread() : nullptr)) {
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
@@ -126,6 +260,42 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
                                   value != nullptr ? value : "")
                ? TRUE
                : FALSE;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxFiles) {
+    m_recentFiles.reset();
+    if (maxFiles == 0)
+        return;
+    const int size = static_cast<int>(std::min<UINT>(maxFiles, ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1));
+    m_recentFiles = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File", size);
+    m_recentFiles->ReadList(m_settings);
+}
+
+void CWinApp::AddToRecentFileList(const char* path) {
+    if (m_recentFiles == nullptr || path == nullptr || *path == 0)
+        return;
+    m_recentFiles->Add(path);
+    m_recentFiles->WriteList(m_settings);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT id) {
+    if (m_recentFiles == nullptr || id < m_recentFiles->GetFirstCommand())
+        return FALSE;
+    const int index = static_cast<int>(id - m_recentFiles->GetFirstCommand());
+    if (index >= m_recentFiles->GetCount())
+        return FALSE;
+    const std::string path = (*m_recentFiles)[index];
+    if (OpenDocumentFile(path.c_str()))
+        return TRUE;
+    // The list may have changed meanwhile: the file leaves it by its name.
+    for (int i = 0; i < m_recentFiles->GetCount(); ++i) {
+        if ((*m_recentFiles)[i] == path) {
+            m_recentFiles->Remove(i);
+            m_recentFiles->WriteList(m_settings);
+            break;
+        }
+    }
+    return FALSE;
 }
 
 BOOL CWinApp::LoadResources(const std::string& path, std::string& error) {
@@ -268,6 +438,8 @@ CFrameWnd::CFrameWnd() {
 CFrameWnd::~CFrameWnd() {
     g_frames.erase(std::remove(g_frames.begin(), g_frames.end(), this), g_frames.end());
     m_actions.clear();
+    if (m_dropFilter != nullptr)
+        static_cast<CFileDropFilter*>(m_dropFilter)->Detach();
 }
 
 QAction* CFrameWnd::MakeAction(UINT id, const std::string& text) {
@@ -335,6 +507,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent) {
 
 BOOL CFrameWnd::DestroyWindow() {
     m_actions.clear();
+    // The window (with the filter it owns) may outlive this call.
+    if (m_dropFilter != nullptr)
+        static_cast<CFileDropFilter*>(m_dropFilter)->Detach();
+    m_dropFilter = nullptr;
     m_main = nullptr;
     m_activeView = nullptr;
     return CWnd::DestroyWindow();
@@ -392,9 +568,59 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe) {
     return g_app != nullptr && g_app->OnCmdMsg(id, code, ui, probe);
 }
 
+void CFrameWnd::UpdateRecentFileItem(QAction* action, UINT id) {
+    // The item's own text is kept for the empty list.
+    if (!action->property("ownText").isValid())
+        action->setProperty("ownText", action->text());
+    const CRecentFileList* list = g_app != nullptr ? g_app->GetRecentFileList() : nullptr;
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (list != nullptr && index < list->GetCount()) {
+        action->setText(QString::fromStdString(list->MenuText(index)));
+        action->setStatusTip(QString::fromStdString((*list)[index]));
+        action->setEnabled(true);
+        action->setVisible(true);
+    } else if (index == 0) {
+        action->setText(action->property("ownText").toString());
+        action->setStatusTip(QString());
+        action->setEnabled(false);
+        action->setVisible(true);
+    } else {
+        action->setVisible(false);
+    }
+}
+
+void CFrameWnd::DragAcceptFiles(BOOL accept) {
+    if (m_main == nullptr)
+        return;
+    m_main->setAcceptDrops(accept != FALSE);
+    auto* filter = static_cast<CFileDropFilter*>(m_dropFilter);
+    if (accept && filter == nullptr) {
+        filter = new CFileDropFilter(this, m_main);
+        m_main->installEventFilter(filter);
+        m_dropFilter = filter;
+    } else if (!accept && filter != nullptr) {
+        m_main->removeEventFilter(filter);
+        filter->Detach();
+        filter->deleteLater();
+        m_dropFilter = nullptr;
+    }
+}
+
+void CFrameWnd::OnDropFiles(const std::vector<std::string>& files) {
+    if (files.empty() || g_app == nullptr)
+        return;
+    if (m_main != nullptr)
+        m_main->activateWindow();
+    g_app->OpenDocumentFile(files.front().c_str());
+}
+
 void CFrameWnd::UpdateCommandStates() {
     for (QAction* action : m_actions) {
         const UINT id = action->data().toUInt();
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+            UpdateRecentFileItem(action, id);
+            continue;
+        }
         CActionCmdUI ui(action);
         ui.m_nID = id;
         OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);

@@ -18,12 +18,49 @@ class QLocalServer;
 class QLockFile;
 class QMainWindow;
 class QMenuBar;
+class QObject;
 class QToolBar;
 
 namespace mfc {
 
 class CControlBar;
 class CFrameWnd;
+
+// The commands of the recent-file list's menu items.
+constexpr UINT ID_FILE_MRU_FILE1 = 0xE110;
+constexpr UINT ID_FILE_MRU_LAST = 0xE11F;
+
+// The files last opened or saved, the newest first, kept in the settings
+// under a section of their own as entries "File1", "File2" ... An empty
+// entry is no file.
+class CRecentFileList {
+public:
+    CRecentFileList(UINT firstCommand, std::string section, std::string entryPrefix, int size);
+
+    // The most files the list holds, and the files it holds now.
+    int GetSize() const { return m_size; }
+    int GetCount() const { return static_cast<int>(m_files.size()); }
+    const std::string& operator[](int index) const { return m_files[static_cast<size_t>(index)]; }
+    UINT GetFirstCommand() const { return m_firstCommand; }
+
+    // Puts the file first; a file already in the list moves up rather than
+    // standing twice, and the oldest one leaves a full list.
+    void Add(const std::string& path);
+    void Remove(int index);
+    void ReadList(const CSettingsStore& settings);
+    // False when the settings file could not be written.
+    bool WriteList(CSettingsStore& settings) const;
+    // The menu text of an entry: its number as the mnemonic and the file,
+    // its folder shortened when the path is long.
+    std::string MenuText(int index) const;
+
+private:
+    UINT m_firstCommand;
+    std::string m_section;
+    std::string m_entryPrefix;
+    int m_size;
+    std::vector<std::string> m_files;
+};
 
 class CWinApp : public CCmdTarget {
 public:
@@ -56,6 +93,24 @@ public:
     // Loads the resource bundle; FALSE with `error` when it cannot.
     BOOL LoadResources(const std::string& path, std::string& error);
 
+    // Makes the recent-file list of `maxFiles` files (none for 0) and reads
+    // it from the settings.
+    void LoadStdProfileSettings(UINT maxFiles = 4);
+    // Puts the file first in the recent-file list and writes the list to the
+    // settings at once, so that it outlives the program however it ends.
+    virtual void AddToRecentFileList(const char* path);
+    CRecentFileList* GetRecentFileList() const { return m_recentFiles.get(); }
+    // Opens a document file (a recent file chosen from the menu, a file
+    // dropped on the main window); FALSE when it was not opened. The
+    // application's own override does the work; the base opens nothing.
+    virtual BOOL OpenDocumentFile(const char* path) {
+        (void)path;
+        return FALSE;
+    }
+    // The command of a recent-file menu item: opens that file; one that
+    // cannot be opened leaves the list.
+    BOOL OnOpenRecentFile(UINT id);
+
     // The wait cursor over every window until the matching end; calls nest.
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -76,6 +131,7 @@ private:
     std::string m_profileName;
     CSettingsStore m_settings;
     int m_waitDepth = 0;
+    std::unique_ptr<CRecentFileList> m_recentFiles;
 };
 
 // Shows the wait cursor while it lives.
@@ -167,12 +223,22 @@ public:
     BOOL DestroyWindow() override;
     // Updates the states of the frame's command items from the handlers.
     void UpdateCommandStates();
+    // Files dragged from the desktop onto the window are taken (TRUE) or
+    // refused.
+    void DragAcceptFiles(BOOL accept = TRUE);
+    // Files dropped on the window: the first is opened through the
+    // application, as a file chosen in the open dialog.
+    virtual void OnDropFiles(const std::vector<std::string>& files);
 
 private:
     QAction* MakeAction(UINT id, const std::string& text);
+    // A recent-file item shows its file, or (the first) the item's own
+    // text while the list is empty; the others hide then.
+    void UpdateRecentFileItem(QAction* action, UINT id);
     QMainWindow* m_main = nullptr;
     std::vector<QAction*> m_actions;
     CWnd* m_activeView = nullptr;
+    QObject* m_dropFilter = nullptr;
     std::vector<CControlBar*> m_bars;
     DWORD m_dockAlign = 0;
     friend class CControlBar;

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
+#include <QButtonGroup>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -642,10 +644,22 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     tabs->setShape(QTabBar::RoundedSouth);
     tabs->setExpanding(false);
     tabs->setFocusPolicy(Qt::NoFocus);
-    // Tabs that may take several rows share one strip: their texts are
-    // shortened so that more of them stay in sight (the rest scroll).
-    if (style & kTabsMultiLine)
-        tabs->setElideMode(Qt::ElideRight);
+    // Tabs that may take several rows stand as buttons in as many rows as
+    // their whole captions need; the tab bar behind them keeps the tabs and
+    // the selection.
+    if (style & kTabsMultiLine) {
+        auto* rows = new QWidget(box);
+        rows->setObjectName(QStringLiteral("TabRows"));
+        auto* group = new QButtonGroup(rows);
+        group->setExclusive(true);
+        tabs->hide();
+        QObject::connect(tabs, &QTabBar::currentChanged, rows, [group](int index) {
+            if (QAbstractButton* button = group->button(index))
+                button->setChecked(true);
+        });
+        QObject::connect(group, &QButtonGroup::idClicked, tabs,
+                         [tabs](int index) { tabs->setCurrentIndex(index); });
+    }
     box->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     box->setVisible((style & WS_VISIBLE) != 0);
     m_nativePaint = true;
@@ -682,8 +696,20 @@ int CTabCtrl::InsertItem(int index, const char* text, LPARAM data) {
     const int at = tabs->insertTab(index, QString::fromUtf8(text != nullptr ? text : ""));
     tabs->setTabToolTip(at, tabs->tabText(at));
     m_data.insert(m_data.begin() + at, data);
+    RebuildTabButtons();
     PlaceStrip();
     return at;
+}
+
+void CTabCtrl::RebuildTabButtons() {
+    QTabBar* tabs = Tabs();
+    auto* rows = GetWidget()->findChild<QWidget*>(QStringLiteral("TabRows"));
+    if (tabs == nullptr || rows == nullptr)
+        return;
+    for (QToolButton* button : rows->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        delete button;
+    for (int i = 0; i < tabs->count(); ++i)
+        AddTabButton(i);
 }
 
 int CTabCtrl::InsertItem(int index, const char* text, int image, LPARAM data) {
@@ -692,10 +718,46 @@ int CTabCtrl::InsertItem(int index, const char* text, int image, LPARAM data) {
     if (at >= 0 && tabs != nullptr && m_images != nullptr) {
         if (const QIcon* icon = m_images->GetIcon(image)) {
             tabs->setTabIcon(at, *icon);
+            RebuildTabButtons();
             PlaceStrip();
         }
     }
     return at;
+}
+
+namespace {
+
+// The places of the tab buttons in rows `width` pixels wide, from the top
+// left; the height of the rows.
+int LayTabRows(const QWidget* rows, int width, std::vector<QRect>* places) {
+    const QList<QToolButton*> buttons =
+        rows->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    int x = 0, y = 0, rowHeight = 0;
+    for (const QToolButton* button : buttons) {
+        const QSize size = button->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+        if (places != nullptr)
+            places->push_back(QRect(QPoint(x, y), size));
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    return y + rowHeight;
+}
+
+} // namespace
+
+int CTabCtrl::StripHeight(int width) const {
+    QTabBar* tabs = Tabs();
+    const QWidget* box = GetWidget();
+    if (tabs == nullptr || box == nullptr)
+        return 0;
+    if (const auto* rows = box->findChild<QWidget*>(QStringLiteral("TabRows")))
+        return LayTabRows(rows, width, nullptr);
+    return tabs->sizeHint().height();
 }
 
 void CTabCtrl::PlaceStrip() {
@@ -705,8 +767,38 @@ void CTabCtrl::PlaceStrip() {
     if (tabs == nullptr)
         return;
     const QWidget* box = GetWidget();
-    const int height = std::min(tabs->sizeHint().height(), box->height());
+    const int height = std::min(StripHeight(box->width()), box->height());
+    if (auto* rows = box->findChild<QWidget*>(QStringLiteral("TabRows"))) {
+        std::vector<QRect> places;
+        LayTabRows(rows, box->width(), &places);
+        const QList<QToolButton*> buttons =
+            rows->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < buttons.size() && i < static_cast<qsizetype>(places.size()); ++i)
+            buttons[i]->setGeometry(places[static_cast<size_t>(i)]);
+        rows->setGeometry(0, box->height() - height, box->width(), height);
+        return;
+    }
     tabs->setGeometry(0, box->height() - height, box->width(), height);
+}
+
+// A multi-row tab strip's button for the tab at `at` (appended in order).
+void CTabCtrl::AddTabButton(int at) {
+    QTabBar* tabs = Tabs();
+    auto* rows = GetWidget()->findChild<QWidget*>(QStringLiteral("TabRows"));
+    if (tabs == nullptr || rows == nullptr)
+        return;
+    auto* group = rows->findChild<QButtonGroup*>();
+    auto* button = new QToolButton(rows);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setText(tabs->tabText(at));
+    button->setIcon(tabs->tabIcon(at));
+    button->setToolTip(tabs->tabToolTip(at));
+    button->setChecked(tabs->currentIndex() == at);
+    button->show();
+    group->addButton(button, at);
 }
 
 CImageList* CTabCtrl::SetImageList(CImageList* images) {
@@ -743,7 +835,7 @@ void CTabCtrl::AdjustRect(BOOL larger, RECT* rect) const {
     if (rect == nullptr)
         return;
     QTabBar* tabs = Tabs();
-    const int strip = tabs != nullptr ? tabs->sizeHint().height() : 0;
+    const int strip = tabs != nullptr ? StripHeight(rect->right - rect->left) : 0;
     if (larger)
         rect->bottom += strip;
     else

@@ -238,6 +238,10 @@ protected:
 private:
     QTabBar* Tabs() const;
     void PlaceStrip();
+    // The height of the tab strip across `width` pixels.
+    int StripHeight(int width) const;
+    void AddTabButton(int at);
+    void RebuildTabButtons();
     std::vector<LPARAM> m_data;
     CImageList* m_images = nullptr;
 };

@@ -17,9 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -42,6 +45,25 @@ public:
     void accept() override {
         if (m_owner != nullptr)
             m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+
+protected:
+    // A dialog that grows (a larger page shown) stays on its screen.
+    void resizeEvent(QResizeEvent* event) override {
+        QDialog::resizeEvent(event);
+        if (!isVisible() || screen() == nullptr)
+            return;
+        const QRect room = screen()->availableGeometry();
+        const QRect frame = frameGeometry();
+        QPoint to = frame.topLeft();
+        if (frame.right() > room.right())
+            to.rx() -= frame.right() - room.right();
+        if (frame.bottom() > room.bottom())
+            to.ry() -= frame.bottom() - room.bottom();
+        to.rx() = std::max(to.x(), room.left());
+        to.ry() = std::max(to.y(), room.top());
+        if (to != frame.topLeft())
+            move(to);
     }
 
 private:
@@ -156,6 +178,28 @@ QWidget* MakeWidget(const TControlTemplate& c, QWidget* parent) {
 bool TakesLabel(EControlKind kind) {
     return kind == EControlKind::Edit || kind == EControlKind::List || kind == EControlKind::CheckList ||
            kind == EControlKind::Combo || kind == EControlKind::Spin;
+}
+
+// True when the text marks a letter with '&' ("&&" is a plain '&').
+bool HasMnemonic(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+QString WithoutMnemonic(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
 }
 
 bool IsEndButton(const TControlTemplate& c) {
@@ -393,8 +437,21 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
         widget = m_dialog;
     }
     auto* outer = new QVBoxLayout(widget);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid);
+    // The controls stand in columns side by side, each a grid of label and
+    // control rows from the top; a template without column marks has one.
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns);
+    QGridLayout* grid = nullptr;
+    auto newColumn = [&] {
+        if (grid != nullptr)
+            grid->setColumnStretch(1, 1);
+        auto* column = new QVBoxLayout;
+        grid = new QGridLayout;
+        column->addLayout(grid);
+        column->addStretch(1);
+        columns->addLayout(column, 1);
+    };
+    newColumn();
     auto* endRow = new QHBoxLayout;
     endRow->addStretch(1);
     if (tmpl->width > 0)
@@ -413,8 +470,25 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
     int lastRow = 0;
     int lastColumn = 0;
     int lastSpan = 2;
+    QLabel* pendingBuddy = nullptr;
     for (const TControlTemplate& c : tmpl->controls) {
+        if ((c.options & kCtlColumn) != 0 && !IsEndButton(c)) {
+            newColumn();
+            row = 0;
+            buttonRow = nullptr;
+            lastWidget = nullptr;
+            line = nullptr;
+        }
         QWidget* w = MakeWidget(c, widget);
+        // A text's mnemonic takes the focus to the next control that can
+        // have it, as the letter of a label does.
+        if (pendingBuddy != nullptr && w->focusPolicy() != Qt::NoFocus && c.kind != EControlKind::Static &&
+            c.kind != EControlKind::Group) {
+            pendingBuddy->setBuddy(w);
+            pendingBuddy = nullptr;
+        }
+        if ((c.kind == EControlKind::Static || c.kind == EControlKind::Group) && HasMnemonic(c.label))
+            pendingBuddy = static_cast<QLabel*>(w);
         if (c.width > 0 || c.height > 0)
             w->setMinimumSize(c.width, c.height);
         if (c.kind == EControlKind::Radio) {
@@ -486,8 +560,10 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool child) {
         m_controls.back()->AttachControl(w, this, static_cast<UINT>(c.id));
     }
     grid->setColumnStretch(1, 1);
-    outer->addStretch(1);
     outer->addLayout(endRow);
+    // A mnemonic with no control after it is shown without its marker.
+    if (pendingBuddy != nullptr)
+        pendingBuddy->setText(WithoutMnemonic(pendingBuddy->text()));
     return TRUE;
 }
 

@@ -101,13 +101,11 @@ bool Kind(const std::string& word, EControlKind& kind) {
 
 bool Option(const std::string& word, TControlTemplate& control) {
     static const std::pair<const char*, DWORD> flags[] = {
-        {"group", kCtlGroup},       {"default", kCtlDefault},
-        {"tristate", kCtlTriState}, {"multiline", kCtlMultiLine},
-        {"number", kCtlNumber},     {"readonly", kCtlReadOnly},
-        {"password", kCtlPassword}, {"multi", kCtlMultiSel},
-        {"sort", kCtlSort},         {"dropdown", kCtlDropDown},
-        {"disabled", kCtlDisabled}, {"hidden", kCtlHidden},
-        {"next", kCtlNext}};
+        {"group", kCtlGroup},         {"default", kCtlDefault},   {"tristate", kCtlTriState},
+        {"multiline", kCtlMultiLine}, {"number", kCtlNumber},     {"readonly", kCtlReadOnly},
+        {"password", kCtlPassword},   {"multi", kCtlMultiSel},    {"sort", kCtlSort},
+        {"dropdown", kCtlDropDown},   {"disabled", kCtlDisabled}, {"hidden", kCtlHidden},
+        {"next", kCtlNext},           {"column", kCtlColumn}};
     for (const auto& [name, bit] : flags) {
         if (word == name) {
             control.options |= bit;

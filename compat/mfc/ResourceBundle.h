@@ -26,7 +26,8 @@
 // combo, spin, frame. Options: group (starts a radio group), default (the
 // default button), tristate, multiline, number, readonly, password, multi
 // (several selections), sort, dropdown (an editable combo box), disabled,
-// hidden, next (on the same line as the control before it), limit=<chars>,
+// hidden, next (on the same line as the control before it), column (starts
+// a new column to the right of the controls before it), limit=<chars>,
 // min=<n>, max=<n>, size=<w>x<h>.
 #pragma once
 
@@ -55,6 +56,7 @@ constexpr DWORD kCtlDropDown = 0x0200;
 constexpr DWORD kCtlDisabled = 0x0400;
 constexpr DWORD kCtlHidden = 0x0800;
 constexpr DWORD kCtlNext = 0x1000;
+constexpr DWORD kCtlColumn = 0x2000;
 
 struct TControlTemplate {
     EControlKind kind = EControlKind::Static;

@@ -275,3 +275,10 @@ TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert) {
     delete file;
     return err ? err : flushErr;
 }
+
+TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert) {
+    if (!path)
+        return ERR_FILE_OPENFAIL;
+    return VfsWriteReplacing(path,
+                             [bitmap, convert](CFile* file) { return WriteBmp(file, bitmap, convert); });
+}

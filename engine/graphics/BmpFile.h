@@ -26,3 +26,7 @@ TError WriteBmp(CFile* file, CBitmap* bitmap, BOOL convert);
 // The same by path through the virtual file system.
 CBitmap* ReadBmpFile(const char* path, TError* error, BOOL headerOnly);
 TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert);
+// The same for a picture of its own on the disk (a screenshot, an exported
+// frame): the file is written beside its place and takes it in one step once
+// it is whole, so a write that fails or is cut short leaves the old picture.
+TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert);

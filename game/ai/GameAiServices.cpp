@@ -174,24 +174,29 @@ void CGameAiServices::OnPeonProgramChanged(CWVisualObject& peon) {
 
 int CGameAiServices::PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, int*,
                                       std::uintptr_t param) {
+    const CUnitAiClock clock;
     auto* unit = reinterpret_cast<CWVisualObject*>(param);
     return unit ? ::PickBetterTarget(best, candidate, *unit) : 0;
 }
 
 std::uint32_t CGameAiServices::ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) {
+    const CUnitAiClock clock;
     return ::ConsiderTarget(unit, target);
 }
 
 std::uint32_t CGameAiServices::EngageTarget(CWVisualObject& unit, CWVisualObject& target) {
+    const CUnitAiClock clock;
     return ::EngageTarget(unit, target) ? 1 : 0;
 }
 
 std::uint32_t CGameAiServices::ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intruder) {
+    const CUnitAiClock clock;
     return ::ScanUnitSurroundings(object, intruder);
 }
 
 TProgram* CGameAiServices::MakeComputerAttackProgram(std::uint8_t kingdom, CWVisualObject& unit,
                                                      CWVisualObject* target) {
+    const CUnitAiClock clock;
     // A computer player's caster opens with a spell when one is worth it;
     // every other attack is the unit's own.
     if (!target || !ActiveManager() || !ActiveManager()->GetAi(kingdom) || unit.GetMaxManna() == 0)
@@ -202,12 +207,14 @@ TProgram* CGameAiServices::MakeComputerAttackProgram(std::uint8_t kingdom, CWVis
 }
 
 CWVisualObject* CGameAiServices::FindTargetForUnit(CWVisualObject& unit) {
+    const CUnitAiClock clock;
     AiManager* manager = ActiveManager();
     PlayerAi* ai = manager ? manager->GetAi(unit.kingdom) : nullptr;
     return ai ? ::FindTargetForUnit(*ai, unit) : nullptr;
 }
 
 std::uint32_t CGameAiServices::RunUnitSubAi(CWVisualObject& unit) {
+    const CUnitAiClock clock;
     AiManager* manager = ActiveManager();
     PlayerAi* ai = manager ? manager->GetAi(unit.kingdom) : nullptr;
     if (!ai || !HasUnitAi(unit))
@@ -218,6 +225,7 @@ std::uint32_t CGameAiServices::RunUnitSubAi(CWVisualObject& unit) {
 // Only the units of a computer player look for walls in their way.
 std::uint32_t CGameAiServices::MarkBlockingWalls(CWVisualObject& unit, const TPathRequest& request,
                                                  bool found) {
+    const CUnitAiClock clock;
     AiManager* manager = ActiveManager();
     if (!manager || !manager->GetAi(unit.kingdom))
         return 0;
@@ -226,5 +234,6 @@ std::uint32_t CGameAiServices::MarkBlockingWalls(CWVisualObject& unit, const TPa
 
 std::uint32_t CGameAiServices::SetUnitMoveProgram(CWVisualObject& unit, std::int16_t x, std::int16_t y,
                                                   std::uint32_t distance, std::uint32_t ms) {
+    const CUnitAiClock clock;
     return ::SetUnitMoveProgram(unit, x, y, distance, ms);
 }

@@ -24,6 +24,7 @@
 #include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/ObjectFilters.h"
 #include "game/platform/gamedata/DefLookups.h"
+#include "game/platform/support/Timer.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -567,6 +568,21 @@ std::uint32_t PriestStep(PlayerAi& ai, CWVisualObject& priest) {
 
 TUnitAiStats& UnitAiStats() {
     return State().stats;
+}
+
+namespace {
+int g_clockDepth = 0;
+} // namespace
+
+CUnitAiClock::CUnitAiClock() : m_outer(g_clockDepth++ == 0) {
+    if (m_outer)
+        ReadTimer(&m_start);
+}
+
+CUnitAiClock::~CUnitAiClock() {
+    --g_clockDepth;
+    if (m_outer)
+        UnitAiStats().micros += ElapsedMicroseconds(m_start);
 }
 
 void ResetUnitAiState() {

@@ -38,6 +38,23 @@ constexpr std::uint16_t kFlightPriority = 1000;
 struct TUnitAiStats {
     std::uint32_t alarms = 0;
     std::uint32_t skippedAlarms = 0;
+    // The wall time spent in the unit-level AI through the units' calls
+    // (microseconds; for the statistics only, never read by the game).
+    std::uint64_t micros = 0;
+};
+
+// Adds the wall time from its making to its end to the unit-level AI's
+// time; calls inside another timed call are counted once.
+class CUnitAiClock {
+public:
+    CUnitAiClock();
+    ~CUnitAiClock();
+    CUnitAiClock(const CUnitAiClock&) = delete;
+    CUnitAiClock& operator=(const CUnitAiClock&) = delete;
+
+private:
+    std::uint64_t m_start = 0;
+    bool m_outer = false;
 };
 TUnitAiStats& UnitAiStats();
 // A new game or a loaded one: the counters start again.

@@ -256,7 +256,8 @@ private:
     std::uint32_t StepProduction(TCmdThread* thread);
     std::uint32_t StepResistance();
     void FinishItem(std::uint16_t cmdId, std::uint16_t classId);
-    void CreateUnit(std::uint16_t classId);
+    // The handle of the unit made, 0 when none could be.
+    TObjectHandle CreateUnit(std::uint16_t classId);
     void RefundItem(std::uint16_t classId);
     void RefundQueue();
     void BeginAttack(tagOrderDef* order);

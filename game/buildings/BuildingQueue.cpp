@@ -391,7 +391,9 @@ void CWBuilding::FinishItem(std::uint16_t cmdId, std::uint16_t classId) {
         notice = kNoticeResearchDone;
         break;
     default:
-        CreateUnit(classId);
+        // The notice names the new unit, not the building that made it.
+        if (const TObjectHandle unit = CreateUnit(classId))
+            noticeHandle = unit;
         notice = kNoticeUnitReady;
         break;
     }
@@ -418,10 +420,10 @@ void CWBuilding::OnTechnologyDone(std::uint16_t technology) {
         ai.OnBuildingEvent(*this, kAiEventTechnologyResearched);
 }
 
-void CWBuilding::CreateUnit(std::uint16_t classId) {
+TObjectHandle CWBuilding::CreateUnit(std::uint16_t classId) {
     const TObjectDef* def = FindObjectDef(classId, kingdom);
     if (!def)
-        return;
+        return 0;
     TShortRect rect;
     GetTileRect(rect);
     const bool rally = rallyX >= 0 && rallyY >= 0;
@@ -441,11 +443,12 @@ void CWBuilding::CreateUnit(std::uint16_t classId) {
     CreateObjData(record, found ? x : tileX, found ? y : tileY, classId, race, kingdom, 0);
     CWVisualObject* unit = CreateObject(classId, &record, kCreateNoCost);
     if (!unit)
-        return;
+        return 0;
+    const TObjectHandle made = unit->GetHandle();
     if (!found)
         TakeInside(unit);
     if (!rally || !unit->program || unit->program->Kind() != kProgIdle || !found)
-        return;
+        return made;
     switch (rallyKind) {
     case kRallyDefaultAction: {
         // The default action at the rally point, as the command of the same
@@ -471,4 +474,5 @@ void CWBuilding::CreateUnit(std::uint16_t classId) {
         break;
     }
     }
+    return made;
 }

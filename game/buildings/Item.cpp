@@ -204,14 +204,41 @@ std::uint32_t CWItem::InitFields(tagObjCreateData*) {
 }
 
 CWVisualObject* CWItem::FindFogPicture() const {
-    CWVisualObject* picture = fogPicture != 0 ? GetObjectByHandle(fogPicture) : nullptr;
-    const auto* fake = dynamic_cast<CWFakeObject*>(picture);
-    return fake && fake->standsForHandle == m_handle && m_handle != 0 ? picture : nullptr;
+    // The picture is found by what it shows, where it shows it: the item's
+    // cell, kingdom and look. Nothing of that link needs keeping, so a game
+    // loaded from a save finds the same pictures as the game that saved it.
+    if (m_handle == 0 || (m_flags & kObjInside) || IsPreview())
+        return nullptr;
+    const tagDrawDef* look = GetCurrentDrawDef();
+    if (!look)
+        return nullptr;
+    CWVisualObject* found = nullptr;
+    for (std::uint32_t h = kFirstLocalHandle; h <= kLastLocalHandle; ++h) {
+        CWVisualObject* picture = GetObjectByHandle(static_cast<TObjectHandle>(h));
+        // Of several alike, the one with the highest handle.
+        if (picture && picture->GetClassId() == kKindFakeItem && picture->tileX == tileX &&
+            picture->tileY == tileY && picture->kingdom == kingdom && picture->GetCurrentDrawDef() == look)
+            found = picture;
+    }
+    return found;
+}
+
+void CWItem::GiveBackFogPicture() {
+    // Only an item fogged where the player saw it can have a picture.
+    if (seenBefore != 1 || !(m_flags & kObjFogged) || (m_flags & kObjInside) || IsPreview() || m_handle == 0)
+        return;
+    if (CWVisualObject* picture = FindFogPicture())
+        DestroyObject(picture, 0);
 }
 
 void CWItem::Done() {
     const bool preview = IsPreview();
     const bool failed = (m_flags & kObjFailedCreation) != 0;
+    // An item that goes takes its picture in the fog along: the pictures of
+    // items taken away where nobody looks again would otherwise pile up
+    // until the local handles run out.
+    if (!preview && !failed)
+        GiveBackFogPicture();
     CWVisualObject::Done();
     if (preview || failed)
         return;
@@ -247,6 +274,8 @@ void CWItem::Occupy() {
 }
 
 void CWItem::Vacate() {
+    // Taken from its cell (picked up or moved): its picture goes with it.
+    GiveBackFogPicture();
     CWVisualObject::Vacate();
     if ((m_flags & kObjInside) || IsPreview())
         return;
@@ -254,10 +283,10 @@ void CWItem::Vacate() {
 }
 
 void CWItem::SetFogged(bool on) {
-    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview()) {
-        CWVisualObject* picture = CreateFakeFor(*this, kKindFakeItem);
-        fogPicture = picture ? picture->GetHandle() : 0;
-    }
+    // One picture at a time stands for the item.
+    if (on && !(m_flags & kObjFogged) && seenBefore == 1 && !(m_flags & kObjInside) && !IsPreview() &&
+        !FindFogPicture())
+        CreateFakeFor(*this, kKindFakeItem);
     CWVisualObject::SetFogged(on);
     seenBefore = 1;
 }

@@ -135,11 +135,12 @@ public:
     std::uint16_t holderTag = 0; // copied from the carrier; saved only
     std::uint8_t marked = 0;
     std::uint8_t seenBefore = 0; // set by the first fog update
-    // The fog picture the item left where the player last saw it (a local
-    // handle; not saved).
-    TObjectHandle fogPicture = 0;
-    // The item's fog picture while it stands; null when it left none.
+    // The fog picture standing for the item where the player last saw it:
+    // the item picture at its cell with its kingdom and look; null when
+    // there is none.
     CWVisualObject* FindFogPicture() const;
+    // Destroys the item's fog picture as the item leaves its cell.
+    void GiveBackFogPicture();
 
 protected:
     // Reads the subclass's fields from the record after the base Init; the

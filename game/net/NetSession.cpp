@@ -297,7 +297,9 @@ DWORD TNetSession::ScaleBySpeed(DWORD v) const {
 }
 
 DWORD TNetSession::GetInterpolatedTime(DWORD now, BOOL flag) {
-    DWORD elapsed = now - m_dwLastTickTime;
+    // While a started session is paused its time stands where the pause
+    // found it.
+    DWORD elapsed = (m_bPaused && m_bStarted ? m_dwPausedAt : now) - m_dwLastTickTime;
     if (elapsed >= m_dwTickLength) {
         if (flag)
             m_bCatchUp = 1;
@@ -325,7 +327,7 @@ WORD TNetSession::MissingPlayers() const {
 }
 
 bool TNetSession::CanAdvance() const {
-    if (!m_bExecuted || !m_bDue)
+    if (!m_bExecuted || !m_bDue || m_bLeaving)
         return false;
     // A paused session does not advance: alone, the game's time stands while
     // it is paused; with other players, its queues stay matched to their
@@ -442,18 +444,52 @@ void TNetSession::ReportLaggers() {
 }
 
 void TNetSession::Pause() {
+    if (m_bPaused)
+        return;
     m_bPaused = 1;
+    m_dwPausedAt = m_pGame->GetClock();
+}
+
+tagTickMeasure TNetSession::GetTickMeasure() const {
+    tagTickMeasure m;
+    m.dwWorst = m_dwWorstInterval;
+    m.dwSecondWorst = m_dwSecondWorstInterval;
+    m.dwCount = m_dwIntervalCount;
+    if (!m_bStarted) {
+        m.dwElapsed = m_bMeasureKept ? m_dwKeptElapsed : 0;
+    } else {
+        const DWORD now = m_bPaused ? m_dwPausedAt : m_pGame->GetClock();
+        m.dwElapsed = std::min(now - m_dwLastTickTime, m_dwTickLength);
+    }
+    return m;
+}
+
+void TNetSession::SetTickMeasure(const tagTickMeasure& measure) {
+    m_dwWorstInterval = measure.dwWorst;
+    m_dwSecondWorstInterval = measure.dwSecondWorst;
+    m_dwIntervalCount = measure.dwCount;
+    m_dwKeptElapsed = std::min(measure.dwElapsed, m_dwTickLength);
+    m_bMeasureKept = true;
 }
 
 void TNetSession::Resume() {
     if (!m_bPaused)
         return;
     m_bPaused = 0;
-    m_dwWorstInterval = 0;
-    m_dwSecondWorstInterval = 0;
-    m_dwIntervalCount = 0;
-    m_dwFirstMeasuredTick = m_dwCurrentTick + 4;
     if (!m_bStarted) {
+        // A new game measures its ticks from its fifth on: the first ones
+        // take the start's time. A loaded game goes on with the measure of
+        // the game that saved it.
+        DWORD elapsed = 0;
+        if (m_bMeasureKept) {
+            elapsed = m_dwKeptElapsed;
+            m_bMeasureKept = false;
+        } else {
+            m_dwWorstInterval = 0;
+            m_dwSecondWorstInterval = 0;
+            m_dwIntervalCount = 0;
+            m_dwFirstMeasuredTick = m_dwCurrentTick + 4;
+        }
         m_dwWaitCounter = 1680;
         if (OthersPresent()) {
             // Every player's tick current + 1 starts empty on every machine;
@@ -470,12 +506,18 @@ void TNetSession::Resume() {
         }
         m_bStarted = 1;
         m_bExecuted = 1;
-        m_dwLastTickTime = m_pGame->GetClock();
+        m_dwLastTickTime = m_pGame->GetClock() - elapsed;
         m_bDue = 0;
         m_bCatchUp = 0;
-        StartTickTimer(m_dwTickLength);
+        StartTickTimer(elapsed < m_dwTickLength ? m_dwTickLength - elapsed : 1);
         return;
     }
+    // The time the pause took is no time of the tick: the tick goes on where
+    // it stood, and its interval measures only the time it ran.
+    const DWORD now = m_pGame->GetClock();
+    m_dwLastTickTime += now - m_dwPausedAt;
+    if (now - m_dwLastTickTime < m_dwTickLength)
+        m_bCatchUp = 0;
     m_dwWaitCounter = 420;
     TryAdvance();
 }
@@ -623,7 +665,7 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* 
     bool checkSender = false;
     for (const CNetAddr* address : m_pAddresses)
         checkSender = checkSender || address != nullptr;
-    if (!data || size < NETSESSION_HEADER || size > NETSESSION_DATAGRAM || !OthersPresent())
+    if (!data || size < NETSESSION_HEADER || size > NETSESSION_DATAGRAM || !m_pNext)
         return false;
     WORD length = LoadLE16(data + 4);
     WORD field = LoadLE16(data + 6);
@@ -635,6 +677,17 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* 
         return false;
     WORD player = field & NETSESSION_PLAYER_MASK;
     if (player >= m_wSlotCount)
+        return false;
+    if ((field & NETSESSION_CONTROL) && length != 0 && player != m_wLocalPlayer &&
+        !(m_wPresentMask & (1u << player)) && IsFrom(player, from) && LoadLE16(data) == player) {
+        // A player this machine has removed (its Quit Game ran, or it was
+        // dropped) may still be saying goodbye: its message is acknowledged,
+        // from its own address alone, so that it stops sending it; nothing
+        // of it is taken.
+        SendAcknowledgement(player, tick);
+        return true;
+    }
+    if (!OthersPresent())
         return false;
     DWORD used = NETSESSION_HEADER + length;
     if (field & NETSESSION_RESEND) {
@@ -675,6 +728,8 @@ bool TNetSession::ReceiveDatagram(const BYTE* data, DWORD size, const CNetAddr* 
 }
 
 bool TNetSession::OnData(const BYTE* data, DWORD size, WORD player, DWORD tick) {
+    if (m_bLeaving)
+        return true; // no tick of the others runs here any more
     TTickQueue* queue = nullptr;
     if (tick == m_dwCurrentTick + 1)
         queue = m_pNext.get();
@@ -778,6 +833,8 @@ void TNetSession::StartTickTimer(DWORD ms) {
 }
 
 void TNetSession::OnTickTimer() {
+    if (m_bLeaving)
+        return;
     // The service delivers a timer at the first pass of the frame loop after
     // it fell due, and only once however late that is. The wait is counted
     // by the clock instead: a late firing stands for every retry interval
@@ -875,27 +932,56 @@ void TNetSession::MarkLeaving(WORD player) {
     if (player >= m_wSlotCount || player == m_wLocalPlayer || !(m_wPresentMask & (1u << player)))
         return;
     m_wLeavingMask |= static_cast<WORD>(1u << player);
+    // Its acknowledgements no longer hold up the control queue.
+    CheckControlHead();
+}
+
+void TNetSession::BeginLeave() {
+    if (m_bLeaving)
+        return;
+    m_bLeaving = true;
+    StopTimer(NETSESSION_TICK_TIMER);
+    // The head goes out again now, and then every retry interval.
+    CheckControlHead();
+    SendControlHead();
+}
+
+WORD TNetSession::HeadWaitsFor() const {
+    if (m_control.empty())
+        return 0;
+    // A player who said that it leaves acknowledges nothing more.
+    return static_cast<WORD>(m_control.front().wDestinations & m_wPresentMask & ~m_wLeavingMask &
+                             ~m_wAcknowledged);
+}
+
+void TNetSession::SendAcknowledgement(WORD to, DWORD sequence) {
+    BYTE ack[NETSESSION_HEADER];
+    WriteHeader(ack, m_wLocalPlayer, 1, 0, static_cast<WORD>(m_wLocalPlayer | NETSESSION_CONTROL), sequence,
+                m_dwSessionId);
+    SendDatagram(to, ack, sizeof ack);
 }
 
 void TNetSession::SendControlHead() {
     if (m_control.empty())
         return;
     TControl& c = m_control.front();
+    const WORD waiting = HeadWaitsFor();
     for (WORD p = 0; p < m_wSlotCount; ++p) {
-        if (!(c.wDestinations & m_wPresentMask & (1u << p)) || (m_wAcknowledged & (1u << p)))
+        if (!(waiting & (1u << p)))
             continue;
         StoreLE32(c.datagram.data() + 8, c.sequence[p]);
         SendDatagram(p, c.datagram.data(), static_cast<DWORD>(c.datagram.size()));
     }
-    StartTimer(NETSESSION_CONTROL_TIMER, m_dwTickLength);
+    // A machine that leaves has no tick to wait for: it asks again sooner.
+    const DWORD retry = m_dwRetryInterval ? m_dwRetryInterval : 1;
+    StartTimer(NETSESSION_CONTROL_TIMER, m_bLeaving ? retry : m_dwTickLength);
 }
 
 void TNetSession::CheckControlHead() {
     // Frees heads that no present destination still has to acknowledge.
     bool freed = false;
     while (!m_control.empty()) {
-        WORD waiting = static_cast<WORD>(m_control.front().wDestinations & m_wPresentMask & ~m_wAcknowledged);
-        if (waiting)
+        if (HeadWaitsFor())
             break;
         m_control.pop_front();
         m_wAcknowledged = 0;
@@ -923,10 +1009,7 @@ void TNetSession::OnControl(const BYTE* data, DWORD size, WORD sender) {
     // A message not addressed to this player carries no number of its own.
     if ((LoadLE16(message + 2) & (1u << m_wLocalPlayer)) == 0)
         return;
-    BYTE ack[NETSESSION_HEADER];
-    WriteHeader(ack, m_wLocalPlayer, 1, 0, static_cast<WORD>(m_wLocalPlayer | NETSESSION_CONTROL), sequence,
-                m_dwSessionId);
-    SendDatagram(sender, ack, sizeof ack);
+    SendAcknowledgement(sender, sequence);
     if (sequence == m_dwExpected[sender]) {
         ++m_dwExpected[sender];
         m_pGame->OnSessionMessage(sender, message, static_cast<WORD>(size - NETSESSION_HEADER));

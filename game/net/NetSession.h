@@ -58,6 +58,18 @@ struct tagNetSessionSetup {
     WORD wGatePort = 0;
 };
 
+// The measure of the ticks' lengths that the Adjust Tick commands carry: the
+// worst and second-worst interval between two ticks and the intervals counted
+// since the worst was last cleared, with how far the current tick has run.
+// A saved game keeps it, so that the game loaded from it measures its ticks
+// as the game that saved it goes on measuring them.
+struct tagTickMeasure {
+    DWORD dwWorst = 0;
+    DWORD dwSecondWorst = 0;
+    DWORD dwCount = 0;
+    DWORD dwElapsed = 0; // ms of the current tick run so far (a pause not counted)
+};
+
 // A pending command: player, tick and the packet (its first u16 its size).
 struct tagSessionCommand {
     WORD wPlayer;
@@ -92,8 +104,18 @@ public:
     // players of its mask. False when no other player is present or the
     // message is malformed.
     bool SendControl(const BYTE* message, WORD size);
+    // A pause stops the ticks and the game time. Resuming a started session
+    // takes the pause out of the tick it fell in: the tick goes on where it
+    // stood, and the measure of the ticks' lengths goes on as if there had
+    // been no pause, so that the Adjust Tick commands it feeds (and with
+    // them the tick length and the game time) are those of a game never
+    // paused. Only the first resume of a new session starts the measure.
     void Pause();
     void Resume();
+    // The measure as it stands now (a saved game keeps it), and the measure
+    // of a loaded game, taken by its first resume in place of a new one.
+    tagTickMeasure GetTickMeasure() const;
+    void SetTickMeasure(const tagTickMeasure& measure);
     void SetTickLength(DWORD ms) { m_dwPendingTickLength = ms; }
     void SetSpeed(DWORD speed) { m_dwPendingSpeed = speed; }
     DWORD ScaleBySpeed(DWORD v) const;
@@ -158,6 +180,17 @@ public:
     // tick that waits for it alone waits a short time only.
     void MarkLeaving(WORD player);
     WORD GetLeavingMask() const { return m_wLeavingMask; }
+    // This machine leaves the game. From now on the session runs no tick and
+    // keeps nothing of the others' ticks, but it still answers their
+    // requests for its own datagrams, and it sends the head of its control
+    // queue (the goodbye last of all) again every retry interval until each
+    // present player who has not said that it leaves too has acknowledged
+    // it: the way its goodbye holds where datagrams are lost. The caller
+    // pumps the network service until IsLeaveDone or its patience ends.
+    void BeginLeave();
+    bool IsLeaving() const { return m_bLeaving; }
+    // Every control message has been acknowledged by each player waited for.
+    bool IsLeaveDone() const { return m_control.empty(); }
     DWORD GetWorstInterval() const { return m_dwWorstInterval; }
     DWORD GetSecondWorstInterval() const { return m_dwSecondWorstInterval; }
 
@@ -203,6 +236,10 @@ private:
     void OnControl(const BYTE* data, DWORD size, WORD sender);
     void SendControlHead();
     void CheckControlHead();
+    // The players who still have to acknowledge the head of the control
+    // queue.
+    WORD HeadWaitsFor() const;
+    void SendAcknowledgement(WORD to, DWORD sequence);
     void ReadGate();
 
     // Fields in the order of the design.
@@ -255,4 +292,9 @@ private:
     // retry interval that has passed since.
     DWORD m_dwTickTimerDue = 0;
     WORD m_wLeavingMask = 0; // players who said that they leave
+    DWORD m_dwPausedAt = 0;  // the game clock when the running session paused
+    bool m_bLeaving = false; // this machine leaves (BeginLeave)
+    // The measure of a loaded game, for its first resume.
+    bool m_bMeasureKept = false;
+    DWORD m_dwKeptElapsed = 0;
 };

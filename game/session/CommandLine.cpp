@@ -1,8 +1,11 @@
 #include "game/session/CommandLine.h"
 
+#include "compat/FileSystem.h"
+#include "engine/files/Vfs.h"
 #include "gamedata/Versions.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,16 +32,43 @@ bool EqualsNoCase(const char* a, const char* b) {
     return StartsWith(a, b) && std::strlen(a) == std::strlen(b);
 }
 
-// The extension occurs in the rest of the line with no blank before it.
+// The end of the token at `rest`: the first blank outside double quotes.
+const char* TokenEnd(const char* rest) {
+    bool quoted = false;
+    const char* p = rest;
+    for (; *p; ++p) {
+        if (*p == '"')
+            quoted = !quoted;
+        else if (!quoted && IsBlank(*p))
+            break;
+    }
+    return p;
+}
+
+// The extension occurs in the token at `rest`, blanks inside double quotes
+// being part of it (the shell and the desktop quote a name with blanks).
 bool TokenHasExtension(const char* rest, const char* extension) {
     const char* found = std::strstr(rest, extension);
+    return found && found < TokenEnd(rest);
+}
+
+// A file name with blanks that came without quotes (the shell split it into
+// words, which the program joined again with one blank each): the extension
+// ends a word of the rest of the line, and neither a quote nor a switch (a
+// word that begins with '-') comes before it. The length of the name, up to
+// the end of the word that holds the extension; 0 when there is none.
+std::size_t UnquotedNameLength(const char* rest, const char* extension) {
+    const char* found = std::strstr(rest, extension);
     if (!found)
-        return false;
+        return 0;
     for (const char* p = rest; p < found; ++p) {
-        if (IsBlank(*p))
-            return false;
+        if (*p == '"' || (IsBlank(*p) && p[1] == '-'))
+            return 0;
     }
-    return true;
+    const char* end = found + std::strlen(extension);
+    while (*end && !IsBlank(*end))
+        ++end;
+    return static_cast<std::size_t>(end - rest);
 }
 
 void CopyBounded(char* target, std::size_t size, const char* text) {
@@ -46,6 +76,49 @@ void CopyBounded(char* target, std::size_t size, const char* text) {
     if (len)
         std::memcpy(target, text, len);
     target[len] = 0;
+}
+
+// The file kinds that the command line starts, by extension.
+struct TFileKind {
+    const char* extension;
+    std::int32_t startScreen;
+};
+constexpr TFileKind kFileKinds[] = {
+    {".wdm", START_DEMO},
+    {".wmp", START_MAP},
+    {".wsv", START_SAVED_GAME},
+    {".wcm", START_CAMPAIGN},
+};
+
+// Whether a file of that name is there, as a path of the machine or of the
+// game's folders.
+bool NamedFileExists(const std::string& name) {
+    const std::string host = FsResolvePath(name.c_str());
+    return (!host.empty() && FsFileExists(host.c_str())) || VfsExists(name.c_str()) != 0;
+}
+
+// A name with blanks that came without quotes and names a file that is there,
+// read into the start file (the kind whose extension ends the shortest such
+// name), the cursor moved past it. False when the rest of the line holds none.
+bool ReadUnquotedName(const char** cursor) {
+    std::size_t best = 0;
+    std::int32_t screen = START_MAIN_MENU;
+    for (const TFileKind& kind : kFileKinds) {
+        const std::size_t length = UnquotedNameLength(*cursor, kind.extension);
+        if (length != 0 && (best == 0 || length < best) && NamedFileExists(std::string(*cursor, length))) {
+            best = length;
+            screen = kind.startScreen;
+        }
+    }
+    if (best == 0)
+        return false;
+    TStartSettings& s = GetStartSettings();
+    const std::size_t kept = best < sizeof s.startFile - 1 ? best : sizeof s.startFile - 1;
+    std::memcpy(s.startFile, *cursor, kept);
+    s.startFile[kept] = 0;
+    s.startScreen = screen;
+    *cursor += best;
+    return true;
 }
 
 } // namespace
@@ -130,6 +203,8 @@ void ParseCommandLine() {
         } else if (TokenHasExtension(p, ".wcm")) {
             s.startScreen = START_CAMPAIGN;
             ReadCommandToken(s.startFile, sizeof s.startFile, &p);
+        } else if (ReadUnquotedName(&p)) {
+            // The name and its kind are taken.
         } else if (EqualsNoCase(p, "-nonetversioncheck")) {
             s.noNetVersionCheck = 1;
             SetAlternateNetVersion(true);

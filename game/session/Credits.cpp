@@ -119,6 +119,19 @@ CCreditsScreen::CCreditsScreen(CWindow* parent, const std::string& text, std::un
     TRect rect = {0, 0, -1, -1};
     if (parent)
         parent->GetRect(&rect);
+    // A missing background is no error: the screen is black behind the text
+    // and covers the parent. With one, the screen is the picture's size,
+    // centred, and the text scrolls over the picture alone.
+    if (background && VfsExists(background))
+        m_pBackground = GetImage(background, nullptr);
+    if (m_pBackground && m_pBackground->GetWidth() > 0 && m_pBackground->GetHeight() > 0) {
+        const int width = std::min(m_pBackground->GetWidth(), int(rect.right - rect.left + 1));
+        const int height = std::min(m_pBackground->GetHeight(), int(rect.bottom - rect.top + 1));
+        const int left = rect.left + (rect.right - rect.left + 1 - width) / 2;
+        const int top = rect.top + (rect.bottom - rect.top + 1 - height) / 2;
+        rect = {decltype(rect.left)(left), decltype(rect.top)(top), decltype(rect.right)(left + width - 1),
+                decltype(rect.bottom)(top + height - 1)};
+    }
     SetRect(&rect, TRUE, FALSE);
 
     if (m_pFont)
@@ -128,10 +141,6 @@ CCreditsScreen::CCreditsScreen(CWindow* parent, const std::string& text, std::un
     m_textHeight = int(m_lines.size()) * m_lineHeight;
     // The text comes in from below the screen.
     m_textTop = m_rect.bottom + 1;
-
-    // A missing background is no error: the screen is black behind the text.
-    if (background && VfsExists(background))
-        m_pBackground = GetImage(background, nullptr);
 
     if (m_pDesktop)
         m_pDesktop->SetFocus(this);
@@ -273,8 +282,14 @@ void CCreditsScreen::Paint(CDC* dc, const TRect* clip) {
     if (!m_pTextImage)
         RenderText(dc->GetBitmap());
     if (m_pTextImage && m_textTop <= m_rect.bottom && m_textTop + m_textHeight > m_rect.top) {
-        dc->Blit(m_pTextImage.get(), m_rect.left, m_textTop, m_pTextImage->GetWidth(),
-                 m_pTextImage->GetHeight(), 0, 0, kTextKey, nullptr);
+        // Only the lines inside the screen: the text comes in at its lower
+        // edge and leaves at its upper one.
+        const int top = std::max<int>(m_textTop, m_rect.top);
+        const int bottom = std::min<int>(m_textTop + m_pTextImage->GetHeight() - 1, m_rect.bottom);
+        const int width = std::min<int>(m_pTextImage->GetWidth(), m_rect.right - m_rect.left + 1);
+        if (bottom >= top)
+            dc->Blit(m_pTextImage.get(), m_rect.left, top, width, bottom - top + 1, 0, top - m_textTop,
+                     kTextKey, nullptr);
     }
     if (m_pPicture && m_pictureIndex >= 0) {
         const TCreditsPicture& row = m_pPictures[m_pictureIndex];

@@ -238,6 +238,17 @@ void StoreCommandState(TSessionBlocks& blocks) {
     StoreLE32(blocks.block4a, sync.lastOrderId);
     StoreLE32(blocks.block4b, static_cast<std::uint32_t>(GetPathStats().checksum));
     KeepMapChecksum(blocks.block48, sync.mapChecksum);
+    // The measure that the coming Adjust Tick commands carry: a loaded game
+    // goes on from it as the game that saved it does.
+    if (const TNetSession* session = g_state.netSession) {
+        const tagTickMeasure measure = session->GetTickMeasure();
+        std::uint8_t* at = blocks.block48 + 8;
+        StoreLE32(at, kKeptTickMeasureMark);
+        StoreLE32(at + 4, measure.dwWorst);
+        StoreLE32(at + 8, measure.dwSecondWorst);
+        StoreLE32(at + 12, measure.dwCount);
+        StoreLE32(at + 16, measure.dwElapsed);
+    }
 }
 
 void RestoreCommandState(const TSessionBlocks& blocks) {
@@ -254,6 +265,16 @@ void RestoreCommandState(const TSessionBlocks& blocks) {
     sync.countdown = countdown <= kSyncCountdownAfterDesync ? countdown : kSyncCountdownStart;
     sync.lastOrderId = LoadLE32(blocks.block4a);
     SetPathChecksum(static_cast<std::int32_t>(LoadLE32(blocks.block4b)));
+    // An older save without the measure starts a new one at its first resume.
+    const std::uint8_t* at = blocks.block48 + 8;
+    if (g_state.netSession && LoadLE32(at) == kKeptTickMeasureMark) {
+        tagTickMeasure measure;
+        measure.dwWorst = LoadLE32(at + 4);
+        measure.dwSecondWorst = LoadLE32(at + 8);
+        measure.dwCount = LoadLE32(at + 12);
+        measure.dwElapsed = LoadLE32(at + 16);
+        g_state.netSession->SetTickMeasure(measure);
+    }
 }
 
 void SetGameSessionModules(CGameSessionModules* modules) {
@@ -311,7 +332,7 @@ int DestroyGame() {
     if (s.netSession) {
         // Whoever still plays is told that this machine leaves, so that
         // nobody waits for its datagrams until it is dropped.
-        SayGoodbye(*s.netSession);
+        SayGoodbyeAndLeave(*s.netSession);
         if (GetCommandSession() == s.netSession)
             DoneCommandExecutor();
         delete s.netSession;

@@ -88,13 +88,19 @@ struct TNetGameSetup {
 // game needs to go on as the saved one would have (StoreCommandState,
 // RestoreCommandState), little-endian:
 //   block48   u32 kKeptMapChecksumMark, u32 the map checksum of the game
-//             (ScenarioLoader.h: KeepMapChecksum, GetKeptMapChecksum), then
-//             40 bytes kept as they were read
+//             (ScenarioLoader.h: KeepMapChecksum, GetKeptMapChecksum);
+//             u32 kKeptTickMeasureMark, then the session's measure of its
+//             ticks' lengths (tagTickMeasure): u32 worst interval, u32
+//             second-worst interval, u32 intervals counted, u32 ms of the
+//             current tick run; then 20 bytes kept as they were read
 //   block20   the tick-length ring: u32 samples[4], u32 index
 //   block12   u32 Adjust Tick sent flag, u32 the tick that clears it,
 //             u32 ticks before the next synchronisation check
 //   block4a   u32 the id of the last order carried by a command
 //   block4b   u32 the path finder's running checksum
+// The mark of the session's tick measure in block48 (at byte 8).
+constexpr std::uint32_t kKeptTickMeasureMark = 0x7361656D; // "meas"
+
 struct TSessionBlocks {
     std::uint8_t block48[48] = {};
     std::uint8_t block20[20] = {};

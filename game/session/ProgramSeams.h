@@ -49,6 +49,12 @@ public:
     // the message that asked for it has said how to get a good quor.ini
     // without it.
     void RunSetupProgram() override;
+    // The configuration fits the machine: DONESETUP is set; with a display
+    // device chosen, the recorded count of devices is the count present and
+    // the choice lies below it; the recorded sound, DirectSound and MIDI
+    // device counts and choices fit the devices present (counts that no
+    // setup recorded are not compared).
+    bool CheckHardwareConfig() override;
 };
 
 // The start screens' session flow: the campaign, saved game and demo named

@@ -20,6 +20,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/session/ScriptNodes.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/object/VisualObject.h"
@@ -60,6 +61,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -201,11 +203,50 @@ void ReadDiplomacySection(tagMapHandle* map) {
             SetDiplomacy(a + 1, b + 1, words[a][b]);
 }
 
+// The map objects that the map withholds until a scenario rule makes them
+// appear: their creation records by handle (in handle order).
+struct TWithheldObject {
+    WORD kind = 0;
+    std::vector<std::uint8_t> record;
+};
+std::map<TObjectHandle, TWithheldObject> g_withheldObjects;
+
+// A named object of the map takes its name in the session's table of named
+// objects; it gives it back as it goes.
+void TakeObjectName(const CWVisualObject* object) {
+    if (object && (object->GetFlags() & kObjNamed) && object->ownerName)
+        UseNamedObject(object->ownerName);
+}
+
+// The appear action's object: the withheld object of the handle created from
+// its record, which goes with it. A record without a kingdom (255) is given
+// kingdom 0; one of a kingdom that does not play stays withheld.
+CWVisualObject* AppearWithheldObject(TObjectHandle handle) {
+    auto found = g_withheldObjects.find(handle);
+    if (found == g_withheldObjects.end())
+        return nullptr;
+    std::vector<std::uint8_t> record = found->second.record;
+    auto* data = reinterpret_cast<tagObjCreateData*>(record.data());
+    if (data->owner == 255)
+        data->owner = 0;
+    if (data->owner != 0 && !GetKingdom(data->owner))
+        return nullptr;
+    // A building whose record gives it its full health stands finished.
+    const std::uint32_t flags = kCreateScenarioObject | kCreateNoPlacementCheck |
+                                (data->health == data->maxHealth ? kCreateBuilt : 0);
+    CWVisualObject* object = CreateObject(found->second.kind, data, flags);
+    if (object)
+        g_withheldObjects.erase(found);
+    TakeObjectName(object);
+    return object;
+}
+
 // Creates every object of the objects section for its kingdom. Records that
 // cannot be read or whose object is refused are passed over. A building the
 // map places stands finished from the start (its keep takes deliveries, its
 // houses count for the population); the factory completes it.
 void CreateMapObjects(tagMapHandle* map) {
+    g_withheldObjects.clear();
     if (OpenTmpFile(map, "objects", 0) != nullptr)
         return;
     tagTObjectInfo info;
@@ -218,6 +259,7 @@ void CreateMapObjects(tagMapHandle* map) {
     while (info.moreRecords) {
         const WORD kind = DecodeClass(info.storedClass);
         const DWORD length = info.length;
+        const BYTE withheld = info.flag;
         std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
         if (ReadNextObject(map, info, buffer.data(), kMaxObjectRecord) != nullptr)
             break;
@@ -226,9 +268,17 @@ void CreateMapObjects(tagMapHandle* map) {
         auto* record = reinterpret_cast<tagObjCreateData*>(buffer.data());
         if (record->size < sizeof(tagObjCreateData) || record->size > length)
             continue;
+        // A record marked in its head waits, under its handle, for the
+        // scenario's appear action.
+        if (withheld != 0 && record->number != 0) {
+            g_withheldObjects[record->number] = TWithheldObject{
+                kind, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + record->size)};
+            continue;
+        }
         CWVisualObject* object = CreateObject(kind, record, kCreateScenarioObject | kCreateBuilt);
         if (!object)
             continue;
+        TakeObjectName(object);
         created.push_back(object);
     }
     CloseTmpFile(map);
@@ -353,6 +403,8 @@ bool LoadWorldFromSave(CSavedGameReader& save) {
         return false;
     SetHeightLimitFromTerrain();
     SetLoadingText("game_load_obj");
+    // What a map withheld is not part of a saved game.
+    g_withheldObjects.clear();
     CopyField(s.mapFileName, sizeof s.mapFileName, header.mapFile, kSaveNameSize);
     if (!s.map && s.mapFileName[0] && !s.randomMap)
         s.map = GetGameSessionModules().OpenMap(s.mapFileName);
@@ -402,6 +454,10 @@ DWORD TakeNetGameSetup() {
     start.exploreMap = static_cast<int>(setup.exploreMap);
     start.fogOfWar = static_cast<int>(setup.fogOfWar);
     s.netOptions = setup.options;
+    // The victory condition that the host chose, with its limit for the
+    // time rule: the same on every machine of the game.
+    s.victory.kind = setup.options.wordOption2;
+    s.victory.timeLimitMinutes = s.victory.kind == kVictoryTimeLimit ? setup.options.longOption : 0;
     // What the computer players' default script and the tavern read.
     s.settings.gameType = setup.options.wordOption1;
     s.settings.gameSetup = setup.options.furtherOption;
@@ -453,7 +509,9 @@ bool CreateNetSession(DWORD tickLength) {
     }
     s.netSession = session;
     g_netGame.SetSession(session);
-    InitCommandExecutor(session, TCommandSetup{IsNetworkGame(), false});
+    // A game over the shell talks over TCP/IP (there is no IPX here): its
+    // tick length may grow to the TCP/IP limit.
+    InitCommandExecutor(session, TCommandSetup{IsNetworkGame(), shell != nullptr});
     InitGameRandom();
     return true;
 }
@@ -580,7 +638,7 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
             modules.CloseMap(s.map);
         s.map = map;
         char name[sizeof map->title + 1];
-        CopyField(name, sizeof name, GetFileName(map->sectionPath), kMapSectionPathSize);
+        CopyField(name, sizeof name, GetMapFileName(map), kMapSectionPathSize);
         std::snprintf(s.mapFileName, sizeof s.mapFileName, "%s%s", name, kMapFileExtension);
         // A map is made again from its settings (a restart, a demo) only when
         // the random-map screen kept them; a generated map kept as a file
@@ -705,6 +763,7 @@ std::vector<std::pair<std::uint8_t, std::string>> ParseClassLists(const std::uin
 
 void InstallScenarioLoader() {
     SetLoadScenario(LoadScenarioStages);
+    SetAppearMapObject(AppearWithheldObject);
     InstallComputerPlayers();
     RegisterWeatherSaveTypes();
     RegisterFishpatchSaveTypes();

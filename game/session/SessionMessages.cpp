@@ -1,6 +1,7 @@
 #include "game/session/SessionMessages.h"
 
 #include "engine/core/ByteOrder.h"
+#include "game/net/NetService.h"
 #include "game/net/NetSession.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -28,6 +29,8 @@ constexpr std::uint32_t kPauseNotTold = 8;
 // How many times a leaving machine sends what it still has to say: it hears
 // no acknowledgement, and a datagram may be lost.
 constexpr int kGoodbyeRounds = 3;
+// The longest wait of one round of a leaving machine's pump.
+constexpr std::uint32_t kGoodbyeStepMs = 10;
 
 struct TTransfer {
     std::vector<BYTE> bytes;
@@ -343,6 +346,30 @@ void SayGoodbye(TNetSession& session) {
     session.FlushControl(kGoodbyeRounds);
 }
 
+void SayGoodbyeAndLeave(TNetSession& session) {
+    CNetService* service = GetNetService();
+    if (!service || !session.GetGate()) {
+        SayGoodbye(session);
+        return;
+    }
+    if (session.GetPresentCount() < 2)
+        return;
+    SendQuitMessage(session);
+    session.BeginLeave();
+    // The rounds bound the wait where the service's clock does not move (a
+    // test clock), as the clock bounds it everywhere else.
+    const std::uint64_t start = service->Now();
+    for (std::uint32_t round = 0; round < kGoodbyeWaitMs / kGoodbyeStepMs && !session.IsLeaveDone();
+         ++round) {
+        if (service->Now() - start >= kGoodbyeWaitMs)
+            break;
+        service->WaitForMessages(kGoodbyeStepMs);
+        PumpNetMessages();
+    }
+    if (!session.IsLeaveDone())
+        DebugLogPrintf("Leaving the game: the goodbye was not acknowledged by every player\n");
+}
+
 void LeavePlayer(TNetSession& session, WORD player) {
     const WORD local = session.GetLocalPlayer();
     if (player != local) {
@@ -358,6 +385,10 @@ void LeavePlayer(TNetSession& session, WORD player) {
 bool HandleSessionMessage(TNetSession& session, WORD sender, const BYTE* message, WORD size) {
     if (!message || size < kSessionMessageHeadSize || LoadLE16(message) != size)
         return Refuse("cut", sender);
+    // A machine that leaves (its game is being taken down) hears only who
+    // else leaves, so that it stops waiting for their acknowledgements.
+    if (session.IsLeaving() && message[4] != kSessionMessageQuit)
+        return true;
     switch (message[4]) {
     case kSessionMessagePause:
         return OnPause(message, size, sender);

@@ -72,9 +72,17 @@ bool SendStateTransfer(TNetSession& session, WORD player, WORD value);
 // Kind 17: the local player leaves.
 bool SendQuitMessage(TNetSession& session);
 // This machine leaves a game that has other players: tells them (kind 17)
-// and sends what it still has to say, a few times over, as it will hear no
-// answer. Nothing in a game without others.
+// and sends what it still has to say, a few times over, without waiting for
+// an answer (the game goes on here alone). Nothing in a game without others.
 void SayGoodbye(TNetSession& session);
+// This machine's game ends while others play on: tells them (kind 17) and
+// waits, pumping the network service, until every other present player has
+// acknowledged it (the session sends it again every retry interval
+// meanwhile) or kGoodbyeWaitMs have passed, so that the goodbye holds where
+// datagrams are lost and nobody waits for this machine's ticks until its
+// drop. Nothing in a game without others.
+constexpr std::uint32_t kGoodbyeWaitMs = 2000;
+void SayGoodbyeAndLeave(TNetSession& session);
 // Kind 18: u16 local slot + 1, the text (cut to 127 characters) with its
 // terminator.
 bool SendWaitScreenMessage(TNetSession& session, const char* text);

@@ -6,6 +6,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameConfig.h"
+#include "gamedata/defs/HeroNames.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 
 #include <cstring>
@@ -32,6 +33,8 @@ void CGameSessionServices::ReleaseNamedObject(const char* name) {
     for (TNamedObjectEntry& entry : g_namedObjects)
         if (entry.name == name)
             entry.used = false;
+    // A hero's name can be handed out again.
+    FreeHeroName(name);
 }
 
 const TDisplaySettings* CGameSessionServices::GetDisplaySettings() {

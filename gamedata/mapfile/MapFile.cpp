@@ -234,6 +234,7 @@ void ResetMapFileState() {
     TMapFileState& s = MapFileState();
     s.lastError = nullptr;
     s.current = nullptr;
+    s.pendingNames.clear();
 }
 
 // ---- Create, open, close ----
@@ -286,6 +287,7 @@ tagMapHandle* OpenMapFile(const char* path) {
 
     std::unique_ptr<CFile> header;
     TError err = nullptr;
+    std::string renameTo;
     if (ContainsNoCase(path, ".header")) {
         // Loose sections under the MAPS root: nothing is mounted.
         header.reset(VfsOpen(path, FILEMODE_READONLY, &err));
@@ -300,12 +302,16 @@ tagMapHandle* OpenMapFile(const char* path) {
         std::string headerPath = SectionMemberPath(map.get(), "header");
         header.reset(OpenMapMember(map.get(), headerPath.c_str(), FILEMODE_READONLY, &err));
         if (!header) {
-            // Saved under another name: take the name from the map's index
-            // and give every section the file's name.
+            // Saved under another name: the map's index names its sections.
+            // They are read under that name and keep it on disk until the
+            // map is written again (WriteHeader gives them the file's name):
+            // opening a map changes nothing in its file.
             std::string stored = StoredMapName(map.get());
-            if (!stored.empty() && !EqualNoCase(stored, name)) {
-                RenameMapSections(map.get(), stored, name);
+            if (!stored.empty() && !EqualNoCase(stored, name) && SetSectionPath(map.get(), stored)) {
+                headerPath = SectionMemberPath(map.get(), "header");
                 header.reset(OpenMapMember(map.get(), headerPath.c_str(), FILEMODE_READONLY, &err));
+                if (header)
+                    renameTo = name;
             }
         }
         if (!header) {
@@ -329,7 +335,35 @@ tagMapHandle* OpenMapFile(const char* path) {
     std::memcpy(map->sectionPath, sectionPath, kMapSectionPathSize);
     map->objectCursor = -1;
     MapFileState().current = map.get();
+    if (!renameTo.empty())
+        MapFileState().pendingNames.emplace_back(map.get(), renameTo);
     return map.release();
+}
+
+namespace {
+
+// Forgets the file name that the map's sections are still to take.
+std::string TakePendingName(const tagMapHandle* map) {
+    auto& pending = MapFileState().pendingNames;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->first == map) {
+            std::string name = std::move(it->second);
+            pending.erase(it);
+            return name;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+const char* GetMapFileName(const tagMapHandle* map) {
+    if (!map)
+        return "";
+    for (const auto& [handle, name] : MapFileState().pendingNames)
+        if (handle == map)
+            return GetFileName(name.c_str());
+    return GetFileName(std::string(map->sectionPath, strnlen(map->sectionPath, kMapSectionPathSize)).c_str());
 }
 
 int CloseMapFile(tagMapHandle*& map) {
@@ -342,6 +376,7 @@ int CloseMapFile(tagMapHandle*& map) {
         UnmountPackFile(map->mountId);
     if (s.current == map)
         s.current = nullptr;
+    TakePendingName(map);
     delete map;
     map = nullptr;
     return 0;
@@ -363,6 +398,14 @@ TError WriteHeader(tagMapHandle* map) {
     if (!map || !HeaderWithinLimits(*map))
         return ERR_BADPARAMS;
     map->version = GetMapFileVersion();
+    // A map opened under another file name than the one it was saved with
+    // gives its sections the file's name now that it is written.
+    const std::string fileName = TakePendingName(map);
+    if (!fileName.empty()) {
+        const std::string stored = MapName(map);
+        if (SetSectionPath(map, fileName))
+            RenameMapSections(map, stored, fileName);
+    }
     TError err = OpenTmpFile(map, "header", 1);
     if (!err)
         err = WriteTmpFile(map, map, kMapHeaderSize);

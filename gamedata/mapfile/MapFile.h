@@ -152,8 +152,13 @@ QUOR_API tagMapHandle* CreateMemoryMapFile(const char* name);
 // file. Null when it cannot be mounted or read, when its magic is wrong, when
 // its version is not the library's (unless g_bNoMapFileVersion), or when a
 // header field is beyond its limits. A map saved under another name is
-// renamed to its file's name.
+// read under that name; its sections take the file's name when it is
+// written (WriteHeader), so opening changes nothing in the file.
 QUOR_API tagMapHandle* OpenMapFile(const char* path);
+// The name (without folder or extension) of the file the map was opened
+// from: its sections' name, or the file's own when the map was saved under
+// another name and not written since. Valid until the next call.
+QUOR_API const char* GetMapFileName(const tagMapHandle* map);
 // Unmounts and frees the map, nulls the reference. 0, or 1 for null.
 QUOR_API int CloseMapFile(tagMapHandle*& map);
 QUOR_API TError FlushMapFile(tagMapHandle* map);

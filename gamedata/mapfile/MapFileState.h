@@ -7,6 +7,8 @@
 #include "engine/core/Errors.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CFile;
 struct tagMapHandle;
@@ -18,6 +20,9 @@ struct TMapFileState {
     tagMapHandle* current = nullptr;
     std::string fileName;
     std::string filePath;
+    // Maps opened under another file name than their sections carry, with
+    // the name the sections take when the map is next written.
+    std::vector<std::pair<const tagMapHandle*, std::string>> pendingNames;
 };
 
 TMapFileState& MapFileState();

@@ -425,9 +425,26 @@ void CMainFrame::OnActivateApp(bool active) {
     // The play buttons of the open editors follow the sound output.
     MediaPlayback().soundOn = true;
     MediaPlayback().soundOutput = m_soundRunning;
+    RefreshSoundState();
+}
+
+void CMainFrame::RefreshSoundState() {
+    if (m_rulesDlg != nullptr)
+        m_rulesDlg->RefreshSoundButtons();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+        sounds->RefreshSoundPage();
     if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
         conversations->UpdateIconSoundButtons();
-    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
+}
+
+void CMainFrame::RefreshMediaLists(int type) {
+    if (m_rulesDlg != nullptr)
+        m_rulesDlg->RefreshMediaPage(type);
+    // A phrase shows an icon and a sound.
+    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg);
+        conversations && type != 3)
+        conversations->RefreshIconSoundPage();
+    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg); sounds && type == 2)
         sounds->RefreshSoundPage();
 }
 
@@ -543,9 +560,8 @@ void CMainFrame::OnFileSave() {
     CQuorEditDoc* doc = Doc();
     if (doc == nullptr)
         return;
-    const std::string before = doc->GetPathName();
     if (!doc->OnFileSave() && !doc->GetLastError().empty())
-        ReportSaveFailure(doc->GetPathName().empty() ? before : doc->GetPathName());
+        ReportSaveFailure(doc->GetLastSaveTarget());
     UpdateTitle();
 }
 
@@ -554,7 +570,7 @@ void CMainFrame::OnFileSaveAs() {
     if (doc == nullptr)
         return;
     if (!doc->OnFileSaveAs() && !doc->GetLastError().empty())
-        ReportSaveFailure(doc->GetPathName());
+        ReportSaveFailure(doc->GetLastSaveTarget());
     UpdateTitle();
 }
 
@@ -573,7 +589,7 @@ bool CMainFrame::SaveModified() {
         return true;
     const bool saved = doc->OnFileSave();
     if (!saved && !doc->GetLastError().empty())
-        ReportSaveFailure(doc->GetPathName());
+        ReportSaveFailure(doc->GetLastSaveTarget());
     UpdateTitle();
     return saved;
 }
@@ -678,11 +694,9 @@ void CMainFrame::OnMapMedia(int kind) {
     MediaPlayback().musicOn = m_app.m_musicOn != 0;
     CSelectMediaDlg dialog(kind, doc, FALSE, this);
     dialog.DoModal();
-    // A file taken out of the map leaves the phrases and sounds that used it.
-    if (auto* conversations = dynamic_cast<CConversationsDlg*>(m_pConversationsDlg))
-        conversations->RefreshIconSoundPage();
-    if (auto* sounds = dynamic_cast<CCustomSoundsDlg*>(m_pCustomSoundsDlg))
-        sounds->RefreshSoundPage();
+    // Files imported into the map, or taken out of it (which leaves the
+    // phrases and sounds that used them), show in the open editors.
+    RefreshMediaLists(kind == MEDIA_IMAGES ? 1 : kind == MEDIA_SOUNDS ? 2 : 3);
     UpdateTitle();
 }
 

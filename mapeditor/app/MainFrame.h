@@ -46,6 +46,12 @@ public:
     void OnKingdoms();
     // The dialog of one medium of the map (EMediaKind), not in select mode.
     void OnMapMedia(int kind);
+    // After media were imported into the map: the open editors reload the
+    // lists of that kind (1 images, 2 sounds, 3 MIDI songs).
+    void RefreshMediaLists(int type);
+    // After the sound output started or stopped: the open editors' play
+    // buttons follow it.
+    void RefreshSoundState();
     // The map's music list; on OK the document takes the new list.
     void OnSongs();
     // The rules dialog: brought forward when it is open, else opened over

@@ -128,6 +128,7 @@ public:
     void EndWait() override { m_app.EndWaitCursor(); }
     std::string String(unsigned id) override { return EditorString(id); }
     void SetLastMapFolder(const std::string& folder) override { LastMapFolder() = folder; }
+    void AddToRecentFiles(const std::string& path) override { m_app.AddToRecentFileList(path.c_str()); }
 
 private:
     CQuorEditApp& m_app;
@@ -425,6 +426,7 @@ BOOL CQuorEditApp::InitInstance() {
     m_classRegistered = true;
     SetRegistryKey("Brennick\\Quor");
     SetProfileName("QuorEdit");
+    LoadStdProfileSettings(4);
 
     // The engine's file system knows the program's folder, where the
     // resource bundle lies beside the game's ini file.
@@ -491,6 +493,7 @@ BOOL CQuorEditApp::InitInstance() {
         return FALSE;
     }
     frame->UpdateTitle();
+    frame->DragAcceptFiles();
     frame->ShowWindow(mfc::SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
     return TRUE;
@@ -539,6 +542,18 @@ bool CQuorEditApp::OpenDocumentFile(const std::string& path) {
     if (CMainFrame* frame = GetMainFrame())
         frame->UpdateTitle();
     return ok;
+}
+
+BOOL CQuorEditApp::OpenDocumentFile(const char* path) {
+    CMainFrame* frame = GetMainFrame();
+    if (path == nullptr || !m_doc || (frame && !frame->SaveModified()))
+        return FALSE;
+    const std::string name = path;
+    if (const char* folder = GetFilePath(name.c_str()))
+        LastMapFolder() = folder;
+    else
+        LastMapFolder() = fs::path(name).parent_path().string();
+    return OpenDocumentFile(name) ? TRUE : FALSE;
 }
 
 void CQuorEditApp::OnFileOpen() {

@@ -84,6 +84,9 @@ public:
     void OnAppAbout();
     // Opens a map file in the document; false when it was refused.
     bool OpenDocumentFile(const std::string& path);
+    // A file from the recent-file list or dropped on the window: the work
+    // on the open map is offered for saving first, then the file opens.
+    BOOL OpenDocumentFile(const char* path) override;
     // The map-file dialog: TRUE with `fileName` when the user chose a file.
     BOOL PromptMapFileName(std::string& fileName, UINT titleId, DWORD flags, BOOL openDialog);
 

@@ -6,7 +6,7 @@
 #include "mapeditor/model/DrawTarget.h"
 #include "mapeditor/model/GameMap.h"
 #include "mapeditor/model/ObjectDocument.h"
-#include "mapeditor/model/TileClasses.h"
+#include "gamedata/defs/TerrainTiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +65,6 @@ int CHarbour::CanPlace(CObjectDocument& doc) {
     CGameMap* grid = doc.GetGameMap();
     if (!grid || !FootprintInside(doc.GetMapSize()))
         return 0;
-    const CTileClasses classes(grid->Rules());
     const TEditRect t = GetTileRect();
     const int w = t.Width(), h = t.Height();
     if (w <= 0 || h <= 0)
@@ -75,7 +74,7 @@ int CHarbour::CanPlace(CObjectDocument& doc) {
         for (int c = 0; c < w; ++c) {
             const int x = tileX + c, y = tileY + r;
             const WORD v = grid->GetTile(x, y);
-            if ((v & 0xF800) || classes.PathClass(v) == type)
+            if ((v & 0xF800) || QuorGetPath(v) == type)
                 return 0;
             if (IsOccupancyCheckOn() && grid->TestTileFlag(x, y, 1))
                 return 0;
@@ -94,10 +93,10 @@ int CHarbour::CanPlace(CObjectDocument& doc) {
         border.push_back({c, h - 1});
     for (int r = h - 2; r >= 0; --r)
         border.push_back({0, r});
-    int previous = classes.PathClass(grid->GetTile(tileX, tileY));
+    int previous = QuorGetPath(grid->GetTile(tileX, tileY));
     int dry = 0, changes = 0;
     for (TEditPoint p : border) {
-        const int cls = classes.PathClass(grid->GetTile(tileX + p.x, tileY + p.y));
+        const int cls = QuorGetPath(grid->GetTile(tileX + p.x, tileY + p.y));
         if (cls != 2)
             ++dry;
         if (cls != previous)
@@ -167,7 +166,6 @@ int CGate::CanPlace(CObjectDocument& doc) {
     CGameMap* grid = doc.GetGameMap();
     if (!grid || !FootprintInside(doc.GetMapSize()))
         return 0;
-    const CTileClasses classes(grid->Rules());
     const tagDrawDef* d = GetDrawDefinition();
     const TEditRect t = GetTileRect();
     const BYTE wallBit = IsWoodGate() ? TILEFLAG_WOOD_WALL : TILEFLAG_STONE_WALL;
@@ -177,7 +175,7 @@ int CGate::CanPlace(CObjectDocument& doc) {
                 continue;
             const int x = tileX + c, y = tileY + r;
             const WORD v = grid->GetTile(x, y);
-            if ((v & 0xFC00) || (GetPlacementType() == 1 && !classes.IsSolidLand(v)))
+            if ((v & 0xFC00) || (GetPlacementType() == 1 && !IsSolidLandTile(v)))
                 return 0;
             // A gate goes across a wall of its own material.
             if (IsOccupancyCheckOn() && grid->TestTileFlag(x, y, 1) && !(grid->GetTileFlags(x, y) & wallBit))
@@ -256,7 +254,7 @@ int CWall::CanPlace(CObjectDocument& doc, int wholeFootprint) {
     if (!grid || tileX < 0 || tileY < 0 || tileX >= size || tileY >= size)
         return 0;
     const WORD v = grid->GetTile(tileX, tileY);
-    if ((v & 0xFC00) || !CTileClasses(grid->Rules()).IsSolidLand(v))
+    if ((v & 0xFC00) || !IsSolidLandTile(v))
         return 0;
     if (!IsOccupancyCheckOn() || !grid->TestTileFlag(tileX, tileY, GetPlacementType()))
         return 1;

@@ -58,4 +58,6 @@ public:
     }
     // A settings folder changes: the folder of the last map file chosen.
     virtual void SetLastMapFolder(const std::string& folder) { (void)folder; }
+    // A map file opened or saved under a new name joins the recent files.
+    virtual void AddToRecentFiles(const std::string& path) { (void)path; }
 };

@@ -11,7 +11,7 @@
 #include "mapeditor/model/DrawTarget.h"
 #include "mapeditor/model/GameMap.h"
 #include "mapeditor/model/ObjectDocument.h"
-#include "mapeditor/model/TileClasses.h"
+#include "gamedata/defs/TerrainTiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -246,11 +246,10 @@ int CFishPatch::CanPlace(CObjectDocument& doc) {
     CGameMap* grid = doc.GetGameMap();
     if (!grid || !FootprintInside(doc.GetMapSize()))
         return 0;
-    const CTileClasses classes(grid->Rules());
     const TEditRect t = GetTileRect();
     for (int y = t.top; y < t.bottom; ++y)
         for (int x = t.left; x < t.right; ++x)
-            if (!classes.IsSolidWater(grid->GetTile(x, y)))
+            if (!IsSolidWaterTile(grid->GetTile(x, y)))
                 return 0;
     if (!IsOccupancyCheckOn())
         return 1;

@@ -1,6 +1,7 @@
 #include "mapeditor/model/QuorEditDoc.h"
 
 #include "engine/core/ByteOrder.h"
+#include "engine/core/Rnd.h"
 #include "engine/files/HashIni.h"
 #include "gamedata/ExportedFiles.h"
 #include "gamedata/defs/ClassNames.h"
@@ -135,8 +136,8 @@ bool CQuorEditDoc::Fail(const std::string& message) {
 // ---- Content ----
 
 void CQuorEditDoc::InitNewContent() {
-    const unsigned seed = static_cast<unsigned>(std::time(nullptr));
-    std::srand(seed);
+    // The application's generator seeds the C library's generator too.
+    EditorRandom().SetSeed(static_cast<DWORD>(std::time(nullptr)));
     if (!m_strTerrainSet.empty())
         m_terrainLoaded = QuorLoadTerrain(m_strTerrainSet.c_str(), 0xFFFFFFFFu) == 0;
     m_grid = std::make_unique<CGameMap>(m_mapSize + 1, m_mapSize + 1, true);
@@ -548,6 +549,7 @@ bool CQuorEditDoc::OnOpenDocument(const std::string& path) {
         m_nextObjectNumber = 1;
         AdvanceObjectNumber();
         SetPathName(path);
+        m_host->AddToRecentFiles(path);
         m_host->AttachDocument(*this);
     }
     m_modified = false;
@@ -1063,6 +1065,7 @@ bool CQuorEditDoc::DoSave(const std::string& path, bool replace) {
         if (!m_host->PromptMapFileName(name, replace ? 61441 : 61444, false))
             return false;
     }
+    m_lastSaveTarget = name;
     m_host->BeginWait();
     const bool ok = OnSaveDocument(name);
     m_host->EndWait();
@@ -1071,8 +1074,10 @@ bool CQuorEditDoc::DoSave(const std::string& path, bool replace) {
     if (!ok)
         return false;
     m_host->SetLastMapFolder(fs::path(name).parent_path().string());
-    if (replace)
+    if (replace) {
         SetPathName(name);
+        m_host->AddToRecentFiles(name);
+    }
     return true;
 }
 
@@ -1105,6 +1110,11 @@ void CQuorEditDoc::OnCloseDocument() {
     m_pathName.clear();
     m_title.clear();
     m_modified = false;
+}
+
+CRnd& EditorRandom() {
+    static CStdRnd random;
+    return random;
 }
 
 // ---- Buffer helpers ----

@@ -114,6 +114,8 @@ public:
     bool CloseMapFiles();
     // Why the last New, Open or Save failed.
     const std::string& GetLastError() const { return m_lastError; }
+    // The file the last save was to write (the one a failure concerns).
+    const std::string& GetLastSaveTarget() const { return m_lastSaveTarget; }
 
     // ---- Map content ----
     void InitNewContent();
@@ -283,6 +285,7 @@ private:
     std::string m_pathName;
     std::string m_title;
     std::string m_lastError;
+    std::string m_lastSaveTarget;
     bool m_modified = false;
 
     std::unique_ptr<CGameMap> m_grid;
@@ -315,6 +318,12 @@ private:
 
 // Buffer helpers over a moving cursor: little-endian numbers and zero-ended
 // strings.
+// The editor's one standard random generator for the process (the terrain
+// tools draw from it); the document seeds it with the time for every new or
+// opened map.
+class CRnd;
+CRnd& EditorRandom();
+
 void PutU8(std::vector<BYTE>& out, BYTE v);
 void PutU16(std::vector<BYTE>& out, WORD v);
 void PutU32(std::vector<BYTE>& out, DWORD v);

@@ -13,7 +13,7 @@
 #include "mapeditor/model/GameMap.h"
 #include "mapeditor/model/Items.h"
 #include "mapeditor/model/ObjectDocument.h"
-#include "mapeditor/model/TileClasses.h"
+#include "gamedata/defs/TerrainTiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,16 +149,15 @@ int CVisualObj::CanPlaceOnFootprint(CObjectDocument& doc) {
         return 0;
     const tagDrawDef* d = GetDrawDefinition();
     const int type = GetPlacementType();
-    const CTileClasses classes(grid->Rules());
     const TEditRect t = GetTileRect();
     for (int r = 0; r < t.Height(); ++r) {
         for (int c = 0; c < t.Width(); ++c) {
             if (IsFootprintCellFree(d, c, r))
                 continue;
             const WORD v = grid->GetTile(tileX + c, tileY + r);
-            if (type == 1 && ((v & 0xFC00) || !classes.IsSolidLand(v)))
+            if (type == 1 && ((v & 0xFC00) || !IsSolidLandTile(v)))
                 return 0;
-            if (type == 2 && !classes.IsSolidWater(v))
+            if (type == 2 && !IsSolidWaterTile(v))
                 return 0;
             if (IsOccupancyCheckOn() && grid->TestTileFlag(tileX + c, tileY + r, type))
                 return 0;

@@ -13,11 +13,6 @@ namespace {
 
 CRnd* g_random = nullptr;
 
-CRnd& EditorRandom() {
-    static CStdRnd random;
-    return random;
-}
-
 // The ground patch class, the only one the patch-erasing tool deletes.
 constexpr WORD kGroundPatchClass = 108;
 

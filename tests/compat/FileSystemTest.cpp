@@ -39,6 +39,8 @@ TEST(FileSystemTest, ResolvesEachComponentWhateverItsCaseAndSlash) {
         // Names that do not exist are kept as written.
         {"DATA\\OBJECTS\\New.ini", "Data/Objects/New.ini"},
         {"DATA\\Nowhere\\New.ini", "Data/Nowhere/New.ini"},
+        {"DATA\\Nowhere\\Deeper\\.\\New.ini", "Data/Nowhere/Deeper/New.ini"},
+        {"data\\nowhere\\deeper\\..\\..\\objects\\peon.ini", "Data/Objects/Peon.ini"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FsResolvePath((base + c.path).c_str()), base + c.expected) << c.path;

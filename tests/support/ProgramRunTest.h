@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,10 +82,25 @@ private:
             m_ownFolder = LinkedProgramFolder(*m_tmp, {"quor.ini"});
             std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini",
                                        m_ownFolder + "quor.ini");
+            if (m_editIni) {
+                std::string text;
+                {
+                    std::ifstream in(m_ownFolder + "quor.ini", std::ios::binary);
+                    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                m_editIni(text);
+                std::ofstream(m_ownFolder + "quor.ini", std::ios::binary | std::ios::trunc) << text;
+            }
         }
         return m_ownFolder;
     }
 
+protected:
+    // Changes the text of the program's own quor.ini before its first run
+    // (the starter content's file is left alone).
+    std::function<void(std::string& ini)> m_editIni;
+
+private:
     std::unique_ptr<CTempFolder> m_tmp;
     std::string m_ownFolder;
 };

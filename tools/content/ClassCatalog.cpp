@@ -60,7 +60,7 @@ const std::vector<TContentClass> kClasses = {
     {51, KIND_BUILDING, "Storehouse", WEAPON_NONE, 3, ALL},
     {52, KIND_BUILDING, "Outpost", WEAPON_NONE, 2, ALL},
     {53, KIND_BUILDING, "Marketplace", WEAPON_NONE, 3, ALL},
-    {54, KIND_BUILDING, "Harbor", WEAPON_NONE, 3, ALL},
+    {54, KIND_BUILDING, "Harbour", WEAPON_NONE, 3, ALL},
     {55, KIND_BUILDING, "Great temple", WEAPON_NONE, 4, E},
     {56, KIND_BUILDING, "Academy", WEAPON_NONE, 3, ALL},
     {57, KIND_BUILDING, "Shipyard", WEAPON_NONE, 3, ALL},

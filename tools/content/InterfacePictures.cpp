@@ -145,6 +145,70 @@ void GlyphIcon(CCanvas& c, int x, int y, EGlyph glyph, int ramp) {
     Glyph(c, x + 24, y + 24, 40, glyph, Ink(RAMP_SAND, 15));
 }
 
+// The picture of each order that has no class of its own: a glyph on a
+// plate, no two orders alike.
+struct TOrderLook {
+    const char* order;
+    EGlyph glyph;
+    int ramp;
+};
+
+const TOrderLook kOrderLooks[] = {
+    {"move", GLYPH_RIGHT, RAMP_GREEN},
+    {"move_sneak", GLYPH_RIGHT, RAMP_GREY},
+    {"patrol", GLYPH_LEFT, RAMP_GREEN},
+    {"to_convertres", GLYPH_LEFT, RAMP_SAND},
+    {"attack", GLYPH_SWORDS, RAMP_RED},
+    {"attackground", GLYPH_SWORDS, RAMP_BROWN},
+    {"murder", GLYPH_SWORDS, RAMP_GREY},
+    {"tavern_merc", GLYPH_SWORDS, RAMP_SAND},
+    {"stop", GLYPH_CROSS, RAMP_RED},
+    {"die", GLYPH_CROSS, RAMP_GREY},
+    {"guard", GLYPH_SHIELD, RAMP_BLUE},
+    {"holdfire", GLYPH_SHIELD, RAMP_RED},
+    {"harvest", GLYPH_DOWN, RAMP_BROWN},
+    {"unload", GLYPH_DOWN, RAMP_BLUE},
+    {"item_drop", GLYPH_DOWN, RAMP_SAND},
+    {"attack_ground", GLYPH_DOWN, RAMP_RED},
+    {"board", GLYPH_UP, RAMP_BLUE},
+    {"upgrade", GLYPH_UP, RAMP_SAND},
+    {"repair", GLYPH_GEAR, RAMP_GREY},
+    {"capture", GLYPH_CROWN, RAMP_RED},
+    {"tavern_hero", GLYPH_CROWN, RAMP_SAND},
+    {"view_heroes", GLYPH_CROWN, RAMP_BLUE},
+    {"explore", GLYPH_EYE, RAMP_GREEN},
+    {"impersonate", GLYPH_EYE, RAMP_GREY},
+    {"reveal_self", GLYPH_EYE, RAMP_SAND},
+    {"view_spys", GLYPH_EYE, RAMP_BLUE},
+    {"cast", GLYPH_SCROLL, RAMP_BLUE},
+    {"view_quests", GLYPH_SCROLL, RAMP_SAND},
+    {"trade", GLYPH_CHEST, RAMP_SAND},
+    {"bribe", GLYPH_CHEST, RAMP_RED},
+    {"loan", GLYPH_CHEST, RAMP_BLUE},
+    {"loan_return", GLYPH_CHEST, RAMP_GREEN},
+    {"market_items", GLYPH_CHEST, RAMP_BROWN},
+    {"view_items", GLYPH_CHEST, RAMP_GREY},
+    {"fishing", GLYPH_KNOB, RAMP_BLUE},
+    {"gamble", GLYPH_KNOB, RAMP_SAND},
+    {"item_use", GLYPH_CHECK, RAMP_SAND},
+    {"item_use_instant", GLYPH_CHECK, RAMP_GREEN},
+    {"attack_type", GLYPH_CHECK, RAMP_RED},
+    {"build", GLYPH_PLUS, RAMP_BROWN},
+    {"build_advanced", GLYPH_PLUS, RAMP_SAND},
+    {"build_item", GLYPH_PLUS, RAMP_BLUE},
+    {"set_ai_none", GLYPH_SPEECH, RAMP_GREY},
+    {"set_ai_eco", GLYPH_SPEECH, RAMP_GREEN},
+    {"set_ai_war", GLYPH_SPEECH, RAMP_RED},
+    {"set_ai_full", GLYPH_SPEECH, RAMP_BLUE},
+};
+
+const TOrderLook* OrderLook(const std::string& order) {
+    for (const TOrderLook& look : kOrderLooks)
+        if (order == look.order)
+            return &look;
+    return nullptr;
+}
+
 // The order icon sheet: frame i shows the order whose IMG is i.
 CCanvas OrderIcons(int frames) {
     CCanvas c(48, 48 * frames);
@@ -170,31 +234,29 @@ CCanvas OrderIcons(int frames) {
                 Glyph(c, 38, y + 38, 16, GLYPH_PLUS, Ink(RAMP_GREEN, 13));
             continue;
         }
-        EGlyph glyph = GLYPH_SCROLL;
-        int ramp = RAMP_BLUE;
-        const std::string& a = o->action;
-        if (a.find("attack") != std::string::npos) {
-            glyph = GLYPH_SWORDS;
-            ramp = RAMP_RED;
-        } else if (a.find("stop") != std::string::npos || a.find("Hold") != std::string::npos) {
-            glyph = GLYPH_CROSS;
-            ramp = RAMP_RED;
-        } else if (a.find("move") != std::string::npos || a.find("patrol") != std::string::npos) {
-            glyph = GLYPH_RIGHT;
-            ramp = RAMP_GREEN;
-        } else if (a.find("build") != std::string::npos) {
-            glyph = GLYPH_PLUS;
-            ramp = RAMP_BROWN;
-        } else if (a.find("guard") != std::string::npos) {
-            glyph = GLYPH_SHIELD;
-        } else if (a.find("technology") != std::string::npos) {
-            glyph = GLYPH_GEAR;
-            ramp = RAMP_SAND;
-        } else if (a.find("hire") != std::string::npos || a.find("items") != std::string::npos) {
-            glyph = GLYPH_CHEST;
-            ramp = RAMP_SAND;
+        if (const TOrderLook* look = OrderLook(o->name)) {
+            GlyphIcon(c, 0, y, look->glyph, look->ramp);
+            continue;
         }
-        GlyphIcon(c, 0, y, glyph, ramp);
+        // A research: its initials on a plate, blue for a technology and
+        // sand for an improvement.
+        const bool technology = o->action.rfind("technology te_", 0) == 0;
+        const int ramp = technology ? RAMP_BLUE : RAMP_SAND;
+        c.ShadedRect(4, y + 4, 43, y + 43, ramp, 8);
+        Bevel(c, 4, y + 4, 43, y + 43, 2, true, ramp);
+        std::string initials;
+        bool start = true;
+        for (char ch : o->displayName) {
+            if (start && std::isalpha(static_cast<unsigned char>(ch)))
+                initials += char(std::toupper(static_cast<unsigned char>(ch)));
+            start = ch == ' ';
+        }
+        if (initials.empty())
+            initials = "?";
+        int scale = 4;
+        while (scale > 1 && TextWidth(initials, scale) > 34)
+            --scale;
+        TextCentred(c, 24, y + 24, initials, scale, Ink(RAMP_SAND, 15));
     }
     return c;
 }
@@ -506,6 +568,30 @@ std::vector<TUiPicture> MakePictures() {
     AddButtons(v, common + "btn left.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_LEFT);
     AddButtons(v, common + "btn right.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_RIGHT);
     AddButtons(v, common + "thumb horz.bmp", 27, 27, "NS", false, MAT_METAL, GLYPH_KNOB);
+    // The vertical scroll bars' arrows and thumb.
+    AddButtons(v, common + "btn up.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_UP);
+    AddButtons(v, common + "btn down.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_DOWN);
+    AddButtons(v, common + "thumb vert.bmp", 27, 27, "NS", false, MAT_METAL, GLYPH_KNOB);
+
+    // The scenario's message window: the portrait (43, 45)-(138, 140) with
+    // the speaker's name under it at (42, 167)-(137, 181), the text at
+    // (167, 45)-(452, 226), the close button at (206, 258).
+    AddOne(v, S + "d_message\\back.bmp", 480, 300, [] {
+        return DialogWithWells(480, 300, {{40, 42, 102, 102}, {38, 163, 104, 23}, {163, 41, 294, 190}});
+    });
+    AddButtons(v, S + "d_message\\btn.bmp", 210, 27, "NS");
+    // The message box: the title at (44, 48), 407 x 17, the text at
+    // (46, 88)-(423, 231) with its scroll bar beside it, the buttons 35
+    // pixels above the bottom edge in their frames.
+    AddOne(v, S + "d_msgwnd\\back.bmp", 496, 320, [] {
+        return DialogWithWells(496, 320, {{40, 44, 415, 25}, {42, 84, 416, 152}});
+    });
+    AddOne(v, S + "d_msgwnd\\btn_frame.bmp", 199, 37, [] {
+        CCanvas c(199, 37);
+        Frame(c, 0, 0, 198, 36, 5, MAT_STONE);
+        return c;
+    });
+    AddButtons(v, S + "d_msgwnd\\btn.bmp", 189, 27, "NS");
 
     // The HUD buttons' pictures and the clock are written with the layouts.
     // The chat dialog.
@@ -578,17 +664,9 @@ std::vector<TUiPicture> MakePictures() {
     // The diplomacy and tribute dialogs.
     {
         const std::string f = "IMAGES\\SCREENS\\D_DIPLOMACY\\";
-        AddOne(v, f + "back.bmp", 500, 400, [] {
-            CCanvas c = DialogBack(500, 400);
-            // Column heads over the relation buttons: shield, dove, swords,
-            // eye, chest, crown.
-            const EGlyph heads[6] = {GLYPH_SHIELD, GLYPH_DOVE,  GLYPH_SWORDS,
-                                     GLYPH_EYE,    GLYPH_CHEST, GLYPH_CROWN};
-            const int xs[6] = {214, 246, 279, 331, 363, 395};
-            for (int i = 0; i < 6; ++i)
-                Glyph(c, xs[i] + 14, 50, 20, heads[i], Ink(RAMP_SAND, 11));
-            return c;
-        });
+        // The columns' names stand over the relation buttons (labels of the
+        // dialog).
+        AddOne(v, f + "back.bmp", 500, 400, [] { return DialogBack(500, 400); });
         AddOne(v, f + "row.bmp", 400, 30, [] { return RowPicture(400, 30, MAT_WOOD); });
         Add(v, f + "race.bmp", 20, 20, 3, 1, [] {
             return Strip(20, 20, 3, false, [](CCanvas& c, int x, int y, int i) {
@@ -604,8 +682,31 @@ std::vector<TUiPicture> MakePictures() {
         } sheets[] = {{"Allies.bmp", GLYPH_SHIELD}, {"Enemies.bmp", GLYPH_SWORDS},
                       {"Neutral.bmp", GLYPH_DOVE},  {"Sh_vision.bmp", GLYPH_EYE},
                       {"Sh_res.bmp", GLYPH_CHEST},  {"Cmd_units.bmp", GLYPH_CROWN}};
-        for (const auto& s : sheets)
-            AddButtons(v, f + s.name, 28, 28, "NRSD", true, MAT_WOOD, s.glyph);
+        // Four frames, one under the other. A wish (ally, peace, war): none,
+        // this kingdom's own, the other kingdom's, both. A shared right
+        // (vision, goods, army): this kingdom's alone, none, both, the other
+        // kingdom's alone. This kingdom's choice shows the button pressed
+        // and lit with a gold rim; the other kingdom's shows a red corner.
+        for (int i = 0; i < 6; ++i) {
+            const bool wish = i < 3;
+            const EGlyph glyph = sheets[i].glyph;
+            Add(v, f + sheets[i].name, 28, 28, 1, 4, [wish, glyph] {
+                return Strip(28, 28, 4, true, [wish, glyph](CCanvas& c, int x, int y, int frame) {
+                    const bool mine = wish ? (frame == 1 || frame == 3) : (frame == 0 || frame == 2);
+                    const bool theirs = frame >= 2;
+                    ButtonFace(c, x, y, x + 27, y + 27, MAT_WOOD, mine ? BTN_PRESSED : BTN_NORMAL, glyph);
+                    if (mine) {
+                        const int gold = Ink(RAMP_SAND, 14);
+                        c.Line(x + 1, y + 1, x + 26, y + 1, gold);
+                        c.Line(x + 1, y + 26, x + 26, y + 26, gold);
+                        c.Line(x + 1, y + 1, x + 1, y + 26, gold);
+                        c.Line(x + 26, y + 1, x + 26, y + 26, gold);
+                    }
+                    if (theirs)
+                        c.FillTriangle(x + 17, y + 2, x + 25, y + 2, x + 25, y + 10, Ink(RAMP_RED, 11));
+                });
+            });
+        }
         AddButtons(v, f + "advanced.bmp", 149, 27, "NS");
         AddButtons(v, f + "btn.bmp", 189, 27, "NS");
     }
@@ -674,29 +775,34 @@ std::vector<TUiPicture> MakePictures() {
         AddButtons(v, S + "D_Menu\\" + b, 150, 25, "NRSD");
     AddOne(v, "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", 460, 420, [] { return DialogBack(460, 420); });
     AddButtons(v, S + "d_options\\btn.bmp", 210, 27, "NS");
-    for (int style = 1; style <= 3; ++style)
-        Add(v, "IMAGES\\SCREENS\\d_options\\layout" + std::to_string(style) + ".bmp", 38, 27, 2, 2, [style] {
-            // A tiny screen with the HUD drawn where the style puts it:
-            // normal and pressed, then lit and disabled.
-            CCanvas c(76, 54);
-            for (int i = 0; i < 4; ++i) {
-                const int fx = (i % 2) * 38, fy = (i / 2) * 27;
-                const EButtonState st =
-                    i == 0 ? BTN_NORMAL : (i == 1 ? BTN_PRESSED : (i == 2 ? BTN_ROLLOVER : BTN_DISABLED));
-                ButtonFace(c, fx, fy, fx + 37, fy + 26, MAT_WOOD, st);
-                const int hud = st == BTN_DISABLED ? Ink(RAMP_GREY, 8) : Ink(RAMP_SAND, 12);
-                const int view = st == BTN_DISABLED ? Ink(RAMP_GREY, 5) : Ink(RAMP_GREEN, 6);
-                const int sh = st == BTN_PRESSED ? 1 : 0;
-                c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, view);
-                if (style == 1)
-                    c.FillRect(fx + 5 + sh, fy + 17 + sh, fx + 32 + sh, fy + 22 + sh, hud);
-                else if (style == 2)
-                    c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 11 + sh, fy + 22 + sh, hud);
-                else
-                    c.FillRect(fx + 26 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, hud);
-            }
-            return c;
-        });
+    // The options dialog's first picture chooses the HUD on the left, the
+    // second the HUD on the right, the third the bar at the bottom: each
+    // shows the layout it gives.
+    const int shownStyles[3] = {2, 3, 1};
+    for (int n = 1; n <= 3; ++n)
+        Add(v, "IMAGES\\SCREENS\\d_options\\layout" + std::to_string(n) + ".bmp", 38, 27, 2, 2,
+            [style = shownStyles[n - 1]] {
+                // A tiny screen with the HUD drawn where the style puts it:
+                // normal and pressed, then lit and disabled.
+                CCanvas c(76, 54);
+                for (int i = 0; i < 4; ++i) {
+                    const int fx = (i % 2) * 38, fy = (i / 2) * 27;
+                    const EButtonState st =
+                        i == 0 ? BTN_NORMAL : (i == 1 ? BTN_PRESSED : (i == 2 ? BTN_ROLLOVER : BTN_DISABLED));
+                    ButtonFace(c, fx, fy, fx + 37, fy + 26, MAT_WOOD, st);
+                    const int hud = st == BTN_DISABLED ? Ink(RAMP_GREY, 8) : Ink(RAMP_SAND, 12);
+                    const int view = st == BTN_DISABLED ? Ink(RAMP_GREY, 5) : Ink(RAMP_GREEN, 6);
+                    const int sh = st == BTN_PRESSED ? 1 : 0;
+                    c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, view);
+                    if (style == 1)
+                        c.FillRect(fx + 5 + sh, fy + 17 + sh, fx + 32 + sh, fy + 22 + sh, hud);
+                    else if (style == 2)
+                        c.FillRect(fx + 5 + sh, fy + 4 + sh, fx + 11 + sh, fy + 22 + sh, hud);
+                    else
+                        c.FillRect(fx + 26 + sh, fy + 4 + sh, fx + 32 + sh, fy + 22 + sh, hud);
+                }
+                return c;
+            });
 
     // The front end: main menu and single-player menu (buttons at x 270 and
     // 299, 235 x 25), with boards behind the button columns.
@@ -722,8 +828,12 @@ std::vector<TUiPicture> MakePictures() {
         AddOne(v, f + "frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
         AddButtons(v, f + "btn.bmp", 210, 27, "NS");
     }
+    // The map list: its captions at the top (y 17 to 31) and over the
+    // description (y 326 to 340) stand on the board inside its rim; wells
+    // under the list with its bar, the title picture and the description
+    // with its bar.
     AddOne(v, S + "S_SingleChooseMap\\back.bmp", kScreenW, kScreenH, [] {
-        return ScreenBack(20, 20, 779, 579, {{72, 41, 257, 250}, {406, 41, 255, 250}, {72, 340, 656, 150}});
+        return ScreenBack(6, 4, 793, 595, {{74, 37, 290, 263}, {402, 37, 264, 263}, {74, 346, 702, 155}});
     });
     AddButtons(v, S + "S_SingleChooseMap\\btn.bmp", 235, 25, "NS");
     AddOne(v, S + "S_Campaign\\back.bmp", kScreenW, kScreenH, [] {
@@ -742,11 +852,19 @@ std::vector<TUiPicture> MakePictures() {
         AddOne(v, f + "row name.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_METAL); });
         AddOne(v, f + "settings.bmp", 240, 130, [] { return FramePicture(240, 130, 6, MAT_STONE); });
     }
+    // The browse screen: the names on the board, the big frame at (65, 118)
+    // round the ways to search, the games found and their information, the
+    // address frame (the setup's frame picture) at (65, 288) below it.
     AddOne(v, S + "S_MultiSetup\\back.bmp", kScreenW, kScreenH, [] {
-        return ScreenBack(20, 20, 779, 579, {{60, 200, 680, 260}});
+        return ScreenBack(20, 20, 779, 579,
+                          {{236, 65, 208, 24},
+                           {236, 89, 408, 24},
+                           {296, 145, 255, 131},
+                           {556, 145, 168, 131},
+                           {76, 329, 198, 26}});
     });
-    AddOne(v, S + "S_MultiSetup\\big frame.bmp", 700, 280,
-           [] { return FramePicture(700, 280, 10, MAT_STONE); });
+    AddOne(v, S + "S_MultiSetup\\big frame.bmp", 670, 166,
+           [] { return FramePicture(670, 166, 10, MAT_STONE); });
     AddButtons(v, S + "S_MultiSetup\\btn.bmp", 210, 27, "NS");
     AddOne(v, S + "D_MapSettings\\back.bmp", 600, 480, [] { return DialogBack(600, 480); });
     AddOne(v, S + "D_MapSettings\\frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });

@@ -30,7 +30,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 std::string SetupItems() {
     return Items("difflvl_", {"Easy", "Normal", "Hard"}) +
            Items("resurcs_", {"Low", "Medium", "High", "As the map says"}) +
-           Items("vcond_", {"Conquest", "Last realm standing", "Time limit", "Score limit"}) +
+           Items("vcond_", {"Conquest", "Survival", "Time limit", "Score limit"}) +
            Items("g_type_", {"Standard", "Deathmatch", "Free for all"}) +
            Items("m_size_", {"Tiny", "Very small", "Small", "Medium", "Large", "Very large", "Huge"}) +
            Items("m_type_", {"Continent", "Islands", "Lakes", "Highlands", "Coast", "Rivers"}) +
@@ -113,7 +113,9 @@ std::string InterfaceStringSections() {
          "t_gs = Game speed\nt_ss = Scroll speed\nt_uint = Interface\nt_hc = Fast mouse pointer\n"
          "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n";
     s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
-         "allies = Allied victory\nshvictory = Allies win together\n";
+         "allies = Allied victory\nshvictory = Allies win together\n"
+         "c_allies = Ally\nc_neutral = Peace\nc_enemies = War\nc_vision = Sight\nc_res = Goods\n"
+         "c_units = Army\n";
     s += "[tribute]\nt_title = Send tribute\nsend = Send\ncancel = Cancel\n";
     s += "[endgamedlg]\nwin1 = Victory!\nwin2 = You rule all.\nlose1 = Defeat.\n"
          "lose2 = All is lost.\nrestart = Play again\nload = Load game\nmenu = Main menu\n"
@@ -184,7 +186,8 @@ std::string InterfaceStringSections() {
 
 namespace {
 
-// Help texts by key; keys not listed get a text made from their last word.
+// Help texts by key; keys not listed here take the text of what they set
+// (below).
 struct THelpText {
     const char* key;
     const char* text;
@@ -252,43 +255,78 @@ const THelpText kHelp[] = {
     {"CM1_USE_MAP_SETTINGS", "Tick to choose the game settings yourself; clear to play with the map's."},
 };
 
-// A readable phrase for a help key from its words ("MPS_MAP_SIZE" -> "map size").
-std::string Phrase(const std::string& key) {
-    std::string rest = key.substr(key.find('_') + 1);
-    std::string out;
-    for (char ch : rest)
-        out += ch == '_' ? ' ' : char(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-}
+// Help texts by what the control sets, for the keys of the setup screens
+// that share their controls: the words of the key after its screen's prefix
+// ("RM_MAP_SIZE" -> "MAP_SIZE").
+const THelpText kHelpBySetting[] = {
+    {"BACK", "Go back to the screen before."},
+    {"PLAY", "Start the game."},
+    {"CANCEL", "Close without changes."},
+    {"ACCEPT", "Keep the changes and close."},
+    {"LOAD", "Load the chosen game."},
+    {"SAVE", "Save the game under this name."},
+    {"LIST", "The saved games."},
+    {"SELECT_GAME", "The saved games: click one to choose it."},
+    {"CHOOSE", "Saved games, quick saves or recorded games."},
+    {"EXPLORE", "Tick to start with the whole map explored."},
+    {"NO_FOG", "Tick to hide what your units cannot see."},
+    {"DIFFICULTY_LEVEL", "How hard the computer players play."},
+    {"GAME_TYPE", "The kind of game to play."},
+    {"MAP_DECRIPTION", "What the map's maker tells about it."},
+    {"NUMBER_OF_PLAYERS", "How many realms take part."},
+    {"PLAYER_CIVILIVIZATION", "The civilisation of this player."},
+    {"PLAYER_COLOR", "The colour of this player: click for the next one."},
+    {"PLAYER_NAME", "The name of this player: double-click another row to play it."},
+    {"PLAYER_TEAM", "The team of this player: click for the next one."},
+    {"POP_LIMIT", "How many units a realm may have."},
+    {"STARTING_RESOURCES", "How much gold, stone, food and wood every realm starts with."},
+    {"VALUE", "The time or score that ends the game."},
+    {"VICTORY_CONDITION", "How the game is won."},
+    {"MAPS", "The maps you can play: click one to choose it."},
+    {"MAPS_LIST", "The maps you can play: click one to choose it."},
+    {"CAMPAIGNS", "The campaigns you can play: click one to choose it."},
+    {"CAMPAIGN_DESCRIPTION", "What the campaign is about."},
+    {"ENTRY_MISSONS", "The missions of the campaign that you can play."},
+    {"ENTRY_MISSONS_DESCRIPTION", "What the chosen mission is about."},
+    {"AI_ASSIST", "Tick to let the computer help you run your realm."},
+    {"AMNIMALS", "Tick to let animals roam the map."},
+    {"CLIFFS", "Tick to raise cliffs on the map."},
+    {"CUSTOM_MAP", "Play on one of the prepared maps."},
+    {"RANDOM_MAP", "Play on a new map made for this game."},
+    {"DAY_NIGTH", "Tick to let day follow night."},
+    {"WEATHER", "Tick to let rain and snow come and go."},
+    {"GATEWAYS", "Tick to place gateways on the map."},
+    {"MAGIC_ITEMS", "Tick to hide magic items on the map."},
+    {"GUARDED_TOWN", "Tick to place guarded towns on the map."},
+    {"TOWERS", "Tick to place towers on the map."},
+    {"MAP_RESOURCES", "How much gold, stone and wood lies on the map."},
+    {"MAP_SIZE", "How large the map is."},
+    {"MAP_TYPE", "How land and water lie on the map."},
+    {"TERRAIN", "The land the map is made of."},
+    {"USE_MAP_SETTINGS", "Tick to choose the game settings yourself; clear to play with the map's."},
+    {"GAME_NAME", "The name others see when they look for your game."},
+    {"IPX", "Play over an IPX network."},
+    {"TCP/IP", "Play over a TCP/IP network or the internet."},
+    {"LOBBY", "Find games through the lobby service."},
+};
 
 } // namespace
 
+std::string HelpText(const std::string& key) {
+    for (const THelpText& h : kHelp)
+        if (key == h.key)
+            return h.text;
+    const std::string setting = key.substr(key.find('_') + 1);
+    for (const THelpText& h : kHelpBySetting)
+        if (setting == h.key)
+            return h.text;
+    return {};
+}
+
 std::string InterfaceHelpLines(const std::vector<std::string>& keys) {
     std::string s;
-    for (const std::string& key : keys) {
-        std::string text;
-        for (const THelpText& h : kHelp)
-            if (key == h.key)
-                text = h.text;
-        if (text.empty()) {
-            const std::string phrase = Phrase(key);
-            if (phrase == "back")
-                text = "Go back to the screen before.";
-            else if (phrase == "play")
-                text = "Start the game.";
-            else if (phrase == "cancel")
-                text = "Close without changes.";
-            else if (phrase == "accept")
-                text = "Keep the changes and close.";
-            else if (phrase == "load")
-                text = "Load the chosen game.";
-            else if (phrase == "save")
-                text = "Save the game under this name.";
-            else
-                text = "Sets the " + phrase + ".";
-        }
-        s += key + " = " + text + "\n";
-    }
+    for (const std::string& key : keys)
+        s += key + " = " + HelpText(key) + "\n";
     return s;
 }
 

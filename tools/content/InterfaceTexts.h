@@ -13,6 +13,8 @@ std::string InterfaceStringSections();
 std::string OrderDialogHints();
 // Every help key of the interface's controls, and their lines for Help.ini.
 const std::vector<std::string>& InterfaceHelpKeys();
+// The help text of a help key; empty for a key that has none.
+std::string HelpText(const std::string& key);
 std::string InterfaceHelpLines(const std::vector<std::string>& keys);
 // DATA\taunts.ini: numbered phrases with their sounds under SOUND\Taunts.
 std::string TauntsIni();

@@ -345,25 +345,37 @@ void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
     map.Clear(x + 1, y + 1, 4);
 }
 
+// The first cell of a row of `width` cells that starts `offset` cells from
+// a keep's corner at `at`, or of its mirror image across the keep's middle
+// (a keep is four cells wide).
+int CampCell(int at, int offset, int width, bool mirrored) {
+    return mirrored ? at + 4 - offset - width : at + offset;
+}
+
 // A player's camp: keep, three workers, a farm field, gold and stone nearby,
 // open ground round the keep to build on, and the camp's own wood at
 // (woodX, woodY) from the keep with a grove at (groveX, groveY). Camps laid
 // with the same shape seed and mirrored sides (fx, fy) get mirror-image woods.
+// A camp whose resources lie towards the left or the top is the mirror image
+// of one facing right or down, so that every seat finds its gold, stone and
+// field as far from its keep as every other seat.
 struct TCampWoods {
     int woodX, woodY, groveX, groveY, fx, fy;
 };
 void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY,
              const TCampWoods& woods) {
+    const bool mx = awayX < 0, my = awayY < 0;
+    const int ax = std::abs(awayX), ay = std::abs(awayY);
     map.starts.emplace_back(x + 2, y + 2);
     map.races.push_back(race);
     map.Clear(x + 2, y + 2, 7);
     AddObject(map, 44, x, y, race, player);
     for (int i = 0; i < 3; ++i)
-        AddObject(map, 1, x + 5, y + i, race, player);
-    AddObject(map, 63, x - 3, y + 5, race, player);
-    map.Clear(x - 2, y + 6, 3);
-    AddResource(map, 0, x + 6 * awayX + 4, y + 6 * awayY + 1, 20000);
-    AddResource(map, 1, x + 6 * awayX, y + 6 * awayY + 5, 3000);
+        AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
+    AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
+    map.Clear(CampCell(x, -3, 2, mx) + 1, CampCell(y, 5, 2, my) + 1, 3);
+    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000);
+    AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000);
     map.Wood(x + 2 + woods.woodX, y + 2 + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
     map.Grove(x + 2 + woods.groveX, y + 2 + woods.groveY, 102, woods.fx, woods.fy);
 }
@@ -762,24 +774,52 @@ TError WriteSongList() {
 
 // The title picture of "Two Camps" that the map list shows: the two camps,
 // red and blue, on the shores of the lake between them, in a bevelled frame.
-CCanvas TwoCampsTitle() {
-    CCanvas c(240, 180);
-    c.FillRect(0, 0, 239, 59, Ink(RAMP_BLUE, 12));
-    FillMaterial(c, 0, 60, 239, 179, MAT_PARCHMENT, -2, false);
-    c.FillRect(0, 60, 239, 179, Ink(RAMP_GREEN, 7));
-    for (int x = 0; x < 240; x += 9)
-        c.FillRect(x, 60 + (x * 7) % 110, x + 1, 62 + (x * 7) % 110, Ink(RAMP_GREEN, 9));
-    c.ShadedEllipse(120, 118, 46, 30, RAMP_BLUE, 8);
-    const int camps[2][2] = {{42, RAMP_RED}, {198, RAMP_BLUE}};
-    for (const auto& camp : camps) {
-        const int cx = camp[0];
-        c.FillTriangle(cx - 22, 110, cx, 80, cx + 22, 110, Ink(camp[1], 9));
-        c.FillTriangle(cx - 6, 110, cx, 96, cx + 6, 110, Ink(camp[1], 3));
-        c.Line(cx, 80, cx, 68, Ink(RAMP_BROWN, 4), 2);
-        c.FillRect(cx + 1, 68, cx + 11, 74, Ink(camp[1], 11));
+// The title picture of a map, drawn from the map itself: its land, water,
+// rock and woods in miniature on a framed board, the camps marked in their
+// kingdoms' colours, the map's name below.
+CCanvas MapTitlePicture(const std::string& title, const std::vector<WORD>& tiles, int n,
+                        const std::vector<std::pair<int, int>>& starts) {
+    constexpr int kWidth = 240, kHeight = 180;
+    constexpr int kSide = 136;
+    constexpr int kLeft = (kWidth - kSide) / 2, kTop = 8;
+    CCanvas c(kWidth, kHeight);
+    FillMaterial(c, 0, 0, kWidth - 1, kHeight - 1, MAT_WOOD, 0, false);
+    Bevel(c, 0, 0, kWidth - 1, kHeight - 1, 3, true, RAMP_BROWN);
+    const int inks[5] = {Ink(RAMP_BLUE, 6), Ink(RAMP_BLUE, 10), Ink(RAMP_GREEN, 8), Ink(RAMP_SAND, 11),
+                         Ink(RAMP_GREY, 8)};
+    auto kindAt = [&](int x, int y) {
+        const WORD t = tiles[std::size_t(y) * std::size_t(n) + std::size_t(x)];
+        const int lo = (t >> 7) & 0xF, hi = (t >> 4) & 0x7, pattern = t & 0xF;
+        int bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits += (pattern >> i) & 1;
+        return std::min(bits >= 2 ? hi : lo, 4);
+    };
+    if (n > 0 && tiles.size() >= std::size_t(n) * std::size_t(n)) {
+        for (int py = 0; py < kSide; ++py)
+            for (int px = 0; px < kSide; ++px) {
+                const int x = px * n / kSide, y = py * n / kSide;
+                const WORD t = tiles[std::size_t(y) * std::size_t(n) + std::size_t(x)];
+                const bool tree = (t >> 11) >= kFirstTreeId;
+                c.Set(kLeft + px, kTop + py, tree ? Ink(RAMP_GREEN, 4) : inks[kindAt(x, y)]);
+            }
+        const int campRamps[8] = {RAMP_RED,  RAMP_BLUE, RAMP_SAND,  RAMP_GREEN,
+                                  RAMP_SKIN, RAMP_GREY, RAMP_BROWN, RAMP_RED};
+        for (std::size_t k = 0; k < starts.size() && k < 8; ++k) {
+            const auto [sx, sy] = starts[k];
+            if (sx < 0 || sy < 0 || sx >= n || sy >= n)
+                continue;
+            const int cx = kLeft + sx * kSide / n, cy = kTop + sy * kSide / n;
+            c.FillEllipse(cx, cy, 6, 6, Ink(RAMP_GREY, 1));
+            c.ShadedEllipse(cx, cy, 5, 5, campRamps[k], k == 7 ? 5 : 10);
+        }
     }
-    TextCentred(c, 120, 160, "TWO CAMPS", 2, Ink(RAMP_SAND, 13));
-    Bevel(c, 0, 0, 239, 179, 3, true, RAMP_BROWN);
+    Bevel(c, kLeft - 2, kTop - 2, kLeft + kSide + 1, kTop + kSide + 1, 2, false, RAMP_BROWN);
+    std::string upper;
+    for (char ch : title)
+        upper += char(std::toupper(static_cast<unsigned char>(ch)));
+    const int scale = TextWidth(upper, 2) <= kWidth - 16 ? 2 : 1;
+    TextCentred(c, kWidth / 2, kTop + kSide + (kHeight - kTop - kSide) / 2, upper, scale, Ink(RAMP_SAND, 13));
     return c;
 }
 
@@ -848,8 +888,9 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
 }
 
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
-                const CMapLayout& map, const CCanvas* titlePicture = nullptr) {
-    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, titlePicture);
+                const CMapLayout& map) {
+    const CCanvas title = MapTitlePicture(name, map.Tiles(), map.Size(), map.starts);
+    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, &title);
 }
 
 // The campaign, written as the campaign editor writes one: the mission maps
@@ -922,7 +963,28 @@ TError WriteCampaign(const CContentTree& tree) {
 }
 
 // Copies every section of a map in memory into a new map file, then its header.
+// The map's own title picture, drawn from its tiles and start locations.
+CCanvas TitleOfMap(tagMapHandle* map, const std::string& title) {
+    const int n = map->mapSize;
+    std::vector<WORD> tiles(std::size_t(std::max(n, 0)) * std::size_t(std::max(n, 0)));
+    if (tiles.empty() || ReadTiles(map, tiles.data(), DWORD(tiles.size() * 2), DWORD(tiles.size() * 2)))
+        tiles.clear();
+    std::vector<std::pair<int, int>> starts;
+    if (!OpenTmpFile(map, "startlocations", 0)) {
+        std::vector<std::uint8_t> bytes(GetTmpFileSize());
+        if (!bytes.empty() && !ReadTmpFile(map, bytes.data(), DWORD(bytes.size())))
+            for (std::size_t i = 0; i + 4 <= bytes.size() && i < 32; i += 4) {
+                const int x = bytes[i] | bytes[i + 1] << 8, y = bytes[i + 2] | bytes[i + 3] << 8;
+                if (x != 0xFFFF && y != 0xFFFF)
+                    starts.emplace_back(x, y);
+            }
+        CloseTmpFile(map);
+    }
+    return MapTitlePicture(title, tiles, tiles.empty() ? 0 : n, starts);
+}
+
 TError CopyMapToFile(tagMapHandle* from, const std::string& path, const char* title) {
+    const CCanvas picture = TitleOfMap(from, title);
     std::vector<std::vector<std::uint8_t>> sections;
     std::vector<const char*> names;
     // Every section but the header, which is written last.
@@ -962,7 +1024,9 @@ TError CopyMapToFile(tagMapHandle* from, const std::string& path, const char* ti
         to->objectCursor = cursor;
         std::memset(to->title, 0, sizeof to->title);
         std::strncpy(to->title, title, sizeof to->title - 1);
-        err = WriteHeader(to);
+        err = WriteTitlePicture(to, picture);
+        if (!err)
+            err = WriteHeader(to);
     }
     if (!err)
         err = FlushMapFile(to);
@@ -1024,8 +1088,7 @@ void WriteMaps(CContentTree& tree) {
     if (!err && !MissingFiles().empty())
         tree.Fail("missing data file while writing the maps: " + MissingFiles().front());
     if (!err && tree.Ok()) {
-        const CCanvas title = TwoCampsTitle();
-        if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps(), &title)))
+        if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps())))
             err = WriteMap(tree, names[1].first, names[1].second, FourFords());
         if (!err)
             err = WriteRandomMap(tree, names[2].first);

@@ -57,6 +57,14 @@ const TBasicOrder kBasicOrders[] = {
     {"build_advanced", "build", "Build more", "raise an advanced building"},
 };
 
+// A name as it reads inside a sentence: "Great temple" -> "great temple".
+std::string InSentence(const std::string& name) {
+    std::string out = name;
+    if (!out.empty())
+        out[0] = char(std::tolower(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
 std::vector<TContentOrder> MakeOrders() {
     std::vector<TContentOrder> orders;
     int image = 1;
@@ -79,11 +87,11 @@ std::vector<TContentOrder> MakeOrders() {
         if (IsBuildingKind(c.kind) && c.races) {
             o.name = "build_" + name;
             o.action = "build " + name;
-            o.displayName = std::string("Build ") + c.displayName;
+            o.displayName = "Build " + InSentence(c.displayName);
         } else if (IsUnitKind(c.kind) && TrainedAt(c.id)) {
             o.name = "train_" + name;
             o.action = "create " + name;
-            o.displayName = std::string("Train ") + c.displayName;
+            o.displayName = "Train " + InSentence(c.displayName);
         } else {
             continue;
         }
@@ -151,6 +159,35 @@ const std::vector<TContentOrder>& ContentOrders() {
     return orders;
 }
 
+namespace {
+
+// The marker that a targeted order places: the order waits for its target
+// under the pointer (the marker issues it with the place or object clicked)
+// instead of going at once.
+const char* TargetMarker(const std::string& order) {
+    static const char* const kMarkers[][2] = {
+        {"move", "command_move"},
+        {"attack", "command_attack"},
+        {"patrol", "command_patrol"},
+        {"guard", "command_guard"},
+        {"repair", "command_repair"},
+        {"capture", "command_capture"},
+        {"board", "command_board"},
+        {"attackground", "command_attackground"},
+        {"attack_ground", "command_attackground"},
+        {"fishing", "command_fishing"},
+        {"murder", "command_murder"},
+        {"impersonate", "command_impersonate"},
+        {"bribe", "command_bribe"},
+    };
+    for (const auto& m : kMarkers)
+        if (order == m[0])
+            return m[1];
+    return nullptr;
+}
+
+} // namespace
+
 std::string MenuName(int classId, int race) {
     return std::string(ContentRaces()[race].prefix) + "_" + ContentClassName(classId);
 }
@@ -165,6 +202,8 @@ void WriteOrdersAndMenus(CContentTree& tree) {
             text += "SUBMENU = " + o.submenu + "\n";
         if (o.action.rfind("build ", 0) == 0)
             text += "PLACE = 1\n";
+        else if (const char* marker = TargetMarker(o.name))
+            text += std::string("PLACE = ") + marker + "\n";
     }
     tree.WriteText("DATA\\orders.ini", text);
 

@@ -1,6 +1,7 @@
 #include "game/platform/sound/SoundMixer.h"
 
 #include "engine/core/ByteOrder.h"
+#include "engine/files/File.h"
 
 #include <algorithm>
 #include <cstring>
@@ -214,6 +215,34 @@ void CSoundMixer::OnDone(WAVEHDR* pHeader) {
     m_returned.notify_all();
 }
 
+namespace {
+
+// The dump file; its lock is taken inside the mixer's, never the other way.
+std::mutex g_captureLock;
+CFile* g_captureFile = nullptr;
+
+void CapturePass(const std::uint8_t* data, DWORD bytes) {
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    if (!g_captureFile || bytes == 0)
+        return;
+    DWORD done = 0;
+    // A failing disk ends the dump rather than the sound.
+    if (g_captureFile->Write(data, bytes, &done) != nullptr || done != bytes)
+        g_captureFile = nullptr;
+}
+
+} // namespace
+
+void SetSoundCaptureFile(CFile* file) {
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    g_captureFile = file;
+}
+
+CFile* GetSoundCaptureFile() {
+    std::lock_guard<std::mutex> guard(g_captureLock);
+    return g_captureFile;
+}
+
 void CSoundMixer::MixPass(std::uint8_t* pOut) {
     const int sides = IsStereoFormat(m_nFormat) ? 2 : 1;
     const std::size_t samples = std::size_t(m_dwPassFrames) * std::size_t(sides);
@@ -239,6 +268,7 @@ void CSoundMixer::MixPass(std::uint8_t* pOut) {
     } else {
         ClipToOutput8(pOut, m_mix.data(), std::int32_t(samples));
     }
+    CapturePass(pOut, DWORD(samples * (Is16BitFormat(m_nFormat) ? 2 : 1)));
 }
 
 void CSoundMixer::MixBuffer(CSoundBuffer& buffer, DWORD dwFrames) {

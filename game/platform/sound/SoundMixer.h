@@ -178,3 +178,12 @@ private:
     bool m_bReverb = false;
     CReverb m_reverb;
 };
+
+class CFile;
+
+// The sound dump: while a file is set, every mixed pass is also written to it,
+// in the output format, as it goes to the device. The file stays the
+// caller's; setting null (or another file) stops the writing before it
+// returns, so the caller may then close the old one.
+void SetSoundCaptureFile(CFile* file);
+CFile* GetSoundCaptureFile();

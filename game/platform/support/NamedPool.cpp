@@ -4,14 +4,21 @@
 
 namespace {
 
-constexpr std::uint32_t kNamedPoolBlocksPerChunk = 256;
+// The largest chunk a named pool takes at once.
+constexpr std::size_t kNamedPoolChunkBytes = 256 * 1024;
 
 CNamedPool* g_drawMemory = nullptr;
 
 } // namespace
 
-CNamedPool::CNamedPool(const char* name, std::size_t blockSize, std::uint32_t) : m_name(name) {
-    SetBlockSize(blockSize, kNamedPoolBlocksPerChunk);
+// A chunk holds `count` blocks (at least 16): a pool of many small records
+// grows by few large chunks. A pool of large records (the rule nodes ask for
+// 65,535 blocks of 2 KB) takes as many as fit in kNamedPoolChunkBytes.
+CNamedPool::CNamedPool(const char* name, std::size_t blockSize, std::uint32_t count) : m_name(name) {
+    SetBlockSize(blockSize, count);
+    const std::size_t fit = kNamedPoolChunkBytes / GetBlockSize();
+    if (GetBlocksPerChunk() > fit)
+        SetBlockSize(blockSize, static_cast<std::uint32_t>(fit));
 }
 
 CNamedPool::~CNamedPool() {

@@ -1,5 +1,6 @@
 // CNamedPool: a block pool with a name, which it reports with its statistics
-// when it is destroyed. Chunks always hold 256 blocks.
+// when it is destroyed. A chunk holds the count of blocks the pool is made
+// with (at least 16; a pool of large records as many as fit in 256 KB).
 #pragma once
 
 #include "game/platform/support/FSPtrPool.h"
@@ -8,7 +9,7 @@
 
 class CNamedPool : public FSPtrPool {
 public:
-    // `count` is accepted for the callers' sake and not used.
+    // `count`: the blocks of a chunk.
     CNamedPool(const char* name, std::size_t blockSize, std::uint32_t count);
     ~CNamedPool() override;
 

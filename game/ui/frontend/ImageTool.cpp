@@ -600,7 +600,7 @@ void CImageTool::ExportFrames() {
                 if (c == '/' || c == '\\' || c == ':')
                     c = '_';
             const std::string path = folder + name + std::to_string(row) + std::to_string(column) + ".bmp";
-            ok = WriteBmpFile(path.c_str(), &frame, FALSE) == nullptr;
+            ok = WriteBmpFileWhole(path.c_str(), &frame, FALSE) == nullptr;
         }
     ShowResult(ok ? kExported : kNotExported);
 }

@@ -213,7 +213,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     m_descriptionBox->AttachScrollBar(m_textBar);
     m_customGroup.push_back(m_descriptionBox);
     m_customGroup.push_back(m_textBar);
-    CStateButton* useMap = AddCheck(kMpsUseMapId, 24, 360, "t_usemapset", "MPS_USE_MAP_SETTINGS");
+    CStateButton* useMap = AddCheck(kMpsUseMapId, 24, 360, "t_usemapset", "MPS_USE_MAP_SETTINGS", 220);
     m_customGroup.push_back(useMap);
 
     // The random group.
@@ -269,13 +269,14 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
         int x, y;
         const char* caption;
         const char* help;
-    } gameChecks[] = {{kMpsExploreId, 330, 300, "t_expolre", "MPS_EXPLORE"},
-                      {kMpsFogId, 330, 336, "t_fog", "MPS_NO_FOG"},
-                      {kMpsAiAssistId, 330, 372, "ai_assist", "MPS_AI_ASSIST"},
-                      {kMpsDayId, 460, 300, "t_day", "MPS_DAY_NIGTH"},
-                      {kMpsWeatherId, 460, 336, "t_weather", "MPS_WEATHER"}};
+        int width;
+    } gameChecks[] = {{kMpsExploreId, 330, 292, "t_expolre", "MPS_EXPLORE", 220},
+                      {kMpsFogId, 330, 324, "t_fog", "MPS_NO_FOG", 220},
+                      {kMpsAiAssistId, 330, 356, "ai_assist", "MPS_AI_ASSIST", 220},
+                      {kMpsDayId, 330, 388, "t_day", "MPS_DAY_NIGTH", 112},
+                      {kMpsWeatherId, 482, 388, "t_weather", "MPS_WEATHER", 80}};
     for (const auto& c : gameChecks)
-        AddCheck(c.id, c.x, c.y, c.caption, c.help);
+        AddCheck(c.id, c.x, c.y, c.caption, c.help, c.width);
 
     const struct {
         DWORD id;
@@ -366,13 +367,14 @@ CDropDownCtl* CMapSettingsDialog::AddList(DWORD id, int x, int y, const char* ca
     return list;
 }
 
-CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* caption, const char* help) {
+CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* caption, const char* help,
+                                           int width) {
     CFont* font = GetInterfaceFont(kFontArial12Bold);
     TRect r = RectAt(m_rect, x, y, kCheckButtonSize, kCheckButtonSize);
     auto* check = new CStateButton(this, &r, m_sheets[kSheetCheck], id, "N",
                                    WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     check->SetHelpKey(help);
-    r = RectAt(m_rect, x + kCheckButtonSize + 4, y + 8, 100, 15);
+    r = RectAt(m_rect, x + kCheckButtonSize + 4, y + 8, width, 15);
     auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
     c->SetFont(font, FALSE);
     c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);

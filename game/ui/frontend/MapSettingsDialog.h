@@ -138,7 +138,8 @@ public:
 
 private:
     CDropDownCtl* AddList(DWORD id, int x, int y, const char* caption, const char* help, int items);
-    CStateButton* AddCheck(DWORD id, int x, int y, const char* caption, const char* help);
+    // The caption stands right of the box, `width` pixels wide.
+    CStateButton* AddCheck(DWORD id, int x, int y, const char* caption, const char* help, int width = 100);
     void FillLimitList();
     void TakeMapSettings();
     void ShowGroups();

@@ -8,9 +8,12 @@
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
+#include "game/buildings/Items.h"
 #include "game/net/NGameShell.h"
 #include "game/net/ShellMessages.h"
 #include "game/objects/core/LocalRandom.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/platform/gamedata/DefLookups.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
@@ -430,18 +433,20 @@ void CMultiSetupScreen::CreateControls() {
     m_sheets[kSheetRight] = LoadCommonSheet("btn right.bmp", kArrowButtonSize);
     m_sheets[kSheetColour] = sheet("color bars.bmp", kScrollButtonSize, kScrollButtonSize, 8, 1);
     m_sheets[kSheetTeam] = sheet("teams.bmp", kScrollButtonSize, kScrollButtonSize, 5, 1);
-    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kScrollButtonSize);
-    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kScrollButtonSize);
-    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kScrollButtonSize);
+    // The scroll bars' arrows and thumb are whole 27-pixel buttons, as on
+    // every other screen.
+    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kArrowButtonSize);
+    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kArrowButtonSize);
+    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kArrowButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // The chat, its bar and its edit line; the settings description.
-    TRect r = RectIn(m_rect, 46, 406, 476, 500);
+    TRect r = RectIn(m_rect, 46, 406, 450, 500);
     m_chatBox = new CTextBox(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
     m_chatBox->SetFont(0, font);
     m_chatBox->SetTextColour(kCaptionColour);
     m_chatBox->SetHelpKey("MPC_CHAT_BOX");
-    r = RectIn(m_rect, 482, 406, 495, 500);
+    r = RectIn(m_rect, 454, 406, 454 + kArrowButtonSize - 1, 500);
     m_chatBar = new CListBox(this, m_sheets[kSheetThumb], m_sheets[kSheetUp], m_sheets[kSheetDown], &r,
                              WS_VISIBLE | WS_TRANSPARENT, 1135, "NS", "NS", SBA_CENTRE);
     m_chatBox->AttachScrollBar(m_chatBar);
@@ -450,12 +455,12 @@ void CMultiSetupScreen::CreateControls() {
     m_chatEdit->SetHelpKey("MPC_CHAT_BOX_WRITE");
     // The description runs longer than its box: it scrolls with a bar of its
     // own, as the chat does.
-    r = RectIn(m_rect, 528, 408, 736, 522);
+    r = RectIn(m_rect, 528, 408, 720, 522);
     m_descriptionBox = new CTextBox(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
     m_descriptionBox->SetFont(0, font);
     m_descriptionBox->SetTextColour(kCaptionColour);
     m_descriptionBox->SetHelpKey("MPC_MAP");
-    r = RectIn(m_rect, 739, 408, 752, 522);
+    r = RectIn(m_rect, 725, 408, 725 + kArrowButtonSize - 1, 522);
     m_descriptionBar = new CListBox(this, m_sheets[kSheetThumb], m_sheets[kSheetUp], m_sheets[kSheetDown], &r,
                                     WS_VISIBLE | WS_TRANSPARENT, 1137, "NS", "NS", SBA_CENTRE);
     m_descriptionBox->AttachScrollBar(m_descriptionBar);
@@ -1449,6 +1454,17 @@ bool CMultiSetupModules::GetNetGameSetup(TNetGameSetup& setup) {
 
 void CMultiSetupModules::DeleteMultiplayerSetup() {
     delete g_pMultiSetupScreen;
+}
+
+void CMultiSetupModules::ResetHeroNames() {
+    ::ResetHeroNames();
+}
+
+void CMultiSetupModules::PlaceCaptureFlags() {
+    const bool captureTheFlag = GetVictoryCondition().kind == kVictoryTimeLimit;
+    SetCaptureFlagGame(captureTheFlag);
+    if (captureTheFlag && !GetCaptureFlag())
+        SpawnCaptureFlag();
 }
 
 bool CMultiSetupSyncServices::GetLoadedMap(const char* mapName, DWORD* revision) {

@@ -289,6 +289,12 @@ public:
     bool GetNetGameSetup(TNetGameSetup& setup) override;
     // The setup screen that a game left behind goes with the game.
     void DeleteMultiplayerSetup() override;
+    // Every hero name can be handed out again once a game is gone.
+    void ResetHeroNames() override;
+    // A game won by the time limit is a capture-the-flag game (its score
+    // counts only the flags brought home): it starts with its flag, and a
+    // flag that goes comes back elsewhere. A saved game brings its own flag.
+    void PlaceCaptureFlags() override;
 };
 
 // The start-sync's view of a client's setup screen: the prepared map it has

@@ -269,17 +269,19 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
     m_addressEdit = edit(kAddressFrameX + 15, kAddressFrameY + 44, 190, m_address,
                          int(kBrowseAddressSize - 1), kBrowseAddressId, "MP_IP_ADDRESS");
 
-    label(300, 132, 220, "t_games", CAPTION_CENTRE);
-    const TRect listRect = RectIn(m_rect, 300, 152, 519, 380);
+    // The games found and their information inside the big frame, right of
+    // the protocol choice.
+    label(300, 130, 220, "t_games", CAPTION_CENTRE);
+    const TRect listRect = RectIn(m_rect, 300, 148, 519, 272);
     m_list = new CListCtl(this, &listRect, kBrowseListId, WS_VISIBLE | WS_TRANSPARENT);
     m_list->SetHelpKey("MP_GAMES_FOUND");
     m_list->SetColours(colour, colour, kSelectionColour, kNone);
-    const TRect barRect = RectIn(m_rect, 521, 152, 547, 380);
+    const TRect barRect = RectIn(m_rect, 521, 148, 547, 272);
     m_listBar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &barRect,
                              WS_VISIBLE | WS_TRANSPARENT, kListBarId, "NS", "NS", SBA_FAR);
     m_list->AttachScrollBar(m_listBar);
-    label(560, 132, 190, "t_inform", CAPTION_CENTRE);
-    const TRect infoRect = RectIn(m_rect, 560, 152, 750, 380);
+    label(560, 130, 160, "t_inform", CAPTION_CENTRE);
+    const TRect infoRect = RectIn(m_rect, 560, 148, 720, 272);
     m_info = new CTextBox(this, &infoRect, kBrowseInfoId, WS_VISIBLE | WS_TRANSPARENT);
     m_info->SetHelpKey("MP_GAME_INFORMATION");
     m_info->SetFont(0, font);

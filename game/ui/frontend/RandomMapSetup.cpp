@@ -38,12 +38,13 @@ constexpr int kSeedRange = 9999999;
 constexpr int kNameChars = 20; // what a row's name entry takes
 constexpr int kFeatureCount = 5;
 
-// The settings stand in two columns of lines with their captions on the
-// left; the check boxes in one column on the right.
-constexpr int kColumnX[2] = {48, 318};
-constexpr int kLineTop = 322;
-constexpr int kLineStep = 36;
-constexpr int kCheckX = 590;
+// The settings stand in three columns of four lines, each caption over its
+// list; the check boxes in one column on the right.
+constexpr int kColumnX[3] = {48, 232, 416};
+constexpr int kLineTop = 314;
+constexpr int kLineStep = 46;
+constexpr int kListWidth = 170;
+constexpr int kCheckX = 600;
 constexpr int kCheckTop = 316;
 constexpr int kCheckStep = 31;
 
@@ -63,15 +64,15 @@ TSetupLayout RandomLayout() {
     layout.civilisationX = 300;
     layout.civilisationWidth = 190;
     layout.teamX = 505;
-    layout.captionWidth = 112;
-    layout.listWidth = 150;
+    layout.captionWidth = 0;
+    layout.listWidth = kListWidth;
     layout.players = Line(0, 0);
     layout.gameType = Line(0, 1);
     layout.victory = Line(0, 2);
     layout.limit = Line(0, 3);
-    layout.difficulty = Line(0, 4);
-    layout.resources = Line(0, 5);
-    layout.population = Line(1, 0);
+    layout.difficulty = Line(1, 0);
+    layout.resources = Line(1, 1);
+    layout.population = Line(1, 2);
     layout.fog = CheckLine(0);
     layout.explore = CheckLine(1);
     layout.backX = 330;
@@ -348,16 +349,16 @@ void RandomMapSetup::CreateMapControls() {
             list->SetEntryFromStrings(i, kTexts, key, true);
         }
     };
-    TSetupPlace at = Line(1, 1);
+    TSetupPlace at = Line(1, 3);
     m_mapSizeList = AddList(at.x, at.y, kRmMapSizeId, kRandomMapSizeCount, "t_map_size", "MAP_SIZE");
     fill(m_mapSizeList, "m_size_", kRandomMapSizeCount);
     m_mapSizeList->SetEntryEnabled(0, false);
     m_mapSizeList->SetEntryEnabled(1, false);
-    at = Line(1, 2);
+    at = Line(2, 0);
     m_mapTypeList = AddList(at.x, at.y, kRmMapTypeId, kRandomMapTypes, "t_map_type", "MAP_TYPE");
     fill(m_mapTypeList, "m_type_", kRandomMapTypes);
     const int sets = std::min(QuorGetTerrainSetCnt(), DD_MAX_ENTRIES);
-    at = Line(1, 3);
+    at = Line(2, 1);
     m_terrainList = AddList(at.x, at.y, kRmTerrainId, std::max(sets, 1), "t_terrain", "TERRAIN");
     for (int i = 0; i < sets; ++i) {
         const char* directory = nullptr;
@@ -365,7 +366,7 @@ void RandomMapSetup::CreateMapControls() {
         QuorGetTerrainSetInfo(i, directory, name);
         m_terrainList->SetEntryText(i, name && *name ? name : directory ? directory : "", true);
     }
-    at = Line(1, 4);
+    at = Line(2, 2);
     m_mapResourcesList = AddList(at.x, at.y, kRmMapResourcesId, 3, "t_map_res", "MAP_RESOURCES");
     fill(m_mapResourcesList, "m_res_", 3);
     for (int i = 0; i < kFeatureCount; ++i) {

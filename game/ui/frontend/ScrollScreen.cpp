@@ -79,18 +79,20 @@ CScrollScreen::CScrollScreen(CWindow* parent, const char* text, const char* pict
         desktop->SetMouseOwner(this);
     }
 
-    // The whole screen is the window; the background is centred on it.
+    // The background, centred on the screen, is the window: the paused game
+    // and its HUD stay in sight around it (the window still takes every
+    // point of the screen, as the desktop's input is its own).
     TRect screen = GameScreenRect(this);
     if (screen.left > screen.right)
         screen = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
-    SetRect(&screen, TRUE, TRUE);
     const bool withPicture = picturePath && *picturePath;
     m_wide = !withPicture;
     m_background = GetImage(withPicture ? kBackground : kWideBackground, nullptr);
     const int width = m_background ? m_background->GetWidth() : kScreenWidth;
     const int height = m_background ? m_background->GetHeight() : kScreenHeight;
-    m_origin = {std::int16_t(m_rect.left + (m_rect.right - m_rect.left + 1 - width) / 2),
-                std::int16_t(m_rect.top + (m_rect.bottom - m_rect.top + 1 - height) / 2)};
+    const TRect own = CentredRect(screen, width, height);
+    SetRect(&own, TRUE, TRUE);
+    m_origin = {own.left, own.top};
 
     if (text && *text) {
         const std::size_t length = std::strlen(text);
@@ -332,9 +334,12 @@ CScrollScreen* OpenScrollScreen(const char* text, const char* picturePath, const
                                 const char* musicPath, DWORD closeAtEnd, DWORD durationMs) {
     if (CScrollScreen* open = GetScrollScreen())
         open->Close();
-    CWindow* parent = GetGameScreen();
+    // On the desktop, in front of everything of the game: the battlefield's
+    // view is a window of the desktop too and would cover a window of the
+    // game screen.
+    CWindow* parent = GetScreenDesktop();
     if (!parent)
-        parent = GetScreenDesktop();
+        parent = GetGameScreen();
     if (!parent)
         return nullptr;
     return new CScrollScreen(parent, text, picturePath, speechPath, musicPath, closeAtEnd, durationMs);

@@ -499,7 +499,14 @@ TChatContext GetChatContext() {
 
 TChatCommand ParseChatCommand(const char* line, const TChatContext& context) {
     TChatCommand chat;
-    if (!line || !StartsWith(line, "hm"))
+    if (!line)
+        return chat;
+    // In a game without network, a line of "AI", a blank, an optional
+    // kingdom digit and a level word sets that kingdom's computer player;
+    // it goes as the AI command, so that a recording of the game has it too.
+    if (!context.network && StartsWithNoCase(line, "AI "))
+        return ParseAiLevel(line + 3, context);
+    if (!StartsWith(line, "hm"))
         return chat;
     const char* rest = SkipBlanks(line + 2);
     const std::string word = TrimEnd(rest);

@@ -57,16 +57,17 @@ struct TRowButton {
     int x;
     const char* sheet;
     const char* help;
+    const char* label; // the column's name, section "diplomacy"
 };
 
 // In the order of m_buttonSheets and m_rowButtons' second index.
 const TRowButton kRowButtons[6] = {
-    {kDiplomacyAlliesId, 214, "Allies.bmp", "D_ALLIES"},
-    {kDiplomacyNeutralId, 246, "Neutral.bmp", "D_NEUTRAL"},
-    {kDiplomacyEnemiesId, 279, "Enemies.bmp", "D_ENEMIES"},
-    {kDiplomacyVisionId, 331, "Sh_vision.bmp", "D_SHARED VISION"},
-    {kDiplomacyResourcesId, 363, "Sh_res.bmp", "D_SHARED RESOURCES"},
-    {kDiplomacyUnitsId, 395, "Cmd_units.bmp", "D_SHARED UNIT CONTROL"},
+    {kDiplomacyAlliesId, 214, "Allies.bmp", "D_ALLIES", "c_allies"},
+    {kDiplomacyNeutralId, 246, "Neutral.bmp", "D_NEUTRAL", "c_neutral"},
+    {kDiplomacyEnemiesId, 279, "Enemies.bmp", "D_ENEMIES", "c_enemies"},
+    {kDiplomacyVisionId, 331, "Sh_vision.bmp", "D_SHARED VISION", "c_vision"},
+    {kDiplomacyResourcesId, 363, "Sh_res.bmp", "D_SHARED RESOURCES", "c_res"},
+    {kDiplomacyUnitsId, 395, "Cmd_units.bmp", "D_SHARED UNIT CONTROL", "c_units"},
 };
 // m_rowButtons' index of each wish (enemy, neutral, ally) and shared right.
 constexpr int kWishButton[3] = {2, 1, 0};
@@ -294,6 +295,14 @@ CDiplomacyDialog::CDiplomacyDialog(CWindow* desktop)
     TextButton(this, RectAt(m_rect, 267, 354, kButtonWidth, kButtonHeight), m_buttonSheet, "diplomacy",
                "cancel", kDiplomacyCancelId, "D_CANCEL");
     Caption(this, RectAt(m_rect, 40, 34, 200, 15), "diplomacy", "t_title");
+    // Each column of row buttons is named over its first row, in the small
+    // font, centred on the buttons.
+    for (int b = 0; b < 6; ++b) {
+        const TRect at = RectAt(m_rect, kRowButtons[b].x - 2, kRowTop - 16, kRowButtonSize + 4, 14);
+        CCaptionCtl* label = Caption(this, at, "diplomacy", kRowButtons[b].label);
+        label->SetFont(GetToolkitInterfaceServices().GetSmallInterfaceFont(), FALSE);
+        label->SetAlign(CAPTION_CENTRE, TRUE);
+    }
     Caption(this, RectAt(m_rect, 67, 313, 200, 15), "diplomacy", "shvictory");
 
     LoadRows();

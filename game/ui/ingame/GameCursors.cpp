@@ -81,8 +81,10 @@ TPoint MousePoint() {
 void MarkRect(const TRect& r) {
     if (r.left > r.right || r.top > r.bottom)
         return;
+    // Every window under the area paints again (the HUD's panels as much as
+    // the desktop behind them): none of them is trimmed away as covered.
     if (CDesktop* desktop = State().desktop)
-        desktop->Invalidate(&r, TRUE);
+        desktop->InvalidateRect(&r, nullptr, TRUE);
     if (CGameView* view = GetGameView()) {
         const TRect& v = view->Rect();
         const int left = std::max<int>(r.left, v.left);

@@ -1,4 +1,5 @@
 #include "game/ui/ingame/GameScreen.h"
+#include "game/ui/ingame/GameCursors.h"
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
@@ -7,6 +8,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
 #include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/RectList.h"
 #include "game/platform/windows/toolkit/ImageDraw.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextButton.h"
@@ -19,6 +21,7 @@
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "gamedata/defs/IconDefs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,8 +93,7 @@ void UpdatePopulationCounter(std::uint8_t kingdom) {
     const int count = record ? record->population : 0;
     std::snprintf(g_populationText, sizeof g_populationText, "%d/%d", count,
                   int(GetPopulationLimit(kingdom)));
-    const TRect box = BoxRect(kHudPopLimit);
-    g_gameScreen->Invalidate(&box, FALSE);
+    g_gameScreen->InvalidateCounter(4);
 }
 
 CGameScreen::CGameScreen(CWindow* parent) : CWindow(parent, nullptr, WS_VISIBLE) {
@@ -170,7 +172,9 @@ void CGameScreen::Paint(CDC* dc, const TRect* clip) {
     const TGameSessionState& game = GetGameSessionState();
     CGameView* view = GetGameView();
     const tagHudLayout& layout = GetHudLayout();
-    if (!game.gameExists || !view || !layout.background) {
+    // Behind a view that covers the screen only the bars of a letterboxed
+    // view show: black.
+    if (!game.gameExists || !view || !layout.background || view->IsFullScreen()) {
         dc->FillRect(clip ? clip : &m_rect, 0);
         return;
     }
@@ -208,17 +212,51 @@ void CGameScreen::PaintHudCounters(CDC* dc) {
         return;
     TColorRGB colours[256];
     FillColours(colours, GetHudTextColour());
+    // Over the battlefield the background with its icons is not there: each
+    // counter brings its icon.
+    const CGameView* view = GetGameView();
+    const bool overlay = view && view->IsOverlayMode();
     for (int i = 0; i < 5; ++i) {
-        if (!m_icons[i] || !m_icons[i]->picture)
+        CImage* icon = m_icons[i] ? m_icons[i]->picture : nullptr;
+        if (!icon)
             continue;
         const TRect box = BoxRect(kCounterBoxes[i]);
         const char* text = i < 4 ? m_counters[i] : g_populationText;
-        font->DrawTextColoured(dc, box.left, box.top + 5, text, -1, colours, 256);
+        int x = box.left;
+        if (overlay && icon->GetWidth() > 0 && icon->GetHeight() > 0) {
+            const int size = std::max(1, box.bottom - box.top + 1);
+            const TRect dest{box.left, box.top, std::int16_t(box.left + size - 1),
+                             std::int16_t(box.top + size - 1)};
+            const TRect source{0, 0, std::int16_t(icon->GetWidth() - 1), std::int16_t(icon->GetHeight() - 1)};
+            StretchDrawImage(dc, icon, dest, source, DRAW_NO_KEY);
+            x = box.left + size + 10;
+        }
+        font->DrawTextColoured(dc, x, box.top + 5, text, -1, colours, 256);
     }
 }
 
 CWindow* CGameScreen::GetCursorWindow(const TPoint* point, CCursor** cursor) {
-    return CWindow::GetCursorWindow(point, cursor);
+    CWindow* found = CWindow::GetCursorWindow(point, cursor);
+    // Over the battlefield of a full-screen view the view takes the points
+    // that no panel takes; the HUD's board itself takes none.
+    CGameView* view = GetGameView();
+    if (found != this || !view || !view->IsFullScreen())
+        return found;
+    const TRect& frame = GetHudLayout().frame;
+    if (view->IsOverlayMode() && frame.right > frame.left && PtInRect(frame, point->x, point->y))
+        return found;
+    if (!PtInRect(view->Rect(), point->x, point->y))
+        return found;
+    return view->GetCursorWindow(point, cursor);
+}
+
+TRect CGameScreen::GetCounterRect(int counter) const {
+    const TRect box = BoxRect(kCounterBoxes[counter]);
+    const CGameView* view = GetGameView();
+    if (!view || !view->IsOverlayMode())
+        return box;
+    // The icon and the text right of it.
+    return {box.left, box.top, std::int16_t(box.right + 20), box.bottom};
 }
 
 LRESULT CGameScreen::OnMessage(tagWndMsg* msg) {
@@ -262,6 +300,12 @@ void CGameScreen::OnMouse(DWORD code, const TPoint* point) {
         view->UpdateEdgeScroll(*point);
 }
 
+void CGameScreen::SetCursorMode(int mode) {
+    m_cursorMode = mode;
+    if (mode != 0 && GetGameCursorId() != 0)
+        SetGameCursor(0);
+}
+
 void CGameScreen::SetClock(std::uint32_t minuteOfDay) {
     const std::uint32_t hour = (minuteOfDay / 60) % 24;
     if (hour == m_hour)
@@ -283,7 +327,19 @@ void CGameScreen::UpdateResourceCounter(int index) {
         return;
     const CTreasury* treasury = GetKingdomTreasury(ShownKingdom());
     FormatCounter(treasury ? treasury->GetAvailable(index) : 0, m_counters[slot]);
-    InvalidateBox(kCounterBoxes[slot]);
+    InvalidateCounter(slot);
+}
+
+void CGameScreen::InvalidateCounter(int counter) {
+    CGameView* view = GetGameView();
+    if (!view || !view->IsOverlayMode()) {
+        InvalidateBox(kCounterBoxes[counter]);
+        return;
+    }
+    // The counter lies over the battlefield: the view paints it again.
+    const TRect r = GetCounterRect(counter);
+    const TRect& v = view->Rect();
+    view->InvalidateViewArea(r.left - v.left, r.top - v.top, r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
 void CGameScreen::InvalidateBox(int box) {

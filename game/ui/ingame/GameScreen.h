@@ -67,6 +67,11 @@ public:
 
     // Draws the five counters.
     void PaintHudCounters(CDC* dc);
+    // Paints a counter again (0-3 gold, food, wood, stone; 4 population):
+    // on the screen, or over a full-screen view by the view.
+    void InvalidateCounter(int counter);
+    // A counter's place on the screen (with its icon over a full-screen view).
+    TRect GetCounterRect(int counter) const;
     // Makes the three HUD buttons again in their boxes, with the layout's
     // current sheets.
     void PlaceButtons();
@@ -75,6 +80,12 @@ public:
     // Shows the three buttons while a game has its panels; hidden, they
     // neither show nor take clicks (the front end lies over the screen).
     void ShowButtons(bool show);
+
+    // What the pointer may do over the battlefield: 0 normally, 3 while the
+    // view is held on something it shows (nothing can be picked or ordered
+    // then, and the pointer stays the plain arrow).
+    void SetCursorMode(int mode);
+    int GetCursorMode() const { return m_cursorMode; }
 
     std::uint32_t GetHour() const { return m_hour; }
     // The text of a counter by resource index (0-3).
@@ -92,6 +103,7 @@ private:
     TRect m_statusBox{1, 1, 0, 0};
     bool m_buttonsEnabled = true;
     bool m_buttonsShown = false;
+    int m_cursorMode = 0;
 };
 
 // The game screen, null before start-up made it.

@@ -33,12 +33,17 @@
 #include "game/session/GameScore.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SyncCheck.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/ui/ingame/ChatCommands.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/InterfaceStartup.h"
+#include "game/platform/windows/toolkit/ImageDraw.h"
+#include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/OrdersList.h"
 #include "game/ui/ingame/Selection.h"
 #include "game/ui/sound/SoundChannels.h"
 
@@ -566,9 +571,35 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
     DrawRubberBand(dc, rect);
     DrawTexts(dc);
     DrawPauseNotice(dc);
-    DrawDebugTexts(dc);
     if (m_ghost && !(m_ghost->GetFlags() & kObjUnseen))
         m_ghost->Draw(dc, viewX, viewY);
+    const bool hud = IsOverlayMode() && !m_interfaceHidden;
+    if (hud)
+        PaintHudFrame(dc, rect);
+    DrawDebugTexts(dc);
+    if (hud)
+        PaintHudPanels(dc, rect);
+}
+
+BOOL CGameView::HitTest(const TPoint* point) {
+    return m_fullScreen ? FALSE : CWindow::HitTest(point);
+}
+
+void CGameView::PaintHudFrame(CDC* dc, const TRect& rect) {
+    const tagHudLayout& layout = GetHudLayout();
+    const TRect frame = Intersect(layout.frame, rect);
+    if (layout.background && !Empty(frame) && layout.frame.right > layout.frame.left)
+        StretchDrawImage(dc, layout.background, frame, frame, DRAW_NO_KEY);
+    if (CGameScreen* screen = GetGameScreen())
+        screen->PaintHudCounters(dc);
+    dc->SetClipRect(&rect);
+}
+
+void CGameView::PaintHudPanels(CDC* dc, const TRect& rect) {
+    // The screen's own windows, back to front, each clipped to itself and
+    // to the rectangle; the clip is the rectangle again afterwards.
+    if (CGameScreen* screen = GetGameScreen())
+        screen->PaintChildren(dc, &rect);
 }
 
 // The debug grid of the chat commands: a line on every cell edge, every
@@ -1016,6 +1047,7 @@ void CGameView::DrawTexts(CDC* dc) {
     for (int i = 0; i <= m_lastMessage && i < kViewMessageLines; ++i)
         DrawShadowText(dc, font, left, m_rect.top + 20 + i * height, m_messages[i], white);
 
+    const bool network = IsNetworkGame();
     if (m_scoreMode == 1) {
         const TPlayerSetupTable& setup = GetPlayerSetupTable();
         int line = 0;
@@ -1037,6 +1069,9 @@ void CGameView::DrawTexts(CDC* dc) {
             const TRect square{Short(x - 8), Short(y + height / 2 - 2), Short(x - 5),
                                Short(y + height / 2 + 1)};
             dc->FillRect(&square, colour);
+            // How the player's machine keeps up, left of the colour square.
+            if (network)
+                DrawNetworkSquare(dc, x - 18, y + height / 2 - 3, GetSyncState().lagLevels[p - 1], 3);
             if (player.defeated || player.gone || player.out || player.resigned)
                 dc->DrawLine(x, y + height / 2, right, y + height / 2, whitePixel, LINE_PATTERN_SOLID);
             ++line;
@@ -1048,6 +1083,11 @@ void CGameView::DrawTexts(CDC* dc) {
         std::snprintf(clock, sizeof clock, "%u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60);
         const int width = font->GetTextWidth(clock, -1);
         DrawShadowText(dc, font, m_scoreArea.right - 12 - width, m_scoreArea.bottom - height, clock, white);
+        // How the session as a whole keeps up: the tick length the players
+        // agreed on.
+        if (network)
+            DrawNetworkSquare(dc, m_scoreArea.right - 12 - width - 10, m_scoreArea.bottom - height / 2 - 3,
+                              GetSyncState().tickLagLevel, 2);
     }
     if (m_info[0]) {
         int y = m_rect.top + 60;
@@ -1064,6 +1104,24 @@ void CGameView::DrawTexts(CDC* dc) {
             line = end ? end + 1 : line + length;
         }
     }
+}
+
+// The network-state square of the score list: a 6 x 6 frame filled with the
+// state's colour (green keeping up, yellow late, red lagging); nothing for 0
+// or a state above `states`.
+void CGameView::DrawNetworkSquare(CDC* dc, int x, int y, int state, int states) {
+    if (state <= 0 || state > states)
+        return;
+    static const BYTE kStateColours[3][3] = {{0, 200, 0}, {0, 220, 240}, {0, 0, 230}}; // blue, green, red
+    DWORD fill = 0;
+    DWORD frame = 0;
+    const BYTE black[3] = {0, 0, 0};
+    dc->ColorToPixel(kStateColours[state - 1], &fill);
+    dc->ColorToPixel(black, &frame);
+    const TRect outer{Short(x), Short(y), Short(x + 5), Short(y + 5)};
+    const TRect inner{Short(x + 1), Short(y + 1), Short(x + 4), Short(y + 4)};
+    dc->FillRect(&outer, frame);
+    dc->FillRect(&inner, fill);
 }
 
 void CGameView::SetHintText(const char* text, std::int32_t ms) {
@@ -1783,6 +1841,7 @@ void CGameView::SetCinematicMode(bool on) {
         }
         for (int i = 0; i < m_hiddenCount; ++i)
             m_hiddenPanels[static_cast<std::size_t>(i)]->ModifyStyle(0, WS_VISIBLE, TRUE);
+        m_fullScreenBeforeCinematic = m_fullScreen;
         SetFullScreen(true, true);
     } else {
         // Only the panels that are still there come back.
@@ -1793,7 +1852,11 @@ void CGameView::SetCinematicMode(bool on) {
                     panel->ModifyStyle(WS_VISIBLE, 0, TRUE);
         }
         m_hiddenCount = 0;
-        SetFullScreen(false, false);
+        // The player's own full screen (F12) comes back as it was.
+        if (m_fullScreenBeforeCinematic)
+            SetFullScreen(true, false);
+        else
+            SetFullScreen(false, false);
     }
 }
 
@@ -1870,6 +1933,8 @@ void CGameView::LookAt(std::uint16_t handle, int x, int y, std::int32_t duration
     m_lookAt.timed = durationMs > 0;
     m_lookAt.end = Now(*this) + static_cast<DWORD>(durationMs > 0 ? durationMs : 0);
     GetSelectionSwitches().selectionEnabled = 0;
+    if (CGameScreen* screen = GetGameScreen())
+        screen->SetCursorMode(kCursorModeLookAt);
     if (update)
         UpdateCinematicMode();
 }
@@ -1880,6 +1945,8 @@ void CGameView::EndLookAt(bool update) {
     update = update || m_lookAt.update;
     m_lookAt = TLookAt{};
     GetSelectionSwitches().selectionEnabled = 1;
+    if (CGameScreen* screen = GetGameScreen())
+        screen->SetCursorMode(0);
     if (update)
         UpdateCinematicMode();
 }
@@ -1904,6 +1971,8 @@ CWVisualObject* CGameView::BeginPlacement(std::uint16_t kind, std::uint8_t kingd
         m_band.rect = TShortRect{m_band.current.x, m_band.current.y, m_band.current.x, m_band.current.y};
     ForwardToGhost(WMSG_MOUSEMOVE);
     ghost->Invalidate(nullptr);
+    if (COrdersList* panel = GetOrdersList())
+        SendMessage(panel, kPlacementStarted, 0, 0, 0);
     return ghost;
 }
 
@@ -1916,6 +1985,8 @@ void CGameView::CancelPlacement() {
     ghost->GetRect(rect);
     InvalidateMapRect(rect);
     DestroyObject(ghost);
+    if (COrdersList* panel = GetOrdersList())
+        SendMessage(panel, kPlacementEnded, 0, 0, 0);
     SetGameCursor(0);
 }
 

@@ -20,6 +20,7 @@
 
 class CBMPFont;
 class CBitmap;
+class CFile;
 class CFont;
 class CImage;
 class CNamedPool;
@@ -50,6 +51,9 @@ constexpr DWORD kViewMessageLifeMs = 7500;
 constexpr int kViewPinnedObjects = 8;
 constexpr int kViewPhaseValues = 127;
 constexpr std::int16_t kViewHeartbeatMs = 20;
+constexpr std::int32_t kHoverHintMs = 500;
+// The game screen's cursor mode while a look-at holds the view.
+constexpr int kCursorModeLookAt = 3;
 
 // Edge-scroll directions.
 enum EScrollDirection : std::int16_t {
@@ -268,6 +272,13 @@ public:
     // off puts it back into the HUD layout's box.
     void SetFullScreen(bool on, bool letterbox);
     bool IsFullScreen() const { return m_fullScreen; }
+    // Full screen with the HUD drawn over the battlefield (F12): the view
+    // paints the HUD's frame, the counters and the panels itself, and lets
+    // the points over them through to their windows.
+    bool IsOverlayMode() const { return m_fullScreen && !m_cinematic; }
+    // Nothing is hit in full screen: the panels behind take their points,
+    // and the game screen hands the rest back to the view.
+    BOOL HitTest(const TPoint* point) override;
     // Cinematic mode hides the game screen's panels around the view and
     // letterboxes it; off shows them again in the layout.
     void SetCinematicMode(bool on);
@@ -304,6 +315,9 @@ public:
     // The cursor of the first selected object's default action at the
     // mouse's map point.
     void UpdateHoverCursor();
+    // The hint line names the object under the pointer that the selection's
+    // order would act on, for a moment.
+    void ShowHoverHint(CWVisualObject* target);
     // Control stores the view's origin in bookmark n (0-3), Shift scrolls
     // to it; true when the key was taken.
     bool Bookmark(int n);
@@ -322,6 +336,7 @@ public:
     // One captured frame (per game tick while capture runs).
     void CaptureFrame();
     bool IsCapturing() const { return m_capture.bitmap != nullptr; }
+    bool IsCapturingSound() const { return m_capture.audio != nullptr; }
     std::uint32_t GetCaptureFrame() const { return m_capture.frame; }
 
     std::uint16_t GetHotkeyGroup() const { return m_hotkeyGroup; }
@@ -359,6 +374,12 @@ private:
     void AnimateTerrain();
     void DrawTexts(CDC* dc);
     void DrawPauseNotice(CDC* dc);
+    void DrawNetworkSquare(CDC* dc, int x, int y, int state, int states);
+    // The HUD over the battlefield in overlay mode: the frame's part of the
+    // background picture and the counters; with `panels`, the game screen's
+    // windows (minimap, orders, selection information, buttons) over them.
+    void PaintHudFrame(CDC* dc, const TRect& rect);
+    void PaintHudPanels(CDC* dc, const TRect& rect);
     // The timer and thread texts that the chat commands switch on.
     void DrawDebugTexts(CDC* dc);
     void DrawShadowText(CDC* dc, CFont* font, int x, int y, const char* text, TColorRGB colour);
@@ -497,6 +518,7 @@ private:
     bool m_fullScreen = false;
     TRect m_normalRect{1, 1, 0, 0}; // the view's place before full screen
     bool m_cinematic = false;
+    bool m_fullScreenBeforeCinematic = false;
     // The panels that cinematic mode hid, shown again when it ends.
     std::array<CWindow*, 16> m_hiddenPanels{};
     int m_hiddenCount = 0;
@@ -547,6 +569,7 @@ private:
     bool m_lookAtOnRelease = false;
     struct TCapture {
         CBitmap* bitmap = nullptr;
+        CFile* audio = nullptr; // "audio.raw" while the sound is dumped
         std::uint32_t frame = 0;
         DWORD lastTick = 0xFFFFFFFF;
     } m_capture;

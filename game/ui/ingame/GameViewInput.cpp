@@ -21,6 +21,7 @@
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/UnitServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
@@ -33,6 +34,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/platform/sound/SoundMixer.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/net/NetSession.h"
 #include "game/session/CommandExecutor.h"
@@ -41,7 +43,9 @@
 #include "game/session/Demo.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/PlayerSetup.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/Hotkeys.h"
 #include "game/ui/ingame/Selection.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
@@ -49,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -105,6 +110,12 @@ bool OwnOrAllied(CWVisualObject& object) {
 
 TViewKeyHooks& Hooks() {
     return GetViewKeyHooks();
+}
+
+// The first selected object is a building of the local player.
+bool OwnBuildingSelectedFirst() {
+    const CWVisualObject* first = GetFirstSelected();
+    return first && (first->GetFlags() & kObjBuilding) && first->kingdom == LocalKingdom();
 }
 
 bool EndDialogOpen() {
@@ -341,7 +352,9 @@ void CGameView::OnRelease(DWORD code) {
         m_mouse.drag = false;
     }
     if (rightWasDown) {
-        if (!shift && !m_ghost)
+        // With Shift the right button still gives an own building its rally
+        // point, of the kinds that Shift and Ctrl+Shift choose.
+        if (!m_ghost && (!shift || OwnBuildingSelectedFirst()))
             IssueDefaultAction(m_band.press.x, m_band.press.y, true);
         else if (m_ghost && m_ghost->GetClassId() != kKindCommandDefault)
             CancelPlacement();
@@ -431,7 +444,9 @@ void CGameView::UpdateHoverCursor() {
     if (!HasGameMap() || !m_mouse.inView)
         return;
     CWVisualObject* first = GetFirstSelected();
-    if (!first || !GetSelectionSwitches().boxSelectionEnabled || !OwnOrAllied(*first)) {
+    const CGameScreen* screen = GetGameScreen();
+    if (!first || !GetSelectionSwitches().boxSelectionEnabled || !OwnOrAllied(*first) ||
+        (screen && screen->GetCursorMode() != 0)) {
         SetGameCursor(0);
         return;
     }
@@ -452,12 +467,40 @@ void CGameView::UpdateHoverCursor() {
     const std::uint8_t local = LocalKingdom();
     const int cellX = p.x / kCell;
     const int cellY = p.y / kCell;
-    if (GetGameSettings().fogOfWar && !IsCornerExplored(cellX, cellY, local) &&
-        !IsCornerExplored(cellX + 1, cellY, local) && !IsCornerExplored(cellX, cellY + 1, local) &&
-        !IsCornerExplored(cellX + 1, cellY + 1, local))
+    const bool unexplored = GetGameSettings().fogOfWar && !IsCornerExplored(cellX, cellY, local) &&
+                            !IsCornerExplored(cellX + 1, cellY, local) &&
+                            !IsCornerExplored(cellX, cellY + 1, local) &&
+                            !IsCornerExplored(cellX + 1, cellY + 1, local);
+    if (unexplored)
         cursor = 0;
     if (cursor != GetGameCursorId())
         SetGameCursor(cursor);
+    // The object the order would act on names itself on the hint line while
+    // the pointer rests on it.
+    if (answered && !unexplored && target != 0)
+        ShowHoverHint(GetObjectByHandle(target));
+}
+
+void CGameView::ShowHoverHint(CWVisualObject* target) {
+    if (!target || (target->GetFlags() & kObjHidden))
+        return;
+    const char* name = target->GetDisplayName();
+    if (!name || !*name)
+        return;
+    char text[kViewLineLength];
+    const TPlayerSetupTable& setup = GetPlayerSetupTable();
+    const int k = target->kingdom;
+    if (k >= 1 && k < kPlayerSetupCount && setup.players[k].inUse && setup.players[k].name[0])
+        std::snprintf(text, sizeof text, "%s (%s)", name, setup.players[k].name);
+    else
+        std::snprintf(text, sizeof text, "%s", name);
+    if (std::strcmp(text, m_hint) == 0) {
+        // The same line stays: only its time goes on.
+        if (const CDesktop* desktop = GetDesktop())
+            m_hintExpiry = desktop->GetTime() + kHoverHintMs;
+        return;
+    }
+    SetHintText(text, kHoverHintMs);
 }
 
 int CGameView::GetShownStatusBars() const {
@@ -869,7 +912,7 @@ std::string CGameView::TakeScreenshot(bool viewOnly) {
         if (!VfsExists(path))
             break;
     }
-    if (WriteBmpFile(path, &shot, FALSE) != nullptr) {
+    if (WriteBmpFileWhole(path, &shot, FALSE) != nullptr) {
         AddMessage("Fail to save screenshot", 255);
         return "";
     }
@@ -895,6 +938,20 @@ void CGameView::CaptureIfTicked() {
 
 void CGameView::StartCapture() {
     StopCapture();
+    if (GetStartSettings().dumpAudio) {
+        // The mixed sound goes on at the end of what earlier runs wrote.
+        const std::string path = PicturesBase() + "audio.raw";
+        TError error = nullptr;
+        CFile* file = VfsOpen(path.c_str(), FILEMODE_READ | FILEMODE_WRITE, &error);
+        if (!file)
+            file = VfsOpen(path.c_str(), FILEMODE_READ | FILEMODE_WRITE | FILEMODE_CREATE, &error);
+        if (file && file->Seek(0, FILESEEK_END) == nullptr) {
+            m_capture.audio = file;
+            SetSoundCaptureFile(file);
+        } else {
+            delete file;
+        }
+    }
     if (!GetStartSettings().dumpVideo)
         return;
     CDesktop* desktop = GetDesktop();
@@ -917,6 +974,12 @@ void CGameView::StartCapture() {
 void CGameView::StopCapture() {
     delete m_capture.bitmap;
     m_capture.bitmap = nullptr;
+    if (m_capture.audio) {
+        if (GetSoundCaptureFile() == m_capture.audio)
+            SetSoundCaptureFile(nullptr);
+        delete m_capture.audio;
+        m_capture.audio = nullptr;
+    }
 }
 
 void CGameView::CaptureFrame() {
@@ -935,5 +998,5 @@ void CGameView::CaptureFrame() {
     ++m_capture.frame;
     char path[1024];
     std::snprintf(path, sizeof path, "%sShots\\shot%04u.bmp", PicturesBase().c_str(), m_capture.frame);
-    WriteBmpFile(path, m_capture.bitmap, FALSE);
+    WriteBmpFileWhole(path, m_capture.bitmap, FALSE);
 }

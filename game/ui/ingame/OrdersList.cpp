@@ -502,6 +502,10 @@ LRESULT COrdersList::OnMessage(tagWndMsg* msg) {
     case BN_LEFT:
         GetViewServices().SetHintText("", -1);
         return 0;
+    case kPlacementStarted:
+    case kPlacementEnded:
+        m_placing = msg->dwMessage == kPlacementStarted;
+        return 0;
     default:
         return CWindow::OnMessage(msg);
     }

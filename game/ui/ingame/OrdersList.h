@@ -32,6 +32,10 @@ ObjList* BuildKingdomView(int view, std::uint8_t kingdom);
 
 // The information area's rectangle in a HUD layout at a screen width.
 TRect GetOrdersListRect(int layoutStyle, int screenWidth);
+
+// What the main view tells the selection panel of its placements.
+constexpr DWORD kPlacementStarted = 0x20001001;
+constexpr DWORD kPlacementEnded = 0x20001002;
 // The contents grid's rectangle: the order grid's, two pixels right and down.
 TRect GetOrdersItemsRect(int layoutStyle, int screenWidth);
 
@@ -65,6 +69,8 @@ public:
     void OnKey(DWORD code, WORD high, WORD low) override;
     // The page and toggle commands (8001, 8002, 8003).
     void OnCommand(DWORD id);
+    // Between the view's placement started and ended messages.
+    bool IsPlacementPending() const { return m_placing; }
 
 private:
     void PlaceButtons();
@@ -80,6 +86,7 @@ private:
     tagSpriteSheet* m_icons = nullptr;
     tagSpriteSheet* m_frames[2] = {};
     CStateButton* m_buttons[3] = {};
+    bool m_placing = false;
 };
 
 class COrdersItems : public CWindow {

@@ -90,7 +90,10 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
 
     m_count = CountQuests();
     m_pageCount = QuestPageCount(m_count);
-    const TRect selectorRect = RectIn(m_rect, 24, 290, 24 + 180, 290 + kArrowSize - 1);
+    // The page selector on the left of the bottom line, clear of the close
+    // button on its right.
+    const int selectorRight = width - 24 - kButtonWidth - 12;
+    const TRect selectorRect = RectIn(m_rect, 24, 290, selectorRight, 290 + kArrowSize - 1);
     m_selector = new CDropDownCtl(this, &selectorRect, m_leftSheet, "NS", m_rightSheet, "NS", m_pageCount,
                                   font, colour, colour, colour, colour, CAPTION_CENTRE, kQuestsPageId,
                                   WS_VISIBLE | WS_TRANSPARENT);
@@ -104,7 +107,9 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     for (int i = 0; i < kQuestsPerPage; ++i) {
         const TRect boxRect = RectIn(m_rect, kBoxLeft + 6, kBoxTops[i] + 6, kBoxLeft + kBoxWidth - 7,
                                      kBoxTops[i] + kBoxHeight - 7);
-        m_boxes[i] = new CTextBox(this, &boxRect, 0, WS_VISIBLE | WS_TRANSPARENT);
+        // With no quests the "none" text stands in the first well instead.
+        const DWORD shown = i == 0 && m_count == 0 ? 0 : WS_VISIBLE;
+        m_boxes[i] = new CTextBox(this, &boxRect, 0, shown | WS_TRANSPARENT);
         m_boxes[i]->SetFont(0, font);
         m_boxes[i]->SetTextColour(ui.GetMessageTextColour());
     }

@@ -1,4 +1,5 @@
 #include "compat/mfc/SettingsStore.h"
+#include "compat/mfc/App.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <sstream>
 #include <unistd.h>
 
+using mfc::CRecentFileList;
 using mfc::CSettingsStore;
+using mfc::ID_FILE_MRU_FILE1;
 
 namespace {
 
@@ -156,6 +159,35 @@ TEST_F(SettingsStore, PathFollowsTheKeyAndProfileUnderTheConfigurationFolder) {
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// The recent-file list keeps each file once, newest first, drops the oldest
+// of a full list, shows '&' in a path as itself, and reads back what it
+// wrote, a shorter list leaving no old entries behind.
+TEST_F(SettingsStore, RecentFilesStayUniqueNewestFirstAndReadBack) {
+    CRecentFileList list(ID_FILE_MRU_FILE1, "Recent File List", "File", 3);
+    for (const char* name : {"a.wmp", "b.wmp", "a.wmp", "c&d.wmp", "e.wmp"})
+        list.Add(Path(name));
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list[0], Path("e.wmp"));
+    EXPECT_EQ(list[1], Path("c&d.wmp"));
+    EXPECT_EQ(list[2], Path("a.wmp"));
+    const std::string text = list.MenuText(1);
+    EXPECT_EQ(text.rfind("&2 ", 0), 0u) << text;
+    EXPECT_NE(text.find("c&&d.wmp"), std::string::npos) << text;
+    EXPECT_EQ(list.MenuText(3), "");
+
+    CSettingsStore store(Path("settings.ini"));
+    ASSERT_TRUE(list.WriteList(store));
+    list.Remove(0);
+    list.Remove(0);
+    ASSERT_TRUE(list.WriteList(store));
+    CSettingsStore again(Path("settings.ini"));
+    ASSERT_TRUE(again.Load());
+    CRecentFileList read(ID_FILE_MRU_FILE1, "Recent File List", "File", 3);
+    read.ReadList(again);
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read[0], Path("a.wmp"));
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "engine/core/ByteOrder.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 #include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -440,6 +443,72 @@ TEST(BmpFileTest, ByPathOnDisk) {
     EXPECT_EQ(back->GetPixel(4, 3), bmp->GetPixel(4, 3));
     EXPECT_EQ(ReadBmpFile((tmp.Dir() + "missing.bmp").c_str(), &err, FALSE), nullptr);
     EXPECT_NE(err, nullptr);
+    DoneDiskService();
+    DoneRootTable();
+}
+
+// A picture of its own written over an older one is either the old or the
+// new one, whole, wherever its write stops; a failed write says so and keeps
+// the old one.
+TEST(BmpFileTest, AWholeFilePictureIsOldOrNewWhereverItsWriteStops) {
+    CTempFolder tmp;
+    ASSERT_EQ(InitRootTable(32), 0);
+    ASSERT_EQ(InitDiskService(), nullptr);
+    auto older = MakeBitmap(4, 3, PIXEL_KIND_24, 1, 0);
+    auto newer = MakeBitmap(9, 7, PIXEL_KIND_565, -1, 0);
+    newer->PutPixel(1, 1, 0xF800);
+    const std::vector<BYTE> oldBytes = Written(older.get());
+    const std::vector<BYTE> newBytes = Written(newer.get());
+    const std::string path = tmp.Dir() + "Shot.bmp";
+    const auto onDisk = [&tmp] {
+        const std::string read = tmp.Read("Shot.bmp");
+        return std::vector<BYTE>(read.begin(), read.end());
+    };
+    const auto names = [&tmp] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    int steps = 0;
+    {
+        ASSERT_EQ(WriteBmpFileWhole(path.c_str(), older.get(), FALSE), nullptr);
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        ASSERT_EQ(WriteBmpFileWhole(path.c_str(), newer.get(), FALSE), nullptr);
+        steps = count.Steps();
+        EXPECT_EQ(onDisk(), newBytes);
+        EXPECT_EQ(names(), std::vector<std::string>{"Shot.bmp"});
+    }
+    ASSERT_GE(steps, 3);
+    for (const CWriteFaults::EFault fault : {CWriteFaults::EFault::Kill, CWriteFaults::EFault::Fail}) {
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << (fault == CWriteFaults::EFault::Kill ? "killed" : "failed") << " at step " << at);
+            ASSERT_EQ(WriteBmpFileWhole(path.c_str(), older.get(), FALSE), nullptr);
+            TError result = nullptr;
+            bool killed = false;
+            {
+                CWriteFaults faults(fault, at);
+                try {
+                    result = WriteBmpFileWhole(path.c_str(), newer.get(), FALSE);
+                } catch (const TWriteKilled&) {
+                    killed = true;
+                }
+                EXPECT_TRUE(faults.Hit());
+            }
+            EXPECT_EQ(killed, fault == CWriteFaults::EFault::Kill);
+            const std::vector<BYTE> found = onDisk();
+            EXPECT_TRUE(found == oldBytes || found == newBytes) << found.size() << " bytes";
+            if (fault == CWriteFaults::EFault::Fail) {
+                EXPECT_NE(result, nullptr);
+                EXPECT_EQ(found, oldBytes);
+                EXPECT_EQ(names(), std::vector<std::string>{"Shot.bmp"});
+            }
+            // The next start clears what a kill left.
+            VfsRemoveWriteLeftovers(tmp.Dir().c_str());
+            EXPECT_EQ(names(), std::vector<std::string>{"Shot.bmp"});
+        }
+    }
     DoneDiskService();
     DoneRootTable();
 }

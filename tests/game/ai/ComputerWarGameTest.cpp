@@ -202,7 +202,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one (this seed's game ends soon after minute
-// 19), alike in two runs; saved at minute 8 and played on from the file,
+// 17), alike in two runs; saved at minute 8 and played on from the file,
 // each kingdom at its own difficulty again, the game ends as the one that
 // went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
@@ -210,15 +210,15 @@ constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
     settings.map = "Two Camps";
-    settings.difficulties = {0, 2};
-    settings.seed = 6;
+    settings.difficulties = {2, 0};
+    settings.seed = 5;
     settings.limitMs = kHardBeatsEasyWithinMs;
     return settings;
 }
 
 TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASave) {
     const TDuelResult result = PlayDuel(HardAgainstEasy());
-    ExpectWonBy(result, 2, kHardBeatsEasyWithinMs);
+    ExpectWonBy(result, 1, kHardBeatsEasyWithinMs);
     EXPECT_EQ(DuelText(PlayDuel(HardAgainstEasy())), DuelText(result));
 
     CTempFolder folder;
@@ -226,7 +226,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
     settings.savePath = folder.Dir() + "duel.wsv";
     settings.saveAtMs = 8 * kMinute;
     const TDuelResult saved = PlayDuel(settings);
-    ExpectWonBy(saved, 2, kHardBeatsEasyWithinMs);
+    ExpectWonBy(saved, 1, kHardBeatsEasyWithinMs);
     ASSERT_TRUE(saved.saved);
     const TDuelResult resumed = ResumeDuel(settings, saved.startMs);
     ASSERT_TRUE(resumed.started) << resumed.error;

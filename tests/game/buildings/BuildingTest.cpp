@@ -328,6 +328,13 @@ TEST_F(CBuildingTest, ACreateOrderIsPaidAtOnceAndTheUnitComesOutAtTheEnd) {
     EXPECT_EQ(Count(kSoldierKind, 1), 1u);
     EXPECT_EQ(b->program, nullptr);
     EXPECT_EQ(Gold(), before - 50);
+    // The notice of the player's kingdom names the new unit ("Soldier is
+    // ready."), not the building that made it.
+    ASSERT_FALSE(view.events.empty());
+    EXPECT_EQ(view.events.back().kind, 3u);
+    const CWVisualObject* named = GetObjectByHandle(view.events.back().handle);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetClassId(), kSoldierKind);
 }
 
 TEST_F(CBuildingTest, NotEnoughResourcesQueuesNothingAndTakesNothing) {

@@ -732,28 +732,57 @@ int CountFogPictures() {
 
 } // namespace
 
-// An item the player saw leaves a picture of itself when the fog covers it,
-// and records the picture; the picture goes when the fog lifts over it.
-TEST_F(CItemTest, AnItemSeenBeforeLeavesAPictureInTheFogAndRecordsIt) {
-    CWResitem* bundle = Bundle(4, 4, 0, 10);
-    ASSERT_NE(bundle, nullptr);
+// An item the player saw leaves one picture of itself when the fog covers
+// it, however often the fog comes and goes over it; the picture goes when
+// the fog lifts, and with the item when the item is taken from its cell in
+// the fog. Items taken where the player never looks again leave nothing
+// behind, so that the local handles do not run out in a long game.
+TEST_F(CItemTest, AnItemLeavesOnePictureInTheFogAndTakesItAlongWhenItGoes) {
+    std::vector<CWResitem*> bundles;
+    for (std::int16_t i = 0; i < 40; ++i) {
+        CWResitem* bundle =
+            Bundle(static_cast<std::int16_t>(2 + i % 20), static_cast<std::int16_t>(2 + i / 20), 0, 10);
+        ASSERT_NE(bundle, nullptr);
+        bundles.push_back(bundle);
+    }
+    CWResitem* first = bundles[0];
     // Never seen: no picture.
-    bundle->SetFogged(true);
+    first->SetFogged(true);
     EXPECT_EQ(CountFogPictures(), 0);
-    EXPECT_EQ(bundle->FindFogPicture(), nullptr);
-    bundle->SetFogged(false);
+    EXPECT_EQ(first->FindFogPicture(), nullptr);
+    first->SetFogged(false);
     // Seen, then fogged: one picture standing for it, where it lies.
-    bundle->SetFogged(true);
+    first->SetFogged(true);
     ASSERT_EQ(CountFogPictures(), 1);
-    CWVisualObject* picture = bundle->FindFogPicture();
+    CWVisualObject* picture = first->FindFogPicture();
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->tileX, bundle->tileX);
-    EXPECT_EQ(picture->tileY, bundle->tileY);
+    EXPECT_EQ(picture->tileX, first->tileX);
+    EXPECT_EQ(picture->tileY, first->tileY);
     EXPECT_GE(picture->GetHandle(), kFirstLocalHandle);
+    // Fogged once more while its picture stands: still one.
+    first->ClearFlags(kObjFogged);
+    first->SetFogged(true);
+    EXPECT_EQ(CountFogPictures(), 1);
     // The fog lifts over the picture: it goes.
     picture->SetFogged(true);
     picture->SetFogged(false);
     EXPECT_EQ(CountFogPictures(), 0);
-    EXPECT_EQ(bundle->FindFogPicture(), nullptr);
+    EXPECT_EQ(first->FindFogPicture(), nullptr);
+
+    // Every bundle seen and left in the fog, then half of them taken away
+    // by a carrier there and the other half destroyed.
+    for (CWResitem* bundle : bundles) {
+        bundle->SetFogged(false);
+        bundle->SetFogged(true);
+    }
+    EXPECT_EQ(CountFogPictures(), 40);
+    CWUnit* carrier = Carrier(30, 30);
+    ASSERT_NE(carrier, nullptr);
+    for (std::size_t i = 0; i < 4; ++i)
+        ASSERT_EQ(carrier->TakeInside(bundles[i]), 1u);
+    EXPECT_EQ(CountFogPictures(), 36);
+    for (std::size_t i = 4; i < bundles.size(); ++i)
+        DestroyObject(bundles[i]);
+    EXPECT_EQ(CountFogPictures(), 0);
     EXPECT_TRUE(session.messageBoxes.empty());
 }

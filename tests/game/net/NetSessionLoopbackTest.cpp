@@ -5,6 +5,7 @@
 #include "NetTestSupport.h"
 
 #include "engine/core/ByteOrder.h"
+#include "game/net/NetFaults.h"
 #include "game/net/NetSession.h"
 #include "game/net/SessionGame.h"
 
@@ -313,6 +314,68 @@ TEST_F(NetSessionLoopbackTest, APeerThatSaysGoodbyeIsDroppedSoonAtOneTick) {
         leaversCommands += r.player == 1;
     EXPECT_EQ(RanUpTo(2, droppedAt), RanUpTo(0, droppedAt));
     EXPECT_GT(leaversCommands, 10);
+}
+
+// Where datagrams are lost and held back, a goodbye sent a few times over
+// just before the program closes its socket may never arrive. A leaving peer
+// sends its goodbye again every retry interval until each other peer has
+// acknowledged it, answering their requests for its last datagrams
+// meanwhile and running no tick of its own; then the others drop it soon,
+// at one tick, after every tick it sent.
+TEST_F(NetSessionLoopbackTest, ALeavingPeersGoodbyeHoldsWhereDatagramsAreLost) {
+    const DWORD retry = kTickLength / 3;
+    Start(3);
+    RunFor(20 * kTickLength);
+    // From now on a third of the datagrams are lost and every one is held
+    // back up to 15 ms.
+    tagNetSettings& net = GetNetSettings();
+    net.wDropPercent = 33;
+    net.dwJitterMs = 15;
+    SeedDatagramFaults(17);
+    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    sessions[1]->BeginLeave();
+    const DWORD lastRun = sessions[1]->GetCurrentTick();
+    std::uint64_t waited = 0;
+    while (!sessions[1]->IsLeaveDone() && waited < 100 * retry) {
+        RunFor(1);
+        ++waited;
+    }
+    EXPECT_TRUE(sessions[1]->IsLeaveDone()) << "not acknowledged within " << waited << " ms";
+    EXPECT_EQ(sessions[1]->GetCurrentTick(), lastRun) << "a leaving peer runs no tick";
+    for (WORD p : {WORD{0}, WORD{2}})
+        EXPECT_EQ(sessions[p]->GetLeavingMask(), 2) << "peer " << p;
+    // Its socket closes with whatever it still held back.
+    Silence(1);
+    RunFor(kTickLength + 80 * retry);
+    DWORD droppedAt = 0;
+    for (WORD p : {WORD{0}, WORD{2}}) {
+        SCOPED_TRACE(p);
+        const CPeerGame& g = *games[p];
+        ASSERT_EQ(g.dropped.count(1), 1u);
+        // Far from the 420 firings that a silent peer is waited for.
+        EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 60 * retry);
+        if (!droppedAt)
+            droppedAt = g.dropped.at(1).first;
+        EXPECT_EQ(g.dropped.at(1).first, droppedAt);
+    }
+    EXPECT_GE(droppedAt, lastRun + 1);
+    EXPECT_EQ(RanUpTo(2, droppedAt), RanUpTo(0, droppedAt));
+}
+
+// A peer whose Quit Game has already run on the others (they removed it)
+// still hears its goodbye acknowledged, from its own address, and stops
+// sending it at once instead of waiting out its patience.
+TEST_F(NetSessionLoopbackTest, AGoodbyeOfAPeerAlreadyRemovedIsAcknowledged) {
+    Start(2);
+    RunFor(10 * kTickLength);
+    sessions[0]->RemovePlayer(1);
+    ASSERT_EQ(sessions[0]->GetPresentCount(), 1);
+    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    sessions[1]->BeginLeave();
+    EXPECT_TRUE(PumpUntil([&] { return sessions[1]->IsLeaveDone(); }));
+    EXPECT_EQ(sessions[0]->GetLeavingMask(), 0);
 }
 
 TEST_F(NetSessionLoopbackTest, ASilentPeerIsDroppedEverywhereAtOneTickAndTheOthersPlayOn) {

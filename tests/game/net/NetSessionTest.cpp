@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -109,12 +110,135 @@ TEST_F(CSinglePlayer, APausedSessionHoldsItsTicksUntilResumed) {
     EXPECT_EQ(session.GetCurrentTick(), tick);
     EXPECT_EQ(session.GetGameTime(), time);
     EXPECT_LT(session.GetInterpolatedTime(game.clock, FALSE), time + 200);
+    // The pause is no time of the tick: the tick goes on where it stood.
     session.Resume();
     Frame(0);
+    EXPECT_EQ(session.GetCurrentTick(), tick);
+    Frame(200);
     EXPECT_EQ(session.GetCurrentTick(), tick + 1);
     Frame(200);
     EXPECT_EQ(session.GetCurrentTick(), tick + 2);
     EXPECT_EQ(session.GetGameTime(), time + 400);
+}
+
+namespace {
+
+// A single-player session on a clock of its own, run by frames of given
+// lengths, whose state after each frame (the tick, the game time, the
+// measure of the ticks' lengths that the Adjust Tick commands carry) is
+// kept, so that two runs can be compared frame by frame.
+struct TTimedRun : INetSessionGame {
+    DWORD clock = 7000;
+    std::unique_ptr<TNetSession> session;
+    struct TState {
+        DWORD tick, gameTime, worst, second, count;
+        bool operator==(const TState&) const = default;
+    };
+    std::vector<TState> states;
+
+    TTimedRun() : session(std::make_unique<TNetSession>(static_cast<CNGameShell*>(nullptr), 200, this)) {}
+    DWORD GetClock() override { return clock; }
+    void ExecuteCommand(DWORD, DWORD) override { session->TickDone(); }
+    void OnSessionMessage(WORD, const BYTE*, WORD) override {}
+    void DropPlayers(WORD) override {}
+    void IssueDropLaggers(WORD) override {}
+    void ShowWaiting(WORD) override {}
+    void WaitOver() override {}
+    void MarkPlayerGone(WORD) override {}
+    void CheckDefeatedPlayers() override {}
+    void Log(const char*) override {}
+
+    void Frame(DWORD ms) {
+        clock += ms;
+        session->GetInterpolatedTime(clock, TRUE);
+        session->CheckTick();
+        const tagTickMeasure m = session->GetTickMeasure();
+        states.push_back(
+            {session->GetCurrentTick(), session->GetGameTime(), m.dwWorst, m.dwSecondWorst, m.dwCount});
+    }
+};
+
+// Frames of uneven lengths, as a busy machine's, for some 60 ticks.
+const std::vector<DWORD>& UnevenFrames() {
+    static const std::vector<DWORD> frames = [] {
+        std::vector<DWORD> f;
+        for (int i = 0; i < 240; ++i)
+            f.push_back(static_cast<DWORD>(20 + (i * 37) % 90 + (i % 17 == 0 ? 250 : 0)));
+        return f;
+    }();
+    return frames;
+}
+
+} // namespace
+
+// The measure of the ticks' lengths feeds the Adjust Tick commands, and with
+// them the tick length and the game time: a pause, however long and wherever
+// it falls in a tick, changes none of it. The paused run goes through the
+// same ticks, game times and measures frame by frame as the run never paused.
+TEST(TickMeasure, APauseChangesNothingOfTheTicksOrTheirMeasure) {
+    TTimedRun plain, paused;
+    plain.session->Resume();
+    paused.session->Resume();
+    const std::vector<DWORD>& frames = UnevenFrames();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        plain.Frame(frames[i]);
+        paused.Frame(frames[i]);
+        if (i == 50 || i == 51 || i == 130) {
+            // Mid-tick: frames go on while the game stands.
+            paused.session->Pause();
+            for (int k = 0; k < 12; ++k) {
+                paused.Frame(97);
+                paused.states.pop_back();
+            }
+            paused.clock += 3333;
+            paused.session->Resume();
+        }
+    }
+    ASSERT_GT(plain.session->GetCurrentTick(), 40u);
+    EXPECT_GT(plain.states.back().second, 200u) << "the uneven frames make ticks longer than the tick length";
+    ASSERT_EQ(paused.states.size(), plain.states.size());
+    for (std::size_t i = 0; i < plain.states.size(); ++i)
+        ASSERT_EQ(paused.states[i], plain.states[i]) << "frame " << i;
+}
+
+// A saved game keeps the measure and how far the current tick had run: the
+// session loaded from chunk 'ntev' with the kept measure goes on frame by
+// frame as the session that saved it, wherever in a tick the save fell. One
+// without the kept measure (an older save) starts a new measure, as a new
+// game does.
+TEST(TickMeasure, ALoadedSessionGoesOnMeasuringAsTheOneThatSaved) {
+    const std::vector<DWORD>& frames = UnevenFrames();
+    for (std::size_t saveAt : {std::size_t{60}, std::size_t{61}, std::size_t{62}}) {
+        SCOPED_TRACE(saveAt);
+        TTimedRun saving;
+        saving.session->Resume();
+        for (std::size_t i = 0; i <= saveAt; ++i)
+            saving.Frame(frames[i]);
+        std::vector<BYTE> bytes;
+        ByteWriter out(bytes);
+        saving.session->Save(out);
+        const tagTickMeasure measure = saving.session->GetTickMeasure();
+
+        TTimedRun loaded, older;
+        loaded.clock = 91000; // another process, another clock
+        ByteReader in(bytes.data(), bytes.size());
+        ASSERT_EQ(loaded.session->Load(in), 0);
+        loaded.session->SetTickMeasure(measure);
+        loaded.session->Resume();
+        ByteReader again(bytes.data(), bytes.size());
+        ASSERT_EQ(older.session->Load(again), 0);
+        older.session->Resume();
+        const std::size_t before = saving.states.size();
+        for (std::size_t i = saveAt + 1; i < frames.size(); ++i) {
+            saving.Frame(frames[i]);
+            loaded.Frame(frames[i]);
+            older.Frame(frames[i]);
+        }
+        ASSERT_EQ(loaded.states.size(), saving.states.size() - before);
+        for (std::size_t i = 0; i < loaded.states.size(); ++i)
+            ASSERT_EQ(loaded.states[i], saving.states[before + i]) << "frame " << i << " after the load";
+        EXPECT_NE(older.states, loaded.states);
+    }
 }
 
 TEST_F(CSinglePlayer, EqualKeysKeepTheirOrderAndKeysSort) {

@@ -1,6 +1,7 @@
 #include "game/session/CommandLine.h"
 
 #include "gamedata/Versions.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,51 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"hello -nofog x.wsv", 14, "x.wsv", 0, 0, 0, 0, 0, 0, 0, 0, 1, kDemo},
         TLineCase{"junk-nofog", 0, "", 0, 0, 0, 0, 0, 0, 0, 0, 1, kDemo},
         // Upper-case extensions are not recognised.
-        TLineCase{"X.WSV", 0, "", 1, 0, 0, 0, 0, 0, 0, 0, 1, kDemo}));
+        TLineCase{"X.WSV", 0, "", 1, 0, 0, 0, 0, 0, 0, 0, 1, kDemo},
+        // A name with blanks in quotes, as the program quotes a word of its
+        // arguments that holds a blank (the shell's quoted name, the
+        // desktop's file): each kind starts with it.
+        TLineCase{"\"CAMPAIGN/The First Realm.wcm\"", 13, "CAMPAIGN/The First Realm.wcm", 1, 0, 0, 0, 0, 0, 0,
+                  0, 1, kDemo},
+        TLineCase{"\"MAPS/Four Fords.wmp\" -nofog", 16, "MAPS/Four Fords.wmp", 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                  kDemo},
+        TLineCase{"-explore \"/home/me/my saves/a b.wsv\"", 14, "/home/me/my saves/a b.wsv", 1, 1, 0, 0, 0, 0,
+                  0, 0, 1, kDemo},
+        TLineCase{"\"old game.wdm\" -lockview", 17, "old game.wdm", 1, 0, 0, 1, 0, 0, 0, 0, 1, kDemo},
+        // Without quotes, words that name no file there stay skipped.
+        TLineCase{"my old.wsv", 0, "", 1, 0, 0, 0, 0, 0, 0, 0, 1, kDemo}));
+
+// A name with blanks that the shell split into words, which the program joins
+// again: the words up to the extension are taken when they name a file that
+// is there, and no switch stands between them.
+TEST(CommandLine, AnUnquotedNameWithBlanksIsTakenWhenTheFileIsThere) {
+    CTempFolder folder;
+    folder.Write("my old game.wsv", "x");
+    const std::string name = folder.Dir() + "my old game.wsv";
+    struct TCase {
+        std::string line;
+        std::int32_t screen;
+        std::string file;
+        int fog;
+    };
+    const TCase cases[] = {
+        {name, START_SAVED_GAME, name, 1},
+        {"-nofog " + name + " -multiinst", START_SAVED_GAME, name, 0},
+        // A switch between the words: they are no one name.
+        {folder.Dir() + "my -nofog old game.wsv", START_MAIN_MENU, "", 0},
+        {folder.Dir() + "my other game.wsv", START_MAIN_MENU, "", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        InitStartSettings();
+        SetCommandLine("", c.line.c_str());
+        ParseCommandLine();
+        EXPECT_EQ(GetStartSettings().startScreen, c.screen);
+        EXPECT_EQ(std::string(GetStartSettings().startFile), c.file);
+        EXPECT_EQ(GetStartSettings().fogOfWar, c.fog);
+    }
+    InitStartSettings();
+}
 
 TEST(CommandLine, EntryLineReplacesTheDefaultOnlyWhenNotEmpty) {
     InitStartSettings();

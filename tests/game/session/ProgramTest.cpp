@@ -49,6 +49,7 @@
 #include "game/units/CrusadeSeam.h"
 #include "game/units/Peon.h"
 #include "gamedata/mapfile/CampaignFile.h"
+#include "game/ui/frontend/CustomMapSetup.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/ProgramRunTest.h"
@@ -449,6 +450,60 @@ TEST_F(GameProgramTest, FilesThatCannotBeStartedLeaveTheProgramRunning) {
         ASSERT_EQ(Run(line, [&] { return ++passes == 20; }), 0);
         EXPECT_EQ(passes, 20);
         EXPECT_EQ(GetGameSessionState().gameExists, 0u);
+    }
+}
+
+// Names with blanks, as the program passes a word of its arguments that holds
+// one (quoted), start at once: the starter campaign, a saved game and a map.
+// A named file that is not there says so and leaves the program at its menu.
+TEST_F(GameProgramTest, FilesWithBlanksInTheirNamesStartAndMissingOnesSaySo) {
+    const TStartFiles& files = StartFiles();
+    ASSERT_EQ(files.failure, "");
+    CTempFolder folder;
+    const std::string save = folder.Dir() + "camps at dawn.wsv";
+    std::filesystem::copy_file(files.save, save);
+    struct TCase {
+        std::string line;
+        const char* map;  // the game that runs ("" a game that starts paused), or null: none may
+        bool setupScreen; // the custom-map setup shows the map
+        bool message;
+    };
+    const TCase cases[] = {
+        {"\"CAMPAIGN/The First Realm.wcm\"", "", false, false},
+        {"\"" + save + "\"", "Two Camps.wmp", false, false},
+        {"\"" + std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/Four Fords.wmp\"", nullptr, true, false},
+        {"\"" + folder.Dir() + "no such game.wsv\"", nullptr, false, true},
+        {"\"CAMPAIGN/No Such Realm.wcm\"", nullptr, false, true},
+        {"-demo \"" + folder.Dir() + "no such demo.wdm\"", nullptr, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        Reset();
+        ClearHeadlessMessageBoxLog();
+        m_mapAtEnd.clear();
+        m_firstTick = m_lastTick = 0;
+        bool setup = false;
+        bool started = false;
+        int passes = 0;
+        auto plays = PlaysOn(5);
+        ASSERT_EQ(Run(c.line,
+                      [&] {
+                          setup = setup || GetCustomMapSetup() != nullptr;
+                          started = started || GetGameSessionState().gameExists;
+                          return (c.map && *c.map ? plays() : false) || ++passes == 60;
+                      }),
+                  0);
+        if (c.map && !*c.map) {
+            // A campaign's first mission starts paused under its story.
+            EXPECT_TRUE(started) << "no game started";
+        } else if (c.map) {
+            EXPECT_GE(m_lastTick, m_firstTick + 5) << "no game ran";
+            EXPECT_EQ(m_mapAtEnd, c.map);
+        } else {
+            EXPECT_EQ(m_firstTick, 0u) << "a game ran";
+        }
+        EXPECT_EQ(setup, c.setupScreen);
+        EXPECT_EQ(!GetHeadlessMessageBoxLog().empty(), c.message) << GetHeadlessMessageBoxLog();
     }
 }
 

@@ -10,14 +10,13 @@
 //     time (RegressionDemo/<map>);
 //   - a game saved midway and the game loaded from the save must go through
 //     the same values at every tick, and so must the same game never saved
-//     (played by another process) where no computer player plays: saving
-//     changes nothing, and the load brings everything back
-//     (RegressionSave/<map>);
+//     (played by another process): saving changes nothing, and the load
+//     brings everything back (RegressionSave/<map>);
 //   - a demo recorded across a quick save, more play and a quick load must
 //     replay with the values of the game it recorded (RegressionQuickSaveDemo/<map>).
-// The games that the script table adds on a map of their own (the computer
-// players of eight kingdoms at war on the large map for half an hour) go
-// through the suites that their section names.
+// The games that the script table adds on a map of their own (on every
+// starter map, its kingdoms played by the computer for half an hour, saved at
+// minute 5) go through the suites that their section names.
 // Each game and kind is a test suite of its own, so that they run in parallel.
 //
 // Two processes are two runs of the same game, not two players of one
@@ -45,7 +44,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -299,8 +297,9 @@ public:
 // it goes on as the game that saved: the game that saved midway (from the
 // game's menu, which pauses it) and the game loaded from the save go through
 // the same values at every tick, with nothing of the loaded game set by
-// hand, and so does the same game never saved (in another process) where no
-// computer player plays.
+// hand, and so does the same game never saved (in another process). With
+// computer players this holds their Adjust Tick commands too: neither the
+// menu's pause nor the load changes the session's measure of its ticks.
 class CSaveTest : public CRegressionTest {
 public:
     using CRegressionTest::CRegressionTest;
@@ -308,11 +307,8 @@ public:
         CTempFolder tmp;
         const std::string save = tmp.Dir() + "middle.wsv";
         const std::string childHistory = tmp.Dir() + "child.txt";
-        std::unique_ptr<CChildGame> child;
-        if (m_script.computers == 0) {
-            child = std::make_unique<CChildGame>(m_map, childHistory);
-            ASSERT_TRUE(child->Started()) << QUOR_REGRESSION_GAME;
-        }
+        CChildGame child(m_map, childHistory);
+        ASSERT_TRUE(child.Started()) << QUOR_REGRESSION_GAME;
         THistory saving;
         std::vector<int> computers;
         {
@@ -341,17 +337,11 @@ public:
         const std::string difference = FirstDifference(after, game.History(), "the loaded game");
         EXPECT_TRUE(difference.empty()) << difference;
 
-        // The pause of the game's menu restarts the session's measure of its
-        // ticks' lengths, and with it the Adjust Tick commands that the
-        // computer players' games go on from; their games that saved are
-        // compared with the loaded ones only.
-        if (m_script.computers == 0) {
-            THistory neverSaved;
-            ASSERT_TRUE(ReadChildHistory(*child, childHistory, m_map, neverSaved));
-            EXPECT_EQ(neverSaved.size(), saving.size());
-            const std::string savedDifference = FirstDifference(neverSaved, saving, "the game that saved");
-            EXPECT_TRUE(savedDifference.empty()) << savedDifference;
-        }
+        THistory neverSaved;
+        ASSERT_TRUE(ReadChildHistory(child, childHistory, m_map, neverSaved));
+        EXPECT_EQ(neverSaved.size(), saving.size());
+        const std::string savedDifference = FirstDifference(neverSaved, saving, "the game that saved");
+        EXPECT_TRUE(savedDifference.empty()) << savedDifference;
     }
 };
 

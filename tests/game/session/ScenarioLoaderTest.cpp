@@ -33,6 +33,8 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "mapeditor/model/Actions.h"
+#include "mapeditor/model/ScenarioLists.h"
 #include "tests/support/HeadlessGame.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,10 @@ struct TPlaced {
     std::uint16_t kind;
     std::int16_t x, y;
     std::uint8_t kingdom;
+    // Non-zero: the map withholds the object until a rule makes it appear.
+    BYTE withheld = 0;
+    // The object's handle (0: the next in the map's order).
+    WORD number = 0;
 };
 
 // What a generated map holds; empty parts are left out of the map.
@@ -108,6 +114,8 @@ struct TMapLayout {
     std::string forbiddenUnits;  // the lists of the section, as stored
     std::string initialResearch; // likewise
     std::int32_t randomFlag = 0;
+    // The scenario's rules, actions and events, as the editor saves them.
+    CScenarioLists* rules = nullptr;
 };
 
 tagMapHandle* MakeMap(const TMapLayout& layout) {
@@ -151,8 +159,9 @@ tagMapHandle* MakeMap(const TMapLayout& layout) {
         WORD number = 1;
         for (const TPlaced& o : layout.objects) {
             tagObjCreateData record;
-            CreateObjData(record, o.x, o.y, o.kind, 1, o.kingdom, number++);
-            EXPECT_EQ(WriteObject(map, 0, o.kind, record.size, &record), nullptr);
+            CreateObjData(record, o.x, o.y, o.kind, 1, o.kingdom, o.number ? o.number : number);
+            ++number;
+            EXPECT_EQ(WriteObject(map, o.withheld, o.kind, record.size, &record), nullptr);
         }
         CloseTmpFile(map);
     }
@@ -172,6 +181,8 @@ tagMapHandle* MakeMap(const TMapLayout& layout) {
     if (!layout.initialResearch.empty())
         section("initial.researches",
                 std::vector<std::uint8_t>(layout.initialResearch.begin(), layout.initialResearch.end()));
+    if (layout.rules)
+        EXPECT_TRUE(layout.rules->SaveScenarioLists(map)) << layout.rules->Message();
     map->objectCursor = -1;
     return map;
 }
@@ -616,6 +627,42 @@ TEST_F(ScenarioLoaderTest, ARandomMapKeepsItsGenerationSettingsForARestart) {
     // settings: a demo or a restart opens the file again.
     ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
     EXPECT_EQ(GetGameSessionState().randomMap, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A map object that the map withholds is not there when the game starts; the
+// rule whose action makes it appear puts it on the map, with what its record
+// gives it, and it appears once.
+TEST_F(ScenarioLoaderTest, AWithheldObjectAppearsWhenItsRuleRunsTheAppearAction) {
+    constexpr WORD kHidden = 400;
+    constexpr std::uint16_t kKindPeasant = 1;
+    CScenarioLists lists;
+    auto* appear = new CAAppearObj();
+    appear->name = "A0001";
+    appear->objects.objects = {kHidden};
+    lists.actions.emplace_back(appear);
+    auto rule = std::make_unique<CRule>("R0001");
+    rule->condition = "1";
+    ASSERT_TRUE(rule->AddAction("A0001"));
+    lists.rules.push_back(std::move(rule));
+    TMapLayout layout;
+    layout.kingdoms = true;
+    layout.objects = {{kKindPeasant, 5, 5, 1}, {kKindPeasant, 9, 7, 1, 1, kHidden}};
+    layout.rules = &lists;
+    ASSERT_EQ(LoadScenario(MakeMap(layout), nullptr, nullptr), 0);
+    EXPECT_EQ(GetObjectByHandle(kHidden), nullptr);
+    EXPECT_EQ(CountKind(kKindPeasant), 1);
+    game.RunFor(3000);
+    CWVisualObject* shown = GetObjectByHandle(kHidden);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetClassId(), kKindPeasant);
+    EXPECT_EQ(shown->kingdom, 1);
+    EXPECT_EQ(shown->tileX, 9);
+    EXPECT_EQ(shown->tileY, 7);
+    EXPECT_EQ(CountKind(kKindPeasant), 2);
 }
 
 } // namespace

@@ -235,6 +235,12 @@ void CheckEverything(tagMapHandle* map, const TMapFixture& f) {
     CloseTmpFile(map);
 }
 
+// The whole file as it lies on disk.
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The keys of section MAPS of an index read through `path`.
 std::vector<std::string> IndexKeys(const char* path) {
     TError err = nullptr;
@@ -330,13 +336,33 @@ TEST_F(MapFileTest, ARenamedMapTakesItsFileNameWithEverySection) {
 
     std::string newPath = Path("new name.wmp");
     std::filesystem::rename(oldPath, newPath);
+    const std::string before = FileBytes(newPath);
+
+    // Opening reads the sections under the name they were saved with and
+    // changes no byte of the file, also when the map is only looked at.
     map = OpenMapFile(newPath.c_str());
     ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->sectionPath, "MAPS\\old");
+    CheckEverything(map, fixture);
+    CloseMapFile(map);
+    EXPECT_EQ(FileBytes(newPath), before);
+
+    // Writing it gives every section the file's name.
+    map = OpenMapFile(newPath.c_str());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(WriteHeader(map), nullptr);
     EXPECT_STREQ(map->sectionPath, "MAPS\\new name");
     EXPECT_EQ(IndexKeys("MAPS\\maps.ini"), std::vector<std::string>{"new name"});
     EXPECT_EQ(VfsExists("MAPS\\old.header"), 0);
     EXPECT_EQ(VfsExists("MAPS\\new name.startlocations"), 1);
     EXPECT_EQ(VfsExists("MAPS\\new name.techinfo"), 1);
+    CheckEverything(map, fixture);
+    ASSERT_EQ(FlushMapFile(map), nullptr);
+    CloseMapFile(map);
+    EXPECT_NE(FileBytes(newPath), before);
+    map = OpenMapFile(newPath.c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->sectionPath, "MAPS\\new name");
     CheckEverything(map, fixture);
     CloseMapFile(map);
 }

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
+#include <QToolButton>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -146,18 +147,27 @@ TEST_F(MainFrameTest, MakesItsBarsPanesAndPalette) {
         EXPECT_FALSE(Palette().Entries(i).empty()) << "tab " << i;
     }
     EXPECT_EQ(Palette().GetCurSel(), 0);
-    // The tab strip shows below the trees, as tall as its tabs, each with a
-    // picture of its own, its silver ground left out.
+    // The tabs show below the trees in as many rows as their whole captions
+    // need, each with a picture of its own, its silver ground left out.
     const auto* tabBar = Palette().GetTabCtrl().GetWidget()->findChild<QTabBar*>();
     ASSERT_NE(tabBar, nullptr);
-    EXPECT_TRUE(tabBar->isVisible());
-    EXPECT_GE(tabBar->height(), tabBar->sizeHint().height());
-    EXPECT_GT(tabBar->sizeHint().height(), 0);
+    const auto* rows = Palette().GetTabCtrl().GetWidget()->findChild<QWidget*>("TabRows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isVisible());
+    const QList<QToolButton*> tabButtons = rows->findChildren<QToolButton*>();
+    ASSERT_EQ(tabButtons.size(), 4);
+    for (const QToolButton* button : tabButtons) {
+        EXPECT_TRUE(rows->rect().contains(button->geometry())) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the caption is whole";
+    }
+    EXPECT_EQ(tabButtons[0]->text(), tabBar->tabText(0));
+    EXPECT_TRUE(tabButtons[0]->isChecked());
     const QWidget* tree = Palette().GetTree(0)->GetWidget();
-    EXPECT_LE(tree->geometry().bottom(), tabBar->mapTo(tree->parentWidget(), QPoint(0, 0)).y());
+    EXPECT_LE(tree->geometry().bottom(), rows->mapTo(tree->parentWidget(), QPoint(0, 0)).y());
     std::vector<QImage> pictures;
     for (int i = 0; i < 4; ++i) {
         ASSERT_FALSE(tabBar->tabIcon(i).isNull()) << "tab " << i;
+        ASSERT_FALSE(tabButtons[i]->icon().isNull()) << "tab " << i;
         pictures.push_back(
             tabBar->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
         EXPECT_EQ(qAlpha(pictures.back().pixel(0, 0)), 0) << "tab " << i;

@@ -21,7 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 
 #include <algorithm>
@@ -219,6 +224,99 @@ TEST_F(QuorEditProgram, SavesThroughItsCommandsAndAsksBeforeLosingWork) {
     EXPECT_EQ(map->option310, 1);
     CloseMapFile(map);
     app.ExitInstance();
+}
+
+// A Save As that cannot write its target says which file it could not
+// write: the one chosen, not the one the map came from.
+TEST_F(QuorEditProgram, AFailedSaveAsNamesItsTarget) {
+    CQuorEditApp app;
+    app.SetCommandLine(std::vector<std::string>{});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    CQuorEditDoc* doc = app.GetDocument();
+    const std::string source = (temp.Path() / "Source.wmp").string();
+    files.Answer(source);
+    frame->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(doc->GetPathName(), source);
+    const std::string target = (temp.Path() / "no such folder" / "Target.wmp").string();
+    files.Answer(target);
+    frame->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(boxes.m_shown.size(), 1u);
+    const std::string& text = boxes.m_shown[0].text;
+    EXPECT_NE(text.find(target), std::string::npos) << text;
+    EXPECT_EQ(text.find(source), std::string::npos) << text;
+    EXPECT_EQ(doc->GetPathName(), source);
+    frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+}
+
+// Maps opened, saved under a new name or dropped on the window join the
+// recent-file list, newest first; the list outlives a restart of the
+// editor, its menu items open their maps, and a map that is gone leaves it.
+TEST_F(QuorEditProgram, RecentFilesAndDroppedMapsOutliveARestart) {
+    const std::string fords = StarterCopy("Four Fords");
+    const std::string second = (temp.Path() / "Second.wmp").string();
+    {
+        CQuorEditApp app;
+        app.SetCommandLine(std::vector<std::string>{"-nologo"});
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_NE(app.GetRecentFileList(), nullptr);
+        EXPECT_EQ(app.GetRecentFileList()->GetSize(), 4);
+        EXPECT_EQ(app.GetRecentFileList()->GetCount(), 0);
+        frame->UpdateCommandStates();
+        QAction* first = frame->FindCommandAction(ID_FILE_MRU_FILE1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->isEnabled());
+        EXPECT_FALSE(frame->FindCommandAction(ID_FILE_MRU_FILE1 + 1)->isVisible());
+
+        // A map file dropped on the window opens.
+        QWidget* window = frame->GetWidget();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(fords))});
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(app.GetDocument()->GetPathName(), fords);
+
+        files.Answer(second);
+        frame->SendCommand(ID_FILE_SAVE_AS);
+        ASSERT_EQ(app.GetDocument()->GetPathName(), second);
+        frame->UpdateCommandStates();
+        EXPECT_TRUE(first->text().startsWith("&1 ")) << first->text().toStdString();
+        EXPECT_TRUE(first->text().endsWith("Second.wmp")) << first->text().toStdString();
+        EXPECT_TRUE(first->isEnabled());
+        EXPECT_TRUE(frame->FindCommandAction(ID_FILE_MRU_FILE1 + 1)->isVisible());
+        Close(app);
+    }
+    CQuorEditApp app;
+    app.SetCommandLine(std::vector<std::string>{"-nologo"});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    const CRecentFileList* list = app.GetRecentFileList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ((*list)[0], second);
+    EXPECT_EQ((*list)[1], fords);
+    // The older map opens from its item and moves to the top.
+    frame->SendCommand(ID_FILE_MRU_FILE1 + 1);
+    EXPECT_EQ(app.GetDocument()->GetPathName(), fords);
+    EXPECT_EQ((*list)[0], fords);
+    // A map that is gone says so and leaves the list.
+    fs::remove(second);
+    frame->SendCommand(ID_FILE_MRU_FILE1 + 1);
+    EXPECT_FALSE(boxes.m_shown.empty());
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ((*list)[0], fords);
+    AfxPumpPendingMessages();
+    Close(app);
+    CSettingsStore settings = Settings();
+    settings.Load();
+    EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), fords);
+    EXPECT_EQ(settings.GetString("Recent File List", "File2", ""), "");
 }
 
 // The window object of the modal dialog that runs now, as its class.

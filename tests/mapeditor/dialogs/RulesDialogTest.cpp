@@ -10,6 +10,7 @@
 #include "mapeditor/model/ObjectFactory.h"
 #include "mapeditor/model/VisualObj.h"
 #include "mapeditor/dialogs/NameChecks.h"
+#include "mapeditor/dialogs/MediaDialogs.h"
 #include "mapeditor/dialogs/NameDlg.h"
 #include "mapeditor/model/Actions.h"
 #include "mapeditor/model/Events.h"
@@ -422,6 +423,39 @@ TEST_F(RulesDialog, AScenarioWrittenInTheDialogPlaysInTheGame) {
     // The rule's victory ended the game within the ticks asked for.
     EXPECT_NE(report.find("game over\n"), std::string::npos) << report;
     EXPECT_NE(report.find("kingdom 2 units 4 "), std::string::npos) << report;
+}
+
+// The open rules dialog follows the main frame: the play buttons of a story
+// screen's sound page go with the sound output as it starts and stops, and
+// the page shows its sound again after the map's sounds were imported.
+TEST_F(CRulesDialogTest, TheSoundPageFollowsTheSoundOutputAndImports) {
+    auto* story = dynamic_cast<CAShowStoryScreen*>(CAction::Create(14));
+    ASSERT_NE(story, nullptr);
+    story->name = "A0001";
+    story->sound = "USER\\horn.wav";
+    doc->Scenario().actions.emplace_back(story);
+    CRulesDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    CAEPropertySheet* sheet = dialog->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    CAEPropertyPage* page = sheet->PageById(274);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    mfc::AfxPumpPendingMessages();
+    const TMediaPlayback saved = MediaPlayback();
+    MediaPlayback().soundOn = true;
+    for (const bool running : {true, false, true}) {
+        MediaPlayback().soundOutput = running;
+        frame->RefreshSoundState();
+        EXPECT_EQ(Enabled(page, 1418), running);
+    }
+    // A sound set behind the page's back shows once the lists are refreshed.
+    story->sound = "USER\\bell.wav";
+    frame->RefreshMediaLists(2);
+    EXPECT_NE(Text(page, 1459).find("bell"), std::string::npos) << Text(page, 1459);
+    MediaPlayback() = saved;
+    dialog->OnCancel();
+    mfc::AfxPumpPendingMessages();
 }
 
 } // namespace

@@ -553,6 +553,53 @@ TEST_F(MapDocument, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(doc.Scenario().actions.size(), 1u);
 }
 
+// A map file renamed on disk keeps its sections under the name it was saved
+// with: opening it, and opening another map after it, change no byte of it,
+// also when the editor refuses it; saving it gives the sections the file's
+// name.
+TEST_F(MapDocument, ARenamedMapFileChangesOnlyWhenSaved) {
+    const fs::path renamed = fs::path(StarterCopy("Four Fords")).parent_path() / "Renamed fords.wmp";
+    fs::rename(fs::path(renamed).replace_filename("Four Fords.wmp"), renamed);
+    const std::string before = FileBytes(renamed);
+    ASSERT_TRUE(doc.OnOpenDocument(renamed.string())) << doc.GetLastError();
+    EXPECT_EQ(FileBytes(renamed), before);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_STREQ(doc.GetOpenMapFile()->sectionPath, "MAPS\\Four Fords");
+    doc.OnCloseDocument();
+    EXPECT_EQ(FileBytes(renamed), before);
+
+    // A map the editor refuses (here: of another version) stays as it was.
+    const fs::path refused = renamed.parent_path() / "Refused fords.wmp";
+    fs::copy_file(renamed, refused);
+    {
+        tagMapHandle* map = OpenMapFile(refused.string().c_str());
+        ASSERT_NE(map, nullptr);
+        map->version = 3;
+        ASSERT_EQ(OpenTmpFile(map, "header", 1), nullptr);
+        ASSERT_EQ(WriteTmpFile(map, map, kMapHeaderSize), nullptr);
+        CloseTmpFile(map);
+        FlushMapFile(map);
+        CloseMapFile(map);
+    }
+    const std::string refusedBytes = FileBytes(refused);
+    EXPECT_FALSE(doc.OnOpenDocument(refused.string()));
+    EXPECT_EQ(FileBytes(refused), refusedBytes);
+
+    ASSERT_TRUE(doc.OnOpenDocument(renamed.string())) << doc.GetLastError();
+    const std::string title = doc.m_strName;
+    doc.SetModifiedFlag();
+    ASSERT_TRUE(doc.OnSaveDocument(renamed.string())) << doc.GetLastError();
+    EXPECT_NE(FileBytes(renamed), before);
+    EXPECT_STREQ(doc.GetOpenMapFile()->sectionPath, "MAPS\\Renamed fords");
+    doc.OnCloseDocument();
+    tagMapHandle* map = OpenMapFile(renamed.string().c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->sectionPath, "MAPS\\Renamed fords");
+    CloseMapFile(map);
+    ASSERT_TRUE(doc.OnOpenDocument(renamed.string())) << doc.GetLastError();
+    EXPECT_EQ(doc.m_strName, title);
+}
+
 // Save As onto the map's own file saves in place; Save As elsewhere moves
 // the document to the new file and leaves the old one as it was; a cancelled
 // file dialog saves nothing.

@@ -15,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VfsFile.h"
 #include "tools/content/ContentTree.h"
+#include "tools/content/InterfaceTexts.h"
 #include "tools/content/ScreensSheet.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ const TPictureCase kPictures[] = {
     {"IMAGES\\screens\\S_MultiPlayer\\row name.bmp", 200, 24, 1, 1, false},
     {"IMAGES\\screens\\S_MultiPlayer\\settings.bmp", 240, 130, 1, 1, false},
     {"IMAGES\\screens\\S_MultiSetup\\back.bmp", 800, 600, 1, 1, false},
-    {"IMAGES\\screens\\S_MultiSetup\\big frame.bmp", 700, 280, 1, 1, false},
+    {"IMAGES\\screens\\S_MultiSetup\\big frame.bmp", 670, 166, 1, 1, false},
     {"IMAGES\\screens\\S_MultiSetup\\btn.bmp", 210, 27, 2, 1, false},
     {"IMAGES\\screens\\D_MapSettings\\back.bmp", 600, 480, 1, 1, false},
     {"IMAGES\\screens\\D_MapSettings\\frame.bmp", 220, 220, 1, 1, false},
@@ -347,6 +348,29 @@ bool Overlap(const TBox& a, const TBox& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// An order that needs a place or an object under the pointer puts down its
+// marker and waits; the others go at once.
+TEST_F(InterfaceContentTest, TargetedOrdersPlaceTheirMarkers) {
+    const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"move", "command_move"},
+        {"attack", "command_attack"},
+        {"patrol", "command_patrol"},
+        {"guard", "command_guard"},
+        {"repair", "command_repair"},
+        {"capture", "command_capture"},
+        {"attack_ground", "command_attackground"},
+        {"stop", ""},
+        {"die", ""},
+    };
+    for (const auto& [order, marker] : cases) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(orders.count(order));
+        const auto& keys = orders.at(order);
+        EXPECT_EQ(keys.count("PLACE") ? keys.at("PLACE") : std::string(), marker);
+    }
+}
+
 TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHasItsMenus) {
     const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
     const auto icons = ReadIni(ReadVfsFile("DATA\\icons.ini"));
@@ -387,6 +411,34 @@ TEST_F(InterfaceContentTest, EveryOrderAndIconHasItsFrameAndTheEmptySelectionHas
     }
     for (const char* o : {"gamble", "build_item"})
         EXPECT_EQ(orders.at(o).at("ACTION"), o);
+}
+
+// No two orders share a picture: the frames of the order sheet that orders
+// use differ from one another.
+TEST_F(InterfaceContentTest, EveryOrderHasAPictureOfItsOwn) {
+    const auto orders = ReadIni(ReadVfsFile("DATA\\orders.ini"));
+    const TBmp sheet(ReadVfsFile("IMAGES\\ORDERS\\buttons.bmp"));
+    ASSERT_TRUE(sheet.ok);
+    auto frame = [&sheet](int index) {
+        const std::size_t size = std::size_t(sheet.width) * 48;
+        return std::vector<std::uint8_t>(sheet.pixels.begin() + std::ptrdiff_t(size * std::size_t(index)),
+                                         sheet.pixels.begin() +
+                                             std::ptrdiff_t(size * std::size_t(index + 1)));
+    };
+    std::map<std::vector<std::uint8_t>, std::string> byPicture;
+    std::set<int> images;
+    for (const auto& [name, keys] : orders) {
+        if (!keys.count("IMG"))
+            continue;
+        const int image = std::stoi(keys.at("IMG"));
+        ASSERT_LT(image, sheet.height / 48) << name;
+        // Orders that name one image on purpose show one picture.
+        if (!images.insert(image).second)
+            continue;
+        const auto [at, added] = byPicture.emplace(frame(image), name);
+        EXPECT_TRUE(added) << name << " looks like " << at->second;
+    }
+    EXPECT_GT(byPicture.size(), 40u);
 }
 
 TEST_F(InterfaceContentTest, EveryHudLayoutPlacesItsBoxesOnItsOwnFullScreenPicture) {
@@ -552,6 +604,17 @@ TEST_F(InterfaceContentTest, HelpHasEveryControlsKeyOnce) {
         SCOPED_TRACE(key);
         ASSERT_EQ(ini.at("HELP").count(key), 1u);
         EXPECT_FALSE(ini.at("HELP").at(key).empty());
+    }
+    // Every control's key has a sentence of its own, not one made from the
+    // key's words (which are spelt as the controls name them).
+    for (const std::string& key : InterfaceHelpKeys()) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(ini.at("HELP").count(key), 1u);
+        const std::string help = ini.at("HELP").at(key);
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.back(), '.');
+        for (const char* word : {"civiliviz", "nigth", "amnimals", "decription", "missons", "Sets the"})
+            EXPECT_EQ(help.find(word), std::string::npos) << help;
     }
     // No key twice: count the lines that start with each key.
     std::map<std::string, int> seen;

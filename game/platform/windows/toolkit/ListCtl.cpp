@@ -193,7 +193,10 @@ void CListCtl::RepaintEntry(const tagListEntry* entry) {
 }
 
 void CListCtl::Toggle(tagListEntry* entry, bool exclusive) {
-    if (exclusive && m_pSelected && m_pSelected != entry) {
+    // In a list of one selection the selected entry loses its mark first, so
+    // a click on it keeps it selected: the first click of a double click on
+    // the selected row does not take the row away from the double click.
+    if (exclusive && m_pSelected) {
         m_pSelected->flags &= ~LCE_SELECTED;
         RepaintEntry(m_pSelected);
     }

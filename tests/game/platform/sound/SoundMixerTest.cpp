@@ -1,5 +1,6 @@
 #include "game/platform/sound/SoundMixer.h"
 
+#include "engine/files/MemFile.h"
 #include "tests/game/platform/sound/SoundDeviceTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +275,28 @@ TEST_F(SoundMixerTest, ReverbTail) {
     EXPECT_GT(longTail, 0);
     EXPECT_GT(shortTail, 0);
     EXPECT_GT(longTail, 4 * shortTail);
+}
+
+// The sound dump takes every pass as it goes to the device, byte for byte,
+// and nothing once it is switched off.
+TEST_F(SoundMixerTest, TheSoundDumpTakesEachMixedPassAsTheDeviceGetsIt) {
+    Open(7);
+    CSoundBuffer* a = Constant(0, 4096, 0x1234, -0x0567);
+    a->Play(true);
+    CMemFile dump(0, 0, MEMFILE_NOMAXSIZE, 4096, true);
+    SetSoundCaptureFile(&dump);
+    std::vector<std::int16_t> mixed = NextPass(mixer);
+    const std::vector<std::int16_t> second = NextPass(mixer);
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    SetSoundCaptureFile(nullptr);
+    NextPass(mixer);
+    ASSERT_EQ(dump.GetSize(), 2 * mixer.GetPassBytes());
+    std::vector<std::uint8_t> bytes(dump.GetSize());
+    DWORD done = 0;
+    ASSERT_EQ(dump.Seek(0, FILESEEK_BEGIN), nullptr);
+    ASSERT_EQ(dump.Read(bytes.data(), DWORD(bytes.size()), &done), nullptr);
+    ASSERT_EQ(done, DWORD(mixed.size() * 2));
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        ASSERT_EQ(std::int16_t(LoadLE16(bytes.data() + 2 * i)), mixed[i]) << "sample " << i;
+    EXPECT_NE(mixed[0], 0) << "the buffer sounds in the dump";
 }

@@ -6,15 +6,34 @@
 
 namespace {
 
-TEST(NamedPoolTest, ChunksHold256BlocksWhateverTheCount) {
-    CDebugLogCapture log;
-    CNamedPool pool("OBJECT HASH", 10, 2048);
-    EXPECT_STREQ(pool.GetName(), "OBJECT HASH");
-    EXPECT_EQ(pool.GetBlocksPerChunk(), 256u);
-    EXPECT_EQ(pool.GetBlockSize(), 16u);
-    for (int i = 0; i < 257; ++i)
-        ASSERT_NE(pool.Alloc(SIZE_MAX), nullptr);
-    EXPECT_EQ(pool.GetChunkCount(), 2u);
+// A chunk holds the pool's count of blocks, at least 16, and no more than
+// fit in 256 KB.
+TEST(NamedPoolTest, ChunksHoldTheCountOfBlocks) {
+    struct TCase {
+        const char* name;
+        std::size_t blockSize;
+        std::uint32_t count;
+        std::size_t storedSize;
+        std::uint32_t perChunk;
+    };
+    const TCase cases[] = {
+        {"OBJECT HASH", 10, 2048, 16, 2048},
+        {"UNIT MOVES", 16, 4096, 16, 4096},
+        {"THREAD MANAGER", 24, 256, 24, 256},
+        {"few", 8, 3, 8, 16},
+        {"rule nodes", 2054, 65535, 2056, std::uint32_t(256 * 1024 / 2056)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDebugLogCapture log;
+        CNamedPool pool(c.name, c.blockSize, c.count);
+        EXPECT_STREQ(pool.GetName(), c.name);
+        EXPECT_EQ(pool.GetBlockSize(), c.storedSize);
+        EXPECT_EQ(pool.GetBlocksPerChunk(), c.perChunk);
+        for (std::uint32_t i = 0; i <= c.perChunk; ++i)
+            ASSERT_NE(pool.Alloc(SIZE_MAX), nullptr);
+        EXPECT_EQ(pool.GetChunkCount(), 2u);
+    }
 }
 
 TEST(NamedPoolTest, DestructionReportsTheNameBeforeTheBlockPoolLine) {

@@ -425,8 +425,8 @@ TEST_F(MapSelectionScreenTest, BackLeadsToTheSinglePlayerMenuAndTheScreenLeavesN
 }
 
 // The real program, started on the map list by its settings: the starter
-// maps are listed, the first chosen; the map with a title picture and a
-// description shows both, the random map shows neither.
+// maps are listed, the first chosen; every map shows its title picture; the
+// map with a description shows it, the random map the default text.
 class MapSelectionProgramTest : public CProgramRunTest {};
 
 TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
@@ -476,7 +476,7 @@ TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(picture, "picture");
     EXPECT_EQ(description, "Two realms face each other across a lake.");
-    EXPECT_EQ(plain, "none");
+    EXPECT_EQ(plain, "picture");
     EXPECT_FALSE(defaultText.empty());
     EXPECT_EQ(plainDescription, defaultText);
 }

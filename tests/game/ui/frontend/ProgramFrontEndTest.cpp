@@ -15,6 +15,7 @@
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-void ClickAt(int x, int y) {
-    Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-    Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-    Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-}
-
-void Click(const CTextButton* button) {
-    const TRect& r = button->Rect();
-    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
 
 class ProgramFrontEndTest : public CProgramRunTest {
 protected:

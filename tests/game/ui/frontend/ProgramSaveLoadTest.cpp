@@ -15,6 +15,7 @@
 #include "game/session/SyncCheck.h"
 #include "game/net/NetSession.h"
 #include "game/platform/windows/toolkit/ListBox.h"
+#include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/ui/frontend/LoadingScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
@@ -333,6 +334,91 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
     std::filesystem::remove(folder / name, ec);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(refused);
+}
+
+// A double click on a saved game in the load dialog loads it: the dialog
+// closes itself (and its list) from inside the list's own notice, round after
+// round, without the list touching what was freed.
+TEST_F(ProgramSaveLoadTest, ADoubleClickInTheLoadDialogLoadsTheGameRoundAfterRound) {
+    const std::string start = MakeStart();
+    ASSERT_FALSE(start.empty());
+    const std::string name =
+        "dblclick" + std::to_string(reinterpret_cast<std::uintptr_t>(&m_folder) % 100000) + ".wsv";
+    const std::filesystem::path folder = std::filesystem::path(QUOR_STARTER_CONTENT_DIR) / "Save";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(start, folder / name, std::filesystem::copy_options::overwrite_existing);
+    constexpr int kRounds = 6;
+    int loads = 0;
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    bool lost = false;
+    RunSteadily("\"" + start + "\"", [&] {
+        if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
+            return false;
+        if (wait > 0) {
+            --wait;
+            return false;
+        }
+        switch (step) {
+        case 0:
+            if (loads == kRounds)
+                return true;
+            Press(VK_F1 + 9);
+            wait = 2;
+            ++step;
+            return false;
+        case 1:
+            Press('L');
+            wait = 2;
+            ++step;
+            return false;
+        case 2: {
+            CLoadDialog* dialog = GetLoadDialog();
+            if (!dialog)
+                return lost = true;
+            dialog->SetMode(kListSavedGames);
+            wait = 1;
+            ++step;
+            return false;
+        }
+        case 3: {
+            CLoadDialog* dialog = GetLoadDialog();
+            const CSaveFileList& files = dialog->GetFiles();
+            TRect row{};
+            bool shown = false;
+            for (std::size_t i = 0; i < files.Size() && !shown; ++i)
+                if (name == files.At(i).fileName)
+                    shown = dialog->GetList()->EntryRect(dialog->GetList()->EntryAt(int(i)), &row);
+            if (!shown)
+                return lost = true;
+            const int x = (row.left + row.right) / 2;
+            const int y = (row.top + row.bottom) / 2;
+            // As the window system gives a double click: down, up, the second
+            // down as a double click, up.
+            Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+            Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
+            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+            Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
+            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+            ++step;
+            return false;
+        }
+        default:
+            if (GetLoadDialog() || Window()->GetQueuedInputCount() > 0)
+                return false;
+            if (GetCurrentMsgBox())
+                return lost = true;
+            ++loads;
+            frames = 0;
+            step = 0;
+            return false;
+        }
+    });
+    std::error_code ec;
+    std::filesystem::remove(folder / name, ec);
+    EXPECT_FALSE(lost) << "round " << loads + 1 << " stopped at step " << step;
+    EXPECT_EQ(loads, kRounds);
 }
 
 TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {

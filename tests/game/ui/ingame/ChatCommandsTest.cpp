@@ -158,6 +158,13 @@ const TParseCase kParseCases[] = {
     {"hm AI 9 war", kLocal, false, A::kRefused},
     {"hm AI 2 fight", kLocal, false, A::kRefused},
     {"hm AI 2 war", kNet, false, A::kChat},
+    // The line typed as it stands: the same command in a game without
+    // network, a chat line in a network game.
+    {"AI 3 war", kLocal, false, A::kAiLevel, 0, "war", 1, 3},
+    {"ai none", kLocal, false, A::kAiLevel, 0, "none", 1, 1},
+    {"AI 3 fight", kLocal, false, A::kRefused},
+    {"AI 3 war", kNet, false, A::kChat},
+    {"AIR raid", kLocal, false, A::kChat},
 };
 
 class ChatCommandParser : public ::testing::TestWithParam<TParseCase> {};

@@ -4,6 +4,12 @@
 // chosen in the build menu and placed with the ghost; the farm then stands
 // finished in the world.
 #include "game/buildings/Building.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/core/SessionServices.h"
+#include "game/objects/programs/CommandMarkers.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/display/OSWindow.h"
+#include "game/platform/windows/Desktop.h"
 #include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
@@ -149,6 +155,109 @@ TEST_F(OrdersPanelProgramTest, AWorkerGivenTheBuildOrderOnThePanelBuildsAFarm) {
     // Taken down with the game.
     EXPECT_EQ(GetOrdersButtons(), nullptr);
     EXPECT_EQ(GetOrdersList(), nullptr);
+}
+
+// Move chosen on the panel waits for its place under the pointer: a click on
+// an empty slot of the panel does nothing, and the click on the battlefield
+// sends the worker there.
+TEST_F(OrdersPanelProgramTest, TheMoveOrderWaitsForItsPlaceAndAnEmptySlotDoesNothing) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    TObjectHandle worker = 0;
+    TPoint moveButton{}, emptySlot{}, place{};
+    TShortPoint start{};
+    bool waiting = false, slotFound = false, stillWaiting = false, stayed = false, went = false;
+    int step = 0;
+    std::uint32_t until = 0;
+    auto cellOf = [](CWVisualObject& o) { return TShortPoint{o.tileX, o.tileY}; };
+    auto click = [](const TPoint& p) {
+        auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+        if (!window)
+            return;
+        window->QueueMouse(TEV_MOUSEMOVE, p.x, p.y);
+        window->QueueMouse(TEV_LBUTTONDOWN, p.x, p.y);
+        window->QueueMouse(TEV_LBUTTONUP, p.x, p.y);
+    };
+    ASSERT_EQ(
+        Run(
+            "\"" + save + "\"",
+            [&] {
+                CGameView* view = GetGameView();
+                COrdersButtons* panel = GetOrdersButtons();
+                if (!view || !panel || !GetGameSessionState().gameExists)
+                    return false;
+                if (until && GetGameTime() < until)
+                    return false;
+                until = 0;
+                CWVisualObject* peon = worker ? GetObjectByHandle(worker) : nullptr;
+                switch (step) {
+                case 0: {
+                    ObjList* units = GetKingdomUnits(GetGameSettings().localKingdom);
+                    ObjList::TNode* it = nullptr;
+                    for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+                        if (u->GetClassId() == kKindPeon && view->IsObjectVisible(*u)) {
+                            peon = u;
+                            break;
+                        }
+                    if (!peon)
+                        return true;
+                    worker = peon->GetHandle();
+                    start = cellOf(*peon);
+                    SelectObject(peon);
+                    const tagOrderButton* b = panel->FindButton("move");
+                    if (!b)
+                        return true;
+                    const TRect& r = b->frame->Rect();
+                    moveButton =
+                        TPoint{std::int16_t((r.left + r.right) / 2), std::int16_t((r.top + r.bottom) / 2)};
+                    // A point of the panel that no button covers.
+                    const TRect& grid = panel->Rect();
+                    for (int y = grid.bottom - 10; y > grid.top && !slotFound; y -= 10)
+                        for (int x = grid.left + 10; x < grid.right && !slotFound; x += 10) {
+                            TPoint p{std::int16_t(x), std::int16_t(y)};
+                            CCursor* cursor = nullptr;
+                            if (GetProgramState().desktop->GetCursorWindow(&p, &cursor) == panel) {
+                                emptySlot = p;
+                                slotFound = true;
+                            }
+                        }
+                    place = TPoint{std::int16_t(view->Rect().left + (kFreeX * 32 + 16) - view->GetOriginX()),
+                                   std::int16_t(view->Rect().top + (kFreeY * 32 + 16) - view->GetOriginY())};
+                    click(moveButton);
+                    step = 1;
+                    until = GetGameTime() + 300;
+                    return false;
+                }
+                case 1:
+                    waiting = view->GetPlacementGhost() &&
+                              view->GetPlacementGhost()->GetClassId() == kKindCommandMove;
+                    if (!slotFound)
+                        return true;
+                    click(emptySlot);
+                    step = 2;
+                    until = GetGameTime() + 3000;
+                    return false;
+                case 2:
+                    stillWaiting = view->GetPlacementGhost() != nullptr;
+                    stayed = peon && peon->tileX == start.x && peon->tileY == start.y;
+                    click(place);
+                    step = 3;
+                    until = GetGameTime() + 8000;
+                    return false;
+                default:
+                    went = peon && std::abs(peon->tileX - kFreeX) + std::abs(peon->tileY - kFreeY) <
+                                       std::abs(start.x - kFreeX) + std::abs(start.y - kFreeY);
+                    return true;
+                }
+            },
+            20000),
+        0);
+    ASSERT_NE(worker, 0);
+    EXPECT_TRUE(waiting) << "Move waits for its place";
+    EXPECT_TRUE(slotFound);
+    EXPECT_TRUE(stillWaiting) << "the click on the panel placed nothing";
+    EXPECT_TRUE(stayed) << "the worker went nowhere";
+    EXPECT_TRUE(went) << "the click on the battlefield sent the worker there";
 }
 
 } // namespace

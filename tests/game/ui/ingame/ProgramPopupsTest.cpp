@@ -39,6 +39,7 @@
 #include "game/ui/ingame/QuestsWindow.h"
 #include "game/ui/ingame/TradeDialogs.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,23 +52,6 @@
 #include <vector>
 
 namespace {
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-void ClickAt(int x, int y) {
-    Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-    Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-    Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-}
-
-void Click(const CWindow* control) {
-    if (!control)
-        return;
-    const TRect& r = control->Rect();
-    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
 
 // The screen as shown, pixel by pixel.
 struct TFrame {

@@ -16,6 +16,9 @@
 #include "game/objects/world/ObjectHash.h"
 #include "game/objects/programs/CommandMarkers.h"
 #include "game/objects/world/AreaQueries.h"
+#include "engine/files/File.h"
+#include "game/platform/sound/SoundMixer.h"
+#include "game/session/CommandLine.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/Hotkeys.h"
@@ -30,7 +33,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -496,6 +501,33 @@ TEST_F(ViewInputTest, F11WritesNumberedScreenshotsThatReadBack) {
     EXPECT_EQ(part->GetHeight(), kViewRect.bottom - kViewRect.top + 1);
 }
 
+// Ctrl+Alt+F11 of a program started to dump its sound opens "audio.raw" in
+// the program's folder for the mixer, at its end; pressed again it closes it.
+TEST_F(ViewInputTest, CtrlAltF11DumpsTheSoundOntoTheEndOfAudioRaw) {
+    CTempFolder folder;
+    const std::string base = folder.Dir();
+    GetViewKeyHooks().picturesBase = base.c_str();
+    GetStartSettings().dumpAudio = 1;
+    std::ofstream(base + "audio.raw", std::ios::binary) << "earlier";
+    m_screen->KeyDown(VK_CONTROL);
+    Key(VK_F1 + 10, VK_MENU);
+    const bool opened = m_view->IsCapturingSound() && GetSoundCaptureFile() != nullptr;
+    if (CFile* file = GetSoundCaptureFile()) {
+        DWORD done = 0;
+        file->Write("sound", 5, &done);
+    }
+    Key(VK_F1 + 10, VK_MENU);
+    m_screen->KeyUp(VK_CONTROL);
+    m_screen->Pump();
+    GetStartSettings().dumpAudio = 0;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(GetSoundCaptureFile(), nullptr);
+    EXPECT_FALSE(m_view->IsCapturingSound());
+    std::ifstream in(base + "audio.raw", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "earliersound");
+}
+
 TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
     CWVisualObject* own = Make(kFootman, 4, 4, 1);
     CWVisualObject* enemy = Make(kFootman, 12, 6, 2);
@@ -506,22 +538,38 @@ TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
     m_screen->Pump();
     EXPECT_EQ(GetGameCursorId(), 0u);
     Click(Centre(own));
+    // The object that the order would act on names itself on the hint line;
+    // bare ground names nothing.
     struct TCase {
         const char* name;
         TPoint at;
         std::uint32_t cursor;
+        std::string hint;
     };
     const TCase cases[] = {
-        {"an enemy: attack", Centre(enemy), 2},
-        {"a resource: harvest", Centre(mine), 5},
-        {"ground: move", ground, 8},
+        {"an enemy: attack", Centre(enemy), 2, enemy->GetDisplayName()},
+        {"a resource: harvest", Centre(mine), 5, mine->GetDisplayName()},
+        {"ground: move", ground, 8, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        m_view->SetHintText(nullptr, -1);
         m_screen->MouseMove(c.at.x, c.at.y);
         m_screen->Pump();
         EXPECT_EQ(GetGameCursorId(), c.cursor);
+        EXPECT_EQ(std::string(m_view->GetHintText()).substr(0, c.hint.size()), c.hint);
+        if (c.hint.empty()) {
+            EXPECT_STREQ(m_view->GetHintText(), "");
+        }
     }
+    // The hint goes soon after the pointer leaves the object.
+    m_screen->MouseMove(Centre(enemy).x, Centre(enemy).y);
+    m_screen->Pump();
+    EXPECT_STRNE(m_view->GetHintText(), "");
+    m_screen->MouseMove(ground.x, ground.y);
+    m_screen->Advance(kHoverHintMs + 100);
+    m_screen->Pump();
+    EXPECT_STREQ(m_view->GetHintText(), "");
     // Leaving the view puts the arrow back.
     m_screen->MouseLeaves();
     m_screen->Pump();

@@ -203,8 +203,9 @@ TEST(SpriteSheetTest, TheStarterSheetsLoadAtTheirFrameSizes) {
         ASSERT_NE(sheet->image, nullptr) << s.path;
         EXPECT_EQ(sheet->image->GetWidth(), 2 * s.frameWidth) << s.path;
         EXPECT_EQ(sheet->image->GetHeight(), s.frameHeight) << s.path;
-        // The transparent colour the image reports is the one its corners hold.
-        EXPECT_EQ(DWORD(sheet->image->GetPixel(0, 0)), sheet->colourKey) << s.path;
+        // The toolkit's buttons are whole plates: neither their corners nor
+        // their middles hold the transparent colour.
+        EXPECT_NE(DWORD(sheet->image->GetPixel(0, 0)), sheet->colourKey) << s.path;
         EXPECT_NE(DWORD(sheet->image->GetPixel(s.frameWidth / 2, s.frameHeight / 2)), sheet->colourKey)
             << s.path;
         FreeSpriteSheet(sheet, true);
@@ -212,7 +213,7 @@ TEST(SpriteSheetTest, TheStarterSheetsLoadAtTheirFrameSizes) {
     EXPECT_TRUE(CStarterContent::Missing().empty());
 }
 
-TEST(SpriteSheetTest, StarterArrowButtonsDrawAndLetCornerClicksThrough) {
+TEST(SpriteSheetTest, StarterArrowButtonsDrawWholeAndTakeClicksToTheirCorners) {
     CStarterContent content;
     ASSERT_TRUE(content.Start());
     ASSERT_EQ(LoadData(LOADDATA_DRAWDEFS), nullptr);
@@ -225,10 +226,10 @@ TEST(SpriteSheetTest, StarterArrowButtonsDrawAndLetCornerClicksThrough) {
     screen.Pump();
     TPoint corner = {50, 50};
     TPoint middle = {63, 63};
-    EXPECT_FALSE(button->HitTest(&corner));
+    EXPECT_TRUE(button->HitTest(&corner));
     EXPECT_TRUE(button->HitTest(&middle));
-    // The corner shows the dialog; the plate is drawn.
-    EXPECT_EQ(screen.FramePixel(50, 50), 0);
+    // The plate is drawn to its corners.
+    EXPECT_NE(screen.FramePixel(50, 50), 0);
     EXPECT_NE(screen.FramePixel(55, 70), 0);
     delete button;
     FreeSpriteSheet(up, true);

@@ -78,24 +78,49 @@ TEST_F(ListCtlTest, EntriesAddedAtIndexZeroGoAfterTheFirst) {
     EXPECT_EQ(list->EntryAt(4)->height, 8);
 }
 
-TEST_F(ListCtlTest, AClickMovesTheSelectionAndASecondDeselects) {
+// Without the multiple style a click moves the selection, and a click on the
+// selected entry keeps it selected.
+TEST_F(ListCtlTest, AClickMovesTheSelectionAndASecondKeepsIt) {
     CListCtl* list = Make(WS_VISIBLE, 4);
     ClickEntry(1);
     ClickEntry(2);
     ClickEntry(2);
-    EXPECT_EQ(list->GetSelected(), nullptr);
+    EXPECT_EQ(list->GetSelected(), list->EntryAt(2));
+    EXPECT_NE(list->EntryAt(2)->flags & LCE_SELECTED, 0u);
     EXPECT_EQ(list->EntryAt(1)->flags & LCE_SELECTED, 0u);
     EXPECT_EQ(Notices(list),
-              (TNotices{{LCN_ENTERED, 1}, {LCN_SELECTED, 1}, {LCN_SELECTED, 2}, {LCN_DESELECTED, 2}}));
+              (TNotices{{LCN_ENTERED, 1}, {LCN_SELECTED, 1}, {LCN_SELECTED, 2}, {LCN_SELECTED, 2}}));
 }
 
-TEST_F(ListCtlTest, MultipleStyleKeepsSeveralSelected) {
+// With it several stay selected, and a second click takes one away.
+TEST_F(ListCtlTest, MultipleStyleKeepsSeveralSelectedAndASecondClickDeselects) {
     CListCtl* list = Make(WS_VISIBLE | LCS_MULTIPLE, 4);
     ClickEntry(0);
     ClickEntry(3);
     EXPECT_NE(list->EntryAt(0)->flags & LCE_SELECTED, 0u);
     EXPECT_NE(list->EntryAt(3)->flags & LCE_SELECTED, 0u);
     EXPECT_EQ(list->GetSelected(), list->EntryAt(3));
+    ClickEntry(3);
+    EXPECT_EQ(list->EntryAt(3)->flags & LCE_SELECTED, 0u);
+    EXPECT_NE(list->EntryAt(0)->flags & LCE_SELECTED, 0u);
+    EXPECT_EQ(list->GetSelected(), nullptr);
+}
+
+// A double click on the entry that was already selected: its first click
+// keeps the selection, so the double click confirms that entry.
+TEST_F(ListCtlTest, ADoubleClickOnTheSelectedEntryConfirmsIt) {
+    CListCtl* list = Make(WS_VISIBLE, 3);
+    dialog->SendMessage(list, LCM_TOGGLE, WPARAM(list->EntryAt(0)), 0, 0);
+    screen.MouseMove(50, 13);
+    screen.LeftDown(50, 13);
+    screen.LeftUp(50, 13);
+    screen.LeftDoubleClick(50, 13);
+    screen.LeftUp(50, 13);
+    screen.Pump();
+    EXPECT_EQ(list->GetSelected(), list->EntryAt(0));
+    const TNotices notices = Notices(list);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), (TNotices::value_type{LCN_DBLCLK, 0}));
 }
 
 TEST_F(ListCtlTest, DoubleClickConfirmsWithoutTogglingOnItsRelease) {

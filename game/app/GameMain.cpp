@@ -449,7 +449,10 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
         if (const std::uint32_t step = GetInputScriptClockStep()) {
             AdvanceTestClock(std::uint64_t(step) * 1000);
         } else {
-            const DWORD rest = GetFrameRest(passStart, p.terminal->GetTime(), framePeriod, hasDue, nextDue);
+            // The memory terminal's clock stood still during the pass: the
+            // time the pass took comes off the rest.
+            const DWORD now = p.terminal->GetTime() + (GetTickCount() - last);
+            const DWORD rest = GetFrameRest(passStart, now, framePeriod, hasDue, nextDue);
             if (rest)
                 SleepMilliseconds(rest);
         }

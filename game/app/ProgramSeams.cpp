@@ -1,6 +1,7 @@
 #include "game/session/ProgramSeams.h"
 
 #include "compat/CdAudio.h"
+#include "compat/Display.h"
 #include "compat/FileSystem.h"
 #include "compat/Process.h"
 #include "compat/Socket.h"
@@ -26,6 +27,7 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/ScenarioRules.h"
 #include "game/ui/ingame/GameCursors.h"
+#include "game/ui/sound/Music.h"
 #include "game/ui/sound/SoundOptions.h"
 #include "gamedata/Colors.h"
 #include "gamedata/defs/DataLoader.h"
@@ -211,6 +213,21 @@ void CGameProgramServices::RunSetupProgram() {
     const std::string setup = FsResolvePath((folder + "setup").c_str());
     if (!setup.empty() && FsFileExists(setup.c_str()))
         RunProgramAndWait({setup});
+}
+
+bool CGameProgramServices::CheckHardwareConfig() {
+    const TGameConfig& config = GetGameConfig();
+    if (config.doneSetup == 0)
+        return false;
+    if (config.directXDevice >= 0 && !GetProgramState().memoryTerminal) {
+        const int found = GetDisplayDeviceCount();
+        if (config.directDrawDevices != found || config.directXDevice >= found)
+            return false;
+    }
+    const TSoundOptions& sound = GetSoundOptions();
+    // Counts that no setup wrote down (-1) are not checked.
+    const bool recorded = sound.deviceNumber >= 0 || sound.deviceDxNumber >= 0 || sound.deviceMidiNumber >= 0;
+    return !recorded || CheckSoundDevices() == 0;
 }
 
 // ---- The start screens ----
