@@ -82,7 +82,8 @@ screenshots on the memory terminal without a window.
 EOF
     exit 3
   fi
-  display=":$((100 + RANDOM % 400))"
+  # A display number may be given (QUOR_XVFB_DISPLAY=:12); else one is picked.
+  display="${QUOR_XVFB_DISPLAY:-:$((100 + RANDOM % 400))}"
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do

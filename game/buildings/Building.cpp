@@ -418,10 +418,10 @@ void CWBuilding::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
         return;
     const tagDrawDef* own = drawState ? drawState->GetDrawDef() : nullptr;
     const tagDrawDef* def = overlay->GetDrawDef();
-    const std::int32_t x =
-        pixelX - (own ? own->hotX : 0) - (def ? def->hotX - (own ? own->hotX : 0) : 0) - viewX;
-    const std::int32_t y =
-        pixelY - (own ? own->hotY : 0) - (def ? def->hotY - (own ? own->hotY : 0) : 0) - viewY;
+    // The overlay's hot spot is its place in the picture: the picture's
+    // corner shifted by the difference of the two hot spots.
+    const std::int32_t x = pixelX + (def ? def->hotX : 0) - (own ? own->hotX : 0) - viewX;
+    const std::int32_t y = pixelY + (def ? def->hotY : 0) - (own ? own->hotY : 0) - viewY;
     overlay->Draw(surface, x, y, -1, -1, 0, 0);
 }
 

@@ -122,9 +122,12 @@ void CWFakeObject::Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) {
     CWVisualObject::Draw(surface, viewX, viewY);
     if (!surface || !overlay)
         return;
+    // As the building draws it: at the picture's corner shifted by the
+    // overlay's hot spot.
     const tagDrawDef* def = overlay->GetDrawDef();
-    overlay->Draw(surface, pixelX - (def ? def->hotX : 0) - viewX, pixelY - (def ? def->hotY : 0) - viewY, -1,
-                  -1, 0, 0);
+    const tagDrawDef* own = drawState ? drawState->GetDrawDef() : nullptr;
+    overlay->Draw(surface, pixelX + (def ? def->hotX : 0) - (own ? own->hotX : 0) - viewX,
+                  pixelY + (def ? def->hotY : 0) - (own ? own->hotY : 0) - viewY, -1, -1, 0, 0);
 }
 
 void CWFakeObject::HashCells(bool on) {

@@ -5,6 +5,7 @@
 #include "gamedata/ExportedImages.h"
 #include "gamedata/ExportedQuorImages.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "gamedata/defs/TerrainTiles.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/MiniMap.h"
 #include "mapeditor/app/ObjectPaletteEntry.h"
@@ -640,6 +641,14 @@ void CQuorEditView::DrawTerrain(const mfc::CRect& clip, const mfc::CRect& device
     const int firstRow = std::max(clip.top / kTilePixels, 0);
     const int endRow = std::min(clip.bottom / kTilePixels + 1, rows);
     const mfc::CPoint scroll = GetScrollPosition();
+    // The rows of a kind's ground picture that the view repeats: water
+    // keeps its animation frames one under the other, and the view shows
+    // the first, so that the water has no seam every few rows.
+    auto textureRows = [](int kind) {
+        const int rows = std::max(QuorGetTerrainRows(kind), 1);
+        const int frames = QuorGetTerrainFrames(kind);
+        return IsWaterTerrain(kind) && frames > 1 ? std::max(rows / frames, 1) : rows;
+    };
     for (int row = firstRow; row < endRow; ++row) {
         const int y = row * kTilePixels - scroll.y;
         if (y >= deviceClip.bottom)
@@ -664,7 +673,7 @@ void CQuorEditView::DrawTerrain(const mfc::CRect& clip, const mfc::CRect& device
             if (texture == nullptr)
                 continue;
             const int tcolumns = std::max(QuorGetTerrainCols(t), 1);
-            const int trows = std::max(QuorGetTerrainRows(t), 1);
+            const int trows = textureRows(t);
             const int tx = (column % tcolumns) * kTilePixels;
             const int ty = (row % trows) * kTilePixels;
             const auto cx = static_cast<std::int16_t>(cut.left);
@@ -688,7 +697,7 @@ void CQuorEditView::DrawTerrain(const mfc::CRect& clip, const mfc::CRect& device
                                   ? QuorGetTerrainVariantWidth(t, u)
                                   : 0;
                 const int ucolumns = std::max(QuorGetTerrainCols(u), 1);
-                const int urows = std::max(QuorGetTerrainRows(u), 1);
+                const int urows = textureRows(u);
                 const int ux = (column % ucolumns) * kTilePixels;
                 const int uy = (row % urows) * kTilePixels;
                 QuorDrawEdge_cpp(dc, cx, cy, sheet, static_cast<std::int16_t>(dx + v),

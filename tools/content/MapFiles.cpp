@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <queue>
 
 namespace {
 
@@ -68,10 +69,48 @@ std::vector<WORD> TilesFromCorners(const std::vector<int>& corners, int n) {
     return tiles;
 }
 
+// Deterministic noise of the woods: one value of 0 to 255 per cell.
+int CellNoise(int x, int y, int seed) {
+    std::uint32_t h =
+        std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return int((h ^ (h >> 16)) & 0xFF);
+}
+
+// Smooth value noise over cells: values on a lattice of `cell` cells,
+// blended with a smooth step; 0 to 255.
+int SmoothNoise(int x, int y, int cell, int seed) {
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int cx = floorDiv(x, cell), cy = floorDiv(y, cell);
+    auto smooth = [cell](int f) {
+        const int t = f * 256 / cell;
+        return t * t * (768 - 2 * t) / 65536;
+    };
+    const int wx = smooth(x - cx * cell), wy = smooth(y - cy * cell);
+    const int top = CellNoise(cx, cy, seed) * (256 - wx) + CellNoise(cx + 1, cy, seed) * wx;
+    const int bottom = CellNoise(cx, cy + 1, seed) * (256 - wx) + CellNoise(cx + 1, cy + 1, seed) * wx;
+    return (top * (256 - wy) + bottom * wy) >> 16;
+}
+
+int IntSqrt(int v) {
+    int r = 0;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+// The standing trees by look: three oaks from small to large, then a slim
+// and a tall pine.
+constexpr int kSmallOak = kFirstTreeId, kOak = kFirstTreeId + 1, kLargeOak = kFirstTreeId + 2;
+constexpr int kPine = kFirstTreeId + 3, kTallPine = kFirstTreeId + 4;
+constexpr int kStump = 1;
+
 // A map being laid: corners of terrain, trees and the objects to place.
 class CMapLayout {
 public:
-    explicit CMapLayout(int size) : m_n(size), m_corners(std::size_t(size + 1) * (size + 1), GRASS) {}
+    explicit CMapLayout(int size)
+        : m_n(size), m_corners(std::size_t(size + 1) * (size + 1), GRASS),
+          m_trees(std::size_t(size) * size, 0), m_clear(std::size_t(size) * size, 0) {}
 
     int Size() const { return m_n; }
     void Corner(int x, int y, int kind) {
@@ -101,28 +140,86 @@ public:
                         }
         m_corners = next;
     }
+
+    // A wood round (cx, cy) of radii rx and ry: a dense inside of large oaks
+    // and stands of pines, thinning towards a wandering edge, with young
+    // trees and stumps scattered beyond it. Its shape follows the cells
+    // seen from its middle, `fx` and `fy` (1 or -1) turning it, so that a
+    // wood laid with the same seed and mirrored sides is the mirror image.
+    void Wood(int cx, int cy, int rx, int ry, int seed, int fx = 1, int fy = 1, int pines = 40) {
+        for (int y = cy - ry - 4; y <= cy + ry + 4; ++y)
+            for (int x = cx - rx - 4; x <= cx + rx + 4; ++x) {
+                const int lx = (x - cx) * fx, ly = (y - cy) * fy;
+                // 100 on the ellipse, its edge wandering between 62 and 138.
+                const int d = IntSqrt(lx * lx * 10000 / (rx * rx) + ly * ly * 10000 / (ry * ry));
+                const int edge = 100 + (SmoothNoise(lx, ly, 3, seed) - 128) * 38 / 128;
+                const int roll = CellNoise(lx, ly, seed + 1) * 100 / 256;
+                int chance = 0;
+                if (d < edge - 30)
+                    chance = 86;
+                else if (d < edge)
+                    chance = 86 - (d - edge + 30) * 56 / 30;
+                else if (d < edge + 24)
+                    chance = 12 - (d - edge) / 2;
+                if (roll >= chance) {
+                    // Felled trees round the edge.
+                    if (d >= edge - 12 && d < edge + 12 && roll < chance + 3)
+                        Plant(x, y, kStump);
+                    continue;
+                }
+                const bool inside = d < edge - 30;
+                const int pick = CellNoise(lx, ly, seed + 2);
+                if (SmoothNoise(lx, ly, 5, seed + 3) < pines * 256 / 100)
+                    Plant(x, y, inside && pick < 160 ? kTallPine : kPine);
+                else if (inside)
+                    Plant(x, y, pick < 150 ? kLargeOak : pick < 230 ? kOak : kSmallOak);
+                else
+                    Plant(x, y, pick < 90 ? kOak : pick < 110 ? kLargeOak : kSmallOak);
+            }
+    }
+    // A small grove of a few trees.
+    void Grove(int cx, int cy, int seed, int fx = 1, int fy = 1) { Wood(cx, cy, 2, 2, seed, fx, fy, 30); }
+    // Lone trees over the open land, about `perMille` of its cells.
+    void LoneTrees(int perMille, int seed) {
+        for (int y = 0; y < m_n; ++y)
+            for (int x = 0; x < m_n; ++x)
+                if (CellNoise(x, y, seed) * 1000 / 256 < perMille) {
+                    const int pick = CellNoise(x, y, seed + 1);
+                    Plant(x, y, pick < 100 ? kLargeOak : pick < 170 ? kOak : pick < 220 ? kPine : kSmallOak);
+                }
+    }
+    // Keeps the cells within `r` of (cx, cy) free of trees.
+    void Clear(int cx, int cy, int r) {
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if (x >= 0 && y >= 0 && x < m_n && y < m_n &&
+                    (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    m_clear[std::size_t(y) * m_n + x] = 1;
+    }
+    // Cells that walkers cross although their ground is water (bridges).
+    void Crossing(int x, int y, int w, int h) {
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                if (i >= 0 && j >= 0 && i < m_n && j < m_n)
+                    m_crossings.push_back(std::size_t(j) * m_n + std::size_t(i));
+    }
+    // A place that every start must reach, however the woods stand.
+    void Destination(int x, int y) { m_destinations.emplace_back(x, y); }
+
+    // The tile codes with their trees: trees stand on plain grass only,
+    // never on the cells kept clear, and every start keeps a way to every
+    // other start and to every destination that the land allows without
+    // the trees (a lane is cut through a wood that would close it).
     std::vector<WORD> Tiles() const {
         std::vector<WORD> tiles = TilesFromCorners(m_corners, m_n);
-        for (const auto& [index, tree] : m_trees)
-            if ((tiles[index] & 0x7FF) == GRASS * 144)
-                tiles[index] = WORD(tiles[index] | tree << 11);
+        std::vector<int> trees(tiles.size(), 0);
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            if (m_trees[i] && !m_clear[i] && (tiles[i] & 0x7FF) == GRASS * 144)
+                trees[i] = m_trees[i];
+        OpenWays(tiles, trees);
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            tiles[i] = WORD(tiles[i] | trees[i] << 11);
         return tiles;
-    }
-    // A wood of standing trees (kFirstTreeId onwards) on plain grass tiles,
-    // with a few stumps round its edge that walkers pass over.
-    void Wood(int cx, int cy, int r, int seed) {
-        for (int y = cy - r - 1; y <= cy + r + 1; ++y)
-            for (int x = cx - r - 1; x <= cx + r + 1; ++x) {
-                if (x < 0 || y < 0 || x >= m_n || y >= m_n)
-                    continue;
-                const int h = (x * 31 + y * 17 + seed * 7) % 11;
-                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                const std::size_t cell = std::size_t(y) * m_n + x;
-                if (d <= r * r && h < 6)
-                    m_trees.emplace_back(cell, kFirstTreeId + (x + y + seed) % kStandingTrees);
-                else if (d > r * r && d <= (r + 1) * (r + 1) && h < 2)
-                    m_trees.emplace_back(cell, 1 + (x + y) % kStumpVariants);
-            }
     }
 
     // An object to place: its class and cell, and how its record is written
@@ -137,9 +234,73 @@ public:
     std::vector<int> races; // of the camps, in player order
 
 private:
+    void Plant(int x, int y, int tree) {
+        if (x < 0 || y < 0 || x >= m_n || y >= m_n)
+            return;
+        int& at = m_trees[std::size_t(y) * m_n + x];
+        if (at == 0 || at == kStump)
+            at = tree;
+    }
+
+    // Walks from each start over the land (and the crossings) to the other
+    // starts and the destinations, a standing tree costing as much as a long
+    // way round, and fells the trees on each way found.
+    void OpenWays(const std::vector<WORD>& tiles, std::vector<int>& trees) const {
+        const std::size_t cells = tiles.size();
+        std::vector<std::uint8_t> walkable(cells, 0);
+        for (std::size_t i = 0; i < cells; ++i)
+            walkable[i] = ((tiles[i] >> 7) & 7) >= GRASS;
+        for (std::size_t i : m_crossings)
+            walkable[i] = 1;
+        std::vector<std::pair<int, int>> targets = starts;
+        targets.insert(targets.end(), m_destinations.begin(), m_destinations.end());
+        constexpr int kTreeCost = 40;
+        for (const auto& [sx, sy] : starts) {
+            std::vector<int> cost(cells, -1);
+            std::vector<int> from(cells, -1);
+            using TOpen = std::pair<int, int>; // cost, cell
+            std::priority_queue<TOpen, std::vector<TOpen>, std::greater<TOpen>> open;
+            const int first = sy * m_n + sx;
+            cost[std::size_t(first)] = 0;
+            open.emplace(0, first);
+            while (!open.empty()) {
+                const auto [c, at] = open.top();
+                open.pop();
+                if (c != cost[std::size_t(at)])
+                    continue;
+                const int x = at % m_n, y = at / m_n;
+                const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                for (const auto& [nx, ny] : next) {
+                    if (nx < 0 || ny < 0 || nx >= m_n || ny >= m_n)
+                        continue;
+                    const std::size_t n = std::size_t(ny) * m_n + std::size_t(nx);
+                    if (!walkable[n])
+                        continue;
+                    const int step = c + 1 + (trees[n] > kStump ? kTreeCost : 0);
+                    if (cost[n] < 0 || step < cost[n]) {
+                        cost[n] = step;
+                        from[n] = at;
+                        open.emplace(step, int(n));
+                    }
+                }
+            }
+            for (const auto& [tx, ty] : targets) {
+                int at = ty * m_n + tx;
+                if (cost[std::size_t(at)] < 0)
+                    continue;
+                for (; at >= 0; at = from[std::size_t(at)])
+                    if (trees[std::size_t(at)] > kStump)
+                        trees[std::size_t(at)] = 0;
+            }
+        }
+    }
+
     int m_n;
     std::vector<int> m_corners;
-    std::vector<std::pair<std::size_t, int>> m_trees;
+    std::vector<int> m_trees;
+    std::vector<std::uint8_t> m_clear;
+    std::vector<std::size_t> m_crossings;
+    std::vector<std::pair<int, int>> m_destinations;
 };
 
 void AddObject(CMapLayout& map, WORD classId, int x, int y, int race, int owner) {
@@ -149,6 +310,7 @@ void AddObject(CMapLayout& map, WORD classId, int x, int y, int race, int owner)
                                              BYTE(owner), number);
                                return WriteObject(h, 0, classId, rec.size, &rec);
                            }});
+    map.Clear(x, y, 1);
 }
 
 void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
@@ -160,8 +322,13 @@ void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
                                              number);
                                return WriteObject(h, 0, rec.classId, rec.size, &rec);
                            }});
+    // Room for the miners round the deposit, and a way to it.
+    map.Clear(x + 1, y + 1, 3);
+    map.Destination(x + 1, y + 1);
 }
 
+// A bridge piece, two cells long and three across; walkers cross it, and
+// its ends stay open.
 void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
     tagBridgeCreateData probe;
     CreateObjData(probe, std::int16_t(x), std::int16_t(y), BYTE(vertical ? 1 : 0), 0, 0);
@@ -171,6 +338,11 @@ void AddBridge(CMapLayout& map, int x, int y, bool vertical) {
                                              number);
                                return WriteObject(h, 0, rec.classId, rec.size, &rec);
                            }});
+    if (vertical)
+        map.Crossing(x, y, 3, 2);
+    else
+        map.Crossing(x, y, 2, 3);
+    map.Clear(x + 1, y + 1, 4);
 }
 
 // The first cell of a row of `width` cells that starts `offset` cells from
@@ -181,21 +353,43 @@ int CampCell(int at, int offset, int width, bool mirrored) {
 }
 
 // A player's camp: keep, three workers, a farm field, gold and stone nearby,
-// a wood behind. A camp whose resources lie towards the left or the top is
-// the mirror image of one facing right or down, so that every seat finds
-// its gold, stone and field as far from its keep as every other seat.
-void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY) {
+// open ground round the keep to build on, and the camp's own wood at
+// (woodX, woodY) from the keep with a grove at (groveX, groveY). Camps laid
+// with the same shape seed and mirrored sides (fx, fy) get mirror-image woods.
+// A camp whose resources lie towards the left or the top is the mirror image
+// of one facing right or down, so that every seat finds its gold, stone and
+// field as far from its keep as every other seat.
+struct TCampWoods {
+    int woodX, woodY, groveX, groveY, fx, fy;
+};
+void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY,
+             const TCampWoods& woods) {
     const bool mx = awayX < 0, my = awayY < 0;
     const int ax = std::abs(awayX), ay = std::abs(awayY);
     map.starts.emplace_back(x + 2, y + 2);
     map.races.push_back(race);
+    map.Clear(x + 2, y + 2, 7);
     AddObject(map, 44, x, y, race, player);
     for (int i = 0; i < 3; ++i)
         AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
     AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
+    map.Clear(CampCell(x, -3, 2, mx) + 1, CampCell(y, 5, 2, my) + 1, 3);
     AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000);
     AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000);
-    map.Wood(x + 2 - 8 * awayX, y + 2 - 8 * awayY, 4, player);
+    map.Wood(x + 2 + woods.woodX, y + 2 + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
+    map.Grove(x + 2 + woods.groveX, y + 2 + woods.groveY, 102, woods.fx, woods.fy);
+}
+
+// Two Camps and Two Isles are laid point-symmetric round the middle of their
+// two starts, (31, 31): each wood of the first camp's half has its mirror
+// image in the second's.
+void MirroredWood(CMapLayout& map, int cx, int cy, int rx, int ry, int seed, int pines = 40) {
+    map.Wood(cx, cy, rx, ry, seed, 1, 1, pines);
+    map.Wood(62 - cx, 62 - cy, rx, ry, seed, -1, -1, pines);
+}
+void MirroredGrove(CMapLayout& map, int cx, int cy, int seed) {
+    map.Grove(cx, cy, seed);
+    map.Grove(62 - cx, 62 - cy, seed, -1, -1);
 }
 
 CMapLayout TwoCamps() {
@@ -206,10 +400,15 @@ CMapLayout TwoCamps() {
     map.Blob(10, 50, 5, 3, SAND);
     map.Blob(54, 12, 4, 4, ROCK);
     map.Shore();
-    AddCamp(map, 1, 1, 10, 10, 1, 0);
-    AddCamp(map, 2, 2, 48, 48, -1, 0);
-    map.Wood(50, 30, 5, 9);
-    map.Wood(14, 32, 5, 11);
+    AddCamp(map, 1, 1, 10, 10, 1, 0, {-7, 12, 12, -8, 1, 1});
+    AddCamp(map, 2, 2, 48, 48, -1, 0, {7, -12, -12, 8, -1, -1});
+    // A wide wood west of the lake and east of it, a wood of pines under the
+    // rocks and one by the sand, groves on the lake's shores, lone trees.
+    MirroredWood(map, 12, 35, 6, 5, 11);
+    MirroredWood(map, 42, 5, 6, 3, 12, 70);
+    MirroredGrove(map, 30, 17, 13);
+    MirroredGrove(map, 47, 22, 14);
+    map.LoneTrees(6, 15);
     return map;
 }
 
@@ -241,10 +440,29 @@ CMapLayout FourFords() {
     }
     map.Blob(80, 80, 6, 4, SAND);
     map.Blob(16, 80, 5, 5, ROCK);
-    AddCamp(map, 1, 1, 14, 14, 1, 0);
-    AddCamp(map, 2, 2, 76, 14, -1, 0);
-    AddCamp(map, 3, 3, 76, 76, -1, 0);
-    AddCamp(map, 4, 1, 14, 76, 1, 0);
+    AddCamp(map, 1, 1, 14, 14, 1, 0, {-10, 12, 12, -10, 1, 1});
+    AddCamp(map, 2, 2, 76, 14, -1, 0, {10, 12, -12, -10, -1, 1});
+    AddCamp(map, 3, 3, 76, 76, -1, 0, {10, -12, -12, 10, -1, -1});
+    AddCamp(map, 4, 1, 14, 76, 1, 0, {-10, -12, 12, 10, 1, -1});
+    // The bridges' ends stay open to every camp.
+    for (int f : {20, 76}) {
+        map.Destination(43, f);
+        map.Destination(52, f);
+        map.Destination(f, 43);
+        map.Destination(f, 52);
+    }
+    // The four quarters alike, each mirrored from the first about the
+    // middle of the starts (47, 47): a wood between the camp and the
+    // rivers, a wood of pines and a grove by the map's edges, lone trees.
+    for (int q = 0; q < 4; ++q) {
+        const int fx = q == 1 || q == 2 ? -1 : 1, fy = q >= 2 ? -1 : 1;
+        const auto at = [](int v, int f) { return f > 0 ? v : 94 - v; };
+        map.Wood(at(32, fx), at(33, fy), 7, 5, 21, fx, fy);
+        map.Wood(at(38, fx), at(5, fy), 5, 3, 22, fx, fy, 75);
+        map.Wood(at(5, fx), at(42, fy), 3, 5, 23, fx, fy, 20);
+        map.Grove(at(34, fx), at(18, fy), 24, fx, fy);
+    }
+    map.LoneTrees(5, 25);
     return map;
 }
 
@@ -275,17 +493,26 @@ CMapLayout EightRealms() {
         const int player = k + 1, race = 1 + k % 3;
         const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
         // The keep two cells from the ring at 95 cells, the rest of the camp
-        // towards the middle.
-        AddCamp(map, player, race, kMiddle + dx * 95 / 8 - 2, kMiddle + dy * 95 / 8 - 2, -sx, -sy);
-        // Between the ponds, beside each camp: a wood.
+        // towards the middle; the camp's own wood behind it and a grove
+        // beside it, turned with the realm.
+        const TCampWoods woods{dx * 13 / 8, dy * 13 / 8,     -dy * 10 / 8,
+                               dx * 10 / 8, dx < 0 ? -1 : 1, dy < 0 ? -1 : 1};
+        AddCamp(map, player, race, kMiddle + dx * 95 / 8 - 2, kMiddle + dy * 95 / 8 - 2, -sx, -sy, woods);
+        // Between this realm and the next: a wood beside the camp and a
+        // great wood out by the map's edge.
+        const int bx = dx + kDirections[(k + 1) % 8][0], by = dy + kDirections[(k + 1) % 8][1];
         map.Wood(kMiddle + (dx * 12 + kDirections[(k + 1) % 8][0] * 7) * 6 / 8,
-                 kMiddle + (dy * 12 + kDirections[(k + 1) % 8][1] * 7) * 6 / 8, 4, 20 + k);
+                 kMiddle + (dy * 12 + kDirections[(k + 1) % 8][1] * 7) * 6 / 8, 6, 5, 40 + k);
+        map.Wood(kMiddle + bx * 117 / 15, kMiddle + by * 117 / 15, 10, 9, 50 + k, 1, 1, 55);
         // The army: five rows of eight, 48 cells from the middle.
         const int ax = kMiddle + dx * 48 / 8, ay = kMiddle + dy * 48 / 8;
         for (int row = 0; row < 5; ++row)
             for (int i = 0; i < 8; ++i)
                 AddObject(map, kArmyRows[row], ax - 4 + i, ay - 2 + row, race, player);
     }
+    // Lone trees, but none on the open middle where the armies meet.
+    map.LoneTrees(4, 70);
+    map.Clear(kMiddle, kMiddle, 72);
     return map;
 }
 
@@ -297,10 +524,12 @@ CMapLayout TwoIsles() {
         for (int y = 24; y <= 40; ++y)
             map.Corner(x, y, std::abs(y - 32) <= 5 ? DEEP : SHALLOW);
     map.Shore();
-    AddCamp(map, 1, 1, 10, 8, 1, 0);
-    AddCamp(map, 2, 2, 48, 50, -1, 0);
-    map.Wood(52, 12, 5, 3);
-    map.Wood(12, 52, 5, 4);
+    AddCamp(map, 1, 1, 10, 8, 1, 0, {-7, 10, 12, -7, 1, 1});
+    AddCamp(map, 2, 2, 48, 50, -1, 0, {7, -10, -12, 7, -1, -1});
+    MirroredWood(map, 52, 11, 6, 4, 31);
+    MirroredWood(map, 35, 5, 5, 3, 32, 70);
+    MirroredGrove(map, 42, 17, 33);
+    map.LoneTrees(6, 34);
     // Each realm: a band of swordsmen by its shore and a cargo ship moored
     // below it.
     for (int i = 0; i < 6; ++i) {

@@ -666,6 +666,28 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         p->objH = cls.size * 32;
         p->hotX = p->objW / 2;
         p->hotY = p->objH / 2 + 32;
+        // The colour overlay ("<picture>_c"): the picture's own player band
+        // alone, frame for frame, which the map editor draws in the owner's
+        // colour over the picture drawn in neutral colours. Its hot spot is
+        // its place in the picture.
+        TSpriteSheet band = p->sheet;
+        int banded = 0;
+        for (CCanvas& frame : band.frames)
+            for (int y = 0; y < frame.Height(); ++y)
+                for (int x = 0; x < frame.Width(); ++x) {
+                    if (frame.At(x, y) < Shade(RAMP_PLAYER, 0))
+                        frame.Set(x, y, -1);
+                    else
+                        ++banded;
+                }
+        if (banded == 0)
+            return pictures;
+        const int objW = p->objW, objH = p->objH;
+        TContentPicture* c = add("image_c", "_c", "buildings", std::move(band));
+        c->objX = 0;
+        c->objY = 32;
+        c->objW = objW;
+        c->objH = objH;
         return pictures;
     }
     TSpriteSheet sheet;

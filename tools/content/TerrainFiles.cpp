@@ -174,10 +174,18 @@ std::vector<std::uint8_t> PlainBitmap(int kind) {
     return Bmp16(period, period * frames, px);
 }
 
+// The key colours of a transition sheet: where a pixel holds one, the
+// drawing shows the ground of the first (magenta) or the second kind (green)
+// at the tile's own place in that ground's picture, so that a transition
+// tile joins its plain neighbours without a seam.
+constexpr std::uint16_t kFirstKindKey = 0x7C1F;
+constexpr std::uint16_t kSecondKindKey = 0x03E0;
+
 // The transition sheet between two kinds: sixteen corner patterns, in
 // 16-bit pixels like every picture that the terrain drawing blends. The
 // border wanders; a shore gets a line of foam on the water and wet ground
-// on the land, two grounds a narrow blend.
+// on the land, two grounds a narrow blend; away from the border each side
+// is its kind's key colour.
 std::vector<std::uint16_t> TransitionPixels(int a, int b) {
     const int frames = 16;
     const bool shore = a < kFirstLandKind && b >= kFirstLandKind;
@@ -195,6 +203,15 @@ std::vector<std::uint16_t> TransitionPixels(int a, int b) {
                                  Noise(x, y, f) % 41 - 20;
                 const int near = w - edge; // > 0 on b's side
                 const int kind = near > 0 ? b : a;
+                std::uint16_t& out = px[std::size_t(f * 32 + y) * 32 + x];
+                if (near >= (shore ? 90 : 40)) {
+                    out = kSecondKindKey;
+                    continue;
+                }
+                if (near <= (shore ? -110 : -40)) {
+                    out = kFirstKindKey;
+                    continue;
+                }
                 // Texture positions that differ between frames, so that
                 // neighbouring tiles do not repeat.
                 TContentRGB c = GroundRGB(kind, x + f * 32, y + f * 96, 0);
@@ -209,7 +226,7 @@ std::vector<std::uint16_t> TransitionPixels(int a, int b) {
                     c = MixRGB(GroundRGB(a, x + f * 32, y + f * 96, 0),
                                GroundRGB(b, x + f * 32, y + f * 96, 0), 50 + near * 5 / 4);
                 }
-                px[std::size_t(f * 32 + y) * 32 + x] = Pixel555(c);
+                out = Pixel555(c);
             }
         }
     }
@@ -696,8 +713,14 @@ std::vector<std::uint8_t> GroundSheetBmp() {
                 for (int y = 0; y < 32; ++y)
                     for (int x = 0; x < 32; ++x) {
                         const int v = sheet[std::size_t(f * 32 + y) * 32 + x];
-                        const TContentRGB c{std::uint8_t(((v >> 10) & 31) << 3),
-                                            std::uint8_t(((v >> 5) & 31) << 3), std::uint8_t((v & 31) << 3)};
+                        // The keys show the two grounds, as the drawing does.
+                        const int gx = (f % 8) * 32 + x, gy = (f / 8) * 32 + y;
+                        const TContentRGB c = v == kFirstKindKey ? GroundRGB(a, gx, gy, 0)
+                                              : v == kSecondKindKey
+                                                  ? GroundRGB(b, gx, gy, 0)
+                                                  : TContentRGB{std::uint8_t(((v >> 10) & 31) << 3),
+                                                                std::uint8_t(((v >> 5) & 31) << 3),
+                                                                std::uint8_t((v & 31) << 3)};
                         put(left + (f % 8) * 34 + x, top + (f / 8) * 34 + y, c);
                     }
         }

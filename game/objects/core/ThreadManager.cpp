@@ -98,7 +98,7 @@ TCmdThread* CThreadManager::PostMessage(CTimedObject* object, std::uint32_t dela
     GrowIfFull();
     const std::uint32_t now = GetGameTime();
     thread->Object = object;
-    thread->Time = std::max(m_lastStepTime, now) + delay;
+    thread->Time = (m_dispatching ? std::max(m_dispatchDue, now) : now) + delay;
     thread->Sequence = m_nextSequence++;
     thread->MessageID = messageId;
     thread->State = state;
@@ -271,6 +271,7 @@ std::uint32_t CThreadManager::RunStep() {
     while (m_count != 0 && m_heap[0]->Time <= m_time) {
         TCmdThread* thread = m_heap[0];
         const std::uint32_t due = thread->Time;
+        m_dispatchDue = due;
         if (thread->MessageID & kMsgTracedBit) {
             if (thread->MessageID == kMsgProgramStep)
                 m_lastStepTime = due;

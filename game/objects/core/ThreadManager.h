@@ -63,9 +63,12 @@ public:
     // Restore the heap order upwards and downwards from a 1-based position.
     virtual void SiftUp(std::uint32_t position);
     virtual void SiftDown(std::uint32_t position);
-    // Queues a message due at max(time of the last program step, the
-    // session's game time) + delay and returns its record, which stays valid
-    // until the message ends; null when the record pool is gone or empty.
+    // Queues a message due at delay after its time base and returns its
+    // record, which stays valid until the message ends; null when the record
+    // pool is gone or empty. The base is the session's game time, or inside a
+    // dispatch the later of that and the due time of the message being
+    // delivered: never a time that depends on how the frames fell or that a
+    // saved game does not hold.
     virtual TCmdThread* PostMessage(CTimedObject* object, std::uint32_t delay, std::uint16_t messageId,
                                     std::uint16_t state, std::uint32_t params);
     // Cancels one record (the object is not used).
@@ -142,6 +145,7 @@ private:
     std::uint32_t m_nextSequence = 0;
     bool m_dispatching = false;
     std::uint32_t m_lastStepTime = 0;
+    std::uint32_t m_dispatchDue = 0; // the due time of the message being delivered
 };
 
 // ---- The game's manager ----

@@ -751,6 +751,11 @@ void CGameView::PaintCell(CDC* dc, int x, int y, int screenX, int screenY, const
             srcY = (variant % frames) * kCell;
         }
     }
+    if (a != b && PaintEdge(dc, *set, x, y, a, b, srcX, srcY, screenX, screenY, cell)) {
+        if (halfDark)
+            FillHalfDark(dc, cell.left, cell.top, cell.right - cell.left + 1, cell.bottom - cell.top + 1);
+        return;
+    }
     CBitmap* picture = entry ? entry->tile.pBitmap : nullptr;
     if (picture && entry == &set->table[a][b])
         picture = DisplayTile(picture, *dc, a, b);
@@ -805,6 +810,63 @@ bool CGameView::PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std
     DrawTerrainCliff(target, cell.left + origin.x, cell.top + origin.y, shownSheet, column * kCell + dx,
                      row * kCell + dy, cell.right - cell.left + 1, cell.bottom - cell.top + 1, shownTexture,
                      textureX + dx, textureY + dy, key);
+    return true;
+}
+
+void CGameView::GroundOffset(const TLoadedTerrain& set, int kind, int x, int y, int& srcX, int& srcY) const {
+    const TTerrainTransition& ground = set.table[kind][kind];
+    const int cols = std::max(1, ground.cols);
+    const int rows = std::max(1, ground.rows);
+    const int frames = std::max(1, ground.frames);
+    srcX = (x % cols) * kCell;
+    if (kind < set.water && frames > 1) {
+        const int frameRows = std::max(1, rows / frames);
+        const int frame = static_cast<int>(m_animationCounter % static_cast<std::uint32_t>(frames));
+        srcY = ((y % frameRows) + frame * frameRows) * kCell;
+    } else {
+        srcY = (y % rows) * kCell;
+    }
+}
+
+bool CGameView::PaintEdge(CDC* dc, const TLoadedTerrain& set, int x, int y, int a, int b, int srcX, int srcY,
+                          int screenX, int screenY, const TRect& cell) {
+    CBitmap* sheet = set.table[a][b].tile.pBitmap;
+    CBitmap* groundA = set.table[a][a].tile.pBitmap;
+    CBitmap* groundB = set.table[b][b].tile.pBitmap;
+    CBitmap* target = dc->GetBitmap();
+    if (!sheet || !groundA || !groundB || !target || target->GetBytesPerPixel() != 2)
+        return false;
+    CBitmap* shownSheet = DisplayTile(sheet, *dc, a, b);
+    CBitmap* shownA = DisplayTile(groundA, *dc, a, a);
+    CBitmap* shownB = DisplayTile(groundB, *dc, b, b);
+    int aX = 0, aY = 0, bX = 0, bY = 0;
+    GroundOffset(set, a, x, y, aX, aY);
+    GroundOffset(set, b, x, y, bX, bY);
+    if (!shownSheet || !shownA || !shownB || srcX + kCell > shownSheet->GetWidth() ||
+        srcY + kCell > shownSheet->GetHeight() || aX + kCell > shownA->GetWidth() ||
+        aY + kCell > shownA->GetHeight() || bX + kCell > shownB->GetWidth() ||
+        bY + kCell > shownB->GetHeight())
+        return false;
+    // The sheet's magenta and green, as the picture holds them; a copy for
+    // the surface goes through colours.
+    const bool wide = sheet->GetKind() == PIXEL_KIND_565;
+    DWORD keys[2] = {wide ? 0xF81Fu : 0x7C1Fu, wide ? 0x07C0u : 0x03E0u};
+    if (shownSheet != sheet) {
+        CMemoryDC from(sheet);
+        CMemoryDC to(shownSheet);
+        for (DWORD& key : keys) {
+            BYTE colour[3] = {0, 0, 0};
+            from.PixelToColor(key, colour);
+            to.ColorToPixel(colour, &key);
+        }
+    }
+    TPoint origin;
+    dc->GetOrigin(&origin);
+    const int dx = cell.left - screenX;
+    const int dy = cell.top - screenY;
+    DrawTerrainEdge(target, cell.left + origin.x, cell.top + origin.y, shownSheet, srcX + dx, srcY + dy,
+                    cell.right - cell.left + 1, cell.bottom - cell.top + 1, shownA, aX + dx, aY + dy, shownB,
+                    bX + dx, bY + dy, keys[0], keys[1]);
     return true;
 }
 

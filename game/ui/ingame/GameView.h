@@ -399,6 +399,16 @@ private:
     // set has no sheet for it or the surface is not 16-bit.
     bool PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std::uint32_t word, int screenX,
                     int screenY, const TRect& cell);
+    // Draws a transition cell through its mask in the sheet (srcX, srcY):
+    // magenta pixels show kind a's ground and green ones kind b's, each at
+    // the cell's place in its ground picture, so that the cell joins its
+    // plain neighbours; false when a picture is missing or the surface is
+    // not 16-bit.
+    bool PaintEdge(CDC* dc, const TLoadedTerrain& set, int x, int y, int a, int b, int srcX, int srcY,
+                   int screenX, int screenY, const TRect& cell);
+    // The place of cell (x, y) in the plain ground picture of a kind, in
+    // the water's current animation frame.
+    void GroundOffset(const TLoadedTerrain& set, int kind, int x, int y, int& srcX, int& srcY) const;
     CFont* TextFont() const;
 
     // Paint window (map pixels) and origin.

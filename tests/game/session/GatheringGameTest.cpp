@@ -31,8 +31,8 @@ constexpr std::uint16_t kKindFarm = 47;
 // Kingdom 1's camp: its gold mine, and the middle of the wood behind it.
 constexpr std::int16_t kMineX = 20;
 constexpr std::int16_t kMineY = 11;
-constexpr std::int16_t kWoodX = 4;
-constexpr std::int16_t kWoodY = 12;
+constexpr std::int16_t kWoodX = 5;
+constexpr std::int16_t kWoodY = 24;
 // A free place in the meadow north of the camp for a farm.
 constexpr std::int16_t kFarmX = 16;
 constexpr std::int16_t kFarmY = 4;

@@ -157,6 +157,52 @@ TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {
     }
 }
 
+// A building that stands idle when the game is saved and is destroyed after
+// the load falls as it does in the game that was never saved.
+TEST(HeadlessGameTest, ABuildingIdleAtASaveAndKilledAfterTheLoadFallsAsInTheUnsavedGame) {
+    CTempFolder tmp;
+    const std::string save = tmp.Dir() + "idle.wsv";
+    constexpr std::uint32_t kSaveTick = 200;
+    constexpr std::uint32_t kAfterKill = 200;
+    const auto kill = [](CHeadlessGame& game) -> std::size_t {
+        const std::vector<CWVisualObject*> buildings = game.Buildings(1);
+        EXPECT_FALSE(buildings.empty());
+        if (buildings.empty())
+            return 0;
+        CWVisualObject* building = buildings.front();
+        EXPECT_EQ(building->program, nullptr);
+        EXPECT_EQ(building->TakeDamage(0, 0xFFFF, 0), 0u);
+        EXPECT_TRUE(building->GetFlags() & kObjDying);
+        return buildings.size();
+    };
+    std::size_t before = 0, after = 0;
+    std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
+    {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        game.RunTicks(kSaveTick);
+        ASSERT_EQ(game.SaveGame(save), kSavedGameOk);
+        game.RunTicks(1);
+        before = kill(game);
+        game.RunTicks(kAfterKill);
+        after = game.Buildings(1).size();
+        uninterrupted = game.History();
+    }
+    ASSERT_GT(before, 0u);
+    EXPECT_EQ(after, before - 1);
+
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.LoadGame(save), 0);
+    game.RunTicks(1);
+    EXPECT_EQ(kill(game), before);
+    game.RunTicks(kAfterKill);
+    EXPECT_EQ(game.Buildings(1).size(), after);
+    for (const auto& [tick, record] : game.History())
+        ASSERT_EQ(record, uninterrupted.at(tick)) << "tick " << tick;
+}
+
 // A game on a generated map: the session keeps the generator's settings and
 // a restart makes the same map again from them, from the terrain set the
 // map names, and runs. A kept record without a seed would make another map on

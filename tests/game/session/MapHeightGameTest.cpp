@@ -43,10 +43,10 @@ constexpr std::uint8_t kWood = 3;
 constexpr std::uint32_t kTileValueShift = 11;
 constexpr std::uint32_t kTileValueMask = 0x1F;
 constexpr std::uint32_t kFelled = 0x20000000;
-// The wood behind kingdom 1's camp on "Two Camps".
-constexpr std::int16_t kWoodX = 4;
-constexpr std::int16_t kWoodY = 12;
-constexpr std::int16_t kAround = 7;
+// Kingdom 1's camp on "Two Camps", with its own wood and grove.
+constexpr std::int16_t kWoodX = 12;
+constexpr std::int16_t kWoodY = 14;
+constexpr std::int16_t kAround = 16;
 
 std::uint32_t TileValue(std::int16_t x, std::int16_t y) {
     const TMapCell* cell = GetMapCell(x, y);
@@ -131,7 +131,23 @@ TEST(MapHeightGameTest, WorkersWalkOverStumpsAndChopOnlyTheTreesAboveThem) {
     const auto [stumpX, stumpY] =
         *std::min_element(stumps.begin(), stumps.end(),
                           [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
-    const auto [treeX, treeY] = trees.front();
+    // The tree nearest to the second worker that a worker can stand beside.
+    auto open = [](std::int16_t x, std::int16_t y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx || dy) && GetMapCell(x + dx, y + dy) && IsGroundCellPassable(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    auto fromSecond = [&](const std::pair<std::int16_t, std::int16_t>& cell) {
+        return std::max(std::abs(cell.first - workers[1]->tileX), std::abs(cell.second - workers[1]->tileY));
+    };
+    std::pair<std::int16_t, std::int16_t> chosen{-1, -1};
+    for (const auto& cell : trees)
+        if (open(cell.first, cell.second) && (chosen.first < 0 || fromSecond(cell) < fromSecond(chosen)))
+            chosen = cell;
+    ASSERT_GE(chosen.first, 0);
+    const auto [treeX, treeY] = chosen;
     const std::uint32_t woodBefore = Wood(1);
     ASSERT_TRUE(game.Order(*workers[0], stumpX, stumpY));
     game.RunTicks(400);

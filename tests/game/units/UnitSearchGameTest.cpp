@@ -120,14 +120,14 @@ TEST(UnitSearchGameTest, AGroupWaitsAtItsGatheringPlaceForTheOthersAndMovesOnTog
     };
     // One soldier next to the gathering place, two far from it.
     CWVisualObject* near = soldier(22, 15);
-    CWVisualObject* far1 = soldier(5, 22);
-    CWVisualObject* far2 = soldier(6, 22);
+    CWVisualObject* far1 = soldier(13, 19);
+    CWVisualObject* far2 = soldier(14, 19);
     ASSERT_TRUE(near && far1 && far2);
     TApproachGroup group;
     group.area = TShortRect{19, 16, 21, 18};
     group.value = 32;
-    constexpr std::int16_t kGoalX = 24;
-    constexpr std::int16_t kGoalY = 6;
+    constexpr std::int16_t kGoalX = 26;
+    constexpr std::int16_t kGoalY = 11;
     for (CWVisualObject* unit : {near, far1, far2})
         unit->SetProgram(MakeApproachProgram(kGoalX, kGoalY, group, 2), kProgramPriorityDefault);
 

@@ -8,6 +8,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "gamedata/ExportedQuorImages.h"
 #include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/TerrainTiles.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "mapeditor/app/MainFrame.h"
 #include "mapeditor/app/ObjectPaletteEntry.h"
@@ -688,6 +689,79 @@ TEST_F(MapView, DrawsTheTreesOfEveryStarterMap) {
         EXPECT_GE(changed, trees * 150);
         doc->SetModifiedFlag(false);
     }
+}
+
+// A building is drawn in its owner's colour: the picture's own player band
+// in neutral colours under its colour overlay in the owner's. The same keep
+// of two kingdoms differs where the band is.
+TEST_F(MapView, ABuildingShowsItsOwnersColour) {
+    constexpr WORD kKeep = 44;
+    if (FindObjectDef(kKeep, 1) == nullptr)
+        GTEST_SKIP() << "no keep";
+    std::vector<QImage> pictures;
+    TEditRect box{};
+    for (BYTE owner : {1, 2}) {
+        CVisualObj* keep = Add(Record(kKeep, 6, 6, owner), kKeep);
+        ASSERT_NE(keep, nullptr);
+        box = CQuorEditView::ObjectRect(keep);
+        doc->UpdateAllViews(0, nullptr);
+        pictures.push_back(view->GetWidget()->grab().toImage());
+        doc->RemoveObject(keep);
+    }
+    int differ = 0;
+    for (int y = std::max(box.top, 0); y < box.bottom && y < pictures[0].height(); ++y)
+        for (int x = std::max(box.left, 0); x < box.right && x < pictures[0].width(); ++x)
+            differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y) ? 1 : 0;
+    EXPECT_GE(differ, 20);
+    doc->SetModifiedFlag(false);
+}
+
+// Where water meets land on "Two Camps", a shore tile shows the land's own
+// ground at its place in the ground's picture: the land side of each shore
+// tile is what the same tile shows when it is all land, so that it joins
+// the land beside it without a seam.
+TEST_F(MapView, ShoreTilesJoinTheGroundBesideThem) {
+    const fs::path map = temp.Path() / "Two Camps.wmp";
+    fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/Two Camps.wmp", map,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(app.OpenDocumentFile(map.string()));
+    doc = app.GetDocument();
+    mfc::AfxPumpPendingMessages();
+    CGameMap* grid = doc->GetGameMap();
+    ASSERT_NE(grid, nullptr);
+    int columns = 0;
+    int rows = 0;
+    doc->GetMapSizeInTiles(columns, rows);
+    const int side = std::max(columns, rows) + 1;
+    // No trees or objects in front of the ground; the view over the lake.
+    grid->SetCornerBitsInSquare(0, 0, side, 0, kCornerTree);
+    view->ScrollTo(columns * 16 - 320, rows * 16 - 240, FALSE);
+    const mfc::CPoint at = view->GetScrollPosition();
+    doc->UpdateAllViews(0, nullptr);
+    const QImage shore = view->GetWidget()->grab().toImage();
+    std::vector<std::pair<int, int>> shoreTiles;
+    for (int r = (at.y + 31) / 32; (r + 1) * 32 - at.y <= shore.height() && r < rows; ++r)
+        for (int c = (at.x + 31) / 32; (c + 1) * 32 - at.x <= shore.width() && c < columns; ++c) {
+            const WORD tile = grid->GetTile(c, r);
+            if (!(tile & 0x400) && IsWaterTerrain((tile >> 7) & 7) && !IsWaterTerrain((tile >> 4) & 7))
+                shoreTiles.emplace_back(c, r);
+        }
+    // The same view with every corner grass.
+    grid->SetCornerBitsInSquare(0, 0, side, 2, kCornerTerrain);
+    doc->UpdateAllViews(0, nullptr);
+    const QImage land = view->GetWidget()->grab().toImage();
+    ASSERT_EQ(land.size(), shore.size());
+    int same = 0;
+    for (const auto& [c, r] : shoreTiles)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int px = c * 32 - at.x + x, py = r * 32 - at.y + y;
+                same += shore.pixel(px, py) == land.pixel(px, py) ? 1 : 0;
+            }
+    EXPECT_GE(shoreTiles.size(), 10u);
+    EXPECT_GE(same * 10, int(shoreTiles.size()) * 32 * 32 * 3)
+        << same << " pixels of " << shoreTiles.size() << " shore tiles";
+    doc->SetModifiedFlag(false);
 }
 
 } // namespace

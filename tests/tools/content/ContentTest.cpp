@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +374,118 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseMapFile(map);
     }
     EXPECT_EQ(maps, 5);
+    ResetMapFileState();
+}
+
+// The hand-laid maps' trees stand in woods, groves and alone, of several
+// kinds; each start has about as much wood near it as every other, and the
+// trees close no way that the land leaves open between the starts and to
+// the gold and the bridges.
+TEST_F(ContentTest, TheHandLaidMapsGrowFairWoodsThatCloseNoWay) {
+    StartLibrary();
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    ResetMapFileState();
+    for (const char* name : {"Two Camps", "Four Fords", "Eight Realms", "Two Isles"}) {
+        SCOPED_TRACE(name);
+        tagMapHandle* map = OpenMapFile(HostPath(std::string("MAPS/") + name + ".wmp").c_str());
+        ASSERT_NE(map, nullptr);
+        const int n = map->mapSize;
+        const int kingdoms = map->playerCount;
+        std::vector<WORD> tiles(std::size_t(n) * n);
+        ASSERT_EQ(ReadTiles(map, tiles.data(), DWORD(tiles.size() * 2), DWORD(tiles.size() * 2)), nullptr);
+        tagStartLocationData starts[kMaxMapPlayers] = {};
+        ASSERT_EQ(ReadSLocation(map, starts, kMaxMapPlayers), nullptr);
+        // The land walkers cross: ground without water, and the bridges.
+        std::vector<std::uint8_t> land(tiles.size(), 0);
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            land[i] = ((tiles[i] >> 7) & 7) >= 2;
+        std::vector<std::pair<int, int>> gold;
+        ASSERT_EQ(OpenTmpFile(map, "objects", 0), nullptr);
+        tagTObjectInfo info;
+        ASSERT_EQ(GetFirstInfo(map, info), nullptr);
+        std::vector<unsigned char> data(2048);
+        while (info.moreRecords) {
+            const WORD id = DecodeClass(info.storedClass);
+            ASSERT_EQ(ReadNextObject(map, info, data.data(), DWORD(data.size())), nullptr);
+            const int x = std::int16_t(LoadLE16(&data[8])), y = std::int16_t(LoadLE16(&data[10]));
+            if (id == 76)
+                gold.emplace_back(x + 1, y + 1);
+            if (id == 64)
+                for (int j = 0; j < (data[56] ? 2 : 3); ++j)
+                    for (int i = 0; i < (data[56] ? 3 : 2); ++i)
+                        land[std::size_t(y + j) * n + std::size_t(x + i)] = 1;
+        }
+        CloseTmpFile(map);
+        CloseMapFile(map);
+
+        auto standing = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < n && y < n &&
+                   (tiles[std::size_t(y) * n + x] >> 11) >= kFirstTreeId;
+        };
+        int trees = 0, inWoods = 0, alone = 0;
+        std::vector<int> kinds(kStumpVariants + kStandingTrees + 1, 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                if (!standing(x, y))
+                    continue;
+                ++trees;
+                ++kinds[tiles[std::size_t(y) * n + x] >> 11];
+                int neighbours = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        neighbours += (dx || dy) && standing(x + dx, y + dy);
+                inWoods += neighbours >= 3;
+                alone += neighbours == 0;
+            }
+        EXPECT_GT(inWoods * 2, trees) << "most trees stand in woods";
+        EXPECT_GT(alone, 0) << "some trees stand alone";
+        for (int k = kFirstTreeId; k < kFirstTreeId + kStandingTrees; ++k)
+            EXPECT_GT(kinds[std::size_t(k)], 0) << "tree kind " << k;
+        // The wood within 16 cells of each start.
+        std::vector<int> near;
+        for (int k = 0; k < kingdoms; ++k) {
+            int count = 0;
+            for (int dy = -16; dy <= 16; ++dy)
+                for (int dx = -16; dx <= 16; ++dx)
+                    count += dx * dx + dy * dy <= 256 && standing(starts[k].x + dx, starts[k].y + dy);
+            near.push_back(count);
+        }
+        const auto [fewest, most] = std::minmax_element(near.begin(), near.end());
+        EXPECT_GE(*fewest, 25);
+        EXPECT_LE(*most * 4, *fewest * 5) << "wood near the starts: " << *fewest << " to " << *most;
+        // What each start reaches over the land, with and without the trees.
+        auto reach = [&](int from, bool trees) {
+            std::vector<std::uint8_t> seen(tiles.size(), 0);
+            std::vector<int> open{starts[from].y * n + starts[from].x};
+            seen[std::size_t(open[0])] = 1;
+            while (!open.empty()) {
+                const int at = open.back();
+                open.pop_back();
+                const int x = at % n, y = at / n;
+                const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                for (const auto& [nx, ny] : next) {
+                    const int i = ny * n + nx;
+                    if (nx < 0 || ny < 0 || nx >= n || ny >= n || seen[std::size_t(i)] ||
+                        !land[std::size_t(i)] || (trees && standing(nx, ny)))
+                        continue;
+                    seen[std::size_t(i)] = 1;
+                    open.push_back(i);
+                }
+            }
+            return seen;
+        };
+        for (int k = 0; k < kingdoms; ++k) {
+            const std::vector<std::uint8_t> bare = reach(k, false), wooded = reach(k, true);
+            for (int other = 0; other < kingdoms; ++other) {
+                const std::size_t at = std::size_t(starts[other].y) * n + std::size_t(starts[other].x);
+                EXPECT_EQ(bare[at], wooded[at]) << "from start " << k << " to start " << other;
+            }
+            for (const auto& [x, y] : gold)
+                EXPECT_EQ(bare[std::size_t(y) * n + std::size_t(x)],
+                          wooded[std::size_t(y) * n + std::size_t(x)])
+                    << "from start " << k << " to the gold at " << x << ", " << y;
+        }
+    }
     ResetMapFileState();
 }
 

@@ -256,13 +256,17 @@ TEST_F(ThreadManagerTest, TracedMessagesGoToTheTraceBeforeTheCallAndAgainWhenThe
     EXPECT_EQ(session.trace[1].time, 50u); // rescheduled
 }
 
-TEST_F(ThreadManagerTest, AProgramStepSetsTheTimeBaseOfLaterPosts) {
+// A post counts from the session's game time, and inside a dispatch from the
+// due time of the message being delivered when that is later: the last
+// program step taken up in an earlier frame (which a saved game does not
+// hold) moves no later post.
+TEST_F(ThreadManagerTest, PostsCountFromTheGameTimeOrTheDueTimeOfTheMessageBeingDelivered) {
     CTestTimedObject* a = NewTestObject(1);
     Manager().PostMessage(a, 400, kMsgProgramStep, 0, 0);
     RunUntil(1000);
     EXPECT_EQ(Manager().GetLastStepTime(), 400u);
     session.SetGameTime(300);
-    EXPECT_EQ(Manager().PostMessage(a, 5, 1, 0, 0)->Time, 405u);
+    EXPECT_EQ(Manager().PostMessage(a, 5, 1, 0, 0)->Time, 305u);
     session.SetGameTime(800);
     EXPECT_EQ(Manager().PostMessage(a, 5, 1, 0, 0)->Time, 805u);
 }

@@ -1,6 +1,7 @@
 // The real program (headless, as main starts it) on a saved game of each
 // starter map: the battlefield shows the map's trees in their woods, and its
-// ground is no one tile repeated over a wide square.
+// ground is no one tile repeated over a wide square, and its shores join
+// the land beside them.
 #include "engine/graphics/Bitmap.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/object/SightMap.h"
@@ -8,6 +9,7 @@
 #include "game/platform/display/OSWindow.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameView.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
@@ -180,6 +182,79 @@ TEST_F(ProgramTreesTest, EveryStarterMapShowsItsTreesOnAVariedGround) {
         EXPECT_GT(look.squares, 0);
         EXPECT_LE(look.worstRepeats, 16);
     }
+}
+
+// The shore of the lake of "Two Camps": each cell where water meets land is
+// drawn through its transition mask, the land side showing the land's own
+// ground at the cell's place in it, so that it joins the plain land beside
+// it without a seam.
+TEST_F(ProgramTreesTest, ShoreCellsShowTheLandAtItsPlaceInTheGround) {
+    const std::string save = SaveStartedMap(m_folder.Dir() + "lake.wsv", "Two Camps", 20);
+    ASSERT_FALSE(save.empty());
+    int frames = 0;
+    bool scrolled = false;
+    int shoreCells = 0, joinedCells = 0, keyed = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists)
+                          return false;
+                      const int size = GetMapSize();
+                      if (!scrolled) {
+                          for (int y = 0; y <= size; ++y)
+                              for (int x = 0; x <= size; ++x)
+                                  SetSightCorner(x, y, GetSightCorner(x, y) | kExploredBits);
+                          view->ScrollTo(size / 2 * 32, size / 2 * 32, true, true);
+                          view->RefreshBlocks();
+                          view->InvalidateMapRect(
+                              TShortRect{0, 0, std::int16_t(size * 32 - 1), std::int16_t(size * 32 - 1)});
+                          scrolled = true;
+                          return false;
+                      }
+                      if (++frames < 10)
+                          return false;
+                      const TLoadedTerrain* set = GetLoadedTerrain();
+                      CBitmap* frame = GetProgramState().window->GetBackBitmap();
+                      const TRect& r = view->Rect();
+                      for (int y = 0; y < size; ++y)
+                          for (int x = 0; x < size; ++x) {
+                              const std::uint32_t word = GetMapCell(x, y)->word;
+                              const int a = (word >> 7) & 7, b = (word >> 4) & 7;
+                              const int left = r.left + x * 32 - view->GetOriginX();
+                              const int top = r.top + y * 32 - view->GetOriginY();
+                              if ((word & 0x400) || a >= set->water || b < set->water || left < r.left ||
+                                  top < r.top || left + 32 > r.right || top + 32 > r.bottom)
+                                  continue;
+                              const CBitmap* sheet = set->table[a][b].tile.pBitmap;
+                              const TTerrainTransition& land = set->table[b][b];
+                              if (!sheet || !land.tile.pBitmap)
+                                  continue;
+                              ++shoreCells;
+                              const std::int32_t green = sheet->GetKind() == PIXEL_KIND_565 ? 0x07C0 : 0x03E0;
+                              int greens = 0, same = 0;
+                              for (int j = 0; j < 32; ++j)
+                                  for (int i = 0; i < 32; ++i) {
+                                      if (sheet->GetPixel(i, int(word & 15) * 32 + j) != green)
+                                          continue;
+                                      ++greens;
+                                      same += frame->GetPixel(left + i, top + j) ==
+                                                      land.tile.pBitmap->GetPixel(
+                                                          (x % std::max(1, land.cols)) * 32 + i,
+                                                          (y % std::max(1, land.rows)) * 32 + j)
+                                                  ? 1
+                                                  : 0;
+                                  }
+                              keyed += greens;
+                              // Trees and animals may stand over a few cells.
+                              if (greens > 0 && same * 10 >= greens * 9)
+                                  ++joinedCells;
+                          }
+                      return true;
+                  }),
+              0);
+    EXPECT_GE(shoreCells, 10);
+    EXPECT_GT(keyed, 0);
+    EXPECT_GE(joinedCells * 4, shoreCells * 3) << joinedCells << " of " << shoreCells;
 }
 
 } // namespace
