@@ -10,6 +10,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/TreeSelection.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
@@ -269,7 +270,13 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                             const TPoint c = ToScreen(*view, x * 32 + 16, y * 32 + 16);
                             if (!Inside(*view, c, 60))
                                 continue;
-                            if (!treeCell.x && IsStandingTree(x, y)) {
+                            // A tree at a wood's edge, that a worker can
+                            // reach.
+                            bool edge = false;
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx)
+                                    edge = edge || ((dx || dy) && IsGroundCellPassable(x + dx, y + dy));
+                            if (!treeCell.x && IsStandingTree(x, y) && edge) {
                                 treeCell =
                                     TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
                                 treeAt = c;
