@@ -299,6 +299,13 @@ make_folder() {
       echo "key 107"
       echo "wait-ticks 4"
       echo "key 107"
+    else
+      # The others wait as long, so that every program begins to count the
+      # game time at the same tick. A program may play one tick past the
+      # last of those who left (they sent that tick's datagrams before they
+      # quit); a count that ended later would wait for the datagrams of
+      # players who have left, and end seconds after them.
+      echo "wait-ticks 4"
     fi
     echo "wait-game-ms $game_ms"
     echo "quit"

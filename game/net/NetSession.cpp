@@ -23,6 +23,10 @@ constexpr DWORD kMaxTickTimerCatchUp = 2000;
 // The firings of the tick timer that a tick waits for players who said that
 // they leave: time for the requests of their last datagrams to the others.
 constexpr DWORD kLeavingWait = 30;
+// When every other player has said that it leaves, nobody is left to bring
+// what is missing of them: the tick waits one tick length for what is still
+// under way (or answered by a leaver before it goes), then drops them.
+constexpr DWORD kAllLeavingWait = 3;
 
 bool KeyLess(DWORD tickA, WORD playerA, DWORD tickB, WORD playerB) {
     return tickA != tickB ? tickA < tickB : playerA < playerB;
@@ -861,8 +865,12 @@ void TNetSession::OnTickTimer() {
         // Players who said that they leave are waited for a short time only:
         // their datagrams have ended, and what is still missing of them can
         // only come from the others.
-        if (missing && !(missing & ~m_wLeavingMask) && m_dwWaitCounter > kLeavingWait)
-            m_dwWaitCounter = kLeavingWait;
+        if (missing && !(missing & ~m_wLeavingMask)) {
+            const WORD others = static_cast<WORD>(m_wPresentMask & ~(1u << m_wLocalPlayer));
+            const DWORD wait = (others & ~m_wLeavingMask) ? kLeavingWait : kAllLeavingWait;
+            if (m_dwWaitCounter > wait)
+                m_dwWaitCounter = wait;
+        }
         if (!m_bPaused && m_dwWaitCounter > 0 && --m_dwWaitCounter == 0) {
             DWORD tick = m_dwCurrentTick;
             m_bWaiting = 1;

@@ -316,6 +316,33 @@ TEST_F(NetSessionLoopbackTest, APeerThatSaysGoodbyeIsDroppedSoonAtOneTick) {
     EXPECT_GT(leaversCommands, 10);
 }
 
+// When every other peer has said goodbye, nobody is left who could bring what
+// is missing of them: the last peer drops them after a tick length of waiting
+// instead of the wait that gives the others time to ask each other.
+TEST_F(NetSessionLoopbackTest, TheLastPeerLeftDropsTheLeaversAfterATickLength) {
+    const DWORD retry = kTickLength / 3;
+    Start(3);
+    RunFor(20 * kTickLength);
+    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 0, 0};
+    for (WORD leaver : {WORD{1}, WORD{2}}) {
+        goodbye[6] = static_cast<BYTE>(leaver);
+        ASSERT_TRUE(sessions[leaver]->SendControl(goodbye, sizeof goodbye));
+        sessions[leaver]->FlushControl(3);
+    }
+    const DWORD lastSent = std::min(sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()) + 1;
+    Silence(1);
+    Silence(2);
+    RunFor(kTickLength + 40 * retry);
+    const CPeerGame& g = *games[0];
+    ASSERT_EQ(g.dropped.count(1), 1u);
+    ASSERT_EQ(g.dropped.count(2), 1u);
+    EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 3 * retry);
+    EXPECT_EQ(g.dropped.at(1).first, g.dropped.at(2).first);
+    EXPECT_EQ(sessions[0]->GetPresentCount(), 1);
+    // Every tick the leavers sent ran before the drop.
+    EXPECT_GE(g.dropped.at(1).first, lastSent);
+}
+
 // Where datagrams are lost and held back, a goodbye sent a few times over
 // just before the program closes its socket may never arrive. A leaving peer
 // sends its goodbye again every retry interval until each other peer has
