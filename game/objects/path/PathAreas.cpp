@@ -491,20 +491,23 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
 
     ResetPathNodes();
     ResetOpenList();
-    TPathNode* start = TakePathNode();
+    // The node array and the open list stay in registers while the search
+    // runs, and go back before the nodes are read below.
+    TPathSearchLists lists = LoadPathSearchLists();
+    TPathNode* start = lists.Take();
     start->x = startArea->x;
     start->y = startArea->y;
     start->area = startArea;
     start->h = AreaSquaredDistance(startArea, goalX, goalY);
     start->f = start->h;
     startArea->node = start;
-    PushOpen(start);
+    lists.Push(start);
 
     TPathNode* success = nullptr;
     bool throughCache = false;
     std::uint32_t expanded = 0;
     for (;;) {
-        TPathNode* node = PopOpen();
+        TPathNode* node = lists.Pop();
         if (!node || expanded >= limit)
             break;
         ++expanded;
@@ -548,7 +551,7 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
                 area->routeLink = nullptr;
             }
         }
-        if (GetFreePathNodes() < kMinFreeNodes)
+        if (lists.FreeNodes() < kMinFreeNodes)
             break;
         for (std::uint32_t i = 0; i < kAreaNeighbourLimit && area->neighbours[i]; ++i) {
             TPathArea* neighbour = area->neighbours[i];
@@ -560,12 +563,12 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
                 known->g = g;
                 known->f = known->h + g;
                 if (known->open)
-                    DecreaseOpen(known);
+                    lists.Decrease(known);
                 else
-                    PushOpen(known);
+                    lists.Push(known);
                 continue;
             }
-            TPathNode* fresh = TakePathNode();
+            TPathNode* fresh = lists.Take();
             if (!fresh)
                 continue;
             fresh->x = neighbour->x;
@@ -576,9 +579,10 @@ TPathArea* FindAreaRoute(TPathArea* startArea, std::int32_t, std::int32_t, std::
             fresh->h = AreaSquaredDistance(neighbour, goalX, goalY);
             fresh->f = g + fresh->h;
             neighbour->node = fresh;
-            PushOpen(fresh);
+            lists.Push(fresh);
         }
     }
+    StorePathSearchLists(lists);
 
     const std::uint32_t used = GetUsedPathNodes();
     for (std::uint32_t i = 0; i < used; ++i)

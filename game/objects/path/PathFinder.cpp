@@ -22,11 +22,6 @@ constexpr std::uint32_t kTileHeight = 4;
 constexpr std::uint32_t kTileCells = kTileWidth * kTileHeight;
 static_assert(kPathNodeCount < 0xFFFF, "a node's index and one fit the cell grid's 16 bits");
 
-struct THeapEntry {
-    std::uint32_t f;
-    std::uint32_t node; // index in the node array
-};
-
 struct TPathfindingModule {
     bool ready = false;
     CNamedPool* movePool = nullptr;
@@ -41,6 +36,7 @@ struct TPathfindingModule {
     std::vector<std::uint32_t> columnSlots;
     std::int32_t gridSide = 0;
     std::vector<TPathNode> nodes;
+    std::vector<std::uint32_t> places; // each node's place in the open list
     std::uint32_t usedNodes = 0;
     // The open list, 1-based: each entry holds its node's f beside the node's
     // index, so that the heap is ordered without visiting the nodes.
@@ -60,6 +56,23 @@ struct TPathfindingModule {
 };
 
 TPathfindingModule g_path;
+
+inline TPathSearchLists LoadLists() {
+    return {g_path.heap.data(),
+            static_cast<std::uint32_t>(g_path.heap.size()),
+            g_path.heapCount,
+            g_path.topTaken,
+            g_path.nodes.data(),
+            g_path.places.data(),
+            static_cast<std::uint32_t>(g_path.nodes.size()),
+            g_path.usedNodes};
+}
+
+inline void StoreLists(const TPathSearchLists& lists) {
+    g_path.heapCount = lists.count;
+    g_path.topTaken = lists.topTaken;
+    g_path.usedNodes = lists.used;
+}
 
 std::uint32_t CellWord(std::int32_t x, std::int32_t y) {
     const TMapCell* cell = GetMapCell(x, y);
@@ -204,60 +217,11 @@ inline void SetSlotNode(std::uint32_t slot, const TPathNode* node) {
 
 // ---- The open list: a binary heap on f with a lazily removed top ----
 
-inline std::uint32_t IndexOf(const TPathNode* node) {
-    return static_cast<std::uint32_t>(node - g_path.nodes.data());
-}
-
-inline void PlaceInHeap(const THeapEntry& entry, std::uint32_t position) {
-    g_path.heap[position] = entry;
-    g_path.nodes[entry.node].heapPos = position;
-}
-
-// The sifts take the entry that moves in hand, never reading back what was
-// just stored: a whole entry read over two halves still being written costs
-// the processor a stall.
-inline void SiftUp(std::uint32_t position, const THeapEntry entry) {
-    while (position > 1 && g_path.heap[position / 2].f > entry.f) {
-        PlaceInHeap(g_path.heap[position / 2], position);
-        position /= 2;
-    }
-    PlaceInHeap(entry, position);
-}
-
-inline void SiftDown(std::uint32_t position, const THeapEntry entry) {
-    const std::uint32_t count = g_path.heapCount;
-    for (;;) {
-        std::uint32_t child = position * 2;
-        if (child > count)
-            break;
-        if (child + 1 <= count && g_path.heap[child + 1].f < g_path.heap[child].f)
-            ++child;
-        if (g_path.heap[child].f >= entry.f)
-            break;
-        PlaceInHeap(g_path.heap[child], position);
-        position = child;
-    }
-    PlaceInHeap(entry, position);
-}
-
-// Removes a popped top that still sits at the root.
-inline void SettleTop() {
-    if (!g_path.topTaken)
-        return;
-    g_path.topTaken = false;
-    const THeapEntry last = g_path.heap[g_path.heapCount];
-    --g_path.heapCount;
-    if (g_path.heapCount > 0)
-        SiftDown(1, last);
-}
-
-// ---- The node array and the open list, in line for the cell search ----
-
+// The same, one operation at a time on the module's lists.
 inline TPathNode* TakeNode() {
-    if (g_path.usedNodes >= g_path.nodes.size())
-        return nullptr;
-    TPathNode* node = &g_path.nodes[g_path.usedNodes++];
-    *node = TPathNode{};
+    TPathSearchLists lists = LoadLists();
+    TPathNode* node = lists.Take();
+    StoreLists(lists);
     return node;
 }
 
@@ -266,60 +230,25 @@ inline std::uint32_t FreeNodes() {
 }
 
 inline void OpenPush(TPathNode* node) {
-    node->open = 1;
-    const THeapEntry entry{node->f, IndexOf(node)};
-    if (g_path.topTaken) {
-        g_path.topTaken = false;
-        SiftDown(1, entry);
-        return;
-    }
-    if (g_path.heapCount + 1 >= g_path.heap.size())
-        return; // cannot happen: every node is in the list at most once
-    SiftUp(++g_path.heapCount, entry);
+    TPathSearchLists lists = LoadLists();
+    lists.Push(node);
+    StoreLists(lists);
 }
 
 inline TPathNode* OpenPop() {
-    SettleTop();
-    if (g_path.heapCount == 0)
-        return nullptr;
-    g_path.topTaken = true;
-    TPathNode* node = &g_path.nodes[g_path.heap[1].node];
-    node->open = 0;
+    TPathSearchLists lists = LoadLists();
+    TPathNode* node = lists.Pop();
+    StoreLists(lists);
     return node;
 }
 
-// The node's f went down: its entry takes the new f (before the popped top
-// is settled, which may pass it) and moves up, or, should it not move, is
-// sifted down as well.
 inline void OpenDecrease(TPathNode* node) {
-    const std::uint32_t index = IndexOf(node);
-    if (node->heapPos != 0 && node->heapPos <= g_path.heapCount && g_path.heap[node->heapPos].node == index)
-        g_path.heap[node->heapPos].f = node->f;
-    SettleTop();
-    // Every node in the list knows its place: no scan.
-    const std::uint32_t position = node->heapPos;
-    if (position == 0 || position > g_path.heapCount || g_path.heap[position].node != index)
-        return;
-    const THeapEntry entry{node->f, index};
-    SiftUp(position, entry);
-    if (g_path.heap[position].node == index)
-        SiftDown(position, entry);
+    TPathSearchLists lists = LoadLists();
+    lists.Decrease(node);
+    StoreLists(lists);
 }
 
 // ---- The search ----
-
-inline std::uint32_t Estimate(std::int32_t x, std::int32_t y, std::int32_t goalX, std::int32_t goalY) {
-    const std::uint32_t d = MapDistance(x, y, goalX, goalY);
-    if (g_path.waypoint >= g_path.route.size())
-        return 5 * d;
-    if (d == 0)
-        return 0;
-    const TPathArea* waypoint = g_path.route[g_path.waypoint];
-    std::uint32_t length = MapDistance(x, y, waypoint->x, waypoint->y) + g_path.remaining;
-    if (d - d / 8 + 128 > length)
-        length = d;
-    return d + 4 * length;
-}
 
 // Looks up the coarse route of a ground mover and sets up its waypoints.
 void PlanAreaRoute(const TPathRequest& request, std::int32_t goalX, std::int32_t goalY) {
@@ -351,25 +280,6 @@ void PlanAreaRoute(const TPathRequest& request, std::int32_t goalX, std::int32_t
                                          g_path.route[i + 1]->y);
     const TPathArea* last = g_path.route.back();
     g_path.remaining += PathDistance(last->x, last->y, goalX, goalY);
-}
-
-// Moves on to the next waypoint once the node stands in the current one.
-inline void PassWaypoint(const TPathNode* node, const TMapCell* cells, std::int32_t size) {
-    if (g_path.waypoint >= g_path.route.size())
-        return;
-    const TPathArea* waypoint = g_path.route[g_path.waypoint];
-    if (node->x < waypoint->x0 || node->x > waypoint->x1 || node->y < waypoint->y0 || node->y > waypoint->y1)
-        return;
-    // The node's cell lies in the map: the search takes no other.
-    const TMapCell& cell = cells[std::size_t(node->y) * std::size_t(size) + std::size_t(node->x)];
-    if (((cell.word2 & kCellAreaMask) >> kCellAreaShift) != waypoint->id)
-        return;
-    if (g_path.waypoint + 1 < g_path.route.size()) {
-        const TPathArea* next = g_path.route[g_path.waypoint + 1];
-        const std::uint32_t step = PathDistance(waypoint->x, waypoint->y, next->x, next->y);
-        g_path.remaining = g_path.remaining > step ? g_path.remaining - step : 0;
-    }
-    ++g_path.waypoint;
 }
 
 struct TOffset {
@@ -478,8 +388,25 @@ struct TGroundRule {
     std::int32_t size;
     std::uint32_t heightLimit;
     bool passableBlocks;
+    // The bits of the height class a plain cell may have at most: a height
+    // class above the limit makes the cell too high (the classes stop at 31).
+    std::uint32_t plainHeightBits;
+
+    TGroundRule(const TMapCell* mapCells, std::int32_t mapSize, std::uint32_t limit, bool blocks)
+        : cells(mapCells), size(mapSize), heightLimit(limit), passableBlocks(blocks),
+          plainHeightBits((limit < 31 ? limit : 31) << kCellHeightShift) {}
+
     int Cost(const TPathNode*, std::int32_t x, std::int32_t y, bool diagonal) const {
         const std::uint32_t word = cells[std::size_t(y) * std::size_t(size) + std::size_t(x)].word;
+        const int step = diagonal ? kDiagonalStepCost : kStraightStepCost;
+        // Most cells are plain land: not closed, not opened to ground movers
+        // whatever the ground, of the land class, nobody on it, and not too
+        // high. The rule below answers the step cost for them too.
+        constexpr std::uint32_t kPlainBits =
+            kCellClosed | kCellGroundOpen | kCellClassMask | kCellGroundTaken;
+        if ((word & kPlainBits) == (kPathClassLand << kCellClassShift) &&
+            (word & kCellHeightMask) <= plainHeightBits)
+            return step;
         if (word & kCellClosed)
             return kStepImpossible;
         if (!(word & kCellGroundOpen)) {
@@ -490,7 +417,7 @@ struct TGroundRule {
         }
         if ((word & kCellGroundTaken) && !((word & kCellGroundPassable) && !passableBlocks))
             return kStepImpossible;
-        return diagonal ? kDiagonalStepCost : kStraightStepCost;
+        return step;
     }
 };
 
@@ -533,6 +460,59 @@ struct TSearchEnd {
 // the open list. The most promising node is followed as nodes are made and
 // improved: f only ever goes down, so this gives the same node as a scan of
 // all of them at the end.
+// The area route of a search in locals: the waypoints, the current one and
+// the remaining length behind it.
+struct TRouteView {
+    TPathArea* const* waypoints;
+    std::size_t size;
+    std::size_t waypoint;
+    std::uint32_t remaining;
+
+    static TRouteView Load() {
+        return {g_path.route.data(), g_path.route.size(), g_path.waypoint, g_path.remaining};
+    }
+    void Store() const {
+        g_path.waypoint = waypoint;
+        g_path.remaining = remaining;
+    }
+
+    // The estimate of a cell: five times its distance to the goal without a
+    // route; along a route, the distance to the goal and four times the
+    // way through the current waypoint (or the distance itself, should that
+    // way be much longer).
+    std::uint32_t Estimate(std::int32_t x, std::int32_t y, std::int32_t goalX, std::int32_t goalY) const {
+        const std::uint32_t d = MapDistance(x, y, goalX, goalY);
+        if (waypoint >= size)
+            return 5 * d;
+        if (d == 0)
+            return 0;
+        const TPathArea* area = waypoints[waypoint];
+        std::uint32_t length = MapDistance(x, y, area->x, area->y) + remaining;
+        if (d - d / 8 + 128 > length)
+            length = d;
+        return d + 4 * length;
+    }
+
+    // Moves on to the next waypoint once the node stands in the current one
+    // (a node's cell lies in the map: the search takes no other).
+    void Pass(const TPathNode* node, const TMapCell* cells, std::int32_t mapSize) {
+        if (waypoint >= size)
+            return;
+        const TPathArea* area = waypoints[waypoint];
+        if (node->x < area->x0 || node->x > area->x1 || node->y < area->y0 || node->y > area->y1)
+            return;
+        const TMapCell& cell = cells[std::size_t(node->y) * std::size_t(mapSize) + std::size_t(node->x)];
+        if (((cell.word2 & kCellAreaMask) >> kCellAreaShift) != area->id)
+            return;
+        if (waypoint + 1 < size) {
+            const TPathArea* next = waypoints[waypoint + 1];
+            const std::uint32_t step = PathDistance(area->x, area->y, next->x, next->y);
+            remaining = remaining > step ? remaining - step : 0;
+        }
+        ++waypoint;
+    }
+};
+
 template <class TRule, class TGoal>
 TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_t goalX, std::int32_t goalY,
                          std::int32_t size, const TRule& ruleOfSearch, const TGoal& goal,
@@ -541,19 +521,31 @@ TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_
     const TRule rule = ruleOfSearch;
     const std::uint32_t* const rowSlots = g_path.rowSlots.data();
     const std::uint32_t* const columnSlots = g_path.columnSlots.data();
+    std::uint16_t* const cellNodes = g_path.cellNodes.data();
+    TPathSearchLists lists = LoadLists();
+    TRouteView route = TRouteView::Load();
+    std::uint32_t expandedEights = g_path.stats.expandedEights;
+    std::uint32_t neighbourSets = g_path.stats.neighbourSets;
+    auto finish = [&](const TPathNode* reached, const TPathNode* best) {
+        StoreLists(lists);
+        route.Store();
+        g_path.stats.expandedEights = expandedEights;
+        g_path.stats.neighbourSets = neighbourSets;
+        return TSearchEnd{reached, best};
+    };
     const TPathNode* best = start;
     const TPathNode* previous = nullptr;
     std::uint32_t expanded = 0;
     for (;;) {
-        TPathNode* node = OpenPop();
+        TPathNode* node = lists.Pop();
         if (!node)
-            return {nullptr, best};
+            return finish(nullptr, best);
         if (expanded >= limit)
-            return {nullptr, best};
+            return finish(nullptr, best);
         ++expanded;
         if ((expanded & 7) == 0)
-            ++g_path.stats.expandedEights;
-        PassWaypoint(node, rule.cells, size);
+            ++expandedEights;
+        route.Pass(node, rule.cells, size);
 
         std::uint32_t count = 8;
         const TOffset* offsets = kAllNeighbours;
@@ -561,24 +553,27 @@ TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_
             offsets = NeighboursOf(node->x - node->parent->x, node->y - node->parent->y, count);
         previous = node;
         if (goal.Test(request, node))
-            return {node, best};
-        if (FreeNodes() < kMinFreeNodes)
-            return {nullptr, best};
-        ++g_path.stats.neighbourSets;
+            return finish(node, best);
+        if (lists.FreeNodes() < kMinFreeNodes)
+            return finish(nullptr, best);
+        ++neighbourSets;
         const std::int32_t nodeX = node->x;
         const std::int32_t nodeY = node->y;
         const std::uint32_t nodeG = node->g;
+        // Away from the map's edges no neighbour needs the bounds test.
+        const bool inside = nodeX > 0 && nodeY > 0 && nodeX < size - 1 && nodeY < size - 1;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::int32_t x = nodeX + offsets[i].dx;
             const std::int32_t y = nodeY + offsets[i].dy;
-            if (x < 0 || y < 0 || x >= size || y >= size)
+            if (!inside && (x < 0 || y < 0 || x >= size || y >= size))
                 continue;
             const int cost = rule.Cost(node, x, y, offsets[i].dx != 0 && offsets[i].dy != 0);
             if (cost < 0)
                 continue;
             const std::uint32_t g = nodeG + static_cast<std::uint32_t>(cost);
             const std::uint32_t slot = rowSlots[y] + columnSlots[x];
-            if (TPathNode* known = NodeOfSlot(slot)) {
+            if (const std::uint16_t knownIndex = cellNodes[slot]) {
+                TPathNode* known = &lists.nodes[knownIndex - 1u];
                 if (known->g <= g)
                     continue;
                 known->parent = node;
@@ -587,25 +582,18 @@ TSearchEnd RunCellSearch(TPathRequest& request, std::uint32_t limit, std::int32_
                 if (known->f < best->f || (known->f == best->f && known < best))
                     best = known;
                 if (known->open)
-                    OpenDecrease(known);
+                    lists.Decrease(known);
                 else
-                    OpenPush(known);
+                    lists.Push(known);
                 continue;
             }
-            TPathNode* fresh = TakeNode();
+            TPathNode* fresh = lists.TakeCell(x, y, node, g, route.Estimate(x, y, goalX, goalY), slot);
             if (!fresh)
                 continue;
-            fresh->x = static_cast<std::int16_t>(x);
-            fresh->y = static_cast<std::int16_t>(y);
-            fresh->parent = node;
-            fresh->g = g;
-            fresh->h = Estimate(x, y, goalX, goalY);
-            fresh->f = g + fresh->h;
             if (fresh->f < best->f)
                 best = fresh;
-            fresh->slot = slot;
-            SetSlotNode(slot, fresh);
-            OpenPush(fresh);
+            cellNodes[slot] = static_cast<std::uint16_t>(lists.used);
+            lists.Push(fresh);
         }
     }
 }
@@ -625,6 +613,7 @@ int InitPathfinding() {
     DonePathfinding();
     try {
         g_path.nodes.assign(kPathNodeCount, TPathNode{});
+        g_path.places.assign(kPathNodeCount, 0);
         g_path.heap.assign(kPathNodeCount + 1, THeapEntry{0, 0});
         g_path.route.reserve(64);
     } catch (const std::bad_alloc&) {
@@ -652,6 +641,8 @@ void DonePathfinding() {
     g_path.gridSide = 0;
     g_path.nodes.clear();
     g_path.nodes.shrink_to_fit();
+    g_path.places.clear();
+    g_path.places.shrink_to_fit();
     g_path.heap.clear();
     g_path.heap.shrink_to_fit();
     delete g_path.movePool;
@@ -701,6 +692,14 @@ std::uint32_t PathDistance(std::int32_t ax, std::int32_t ay, std::int32_t bx, st
 }
 
 // ---- Nodes and open list ----
+
+TPathSearchLists LoadPathSearchLists() {
+    return LoadLists();
+}
+
+void StorePathSearchLists(const TPathSearchLists& lists) {
+    StoreLists(lists);
+}
 
 TPathNode* TakePathNode() {
     return TakeNode();
@@ -791,7 +790,7 @@ int FindPath(TPathRequest& request) {
     TPathNode* start = TakeNode();
     start->x = request.startX;
     start->y = request.startY;
-    start->h = Estimate(start->x, start->y, goalX, goalY);
+    start->h = TRouteView::Load().Estimate(start->x, start->y, goalX, goalY);
     start->f = start->h;
     start->slot = CellSlot(start->x, start->y);
     SetSlotNode(start->slot, start);

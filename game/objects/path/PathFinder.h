@@ -73,17 +73,17 @@ struct TUnitMove {
 };
 
 // A node of the search: a cell (or, while the area graph searches, an area).
+// Its place in the open list is kept apart (TPathSearchLists::places).
 struct TPathNode {
     std::int16_t x = 0;
     std::int16_t y = 0;
-    TPathArea* area = nullptr; // the area, only while the area graph searches
-    std::uint32_t g = 0;       // cost so far
-    std::uint32_t h = 0;       // estimate
-    std::uint32_t f = 0;       // g + h
-    std::uint32_t open = 0;    // 1 while in the open list
-    TPathNode* parent = nullptr;
+    std::uint32_t g = 0;          // cost so far
+    TPathArea* area = nullptr;    // the area, only while the area graph searches
+    std::uint32_t h = 0;          // estimate
+    std::uint32_t f = 0;          // g + h
+    std::uint32_t open = 0;       // 1 while in the open list
     std::uint32_t slot = kNoSlot; // the node's slot in the cell grid
-    std::uint32_t heapPos = 0;    // its place in the open list while open
+    TPathNode* parent = nullptr;
 };
 
 // A goal test: non-zero when the node's cell is a goal.
@@ -202,3 +202,155 @@ void PushOpen(TPathNode* node);
 TPathNode* PopOpen(); // null when empty
 // Restores the order after a node's f went down (the node is open).
 void DecreaseOpen(TPathNode* node);
+
+// An entry of the open list: a node's f beside its index in the node array,
+// so that the heap is ordered without visiting the nodes.
+struct THeapEntry {
+    std::uint32_t f;
+    std::uint32_t node;
+};
+
+// The node array and the open list as one search loop works on them: the
+// arrays, the counts and the taken top in locals that the stores into nodes
+// and entries cannot touch, so that the loop keeps them in registers. A loop
+// takes them with LoadPathSearchLists and gives them back with
+// StorePathSearchLists before anything else uses the node array or the open
+// list.
+struct TPathSearchLists {
+    THeapEntry* heap;
+    std::uint32_t heapSize; // entries, the unused one at 0 included
+    std::uint32_t count;    // entries in the heap
+    bool topTaken;          // the top was popped and still sits at the root
+    TPathNode* nodes;
+    std::uint32_t* places; // each node's place in the heap while open (0: none)
+    std::uint32_t nodeCount;
+    std::uint32_t used;
+
+    std::uint32_t IndexOf(const TPathNode* node) const { return static_cast<std::uint32_t>(node - nodes); }
+
+    void Place(const THeapEntry entry, std::uint32_t position) {
+        heap[position] = entry;
+        places[entry.node] = position;
+    }
+
+    // The sifts take the entry that moves in hand, never reading back what
+    // was just stored: a whole entry read over two halves still being
+    // written costs the processor a stall.
+    void SiftUp(std::uint32_t position, const THeapEntry entry) {
+        while (position > 1) {
+            const THeapEntry parent = heap[position / 2];
+            if (parent.f <= entry.f)
+                break;
+            Place(parent, position);
+            position /= 2;
+        }
+        Place(entry, position);
+    }
+
+    void SiftDown(std::uint32_t position, const THeapEntry entry) {
+        for (;;) {
+            std::uint32_t child = position * 2;
+            if (child > count)
+                break;
+            THeapEntry smaller = heap[child];
+            if (child + 1 <= count) {
+                const THeapEntry right = heap[child + 1];
+                if (right.f < smaller.f) {
+                    smaller = right;
+                    ++child;
+                }
+            }
+            if (smaller.f >= entry.f)
+                break;
+            Place(smaller, position);
+            position = child;
+        }
+        Place(entry, position);
+    }
+
+    // Removes a popped top that still sits at the root.
+    void SettleTop() {
+        if (!topTaken)
+            return;
+        topTaken = false;
+        const THeapEntry last = heap[count];
+        --count;
+        if (count > 0)
+            SiftDown(1, last);
+    }
+
+    TPathNode* Take() {
+        if (used >= nodeCount)
+            return nullptr;
+        places[used] = 0;
+        TPathNode* node = &nodes[used++];
+        *node = TPathNode{};
+        return node;
+    }
+
+    // A node for a cell, every field written at once.
+    TPathNode* TakeCell(std::int32_t x, std::int32_t y, TPathNode* parent, std::uint32_t g, std::uint32_t h,
+                        std::uint32_t slot) {
+        if (used >= nodeCount)
+            return nullptr;
+        places[used] = 0;
+        TPathNode* node = &nodes[used++];
+        node->x = static_cast<std::int16_t>(x);
+        node->y = static_cast<std::int16_t>(y);
+        node->area = nullptr;
+        node->g = g;
+        node->h = h;
+        node->f = g + h;
+        node->open = 0;
+        node->slot = slot;
+        node->parent = parent;
+        return node;
+    }
+
+    std::uint32_t FreeNodes() const { return nodeCount - used; }
+
+    void Push(TPathNode* node) {
+        node->open = 1;
+        const THeapEntry entry{node->f, IndexOf(node)};
+        if (topTaken) {
+            topTaken = false;
+            SiftDown(1, entry);
+            return;
+        }
+        if (count + 1 >= heapSize)
+            return; // cannot happen: every node is in the list at most once
+        SiftUp(++count, entry);
+    }
+
+    TPathNode* Pop() {
+        SettleTop();
+        if (count == 0)
+            return nullptr;
+        topTaken = true;
+        TPathNode* node = &nodes[heap[1].node];
+        node->open = 0;
+        return node;
+    }
+
+    // The node's f went down: its entry takes the new f (before the popped
+    // top is settled, which may pass it) and moves up, or, should it not
+    // move, is sifted down as well.
+    void Decrease(TPathNode* node) {
+        const std::uint32_t index = IndexOf(node);
+        const std::uint32_t place = places[index];
+        if (place != 0 && place <= count && heap[place].node == index)
+            heap[place].f = node->f;
+        SettleTop();
+        // Every node in the list knows its place: no scan.
+        const std::uint32_t position = places[index];
+        if (position == 0 || position > count || heap[position].node != index)
+            return;
+        const THeapEntry entry{node->f, index};
+        SiftUp(position, entry);
+        if (heap[position].node == index)
+            SiftDown(position, entry);
+    }
+};
+
+TPathSearchLists LoadPathSearchLists();
+void StorePathSearchLists(const TPathSearchLists& lists);
