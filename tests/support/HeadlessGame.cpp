@@ -9,7 +9,11 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/PathFinder.h"
+#include "game/objects/world/GameMap.h"
+#include "game/units/Peon.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/objects/core/UnitServices.h"
 #include "game/session/AiLink.h"
@@ -299,10 +303,66 @@ std::uint64_t CHeadlessGame::WorldDigest() {
     return digest;
 }
 
-std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks) {
+std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks, bool explored) {
     CHeadlessGame game;
-    if (!game.IsReady() || game.StartMap(map) != 0)
+    if (!game.IsReady())
         return "";
-    game.RunTicks(ticks);
-    return game.SaveGame(path) == 0 ? path : "";
+    TStartSettings& start = GetStartSettings();
+    const auto exploreMap = start.exploreMap;
+    const auto fogOfWar = start.fogOfWar;
+    if (explored) {
+        start.exploreMap = 1;
+        start.fogOfWar = 0;
+    }
+    bool saved = false;
+    if (game.StartMap(map) == 0) {
+        game.RunTicks(ticks);
+        saved = game.SaveGame(path) == 0;
+    }
+    start.exploreMap = exploreMap;
+    start.fogOfWar = fogOfWar;
+    return saved ? path : "";
+}
+
+bool IsChoppableTree(int x, int y, std::uint8_t kingdom) {
+    if (!IsStandingTree(x, y))
+        return false;
+    bool beside = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dy == 1 && IsStandingTree(x + dx, y + dy))
+                return false;
+            if (!IsCornerExplored(x + dx, y + dy, kingdom) ||
+                !IsCornerExplored(x + dx + 1, y + dy + 1, kingdom))
+                return false;
+            beside = beside || ((dx || dy) && IsGroundCellPassable(x + dx, y + dy));
+        }
+    return beside;
+}
+
+bool FindTreeNearAWorker(std::uint8_t kingdom, int& cellX, int& cellY, int& middleX, int& middleY) {
+    const ObjList* units = GetKingdomUnits(kingdom);
+    if (!units)
+        return false;
+    const int size = GetMapSize();
+    long best = -1;
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* u = units->First(it); u; u = units->Next(it)) {
+        if (u->GetClassId() != kKindPeon)
+            continue;
+        for (int y = 1; y < size - 1; ++y)
+            for (int x = 1; x < size - 1; ++x) {
+                if (!IsChoppableTree(x, y, kingdom))
+                    continue;
+                const long dx = x - u->tileX, dy = y - u->tileY;
+                if (best >= 0 && dx * dx + dy * dy >= best)
+                    continue;
+                best = dx * dx + dy * dy;
+                cellX = x;
+                cellY = y;
+                middleX = (x + u->tileX) * 16 + 16;
+                middleY = (y + u->tileY) * 16 + 16;
+            }
+    }
+    return best >= 0;
 }

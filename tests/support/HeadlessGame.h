@@ -129,5 +129,19 @@ private:
 };
 
 // Starts the starter map `map` headless, plays `ticks` ticks and saves the
-// game to `path`: the path, or "" when any step failed.
-std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks);
+// game to `path`: the path, or "" when any step failed. With `explored` the
+// game is started with the whole map explored and no fog, so that the woods
+// beyond a camp's first sight take orders and are drawn unshaded.
+std::string SaveStartedMap(const std::string& path, const char* map, std::uint32_t ticks,
+                           bool explored = false);
+
+// A tree that a worker of `kingdom` can be sent to chop and whose marker no
+// other tree hides: a standing tree on explored land, on a wood's front edge
+// (no tree in the row in front of it), with a cell beside it that a worker
+// can stand on.
+bool IsChoppableTree(int x, int y, std::uint8_t kingdom);
+
+// The choppable tree nearest to one of `kingdom`'s workers: the tree's cell
+// and the map pixel half-way between that worker and the tree (a view
+// centred there shows both). False when there is none.
+bool FindTreeNearAWorker(std::uint8_t kingdom, int& cellX, int& cellY, int& middleX, int& middleY);

@@ -181,8 +181,9 @@ tagMapHandle* MakeMap(const TMapLayout& layout) {
     if (!layout.initialResearch.empty())
         section("initial.researches",
                 std::vector<std::uint8_t>(layout.initialResearch.begin(), layout.initialResearch.end()));
-    if (layout.rules)
+    if (layout.rules) {
         EXPECT_TRUE(layout.rules->SaveScenarioLists(map)) << layout.rules->Message();
+    }
     map->objectCursor = -1;
     return map;
 }

@@ -194,9 +194,19 @@ TEST_F(ProgramHudTest, AScriptThatDoesNotParseEndsTheStartUpWithAFailure) {
 // game time the kingdom's wood has grown. Selection by click belongs to the
 // battlefield input: without it the test has nothing to drive.
 TEST_F(ProgramHudTest, InjectedClicksSendAWorkerToATreeAndTheWoodGrows) {
-    const std::string save = MakeSave();
+    // The camp's own wood lies beyond its first sight: the map is explored.
+    const std::string save = SaveStartedMap(m_folder.Dir() + "camps-explored.wsv", "Two Camps", 20, true);
     ASSERT_FALSE(save.empty());
-    // First run: where the worker and a tree show on the screen.
+    // Both runs first centre the view between a worker and the nearest tree
+    // it can be sent to.
+    bool centred = false;
+    auto centre = [&](CGameView& view) {
+        int x = 0, y = 0, middleX = 0, middleY = 0;
+        if (!centred && FindTreeNearAWorker(GetGameSettings().localKingdom, x, y, middleX, middleY))
+            view.ScrollTo(middleX, middleY, true, true);
+        centred = true;
+    };
+    // First run: where the worker and the tree show on the screen.
     int workerX = -1, workerY = -1, treeX = -1, treeY = -1;
     bool selectable = false;
     ASSERT_EQ(Run("\"" + save + "\"",
@@ -204,8 +214,13 @@ TEST_F(ProgramHudTest, InjectedClicksSendAWorkerToATreeAndTheWoodGrows) {
                       CGameView* view = GetGameView();
                       if (!view || !GetGameSessionState().gameExists)
                           return false;
+                      if (!centred) {
+                          centre(*view);
+                          return false;
+                      }
                       selectable = GetViewServices().GetSelectionList() != nullptr;
-                      ObjList* units = GetKingdomUnits(GetGameSettings().localKingdom);
+                      const std::uint8_t local = GetGameSettings().localKingdom;
+                      ObjList* units = GetKingdomUnits(local);
                       ObjList::TNode* it = nullptr;
                       for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
                           if (u->GetClassId() == kKindPeon && view->IsObjectVisible(*u)) {
@@ -216,7 +231,7 @@ TEST_F(ProgramHudTest, InjectedClicksSendAWorkerToATreeAndTheWoodGrows) {
                       const TShortRect& cells = view->GetVisibleCells();
                       for (int y = cells.top; y <= cells.bottom && treeX < 0; ++y)
                           for (int x = cells.left; x <= cells.right && treeX < 0; ++x)
-                              if (IsStandingTree(x, y)) {
+                              if (IsChoppableTree(x, y, local)) {
                                   treeX = view->Rect().left + x * 32 + 16 - view->GetOriginX();
                                   treeY = view->Rect().top + y * 32 + 16 - view->GetOriginY();
                               }
@@ -229,6 +244,7 @@ TEST_F(ProgramHudTest, InjectedClicksSendAWorkerToATreeAndTheWoodGrows) {
     ASSERT_GE(treeX, 0);
 
     Reset();
+    centred = false;
     GetProgramState().entry.inputScript = WriteScript(
         "wait-game\nwait-frames 3\nclick " + std::to_string(workerX) + " " + std::to_string(workerY) +
         "\nwait-frames 3\nclick " + std::to_string(treeX) + " " + std::to_string(treeY) + " right\n");
@@ -238,8 +254,9 @@ TEST_F(ProgramHudTest, InjectedClicksSendAWorkerToATreeAndTheWoodGrows) {
                   "\"" + save + "\"",
                   [&] {
                       const CTreasury* treasury = GetKingdomTreasury(GetGameSettings().localKingdom);
-                      if (!treasury || !GetGameSessionState().gameExists)
+                      if (!treasury || !GetGameSessionState().gameExists || !GetGameView())
                           return false;
+                      centre(*GetGameView());
                       if (!sped) {
                           before = treasury->GetAmount(kResourceWood);
                           sped = IssueGameSpeed(20);

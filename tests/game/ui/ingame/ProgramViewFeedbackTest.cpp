@@ -11,11 +11,9 @@
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/path/PathFinder.h"
-#include "game/objects/world/GameMap.h"
 #include "game/objects/programs/TreeSelection.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
-#include "game/session/CommandLine.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
@@ -38,24 +36,10 @@ namespace {
 class ProgramViewFeedbackTest : public CProgramRunTest {
 protected:
     std::string MakeSave() { return SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20); }
-    // The same with the whole map explored and no fog, so that a wood is in
-    // reach of the camp's orders and drawn unshaded (the camp's own wood lies
-    // beyond its first sight).
+    // The same with the whole map explored and no fog: the camp's own wood
+    // lies beyond its first sight.
     std::string MakeExploredSave() {
-        CHeadlessGame game;
-        if (!game.IsReady())
-            return "";
-        const int fog = GetStartSettings().fogOfWar;
-        GetStartSettings().exploreMap = 1;
-        GetStartSettings().fogOfWar = 0;
-        const std::string path = m_folder.Dir() + "camps-explored.wsv";
-        const bool ok = game.StartMap("Two Camps") == 0;
-        if (ok)
-            game.RunTicks(20);
-        const bool saved = ok && game.SaveGame(path) == 0;
-        GetStartSettings().exploreMap = 0;
-        GetStartSettings().fogOfWar = fog;
-        return saved ? path : "";
+        return SaveStartedMap(m_folder.Dir() + "camps-explored.wsv", "Two Camps", 20, true);
     }
 
     CTempFolder m_folder;
@@ -260,49 +244,14 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                     return false;
                 }
                 const std::uint8_t local = GetGameSettings().localKingdom;
-                // A tree on a wood's front edge (no tree in the row in front
-                // of it, whose pictures would hide its marker), that a worker
-                // can reach, on explored land (an order into the unexplored
-                // is a walk, not a chop).
-                auto choppable = [local](int x, int y) {
-                    if (!IsStandingTree(x, y))
-                        return false;
-                    bool edge = false, explored = true;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            if (dy == 1 && IsStandingTree(x + dx, y + dy))
-                                return false;
-                            edge = edge || ((dx || dy) && IsGroundCellPassable(x + dx, y + dy));
-                            explored = explored && IsCornerExplored(x + dx, y + dy, local) &&
-                                       IsCornerExplored(x + dx + 1, y + dy + 1, local);
-                        }
-                    return edge && explored;
-                };
                 if (step == 0 && !scrolled) {
                     // The view goes between a worker of the camp and the
-                    // nearest such tree, so that both are in sight.
-                    long best = -1;
-                    int bestX = 0, bestY = 0;
-                    const int size = static_cast<int>(GetMapSize());
-                    for (const TViewNode* n = view->GetFirstNode(); n; n = n->next) {
-                        CWVisualObject* o = n->record.object;
-                        if (!o || o->kingdom != local || o->GetClassId() != kKindPeon)
-                            continue;
-                        for (int y = 1; y < size - 1; ++y)
-                            for (int x = 1; x < size - 1; ++x) {
-                                if (!choppable(x, y))
-                                    continue;
-                                const long dx = x - o->tileX, dy = y - o->tileY;
-                                if (best < 0 || dx * dx + dy * dy < best) {
-                                    best = dx * dx + dy * dy;
-                                    bestX = (x + o->tileX) * 16 + 16;
-                                    bestY = (y + o->tileY) * 16 + 16;
-                                }
-                            }
-                    }
+                    // nearest tree it can be sent to, so that both are in
+                    // sight.
+                    int x = 0, y = 0, middleX = 0, middleY = 0;
+                    if (FindTreeNearAWorker(local, x, y, middleX, middleY))
+                        view->ScrollTo(middleX, middleY, true, true);
                     scrolled = true;
-                    if (best >= 0)
-                        view->ScrollTo(bestX, bestY, true, true);
                     wait = 5;
                     return false;
                 }
@@ -337,7 +286,7 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                             const TPoint c = ToScreen(*view, x * 32 + 16, y * 32 + 16);
                             if (!Inside(*view, c, 60))
                                 continue;
-                            if (!treeCell.x && choppable(x, y)) {
+                            if (!treeCell.x && IsChoppableTree(x, y, local)) {
                                 treeCell =
                                     TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
                                 treeAt = c;
