@@ -8,10 +8,13 @@
 // process of the program and its tests, most of which never play music.
 //
 // Reading the sound font takes most of a second, so a stream opens at once
-// and a thread of its own reads the font: until it is ready the stream is
-// silent and its clock stands, so that the music starts from its beginning
-// when the font is there. A font that cannot be read leaves a silent stream
-// whose clock runs and whose buffers come back, as on the null device.
+// and a thread reads the font: until it is ready the stream is silent and its
+// clock stands, so that the music starts from its beginning when the font is
+// there. A font that cannot be read leaves a silent stream whose clock runs
+// and whose buffers come back, as on the null device. The synthesizer with
+// its font is made once for the program's run: the streams of later songs
+// take it over (reset to how it was made), so that a new song neither reads
+// the font again nor waits for a reading still under way.
 #include "compat/MidiStreamBackend.h"
 
 #ifdef QUOR_HAVE_FLUIDSYNTH
@@ -22,8 +25,12 @@
 #include <fluidsynth.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,6 +70,8 @@ const char* FindSoundFont() {
     X(fluid_synth_pitch_bend)                                                                                \
     X(fluid_synth_all_notes_off)                                                                             \
     X(fluid_synth_set_gain)                                                                                  \
+    X(fluid_synth_get_gain)                                                                                  \
+    X(fluid_synth_system_reset)                                                                              \
     X(fluid_synth_write_s16)
 
 struct TFluidApi {
@@ -75,6 +84,11 @@ struct TFluidApi {
 const TFluidApi* GetFluidApi() {
     static const TFluidApi* const api = []() -> const TFluidApi* {
         static const char* const kNames[] = {"libfluidsynth.so.3", "libfluidsynth.so.2", "libfluidsynth.so"};
+        // The library reads the font's samples on a team of worker threads,
+        // which by default spin while they wait and take processor time from
+        // the game's own start-up: they are asked to sleep instead, unless
+        // the user chose otherwise. Read when the threads' library loads.
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
         void* library = nullptr;
         for (const char* name : kNames)
             if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
@@ -135,6 +149,73 @@ void Dispatch(const TFluidApi& fluid, fluid_synth_t* synth, DWORD event, const B
     }
 }
 
+constexpr int kFontLoading = 0;
+constexpr int kFontReady = 1;
+constexpr int kFontFailed = 2;
+
+// The synthesizer and the font read into it. Its calls take the synthesizer's
+// own lock, so the streams may reach it while the font is read; they leave it
+// alone until the font is ready.
+struct TSynthFont {
+    const TFluidApi* fluid = nullptr;
+    std::string path;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    float madeGain = 0.0f; // the gain it was made with
+    std::atomic<int> font{kFontLoading};
+    std::thread loader;
+
+    ~TSynthFont() {
+        if (loader.joinable())
+            loader.join();
+        if (synth)
+            fluid->delete_fluid_synth(synth);
+        if (settings)
+            fluid->delete_fluid_settings(settings);
+    }
+};
+
+// The synthesizer of font `path`, made (and its font read on a thread of its
+// own) at the first call and kept for the run. A synthesizer taken over after
+// its font was ready is reset: no note, controller or effect of the last song
+// is left, and the gain is the one it was made with. Null when none can be
+// made.
+std::shared_ptr<TSynthFont> TakeSynthFont(const TFluidApi* fluid, const char* path) {
+    static std::mutex lock;
+    static std::shared_ptr<TSynthFont> kept;
+    std::lock_guard<std::mutex> guard(lock);
+    if (kept && kept->path == path) {
+        if (kept->font.load(std::memory_order_acquire) == kFontReady) {
+            fluid->fluid_synth_system_reset(kept->synth);
+            fluid->fluid_synth_set_gain(kept->synth, kept->madeGain);
+        }
+        return kept;
+    }
+    auto made = std::make_shared<TSynthFont>();
+    made->fluid = fluid;
+    made->path = path;
+    made->settings = fluid->new_fluid_settings();
+    if (!made->settings)
+        return nullptr;
+    fluid->fluid_settings_setnum(made->settings, "synth.sample-rate", kSynthRate);
+    made->synth = fluid->new_fluid_synth(made->settings);
+    if (!made->synth)
+        return nullptr;
+    made->madeGain = fluid->fluid_synth_get_gain(made->synth);
+    try {
+        TSynthFont* self = made.get();
+        made->loader = std::thread([self] {
+            const bool loaded =
+                self->fluid->fluid_synth_sfload(self->synth, self->path.c_str(), 1) != FLUID_FAILED;
+            self->font.store(loaded ? kFontReady : kFontFailed, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    kept = made;
+    return made;
+}
+
 class CSynthMidiStream : public CMidiStreamBackend {
 public:
     ~CSynthMidiStream() override { Stop(); }
@@ -147,27 +228,10 @@ public:
         if (!font || !m_fluid)
             return MMSYSERR_NODRIVER;
         m_dev = dev;
-        m_settings = m_fluid->new_fluid_settings();
-        if (!m_settings)
-            return MMSYSERR_NOMEM;
-        m_fluid->fluid_settings_setnum(m_settings, "synth.sample-rate", kSynthRate);
-        m_synth = m_fluid->new_fluid_synth(m_settings);
-        if (!m_synth) {
-            Stop();
+        m_shared = TakeSynthFont(m_fluid, font);
+        if (!m_shared)
             return MMSYSERR_NODRIVER;
-        }
-        m_font.store(kFontLoading, std::memory_order_relaxed);
-        try {
-            // The synthesizer's calls take its own lock, so the other calls
-            // of the stream may reach it while the font is read.
-            m_loader = std::thread([this, font] {
-                const bool loaded = m_fluid->fluid_synth_sfload(m_synth, font, 1) != FLUID_FAILED;
-                m_font.store(loaded ? kFontReady : kFontFailed, std::memory_order_release);
-            });
-        } catch (const std::system_error&) {
-            Stop();
-            return MMSYSERR_NOMEM;
-        }
+        m_synth = m_shared->synth;
         const MMRESULT result = m_out.Open(kSynthRate, 2, 16, Fill, this);
         if (result != MMSYSERR_NOERROR)
             Stop();
@@ -176,20 +240,14 @@ public:
     void Start() override { m_out.Start(); }
     void Stop() override {
         m_out.Close();
-        if (m_loader.joinable())
-            m_loader.join();
-        if (m_synth)
-            m_fluid->delete_fluid_synth(m_synth);
-        if (m_settings)
-            m_fluid->delete_fluid_settings(m_settings);
         m_synth = nullptr;
-        m_settings = nullptr;
+        m_shared.reset();
     }
     // While the font is read the synthesizer is held by the reading (its
     // calls would wait for it): nothing sounds that could be silenced, and a
     // volume is kept until the first sound is made.
     void AllNotesOff() override {
-        if (m_synth && m_font.load(std::memory_order_acquire) == kFontReady)
+        if (m_synth && FontState() == kFontReady)
             m_fluid->fluid_synth_all_notes_off(m_synth, -1);
     }
     void SetVolume(DWORD volume) override {
@@ -199,7 +257,7 @@ public:
         const float right = float(volume >> 16) / 65535.0f;
         m_gain = 0.4f * (left + right) / 2.0f;
         m_gainPending = true;
-        if (m_font.load(std::memory_order_acquire) == kFontReady)
+        if (FontState() == kFontReady)
             ApplyGain();
     }
     void Rewind() override { m_samples = 0; }
@@ -208,7 +266,7 @@ private:
     // SDL's audio thread: plays the events that fall due and renders the synthesizer.
     static void Fill(void* user, std::uint8_t* stream, int len) {
         auto* self = static_cast<CSynthMidiStream*>(user);
-        const int font = self->m_font.load(std::memory_order_acquire);
+        const int font = self->FontState();
         if (font == kFontLoading) {
             std::memset(stream, 0, std::size_t(len));
             return;
@@ -249,19 +307,15 @@ private:
         m_fluid->fluid_synth_set_gain(m_synth, m_gain);
     }
 
-    static constexpr int kFontLoading = 0;
-    static constexpr int kFontReady = 1;
-    static constexpr int kFontFailed = 2;
+    int FontState() const { return m_shared ? m_shared->font.load(std::memory_order_acquire) : kFontFailed; }
 
     HMIDISTRM__* m_dev = nullptr;
     const TFluidApi* m_fluid = nullptr;
-    fluid_settings_t* m_settings = nullptr;
+    std::shared_ptr<TSynthFont> m_shared; // the synthesizer while open
     fluid_synth_t* m_synth = nullptr;
     std::uint64_t m_samples = 0; // samples rendered while running
-    std::atomic<int> m_font{kFontLoading};
-    float m_gain = 0.0f;        // the volume asked for last
-    bool m_gainPending = false; // and not yet given to the synthesizer
-    std::thread m_loader;       // reads the sound font
+    float m_gain = 0.0f;         // the volume asked for last
+    bool m_gainPending = false;  // and not yet given to the synthesizer
     CSdlAudioOut m_out;
 };
 

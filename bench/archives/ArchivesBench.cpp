@@ -5,6 +5,7 @@
 #include "engine/core/Pools.h"
 #include "engine/files/Lzss.h"
 #include "engine/files/PackDirectory.h"
+#include "tests/support/SampleBytes.h"
 #include "tools/pack/PackWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,68 +26,15 @@ constexpr std::size_t kTotal = 1 << 20;
 constexpr std::uint32_t kBlock = 16384;
 constexpr std::uint16_t kCodeType = 0xC5;
 
-// Game-like content: definition text with repeated keys and numbers, and
-// stretches of image rows with runs and noise.
 const Bytes& Data() {
-    static const Bytes data = [] {
-        std::mt19937 rng(1234);
-        Bytes d;
-        const char* keys[] = {"Name", "HitPoints", "Armor", "Speed", "Sight", "Cost", "BuildTime", "Image"};
-        while (d.size() < kTotal) {
-            if (rng() % 3 != 0) {
-                char line[96];
-                std::snprintf(line, sizeof line, "%s=%u,%u\r\n", keys[rng() % 8],
-                              static_cast<unsigned>(rng() % 500), static_cast<unsigned>(rng() % 40));
-                d.insert(d.end(), line, line + std::strlen(line));
-            } else {
-                const std::uint8_t colour = static_cast<std::uint8_t>(rng());
-                const std::size_t run = 4 + rng() % 60;
-                for (std::size_t i = 0; i < run; ++i)
-                    d.push_back(rng() % 8 == 0 ? static_cast<std::uint8_t>(rng()) : colour);
-            }
-        }
-        d.resize(kTotal);
-        return d;
-    }();
+    static const Bytes data = samplebytes::GameLike(kTotal);
     return data;
 }
 
-// Rows of a shaded picture: ramps of every slope, the case that once turned the
-// coder's search tree into a list.
-Bytes Gradients() {
-    Bytes d;
-    for (std::size_t y = 0; d.size() < kTotal; ++y) {
-        for (std::size_t x = 0; x < 256; ++x) {
-            d.push_back(static_cast<std::uint8_t>(x * (1 + y % 4) / 4 + y));
-        }
-    }
-    d.resize(kTotal);
-    return d;
-}
-
-Bytes Runs() {
-    std::mt19937 rng(77);
-    Bytes d;
-    while (d.size() < kTotal) {
-        d.insert(d.end(), 1 + rng() % 2000, static_cast<std::uint8_t>(rng() % 4));
-    }
-    d.resize(kTotal);
-    return d;
-}
-
-Bytes Noise() {
-    std::mt19937 rng(78);
-    Bytes d(kTotal);
-    for (auto& b : d) {
-        b = static_cast<std::uint8_t>(rng());
-    }
-    return d;
-}
-
 const Bytes& DataOfKind(std::int64_t kind) {
-    static const Bytes gradients = Gradients();
-    static const Bytes runs = Runs();
-    static const Bytes noise = Noise();
+    static const Bytes gradients = samplebytes::Gradients(kTotal);
+    static const Bytes runs = samplebytes::Runs(kTotal);
+    static const Bytes noise = samplebytes::Noise(kTotal);
     switch (kind) {
     case 1:
         return gradients;

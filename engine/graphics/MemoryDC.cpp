@@ -124,10 +124,28 @@ void CMemoryDC::FillRect(const TRect* r, DWORD value) {
     if (left > right || top > bottom || !m_bits)
         return;
     const int bytes = m_bitmap->GetBytesPerPixel();
+    const int count = right - left + 1;
     for (int y = top; y <= bottom; ++y) {
         BYTE* p = SurfaceAddress(left, y);
-        for (int x = left; x <= right; ++x, p += bytes)
-            WritePixelAt(p, bytes, value);
+        // The usual pixel sizes are written in loops of their own, which the
+        // compiler turns into wide stores.
+        switch (bytes) {
+        case 1:
+            std::memset(p, int(value & 0xFF), std::size_t(count));
+            break;
+        case 2:
+            for (int x = 0; x < count; ++x)
+                StoreLE16(p + 2 * x, std::uint16_t(value));
+            break;
+        case 4:
+            for (int x = 0; x < count; ++x)
+                StoreLE32(p + 4 * x, value);
+            break;
+        default:
+            for (int x = 0; x < count; ++x, p += bytes)
+                WritePixelAt(p, bytes, value);
+            break;
+        }
     }
 }
 

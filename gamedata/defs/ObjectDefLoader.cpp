@@ -390,6 +390,19 @@ bool ParseObjectFile(const CHashIni* ini, int block) {
     return true;
 }
 
+// A copy of a definition just read from its file, with lists of its own (the
+// lists a later step adds are still empty).
+void CopyParsedObjectDef(const TObjectDef& from, TObjectDef* to) {
+    std::memcpy(static_cast<void*>(to), &from, sizeof(from));
+    auto copyList = [](const TClassList* list, TClassList*& own) {
+        own = nullptr;
+        for (std::uint32_t i = 0; list && i < list->count; ++i)
+            AppendClass(own, list->items[i]);
+    };
+    copyList(from.enter, to->enter);
+    copyList(from.accept, to->accept);
+}
+
 void LoadObjectTable(const char* path, int race, bool buildings) {
     TError error = nullptr;
     CFile* file = VfsOpen(path, FILEMODE_READ_SHAREALL, &error);
@@ -513,11 +526,14 @@ TError LoadObjectDefs() {
             DefsDebugText("Object definition table full: %s left out\n", path.c_str());
             continue;
         }
-        bool taken = false;
-        for (int b = 0; b < kObjDefBlocks; ++b)
-            taken = ParseObjectFile(ini.get(), b) || taken;
-        if (taken)
-            ++g_wObjDefCount;
+        // Every block holds the same definitions at this point: the file is
+        // read into the first and the result copied into the others.
+        if (!ParseObjectFile(ini.get(), 0))
+            continue;
+        const TObjectDef* first = ObjectDefAt(0, g_wObjDefCount);
+        for (int b = 1; b < kObjDefBlocks; ++b)
+            CopyParsedObjectDef(*first, ObjectDefAt(b, g_wObjDefCount));
+        ++g_wObjDefCount;
     }
 
     LoadObjectTable("DATA\\arab buildings.txt", 2, true);

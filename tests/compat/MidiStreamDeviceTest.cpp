@@ -40,6 +40,21 @@ struct Events {
     }
 };
 
+// Waits until a buffer came back, for at most ten seconds.
+void WaitForReturn(Returned& r) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (!r.done.empty())
+                return;
+        }
+        if (std::chrono::steady_clock::now() > until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 HMIDISTRM Open(Returned* r) {
     HMIDISTRM h = nullptr;
     UINT device = MIDI_MAPPER;
@@ -142,45 +157,45 @@ TEST(MidiStreamNull, DamagedBuffersEndWithoutOverread) {
 
 // The synthesizer over SDL's dummy audio driver, where FluidSynth and a sound
 // font are installed: its clock runs by itself and buffers come back on its
-// driver thread.
-TEST(MidiStreamSynth, PlaysAShortStream) {
+// driver thread. The synthesizer is made once: a stream closed at once (while
+// the font may still be read) leaves it to the streams after it, which take it
+// over (still reading, or ready and reset) and play alike.
+TEST(MidiStreamSynth, PlaysShortStreamsOneAfterTheOther) {
     MidiOutSetBackend(EMidiBackend::Synth);
     if (!MidiSynthAvailable())
         GTEST_SKIP() << "no synthesizer here";
-    Returned r;
+    auto open = [](Returned* r, HMIDISTRM* h) {
+        UINT device = 0;
+        return midiStreamOpen(h, &device, 1, reinterpret_cast<DWORD_PTR>(&Record),
+                              reinterpret_cast<DWORD_PTR>(r), CALLBACK_FUNCTION);
+    };
+    Returned first;
     HMIDISTRM h = nullptr;
-    UINT device = 0;
-    const MMRESULT opened = midiStreamOpen(&h, &device, 1, reinterpret_cast<DWORD_PTR>(&Record),
-                                           reinterpret_cast<DWORD_PTR>(&r), CALLBACK_FUNCTION);
-    if (opened != MMSYSERR_NOERROR)
+    if (open(&first, &h) != MMSYSERR_NOERROR)
         GTEST_SKIP() << "no audio output here";
     MIDIOUTCAPS caps{};
     ASSERT_EQ(midiOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "FluidSynth GM synthesizer");
-    Events a;
-    a.Add(0, 0x00C0).Add(0, 0x00644090).Add(24, 0x00004080);
-    MIDIHDR ha = a.Header();
-    midiOutPrepareHeader(reinterpret_cast<HMIDIOUT>(h), &ha, sizeof ha);
-    ASSERT_EQ(midiStreamOut(h, &ha, sizeof ha), MMSYSERR_NOERROR);
-    midiOutSetVolume(reinterpret_cast<HMIDIOUT>(h), 0x40004000u);
-    ASSERT_EQ(midiStreamRestart(h), MMSYSERR_NOERROR);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
+    EXPECT_EQ(midiStreamClose(h), MMSYSERR_NOERROR);
+    for (int song = 0; song < 2; ++song) {
+        SCOPED_TRACE(song);
+        Returned r;
+        ASSERT_EQ(open(&r, &h), MMSYSERR_NOERROR);
+        Events e;
+        e.Add(0, 0x00C0).Add(0, 0x00644090).Add(24, 0x00004080);
+        MIDIHDR header = e.Header();
+        midiOutPrepareHeader(reinterpret_cast<HMIDIOUT>(h), &header, sizeof header);
+        ASSERT_EQ(midiStreamOut(h, &header, sizeof header), MMSYSERR_NOERROR);
+        midiOutSetVolume(reinterpret_cast<HMIDIOUT>(h), 0x40004000u);
+        ASSERT_EQ(midiStreamRestart(h), MMSYSERR_NOERROR);
+        WaitForReturn(r);
+        midiStreamStop(h);
         {
             std::lock_guard<std::mutex> guard(r.lock);
-            if (!r.done.empty())
-                break;
+            ASSERT_EQ(r.done.size(), 1u);
+            EXPECT_EQ(r.done[0], &header);
+            EXPECT_NE(r.threads[0], std::this_thread::get_id());
         }
-        if (std::chrono::steady_clock::now() > until)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(midiStreamClose(h), MMSYSERR_NOERROR);
     }
-    midiStreamStop(h);
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        ASSERT_EQ(r.done.size(), 1u);
-        EXPECT_EQ(r.done[0], &ha);
-        EXPECT_NE(r.threads[0], std::this_thread::get_id());
-    }
-    EXPECT_EQ(midiStreamClose(h), MMSYSERR_NOERROR);
 }

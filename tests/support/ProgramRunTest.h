@@ -16,6 +16,7 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
+#include "tests/support/HeadlessRun.h"
 #include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
@@ -40,33 +41,12 @@ protected:
         SetProgramDirectoryOverride(nullptr);
         Reset();
     }
-    static void Reset() {
-        InitProgramState();
-        InitGameConfig();
-        InitStartSettings();
-        InitFrameLoopState();
-        ResetGraphicsSettings();
-        InitGameSessionState();
-        InitPlayerSetupTable();
-        InitDemoState();
-    }
+    static void Reset() { ResetProgramRunState(); }
     // `programFolder` is where the program finds its quor.ini and data (the
     // starter content unless a test made a folder of its own).
     int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000,
             const std::string& programFolder = QUOR_STARTER_CONTENT_DIR) {
-        SetProgramDirectoryOverride(Folder(programFolder).c_str());
-        TProgramEntry& entry = GetProgramState().entry;
-        // The switch counts only as the last word of the line.
-        entry.commandLine = commandLine + " -multiinst";
-        entry.headless = true;
-        int passes = 0;
-        entry.afterFramePass = [&] {
-            if (!GetFrameLoopState().running)
-                return;
-            if (watch() || ++passes >= maxPasses)
-                RequestExit(0);
-        };
-        return GameMain();
+        return RunGameMainHeadless(Folder(programFolder), commandLine, watch, maxPasses);
     }
 
 private:

@@ -51,6 +51,7 @@
 #include "game/ui/ingame/OrderDialogs.h"
 #include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/QuestsWindow.h"
+#include "tests/support/HeadlessRun.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -467,41 +468,13 @@ std::function<bool()> GameReady() {
     };
 }
 
-namespace {
-
-void ResetProgram() {
-    InitProgramState();
-    InitGameConfig();
-    InitStartSettings();
-    InitFrameLoopState();
-    ResetGraphicsSettings();
-    InitGameSessionState();
-    InitPlayerSetupTable();
-    InitDemoState();
-    ResetMenuMusic();
-}
-
-} // namespace
-
 int RunProgramHeadless(const std::string& folder, const std::string& commandLine,
                        const std::function<bool()>& watch, int maxPasses) {
-    ResetProgram();
-    SetProgramDirectoryOverride(folder.c_str());
-    TProgramEntry& entry = GetProgramState().entry;
-    // The switch counts only as the last word of the line.
-    entry.commandLine = commandLine + " -multiinst";
-    entry.headless = true;
-    int passes = 0;
-    entry.afterFramePass = [&] {
-        if (!GetFrameLoopState().running)
-            return;
-        if (watch() || ++passes >= maxPasses)
-            RequestExit(0);
-    };
-    const int status = GameMain();
+    ResetProgramRunState();
+    const int status = RunGameMainHeadless(folder, commandLine, watch, maxPasses);
     SetInterfaceServices(nullptr);
     SetProgramDirectoryOverride(nullptr);
     SetHeadlessMessageBoxAnswer(0);
-    ResetProgram();
+    ResetProgramRunState();
     return status;
 }

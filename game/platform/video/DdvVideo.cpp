@@ -2,6 +2,7 @@
 // dequantisation with delta coding across a key-frame group, the integer
 // inverse DCT and the table-driven conversion to 16-bit pixels.
 #include "engine/core/ByteOrder.h"
+#include "engine/core/VectorClones.h"
 #include "game/platform/video/DdvCodec.h"
 #include "game/platform/video/DdvDecoder.h"
 #include "game/platform/video/DdvTables.h"
@@ -361,7 +362,7 @@ inline void ButterflyLanes(const std::int32_t (&__restrict x)[8][8], std::int32_
 // results are 64 samples in natural order. The columns always fit the 32-bit
 // lanes; the rows do unless a damaged or extreme block made the first pass's
 // results too large, and those rows take the 64-bit butterfly.
-void InverseTransform(const std::int32_t* slots, std::int32_t* out) {
+QUOR_VECTOR_CLONES void InverseTransform(const std::int32_t* slots, std::int32_t* out) {
     // A block of only its DC term comes out flat: the first pass scales it by
     // 4 and the second by 1/32, rounding down.
     std::uint32_t ac = 0;
@@ -488,7 +489,8 @@ template <bool Dither> inline void ConvertRow(int y, TPixelRow& row) {
 // Writes the current macroblock at `base`, `visW` by `visH` luma pixels of it
 // (16 by 16 unless it lies on the picture's right or lower edge), in output
 // mode `Mode` (0 plain, 1 doubled with dither, 2 double width, 3 doubled).
-template <int Mode, bool Dither> void WriteMacroblockIn(BYTE* base, int visW, int visH) {
+template <int Mode, bool Dither>
+[[gnu::always_inline]] inline void WriteMacroblockIn(BYTE* base, int visW, int visH) {
     const LONG pitch = g_Output.pitch;
     TPixelRow row;
     for (int y = 0; y < visH; ++y) {
@@ -511,7 +513,8 @@ template <int Mode, bool Dither> void WriteMacroblockIn(BYTE* base, int visW, in
     }
 }
 
-template <bool Dither> void WriteMacroblockWith(BYTE* base, int visW, int visH) {
+template <bool Dither>
+[[gnu::always_inline]] inline void WriteMacroblockWith(BYTE* base, int visW, int visH) {
     const DWORD flags = g_Output.flags;
     if (flags & DDV_OUT_DOUBLE_DITHER)
         WriteMacroblockIn<1, Dither>(base, visW, visH);
@@ -523,7 +526,7 @@ template <bool Dither> void WriteMacroblockWith(BYTE* base, int visW, int visH) 
         WriteMacroblockIn<0, Dither>(base, visW, visH);
 }
 
-void WriteMacroblock(BYTE* base, int visW, int visH) {
+QUOR_VECTOR_CLONES void WriteMacroblock(BYTE* base, int visW, int visH) {
     if (g_Output.dither)
         WriteMacroblockWith<true>(base, visW, visH);
     else
@@ -532,7 +535,7 @@ void WriteMacroblock(BYTE* base, int visW, int visH) {
 
 // Decodes (or with `output` null only updates the store of) the frame whose
 // tokens are in the decoder's buffer.
-bool DecodeMacroblocks(CDdvDecoder* d, DWORD tokenCount, BYTE* output) {
+QUOR_VECTOR_CLONES bool DecodeMacroblocks(CDdvDecoder* d, DWORD tokenCount, BYTE* output) {
     const bool keepLevels = d->m_dwStoreStride != 0;
     const std::uint16_t* tokens = d->m_pTokens.get();
     DWORD cursor = 0;

@@ -2,13 +2,12 @@
 // digests taken from the plain coder: its speed-ups must leave every byte as
 // it was, and the decoder must give the input back.
 #include "engine/files/Lzss.h"
+#include "tests/support/SampleBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -17,56 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSize = 256 * 1024;
 constexpr std::uint32_t kBlock = 16384;
-
-// Definition text with repeated keys and numbers, and stretches of image rows
-// with runs and noise.
-Bytes GameLike() {
-    std::mt19937 rng(1234);
-    Bytes d;
-    const char* keys[] = {"Name", "HitPoints", "Armor", "Speed", "Sight", "Cost", "BuildTime", "Image"};
-    while (d.size() < kSize) {
-        if (rng() % 3 != 0) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%s=%u,%u\r\n", keys[rng() % 8],
-                          static_cast<unsigned>(rng() % 500), static_cast<unsigned>(rng() % 40));
-            d.insert(d.end(), line, line + std::strlen(line));
-        } else {
-            const std::uint8_t colour = static_cast<std::uint8_t>(rng());
-            const std::size_t run = 4 + rng() % 60;
-            for (std::size_t i = 0; i < run; ++i)
-                d.push_back(rng() % 8 == 0 ? static_cast<std::uint8_t>(rng()) : colour);
-        }
-    }
-    d.resize(kSize);
-    return d;
-}
-
-// Rows of a shaded picture: ramps of every slope.
-Bytes Gradients() {
-    Bytes d;
-    for (std::size_t y = 0; d.size() < kSize; ++y)
-        for (std::size_t x = 0; x < 256; ++x)
-            d.push_back(static_cast<std::uint8_t>(x * (1 + y % 4) / 4 + y));
-    d.resize(kSize);
-    return d;
-}
-
-Bytes Runs() {
-    std::mt19937 rng(77);
-    Bytes d;
-    while (d.size() < kSize)
-        d.insert(d.end(), 1 + rng() % 2000, static_cast<std::uint8_t>(rng() % 4));
-    d.resize(kSize);
-    return d;
-}
-
-Bytes Noise() {
-    std::mt19937 rng(78);
-    Bytes d(kSize);
-    for (auto& b : d)
-        b = static_cast<std::uint8_t>(rng());
-    return d;
-}
 
 std::uint64_t Mix(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -79,21 +28,21 @@ std::uint64_t Mix(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
 TEST(LzssDigests, BenchDataCompressAsBefore) {
     struct Case {
         const char* name;
-        Bytes (*make)();
+        Bytes (*make)(std::size_t);
         std::uint16_t codeType;
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {"game-like", &GameLike, 0xC5, 0x721c1f289d70860bull},
-        {"game-like", &GameLike, 0xA1, 0xc906d44e091f72f2ull},
-        {"game-like", &GameLike, 0xB3, 0x6b8b62b28c5bd99bull},
-        {"gradients", &Gradients, 0xC5, 0xb1ef18b317d31d25ull},
-        {"runs", &Runs, 0xC5, 0x4b06728b0d18dca9ull},
-        {"noise", &Noise, 0xC5, 0xdd2327a27dfc380cull},
+        {"game-like", &samplebytes::GameLike, 0xC5, 0x721c1f289d70860bull},
+        {"game-like", &samplebytes::GameLike, 0xA1, 0xc906d44e091f72f2ull},
+        {"game-like", &samplebytes::GameLike, 0xB3, 0x6b8b62b28c5bd99bull},
+        {"gradients", &samplebytes::Gradients, 0xC5, 0xb1ef18b317d31d25ull},
+        {"runs", &samplebytes::Runs, 0xC5, 0x4b06728b0d18dca9ull},
+        {"noise", &samplebytes::Noise, 0xC5, 0xdd2327a27dfc380cull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " type 0x" << std::hex << c.codeType);
-        const Bytes data = c.make();
+        const Bytes data = c.make(kSize);
         std::uint64_t h = 14695981039346656037ull;
         Bytes packed(kBlock + kBlock / 8 + 2);
         Bytes unpacked(kBlock);

@@ -167,20 +167,38 @@ TEST(MemoryDCTest, OriginAndClipRect) {
     EXPECT_EQ(dc.GetPixel(8, 0), -1);
 }
 
+// In every pixel size: each byte of a pixel is written, and none past the
+// rectangle's last pixel.
 TEST(MemoryDCTest, FillRectIsInclusiveAndClipped) {
-    CBitmap bmp;
-    ASSERT_EQ(bmp.Create(6, 5, PIXEL_KIND_565, nullptr, -1, 0), nullptr);
-    CMemoryDC dc(&bmp);
-    TRect bg = {0, 0, 5, 4};
-    dc.FillRect(&bg, 0);
-    TRect r = {4, 1, 9, 2};
-    dc.FillRect(&r, 0xF81F);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(bmp.GetPixel(x, y), (x >= 4 && y >= 1 && y <= 2) ? 0xF81F : 0);
-    TRect empty = {3, 3, 2, 3};
-    dc.FillRect(&empty, 1);
-    EXPECT_EQ(bmp.GetPixel(3, 3), 0);
+    const struct {
+        int kind;
+        DWORD value;
+    } cases[] = {
+        {PIXEL_KIND_565, 0xF81F},
+        {PIXEL_KIND_8, 0xA5},
+        {PIXEL_KIND_24, 0x12A5C3},
+        {PIXEL_KIND_32, 0x12A5C3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CBitmap bmp;
+        ASSERT_EQ(bmp.Create(6, 5, c.kind, nullptr, -1, 0), nullptr);
+        CMemoryDC dc(&bmp);
+        TRect bg = {0, 0, 5, 4};
+        dc.FillRect(&bg, 0);
+        TRect r = {4, 1, 9, 2};
+        dc.FillRect(&r, c.value);
+        TRect middle = {1, 3, 2, 3};
+        dc.FillRect(&middle, c.value);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool filled = (x >= 4 && y >= 1 && y <= 2) || (y == 3 && x >= 1 && x <= 2);
+                EXPECT_EQ(bmp.GetPixel(x, y), std::int32_t(filled ? c.value : 0)) << x << "," << y;
+            }
+        TRect empty = {3, 3, 2, 3};
+        dc.FillRect(&empty, 1);
+        EXPECT_EQ(bmp.GetPixel(3, 3), 0);
+    }
 }
 
 TEST(MemoryDCTest, ColorAndPixelPerKind) {

@@ -133,6 +133,48 @@ TEST_F(ObjectDefsTest, LoadDataLoadsTheClassesInFileOrderThenResearch) {
     EXPECT_STREQ(FindDrawDef("footman_img")->displayName, "A footman picture with a name l");
 }
 
+// Every block reads the class files alike, and holds the lists of its
+// definitions itself: a change to one block's list leaves the others as read.
+TEST_F(ObjectDefsTest, EveryBlockHoldsTheClassFilesWithListsOfItsOwn) {
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    auto items = [](const TClassList* list) {
+        return list ? std::vector<WORD>(list->items, list->items + list->count) : std::vector<WORD>{};
+    };
+    for (const char* name : {"peon", "castle", "footman", "knight"}) {
+        SCOPED_TRACE(name);
+        const TObjectDef* first = FindObjectDef(name, 0);
+        ASSERT_NE(first, nullptr);
+        for (int block = 1; block < kObjDefBlocks; ++block) {
+            const TObjectDef* def = FindObjectDef(name, block);
+            ASSERT_NE(def, nullptr) << block;
+            EXPECT_EQ(def - g_pObjDef - block * kObjDefsPerBlock, first - g_pObjDef) << block;
+            EXPECT_EQ(def->flags, first->flags) << block;
+            EXPECT_EQ(def->terrain, first->terrain) << block;
+            EXPECT_STREQ(def->displayName, first->displayName);
+            EXPECT_EQ(0, std::memcmp(def->resistance, first->resistance, sizeof(def->resistance))) << block;
+            for (int race = 0; race < kRaceCount; ++race) {
+                EXPECT_EQ(def->race[race].pictures[PIC_CURRENT], first->race[race].pictures[PIC_CURRENT]);
+                EXPECT_EQ(Costs(&def->race[race]), Costs(&first->race[race])) << block << " " << race;
+                EXPECT_EQ(0, std::memcmp(def->race[race].damage, first->race[race].damage,
+                                         sizeof(def->race[race].damage)));
+            }
+            EXPECT_EQ(items(def->enter), items(first->enter)) << block;
+            EXPECT_EQ(items(def->accept), items(first->accept)) << block;
+            if (first->enter) {
+                EXPECT_NE(def->enter, first->enter) << block;
+            }
+            if (first->accept) {
+                EXPECT_NE(def->accept, first->accept) << block;
+            }
+        }
+    }
+    TObjectDef* castle = FindObjectDef("castle", 5);
+    ASSERT_NE(castle->accept, nullptr);
+    castle->accept->items[0] = GetClass("farm");
+    EXPECT_EQ(FindObjectDef("castle", 0)->accept->items[0], CLASSGROUP_ALLUNITS);
+    EXPECT_EQ(FindObjectDef("castle", 6)->accept->items[0], CLASSGROUP_ALLUNITS);
+}
+
 TEST_F(ObjectDefsTest, RacePartsComeFromCommAndTheRaceSections) {
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
     TObjectDef* peon = FindObjectDef("peon", 0);
