@@ -497,8 +497,12 @@ std::int32_t CWUnit::BeginIdle() {
     if (wasOn && GetUnitAutoAttacks() && lastProgramPriority >= kProgramPriorityDefault &&
         ((m_flags & kObjPlayerOrdered) || !IsComputerPlayerUnit(*this)))
         SetAutoAttack(0);
-    // The block it heads for stands again (the AI manager hears of it anew).
-    SetDestSlot(destSlot);
+    // The destination slot is renewed: an idle unit that was heading
+    // somewhere heads for no other block than its own. A walk that ended
+    // short of its goal otherwise left the unit counted as still coming to
+    // the far block, and the computer players waited for soldiers that
+    // stood idle elsewhere.
+    SetDestSlot(destSlot ? BlockOfCell(tileX, tileY) : nullptr);
     return static_cast<std::int32_t>(kIdleDelay);
 }
 

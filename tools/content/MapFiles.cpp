@@ -524,8 +524,12 @@ CMapLayout TwoIsles() {
         for (int y = 24; y <= 40; ++y)
             map.Corner(x, y, std::abs(y - 32) <= 5 ? DEEP : SHALLOW);
     map.Shore();
-    AddCamp(map, 1, 1, 10, 8, 1, 0, {-7, 10, 12, -7, 1, 1});
-    AddCamp(map, 2, 2, 48, 50, -1, 0, {7, -10, -12, 7, -1, -1});
+    // The camps' own woods lie behind the keeps, away from the strait: a
+    // wood along the shore below a camp leaves only gaps of a cell between
+    // its trees, where the soldiers and the ship that is to fetch them
+    // wait for each other for ever.
+    AddCamp(map, 1, 1, 10, 8, 1, 0, {-9, -6, 12, -7, 1, 1});
+    AddCamp(map, 2, 2, 48, 50, -1, 0, {9, 6, -12, 7, -1, -1});
     MirroredWood(map, 52, 11, 6, 4, 31);
     MirroredWood(map, 35, 5, 5, 3, 32, 70);
     MirroredGrove(map, 42, 17, 33);
