@@ -154,13 +154,14 @@ struct TExpectedPaths {
     TMapPaths paths;
 };
 
-// Taken from the search as it stood before it was made faster.
+// Taken from the search as it stood before it was made faster; those of "Two
+// Isles" again when its camps' woods moved away from the strait.
 const TExpectedPaths kExpected[] = {
     {"Two Camps", {10021900206765271770ull, 3702227407570634559ull, 14443583710424847303ull}},
     {"Four Fords", {14533843583717333717ull, 16694825720702804160ull, 2744080693870359070ull}},
     {"Wild Meadow", {5333904899314731024ull, 9431281391625508140ull, 14520722893042466108ull}},
     {"Eight Realms", {7332646174776953265ull, 9086231808905275365ull, 5573840577090133540ull}},
-    {"Two Isles", {17968590641369213352ull, 16660674858587510659ull, 2069166932280065436ull}},
+    {"Two Isles", {6449169409673047636ull, 16562325740360055484ull, 13695293879491654320ull}},
 };
 
 TEST(StarterMapPaths, EveryStarterMapGivesThePathsItAlwaysGave) {
