@@ -770,6 +770,20 @@ void CGameView::PaintCell(CDC* dc, int x, int y, int screenX, int screenY, const
         FillHalfDark(dc, cell.left, cell.top, cell.right - cell.left + 1, cell.bottom - cell.top + 1);
 }
 
+// The colour keys of a terrain sheet as the sheet shown on the surface holds
+// them: a copy made for the surface's pixel format goes through colours.
+static void KeysOnShownSheet(CBitmap& sheet, CBitmap& shown, DWORD* keys, int count) {
+    if (&shown == &sheet)
+        return;
+    CMemoryDC from(&sheet);
+    CMemoryDC to(&shown);
+    for (int i = 0; i < count; ++i) {
+        BYTE colour[3] = {0, 0, 0};
+        from.PixelToColor(keys[i], colour);
+        to.ColorToPixel(colour, &keys[i]);
+    }
+}
+
 bool CGameView::PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std::uint32_t word, int screenX,
                            int screenY, const TRect& cell) {
     const int kind = static_cast<int>((word >> 7) & 7);
@@ -794,15 +808,9 @@ bool CGameView::PaintCliff(CDC* dc, const TLoadedTerrain& set, int x, int y, std
         textureY + kCell > shownTexture->GetHeight())
         return false;
     // The sheet's green key, as the picture holds it: loaded in 5-5-5, or
-    // moved to 5-6-5 on loading; a copy for the surface goes through colours.
+    // moved to 5-6-5 on loading.
     DWORD key = sheet->GetKind() == PIXEL_KIND_565 ? 0x07C0 : 0x03E0;
-    if (shownSheet != sheet) {
-        CMemoryDC from(sheet);
-        CMemoryDC to(shownSheet);
-        BYTE colour[3] = {0, 0, 0};
-        from.PixelToColor(key, colour);
-        to.ColorToPixel(colour, &key);
-    }
+    KeysOnShownSheet(*sheet, *shownSheet, &key, 1);
     TPoint origin;
     dc->GetOrigin(&origin);
     const int dx = cell.left - screenX;
@@ -847,19 +855,10 @@ bool CGameView::PaintEdge(CDC* dc, const TLoadedTerrain& set, int x, int y, int 
         aY + kCell > shownA->GetHeight() || bX + kCell > shownB->GetWidth() ||
         bY + kCell > shownB->GetHeight())
         return false;
-    // The sheet's magenta and green, as the picture holds them; a copy for
-    // the surface goes through colours.
+    // The sheet's magenta and green, as the picture holds them.
     const bool wide = sheet->GetKind() == PIXEL_KIND_565;
     DWORD keys[2] = {wide ? 0xF81Fu : 0x7C1Fu, wide ? 0x07C0u : 0x03E0u};
-    if (shownSheet != sheet) {
-        CMemoryDC from(sheet);
-        CMemoryDC to(shownSheet);
-        for (DWORD& key : keys) {
-            BYTE colour[3] = {0, 0, 0};
-            from.PixelToColor(key, colour);
-            to.ColorToPixel(colour, &key);
-        }
-    }
+    KeysOnShownSheet(*sheet, *shownSheet, keys, 2);
     TPoint origin;
     dc->GetOrigin(&origin);
     const int dx = cell.left - screenX;

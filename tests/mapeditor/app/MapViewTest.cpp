@@ -104,6 +104,19 @@ protected:
     }
     CVisualObj* Unit(int x, int y) { return Add(Record(kUnitClass, x, y, 1), kUnitClass); }
 
+    // Opens a copy of a starter map as the document; false when it does not
+    // open.
+    bool OpenStarterMap(const std::string& name) {
+        const fs::path map = temp.Path() / (name + ".wmp");
+        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,
+                      fs::copy_options::overwrite_existing);
+        if (!app.OpenDocumentFile(map.string()))
+            return false;
+        doc = app.GetDocument();
+        mfc::AfxPumpPendingMessages();
+        return true;
+    }
+
     // The client point in the middle of a tile (the view is not scrolled).
     static QPoint TileCentre(int x, int y) { return QPoint(x * 32 + 16, y * 32 + 16); }
     static QPoint Middle(const CVisualObj* obj) {
@@ -597,12 +610,7 @@ TEST_F(MapView, PaintsTheMapAndItsObjectsIntoTheWindow) {
 TEST_F(MapView, PaintsEveryTileOfAStarterMap) {
     for (const char* name : {"Two Isles", "Four Fords", "Wild Meadow"}) {
         SCOPED_TRACE(name);
-        const fs::path map = temp.Path() / (std::string(name) + ".wmp");
-        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,
-                      fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(app.OpenDocumentFile(map.string()));
-        doc = app.GetDocument();
-        mfc::AfxPumpPendingMessages();
+        ASSERT_TRUE(OpenStarterMap(name));
         int columns = 0;
         int rows = 0;
         doc->GetMapSizeInTiles(columns, rows);
@@ -645,12 +653,7 @@ TEST_F(MapView, PaintsEveryTileOfAStarterMap) {
 TEST_F(MapView, DrawsTheTreesOfEveryStarterMap) {
     for (const char* name : {"Two Camps", "Four Fords", "Eight Realms", "Two Isles"}) {
         SCOPED_TRACE(name);
-        const fs::path map = temp.Path() / (std::string(name) + ".wmp");
-        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/" + name + ".wmp", map,
-                      fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(app.OpenDocumentFile(map.string()));
-        doc = app.GetDocument();
-        mfc::AfxPumpPendingMessages();
+        ASSERT_TRUE(OpenStarterMap(name));
         CGameMap* grid = doc->GetGameMap();
         ASSERT_NE(grid, nullptr);
         int columns = 0;
@@ -721,12 +724,7 @@ TEST_F(MapView, ABuildingShowsItsOwnersColour) {
 // tile is what the same tile shows when it is all land, so that it joins
 // the land beside it without a seam.
 TEST_F(MapView, ShoreTilesJoinTheGroundBesideThem) {
-    const fs::path map = temp.Path() / "Two Camps.wmp";
-    fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "MAPS/Two Camps.wmp", map,
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(app.OpenDocumentFile(map.string()));
-    doc = app.GetDocument();
-    mfc::AfxPumpPendingMessages();
+    ASSERT_TRUE(OpenStarterMap("Two Camps"));
     CGameMap* grid = doc->GetGameMap();
     ASSERT_NE(grid, nullptr);
     int columns = 0;
