@@ -599,13 +599,12 @@ elif [ "$kill_one" -eq 1 ]; then
 fi
 # How long the others waited for the killed program: a tick length and 419
 # retry intervals (a third of a tick length each), within 10%, at the tick
-# length of the tick each of them waited at (its game time, at the fastest
-# speed twice the tick's length).
+# length each of them waited with (the last field of its "gone" line).
 if [ "$killed" -ne 0 ]; then
   for k in $(seq 1 "$people"); do
     [ "$k" -eq "$killed" ] && continue
-    kill_tick_ms=$(awk '$1 == "gone" { exit } { if (last != "") step = $4 - last; last = $4 }
-                        END { print int(step / 2) }' "$work/p$k/sync.log" 2>/dev/null || echo 0)
+    kill_tick_ms=$(awk '$1 == "gone" { print $4 + 0; found = 1; exit } END { if (!found) print 0 }' \
+      "$work/p$k/sync.log" 2>/dev/null || echo 0)
     wait_ms=$((kill_tick_ms + 419 * (kill_tick_ms / 3)))
     waited=$(awk -v a="$killed_at" -v b="${gone_seen[$k]:-0}" 'BEGIN { if (b == 0) print -1; else printf "%d", (b - a) * 1000 }')
     printf 'program %d dropped the killed program after %d ms (the wait at a tick of %d ms: %d ms)\n' \

@@ -79,5 +79,6 @@ void CNetSessionGame::IssueDropLaggers(WORD mask) {
 
 void CNetSessionGame::MarkPlayerGone(WORD slot) {
     MarkSetupPlayerGone(slot);
-    LogSyncPlayerGone(slot, m_session ? m_session->GetCurrentTick() : 0);
+    LogSyncPlayerGone(slot, m_session ? m_session->GetCurrentTick() : 0,
+                      m_session ? m_session->GetTickLength() : 0);
 }

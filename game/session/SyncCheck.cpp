@@ -481,9 +481,9 @@ void LogSyncValue(std::uint32_t tick, std::uint32_t value) {
     std::fflush(g_syncValueLog);
 }
 
-void LogSyncPlayerGone(std::uint32_t slot, std::uint32_t tick) {
+void LogSyncPlayerGone(std::uint32_t slot, std::uint32_t tick, std::uint32_t tickLength) {
     if (!g_syncValueLog)
         return;
-    std::fprintf(g_syncValueLog, "gone %u %u\n", slot, tick);
+    std::fprintf(g_syncValueLog, "gone %u %u %u\n", slot, tick, tickLength);
     std::fflush(g_syncValueLog);
 }

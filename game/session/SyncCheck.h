@@ -95,12 +95,13 @@ bool IsDesyncLogOpen();
 // The synchronisation value log, a test option (--sync-log FILE, a host
 // path): one line for every tick that this machine synchronises, "tick
 // value random time handles ai path order fog" (the value in hex, then the
-// parts it was summed from, in full), and a line "gone SLOT TICK" for each
-// player the session removes. Lines are flushed at once, so that the log of
+// parts it was summed from, in full), and a line "gone SLOT TICK LENGTH" for
+// each player the session removes (LENGTH: the tick length in ms that the
+// session waited with before it removed the player). Lines are flushed at once, so that the log of
 // a program that is killed holds every tick it ran. Machines that play one
 // game in step write the same lines for the same ticks.
 bool OpenSyncValueLog(const char* path);
 void CloseSyncValueLog();
 bool IsSyncValueLogOpen();
 void LogSyncValue(std::uint32_t tick, std::uint32_t value);
-void LogSyncPlayerGone(std::uint32_t slot, std::uint32_t tick);
+void LogSyncPlayerGone(std::uint32_t slot, std::uint32_t tick, std::uint32_t tickLength);

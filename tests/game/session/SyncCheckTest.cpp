@@ -113,16 +113,16 @@ TEST_F(SyncCheckTwoPlayers, TheValueLogHasALineForEachSynchronisedTickAndEachPla
     EXPECT_TRUE(IsSyncValueLogOpen());
     ASSERT_TRUE(IssueSynchronize());
     const TSyncValueParts p = GetSyncState().lastParts;
-    LogSyncPlayerGone(1, 9);
+    LogSyncPlayerGone(1, 9, 250);
     CloseSyncValueLog();
     EXPECT_FALSE(IsSyncValueLogOpen());
     ASSERT_TRUE(IssueSynchronize());
-    LogSyncPlayerGone(0, 10);
+    LogSyncPlayerGone(0, 10, 250);
 
     const std::uint32_t sum = p.random + p.threadTime + p.tickLength + p.menuDefs + p.handleCounter +
                               p.aiHash + p.mapChecksum + p.pathChecksum + p.lastOrderId;
     char expected[200];
-    std::snprintf(expected, sizeof expected, "%u %08X %u %u %u %u %u %u %u\ngone 1 9\n",
+    std::snprintf(expected, sizeof expected, "%u %08X %u %u %u %u %u %u %u\ngone 1 9 250\n",
                   lockstep->GetCurrentTick(), ((sum & 0xFF) << 16) | (p.fogSum & 0xFF), p.random,
                   p.threadTime, p.handleCounter, p.aiHash, p.pathChecksum, p.lastOrderId, p.fogSum);
     EXPECT_EQ(logs.Read("values.log"), expected);
