@@ -55,7 +55,8 @@
 #   -o FOLDER    keep the program folders and logs there (default: a
 #                temporary folder, removed at the end)
 #
-# Prints the figures of the run (wall time, the time the screens took, each
+# Prints the figures of the run (wall time, the time the screens took, the
+# game time a second of wall time over the whole run and while the game ran, each
 # program's last tick and game time, whether the synchronisation values
 # agree, the players dropped, how long the others waited for a killed
 # program, how far apart the programs ended) and exits 0 only when every
@@ -466,6 +467,8 @@ declare -A ended=() gone_seen=()
 statuses=()
 timed_out=0
 now() { date +%s.%N; }
+pace_skip_ms=10000
+pace_from="" pace_from_ms=0 pace_to="" pace_to_ms=""
 while [ "$set_up" -eq 1 ]; do
   running=0
   for i in "${!pids[@]}"; do
@@ -476,6 +479,17 @@ while [ "$set_up" -eq 1 ]; do
     fi
   done
   [ "$running" -eq 0 ] && break
+  # The pace while the game runs: the host's game time at two moments, the
+  # first once the speed has been set and the first ticks measured, the
+  # last the latest seen while the host still played.
+  host_ms="$(game_time_of 1)"
+  if [ "$host_ms" -ge "$pace_skip_ms" ] && [ "$host_ms" != "${pace_to_ms:-}" ] && kill -0 "${pids[0]}" 2>/dev/null; then
+    if [ -z "$pace_from" ]; then
+      pace_from="$(now)"; pace_from_ms="$host_ms"
+    else
+      pace_to="$(now)"; pace_to_ms="$host_ms"
+    fi
+  fi
   # The program more asks to join once the game runs.
   if [ "$extra" -eq 1 ] && [ ! -f "$work/started" ] && [ "$(game_time_of 1)" -gt 0 ]; then
     touch "$work/started"
@@ -531,6 +545,11 @@ awk -v wall="$wall" -v screens="$screens" '$1 != "gone" {
     last = $4 }
   END { if (first) printf "game time a tick: %d ms at the start, %d ms at the end; %.2f s of game time a second\n",
           first, step, last / 1000 / (wall - screens) }' "$work/p1/sync.log" 2>/dev/null || true
+if [ -n "$pace_to" ]; then
+  awk -v a="$pace_from" -v b="$pace_to" -v ga="$pace_from_ms" -v gb="$pace_to_ms" -v skip="$pace_skip_ms" \
+    'BEGIN { printf "while the game ran (from %d s of game time on): %.2f s of game time a second\n",
+               skip / 1000, (gb - ga) / 1000 / (b - a) }'
+fi
 [ "$timed_out" -eq 1 ] && { echo "the run took longer than $timeout s"; ok=0; }
 if [ "$extra" -eq 1 ]; then
   status="${statuses[$((programs - 1))]:-none (not started)}"
