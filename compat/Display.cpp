@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct HWND__ {
@@ -47,6 +48,9 @@ struct TDisplayState {
     // Widening tables of the 16-bit layouts to 0xAARRGGBB, made on first use.
     std::unique_ptr<DWORD[]> wide555;
     std::unique_ptr<DWORD[]> wide565;
+    // The video driver whose accelerated renderer was found to draw on the
+    // processor: later windows go to the software renderer at once.
+    std::string processorDrawn;
 };
 
 TDisplayState& State() {
@@ -229,6 +233,57 @@ bool PresentDirtyParts(HWND window) {
     return SDL_UpdateWindowSurfaceRects(window->window, shown.data(), int(shown.size())) == 0;
 }
 
+// The software renderer draws into the window's own pixels; they go to the
+// screen as they are (through shared memory where the window system offers
+// it), part by part, not through a texture of another renderer that would
+// draw the whole window at every present.
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// Whether the user chose the render driver (SDL_RENDER_DRIVER): the program
+// then keeps the renderer made.
+bool RenderDriverChosen() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return chosen && *chosen;
+}
+
+// True for an OpenGL renderer whose driver rasterizes on the processor (a
+// display without a graphics device, such as a virtual X server), unless the
+// user chose the render driver.
+bool DrawsOnProcessor(SDL_Renderer* renderer) {
+    if (RenderDriverChosen())
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is current once it is made.
+    using TGetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* rasterizer : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(text, rasterizer))
+            return true;
+    return false;
+}
+
+// The layout of the frame's texture: the window's own where the software
+// renderer draws into 32-bit pixels of one (the copy is then a plain one),
+// else 0xAARRGGBB.
+Uint32 FrameTextureFormat(HWND window) {
+    if (window->software) {
+        const Uint32 own = SDL_GetWindowPixelFormat(window->window);
+        if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888)
+            return own;
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
 void ClearTexture(SDL_Texture* texture, int width, int height) {
     void* pixels = nullptr;
     int pitch = 0;
@@ -325,14 +380,32 @@ HWND CreateDisplayWindow(const char* title, int device, int width, int height) {
     // Drivers without a display have no graphics device: draw in memory there.
     const char* driver = GetDisplayDriverName();
     const bool headless = std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
-    SDL_Renderer* renderer = headless ? nullptr : SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) {
-        // The software renderer draws into the window's own pixels; they go
-        // to the screen as they are, part by part, not through a texture of
-        // another renderer that would draw the whole window at every present.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    TDisplayState& s = State();
+    const bool knownDrawnOnProcessor =
+        !s.processorDrawn.empty() && s.processorDrawn == driver && !RenderDriverChosen();
+    SDL_Renderer* renderer = headless || knownDrawnOnProcessor
+                                 ? nullptr
+                                 : SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer && DrawsOnProcessor(renderer)) {
+        s.processorDrawn = driver;
+        // Such a renderer only adds copies of every frame on the same
+        // processor, and shows the whole window each time: the window is made
+        // again (the renderer changed how it is drawn) and drawn in software.
+        // Should that fail, the first renderer is made again.
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        SDL_DestroyWindow(sdlWindow);
+        sdlWindow = SDL_CreateWindow(title ? title : "", centre, centre, width, height, SDL_WINDOW_HIDDEN);
+        if (!sdlWindow)
+            return nullptr;
+        renderer = CreateSoftwareRenderer(sdlWindow);
+        if (!renderer)
+            renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
     }
+    if (!renderer)
+        renderer = CreateSoftwareRenderer(sdlWindow);
+    if (!renderer && knownDrawnOnProcessor)
+        renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
@@ -487,7 +560,7 @@ BOOL SetDisplayFrameSize(HWND window, int viewWidth, int viewHeight, int frameX,
     if (!window->texture || frameWidth != window->frame.w || frameHeight != window->frame.h) {
         if (window->texture)
             SDL_DestroyTexture(window->texture);
-        window->texture = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
+        window->texture = SDL_CreateTexture(window->renderer, FrameTextureFormat(window),
                                             SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
         if (!window->texture) {
             window->frame = {0, 0, 0, 0};

@@ -1,7 +1,14 @@
 // Presents frames of a 1024 x 768 back bitmap through the SDL terminal under
 // the window system's offscreen driver (set here unless the caller chose
 // another), and reports frames per second (items_per_second) and the pixels
-// shown per second.
+// shown per second. "Time" is the wall time of one present, "CPU" this
+// process's processor time; in a real window the difference is mostly the
+// wait for the display server. To present into an X window:
+//
+//   DISPLAY=:N SDL_VIDEODRIVER=x11 bench_display
+//
+// and, beside it, SDL_RENDER_DRIVER=opengl (or software) to time a renderer
+// of one's choice: the program keeps a renderer chosen that way.
 //
 //   FullFrame/kind      a whole-window present of a back bitmap of that pixel
 //                       kind (3 5-5-5, 6 5-6-5, 1 8-bit through the palette)
