@@ -646,6 +646,12 @@ std::uint16_t CWUnit::IdleStep(std::uint32_t& delay) {
         delay = 0;
         return 0;
     }
+    // Nobody idles on a bridge: a unit standing on its lane closes the
+    // crossing to every walker of every kingdom.
+    if (WalkOffBridge()) {
+        delay = 0;
+        return 0;
+    }
     idleTime += kIdleStepMs;
     if (raceDef) {
         tagDrawDef* idle = raceDef->pictures[PIC_IDLE];

@@ -402,6 +402,14 @@ private:
     void DropMovesAtOwnCell();
     // Searches a new path to the Move command's goal; false without one.
     bool Repath();
+    // A ferry's meeting place with a passenger it cannot come near (see
+    // PickPassengerStep).
+    bool FindMeetingPlace(const CWVisualObject& passenger, std::int16_t& outX, std::int16_t& outY);
+    // A walker that stands on a bridge's lane (a lane one cell wide) walks
+    // off it to the nearest cell beyond one of its ends: a unit standing
+    // there closes the crossing to every other walker. False when the unit
+    // is not on a bridge or no end is found.
+    bool WalkOffBridge();
     // The occupier of the footprint cells at (x, y), null when none.
     CWVisualObject* FindOccupier(std::int16_t x, std::int16_t y);
     std::uint32_t WalkStepTime();

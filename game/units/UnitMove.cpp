@@ -11,12 +11,15 @@
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/units/UnitGroupSeam.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -157,6 +160,64 @@ std::uint32_t CWUnit::FindUnitPathFrom(TShortPoint start, const TShortRect& goal
     const std::uint32_t found = FindUnitPath(goal, depth, outMoves, reached, 0);
     m_hasPathStart = false;
     return found;
+}
+
+namespace {
+
+// How far along a bridge's lane the way off it is looked for.
+constexpr std::int32_t kBridgeLaneReach = 24;
+
+bool IsBridgeLane(std::int32_t x, std::int32_t y) {
+    const TMapCell* cell = GetMapCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return cell && (cell->word & kCellGroundOpen) && !(cell->word & kCellClosed);
+}
+
+} // namespace
+
+bool CWUnit::WalkOffBridge() {
+    if (layer != 1 || (m_flags & (kObjInside | kObjNotOnMap)) || !IsBridgeLane(tileX, tileY))
+        return false;
+    const std::int32_t size = GetMapSize();
+    // Breadth first along the lane, the eight neighbours in a fixed order:
+    // the first cell off the lane where the unit can stand. The first search
+    // goes only over lane cells nobody stands on (an end it can reach now);
+    // without one the second goes to the nearest end past the others (they
+    // walk off too, and make way).
+    constexpr std::int32_t kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1},  {-1, 0},
+                                           {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+    const TShortPoint own{tileX, tileY};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<TShortPoint> queue{own};
+        std::vector<TShortPoint> seen{own};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const TShortPoint at = queue[i];
+            for (const auto& step : kSteps) {
+                const std::int32_t x = at.x + step[0];
+                const std::int32_t y = at.y + step[1];
+                if (x < 0 || y < 0 || x >= size || y >= size ||
+                    std::max(std::abs(x - own.x), std::abs(y - own.y)) > kBridgeLaneReach)
+                    continue;
+                const TShortPoint cell{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+                if (std::any_of(seen.begin(), seen.end(),
+                                [&](const TShortPoint& p) { return p.x == cell.x && p.y == cell.y; }))
+                    continue;
+                seen.push_back(cell);
+                SetCellBlocked(own, false);
+                const bool free = CanStandAt(cell);
+                SetCellBlocked(own, true);
+                if (!IsBridgeLane(x, y)) {
+                    if (free) {
+                        SetProgram(MakeMoveProgram(cell.x, cell.y, 0, 0, 0), 0);
+                        return true;
+                    }
+                    continue;
+                }
+                if (free || pass == 1)
+                    queue.push_back(cell);
+            }
+        }
+    }
+    return false;
 }
 
 bool CWUnit::Repath() {

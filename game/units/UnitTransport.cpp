@@ -16,6 +16,7 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/LandAnalysis.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/AreaQueries.h"
@@ -44,6 +45,19 @@ constexpr std::uint32_t kPassengerPatience = 30;
 constexpr std::uint32_t kGroupPatience = 30;
 // The resource kind of food bundles, the only ones a herdsman fetches.
 constexpr std::uintptr_t kFoodBundle = 2;
+// A ferry meets a passenger at a meeting place after this many picks of it
+// in which neither of them moved, and gives it up after as many more on the
+// way to the meeting place; the search for the place looks at this many land
+// cells.
+constexpr std::uint32_t kStallsBeforeMeeting = 3;
+constexpr std::uint32_t kStallsBeforeGivingUp = 3;
+constexpr std::uint32_t kMeetingMark = 0x8000;
+constexpr std::uint32_t kStallMask = 0x7FFF;
+constexpr std::size_t kMeetingSearchCells = 4096;
+// A meeting place lies this near (in cells, either way) a shore cell; the
+// ferry fetches a passenger from this near.
+constexpr std::int32_t kMeetingReach = 2;
+constexpr std::uint32_t kFetchReach = 2;
 // "Find nearest unit" without a radius looks this far.
 constexpr std::int32_t kDefaultUnitReach = 10;
 
@@ -231,27 +245,141 @@ std::uint16_t CWUnit::NearTargetStep() {
 // aboard yet becomes the target of the output command (the fetching walk).
 // Passengers that died or gave up the ride leave the list. 2 when nobody is
 // left to fetch (the ferry sails).
+//
+// A passenger picked again is one the fetching walk did not reach; that is
+// as it should be while the passenger walks to the ferry. When neither of
+// them has moved since the last pick, they cannot come near each other (a
+// wood along the shore): the ferry sails to a meeting place instead, water
+// beside the nearest shore the passenger can walk to, and gives the
+// passenger up when there is none or the ferry gets stuck on its way.
+// Without that, ferry and passenger wait for each other for ever. The
+// command keeps the passenger picked last in the high half of its c, the
+// picks without a move in the low half (the meeting mark in its top bit),
+// and the two places at that pick as its area.
 std::uint16_t CWUnit::PickPassengerStep() {
     ObjList* passengers = GetProgramPassengers(program);
     if (!passengers)
         return 2;
-    std::vector<TObjectHandle> gone;
-    CWVisualObject* next = nullptr;
-    ObjList::TNode* it = nullptr;
-    for (TObjectHandle handle = passengers->GetFirstNode(it); it; handle = passengers->GetNextNode(it)) {
-        CWVisualObject* passenger = handle ? GetObjectByHandle(handle) : nullptr;
-        if (!passenger || !IsRidingWith(*passenger, m_handle)) {
-            gone.push_back(handle);
-            continue;
+    while (true) {
+        std::vector<TObjectHandle> gone;
+        CWVisualObject* next = nullptr;
+        ObjList::TNode* it = nullptr;
+        for (TObjectHandle handle = passengers->GetFirstNode(it); it; handle = passengers->GetNextNode(it)) {
+            CWVisualObject* passenger = handle ? GetObjectByHandle(handle) : nullptr;
+            if (!passenger || !IsRidingWith(*passenger, m_handle)) {
+                gone.push_back(handle);
+                continue;
+            }
+            if (passenger->holderHandle == m_handle)
+                continue;
+            if (!next)
+                next = passenger;
         }
-        if (passenger->holderHandle == m_handle)
-            continue;
-        if (!next)
-            next = passenger;
-    }
-    for (const TObjectHandle handle : gone)
+        for (const TObjectHandle handle : gone)
+            passengers->RemoveHandle(handle);
+        if (!next || !HasRoomFor(*this)) {
+            currentCmd->SetC(0);
+            return TargetFound(cmdOut, nullptr);
+        }
+        const TObjectHandle handle = next->GetHandle();
+        const std::uint32_t mark = currentCmd->C();
+        const bool again = (mark >> 16) == handle;
+        const bool moved = !again || currentCmd->X1() != tileX || currentCmd->Y1() != tileY ||
+                           currentCmd->X2() != next->tileX || currentCmd->Y2() != next->tileY;
+        bool meeting = again && (mark & kMeetingMark) != 0;
+        std::uint32_t stalls = again ? mark & kStallMask : 0;
+        if (!moved)
+            ++stalls;
+        else if (!meeting)
+            stalls = 0;
+        if (!meeting && stalls >= kStallsBeforeMeeting) {
+            meeting = true;
+            stalls = 0;
+        }
+        currentCmd->SetArea(tileX, tileY, next->tileX, next->tileY);
+        currentCmd->SetC(static_cast<std::uint32_t>(handle) << 16 | (meeting ? kMeetingMark : 0) |
+                         std::min(stalls, kStallMask));
+        if (!meeting) {
+            if (cmdOut)
+                cmdOut->SetA(kFetchReach);
+            return TargetFound(cmdOut, next);
+        }
+        std::int16_t meetX = 0;
+        std::int16_t meetY = 0;
+        if (stalls < kStallsBeforeGivingUp && FindMeetingPlace(*next, meetX, meetY)) {
+            if (cmdOut) {
+                cmdOut->SetCell(meetX, meetY);
+                cmdOut->SetB(0);
+                cmdOut->SetA(0);
+            }
+            return 1;
+        }
+        // No meeting place, or the ferry does not get there: the passenger
+        // is given up (its ride ends) and the next one is fetched.
         passengers->RemoveHandle(handle);
-    return TargetFound(cmdOut, HasRoomFor(*this) ? next : nullptr);
+        currentCmd->SetC(0);
+    }
+}
+
+// A place for the ferry (its top left cell) on the water it floats on, beside
+// the nearest land cell that the passenger can walk to: the land is searched
+// breadth first from the passenger, the ferry's places around each cell in a
+// fixed order. False when no such place lies within the search's reach.
+bool CWUnit::FindMeetingPlace(const CWVisualObject& passenger, std::int16_t& outX, std::int16_t& outY) {
+    const std::int32_t size = GetMapSize();
+    if (size <= 0 || (m_flags & (kObjInside | kObjNotOnMap)))
+        return false;
+    const CLandAnalysis* land = GetLandAnalysis();
+    const std::uint8_t water = land ? land->GetRegion(tileX, tileY) : 0;
+    const std::int32_t w = std::max<std::int32_t>(width, 1);
+    const std::int32_t h = std::max<std::int32_t>(length, 1);
+    auto onWater = [&](std::int32_t x, std::int32_t y) {
+        if (x < 0 || y < 0 || x + w > size || y + h > size)
+            return false;
+        if (land && water != 0)
+            for (std::int32_t dy = 0; dy < h; ++dy)
+                for (std::int32_t dx = 0; dx < w; ++dx)
+                    if (land->GetRegion(x + dx, y + dy) != water)
+                        return false;
+        return CanStandAt(TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    };
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    std::vector<TShortPoint> queue{TShortPoint{passenger.tileX, passenger.tileY}};
+    if (passenger.tileX < 0 || passenger.tileY < 0 || passenger.tileX >= size || passenger.tileY >= size)
+        return false;
+    seen[static_cast<std::size_t>(passenger.tileY) * size + passenger.tileX] = 1;
+    constexpr std::int32_t kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1},  {-1, 0},
+                                           {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+    // The ferry's own cells are free to it.
+    SetCellBlocked(TShortPoint{tileX, tileY}, false);
+    bool found = false;
+    for (std::size_t i = 0; i < queue.size() && i < kMeetingSearchCells && !found; ++i) {
+        const TShortPoint at = queue[i];
+        // The ferry's places near the cell (their footprint within the
+        // boarding reach of it; a ship keeps off the shore's own cells).
+        for (std::int32_t y = at.y - h + 1 - kMeetingReach; y <= at.y + kMeetingReach && !found; ++y)
+            for (std::int32_t x = at.x - w + 1 - kMeetingReach; x <= at.x + kMeetingReach && !found; ++x) {
+                const bool covers = at.x >= x && at.x < x + w && at.y >= y && at.y < y + h;
+                if (!covers && onWater(x, y)) {
+                    outX = static_cast<std::int16_t>(x);
+                    outY = static_cast<std::int16_t>(y);
+                    found = true;
+                }
+            }
+        for (const auto& step : kSteps) {
+            const std::int32_t x = at.x + step[0];
+            const std::int32_t y = at.y + step[1];
+            if (x < 0 || y < 0 || x >= size || y >= size)
+                continue;
+            std::uint8_t& mark = seen[static_cast<std::size_t>(y) * size + x];
+            if (mark || !IsGroundCellPassable(x, y))
+                continue;
+            mark = 1;
+            queue.push_back(TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+        }
+    }
+    SetCellBlocked(TShortPoint{tileX, tileY}, true);
+    return found;
 }
 
 // "Wait passenger" (84): 1 while the passenger that the fetching walk names
@@ -260,7 +388,13 @@ std::uint16_t CWUnit::PickPassengerStep() {
 // the list and the next one is picked).
 std::uint16_t CWUnit::WaitPassengerStep() {
     const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const TObjectHandle handle = in->Handle();
+    // A walk to a meeting place names no passenger: the one the pick
+    // remembers is waited for.
+    TObjectHandle handle = in->Handle();
+    if (handle == 0 && program)
+        for (std::uint16_t i = 1; i < program->Count() && handle == 0; ++i)
+            if (program->Cmd(i)->Id() == kCmdPickPassenger)
+                handle = static_cast<TObjectHandle>(program->Cmd(i)->C() >> 16);
     CWVisualObject* passenger = handle ? GetObjectByHandle(handle) : nullptr;
     ObjList* passengers = GetProgramPassengers(program);
     // The rounds waited for this passenger: the passenger's handle in the

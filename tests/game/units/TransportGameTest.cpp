@@ -4,12 +4,16 @@
 // ferry given passengers fetches them, waits for them to board, carries them
 // over and lets them walk on to where they were going; a game saved while
 // the ferry is taking its passengers on board goes on after a load as the
-// uninterrupted game.
+// uninterrupted game; a ferry whose passengers stand behind a wood along the
+// shore meets them where they can reach the water, or gives them up when
+// they cannot reach it anywhere.
 #include "tests/support/HeadlessGame.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/SightMap.h"
+#include "game/objects/path/PathAreas.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
@@ -248,6 +252,113 @@ TEST(TransportGameTest, AGameSavedWhileTheFerryBoardsGoesOnAsTheUninterruptedGam
     for (const auto& [tick, record] : game.History()) {
         const CHeadlessGame::TTick& expected = uninterrupted.at(tick);
         ASSERT_EQ(record.world, expected.world) << "tick " << tick;
+    }
+}
+
+// Plants a standing tree on a land cell, as a wood's trees stand.
+void PlantTree(std::int16_t x, std::int16_t y) {
+    TMapCell* cell = GetMapCell(x, y);
+    if (!cell || (cell->word & kCellTerrainMask) != kCellTerrainLand)
+        return;
+    const std::uint32_t tree = GetMapHeightLimit() + 1u;
+    cell->word = (cell->word & ~kCellHeightMask) | (tree << kCellHeightShift & kCellHeightMask);
+    SetCornerWood(x, y, 6);
+    UpdatePathAreas(TShortRect{x, y, x, y});
+}
+
+TEST(TransportGameTest, AFerryMeetsPassengersBehindAWoodOrGivesThemUp) {
+    // A wood lines the lake's west shore, two trees deep, with gaps of one
+    // cell; two soldiers stand behind it. The water nearest them lies
+    // behind the wood, where they cannot come near the ship: the ship
+    // meets them by the nearest shore they can walk to. Fenced in by
+    // trees, they reach no shore at all: the ride is given up, they stand
+    // idle, and the ship sails on without them.
+    struct TCase {
+        const char* name;
+        bool fenced;
+    };
+    const TCase cases[] = {{"gaps in the wood", false}, {"fenced in", true}};
+    // North of the camp's own wood, where the lake's shore runs open.
+    constexpr std::int16_t kSceneY = 26;
+    constexpr std::int16_t kWoodNorth = kSceneY - 6, kWoodSouth = kSceneY + 5;
+    constexpr std::int16_t kGapEvery = 9;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        game.RunTicks(3);
+        const TLake lake = FindLake();
+        ASSERT_GE(lake.westShore, 8);
+        ASSERT_GE(lake.shipX, 0);
+        // The wood: the two last land cells of each row before the water,
+        // every ninth row left open. The soldiers stand two cells behind
+        // its westmost tree.
+        std::int16_t woodWest = lake.westShore;
+        for (std::int16_t y = kWoodNorth; y <= kWoodSouth; ++y) {
+            std::int16_t shore = -1;
+            for (std::int16_t x = 2; x < 40 && shore < 0; ++x)
+                if (IsLand(x, y) && !IsLand(x + 1, y))
+                    shore = x;
+            if (shore < 0 || (y - kWoodNorth) % kGapEvery == 3)
+                continue;
+            PlantTree(shore, y);
+            PlantTree(static_cast<std::int16_t>(shore - 1), y);
+            woodWest = std::min<std::int16_t>(woodWest, static_cast<std::int16_t>(shore - 1));
+        }
+        const auto soldierX = static_cast<std::int16_t>(woodWest - 3);
+        if (c.fenced)
+            for (std::int16_t y = kSceneY - 3; y <= kSceneY + 3; ++y)
+                for (std::int16_t x = soldierX - 2; x <= soldierX + 2; ++x)
+                    if (std::abs(y - kSceneY) == 3 || std::abs(x - soldierX) == 2)
+                        PlantTree(x, y);
+        CWVisualObject* ship = Make(kKindCargoShip, lake.shipX, kLakeY);
+        ASSERT_NE(ship, nullptr);
+        std::vector<CWVisualObject*> soldiers;
+        for (std::int16_t i = 0; i < 2; ++i) {
+            CWVisualObject* soldier =
+                Make(kKindSwordsman, soldierX, static_cast<std::int16_t>(kSceneY - 1 + 2 * i));
+            ASSERT_NE(soldier, nullptr);
+            soldiers.push_back(soldier);
+        }
+        game.RunTicks(3);
+        const auto destX = static_cast<std::int16_t>(lake.eastShore + 4);
+        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
+        ObjList* passengers = MakeProgramPassengers(ferry);
+        ASSERT_NE(passengers, nullptr);
+        for (CWVisualObject* soldier : soldiers) {
+            passengers->AppendHandleUnique(soldier->GetHandle());
+            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
+                                kProgramPriorityDefault);
+        }
+        ship->SetProgram(ferry, kProgramPriorityDefault);
+        const TObjectHandle shipHandle = ship->GetHandle();
+        auto riding = [&](const CWVisualObject* soldier) {
+            const TProgram* program = soldier->program;
+            return program && program->Kind() == kProgUseTransport;
+        };
+        // Within four minutes of game time each soldier has either gone
+        // over the lake or given the ride up.
+        game.RunFor(4 * 60 * 1000);
+        const TProgram* shipProgram = ship->program;
+        EXPECT_FALSE(shipProgram && shipProgram->Kind() == kProgTransport)
+            << "the ship still waits at " << ship->tileX << "," << ship->tileY;
+        EXPECT_EQ(ship->containedObjects->GetCount(), 0u);
+        for (const CWVisualObject* soldier : soldiers) {
+            SCOPED_TRACE(soldier->GetHandle());
+            EXPECT_FALSE(riding(soldier)) << "at " << soldier->tileX << "," << soldier->tileY;
+            EXPECT_FALSE(soldier->GetFlags() & kObjInside);
+            EXPECT_NE(soldier->holderHandle, shipHandle);
+            if (c.fenced) {
+                // Still in the pocket, idle.
+                EXPECT_LE(std::abs(soldier->tileX - soldierX), 1);
+                EXPECT_LE(std::abs(soldier->tileY - kSceneY), 2);
+            } else {
+                // Over the lake, near the destination.
+                EXPECT_LE(std::abs(soldier->tileX - destX), 3) << soldier->tileX;
+                EXPECT_LE(std::abs(soldier->tileY - kLakeY), 3) << soldier->tileY;
+            }
+        }
     }
 }
 

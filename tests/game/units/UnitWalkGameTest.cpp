@@ -2,9 +2,13 @@
 // swordsman sent into the middle of the strait walks as near as the shore
 // lets it and stands idle there, heading for no other block than its own
 // (the computer players count a unit heading elsewhere as still coming
-// there, and wait for it).
+// there, and wait for it); units that stop on a bridge of "Four Fords" step
+// off it, and the crossing stays open.
 #include "tests/support/HeadlessGame.h"
+#include "gamedata/mapfile/ObjCreateData.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/path/PathFinder.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/GameMap.h"
 #include "game/units/Unit.h"
@@ -44,6 +48,52 @@ TEST(UnitWalkGameTest, AWalkThatEndsShortOfItsGoalLeavesTheIdleUnitHeadingForIts
     EXPECT_GT(std::abs(soldier->tileX - kStraitX) + std::abs(soldier->tileY - kStraitY), 4);
     EXPECT_NE(GetMapBlockOfCell(soldier->tileX, soldier->tileY), GetMapBlockOfCell(kStraitX, kStraitY));
     EXPECT_EQ(soldier->destSlot, GetMapBlockOfCell(soldier->tileX, soldier->tileY));
+}
+
+// The lane of the north bridge of "Four Fords": the middle row of its
+// pieces, over the river between the north-west and north-east quarters.
+constexpr std::int16_t kLaneY = 20;
+constexpr std::int16_t kLaneFirstX = 44, kLaneLastX = 51;
+
+bool IsOnBridgeLane(const CWVisualObject& unit) {
+    const TMapCell* cell = GetMapCell(unit.tileX, unit.tileY);
+    return cell && (cell->word & kCellGroundOpen) && !(cell->word & kCellClosed);
+}
+
+CWVisualObject* MakeSwordsman(std::int16_t x, std::int16_t y) {
+    tagObjCreateData record;
+    CreateObjData(record, x, y, kKindSwordsman, 1, 1, 0);
+    return CreateObject(kKindSwordsman, &record, kCreateScenarioObject);
+}
+
+TEST(UnitWalkGameTest, NobodyStandsIdleOnABridgeAndTheCrossingStaysOpen) {
+    // Units that stop on a bridge's lane (a walk given up there, two walkers
+    // that met head on) step off it: one standing there closes the crossing
+    // to every walker, and a line of them closed a river for good. A soldier
+    // sent over the bridge then crosses.
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    ASSERT_EQ(game.StartMap("Four Fords"), 0);
+    game.RunTicks(3);
+    std::vector<CWVisualObject*> standing;
+    for (std::int16_t x : {std::int16_t(46), std::int16_t(48), std::int16_t(50)}) {
+        CWVisualObject* unit = MakeSwordsman(x, kLaneY);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_TRUE(IsOnBridgeLane(*unit)) << x;
+        standing.push_back(unit);
+    }
+    CWVisualObject* walker = MakeSwordsman(kLaneFirstX - 4, kLaneY);
+    ASSERT_NE(walker, nullptr);
+    game.RunFor(20 * 1000);
+    for (const CWVisualObject* unit : standing) {
+        SCOPED_TRACE(unit->GetHandle());
+        EXPECT_FALSE(IsOnBridgeLane(*unit)) << unit->tileX << "," << unit->tileY;
+        const TProgram* program = unit->program;
+        EXPECT_TRUE(program && program->Kind() == kProgIdle);
+    }
+    ASSERT_TRUE(game.Order(*AsUnit(walker), kLaneLastX + 5, kLaneY));
+    game.RunFor(40 * 1000);
+    EXPECT_GT(walker->tileX, kLaneLastX) << walker->tileX << "," << walker->tileY;
 }
 
 } // namespace
