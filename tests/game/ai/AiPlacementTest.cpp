@@ -16,6 +16,7 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
+#include "tests/game/ai/AiTestScripts.h"
 #include "tests/game/buildings/BuildingWorld.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,37 @@ TEST_F(AiPlacementTest, AWoodcutterWithoutALumberCampNearGetsOneByItsTree) {
                            static_cast<std::int16_t>(camp->tileY + camp->length - 1)}),
         8)
         << camp->tileX << ", " << camp->tileY;
+}
+
+// A rule on all units ("units N") is looked at again whenever a unit of the
+// kingdom comes or goes. Before, only the watchers of the unit's own class
+// were told, and the houses that the starter scripts order by the count of
+// units were never built once the first look had failed.
+TEST_F(AiPlacementTest, ARuleOnAllUnitsFollowsTheUnitsThatComeAndGo) {
+    aitest::CMemoryScripts scripts;
+    scripts.Add("data\\ai\\t.ais", "RULE grown\n    WHEN units 3\nEND\n");
+    ASSERT_EQ(aitest::CompileError(&m_player->RuleSet, "t.ais"), "");
+    auto made = [this] { return (m_player->RuleSet.GetRule(0).flags & 0x10) != 0; };
+    // As in a game: units join their kingdom's list.
+    SetScenarioLoaded(true);
+    m_player->RunScriptRules();
+    EXPECT_FALSE(made());
+    std::vector<CWVisualObject*> peons;
+    for (std::int16_t i = 0; i < 3; ++i) {
+        peons.push_back(Peon(static_cast<std::int16_t>(23 + 2 * i), 23));
+        ASSERT_NE(peons.back(), nullptr);
+        if (GetKingdomUnits(1)->GetCount() < static_cast<std::uint32_t>(i + 1))
+            AddKingdomObject(peons.back(), 1);
+        ASSERT_EQ(GetKingdomUnits(1)->GetCount(), static_cast<std::uint32_t>(i + 1));
+        m_player->RunScriptRules();
+        EXPECT_EQ(made(), i == 2) << i + 1 << " units";
+    }
+    m_player->RemoveObject(peons.back());
+    RemoveKingdomObject(peons.back(), 1);
+    ASSERT_EQ(GetKingdomUnits(1)->GetCount(), 2u);
+    m_player->RunScriptRules();
+    EXPECT_FALSE(made()) << "a unit gone";
+    SetScenarioLoaded(false);
 }
 
 // A far builder's site: made off the map under a handle of its own and
