@@ -105,8 +105,12 @@ bool AiWorkCell(CWVisualObject* unit, std::int16_t& x, std::int16_t& y) {
     const TProgram* program = GetCurrentProgram(unit, true);
     if (!program || program->Count() == 0)
         return false;
+    // A woodcutter's work cell is the middle of its first step's area, the
+    // cells round its tree (steps count from 1: slot 0 is never a step).
     if (program->Kind() == kProgChop) {
-        const TProgramCmd* cmd = program->Cmd(0);
+        if (program->Count() < 2)
+            return false;
+        const TProgramCmd* cmd = program->Cmd(1);
         x = static_cast<std::int16_t>((cmd->X1() + cmd->X2()) / 2);
         y = static_cast<std::int16_t>((cmd->Y1() + cmd->Y2()) / 2);
         return true;

@@ -98,8 +98,12 @@ void PlayerAi::AddObject(CWVisualObject* object) {
         }
         return;
     }
-    if (object->kingdom == Player)
+    if (object->kingdom == Player) {
         MarkClassWatchers(object->GetClassId());
+        // A unit counts for the conditions on all units ("units N") too.
+        if (object->GetFlags() & kAiObjUnit)
+            MarkClassWatchers(0);
+    }
     const bool building = (object->GetFlags() & kAiObjBuilding) != 0;
     if (building) {
         const CWBuilding* b = AsBuilding(object);
@@ -171,6 +175,8 @@ void PlayerAi::RemoveObject(CWVisualObject* object) {
     Fold(object->GetHandle());
     if (object->kingdom == Player || FindInList(Fields, object))
         MarkClassWatchers(object->GetClassId());
+    if (object->kingdom == Player && (object->GetFlags() & kAiObjUnit))
+        MarkClassWatchers(0);
     RemoveFromList(Fields, object);
     if (object->GetFlags() & kAiObjBuilding)
         RemoveFromList(BuildingSites, object);

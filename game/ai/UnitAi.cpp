@@ -1069,6 +1069,25 @@ bool DangerAround(CWVisualObject& caster, std::int16_t x, std::int16_t y, std::i
     return hostile >= 20 && hostile >= 2 * friendly;
 }
 
+// The drops of a fire rain land up to two cells from its aim and burn
+// everything within two cells of where they land.
+constexpr std::int32_t kFireRainReach = 4;
+
+int OwnObjectFilter(CWVisualObject* object, int*, std::uintptr_t param) {
+    const auto* caster = reinterpret_cast<const CWVisualObject*>(param);
+    if (!object || !(object->GetFlags() & (kAiObjUnit | kAiObjBuilding)) ||
+        (object->GetFlags() & kAiObjDead) || object->kingdom == 0)
+        return 0;
+    return object == caster || !IsHostileObject(caster->kingdom, object) ? 1 : 0;
+}
+
+// Whether a fire rain aimed at (x, y) would fall on the caster itself or on
+// anything of its own side: the rain burns friend and foe alike.
+bool OwnSideInRainReach(CWVisualObject& caster, std::int16_t x, std::int16_t y) {
+    return FindObjectInRectByBlocks(ClampedSquare(x, y, kFireRainReach), OwnObjectFilter, Param(&caster), 0,
+                                    kAllBlocks) != nullptr;
+}
+
 TProgram* ChooseSpell(CWVisualObject& caster, CWVisualObject& target) {
     if (target.health <= 10 || target.GetClassId() == kAiKindDummy)
         return nullptr;
@@ -1088,8 +1107,12 @@ TProgram* ChooseSpell(CWVisualObject& caster, CWVisualObject& target) {
     }
     const auto cx = static_cast<std::int16_t>(target.tileX + target.width / 2);
     const auto cy = static_cast<std::int16_t>(target.tileY + target.length / 2);
+    // Never on its own side: a cleric that rained fire on the enemies at
+    // its keep burnt down the keep, the houses and its own soldiers with
+    // them.
     if (CanCastSpell(caster, kFireRainSpell, &book) &&
-        DangerAround(caster, cx, cy, kDangerRadius, EDangerFilter::Movement))
+        DangerAround(caster, cx, cy, kDangerRadius, EDangerFilter::Movement) &&
+        !OwnSideInRainReach(caster, cx, cy))
         return CastProgram(caster, kFireRainSpell, cx, cy, 0, book);
     book = nullptr;
     if (CanCastSpell(caster, kFreezeSpell, &book) &&

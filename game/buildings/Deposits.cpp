@@ -81,6 +81,10 @@ void CWRes::Done() {
     CWBuilding::Done();
 }
 
+std::uint32_t CWRes::TakeDamage(std::uint16_t, std::uint16_t, TObjectHandle) {
+    return 0;
+}
+
 std::uintptr_t CWRes::Query(std::uint32_t id, std::uintptr_t argument) {
     switch (id) {
     case kQueryFillInfo: {

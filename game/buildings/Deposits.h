@@ -44,6 +44,10 @@ public:
     void Vacate() override;
     // The deposit's fake in the fog keeps its resource and amount (kind 118).
     CWVisualObject* MakeFogGhost() override;
+    // A deposit is ground, not a building that can be knocked down: it has
+    // no hit points to lose, and a blow, a splash or a spell that lands on
+    // it passes it by (nothing taken, 0). Only its miners empty it.
+    std::uint32_t TakeDamage(std::uint16_t damageKind, std::uint16_t amount, TObjectHandle attacker) override;
 
     // One stroke of a miner: the amount the miner gets. An unlimited deposit
     // gives the kingdom's carry amount and keeps everything. Otherwise the

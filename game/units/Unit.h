@@ -418,6 +418,8 @@ private:
     std::int32_t BeginDie();
     std::int32_t BeginIdle();
     std::int32_t BeginSpell();
+    // The spell of the current spell step (its own parameter).
+    int SpellOfStep() const;
     std::int32_t BeginImpersonate();
     std::int32_t BeginUpgrade();
     // The Guard order over its target entries (the counter in the first

@@ -83,9 +83,18 @@ std::uint32_t CWUnit::CastCloakOnSelf() {
     return CastSpell(kCloakSpell, tileX, tileY, m_handle, m_handle, 0) == 1 ? 1 : 0;
 }
 
+// The spell is the step's own parameter. A heal or train program keeps its
+// target and range in the walk before its spell step, which is the step's
+// data command; read from there, a heal of range 0 was cast as spell 0, a
+// fire rain on the priest's own feet that burnt the priest's own side.
+int CWUnit::SpellOfStep() const {
+    const TProgramCmd* step = currentCmd ? currentCmd : cmdIn;
+    return step ? static_cast<int>(step->A()) : -1;
+}
+
 std::int32_t CWUnit::BeginSpell() {
     const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const int spell = static_cast<int>(in->A());
+    const int spell = SpellOfStep();
     const std::uint32_t cost = in->C() & 0xFFFF;
     TUnitCommandState::SetCounter(*program, maxManna);
     TUnitCommandState::SetTotal(*program, kSpellNotPrepared);
@@ -116,7 +125,7 @@ void CWUnit::EndSpellCommand() {
     const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
     const std::uint32_t state = TUnitCommandState::Total(*program);
     if (state == kSpellPrepared)
-        CancelSpellCast(static_cast<int>(in->A()), m_handle, 0);
+        CancelSpellCast(SpellOfStep(), m_handle, 0);
     TUnitCommandState::SetTotal(*program, kSpellNotPrepared);
 }
 
@@ -125,7 +134,7 @@ std::uint16_t CWUnit::SpellStep(std::uint32_t& delay) {
     if (!thread || thread->State != 0)
         return 1;
     const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
-    const int spell = static_cast<int>(in->A());
+    const int spell = SpellOfStep();
     const std::uint32_t cost = in->C() & 0xFFFF;
     if (manna < cost) {
         delay = kSpellChargeWait;

@@ -15,6 +15,8 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
+#include "tests/game/ai/AiTestScripts.h"
 #include "tests/game/buildings/BuildingWorld.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,74 @@ TEST_F(AiPlacementTest, AnAbandonedSiteGetsABuilderOnce) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(m_player->FinishAbandonedSites(), 0);
     EXPECT_NE(ProgramKind(other), kProgBuild);
+}
+
+// A woodcutter's work cell is the tree of its chopping program, and the
+// lumber camp it lacks goes up by that tree. Before, the cell was read from
+// the program's empty slot 0, (0, 0): a woodcutter by its home wood sent
+// its fellows to put up a lumber camp in the map's corner, which on "Two
+// Camps" lies in the other kingdom's camp.
+TEST_F(AiPlacementTest, AWoodcutterWithoutALumberCampNearGetsOneByItsTree) {
+    buildings.classes[kAiKindLumber] = [] { return ConstructBuildingClass(kAiKindLumber); };
+    CWVisualObject* peon = Peon(28, 27);
+    ASSERT_NE(peon, nullptr);
+    ASSERT_TRUE(m_player->GiveUnitProgram(peon, MakeChopProgram(31, 27), 31, 27, nullptr));
+    m_player->ClassifyPeon(peon);
+    ASSERT_EQ(m_player->Diggers[kAiWood].size(), 1u);
+    std::int16_t x = -1, y = -1;
+    ASSERT_TRUE(AiWorkCell(peon, x, y));
+    EXPECT_EQ(x, 31);
+    EXPECT_EQ(y, 27);
+    m_player->ReadStock();
+    EXPECT_EQ(m_player->PlanDropBuilding(kAiWood, 0, 0, nullptr), 1);
+    std::vector<CWVisualObject*> camps;
+    ObjList* list = GetKingdomBuildings(1);
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
+        if (o->GetClassId() == kAiKindLumber)
+            camps.push_back(o);
+    for (const TAiFarSite& f : m_player->FarSites)
+        if (f.site && f.site->GetClassId() == kAiKindLumber)
+            camps.push_back(f.site);
+    ASSERT_EQ(camps.size(), 1u);
+    const CWVisualObject* camp = camps[0];
+    EXPECT_LE(
+        DistancePointRect(PackPoint(31, 27),
+                          {camp->tileX, camp->tileY, static_cast<std::int16_t>(camp->tileX + camp->width - 1),
+                           static_cast<std::int16_t>(camp->tileY + camp->length - 1)}),
+        8)
+        << camp->tileX << ", " << camp->tileY;
+}
+
+// A rule on all units ("units N") is looked at again whenever a unit of the
+// kingdom comes or goes. Before, only the watchers of the unit's own class
+// were told, and the houses that the starter scripts order by the count of
+// units were never built once the first look had failed.
+TEST_F(AiPlacementTest, ARuleOnAllUnitsFollowsTheUnitsThatComeAndGo) {
+    aitest::CMemoryScripts scripts;
+    scripts.Add("data\\ai\\t.ais", "RULE grown\n    WHEN units 3\nEND\n");
+    ASSERT_EQ(aitest::CompileError(&m_player->RuleSet, "t.ais"), "");
+    auto made = [this] { return (m_player->RuleSet.GetRule(0).flags & 0x10) != 0; };
+    // As in a game: units join their kingdom's list.
+    SetScenarioLoaded(true);
+    m_player->RunScriptRules();
+    EXPECT_FALSE(made());
+    std::vector<CWVisualObject*> peons;
+    for (std::int16_t i = 0; i < 3; ++i) {
+        peons.push_back(Peon(static_cast<std::int16_t>(23 + 2 * i), 23));
+        ASSERT_NE(peons.back(), nullptr);
+        if (GetKingdomUnits(1)->GetCount() < static_cast<std::uint32_t>(i + 1))
+            AddKingdomObject(peons.back(), 1);
+        ASSERT_EQ(GetKingdomUnits(1)->GetCount(), static_cast<std::uint32_t>(i + 1));
+        m_player->RunScriptRules();
+        EXPECT_EQ(made(), i == 2) << i + 1 << " units";
+    }
+    m_player->RemoveObject(peons.back());
+    RemoveKingdomObject(peons.back(), 1);
+    ASSERT_EQ(GetKingdomUnits(1)->GetCount(), 2u);
+    m_player->RunScriptRules();
+    EXPECT_FALSE(made()) << "a unit gone";
+    SetScenarioLoaded(false);
 }
 
 // A far builder's site: made off the map under a handle of its own and

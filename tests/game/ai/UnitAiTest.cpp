@@ -314,7 +314,9 @@ TEST_F(UnitAiTest, CombatBalanceWeighsTheAttackByTheRacesBonusCell) {
 
 // The spell program a mage opens with: none for a weak target or a dummy;
 // a bolt of lightning for a strong or a dangerous one; fire rain over a
-// crowd of enemies; a whirlpool for a warship.
+// crowd of enemies, but never where it would fall on the mage itself or on
+// a unit of its own side (a freeze holds the crowd then); a whirlpool for a
+// warship.
 TEST_F(UnitAiTest, AMageChoosesItsSpellByTheTarget) {
     struct TCase {
         const char* name;
@@ -323,6 +325,10 @@ TEST_F(UnitAiTest, AMageChoosesItsSpellByTheTarget) {
         bool attacksMage;
         int crowd; // other enemies next to the target
         int spell; // -1 none
+        // The mage's cell (x; 0 for the usual, far away) and a soldier of
+        // its own beside the crowd.
+        std::int16_t mageX = 0;
+        bool ownBeside = false;
     } cases[] = {
         {"weak target", 3, 10, false, 0, -1},
         {"dummy", kDummyKind, 200, false, 0, -1},
@@ -330,10 +336,13 @@ TEST_F(UnitAiTest, AMageChoosesItsSpellByTheTarget) {
         {"soldier of middling health", 3, 60, false, 0, -1},
         {"dangerous soldier", 3, 60, true, 0, kLightningSpell},
         {"crowd", 3, 60, false, 2, kFireRainSpell},
+        {"crowd beside a soldier of the mage's own: freeze instead", 3, 60, false, 2, kFreezeSpell, 0, true},
+        {"crowd within the rain's reach of the mage: freeze instead", 3, 60, false, 2, kFreezeSpell, 27},
+        {"crowd just out of the rain's reach", 3, 60, false, 2, kFireRainSpell, 25},
         {"warship", kGalleonKind, 60, false, 0, kWhirlpoolSpell},
     };
     for (const TCase& c : cases) {
-        auto* mage = Make<CWUnit>(kMageKind, 10, 10, 1);
+        auto* mage = Make<CWUnit>(kMageKind, c.mageX != 0 ? c.mageX : 10, 10, 1);
         ASSERT_NE(mage, nullptr);
         mage->SetMaxManna(1000);
         mage->SetManna(1000);
@@ -351,6 +360,8 @@ TEST_F(UnitAiTest, AMageChoosesItsSpellByTheTarget) {
         target->health = c.health;
         for (int i = 0; i < c.crowd; ++i)
             Armed(30, static_cast<std::int16_t>(11 + i), 2);
+        if (c.ownBeside)
+            Armed(32, 12, 1);
         if (c.attacksMage)
             target->SetProgram(MakeAttackProgram(mage, 1, 0, 0), 0);
         TProgram* chosen = ChooseSpell(*mage, *target);

@@ -128,6 +128,30 @@ TEST_F(CDepositTest, DepositsJoinAndLeaveTheDepositsList) {
     EXPECT_FALSE(GetDepositList()->ContainsHandle(handle, 0));
 }
 
+// A deposit has no hit points: before, the first blow that reached one
+// killed it, and a fire rain on a camp's miners wiped out its gold mine and
+// its quarry with all that was left in them. Every kind of damage, from
+// anyone or no one, passes it by.
+TEST_F(CDepositTest, NoDamageHurtsADeposit) {
+    CWRes* deposit = Deposit(20, 20, kDepositGold, 5000);
+    CWUnit* miner = Soldier(10, 10);
+    ASSERT_TRUE(deposit && miner);
+    const TObjectHandle handle = deposit->GetHandle();
+    const std::uint16_t health = deposit->health;
+    for (std::uint16_t kind = 0; kind < 8; ++kind)
+        for (std::uint16_t amount : {1, 40, 65535})
+            for (TObjectHandle attacker : {TObjectHandle(0), miner->GetHandle()}) {
+                SCOPED_TRACE("damage kind " + std::to_string(kind) + ", amount " + std::to_string(amount));
+                EXPECT_EQ(deposit->TakeDamage(kind, amount, attacker), 0u);
+                EXPECT_FALSE(deposit->GetFlags() & kObjDying);
+                EXPECT_EQ(deposit->health, health);
+            }
+    EXPECT_EQ(GetObjectByHandle(handle), deposit);
+    EXPECT_TRUE(GetDepositList()->ContainsHandle(handle, 0));
+    EXPECT_EQ(deposit->remaining, 5000u);
+    EXPECT_EQ(deposit->Mine(miner), 10u);
+}
+
 TEST_F(CDepositTest, TheDepositRecordRoundTripsAndSpoiltRecordsAreRefused) {
     CWRes* deposit = Deposit(20, 20, kDepositStone, 1234, false, kKindResStone);
     ASSERT_NE(deposit, nullptr);

@@ -214,6 +214,30 @@ TEST_F(CastersTest, APriestOffersToHealDamagedLivingAllies) {
     EXPECT_NE(action, kProgHeal);
 }
 
+// A priest's heal program heals: its spell step casts the heal that the step
+// names, not the number its walk keeps (the heal's range). Before, a heal
+// of range 0 was cast as spell 0, a fire rain at the priest's feet that
+// burnt the priest's own side.
+TEST_F(CastersTest, AHealProgramCastsTheHealNotTheNumberItsWalkKeeps) {
+    auto* priest = Make<CWPriest>(18, 10, 10);
+    CWUnit* friendUnit = Make(3, 11, 10, 1);
+    ASSERT_TRUE(priest && friendUnit);
+    GetKingdom(1)->heal = 1;
+    priest->SetMaxManna(1000);
+    priest->SetManna(1000);
+    const std::uint16_t wounded = static_cast<std::uint16_t>(friendUnit->maxHealth / 2);
+    friendUnit->health = wounded;
+    TProgram* heal = MakeHealProgram(priest, friendUnit->GetHandle());
+    ASSERT_NE(heal, nullptr);
+    // The walk keeps the range where a cast program keeps its spell.
+    heal->Cmd(2)->SetA(kFireRainSpell);
+    priest->SetProgram(heal, kProgramPriorityDefault);
+    RunFor(3000);
+    EXPECT_EQ(GetFireRainSpellCount(), 0u);
+    EXPECT_GT(friendUnit->health, wounded);
+    EXPECT_LT(priest->GetManna(), 1000u);
+}
+
 // Runs a search command of the priest that names `named` (0 none) and hands
 // what it finds to a second command, which waits; the handle handed on, or
 // -1 when the search found nothing and the program ended.
