@@ -371,7 +371,20 @@ TEST_F(AiScriptCompilerTest, StarterScriptsCompile) {
         SCOPED_TRACE(name);
         ASSERT_EQ(CompileError(&rs, name), "");
         EXPECT_GT(rs.GetRuleCount(), 20u);
-        EXPECT_EQ(rs.GetLinkCount(), 0u);
+        // A name used before its rule or trigger is written (a civilisation's
+        // file waits for the army, which the main script sets later) is
+        // patched once the whole script is read: each names what the script
+        // holds, and its condition carries that rule or trigger.
+        for (DWORD i = 0; i < rs.GetLinkCount(); ++i) {
+            const TAiLink& link = rs.GetLink(i);
+            const char* linked = rs.GetText(link.nameOffset);
+            const DWORD found = link.table == AILINK_RULENAMES ? rs.FindRuleName(linked, link.nameLength)
+                                                               : rs.FindTriggerName(linked, link.nameLength);
+            ASSERT_NE(found, kAiNone) << std::string(linked, link.nameLength);
+            if (link.patchKind == AILINK_CONDITION) {
+                EXPECT_EQ(rs.GetCondition(link.index).argument, found);
+            }
+        }
         EXPECT_EQ(rs.GetTriggerCount(), rs.GetTriggerNameCount());
         EXPECT_NE(rs.FindTriggerName("ARMY", 4), kAiNone);
         EXPECT_EQ(rs.GetGroupDepth(), 0u);

@@ -90,6 +90,23 @@ TLake FindLake() {
 
 // A game of "Two Camps" with a cargo ship of kingdom 1 on the lake by the
 // west shore and two of its swordsmen on the shore.
+// Gives the ship a ferry program to (destX, the lake's row) with the
+// soldiers as its passengers, each riding with it. False when the ferry has
+// no passenger list.
+bool StartFerry(CWVisualObject* ship, const std::vector<CWVisualObject*>& soldiers, std::int16_t destX) {
+    TProgram* ferry = MakeTransportProgram(destX, kLakeY);
+    ObjList* passengers = MakeProgramPassengers(ferry);
+    if (!passengers)
+        return false;
+    for (CWVisualObject* soldier : soldiers) {
+        passengers->AppendHandleUnique(soldier->GetHandle());
+        soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
+                            kProgramPriorityDefault);
+    }
+    ship->SetProgram(ferry, kProgramPriorityDefault);
+    return true;
+}
+
 class CLakeGame {
 public:
     // False (with the failure recorded) when the lake or the objects are
@@ -119,17 +136,7 @@ public:
 
     // Gives the ship a ferry program to the far shore with the soldiers as
     // its passengers, each riding with it.
-    void StartFerry() {
-        const auto destX = static_cast<std::int16_t>(lake.eastShore + 4);
-        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
-        ObjList* passengers = MakeProgramPassengers(ferry);
-        for (CWVisualObject* soldier : soldiers) {
-            passengers->AppendHandleUnique(soldier->GetHandle());
-            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
-                                kProgramPriorityDefault);
-        }
-        ship->SetProgram(ferry, kProgramPriorityDefault);
-    }
+    void StartFerry() { ::StartFerry(ship, soldiers, static_cast<std::int16_t>(lake.eastShore + 4)); }
 
     CHeadlessGame game;
     TLake lake;
@@ -180,15 +187,7 @@ TEST(TransportGameTest, AFerryFetchesItsPassengersCarriesThemAndTheyWalkOn) {
         CWVisualObject* ship = world.ship;
         std::vector<CWVisualObject*>& soldiers = world.soldiers;
         const auto destX = static_cast<std::int16_t>(world.lake.eastShore + 4);
-        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
-        ObjList* passengers = MakeProgramPassengers(ferry);
-        ASSERT_NE(passengers, nullptr);
-        for (CWVisualObject* soldier : soldiers) {
-            passengers->AppendHandleUnique(soldier->GetHandle());
-            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
-                                kProgramPriorityDefault);
-        }
-        ship->SetProgram(ferry, kProgramPriorityDefault);
+        ASSERT_TRUE(StartFerry(ship, soldiers, destX));
         const TObjectHandle last = soldiers.back()->GetHandle();
         if (c.oneDies) {
             DestroyObject(soldiers.back(), 0);
@@ -323,15 +322,7 @@ TEST(TransportGameTest, AFerryMeetsPassengersBehindAWoodOrGivesThemUp) {
         }
         game.RunTicks(3);
         const auto destX = static_cast<std::int16_t>(lake.eastShore + 4);
-        TProgram* ferry = MakeTransportProgram(destX, kLakeY);
-        ObjList* passengers = MakeProgramPassengers(ferry);
-        ASSERT_NE(passengers, nullptr);
-        for (CWVisualObject* soldier : soldiers) {
-            passengers->AppendHandleUnique(soldier->GetHandle());
-            soldier->SetProgram(MakeUseTransportProgram(ship->GetHandle(), destX, kLakeY, 1),
-                                kProgramPriorityDefault);
-        }
-        ship->SetProgram(ferry, kProgramPriorityDefault);
+        ASSERT_TRUE(StartFerry(ship, soldiers, destX));
         const TObjectHandle shipHandle = ship->GetHandle();
         auto riding = [&](const CWVisualObject* soldier) {
             const TProgram* program = soldier->program;
