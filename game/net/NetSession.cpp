@@ -350,6 +350,8 @@ void TNetSession::TryAdvance() {
 
 void TNetSession::Advance() {
     DWORD now = m_pGame->GetClock();
+    // The tick was due a tick length after the last one began.
+    const DWORD dueAt = m_dwLastTickTime + m_dwTickLength;
     m_bAdvancing = true;
     if (!m_bPaused && OthersPresent()) {
         // The tick is complete: every player it waited for has answered.
@@ -394,7 +396,19 @@ void TNetSession::Advance() {
         m_dwRetryInterval = m_dwTickLength / 3;
         m_dwPendingTickLength = 0;
     }
-    StartTickTimer(m_dwTickLength);
+    // With other players a tick runs on the schedule of the ticks, not from
+    // whenever the frame loop or the others' datagrams let the last one
+    // begin: the time this one came late comes off the next, up to half a
+    // tick length, so that a network game at full speed keeps its speed's
+    // pace although every tick waits for datagrams of other machines. A
+    // longer delay (a slow machine, a stall) is not made up with ticks in a
+    // rush: the schedule starts again from it. The measure of the intervals
+    // below is the same either way: a tick's interval is its length and the
+    // time it came late. Alone, a tick begins when the frame loop finds it
+    // due, which is at most a frame late, as before.
+    DWORD late = OthersPresent() && static_cast<std::int32_t>(now - dueAt) > 0 ? now - dueAt : 0;
+    late = std::min(late, m_dwTickLength / 2);
+    StartTickTimer(m_dwTickLength - late);
     if (m_dwPendingSpeed != kNone) {
         m_dwSpeed = m_dwPendingSpeed;
         m_dwPendingSpeed = kNone;
@@ -413,7 +427,7 @@ void TNetSession::Advance() {
                 m_dwSecondWorstInterval = m_dwTickLength;
         }
     }
-    m_dwLastTickTime = now;
+    m_dwLastTickTime = now - late;
     m_dwGameTime += ScaleBySpeed(m_dwTickLength);
     m_bExecuted = 0;
     m_bDue = 0;

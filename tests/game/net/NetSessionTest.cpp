@@ -522,6 +522,51 @@ TEST(NetSessionHarness, FourPeersOverALossyNetworkExecuteTheSameCommandsInTheSam
     }
 }
 
+// With other players the ticks keep their schedule: every tick waits for
+// the others' datagrams and begins at a frame, but the time it came late
+// comes off the next one, so that the game time keeps up with the clock (at
+// speed 10 a millisecond of game time a millisecond). A long stall is not
+// made up with ticks in a rush: after it the ticks come at least half a
+// tick length apart.
+TEST(NetSessionHarness, TheTicksKeepTheirScheduleAndAStallIsNotMadeUp) {
+    for (DWORD frame : {DWORD{7}, DWORD{10}, DWORD{16}}) {
+        SCOPED_TRACE(frame);
+        CSessionHarness h(4, 100, 21, TNetConditions{0, 0, 1, 12});
+        ScheduleSome(h);
+        h.ResumeAll();
+        h.Run(2000, frame);
+        const DWORD start = h.Now();
+        const DWORD gameStart = h.sessions[0]->GetGameTime();
+        h.Run(60000, frame);
+        for (auto& s : h.sessions) {
+            const DWORD played = s->GetGameTime() - gameStart;
+            EXPECT_GE(played + 3 * 100, h.Now() - start);
+            EXPECT_LE(played, h.Now() - start + 3 * 100);
+        }
+        EXPECT_EQ(h.games[1]->executed, h.games[0]->executed);
+    }
+    CSessionHarness h(4, 100, 22, TNetConditions{0, 0, 1, 4});
+    h.ResumeAll();
+    h.Run(3000);
+    h.SetSenderDelay(3, 1500);
+    h.Run(1000);
+    h.SetSenderDelay(3, 0);
+    DWORD tick = h.sessions[0]->GetCurrentTick();
+    DWORD last = 0;
+    int ticks = 0;
+    for (int ms = 0; ms < 4000; ++ms) {
+        h.Run(1, 10);
+        if (h.sessions[0]->GetCurrentTick() == tick)
+            continue;
+        tick = h.sessions[0]->GetCurrentTick();
+        if (ticks++ > 0) {
+            EXPECT_GE(h.Now() - last, 50u) << "tick " << tick << " came in a rush";
+        }
+        last = h.Now();
+    }
+    EXPECT_GT(ticks, 10);
+}
+
 TEST(NetSessionHarness, APlayerWhoStopsAnsweringIsDroppedOnEveryPeerAtTheSameTick) {
     CSessionHarness h(4, 100, 5, TNetConditions{10, 5, 1, 30});
     ScheduleSome(h);
