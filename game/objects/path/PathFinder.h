@@ -252,14 +252,13 @@ struct TPathSearchLists {
             std::uint32_t child = position * 2;
             if (child > count)
                 break;
-            THeapEntry smaller = heap[child];
-            if (child + 1 <= count) {
-                const THeapEntry right = heap[child + 1];
-                if (right.f < smaller.f) {
-                    smaller = right;
-                    ++child;
-                }
-            }
+            // The smaller child without a branch on the data: the entry after
+            // the last one lies inside the array (the list never fills it),
+            // and is taken only when it counts.
+            const std::uint32_t leftF = heap[child].f;
+            const std::uint32_t rightF = heap[child + 1].f;
+            child += static_cast<std::uint32_t>((child + 1 <= count) & (rightF < leftF));
+            const THeapEntry smaller = heap[child];
             if (smaller.f >= entry.f)
                 break;
             Place(smaller, position);

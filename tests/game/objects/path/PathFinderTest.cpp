@@ -195,6 +195,146 @@ TEST_F(PathFinderTest, TheOpenListKeepsItsOrderWhenKeysGoDown) {
     ResetOpenList();
 }
 
+// The order of equal keys is part of every path: the open list must hand its
+// nodes out exactly as a plain binary heap with a lazily removed top does,
+// ties included, also when a parent's last child stands beside the slot of an
+// entry that has already left (a stale entry with a smaller key). The model
+// below is that heap written the plain way, each step a branch.
+class CModelHeap {
+public:
+    void Push(std::uint32_t f, int id) {
+        if (m_topTaken) {
+            m_topTaken = false;
+            SiftDown(1, {f, id});
+            return;
+        }
+        if (m_heap.size() <= m_count + 1)
+            m_heap.resize(m_count + 2);
+        SiftUp(++m_count, {f, id});
+    }
+    int Pop() {
+        SettleTop();
+        if (m_count == 0)
+            return -1;
+        m_topTaken = true;
+        return m_heap[1].id;
+    }
+    void Decrease(int id, std::uint32_t f) {
+        for (std::uint32_t i = 1; i <= m_count; ++i) {
+            if (m_heap[i].id == id)
+                m_heap[i].f = f;
+        }
+        SettleTop();
+        for (std::uint32_t i = 1; i <= m_count; ++i) {
+            if (m_heap[i].id != id)
+                continue;
+            const TEntry entry = m_heap[i];
+            const std::uint32_t at = SiftUp(i, entry);
+            if (at == i)
+                SiftDown(i, entry);
+            return;
+        }
+    }
+
+private:
+    struct TEntry {
+        std::uint32_t f;
+        int id;
+    };
+    std::uint32_t SiftUp(std::uint32_t position, TEntry entry) {
+        while (position > 1 && m_heap[position / 2].f > entry.f) {
+            m_heap[position] = m_heap[position / 2];
+            position /= 2;
+        }
+        m_heap[position] = entry;
+        return position;
+    }
+    void SiftDown(std::uint32_t position, TEntry entry) {
+        for (;;) {
+            std::uint32_t child = position * 2;
+            if (child > m_count)
+                break;
+            if (child + 1 <= m_count && m_heap[child + 1].f < m_heap[child].f)
+                ++child;
+            if (m_heap[child].f >= entry.f)
+                break;
+            m_heap[position] = m_heap[child];
+            position = child;
+        }
+        m_heap[position] = entry;
+    }
+    void SettleTop() {
+        if (!m_topTaken)
+            return;
+        m_topTaken = false;
+        const TEntry last = m_heap[m_count];
+        --m_count;
+        if (m_count > 0)
+            SiftDown(1, last);
+    }
+    std::vector<TEntry> m_heap{1};
+    std::uint32_t m_count = 0;
+    bool m_topTaken = false;
+};
+
+TEST_F(PathFinderTest, TheOpenListHandsOutEqualKeysInTheOrderOfAPlainBinaryHeap) {
+    // Keys from a narrow range (many ties) and from a wide one; bursts of
+    // pushes and pops of several lengths, so that the list grows and shrinks
+    // past stale entries, and keys that go down.
+    struct TCase {
+        std::uint32_t keyRange;
+        int pushes;
+        int pops;
+    };
+    const TCase cases[] = {{3, 3, 2}, {4, 5, 4}, {7, 2, 1}, {1000, 4, 3}, {2, 9, 8}};
+    for (const TCase& c : cases) {
+        ResetPathNodes();
+        ResetOpenList();
+        CModelHeap model;
+        std::vector<TPathNode*> nodes;
+        std::uint32_t seed = 12345u + c.keyRange;
+        auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % range;
+        };
+        std::vector<int> got;
+        std::vector<int> expected;
+        for (int round = 0; round < 60; ++round) {
+            for (int i = 0; i < c.pushes && GetFreePathNodes() > 0; ++i) {
+                TPathNode* node = TakePathNode();
+                node->f = 100 + next(c.keyRange);
+                node->x = static_cast<std::int16_t>(nodes.size());
+                PushOpen(node);
+                model.Push(node->f, node->x);
+                nodes.push_back(node);
+            }
+            if (round % 4 == 3) {
+                for (TPathNode* node : nodes) {
+                    if (node->open && node->f > 100 && next(3) == 0) {
+                        node->f -= 1 + next(node->f - 100);
+                        DecreaseOpen(node);
+                        model.Decrease(node->x, node->f);
+                    }
+                }
+            }
+            for (int i = 0; i < c.pops; ++i) {
+                const TPathNode* top = PopOpen();
+                got.push_back(top ? top->x : -1);
+                expected.push_back(model.Pop());
+            }
+        }
+        for (const TPathNode* top = PopOpen(); top; top = PopOpen())
+            got.push_back(top->x);
+        for (int id = model.Pop(); id >= 0; id = model.Pop())
+            expected.push_back(id);
+        expected.push_back(-1);
+        got.push_back(PopOpen() ? -2 : -1);
+        EXPECT_EQ(got, expected) << "key range " << c.keyRange << ", pushes " << c.pushes;
+    }
+    ResetPathNodes();
+    ResetOpenList();
+}
+
 // While the path finder runs, whether an object can stand on a cell is the
 // walk's own rule: a ground mover not on water, a shore, a cliff or another
 // unit, a ship only on water. Its end puts the built-in rules back.
