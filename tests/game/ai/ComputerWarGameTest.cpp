@@ -250,7 +250,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one (this seed's game ends soon after minute
-// 20), alike in two runs; saved at minute 8 and played on from the file,
+// 22), alike in two runs; saved at minute 8 and played on from the file,
 // each kingdom at its own difficulty again, the game ends as the one that
 // went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
@@ -259,7 +259,7 @@ TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
     settings.map = "Two Camps";
     settings.difficulties = {2, 0};
-    settings.seed = 5;
+    settings.seed = 13;
     settings.limitMs = kHardBeatsEasyWithinMs;
     return settings;
 }
