@@ -25,14 +25,15 @@ constexpr std::int32_t kHomeTowers = 5;
 constexpr std::int32_t kHomeTowersHard = 10;
 constexpr std::int32_t kAreaBarracks = 2;
 
-// The upgrades and the mask bit each takes.
+// The upgrades, the mask bit each takes and the kind of tower it makes.
 struct TTowerUpgrade {
     const char* name;
     std::uint32_t bit;
+    std::uint16_t becomes;
 };
-constexpr TTowerUpgrade kWoodUpgrade{"to_wtower2", 1};
-constexpr TTowerUpgrade kStoneUpgrade{"to_stower", 2};
-constexpr TTowerUpgrade kStone2Upgrade{"to_stower2_1", 4};
+constexpr TTowerUpgrade kWoodUpgrade{"to_wtower2", 1, kAiKindTowerFirst + 2};
+constexpr TTowerUpgrade kStoneUpgrade{"to_stower", 2, kAiKindTowerFirst};
+constexpr TTowerUpgrade kStone2Upgrade{"to_stower2_1", 4, kAiKindTowerFirst + 3};
 constexpr std::uint32_t kAllUpgrades = 7;
 
 bool IsLive(const TAiListEntry& e) {
@@ -170,6 +171,13 @@ int PlayerAi::UpgradeTowers() {
         Fold(e.handle);
         std::int32_t cost[4];
         GetCost(def->classId, cost);
+        // The kind the tower becomes: without it the finished upgrade would
+        // leave the tower as it was, and the next think would pay for the
+        // same upgrade again.
+        TObjectDef* becomes = FindObjectDef(upgrade->becomes, Player);
+        CWBuilding* target = AsBuilding(tower);
+        if (!becomes || !target)
+            continue;
         if (CanAfford(cost, kDemandRow, 1, false)) {
             SubtractCost(cost);
             if (CTreasury* treasury = GetKingdomTreasury(Player)) {
@@ -178,6 +186,7 @@ int PlayerAi::UpgradeTowers() {
                     spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
                 treasury->SpendAll(spend);
             }
+            target->pendingUpgrade = becomes;
             tower->SetProgram(MakeUpgradeProgram(def->classId), kProgramPriorityDefault);
             ++TowerUpgrades;
             return 1;

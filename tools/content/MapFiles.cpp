@@ -179,14 +179,19 @@ public:
     }
     // A small grove of a few trees.
     void Grove(int cx, int cy, int seed, int fx = 1, int fy = 1) { Wood(cx, cy, 2, 2, seed, fx, fy, 30); }
-    // Lone trees over the open land, about `perMille` of its cells.
-    void LoneTrees(int perMille, int seed) {
+    // Lone trees over the open land, about `perMille` of its cells; with
+    // `flipped` each tree has its image across the map's middle row.
+    void LoneTrees(int perMille, int seed, bool flipped = false) {
         for (int y = 0; y < m_n; ++y)
-            for (int x = 0; x < m_n; ++x)
-                if (CellNoise(x, y, seed) * 1000 / 256 < perMille) {
-                    const int pick = CellNoise(x, y, seed + 1);
+            for (int x = 0; x < m_n; ++x) {
+                // The cell whose noise decides: of a cell and its image the
+                // one in the upper half.
+                const int nx = x, ny = flipped ? std::min(y, m_n - 1 - y) : y;
+                if (CellNoise(nx, ny, seed) * 1000 / 256 < perMille) {
+                    const int pick = CellNoise(nx, ny, seed + 1);
                     Plant(x, y, pick < 100 ? kLargeOak : pick < 170 ? kOak : pick < 220 ? kPine : kSmallOak);
                 }
+            }
     }
     // Keeps the cells within `r` of (cx, cy) free of trees.
     void Clear(int cx, int cy, int r) {
@@ -313,7 +318,9 @@ void AddObject(CMapLayout& map, WORD classId, int x, int y, int race, int owner)
     map.Clear(x, y, 1);
 }
 
-void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
+// A deposit of two by two cells; `flipped` keeps the room round it the image
+// of an unflipped one's across a row.
+void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount, bool flipped = false) {
     tagResCreateData probe;
     CreateObjData(probe, std::int16_t(x), std::int16_t(y), WORD(kind), amount, 0, 0, 0);
     map.objects.push_back({probe.classId, x, y, [=](tagMapHandle* h, WORD number) {
@@ -323,8 +330,9 @@ void AddResource(CMapLayout& map, int kind, int x, int y, DWORD amount) {
                                return WriteObject(h, 0, rec.classId, rec.size, &rec);
                            }});
     // Room for the miners round the deposit, and a way to it.
-    map.Clear(x + 1, y + 1, 3);
-    map.Destination(x + 1, y + 1);
+    const int below = flipped ? 0 : 1;
+    map.Clear(x + 1, y + below, 3);
+    map.Destination(x + 1, y + below);
 }
 
 // A bridge piece, two cells long and three across; walkers cross it, and
@@ -358,31 +366,37 @@ int CampCell(int at, int offset, int width, bool mirrored) {
 // with the same shape seed and mirrored sides (fx, fy) get mirror-image woods.
 // A camp whose resources lie towards the left or the top is the mirror image
 // of one facing right or down, so that every seat finds its gold, stone and
-// field as far from its keep as every other seat.
+// field as far from its keep as every other seat. A `flipped` camp is the
+// image across a row of the camp that the same figures lay without it, its
+// keep's corner at (x, y) being the image of that one's: the camp, its open
+// ground, the room round its deposits and its woods are turned upside down
+// cell by cell (its woods laid with fy set to -1).
 struct TCampWoods {
     int woodX, woodY, groveX, groveY, fx, fy;
 };
 void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY,
-             const TCampWoods& woods) {
-    const bool mx = awayX < 0, my = awayY < 0;
+             const TCampWoods& woods, bool flipped = false) {
+    const bool mx = awayX < 0, my = awayY < 0 || flipped;
     const int ax = std::abs(awayX), ay = std::abs(awayY);
-    map.starts.emplace_back(x + 2, y + 2);
+    // The keep's middle cell, and below the field the middle of its room.
+    const int cy = flipped ? CampCell(y, 2, 1, my) : y + 2;
+    map.starts.emplace_back(x + 2, cy);
     map.races.push_back(race);
-    map.Clear(x + 2, y + 2, 7);
+    map.Clear(x + 2, cy, 7);
     AddObject(map, 44, x, y, race, player);
     for (int i = 0; i < 3; ++i)
         AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
     AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
-    map.Clear(CampCell(x, -3, 2, mx) + 1, CampCell(y, 5, 2, my) + 1, 3);
-    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000);
-    AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000);
-    map.Wood(x + 2 + woods.woodX, y + 2 + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
-    map.Grove(x + 2 + woods.groveX, y + 2 + woods.groveY, 102, woods.fx, woods.fy);
+    map.Clear(CampCell(x, -3, 2, mx) + 1, flipped ? CampCell(y, 6, 1, my) : CampCell(y, 5, 2, my) + 1, 3);
+    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000, flipped);
+    AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000, flipped);
+    map.Wood(x + 2 + woods.woodX, cy + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
+    map.Grove(x + 2 + woods.groveX, cy + woods.groveY, 102, woods.fx, woods.fy);
 }
 
-// Two Camps and Two Isles are laid point-symmetric round the middle of their
-// two starts, (31, 31): each wood of the first camp's half has its mirror
-// image in the second's.
+// Two Isles is laid point-symmetric round the middle of its two starts,
+// (31, 31): each wood of the first camp's half has its mirror image in the
+// second's.
 void MirroredWood(CMapLayout& map, int cx, int cy, int rx, int ry, int seed, int pines = 40) {
     map.Wood(cx, cy, rx, ry, seed, 1, 1, pines);
     map.Wood(62 - cx, 62 - cy, rx, ry, seed, -1, -1, pines);
@@ -394,21 +408,33 @@ void MirroredGrove(CMapLayout& map, int cx, int cy, int seed) {
 
 CMapLayout TwoCamps() {
     CMapLayout map(64);
-    map.Blob(32, 32, 9, 6, DEEP);
-    map.Blob(32, 32, 12, 9, SHALLOW);
-    map.Blob(32, 32, 9, 6, DEEP);
-    map.Blob(10, 50, 5, 3, SAND);
-    map.Blob(54, 12, 4, 4, ROCK);
+    // The map is its own image across its middle row: a camp in the north
+    // and one in the south, the lake between them, a sandy patch with rocks
+    // by each end of the lake, the woods and the lone trees each with its
+    // image. Each camp has the same ground around it, turned the other way,
+    // and the same way to the other camp.
+    map.Blob(32, 32, 12, 6, DEEP);
+    map.Blob(32, 32, 16, 8, SHALLOW);
+    map.Blob(32, 32, 12, 6, DEEP);
+    for (const int x : {6, 58}) {
+        map.Blob(x, 32, 4, 5, SAND);
+        map.Blob(x, 32, 2, 2, ROCK);
+    }
     map.Shore();
-    AddCamp(map, 1, 1, 10, 10, 1, 0, {-7, 12, 12, -8, 1, 1});
-    AddCamp(map, 2, 2, 48, 48, -1, 0, {7, -12, -12, 8, -1, -1});
-    // A wide wood west of the lake and east of it, a wood of pines under the
-    // rocks and one by the sand, groves on the lake's shores, lone trees.
-    MirroredWood(map, 12, 35, 6, 5, 11);
-    MirroredWood(map, 42, 5, 6, 3, 12, 70);
-    MirroredGrove(map, 30, 17, 13);
-    MirroredGrove(map, 47, 22, 14);
-    map.LoneTrees(6, 15);
+    AddCamp(map, 1, 1, 28, 5, 1, 0, {-10, 3, 16, -3, 1, 1});
+    AddCamp(map, 2, 2, 28, 55, 1, 0, {-10, -3, 16, 3, 1, -1}, true);
+    // A wide wood west of each camp's half of the lake, a wood of pines to
+    // the east, groves by the lake, lone trees.
+    for (const bool image : {false, true}) {
+        const auto wood = [&](int cx, int cy, int rx, int ry, int seed, int pines) {
+            map.Wood(cx, image ? 63 - cy : cy, rx, ry, seed, 1, image ? -1 : 1, pines);
+        };
+        wood(12, 19, 6, 4, 11, 40);
+        wood(52, 17, 6, 3, 12, 70);
+        wood(40, 19, 2, 2, 13, 30);
+        wood(22, 20, 2, 2, 14, 30);
+    }
+    map.LoneTrees(6, 15, true);
     return map;
 }
 

@@ -1,5 +1,5 @@
 // Workers at work in a whole game of "Two Camps": sent by the command issuers
-// to their camp's gold mine or to the wood behind the camp, they carry loads
+// to their camp's gold mine or to the wood beside the camp, they carry loads
 // back to the keep and the kingdom's treasury grows; sent with a new farm,
 // they put it up; the keep trains a new worker.
 #include "tests/support/HeadlessGame.h"
@@ -28,14 +28,14 @@ constexpr std::uint8_t kStone = 1;
 constexpr std::uint8_t kWood = 3;
 constexpr std::uint16_t kKindKeep = 44;
 constexpr std::uint16_t kKindFarm = 47;
-// Kingdom 1's camp: its gold mine, and the middle of the wood behind it.
-constexpr std::int16_t kMineX = 20;
-constexpr std::int16_t kMineY = 11;
-constexpr std::int16_t kWoodX = 5;
-constexpr std::int16_t kWoodY = 24;
-// A free place in the meadow north of the camp for a farm.
-constexpr std::int16_t kFarmX = 16;
-constexpr std::int16_t kFarmY = 4;
+// Kingdom 1's camp: its gold mine, and the middle of the wood beside it.
+constexpr std::int16_t kMineX = 38;
+constexpr std::int16_t kMineY = 6;
+constexpr std::int16_t kWoodX = 20;
+constexpr std::int16_t kWoodY = 10;
+// A free place in the meadow north-east of the camp for a farm.
+constexpr std::int16_t kFarmX = 38;
+constexpr std::int16_t kFarmY = 1;
 // Enough game for several trips between the work and the keep.
 constexpr std::uint32_t kWorkTicks = 1500;
 // Game time for a keep to train a worker, with room to spare (ms).
@@ -49,7 +49,7 @@ std::array<std::uint32_t, 4> Resources(std::uint8_t kingdom) {
     return amounts;
 }
 
-// The first standing tree of the wood behind kingdom 1's camp, row by row.
+// The first standing tree of the wood beside kingdom 1's camp, row by row.
 bool FindTree(std::int16_t& x, std::int16_t& y) {
     for (std::int16_t ty = kWoodY - 4; ty <= kWoodY + 4; ++ty)
         for (std::int16_t tx = kWoodX - 4; tx <= kWoodX + 4; ++tx)

@@ -37,8 +37,8 @@ struct TOrder {
 
 const std::vector<TOrder>& TestOrders() {
     static const std::vector<TOrder> orders = {
-        {5, 1, 0, 20, 14},   {5, 1, 1, 22, 16}, {40, 1, 2, 12, 24},   {300, 1, 0, 30, 12},
-        {700, 1, 1, 16, 30}, {900, 1, 2, 8, 8}, {1500, 1, 0, 14, 14}, {2000, 1, 1, 24, 24},
+        {5, 1, 0, 38, 9},    {5, 1, 1, 40, 12},  {40, 1, 2, 30, 17},   {300, 1, 0, 48, 10},
+        {700, 1, 1, 36, 20}, {900, 1, 2, 26, 2}, {1500, 1, 0, 32, 12}, {2000, 1, 1, 42, 16},
     };
     return orders;
 }
@@ -87,7 +87,7 @@ TEST(HeadlessGameTest, TwoCampsRunsForMinutesAndTheOrderedUnitsMove) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_NE(after, before);
     // (A unit stops next to its goal when another stands on it.)
-    const std::pair<std::int16_t, std::int16_t> goals[] = {{14, 14}, {24, 24}, {8, 8}};
+    const std::pair<std::int16_t, std::int16_t> goals[] = {{32, 12}, {42, 16}, {26, 2}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_LE(std::abs(after[i].first - goals[i].first), 1) << i;
         EXPECT_LE(std::abs(after[i].second - goals[i].second), 1) << i;

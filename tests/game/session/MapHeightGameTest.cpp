@@ -44,8 +44,8 @@ constexpr std::uint32_t kTileValueShift = 11;
 constexpr std::uint32_t kTileValueMask = 0x1F;
 constexpr std::uint32_t kFelled = 0x20000000;
 // Kingdom 1's camp on "Two Camps", with its own wood and grove.
-constexpr std::int16_t kWoodX = 12;
-constexpr std::int16_t kWoodY = 14;
+constexpr std::int16_t kWoodX = 20;
+constexpr std::int16_t kWoodY = 10;
 constexpr std::int16_t kAround = 16;
 
 std::uint32_t TileValue(std::int16_t x, std::int16_t y) {
@@ -150,7 +150,7 @@ TEST(MapHeightGameTest, WorkersWalkOverStumpsAndChopOnlyTheTreesAboveThem) {
     const auto [treeX, treeY] = chosen;
     const std::uint32_t woodBefore = Wood(1);
     ASSERT_TRUE(game.Order(*workers[0], stumpX, stumpY));
-    game.RunTicks(400);
+    game.RunTicks(800);
     EXPECT_EQ(workers[0]->tileX, stumpX);
     EXPECT_EQ(workers[0]->tileY, stumpY);
     EXPECT_EQ(static_cast<CWPeon*>(workers[0])->carriedType, kCarryNothing);

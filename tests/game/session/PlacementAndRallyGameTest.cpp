@@ -31,12 +31,12 @@ constexpr std::uint32_t kEventPlaceAtPixel = 257;
 constexpr std::uint32_t kEventConfirm = 274;
 // The record flag of an object made outside the map (a placement ghost).
 constexpr std::uint32_t kRecordOutside = 0x4;
-// A free place in the meadow north of kingdom 1's camp.
-constexpr std::int16_t kFreeX = 16;
-constexpr std::int16_t kFreeY = 4;
+// A free place in the meadow north-east of kingdom 1's camp.
+constexpr std::int16_t kFreeX = 38;
+constexpr std::int16_t kFreeY = 1;
 // Kingdom 1's gold mine.
-constexpr std::int16_t kMineX = 20;
-constexpr std::int16_t kMineY = 11;
+constexpr std::int16_t kMineX = 38;
+constexpr std::int16_t kMineY = 6;
 constexpr std::uint32_t kWorkTicks = 1500;
 constexpr std::uint32_t kTrainMs = 3 * 60 * 1000;
 

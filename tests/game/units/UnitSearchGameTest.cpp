@@ -119,15 +119,15 @@ TEST(UnitSearchGameTest, AGroupWaitsAtItsGatheringPlaceForTheOthersAndMovesOnTog
         return CreateObject(kKindSwordsman, &record, kCreateScenarioObject);
     };
     // One soldier next to the gathering place, two far from it.
-    CWVisualObject* near = soldier(22, 15);
-    CWVisualObject* far1 = soldier(13, 19);
-    CWVisualObject* far2 = soldier(14, 19);
+    CWVisualObject* near = soldier(40, 11);
+    CWVisualObject* far1 = soldier(31, 15);
+    CWVisualObject* far2 = soldier(32, 15);
     ASSERT_TRUE(near && far1 && far2);
     TApproachGroup group;
-    group.area = TShortRect{19, 16, 21, 18};
+    group.area = TShortRect{37, 12, 39, 14};
     group.value = 32;
-    constexpr std::int16_t kGoalX = 26;
-    constexpr std::int16_t kGoalY = 11;
+    constexpr std::int16_t kGoalX = 44;
+    constexpr std::int16_t kGoalY = 7;
     for (CWVisualObject* unit : {near, far1, far2})
         unit->SetProgram(MakeApproachProgram(kGoalX, kGoalY, group, 2), kProgramPriorityDefault);
 

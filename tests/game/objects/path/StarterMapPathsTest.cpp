@@ -155,9 +155,10 @@ struct TExpectedPaths {
 };
 
 // Taken from the search as it stood before it was made faster; those of "Two
-// Isles" again when its camps' woods moved away from the strait.
+// Isles" again when its camps' woods moved away from the strait, and those of
+// "Two Camps" again when it was laid as its own image across its middle row.
 const TExpectedPaths kExpected[] = {
-    {"Two Camps", {10021900206765271770ull, 3702227407570634559ull, 14443583710424847303ull}},
+    {"Two Camps", {3366621997013869828ull, 5055891919697651694ull, 15274489489849482469ull}},
     {"Four Fords", {14533843583717333717ull, 16694825720702804160ull, 2744080693870359070ull}},
     {"Wild Meadow", {5333904899314731024ull, 9431281391625508140ull, 14520722893042466108ull}},
     {"Eight Realms", {7332646174776953265ull, 9086231808905275365ull, 5573840577090133540ull}},

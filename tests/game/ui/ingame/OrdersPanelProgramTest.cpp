@@ -37,9 +37,9 @@
 namespace {
 
 constexpr std::uint16_t kKindFarm = 47;
-// A free place in the meadow north of kingdom 1's camp.
-constexpr std::int16_t kFreeX = 16;
-constexpr std::int16_t kFreeY = 4;
+// A free place in the meadow north-east of kingdom 1's camp.
+constexpr std::int16_t kFreeX = 37;
+constexpr std::int16_t kFreeY = 1;
 
 class OrdersPanelProgramTest : public CProgramRunTest {
 protected:
