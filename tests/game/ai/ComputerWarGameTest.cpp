@@ -15,6 +15,8 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
@@ -184,6 +186,74 @@ TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
     EXPECT_LE(ai->TowerUpgrades - before, 2 * towers);
     if (tower->GetClassId() == kTowerWood2)
         EXPECT_EQ(AsBuilding(tower)->pendingUpgrade, nullptr);
+}
+
+// A blessing, a freeze and a curse change a soldier's attack or defence,
+// and the computer players weigh every area by the combat values of what
+// stands in it. Each change is counted where the soldier stands, and a
+// soldier killed under its spell takes away what it brought: left behind,
+// such remainders once showed enemies in a kingdom's home where nobody
+// stood, and its army of 46 waited out the game at home for a threat that
+// was not there.
+TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehind) {
+    constexpr std::uint16_t kKindCastle = 44;
+    constexpr std::uint16_t kDamageAll = 0xFFFF;
+    struct TCase {
+        const char* name;
+        std::uint8_t effect;
+    };
+    const TCase cases[] = {{"bless", 5}, {"freeze", 6}, {"curse", 20}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        StartOneComputer(game, "Two Camps");
+        game.RunFor(1000);
+        AiManager* manager = TheAiManager();
+        // A swordsman of the kingdom that nobody plays, beside its keep.
+        CWVisualObject* keep = nullptr;
+        for (CWVisualObject* b : game.Buildings(2))
+            if (b->GetClassId() == kKindCastle)
+                keep = b;
+        ASSERT_NE(keep, nullptr);
+        TShortRect around;
+        keep->GetTileRect(around);
+        std::int16_t x = 0, y = 0;
+        ASSERT_TRUE(FindFreeCell(around, 1, 6, x, y, 0, 0, kAnyDropKey));
+        const TMapBlock* block = GetMapBlockOfCell(x, y);
+        ASSERT_FALSE(manager->BlockAreas(block).empty());
+        const std::uint16_t id = manager->BlockAreas(block).front();
+        const TAiStrength before = manager->GetArea(id)->present[2];
+        const TAiStrength kingdomBefore = manager->Strength(2);
+        tagObjCreateData record;
+        CreateObjData(record, x, y, kKindSwordsman, GetPlayerSetup(2)->civilisation, 2, 0);
+        CWVisualObject* soldier = CreateObject(kKindSwordsman, &record, kCreateScenarioObject);
+        ASSERT_NE(soldier, nullptr);
+        game.RunTicks(1);
+        ASSERT_EQ(soldier->mapBlock, block);
+        const TObjectHandle handle = soldier->GetHandle();
+        const std::uint32_t plain = manager->GetArea(id)->present[2].Sum(kAiMaskMilUnits);
+        ASSERT_EQ(plain, before.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(GetCombatValue(*soldier)));
+
+        // The spell's value is counted while it lasts.
+        soldier->StartSpellEffect(c.effect, 30000, 0);
+        const std::int32_t spelled = GetCombatValue(*soldier);
+        EXPECT_EQ(manager->GetArea(id)->present[2].Sum(kAiMaskMilUnits),
+                  before.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(spelled));
+        EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits),
+                  kingdomBefore.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(spelled));
+
+        // Killed under the spell: the area and the kingdom are as before.
+        soldier->TakeDamage(0, kDamageAll, 0);
+        for (int i = 0; i < 60 && GetObjectByHandle(handle) == soldier; ++i)
+            game.RunFor(500);
+        ASSERT_NE(GetObjectByHandle(handle), soldier) << "the soldier did not die";
+        const TAiStrength after = manager->GetArea(id)->present[2];
+        EXPECT_EQ(after.Count(kAiMaskMilUnits), before.Count(kAiMaskMilUnits));
+        EXPECT_EQ(after.Sum(kAiMaskMilUnits), before.Sum(kAiMaskMilUnits));
+        EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits), kingdomBefore.Sum(kAiMaskMilUnits));
+        GetGameSessionState().difficulty = 1;
+    }
 }
 
 // A hard computer kingdom against one that nobody plays, on "Two Camps",
