@@ -256,6 +256,68 @@ TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehi
     }
 }
 
+// A building that is destroyed leaves the strength of its area once: told
+// of the destruction and again of the removal from the map, the area lost
+// another building of the kingdom with it, and the computer players no
+// longer saw what still stood there.
+TEST(ComputerWarGameTest, ADestroyedBuildingLeavesItsAreaOnce) {
+    constexpr std::uint16_t kKindCastle = 44, kKindHouse = 66;
+    constexpr std::uint16_t kDamageAll = 0xFFFF;
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    StartOneComputer(game, "Two Camps");
+    game.RunFor(1000);
+    AiManager* manager = TheAiManager();
+    CWVisualObject* keep = nullptr;
+    for (CWVisualObject* b : game.Buildings(2))
+        if (b->GetClassId() == kKindCastle)
+            keep = b;
+    ASSERT_NE(keep, nullptr);
+    // Free ground for a house beside the kingdom's keep.
+    std::int16_t x = -1, y = -1;
+    for (int d = 4; d < 12 && x < 0; ++d)
+        for (int dy = -d; dy <= d && x < 0; ++dy)
+            for (int dx = -d; dx <= d && x < 0; ++dx) {
+                const int cx = keep->tileX + dx, cy = keep->tileY + dy;
+                if (cx > 0 && cy > 0 && cx + 4 < GetMapSize() && cy + 4 < GetMapSize() &&
+                    IsRectFree(static_cast<std::int16_t>(cx - 1), static_cast<std::int16_t>(cy - 1), 6, 6,
+                               1)) {
+                    x = static_cast<std::int16_t>(cx);
+                    y = static_cast<std::int16_t>(cy);
+                }
+            }
+    ASSERT_GE(x, 0);
+    const TMapBlock* block = GetMapBlockOfCell(x, y);
+    // The kingdom's home area, which stays when the house goes.
+    std::uint16_t id = 0;
+    for (std::uint16_t a : manager->BlockAreas(block))
+        if (manager->GetArea(a)->kind == kAreaHome && manager->GetArea(a)->param == 2)
+            id = a;
+    ASSERT_NE(id, 0);
+    tagObjCreateData record{};
+    CreateObjData(record, x, y, kKindHouse, GetPlayerSetup(2)->civilisation, 2, 0);
+    CWVisualObject* house = CreateObject(kKindHouse, &record, kCreateScenarioObject | kCreateBuilt);
+    ASSERT_NE(house, nullptr);
+    game.RunTicks(1);
+    ASSERT_EQ(house->mapBlock, block);
+    const TObjectHandle handle = house->GetHandle();
+    const TAiStrength with = manager->GetArea(id)->present[2];
+    const std::uint32_t mask = GetStrengthCategoryMask(GetStrengthCategory(*house));
+    const std::uint32_t value = static_cast<std::uint32_t>(GetCombatValue(*house));
+    // Something else of the house's kind of strength stands in the area.
+    ASSERT_GE(with.Count(mask), 2u);
+
+    house->TakeDamage(0, kDamageAll, 0);
+    for (int i = 0; i < 60 && GetObjectByHandle(handle) == house; ++i)
+        game.RunFor(500);
+    GetGameSessionState().difficulty = 1;
+    ASSERT_NE(GetObjectByHandle(handle), house) << "the house still stands";
+    ASSERT_NE(manager->GetArea(id), nullptr);
+    const TAiStrength after = manager->GetArea(id)->present[2];
+    EXPECT_EQ(after.Count(mask), with.Count(mask) - 1);
+    EXPECT_EQ(after.Sum(mask), with.Sum(mask) - value);
+}
+
 // A hard computer kingdom against one that nobody plays, on "Two Camps",
 // from the camps alone: it has to gather, build, train and attack.
 constexpr std::uint32_t kDefeatWithinMs = 40 * kMinute;
