@@ -202,7 +202,9 @@ void CWBuilding::Done() {
             if (!IsBuilt() && definition->reserved > 0)
                 --definition->reserved;
             CAiServices& ai = GetAiServices();
-            if (ai.HasAiManager()) {
+            // Reported twice, a building would be taken out of the strength
+            // of its area twice, and with it another building of its kingdom.
+            if (ai.HasAiManager() && !m_aiToldDestroyed) {
                 // The AI counts the building as gone while it hears of it.
                 --definition->alive;
                 ai.OnBuildingEvent(*this, kAiEventBuildingRemoved);
@@ -726,8 +728,10 @@ void CWBuilding::DestroyEffect(int index) {
 
 void CWBuilding::DestroySelf(TObjectHandle killer) {
     CAiServices& ai = GetAiServices();
-    if (ai.HasAiManager())
+    if (ai.HasAiManager()) {
         ai.OnBuildingEvent(*this, kAiEventBuildingDestroyed);
+        m_aiToldDestroyed = true;
+    }
     LeaveDebris();
     CWKingdomObject::DestroySelf(killer);
 }

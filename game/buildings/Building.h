@@ -234,6 +234,9 @@ public:
 protected:
     // Whether the building registered with the 2000 ms tick source.
     bool m_resistanceTicking = false;
+    // The computer players heard that the building was destroyed: its
+    // removal from the map that follows is not reported a second time.
+    bool m_aiToldDestroyed = false;
 
     // The placement walk over a footprint of w x h cells at (x, y): false
     // when a cell lies off the map or `cellOk` refuses it (given the cell and

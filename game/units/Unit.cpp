@@ -1144,7 +1144,38 @@ void CWUnit::GetImageRect(TShortRect& rect) {
 
 // ---- Spell effects ----
 
+namespace {
+
+// Blessing, freezing and cursing change a unit's attack or defence, and with
+// them the strength that the computer players count for it in their areas:
+// they are told of the change, or the count keeps the old value after the
+// unit has gone. A unit that changed its kingdom on the way (berserk) is
+// counted anew by the kingdom change itself.
+class TCombatValueWatch {
+public:
+    explicit TCombatValueWatch(CWUnit& unit)
+        : m_unit(unit), m_handle(unit.GetHandle()), m_kingdom(unit.kingdom),
+          m_tell(GetAiServices().HasAiManager()), m_value(m_tell ? GetAiServices().GetCombatValue(unit) : 0) {
+    }
+    ~TCombatValueWatch() {
+        if (m_tell && GetObjectByHandle(m_handle) == &m_unit && m_unit.kingdom == m_kingdom)
+            GetAiServices().OnCombatValueChange(m_unit, m_value);
+    }
+    TCombatValueWatch(const TCombatValueWatch&) = delete;
+    TCombatValueWatch& operator=(const TCombatValueWatch&) = delete;
+
+private:
+    CWUnit& m_unit;
+    TObjectHandle m_handle;
+    std::uint8_t m_kingdom;
+    bool m_tell;
+    std::int32_t m_value;
+};
+
+} // namespace
+
 void CWUnit::StartSpellEffect(std::uint8_t effect, std::uint32_t duration, std::uint32_t parameter) {
+    const TCombatValueWatch watch(*this);
     if (effect < 32 && !HasEffect(*this, effect)) {
         switch (effect) {
         case kSpellBless:
@@ -1181,6 +1212,7 @@ void CWUnit::StartSpellEffect(std::uint8_t effect, std::uint32_t duration, std::
 }
 
 void CWUnit::EndSpellEffect(std::uint8_t effect, std::uint32_t cancel, std::uint32_t parameter) {
+    const TCombatValueWatch watch(*this);
     if (effect < 32 && HasEffect(*this, effect)) {
         // An effect ended before its time hands over the parameter of its
         // pending end.

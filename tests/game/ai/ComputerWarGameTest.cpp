@@ -15,6 +15,8 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/world/GameMap.h"
+#include "game/objects/world/MapCells.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
@@ -184,6 +186,136 @@ TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
     EXPECT_LE(ai->TowerUpgrades - before, 2 * towers);
     if (tower->GetClassId() == kTowerWood2)
         EXPECT_EQ(AsBuilding(tower)->pendingUpgrade, nullptr);
+}
+
+// A blessing, a freeze and a curse change a soldier's attack or defence,
+// and the computer players weigh every area by the combat values of what
+// stands in it. Each change is counted where the soldier stands, and a
+// soldier killed under its spell takes away what it brought: left behind,
+// such remainders once showed enemies in a kingdom's home where nobody
+// stood, and its army of 46 waited out the game at home for a threat that
+// was not there.
+TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehind) {
+    constexpr std::uint16_t kKindCastle = 44;
+    constexpr std::uint16_t kDamageAll = 0xFFFF;
+    struct TCase {
+        const char* name;
+        std::uint8_t effect;
+    };
+    const TCase cases[] = {{"bless", 5}, {"freeze", 6}, {"curse", 20}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        StartOneComputer(game, "Two Camps");
+        game.RunFor(1000);
+        AiManager* manager = TheAiManager();
+        // A swordsman of the kingdom that nobody plays, beside its keep.
+        CWVisualObject* keep = nullptr;
+        for (CWVisualObject* b : game.Buildings(2))
+            if (b->GetClassId() == kKindCastle)
+                keep = b;
+        ASSERT_NE(keep, nullptr);
+        TShortRect around;
+        keep->GetTileRect(around);
+        std::int16_t x = 0, y = 0;
+        ASSERT_TRUE(FindFreeCell(around, 1, 6, x, y, 0, 0, kAnyDropKey));
+        const TMapBlock* block = GetMapBlockOfCell(x, y);
+        ASSERT_FALSE(manager->BlockAreas(block).empty());
+        const std::uint16_t id = manager->BlockAreas(block).front();
+        const TAiStrength before = manager->GetArea(id)->present[2];
+        const TAiStrength kingdomBefore = manager->Strength(2);
+        tagObjCreateData record;
+        CreateObjData(record, x, y, kKindSwordsman, GetPlayerSetup(2)->civilisation, 2, 0);
+        CWVisualObject* soldier = CreateObject(kKindSwordsman, &record, kCreateScenarioObject);
+        ASSERT_NE(soldier, nullptr);
+        game.RunTicks(1);
+        ASSERT_EQ(soldier->mapBlock, block);
+        const TObjectHandle handle = soldier->GetHandle();
+        const std::uint32_t plain = manager->GetArea(id)->present[2].Sum(kAiMaskMilUnits);
+        ASSERT_EQ(plain, before.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(GetCombatValue(*soldier)));
+
+        // The spell's value is counted while it lasts.
+        soldier->StartSpellEffect(c.effect, 30000, 0);
+        const std::int32_t spelled = GetCombatValue(*soldier);
+        EXPECT_EQ(manager->GetArea(id)->present[2].Sum(kAiMaskMilUnits),
+                  before.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(spelled));
+        EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits),
+                  kingdomBefore.Sum(kAiMaskMilUnits) + static_cast<std::uint32_t>(spelled));
+
+        // Killed under the spell: the area and the kingdom are as before.
+        soldier->TakeDamage(0, kDamageAll, 0);
+        for (int i = 0; i < 60 && GetObjectByHandle(handle) == soldier; ++i)
+            game.RunFor(500);
+        ASSERT_NE(GetObjectByHandle(handle), soldier) << "the soldier did not die";
+        const TAiStrength after = manager->GetArea(id)->present[2];
+        EXPECT_EQ(after.Count(kAiMaskMilUnits), before.Count(kAiMaskMilUnits));
+        EXPECT_EQ(after.Sum(kAiMaskMilUnits), before.Sum(kAiMaskMilUnits));
+        EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits), kingdomBefore.Sum(kAiMaskMilUnits));
+        GetGameSessionState().difficulty = 1;
+    }
+}
+
+// A building that is destroyed leaves the strength of its area once: told
+// of the destruction and again of the removal from the map, the area lost
+// another building of the kingdom with it, and the computer players no
+// longer saw what still stood there.
+TEST(ComputerWarGameTest, ADestroyedBuildingLeavesItsAreaOnce) {
+    constexpr std::uint16_t kKindCastle = 44, kKindHouse = 66;
+    constexpr std::uint16_t kDamageAll = 0xFFFF;
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    StartOneComputer(game, "Two Camps");
+    game.RunFor(1000);
+    AiManager* manager = TheAiManager();
+    CWVisualObject* keep = nullptr;
+    for (CWVisualObject* b : game.Buildings(2))
+        if (b->GetClassId() == kKindCastle)
+            keep = b;
+    ASSERT_NE(keep, nullptr);
+    // Free ground for a house beside the kingdom's keep.
+    std::int16_t x = -1, y = -1;
+    for (int d = 4; d < 12 && x < 0; ++d)
+        for (int dy = -d; dy <= d && x < 0; ++dy)
+            for (int dx = -d; dx <= d && x < 0; ++dx) {
+                const int cx = keep->tileX + dx, cy = keep->tileY + dy;
+                if (cx > 0 && cy > 0 && cx + 4 < GetMapSize() && cy + 4 < GetMapSize() &&
+                    IsRectFree(static_cast<std::int16_t>(cx - 1), static_cast<std::int16_t>(cy - 1), 6, 6,
+                               1)) {
+                    x = static_cast<std::int16_t>(cx);
+                    y = static_cast<std::int16_t>(cy);
+                }
+            }
+    ASSERT_GE(x, 0);
+    const TMapBlock* block = GetMapBlockOfCell(x, y);
+    // The kingdom's home area, which stays when the house goes.
+    std::uint16_t id = 0;
+    for (std::uint16_t a : manager->BlockAreas(block))
+        if (manager->GetArea(a)->kind == kAreaHome && manager->GetArea(a)->param == 2)
+            id = a;
+    ASSERT_NE(id, 0);
+    tagObjCreateData record{};
+    CreateObjData(record, x, y, kKindHouse, GetPlayerSetup(2)->civilisation, 2, 0);
+    CWVisualObject* house = CreateObject(kKindHouse, &record, kCreateScenarioObject | kCreateBuilt);
+    ASSERT_NE(house, nullptr);
+    game.RunTicks(1);
+    ASSERT_EQ(house->mapBlock, block);
+    const TObjectHandle handle = house->GetHandle();
+    const TAiStrength with = manager->GetArea(id)->present[2];
+    const std::uint32_t mask = GetStrengthCategoryMask(GetStrengthCategory(*house));
+    const std::uint32_t value = static_cast<std::uint32_t>(GetCombatValue(*house));
+    // Something else of the house's kind of strength stands in the area.
+    ASSERT_GE(with.Count(mask), 2u);
+
+    house->TakeDamage(0, kDamageAll, 0);
+    for (int i = 0; i < 60 && GetObjectByHandle(handle) == house; ++i)
+        game.RunFor(500);
+    GetGameSessionState().difficulty = 1;
+    ASSERT_NE(GetObjectByHandle(handle), house) << "the house still stands";
+    ASSERT_NE(manager->GetArea(id), nullptr);
+    const TAiStrength after = manager->GetArea(id)->present[2];
+    EXPECT_EQ(after.Count(mask), with.Count(mask) - 1);
+    EXPECT_EQ(after.Sum(mask), with.Sum(mask) - value);
 }
 
 // A hard computer kingdom against one that nobody plays, on "Two Camps",
