@@ -119,6 +119,15 @@ void StartOneComputer(CHeadlessGame& game, const char* map) {
     EXPECT_EQ(TheAiManager()->GetAi(1)->Level, 3);
 }
 
+// The keep of `kingdom`, or null.
+CWVisualObject* KeepOf(const CHeadlessGame& game, std::uint8_t kingdom) {
+    constexpr std::uint16_t kKindCastle = 44;
+    for (CWVisualObject* b : game.Buildings(kingdom))
+        if (b->GetClassId() == kKindCastle)
+            return b;
+    return nullptr;
+}
+
 TEST(ComputerWarGameTest, AKingdomTakesItsSwordsmenOverTheStraitByShip) {
     CHeadlessGame game;
     ASSERT_TRUE(game.IsReady());
@@ -184,8 +193,9 @@ TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
         if (b->GetClassId() >= 39 && b->GetClassId() <= 43)
             ++towers;
     EXPECT_LE(ai->TowerUpgrades - before, 2 * towers);
-    if (tower->GetClassId() == kTowerWood2)
+    if (tower->GetClassId() == kTowerWood2) {
         EXPECT_EQ(AsBuilding(tower)->pendingUpgrade, nullptr);
+    }
 }
 
 // A blessing, a freeze and a curse change a soldier's attack or defence,
@@ -196,7 +206,6 @@ TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
 // stood, and its army of 46 waited out the game at home for a threat that
 // was not there.
 TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehind) {
-    constexpr std::uint16_t kKindCastle = 44;
     constexpr std::uint16_t kDamageAll = 0xFFFF;
     struct TCase {
         const char* name;
@@ -211,10 +220,7 @@ TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehi
         game.RunFor(1000);
         AiManager* manager = TheAiManager();
         // A swordsman of the kingdom that nobody plays, beside its keep.
-        CWVisualObject* keep = nullptr;
-        for (CWVisualObject* b : game.Buildings(2))
-            if (b->GetClassId() == kKindCastle)
-                keep = b;
+        CWVisualObject* keep = KeepOf(game, 2);
         ASSERT_NE(keep, nullptr);
         TShortRect around;
         keep->GetTileRect(around);
@@ -261,17 +267,14 @@ TEST(ComputerWarGameTest, SpellsOnASoldierAreCountedInItsAreaAndNothingStaysBehi
 // another building of the kingdom with it, and the computer players no
 // longer saw what still stood there.
 TEST(ComputerWarGameTest, ADestroyedBuildingLeavesItsAreaOnce) {
-    constexpr std::uint16_t kKindCastle = 44, kKindHouse = 66;
+    constexpr std::uint16_t kKindHouse = 66;
     constexpr std::uint16_t kDamageAll = 0xFFFF;
     CHeadlessGame game;
     ASSERT_TRUE(game.IsReady());
     StartOneComputer(game, "Two Camps");
     game.RunFor(1000);
     AiManager* manager = TheAiManager();
-    CWVisualObject* keep = nullptr;
-    for (CWVisualObject* b : game.Buildings(2))
-        if (b->GetClassId() == kKindCastle)
-            keep = b;
+    CWVisualObject* keep = KeepOf(game, 2);
     ASSERT_NE(keep, nullptr);
     // Free ground for a house beside the kingdom's keep.
     std::int16_t x = -1, y = -1;
