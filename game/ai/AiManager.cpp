@@ -508,8 +508,10 @@ TAiArea* AiManager::CreateArea(std::uint16_t kind, std::uint32_t param, TAiRect 
     for (int by = b.y1; by <= b.y2; ++by)
         for (int bx = b.x1; bx <= b.x2; ++bx) {
             TMapBlock* block = GetMapBlock(by * perRow + bx);
+            // An object that is dying was already taken out of the areas
+            // it stood in: counted here, it would stay for ever.
             for (CWVisualObject* o = block ? block->head : nullptr; o; o = o->blockNext)
-                if (IsUnitOrBuilding(o) && o->kingdom != 0)
+                if (IsUnitOrBuilding(o) && o->kingdom != 0 && IsLiveObject(o))
                     AddObjectToArea(area, o, true);
         }
     LinkNeighbours(area);
@@ -996,7 +998,7 @@ void AiManager::OnTechnologyResearched(int kingdom) {
             continue;
         ObjList::TNode* it = nullptr;
         for (CWVisualObject* o = objects->First(it); o; o = objects->Next(it)) {
-            if (!o->mapBlock || !IsUnitOrBuilding(o))
+            if (!o->mapBlock || !IsUnitOrBuilding(o) || !IsLiveObject(o))
                 continue;
             if (IsUnitObject(o) || !IsUnderConstruction(o))
                 m_strength[kingdom].Add(*o);

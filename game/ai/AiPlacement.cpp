@@ -234,11 +234,14 @@ bool PlayerAi::FootprintTest(std::uint16_t classId, std::int16_t x, std::int16_t
             if (SameSpacingKind(classId, o->GetClassId()) && CentreDistance(AiObjectRect(o), foot) < 8)
                 return false;
     }
+    // The far-build site whose builder has just arrived is the building
+    // being placed: it keeps no distance from itself.
+    const CWVisualObject* ownSite = AiArrivedBuilder() ? AiProgramTarget(AiArrivedBuilder()) : nullptr;
     for (const TAiListEntry& e : Builders) {
         if (!Alive(e))
             continue;
         CWVisualObject* target = AiProgramTarget(e.object);
-        if (target && SameSpacingKind(classId, target->GetClassId()) &&
+        if (target && target != ownSite && SameSpacingKind(classId, target->GetClassId()) &&
             CentreDistance(AiObjectRect(target), foot) < 8)
             return false;
     }

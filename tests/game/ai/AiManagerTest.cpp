@@ -331,6 +331,32 @@ TEST_F(AiManagerTest, TheAnchorOfAnAreaThatGoesGetsAnAreaOfItsOwn) {
     EXPECT_NE(std::find(ai->AreaChain.begin(), ai->AreaChain.end(), own->id), ai->AreaChain.end());
 }
 
+// A dying object has been taken out of its areas already, and stands in
+// its block a moment longer: an area made in that moment, or a kingdom's
+// records rebuilt then, must not count it, or the area would hold a unit
+// that is not there for the rest of the game and armies would wait for it.
+TEST_F(AiManagerTest, ADyingObjectIsNotCountedInANewAreaNorInRebuiltRecords) {
+    ComputerKingdom(1);
+    CWVisualObject* dying = ArmedSoldier(40, 40, 2);
+    CWVisualObject* standing = ArmedSoldier(42, 40, 2);
+    ASSERT_NE(dying, nullptr);
+    ASSERT_NE(standing, nullptr);
+    ASSERT_EQ(dying->mapBlock, standing->mapBlock);
+    LoadAiState(false);
+    AiManager* manager = TheAiManager();
+    ASSERT_NE(manager, nullptr);
+    manager->OnUnitEvent(dying);
+    dying->SetFlags(kObjDying);
+    TAiArea* area = manager->CreateArea(kAreaSuffered, 1, {32, 32, 47, 47}, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->present[2].Count(kAiMaskAll), 1u);
+    EXPECT_EQ(area->present[2].Sum(kAiMaskAll), static_cast<std::uint32_t>(GetCombatValue(*standing)));
+    manager->OnTechnologyResearched(2);
+    EXPECT_EQ(area->present[2].Count(kAiMaskAll), 1u);
+    EXPECT_EQ(manager->Strength(2).Count(kAiMaskAll), 1u);
+    DestroyObject(dying, 0);
+}
+
 TEST_F(AiManagerTest, TheFiveHundredThirteenthAreaIsRefused) {
     ComputerKingdom(1);
     Soldier(10, 10, 1);

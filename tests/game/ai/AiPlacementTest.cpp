@@ -421,6 +421,37 @@ TEST_F(AiFarBuildTest, ASiteThatCannotBeBuiltIsDroppedWithItsCostGivenBack) {
     }
 }
 
+// Storehouses, lumber camps and towers keep their distance from others of
+// their kind, and the site that a far builder walks to is one of them: on
+// arrival the building goes up on that site, not eight cells off where the
+// site no longer stands in its way.
+TEST_F(AiFarBuildTest, AKindThatKeepsItsDistanceGoesUpOnItsOwnSite) {
+    for (const std::uint16_t kind : {kStorage, kTowerWood}) {
+        SCOPED_TRACE(kind);
+        m_peon = Peon(55, 55);
+        ASSERT_NE(m_peon, nullptr);
+        m_player->ReadStock();
+        CWVisualObject* site = m_player->PlaceBuilding(kind, PackPoint(20, 20), 1, 10);
+        ASSERT_NE(site, nullptr);
+        ASSERT_NE(site->GetFlags() & kAiObjFarBuild, 0u);
+        const std::int16_t x = site->tileX, y = site->tileY;
+        Arrive(site);
+        EXPECT_TRUE(m_player->FarSites.empty());
+        std::vector<CWVisualObject*> built;
+        ObjList* list = GetKingdomBuildings(1);
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
+            if (o->GetClassId() == kind)
+                built.push_back(o);
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_EQ(built[0]->tileX, x);
+        EXPECT_EQ(built[0]->tileY, y);
+        NewAi();
+        DeleteAllObjects();
+        GetKingdomTreasury(1)->Set(0, kTestKingdomStock);
+    }
+}
+
 TEST_F(AiPlacementTest, NoPeonNoBuilding) {
     EXPECT_EQ(m_player->PlaceBuilding(kHouse, PackPoint(20, 20), 1, 10), nullptr);
     EXPECT_EQ(m_player->Placements.failed, 1u);
