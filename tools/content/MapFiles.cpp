@@ -388,7 +388,7 @@ void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int
         AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
     AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
     map.Clear(CampCell(x, -3, 2, mx) + 1, flipped ? CampCell(y, 6, 1, my) : CampCell(y, 5, 2, my) + 1, 3);
-    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 20000, flipped);
+    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 40000, flipped);
     AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000, flipped);
     map.Wood(x + 2 + woods.woodX, cy + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
     map.Grove(x + 2 + woods.groveX, cy + woods.groveY, 102, woods.fx, woods.fy);

@@ -310,8 +310,10 @@ void WriteTables(CContentTree& tree) {
             if (!belongs)
                 continue;
             TStats s = StatsOf(c);
-            // Each civilisation pays a little differently for its own troops.
-            if (t < 3) {
+            // Each civilisation pays a little differently for its own troops;
+            // what every civilisation builds and trains costs all of them
+            // the same, so that no civilisation starts behind the others.
+            if (t < 3 && c.races != kAllRaces) {
                 s.gold += t * 5;
                 s.time += t;
             }

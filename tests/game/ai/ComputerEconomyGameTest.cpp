@@ -254,7 +254,7 @@ TEST(ComputerEconomyGameTest, ASaveWhileABuilderWalksToAFarSiteContinuesIdentica
             saved = FarSites();
             return !saved.empty();
         },
-        12 * 60 * 1000, 90 * 1000,
+        20 * 60 * 1000, 90 * 1000,
         [&saved] {
             EXPECT_EQ(FarSites(), saved);
             for (int k = 1; k <= 2; ++k)
