@@ -69,6 +69,10 @@ void RunGame(benchmark::State& state, bool computers) {
             return;
         }
         game.SetKeepHistory(false);
+        // This machine watches: no kingdom is its own, so that the fall of
+        // one ends nothing and the war goes on for the whole time.
+        if (computers)
+            GetPlayerSetupTable().localPlayer = 0;
         const std::uint32_t start = GetSessionGameTime();
         std::uint64_t thinkBefore = ThinkMicroseconds();
         std::uint64_t think = 0;
