@@ -29,6 +29,7 @@
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
 #include "game/session/AiLink.h"
+#include "gamedata/mapfile/Diplomacy.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/DebugLog.h"
@@ -196,8 +197,15 @@ void ReadDiplomacySection(tagMapHandle* map) {
     std::vector<std::uint8_t> bytes;
     std::uint32_t words[8][8];
     if (!ReadSection(map, "diplomacy", bytes, kDiplomacySectionSize) ||
-        !ParseDiplomacy(bytes.data(), bytes.size(), words))
-        return;
+        !ParseDiplomacy(bytes.data(), bytes.size(), words)) {
+        // A map without the section (the random maps have none) starts from
+        // the relations that a new map in the editor has: every two players
+        // at war. Left out, nobody could fight anybody.
+        const TDiplomacy defaults;
+        for (std::uint32_t a = 0; a < kMaxPlayers; ++a)
+            for (std::uint32_t b = 0; b < kMaxPlayers; ++b)
+                words[a][b] = defaults.relation[a][b];
+    }
     for (std::uint32_t a = 0; a < kMaxPlayers; ++a)
         for (std::uint32_t b = 0; b < kMaxPlayers; ++b)
             SetDiplomacy(a + 1, b + 1, words[a][b]);
@@ -232,8 +240,9 @@ CWVisualObject* AppearWithheldObject(TObjectHandle handle) {
     if (data->owner != 0 && !GetKingdom(data->owner))
         return nullptr;
     // A building whose record gives it its full health stands finished.
-    const std::uint32_t flags = kCreateScenarioObject | kCreateNoPlacementCheck |
-                                (data->health == data->maxHealth ? kCreateBuilt : 0);
+    const std::uint32_t flags =
+        kCreateScenarioObject | kCreateNoPlacementCheck |
+        (data->health == data->maxHealth ? static_cast<std::uint32_t>(kCreateBuilt) : 0u);
     CWVisualObject* object = CreateObject(found->second.kind, data, flags);
     if (object)
         g_withheldObjects.erase(found);

@@ -535,6 +535,15 @@ TEST_F(ScenarioLoaderTest, AMapWithOnlyItsTilesLoadsWithoutTheOtherSections) {
     EXPECT_TRUE(game.Units(1).empty());
     EXPECT_EQ(CountKind(kKindSoundObjectRecord), 0);
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    // Without a diplomacy section (a random map has none) the players are at
+    // war, as on a new map of the editor; at peace nobody could win.
+    for (std::uint32_t a = 1; a <= 8; ++a) {
+        for (std::uint32_t b = 1; b <= 8; ++b) {
+            if (a != b) {
+                EXPECT_NE(TestDiplomacy(a, b, kDiploEnemy), 0u) << a << " towards " << b;
+            }
+        }
+    }
 }
 
 TEST_F(ScenarioLoaderTest, LoadingWhileAGameRunsDestroysTheOldGameFirst) {
