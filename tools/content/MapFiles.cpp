@@ -360,7 +360,8 @@ int CampCell(int at, int offset, int width, bool mirrored) {
     return mirrored ? at + 4 - offset - width : at + offset;
 }
 
-// A player's camp: keep, three workers, a farm field, gold and stone nearby,
+// A player's camp: keep, three workers, a farm field, a gold mine of `gold`
+// and stone nearby,
 // open ground round the keep to build on, and the camp's own wood at
 // (woodX, woodY) from the keep with a grove at (groveX, groveY). Camps laid
 // with the same shape seed and mirrored sides (fx, fy) get mirror-image woods.
@@ -375,7 +376,7 @@ struct TCampWoods {
     int woodX, woodY, groveX, groveY, fx, fy;
 };
 void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int awayY,
-             const TCampWoods& woods, bool flipped = false) {
+             const TCampWoods& woods, bool flipped = false, DWORD gold = 20000) {
     const bool mx = awayX < 0, my = awayY < 0 || flipped;
     const int ax = std::abs(awayX), ay = std::abs(awayY);
     // The keep's middle cell, and below the field the middle of its room.
@@ -388,7 +389,7 @@ void AddCamp(CMapLayout& map, int player, int race, int x, int y, int awayX, int
         AddObject(map, 1, CampCell(x, 5, 1, mx), CampCell(y, i, 1, my), race, player);
     AddObject(map, 63, CampCell(x, -3, 2, mx), CampCell(y, 5, 2, my), race, player);
     map.Clear(CampCell(x, -3, 2, mx) + 1, flipped ? CampCell(y, 6, 1, my) : CampCell(y, 5, 2, my) + 1, 3);
-    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), 40000, flipped);
+    AddResource(map, 0, CampCell(x, 6 * ax + 4, 2, mx), CampCell(y, 6 * ay + 1, 2, my), gold, flipped);
     AddResource(map, 1, CampCell(x, 6 * ax, 2, mx), CampCell(y, 6 * ay + 5, 2, my), 3000, flipped);
     map.Wood(x + 2 + woods.woodX, cy + woods.woodY, 5, 4, 101, woods.fx, woods.fy, 35);
     map.Grove(x + 2 + woods.groveX, cy + woods.groveY, 102, woods.fx, woods.fy);
@@ -421,8 +422,10 @@ CMapLayout TwoCamps() {
         map.Blob(x, 32, 2, 2, ROCK);
     }
     map.Shore();
-    AddCamp(map, 1, 1, 28, 5, 1, 0, {-10, 3, 16, -3, 1, 1});
-    AddCamp(map, 2, 2, 28, 55, 1, 0, {-10, -3, 16, 3, 1, -1}, true);
+    // Each camp's mine holds gold for the whole hour of a duel: with less,
+    // both kingdoms spent it and stood facing each other with nothing left.
+    AddCamp(map, 1, 1, 28, 5, 1, 0, {-10, 3, 16, -3, 1, 1}, false, 40000);
+    AddCamp(map, 2, 2, 28, 55, 1, 0, {-10, -3, 16, 3, 1, -1}, true, 40000);
     // A wide wood west of each camp's half of the lake, a wood of pines to
     // the east, groves by the lake, lone trees.
     for (const bool image : {false, true}) {
