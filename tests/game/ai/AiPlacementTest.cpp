@@ -69,15 +69,17 @@ protected:
             m_player->AddObject(peon);
         return peon;
     }
-    static std::vector<CWVisualObject*> Houses() {
-        std::vector<CWVisualObject*> houses;
+    // Kingdom 1's buildings of a kind.
+    static std::vector<CWVisualObject*> BuildingsOf(std::uint16_t kind) {
+        std::vector<CWVisualObject*> found;
         ObjList* list = GetKingdomBuildings(1);
         ObjList::TNode* it = nullptr;
         for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
-            if (o->GetClassId() == kHouse)
-                houses.push_back(o);
-        return houses;
+            if (o->GetClassId() == kind)
+                found.push_back(o);
+        return found;
     }
+    static std::vector<CWVisualObject*> Houses() { return BuildingsOf(kHouse); }
     static int CountHouses() { return static_cast<int>(Houses().size()); }
     static std::uint16_t ProgramKind(CWVisualObject* unit) {
         const TProgram* p = GetCurrentProgram(unit, false);
@@ -437,12 +439,7 @@ TEST_F(AiFarBuildTest, AKindThatKeepsItsDistanceGoesUpOnItsOwnSite) {
         const std::int16_t x = site->tileX, y = site->tileY;
         Arrive(site);
         EXPECT_TRUE(m_player->FarSites.empty());
-        std::vector<CWVisualObject*> built;
-        ObjList* list = GetKingdomBuildings(1);
-        ObjList::TNode* it = nullptr;
-        for (CWVisualObject* o = list ? list->First(it) : nullptr; o; o = list->Next(it))
-            if (o->GetClassId() == kind)
-                built.push_back(o);
+        const std::vector<CWVisualObject*> built = BuildingsOf(kind);
         ASSERT_EQ(built.size(), 1u);
         EXPECT_EQ(built[0]->tileX, x);
         EXPECT_EQ(built[0]->tileY, y);
