@@ -333,6 +333,17 @@ protected:
             PumpSettle(2);
         }
     }
+    // Settles until what the other machine sent has arrived: a busy machine
+    // can take longer than a fixed number of rounds. False when it never
+    // arrived.
+    bool SettleUntil(const std::function<bool()>& arrived, int rounds = 250) {
+        for (int i = 0; i < rounds; ++i) {
+            if (arrived())
+                return true;
+            Settle(1);
+        }
+        return arrived();
+    }
     void Front(CMultiSetupScreen* screen) {
         desktop->Desktop()->BringChildToTop(screen, TRUE);
         Settle(1);
@@ -492,11 +503,13 @@ TEST_F(MultiSetupScreenTest, RowsAndRightsOfTheHostAndAClient) {
     Click(client->GetColourButton(1));
     Click(client->GetTeamButton(1));
     EXPECT_EQ(client->GetRow(1).colour, (colour + 1) % 8);
+    SettleUntil([&] { return host->GetRow(1).colour == (colour + 1) % 8 && host->GetRow(1).team == 0; });
     EXPECT_EQ(host->GetRow(1).colour, (colour + 1) % 8);
     EXPECT_EQ(host->GetRow(1).team, 0);
     Front(host);
     Click(host->GetTeamButton(2));
     Click(host->GetTeamButton(2));
+    SettleUntil([&] { return client->GetRow(2).team == 1; });
     EXPECT_EQ(client->GetRow(2).team, 1);
     // A click on a row the client may not change changes nothing.
     Front(client);
@@ -508,6 +521,7 @@ TEST_F(MultiSetupScreenTest, RowsAndRightsOfTheHostAndAClient) {
     Click(client->GetCheckButton(1));
     EXPECT_EQ(client->GetRow(1).takePart, 1);
     EXPECT_FALSE(client->IsRowEditable(1));
+    SettleUntil([&] { return host->GetRow(1).takePart == 1; });
     EXPECT_EQ(host->GetRow(1).takePart, 1);
     Click(client->GetCheckButton(1));
     EXPECT_TRUE(client->IsRowEditable(1));
@@ -525,6 +539,7 @@ TEST_F(MultiSetupScreenTest, ARightClickTakesTheNextColourNoPlayingRowUses) {
     SetColour(client, 1, 2);
     RightClick(client->GetColourButton(1));
     EXPECT_EQ(client->GetRow(1).colour, 5);
+    SettleUntil([&] { return host->GetRow(1).colour == 5; });
     EXPECT_EQ(host->GetRow(1).colour, 5);
 }
 
