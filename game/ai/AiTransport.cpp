@@ -94,10 +94,13 @@ bool IsUsableShip(CWVisualObject* ship, CWVisualObject* unit, std::uint8_t to, b
     return HasPlace(ship, passengers ? passengers->GetCount() : 0);
 }
 
+// The first transport ship that the civilisation may have. Whether it can be
+// launched yet is not asked: the ship is launched at a harbour, and a
+// kingdom without one would otherwise never want the harbour either.
 std::uint16_t ShipClassFor(PlayerAi& ai) {
     for (std::uint16_t kind : {kAiKindHulk, kAiKindXebec, kAiKindGalleon}) {
         const TObjectDef* def = FindObjectDef(kind, ai.Player);
-        if (def && IsEnabled(def, ai.Civilisation))
+        if (def && IsAvail(def, ai.Civilisation))
             return kind;
     }
     return 0;

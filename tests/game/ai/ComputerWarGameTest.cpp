@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,40 @@ TEST(ComputerWarGameTest, AKingdomTakesItsSwordsmenOverTheStraitByShip) {
     const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(1) : nullptr;
     ASSERT_NE(ai, nullptr);
     EXPECT_GT(ai->ForcesSent, 0u);
+}
+
+// A kingdom whose ship is lost wants another to reach the enemy's isle: it
+// builds a harbour by the strait, whose menu launches ships, and launches
+// one there. Before, the ship counted only once a harbour stood, so none was
+// ever wanted, and the ships were launched at a building the game cannot
+// make. (The computer plays the southern isle: on the northern one the
+// harbour finds no site yet.)
+TEST(ComputerWarGameTest, AKingdomThatLostItsShipBuildsAHarbourAndLaunchesAnother) {
+    constexpr std::uint16_t kKindHarbour = 54;
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetPlayerSetup(2)->controller = kControllerComputer;
+    GetGameSessionState().difficulty = 2;
+    ASSERT_EQ(game.StartMap("Two Isles"), 0);
+    ASSERT_NE(TheAiManager(), nullptr);
+    ASSERT_NE(TheAiManager()->GetAi(2), nullptr);
+    for (CWVisualObject* unit : game.Units(2))
+        if (unit->GetClassId() == kKindCargoShip)
+            DestroyObject(unit, 0);
+    auto count = [&](const std::vector<CWVisualObject*>& objects, std::uint16_t kind) {
+        return std::count_if(objects.begin(), objects.end(),
+                             [kind](const CWVisualObject* o) { return o->GetClassId() == kind; });
+    };
+    ASSERT_EQ(count(game.Units(2), kKindCargoShip), 0);
+    bool harbour = false, ship = false;
+    for (std::uint32_t t = 0; t < 30 * kMinute && !ship; t += kMinute) {
+        game.RunFor(kMinute);
+        harbour = harbour || count(game.Buildings(2), kKindHarbour) > 0;
+        ship = count(game.Units(2), kKindCargoShip) > 0;
+    }
+    GetGameSessionState().difficulty = 1;
+    EXPECT_TRUE(harbour);
+    EXPECT_TRUE(ship);
 }
 
 // A wooden tower that the computer upgrades becomes a watchtower when the
