@@ -96,11 +96,13 @@ int TrainedAt(int unitId) {
     case 21:
     case 37:
         return 59;
+    // Ships are launched at the harbour: the shipyard is a name the game
+    // has no building for.
     case 23:
     case 24:
     case 25:
     case 136:
-        return 57;
+        return 54;
     case 16:
     case 27:
     case 28:

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The shipyard's class id: a name without a building in the game.
+constexpr int kShipyard = 57;
+
 struct TBasicOrder {
     const char* name;
     const char* action;
@@ -225,14 +228,16 @@ void WriteOrdersAndMenus(CContentTree& tree) {
         for (const char* o : {"holdfire", "attack_ground", "attack_type", "stop"})
             menus += entry(o, used);
     }
-    // Build menus of the workers: basic and advanced buildings per civilisation.
+    // Build menus of the workers: basic and advanced buildings per civilisation
+    // (not the shipyard, which the game cannot make: the harbour launches the
+    // ships).
     for (int race = 0; race < 3; ++race) {
         const std::string prefix = ContentRaces()[race].prefix;
         for (int part = 0; part < 2; ++part) {
             std::set<char> used;
             menus += "[" + prefix + "_peon_build" + (part ? "2" : "") + "]\ncapturekeys = 1\n";
             for (const TContentClass& c : ContentClasses()) {
-                if (!IsBuildingKind(c.kind) || !c.races || !RaceHas(c.races, race))
+                if (!IsBuildingKind(c.kind) || !c.races || !RaceHas(c.races, race) || c.id == kShipyard)
                     continue;
                 const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
                                       c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
@@ -246,7 +251,7 @@ void WriteOrdersAndMenus(CContentTree& tree) {
         std::set<char> used;
         menus += std::string("[peon_build") + (part ? "2" : "") + "]\n";
         for (const TContentClass& c : ContentClasses()) {
-            if (!IsBuildingKind(c.kind) || !c.races)
+            if (!IsBuildingKind(c.kind) || !c.races || c.id == kShipyard)
                 continue;
             const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
                                   c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
