@@ -361,10 +361,10 @@ int CampCell(int at, int offset, int width, bool mirrored) {
 }
 
 // A player's camp: keep, three workers, a farm field, a gold mine of `gold`
-// and stone nearby,
-// open ground round the keep to build on, and the camp's own wood at
-// (woodX, woodY) from the keep with a grove at (groveX, groveY). Camps laid
-// with the same shape seed and mirrored sides (fx, fy) get mirror-image woods.
+// and stone nearby, open ground round the keep to build on, and the camp's
+// own wood at (woodX, woodY) from the keep with a grove at (groveX, groveY).
+// Camps laid with the same shape seed and mirrored sides (fx, fy) get
+// mirror-image woods.
 // A camp whose resources lie towards the left or the top is the mirror image
 // of one facing right or down, so that every seat finds its gold, stone and
 // field as far from its keep as every other seat. A `flipped` camp is the

@@ -240,7 +240,7 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 if (!IsBuildingKind(c.kind) || !c.races || !RaceHas(c.races, race) || c.id == kShipyard)
                     continue;
                 const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
-                                      c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
+                                      c.id == 56 || c.id == 60 || c.id == 65 || c.id == 59;
                 if (advanced == (part == 1))
                     menus += entry("build_" + ContentClassName(c.id), used);
             }
@@ -254,7 +254,7 @@ void WriteOrdersAndMenus(CContentTree& tree) {
             if (!IsBuildingKind(c.kind) || !c.races || c.id == kShipyard)
                 continue;
             const bool advanced = c.id == 44 || c.id == 55 || c.id == 71 || c.id == 70 || c.id == 69 ||
-                                  c.id == 56 || c.id == 60 || c.id == 65 || c.id == 57 || c.id == 59;
+                                  c.id == 56 || c.id == 60 || c.id == 65 || c.id == 59;
             if (advanced == (part == 1))
                 menus += entry("build_" + ContentClassName(c.id), used);
         }
