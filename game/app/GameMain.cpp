@@ -445,9 +445,17 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
     TProgramState& p = g_program;
     const bool hasDue = p.queue && p.queue->GetCount() > 0;
     const DWORD nextDue = hasDue ? p.queue->PeekDueTime() : 0;
+    if (TakeTerminationRequest()) {
+        // A termination signal ends the program at once, a running game
+        // too, without asking: the loop ends and the usual way out destroys
+        // the game and writes what the program keeps.
+        TFrameLoopState& loop = GetFrameLoopState();
+        loop.restart = 0;
+        loop.running = 0;
+        QuitTerminal();
+        return;
+    }
     if (p.memoryTerminal) {
-        if (TakeTerminationRequest())
-            p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
         // An input script's clock step: the clocks move by the step alone.
         if (const std::uint32_t step = GetInputScriptClockStep()) {
             AdvanceTestClock(std::uint64_t(step) * 1000);
@@ -594,8 +602,9 @@ int RunGameMain() {
             p.window->SetTitle("Quor");
             p.terminal->SetOption(TOPT_NOSCREENSAVER, 1);
             p.window->SetOption(WOPT_ICON, PROGRAM_ICON_ID);
-            if (p.memoryTerminal)
-                InstallTerminationFlag();
+            // After the window system's start-up, whose own handlers the
+            // flag's replace.
+            InstallTerminationFlag();
 
             SetScreenKind(p.pixelFormat);
             if (InitGameGraphics(true) != nullptr)

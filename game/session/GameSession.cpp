@@ -365,6 +365,10 @@ int DestroyGame() {
     delete GetLandAnalysis();
     DonePathAreas();
     DonePathfinding();
+    // The screens after the game show the pointer of the player's choice
+    // again, as before it: the game's own pointer unless the fast (system)
+    // one is chosen.
+    ui.SetHardwareCursor(GetGameConfig().hardwareCursor != 0);
     ui.ResetCursor();
     s.pauseNotice = false;
     TStartSettings& start = GetStartSettings();

@@ -606,6 +606,21 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
                 SetScoreMode((m_scoreMode + 1) % 3);
             return;
         }
+        // The bookmarks act on the press, with the modifiers held then; the
+        // key's release is then spent, so that letting go of Control first
+        // does not open the key's dialog. A held key's repeats do nothing.
+        if (f >= 5 && f <= 8) {
+            bool& pressed = m_keys.bookmarkPressed[f - 5];
+            if (down) {
+                if (!pressed && (m_keys.control || m_keys.shift))
+                    pressed = Bookmark(f - 5);
+                return;
+            }
+            if (up && pressed) {
+                pressed = false;
+                return;
+            }
+        }
         if (!up)
             return;
         const bool open = !EndDialogOpen() && InterfaceEnabled();

@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -337,6 +338,44 @@ TEST_F(ProgramViewTest, TheProgramSelectsAndGroupsByMouseAndKeys) {
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
     EXPECT_EQ(GetHotkeyWindow(), nullptr);
     EXPECT_FALSE(AreCursorsLoaded());
+}
+
+// A termination signal during a running game ends the program by the next
+// pass of its loop, without a question: the game is destroyed on the usual
+// way out and the program's settings file is written whole.
+TEST_F(ProgramViewTest, ATerminationSignalEndsARunningGameAtOnce) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    bool raised = false;
+    int passesAfter = 0;
+    std::string folder;
+    const int result = Run("\"" + save + "\"", [&] {
+        if (raised) {
+            ++passesAfter;
+            return false;
+        }
+        if (!GetGameView() || !GetGameSessionState().gameExists)
+            return false;
+        if (const TDirectoryRecord* program = GetDirectoryRecord(DIRREC_PROGRAM))
+            folder = program->path;
+        std::raise(SIGTERM);
+        raised = true;
+        return false;
+    });
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(passesAfter, 0);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    EXPECT_EQ(GetGameView(), nullptr);
+    EXPECT_EQ(GetGameSessionState().gameExists, 0u);
+    // The settings the program wrote on its way out read back whole.
+    ASSERT_FALSE(folder.empty());
+    std::ifstream in(folder + "quor.ini", std::ios::binary);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ini.find("[SOUND]"), std::string::npos);
+    EXPECT_EQ(ini.back(), '\n');
 }
 
 } // namespace

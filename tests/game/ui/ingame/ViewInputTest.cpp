@@ -457,6 +457,62 @@ TEST_F(ViewInputTest, BookmarksKeepPlacesOfTheView) {
     EXPECT_EQ(m_view->GetOriginX(), 320);
 }
 
+// A bookmark acts on the key's press with the modifier held then: letting go
+// of Control (or Shift) before the function key neither loses the bookmark
+// nor opens the key's own dialog.
+TEST_F(ViewInputTest, BookmarkKeysActOnThePressWhicheverKeyIsLetGoFirst) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    TViewKeyHooks& hooks = GetViewKeyHooks();
+    hooks.openDiplomacy = [] { opened.push_back("diplomacy"); };
+    hooks.openTribute = [] { opened.push_back("tribute"); };
+    hooks.openQuests = [] { opened.push_back("quests"); };
+    struct CPlaying : CGameSessionModules {
+        bool IsPlayerDefeated(std::uint8_t) override { return false; }
+    } playing;
+    SetGameSessionModules(&playing);
+    struct TModulesBack {
+        ~TModulesBack() { SetGameSessionModules(nullptr); }
+    } modulesBack;
+
+    const int keys[] = {VK_F1 + 4, VK_F1 + 5, VK_F1 + 6, VK_F1 + 7};
+    for (int n = 0; n < 4; ++n) {
+        m_view->ScrollTo(64 * (n + 1), 32 * (n + 1), false, true);
+        m_screen->KeyDown(VK_CONTROL);
+        m_screen->KeyDown(keys[n]);
+        m_screen->Pump();
+        // Set on the press, before any key is let go.
+        EXPECT_EQ(m_view->GetBookmark(n).x, 64 * (n + 1)) << n;
+        EXPECT_EQ(m_view->GetBookmark(n).y, 32 * (n + 1)) << n;
+        // The key's repeats while held set nothing more.
+        const int messages = m_view->GetMessageCount();
+        m_screen->KeyDown(keys[n]);
+        m_screen->Pump();
+        EXPECT_EQ(m_view->GetMessageCount(), messages) << n;
+        m_screen->KeyUp(VK_CONTROL);
+        m_screen->KeyUp(keys[n]);
+        m_screen->Pump();
+    }
+    EXPECT_TRUE(opened.empty());
+
+    // Shift goes back on the press too, let go first or not.
+    m_view->ScrollTo(0, 0, false, true);
+    m_screen->KeyDown(VK_SHIFT);
+    m_screen->KeyDown(VK_F1 + 5);
+    m_screen->Pump();
+    EXPECT_EQ(m_view->GetOriginX(), 128);
+    EXPECT_EQ(m_view->GetOriginY(), 64);
+    m_screen->KeyUp(VK_SHIFT);
+    m_screen->KeyUp(VK_F1 + 5);
+    m_screen->Pump();
+    EXPECT_TRUE(opened.empty());
+
+    // Plain keys still open their dialogs on release.
+    Key(VK_F1 + 4);
+    Key(VK_F1 + 7);
+    EXPECT_EQ(opened, (std::vector<std::string>{"diplomacy", "quests"}));
+}
+
 TEST_F(ViewInputTest, KeysWaitForAMapAndForTheInfoText) {
     m_view->SetInfoText("paused");
     Key(VK_SHIFT);
