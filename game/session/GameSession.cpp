@@ -312,6 +312,12 @@ int DestroyGame() {
     CViewServices& view = GetViewServices();
 
     modules.StopDemo();
+    if (s.netSession) {
+        // Whoever still plays is told first that this machine leaves, before
+        // the long work of taking the world down: the others let it go as
+        // soon as they have played its last tick.
+        SayGoodbyeAndLeave(*s.netSession);
+    }
     s.gameExists = 0;
     ui.SetHardwareCursor(true);
     view.SetGameCursor(kCursorWait);
@@ -334,9 +340,6 @@ int DestroyGame() {
     ResetKingdoms();
     DestroyObjectHash();
     if (s.netSession) {
-        // Whoever still plays is told that this machine leaves, so that
-        // nobody waits for its datagrams until it is dropped.
-        SayGoodbyeAndLeave(*s.netSession);
         if (GetCommandSession() == s.netSession)
             DoneCommandExecutor();
         delete s.netSession;
