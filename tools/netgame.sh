@@ -560,6 +560,7 @@ if [ "$lobby_stop" -eq 1 ]; then
   for pid in "${pids[@]}"; do
     kill -CONT "$pid" 2>/dev/null || true
     kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   pids=()
   [ "$set_up" -eq 1 ] || { echo "the lobby was not set up through the screens"; ok=0; }

@@ -355,7 +355,10 @@ TNetError CNGameShell::StartGame() {
     if (!m_bHost)
         return NETERR_NOTALLOWED;
     // A started game takes nobody more: whoever is not in by now stays out.
+    // The session watches over the players from here on.
     m_bAcceptJoins = 0;
+    if (CNetService* service = GetNetService(); service && m_pDatagramGate && m_pDatagramGate->GetSlot() >= 0)
+        service->KillTimer(m_pDatagramGate->GetSlot(), SHELL_ALIVE_TIMER);
     std::shared_ptr<bool> token = m_alive;
     for (WORD slot = 1; slot < m_wSlotCount && *token; ++slot) {
         const tagShellPlayer& player = m_players[slot];
@@ -1015,11 +1018,8 @@ void CNGameShell::CheckSilentPlayers() {
     CNetService* service = GetNetService();
     if (!service || !m_pDatagramGate)
         return;
-    // Once the game starts, the session watches over the players.
-    if (!m_bHost || !m_bAcceptJoins) {
-        service->KillTimer(m_pDatagramGate->GetSlot(), SHELL_ALIVE_TIMER);
+    if (!m_bHost)
         return;
-    }
     const std::uint64_t now = service->Now();
     std::shared_ptr<bool> token = m_alive;
     for (WORD slot = 0; slot < m_wSlotCount && *token; ++slot) {
@@ -1027,7 +1027,9 @@ void CNGameShell::CheckSilentPlayers() {
         // Computer slots and the host itself have no connection.
         if (slot == m_wLocalSlot || !player.pConnection || !player.bConnected || !player.bJoined)
             continue;
-        if (now - m_lastHeard[slot] < SHELL_SILENT_LIMIT) {
+        // While the doors are closed for a start check nobody is let go
+        // (the check has a time of its own), but everybody is still asked.
+        if (now - m_lastHeard[slot] < SHELL_SILENT_LIMIT || !m_bAcceptJoins) {
             SendProbe(slot, static_cast<DWORD>(now));
             continue;
         }

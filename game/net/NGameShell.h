@@ -87,6 +87,8 @@ constexpr DWORD SHELL_JOIN_TIMEOUT = 5000;
 // nothing (no probe answer, no message) has come for SHELL_SILENT_LIMIT ms:
 // its slot is emptied as if its connection had closed (notification 10).
 // A stopped program keeps its connection open: only its silence shows it.
+// While joins are closed for a start check nobody is let go; StartGame ends
+// the asking.
 constexpr std::int32_t SHELL_ALIVE_TIMER = 4;
 constexpr DWORD SHELL_ALIVE_PERIOD = 1000;
 constexpr DWORD SHELL_SILENT_LIMIT = 10000;
