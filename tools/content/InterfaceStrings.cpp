@@ -181,6 +181,26 @@ std::string InterfaceStringSections() {
          "mapwrongver = The map was made for another version.\nnoterrset = The terrain set is missing.\n"
          "clientsync = The game is out of step with the host.\n"
          "badkingdomscript = This machine's copy of a kingdom's script differs from the host's. Slot:\n";
+    // A network game out of step, and the start check's wait that ran out
+    // (the names of the players it waited for follow).
+    s += "[err]\n"
+         "netasync = The players' games have run out of step. Whoever differs from most of the others "
+         "leaves the game.\n"
+         "explasync = The players saw different parts of the map; the game goes on.\n"
+         "clientwait = No answer came in time from:\n";
+    // Texts the game shows that the tables lacked: a player who quit, a
+    // tribute received, the game speed and its names, a tree's label, the
+    // price of a bribe in gold and a captured magic gateway.
+    s += "[msg]\n"
+         "client_quit = %s has quit the game.\n"
+         "resadded = You have received resources.\n"
+         "game_speed = Game speed:\n"
+         "game_speed_slowest = slowest\ngame_speed_slow = slow\ngame_speed_normal = normal\n"
+         "game_speed_fast = fast\ngame_speed_fastest = fastest\n"
+         "tree = Tree\n"
+         "[viewmsg]\n"
+         "gold = gold\n"
+         "magicgatewaycap = %s has taken the magic gateway.\n";
     return s;
 }
 
