@@ -147,8 +147,17 @@ bool CreateTerminal() {
     if (!p.terminal && p.displayLoaded)
         p.terminal = CreateOSTerminal(p.queue);
     if (!p.terminal) {
-        p.terminal = new CMemoryTerminal(p.queue, 1024, 768, PIXEL_KIND_565);
+        p.terminal = new CMemoryTerminal(p.queue, p.entry.headlessDesktopWidth, p.entry.headlessDesktopHeight,
+                                         PIXEL_KIND_565);
         p.memoryTerminal = true;
+    }
+    // A window stands on the desktop it starts on: one smaller than the
+    // chosen screen gets the 800 x 600 layout, so that the whole game stays
+    // in reach.
+    if (!p.deviceTerminal) {
+        int width = 0, height = 0, format = 0;
+        if (p.terminal->GetModeInfo(p.terminal->GetCurrentMode(), &width, &height, &format))
+            FitLayoutToDesktop(width, height);
     }
     if (!p.deviceTerminal && !SetVideoMode(p.terminal, config.screenWidth)) {
         ShowMessage("err", "vmode", MB_OK | MB_ICONERROR, nullptr, config.screenWidth, config.screenHeight);

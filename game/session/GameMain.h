@@ -37,6 +37,9 @@ public:
 struct TProgramEntry {
     std::string commandLine; // the words after the program name
     bool headless = false;   // run on the memory terminal
+    // The size of the desktop the memory terminal starts in (its first mode).
+    int headlessDesktopWidth = 1024;
+    int headlessDesktopHeight = 768;
     // Tests only: a script of input events played into the terminal
     // (InputScript.h), from the option --input-script FILE.
     std::string inputScript;

@@ -98,7 +98,9 @@ std::string InterfaceStringSections() {
     s += "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
          "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_lobby = Lobby service\nt_games = Games "
          "found\nt_inform = About the game\n"
-         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
+         "search = Search\ncreate = Create\njoin = Join\nback = Back\n"
+         // What a search that found nothing says.
+         "nogames = No games were found. Search again, or create a game.\n";
     s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n"
          "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
@@ -111,7 +113,9 @@ std::string InterfaceStringSections() {
          "sounds\n"
          "t_ns = Sounds of nature\nt_mopt = Music\nt_mv = Music volume\nt_cd = Music from CD\nt_gopt = Game\n"
          "t_gs = Game speed\nt_ss = Scroll speed\nt_uint = Interface\nt_hc = Fast mouse pointer\n"
-         "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n";
+         "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n"
+         "t_small = 800 x 600 screen\n"
+         "sizenext = The new screen size takes effect when the game starts again.\n";
     s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
          "allies = Allied victory\nshvictory = Allies win together\n"
          "c_allies = Ally\nc_neutral = Peace\nc_enemies = War\nc_vision = Sight\nc_res = Goods\n"
@@ -155,7 +159,8 @@ std::string InterfaceStringSections() {
          "players:\n"
          "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n"
          "player_defeated = %s has been defeated.\nnewquest = A new quest (F8 shows the quests).\n"
-         "demo_end = The demo has ended.\n";
+         "demo_end = The demo has ended.\n"
+         "gameloaded = Game loaded.\nnoquicksave = There is no quick save yet: F2 makes one.\n";
     s +=
         "[vm]\nloc_sent = Look here!\nbookmark_set = Place %d remembered.\n"
         "discon1 = The connection to the other players is lost.\ndiscon2 = You can leave the game or wait.\n";
@@ -248,6 +253,8 @@ const THelpText kHelp[] = {
     {"O_WEATHER", "Show rain and snow."},
     {"O_MENU", "Where the panels stand around the map."},
     {"O_OK", "Keep the settings and close."},
+    {"O_SMALL_SCREEN", "Play on an 800 x 600 screen from the next start (for a small desktop); "
+                       "unticked, the screen is 1024 x 768."},
     {"SP_CAMPAIGN", "Play the missions of a campaign."},
     {"SP_CUSTOM_MAP", "Play a map of your choice."},
     {"SP_RANDOM_MAP", "Play on a new map made for you."},
@@ -388,6 +395,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "CN_ENTRY_MISSONS_DESCRIPTION",
         "CN_PLAY",
         "D_ACCEPT",
+        "D_ALLIES",
         "D_ENEMIES",
         "D_NEUTRAL",
         "D_SHARED RESOURCES",
@@ -462,6 +470,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "O_NATURE_SOUND",
         "O_OK",
         "O_SCROLL_SPEED",
+        "O_SMALL_SCREEN",
         "O_SOUND_VOLUME",
         "O_UNIT_SPEECH",
         "O_WEATHER",

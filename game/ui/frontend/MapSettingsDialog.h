@@ -8,6 +8,7 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +109,7 @@ struct TMapSettingsResult {
 };
 const TMapSettingsResult& GetMapSettingsResult();
 
-class CMapSettingsDialog : public CPopupWnd {
+class CMapSettingsDialog : public CPopupWnd, public CPanelledWindow {
 public:
     // `owner` receives the accept; `parent` is the desktop.
     CMapSettingsDialog(CWindow* owner, CWindow* parent);
@@ -116,6 +117,9 @@ public:
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // The dialog's frame, the big frame and, with the custom-map group, the
+    // fields of the list and the description.
+    std::vector<TScreenPanel> GetPanels() const override;
 
     CWindow* GetOwner() const { return m_owner; }
     const TMapSettingsValues& GetValues() const { return m_values; }
@@ -163,6 +167,9 @@ private:
     CImage* m_background = nullptr;
     CImage* m_frame = nullptr;
     CImage* m_bigFrame = nullptr;
+    CImage* m_listField = nullptr;
+    int m_shownGroup = -1; // 1 random, 0 custom: the fields' pictures go with the custom group
+    CImage* m_textField = nullptr;
     tagSpriteSheet* m_sheets[8] = {};
     CDropDownCtl* m_lists[12] = {};
     DWORD m_listIds[12] = {};

@@ -450,6 +450,15 @@ void CNetBrowseScreen::FillList() {
     if (tagListEntry* first = m_list->EntryAt(0)) {
         SendMessage(m_list, LCM_TOGGLE, WPARAM(first), 0, 0);
         Select(first);
+    } else {
+        // A search that found nothing says so where a game's information
+        // would stand.
+        Select(nullptr);
+        const char* none = GetString("mp_search", "nogames", 0);
+        m_information = none && *none ? none : "No games were found.";
+        m_shownInformation = m_information;
+        m_info->SetText(m_shownInformation.data(), TRUE);
+        m_info->UpdateVisibleLines();
     }
     Invalidate(nullptr, TRUE);
 }

@@ -645,10 +645,15 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
             }
             return;
         case 3:
-            if (!IsNetworkGame() && !EndDialogOpen() && InterfaceEnabled() && VfsExists("SAVE\\quick.wsv")) {
+            if (!IsNetworkGame() && !EndDialogOpen() && InterfaceEnabled()) {
+                if (!VfsExists("SAVE\\quick.wsv")) {
+                    ui.AddViewMessage("noquicksave", "");
+                    return;
+                }
                 // The load replaces the game and this view with it: nothing
-                // of the view is touched afterwards.
-                LoadSavedGame("SAVE\\quick.wsv");
+                // of this view is touched afterwards; the new one says it.
+                if (LoadSavedGame("SAVE\\quick.wsv") == 0)
+                    GetInterfaceServices().AddViewMessage("gameloaded", "");
             }
             return;
         case 5:
