@@ -215,6 +215,10 @@ const TOrderLook kOrderLooks[] = {
     {"build", GLYPH_PLUS, RAMP_BROWN},
     {"build_advanced", GLYPH_PLUS, RAMP_SAND},
     {"build_item", GLYPH_PLUS, RAMP_BLUE},
+    {"pick_item", GLYPH_UP, RAMP_SAND},
+    {"cloak", GLYPH_EYE, RAMP_RED},
+    {"uncloak", GLYPH_EYE, RAMP_BROWN},
+    {"become_priest", GLYPH_DOVE, RAMP_SAND},
     {"set_ai_none", GLYPH_SPEECH, RAMP_GREY},
     {"set_ai_eco", GLYPH_SPEECH, RAMP_GREEN},
     {"set_ai_war", GLYPH_SPEECH, RAMP_RED},
@@ -257,9 +261,10 @@ CCanvas OrderIcons(int frames) {
             GlyphIcon(c, 0, y, look->glyph, look->ramp);
             continue;
         }
-        // A research: its initials on a plate, blue for a technology and
-        // sand for an improvement.
-        const bool technology = o->action.rfind("technology te_", 0) == 0;
+        // A research or a spell: its initials on a plate, blue for a
+        // technology or a spell and sand for an improvement.
+        const bool technology =
+            o->action.rfind("technology te_", 0) == 0 || o->action.rfind("spell ", 0) == 0;
         const int ramp = technology ? RAMP_BLUE : RAMP_SAND;
         c.ShadedRect(4, y + 4, 43, y + 43, ramp, 8);
         Bevel(c, 4, y + 4, 43, y + 43, 2, true, ramp);

@@ -100,7 +100,7 @@ std::uint32_t CWVisualObject::GetObjectCost(const tagOrderDef*, std::uint32_t*) 
     return 0;
 }
 
-void CWVisualObject::Slot63(std::uintptr_t) {}
+void CWVisualObject::ReactToSubMenu(std::uintptr_t) {}
 
 tagMenuDef* CWVisualObject::GetOwnMenu() {
     return nullptr;

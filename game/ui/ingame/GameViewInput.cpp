@@ -330,6 +330,15 @@ void CGameView::OnRelease(DWORD code) {
         if (first && (first->GetFlags() & kObjUnit) && first->kingdom == LocalKingdom())
             BeginPlacement(kKindCommandDefault, 0, 0);
     }
+    // Ctrl held while a route is set makes it an advance, Alt a sneak, for
+    // the whole route.
+    if (code == WMSG_RBUTTONUP && shift && m_ghost && m_ghost->GetClassId() == kKindCommandDefault) {
+        auto* route = static_cast<CWCommandDefault*>(m_ghost);
+        if (IsDown(VK_CONTROL))
+            route->SetAdvanceMode(true);
+        else if (IsDown(VK_MENU))
+            route->SetSneakMode(true);
+    }
     if (m_mouse.drag) {
         if (leftWasDown && !m_ghost) {
             if (!shift)
