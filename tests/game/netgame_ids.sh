@@ -5,8 +5,9 @@
 # datagrams out of its session, so nobody may guess it. Each program runs
 # headless in a program folder of its own (the starter content linked in, its
 # own quor.ini and loopback address 127.A.B.k) and names the id it made in its
-# debug output; the low half of every id is the network version, 33. (Ten
-# draws of 16 bits share one in about 1,500 runs: a failure names the ids.)
+# debug output; the low half of every id is the network version, 33. Ten
+# draws of 16 bits share one value in about 1,500 runs, so one pair that
+# chance made equal is let pass; a fixed or guessable id makes them all equal.
 #
 #   tests/game/netgame_ids.sh QUOR
 set -euo pipefail
@@ -89,7 +90,7 @@ for k in $(seq 1 "$count"); do
 done
 echo "game ids: ${ids[*]}"
 distinct="$(printf '%s\n' "${ids[@]}" | sort -u | wc -l)"
-if [ "${#ids[@]}" -ne "$count" ] || [ "$distinct" -ne "$count" ]; then
+if [ "${#ids[@]}" -ne "$count" ] || [ "$distinct" -lt $((count - 1)) ]; then
   echo "$distinct different ids of ${#ids[@]} named, $count programs" >&2
   failed=1
 fi
