@@ -7,6 +7,7 @@
 #pragma once
 
 #include "compat/WinTypes.h"
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 
 #include <cstddef>
@@ -117,7 +118,7 @@ public:
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
 
-    CWindow* GetOwner() const { return m_owner; }
+    CWindow* GetOwner() const { return m_owner.Window(); }
     const TMapSettingsValues& GetValues() const { return m_values; }
     bool IsUsingMapSettings() const { return m_useMap; }
     int GetFog() const { return m_fog; }
@@ -147,7 +148,8 @@ private:
     void OnCommand(DWORD id);
     void OnStepped(DWORD id, int index);
 
-    CWindow* m_owner;
+    // The owner, null once it is gone: the dialog goes with it.
+    CWindowWatch m_owner;
     TMapSettingsValues m_values;
     bool m_useMap = false;
     int m_fog = 1;

@@ -178,7 +178,8 @@ TEST_F(ProgramViewListTest, NothingThatLeftTheWorldStaysInTheViewsList) {
 // computer players, the map explored) set up from the menus and played at
 // the fastest speed for QUOR_LONG_GAME_MINUTES minutes of game time, the
 // view going from camp to camp so that it draws each kingdom's work.
-// Skipped unless asked for; tools/long-game.sh runs it.
+// Skipped unless asked for: QUOR_LONG_GAME_MINUTES=60 game_tests
+// --gtest_filter=ProgramLongGameTest.*
 class ProgramLongGameTest : public CSinglePlayerGameTest {};
 
 TEST_F(ProgramLongGameTest, FourKingdomsAtTheFastestSpeedWithTheViewDrawing) {
