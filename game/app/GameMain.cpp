@@ -277,8 +277,14 @@ void RemoveWriteLeftovers() {
     std::string folder = program;
     if (!IsPathSeparator(folder.back()))
         folder += '\\';
+    // The folders below it are named with the separator the program's
+    // folder ends in, which the host's file service takes.
+    const char separator = folder.back();
     VfsRemoveWriteLeftovers(folder.c_str());
-    VfsRemoveWriteLeftovers((folder + "Demos\\").c_str());
+    VfsRemoveWriteLeftovers((folder + "Demos" + separator).c_str());
+    // The screenshots and the captured frames are written whole too.
+    VfsRemoveWriteLeftovers((folder + "ScrnShots" + separator).c_str());
+    VfsRemoveWriteLeftovers((folder + "Shots" + separator).c_str());
     if (const char* logs = GetLogsFolderPath(); logs && *logs)
         VfsRemoveWriteLeftovers(logs);
 }

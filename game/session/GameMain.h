@@ -175,5 +175,6 @@ void OnActivate();
 constexpr char kInstanceLockName[] = "Quor_Dovrane_Ver_01";
 std::string InstanceLockName(const std::string& programFolder);
 // Removes the temporary files of whole-file writes that were cut short from
-// the program folder and its Save, Demos and Logs folders.
+// the program folder and its Save, Demos, Logs, ScrnShots (screenshots) and
+// Shots (captured frames) folders.
 void RemoveWriteLeftovers();

@@ -85,7 +85,8 @@ std::string InterfaceStringSections() {
         "back = Back\n";
     s +=
         "[campaign]\nt_cam = Campaigns\nt_descr = The campaign\nt_emiss = Missions\nt_emisdes = The mission\n"
-        "play = Play\nback = Back\n";
+        "play = Play\nback = Back\ndamaged = (damaged)\ndamaged_text = This campaign file is damaged: "
+        "the game cannot open it. Copy it again from where it came from.\n";
     s += "[mp_setupmap]\n" + SetupCaptions() + SetupItems() +
          "t_custom = Custom map\nt_random = Random map\nt_custom_list = Maps\nt_usemapset = Use the map's "
          "settings\n"

@@ -33,6 +33,10 @@ CWVisualObject::~CWVisualObject() {
     FreeObjectText(ownerName);
     FreeObjectText(displayName);
     FreeObjectText(ambientSoundName);
+    // An object deleted without Done (a refused creation, a failed load)
+    // that the view still lists leaves it now, not after its memory is gone.
+    if (viewRecords[0] || viewRecords[1])
+        GetViewServices().RemoveObject(*this);
 }
 
 void* CWVisualObject::operator new(std::size_t size) {

@@ -139,7 +139,7 @@ const TMapSettingsResult& GetMapSettingsResult() {
 // ---- The dialog ----
 
 CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
-    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner) {
+    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner, [this] { delete this; }) {
     delete g_dialog;
     g_dialog = this;
     if (QuorGetTerrainSetCnt() == 0)
@@ -334,8 +334,8 @@ CMapSettingsDialog::~CMapSettingsDialog() {
         }
     }
     if (CDesktop* top = GetDesktop()) {
-        if (m_owner)
-            top->SetFocus(m_owner);
+        if (CWindow* owner = m_owner.Window())
+            top->SetFocus(owner);
         else if (top->GetFocus() == this)
             top->SetFocus(nullptr);
     }
@@ -662,7 +662,7 @@ void CMapSettingsDialog::Accept() {
     char name[kMapEntryTextSize] = {};
     if (!random)
         std::snprintf(name, sizeof name, "%s", m_maps[std::size_t(m_selected)].fileName);
-    CWindow* owner = m_owner;
+    CWindow* owner = m_owner.Window();
     Invalidate(nullptr, TRUE);
     delete this;
     if (owner)

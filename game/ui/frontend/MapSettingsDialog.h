@@ -7,6 +7,7 @@
 #pragma once
 
 #include "compat/WinTypes.h"
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 
@@ -121,7 +122,7 @@ public:
     // fields of the list and the description.
     std::vector<TScreenPanel> GetPanels() const override;
 
-    CWindow* GetOwner() const { return m_owner; }
+    CWindow* GetOwner() const { return m_owner.Window(); }
     const TMapSettingsValues& GetValues() const { return m_values; }
     bool IsUsingMapSettings() const { return m_useMap; }
     int GetFog() const { return m_fog; }
@@ -151,7 +152,8 @@ private:
     void OnCommand(DWORD id);
     void OnStepped(DWORD id, int index);
 
-    CWindow* m_owner;
+    // The owner, null once it is gone: the dialog goes with it.
+    CWindowWatch m_owner;
     TMapSettingsValues m_values;
     bool m_useMap = false;
     int m_fog = 1;

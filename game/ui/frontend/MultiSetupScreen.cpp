@@ -381,9 +381,10 @@ CMultiSetupScreen::~CMultiSetupScreen() {
             ini->SaveReplacing(path.c_str());
         }
     }
-    // The settings dialog answers to the screen: it goes with it.
+    // The settings and choose-AI dialogs answer to the screen: they go with it.
     if (CMapSettingsDialog* dialog = GetMapSettingsDialog(); dialog && dialog->GetOwner() == this)
         delete dialog;
+    CloseChooseAiDialog(this);
     CloseScreenControls(this, m_helpButton);
     CloseLoadedMap();
     // The shell is still the screen's: no game took it.

@@ -188,6 +188,8 @@ CSetupScreen::CSetupScreen(CWindow* parent, const TSetupScreenLook& look)
     : CWindow(parent, nullptr, WS_VISIBLE), m_look(look) {}
 
 CSetupScreen::~CSetupScreen() {
+    // The choose-AI dialog answers to the screen: it goes first.
+    CloseChooseAiDialog(this);
     if (m_helpButton)
         RemoveHelpButton(this);
     // The controls that draw from the sheets go first.

@@ -1432,6 +1432,9 @@ void CGameView::AddObject(CWVisualObject& object) {
     InvalidateMapRect(first->rect);
 }
 
+// Every object that goes calls it: it leaves every list of the view (its draw
+// records, the pinned objects, the placement ghost); nothing for an object
+// the view does not hold.
 void CGameView::RemoveObject(CWVisualObject& object) {
     for (TViewDrawRecord*& record : object.viewRecords) {
         if (!record)
@@ -1445,6 +1448,12 @@ void CGameView::RemoveObject(CWVisualObject& object) {
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i] == &object)
             m_pinned[i] = nullptr;
+    // A ghost that goes by another way than the end of its placement is
+    // forgotten, not drawn from freed memory.
+    if (m_ghost == &object) {
+        m_ghost = nullptr;
+        InvalidateMapRect(m_paintWindow);
+    }
 }
 
 void CGameView::AddBlockTreeNodes(int blockX, int blockY) {

@@ -7,6 +7,7 @@
 #include "compat/FileSystem.h"
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "compat/VirtualKeys.h"
@@ -44,7 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -379,3 +382,35 @@ TEST_F(ProgramViewTest, ATerminationSignalEndsARunningGameAtOnce) {
 }
 
 } // namespace
+
+// F2 saves the game quickly; a quick save that cannot be written says why
+// in the system's words (a folder stands where its temporary file goes).
+TEST_F(ProgramViewTest, AQuickSaveThatFailsSaysWhy) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    std::string said;
+    int frames = 0, step = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+                      if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10 ||
+                          window->GetQueuedInputCount() > 0)
+                          return false;
+                      if (step == 0) {
+                          std::filesystem::create_directories(std::string(GetProgramDirectory()) +
+                                                              "Save/quick.wsv.tmp/in the way");
+                          window->QueueKey(true, VK_F1 + 1);
+                          window->QueueKey(false, VK_F1 + 1);
+                          step = 1;
+                          return false;
+                      }
+                      if (++step < 5)
+                          return false;
+                      said = view->GetMessage(view->GetMessageCount() - 1);
+                      return true;
+                  }),
+              0);
+    EXPECT_EQ(said, "Quick save failed: the game could not be written to the Save folder (" +
+                        std::string(std::strerror(EISDIR)) + ").");
+}

@@ -27,11 +27,15 @@
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "tests/game/ui/ingame/InterfaceWorldTest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 #include "tests/support/TestDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -555,6 +559,60 @@ TEST_F(ViewInputTest, F11WritesNumberedScreenshotsThatReadBack) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetWidth(), kViewRect.right - kViewRect.left + 1);
     EXPECT_EQ(part->GetHeight(), kViewRect.bottom - kViewRect.top + 1);
+}
+
+// A screenshot that cannot be written says why in the system's words; one
+// killed at any step of its write leaves the whole ones as they were.
+TEST_F(ViewInputTest, AScreenshotThatFailsSaysWhyAndOneCutShortLeavesTheWholeOnes) {
+    CTempFolder folder;
+    const std::string base = folder.Dir();
+    GetViewKeyHooks().picturesBase = base.c_str();
+    const std::string first = m_view->TakeScreenshot(false);
+    ASSERT_FALSE(first.empty());
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(base + "ScrnShots"))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_EQ(before.size(), 1u);
+    // The next name's temporary file cannot be made: a folder stands there.
+    const int number = std::stoi(before[0].substr(4, 4));
+    char next[32];
+    std::snprintf(next, sizeof next, "Quor%04d.bmp.tmp", number + 1);
+    std::filesystem::create_directories(base + "ScrnShots/" + next + "/in the way");
+    EXPECT_EQ(m_view->TakeScreenshot(false), "");
+    const std::string said = m_view->GetMessage(m_view->GetMessageCount() - 1);
+    EXPECT_EQ(said, "Fail to save screenshot (" + std::string(std::strerror(EISDIR)) + ")");
+    std::filesystem::remove_all(base + "ScrnShots/" + next);
+
+    // Killed at any step of its write, the folder holds whole pictures and
+    // at most the temporary file of the one cut short (which the next start
+    // clears: ProgramStartTest).
+    int steps = 0;
+    {
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        ASSERT_FALSE(m_view->TakeScreenshot(false).empty());
+        steps = count.Steps();
+    }
+    ASSERT_GE(steps, 3);
+    for (int at = 0; at < steps; ++at) {
+        SCOPED_TRACE("killed at step " + std::to_string(at));
+        {
+            CWriteFaults faults(CWriteFaults::EFault::Kill, at);
+            EXPECT_THROW(m_view->TakeScreenshot(false), TWriteKilled);
+        }
+        int temporary = 0;
+        for (const std::string& name : names()) {
+            const bool whole = name.substr(name.size() - 4) == ".bmp";
+            temporary += whole ? 0 : 1;
+            if (!whole)
+                std::filesystem::remove(base + "ScrnShots/" + name);
+        }
+        EXPECT_LE(temporary, 1);
+    }
 }
 
 // Ctrl+Alt+F11 of a program started to dump its sound opens "audio.raw" in
