@@ -203,9 +203,9 @@ join_x=757; join_y=517                     # browse screen: "join"
 create_x=517; create_y=637                 # browse screen: "create"
 play_x=257; play_y=647                     # setup screen: "play" (host)
 settings_x=512; settings_y=647             # setup screen: "settings" (host)
-# "disconnect", low in the button: the browse screen's "back" above it
-# ends at y 650.
-disconnect_x=767; disconnect_y=657
+# "disconnect", at the right end of the button: the browse screen's "back"
+# stands in the same row and ends 10 pixels further left, at x 861.
+disconnect_x=867; disconnect_y=637
 check_x=167; check_y=179                   # setup screen: row 0's ready mark
 slot_x=292; slot_y=180                     # setup screen: row 0's slot button
 row_step=35
