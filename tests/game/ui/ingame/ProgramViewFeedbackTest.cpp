@@ -74,16 +74,19 @@ struct TShown {
     bool Partly() const { return own > 20 && matching * 100 >= own * 50; }
 };
 
-TShown Shown(const TRect& area, const std::function<void(CDC&)>& draw) {
-    TShown shown;
+// The pixels that a drawing sets in an area of a bitmap like the frame (those
+// it sets alike over two different backgrounds), by screen point.
+std::map<std::pair<int, int>, std::int32_t> OwnPixels(const TRect& area,
+                                                      const std::function<void(CDC&)>& draw) {
+    std::map<std::pair<int, int>, std::int32_t> own;
     CBitmap* frame = Frame();
     if (!frame)
-        return shown;
+        return own;
     const int w = frame->GetWidth();
     const int h = frame->GetHeight();
     CBitmap a, b;
     if (a.Create(w, h, frame->GetKind(), nullptr, 0, 0) || b.Create(w, h, frame->GetKind(), nullptr, 0, 0))
-        return shown;
+        return own;
     const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
     const int right = std::min<int>(area.right, w - 1), bottom = std::min<int>(area.bottom, h - 1);
     for (int y = top; y <= bottom; ++y)
@@ -99,13 +102,21 @@ TShown Shown(const TRect& area, const std::function<void(CDC&)>& draw) {
         draw(db);
     }
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const std::int32_t pixel = a.GetPixel(x, y);
-            if (pixel != b.GetPixel(x, y))
-                continue;
-            ++shown.own;
-            shown.matching += frame->GetPixel(x, y) == pixel ? 1 : 0;
-        }
+        for (int x = left; x <= right; ++x)
+            if (a.GetPixel(x, y) == b.GetPixel(x, y))
+                own[{x, y}] = a.GetPixel(x, y);
+    return own;
+}
+
+TShown Shown(const TRect& area, const std::function<void(CDC&)>& draw) {
+    TShown shown;
+    CBitmap* frame = Frame();
+    if (!frame)
+        return shown;
+    for (const auto& [at, pixel] : OwnPixels(area, draw)) {
+        ++shown.own;
+        shown.matching += frame->GetPixel(at.first, at.second) == pixel ? 1 : 0;
+    }
     return shown;
 }
 
@@ -423,40 +434,6 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(treeFrame.Partly()) << treeFrame.matching << " of " << treeFrame.own;
     EXPECT_TRUE(flashed) << "the target did not flash";
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
-}
-
-// The pixels that a drawing sets in an area of a bitmap like the frame (those
-// it sets alike over two different backgrounds), by screen point.
-std::map<std::pair<int, int>, std::int32_t> OwnPixels(const TRect& area,
-                                                      const std::function<void(CDC&)>& draw) {
-    std::map<std::pair<int, int>, std::int32_t> own;
-    CBitmap* frame = Frame();
-    if (!frame)
-        return own;
-    const int w = frame->GetWidth();
-    const int h = frame->GetHeight();
-    CBitmap a, b;
-    if (a.Create(w, h, frame->GetKind(), nullptr, 0, 0) || b.Create(w, h, frame->GetKind(), nullptr, 0, 0))
-        return own;
-    const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
-    const int right = std::min<int>(area.right, w - 1), bottom = std::min<int>(area.bottom, h - 1);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            a.PutPixel(x, y, 0x0821);
-            b.PutPixel(x, y, 0xF7DE);
-        }
-    {
-        CMemoryDC da(&a), db(&b);
-        da.SetClipRect(&area);
-        db.SetClipRect(&area);
-        draw(da);
-        draw(db);
-    }
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (a.GetPixel(x, y) == b.GetPixel(x, y))
-                own[{x, y}] = a.GetPixel(x, y);
-    return own;
 }
 
 TRect ScreenRect(const CGameView& view, CWVisualObject& object) {
