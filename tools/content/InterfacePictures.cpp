@@ -899,9 +899,9 @@ std::vector<TUiPicture> MakePictures() {
     AddOne(v, S + "D_MapSettings\\frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
     for (const auto& [name, box] : {std::pair{"list field.bmp", kMapSettingsListField},
                                     std::pair{"text field.bmp", kMapSettingsTextField}})
-        AddOne(v, S + "D_MapSettings\\" + name, box.w, box.h, [box] {
-            CCanvas c(box.w, box.h);
-            Well(c, 0, 0, box.w - 1, box.h - 1, box.frame);
+        AddOne(v, S + "D_MapSettings\\" + name, box.w, box.h, [b = box] {
+            CCanvas c(b.w, b.h);
+            Well(c, 0, 0, b.w - 1, b.h - 1, b.frame);
             return c;
         });
     AddOne(v, S + "D_MapSettings\\big frame.bmp", 300, 360,
