@@ -21,7 +21,9 @@
 #include "game/session/GameSession.h"
 #include "game/units/Gatherer.h"
 #include "game/units/Unit.h"
+#include "game/ui/ingame/ChatCommands.h"
 #include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/Selection.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
@@ -222,15 +224,28 @@ TEST_F(ProgramLongGameTest, FourKingdomsAtTheFastestSpeedWithTheViewDrawing) {
     };
     std::uint32_t lastMove = 0, passes = 0;
     int camp = 0;
-    bool speedAsked = false;
+    bool speedAsked = false, ended = false;
     std::uint64_t walked = 0;
     m_onGamePass = [&] {
         ++passes;
+        ended = ended || GetGameSessionState().gameOver;
         CGameView* view = GetGameView();
         if (!view)
             return;
         if (!speedAsked) {
             IssueGameSpeed(20);
+            // The person stands aside: its first unit is made invulnerable
+            // with the god cheat, so that the person is not defeated (which
+            // ends the game) while the three computer kingdoms play the
+            // hour out against it and each other.
+            const ObjList* units = GetKingdomUnits(GetPlayerSetupTable().localPlayer);
+            ObjList::TNode* it = nullptr;
+            if (CWVisualObject* unit = units ? units->First(it) : nullptr) {
+                ClearSelection();
+                SelectObject(unit);
+                IssueCheat(kCheatInvulnerable, "", 0);
+                ClearSelection();
+            }
             speedAsked = true;
         }
         // Every listed object is touched on every pass.
@@ -253,6 +268,7 @@ TEST_F(ProgramLongGameTest, FourKingdomsAtTheFastestSpeedWithTheViewDrawing) {
     };
     EXPECT_EQ(PlayFromMenu(1, steps), 0);
     EXPECT_TRUE(m_started);
+    EXPECT_FALSE(ended) << "the game ended after " << m_playedMs << " ms";
     EXPECT_GE(m_playedMs, m_playMs);
     RecordProperty("passes", int(passes));
     std::printf("long game: %u ms of game time in %u passes at speed %d, %zu computer kingdoms, %llu listed "
