@@ -178,17 +178,15 @@ TEST_F(ProgramViewListTest, NothingThatLeftTheWorldStaysInTheViewsList) {
 
 // The long run: a four-kingdom game on "Four Fords" (the person and three
 // computer players, the map explored) set up from the menus and played at
-// the fastest speed for QUOR_LONG_GAME_MINUTES minutes of game time, the
-// view going from camp to camp so that it draws each kingdom's work.
-// Skipped unless asked for: QUOR_LONG_GAME_MINUTES=60 game_tests
-// --gtest_filter=ProgramLongGameTest.*
+// the fastest speed for an hour of game time (QUOR_LONG_GAME_MINUTES sets
+// another length), the view going from camp to camp so that it draws each
+// kingdom's work.
 class ProgramLongGameTest : public CSinglePlayerGameTest {};
 
 TEST_F(ProgramLongGameTest, FourKingdomsAtTheFastestSpeedWithTheViewDrawing) {
     const char* minutes = std::getenv("QUOR_LONG_GAME_MINUTES");
-    if (!minutes || std::atoi(minutes) <= 0)
-        GTEST_SKIP() << "set QUOR_LONG_GAME_MINUTES to play the long game";
-    m_playMs = std::uint32_t(std::atoi(minutes)) * 60000u;
+    const int length = minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 60;
+    m_playMs = std::uint32_t(length) * 60000u;
     // The session runs at most one tick a pass.
     m_maxPasses = 200 + int(m_playMs);
     const std::vector<TMenuStep> steps = {
