@@ -884,16 +884,11 @@ std::vector<TUiPicture> MakePictures() {
     // The browse screen: the names on the board, the big frame at (65, 118)
     // round the ways to search, the games found and their information, the
     // address frame (the setup's frame picture) at (65, 288) below it.
-    AddOne(v, S + "S_MultiSetup\\back.bmp", kScreenW, kScreenH, [] {
-        return ScreenBack(20, 20, 779, 579,
-                          {{236, 65, 208, 24},
-                           {236, 89, 408, 24},
-                           {296, 145, 255, 131},
-                           {556, 145, 168, 131},
-                           {76, 329, 198, 26}});
+    AddOne(v, S + "S_MultiSetup\\back.bmp", kScreenW, kScreenH,
+           [] { return PanelledBack(kBrowseBoard, BrowseFields()); });
+    AddOne(v, S + "S_MultiSetup\\big frame.bmp", kBrowseBigFrame.w, kBrowseBigFrame.h, [] {
+        return FramePicture(kBrowseBigFrame.w, kBrowseBigFrame.h, kBrowseBigFrame.frame, MAT_STONE);
     });
-    AddOne(v, S + "S_MultiSetup\\big frame.bmp", 670, 166,
-           [] { return FramePicture(670, 166, 10, MAT_STONE); });
     AddButtons(v, S + "S_MultiSetup\\btn.bmp", 210, 27, "NS");
     AddOne(v, S + "D_MapSettings\\back.bmp", 600, 480, [] { return DialogBack(600, 480); });
     AddOne(v, S + "D_MapSettings\\frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });

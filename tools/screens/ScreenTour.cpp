@@ -41,6 +41,7 @@
 #include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
+#include "game/ui/frontend/SlotSelector.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "game/ui/ingame/ChatDialog.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
@@ -129,8 +130,13 @@ public:
                 Fault("the window " + Box(r) + " is not centred on the screen " + Box(screen));
         }
         Children(window);
-        if (const auto* panelled = dynamic_cast<const CPanelledWindow*>(&window))
-            Panels(window, panelled->GetPanels());
+        if (const auto* panelled = dynamic_cast<const CPanelledWindow*>(&window)) {
+            const std::vector<TScreenPanel> panels = panelled->GetPanels();
+            for (const TScreenPanel& p : panels)
+                if (!Inside(p.rect, r))
+                    Fault("the panel " + Box(p.rect) + " goes beyond its window " + Box(r));
+            Panels(window, panels);
+        }
     }
 
 private:
@@ -138,9 +144,15 @@ private:
 
     void Children(const CWindow& parent) {
         std::vector<const CWindow*> shown;
-        for (const CWindow* child = parent.GetFirstChild(); child; child = child->GetNextSibling())
+        for (const CWindow* child = parent.GetFirstChild(); child; child = child->GetNextSibling()) {
             if (Shown(*child))
                 shown.push_back(child);
+            else if (!Empty(child->Rect()))
+                // A label of a group that is hidden now shows as it stands
+                // when the player switches to its group: its text is
+                // measured all the same.
+                Texts(*child);
+        }
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const CWindow& child = *shown[i];
             if (!Inside(child.Rect(), parent.Rect()))
@@ -360,6 +372,41 @@ std::vector<TTourStep> FrontEndTour() {
              return dialog;
          },
          true, closeAll},
+        // The map settings with the random map's group shown in place of
+        // the custom map's.
+        {"map settings, random map", [host] { host(); },
+         [multi] {
+             if (!multi())
+                 return static_cast<CWindow*>(nullptr);
+             screen = multi();
+             if (!dialog) {
+                 auto* settings = static_cast<CMapSettingsDialog*>(OpenMapSettingsDialog(screen, Desktop()));
+                 dialog = settings;
+                 if (settings)
+                     Click(settings->GetCheckBox(kMpsRandomId));
+             }
+             return dialog;
+         },
+         true, closeAll},
+        // The slot selector of the last player row, as the host opens it.
+        {"slot selector", [host] { host(); },
+         [multi] {
+             if (!multi())
+                 return static_cast<CWindow*>(nullptr);
+             screen = multi();
+             if (!dialog) {
+                 dialog = GetSlotSelector();
+                 if (!dialog)
+                     Click(g_pMultiSetupScreen->GetSlotButton(kMultiSetupRows - 1));
+             }
+             return dialog;
+         },
+         true,
+         [closeAll] {
+             // The selector goes with the screen it stands on.
+             dialog = nullptr;
+             closeAll();
+         }},
         {"load dialog",
          [] {
              screen = OpenSingleMenuScreen(Desktop());

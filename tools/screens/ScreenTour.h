@@ -72,7 +72,10 @@ std::function<bool()> GameFromMenusReady(const std::string& map);
 // control outside its parent, two controls of one window over each other
 // (a label included: only a label that the mouse goes through may lie on
 // the picture-less button whose hit area it is), a label, caption or
-// selector entry wider than its field in its font.
+// selector entry wider than its field in its font (also a label hidden with
+// its group: it shows as it stands when the player switches to the group);
+// on a window with panels, a panel beyond the window, a control across a
+// panel's frame and a list or text without a field behind it.
 std::vector<std::string> LayoutFaults(const CWindow& window, const TRect& screen, bool centred);
 
 // A name for a control that a reader finds again on the screen: its kind,

@@ -43,6 +43,8 @@ constexpr int kWidth = 600;
 constexpr int kHeight = 480;
 constexpr int kListWidth = 230;
 constexpr int kMapTypes = 6;
+// The random map's second column of check boxes.
+constexpr int kRightChecksX = 146;
 
 CMapSettingsDialog* g_dialog = nullptr;
 TMapSettingsResult g_result;
@@ -259,11 +261,16 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     } mapChecks[] = {{kMpsCliffsId, 24, 254, "t_cliffs", "MPS_CLIFFS"},
                      {kMpsItemsId, 24, 290, "t_mitems", "MPS_MAGIC_ITEMS"},
                      {kMpsGatewaysId, 24, 326, "t_gateways", "MPS_GATEWAYS"},
-                     {kMpsAnimalsId, 150, 254, "t_animals", "MPS_AMNIMALS"},
-                     {kMpsTowersId, 150, 290, "t_gslocations", "MPS_TOWERS"}};
-    // The right column's captions reach to the big frame's inner edge.
-    for (const auto& c : mapChecks)
-        m_randomGroup.push_back(AddCheck(c.id, c.x, c.y, c.caption, c.help, c.x > 100 ? 114 : 100));
+                     {kMpsAnimalsId, kRightChecksX, 254, "t_animals", "MPS_AMNIMALS"},
+                     {kMpsTowersId, kRightChecksX, 290, "t_gslocations", "MPS_TOWERS"}};
+    // The left column's captions end just before the right column's boxes;
+    // the right column's reach to the big frame's inner edge.
+    const int frameInside = kMapSettingsBigFrame.x + kMapSettingsBigFrame.w - kMapSettingsBigFrame.frame;
+    for (const auto& c : mapChecks) {
+        const int captionX = c.x + kCheckButtonSize + 4;
+        const int width = c.x == kRightChecksX ? frameInside - captionX : kRightChecksX - 1 - captionX;
+        m_randomGroup.push_back(AddCheck(c.id, c.x, c.y, c.caption, c.help, width));
+    }
 
     // The rules of the game.
     fill(AddList(kMpsDifficultyId, 330, 16, "t_diff_lvl", "MPS_DIFFICULTY_LEVEL", 3), "difflvl_", 3);

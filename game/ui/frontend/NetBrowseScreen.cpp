@@ -32,6 +32,7 @@
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/ScreenControls.h"
+#include "game/ui/frontend/ScreenPanels.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/Strings.h"
 
@@ -57,10 +58,10 @@ constexpr TColorRGB kNone = 0xFFFFFFFF;
 constexpr DWORD kSelectionColour = 255;
 constexpr DWORD kListBarId = 76473713;
 // The painted frames, relative to the window.
-constexpr int kFrameX = 65;
-constexpr int kFrameY = 118;
-constexpr int kAddressFrameX = 65;
-constexpr int kAddressFrameY = 288;
+constexpr int kFrameX = kBrowseBigFrame.x;
+constexpr int kFrameY = kBrowseBigFrame.y;
+constexpr int kAddressFrameX = kBrowseAddressFrame.x;
+constexpr int kAddressFrameY = kBrowseAddressFrame.y;
 
 // Every game is made with 8 slots, 5 extra bytes per player record (the
 // setup screen's slot state) and no password.
@@ -254,7 +255,8 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
         return b;
     };
 
-    label(65, 28, 670, "net_title", CAPTION_CENTRE);
+    // The title just inside the board's frame.
+    label(65, 32, 670, "net_title", CAPTION_CENTRE);
     label(80, 70, 150, "t_pl_name", CAPTION_LEFT);
     m_nameEdit = edit(240, 68, 200, m_playerName, int(kBrowsePlayerNameSize - 1), kBrowsePlayerNameId,
                       "MP_PLAYER_NAME");
@@ -272,7 +274,8 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
 
     // The games found and their information inside the big frame, right of
     // the protocol choice.
-    label(300, 130, 220, "t_games", CAPTION_CENTRE);
+    // The captions stand between the big frame's rim and the fields.
+    label(300, 128, 220, "t_games", CAPTION_CENTRE);
     const TRect listRect = RectIn(m_rect, 300, 148, 519, 272);
     m_list = new CListCtl(this, &listRect, kBrowseListId, WS_VISIBLE | WS_TRANSPARENT);
     m_list->SetHelpKey("MP_GAMES_FOUND");
@@ -281,7 +284,7 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
     m_listBar = new CListBox(this, m_sheets[1], m_sheets[2], m_sheets[3], &barRect,
                              WS_VISIBLE | WS_TRANSPARENT, kListBarId, "NS", "NS", SBA_FAR);
     m_list->AttachScrollBar(m_listBar);
-    label(560, 130, 160, "t_inform", CAPTION_CENTRE);
+    label(560, 128, 160, "t_inform", CAPTION_CENTRE);
     const TRect infoRect = RectIn(m_rect, 560, 148, 720, 272);
     m_info = new CTextBox(this, &infoRect, kBrowseInfoId, WS_VISIBLE | WS_TRANSPARENT);
     m_info->SetHelpKey("MP_GAME_INFORMATION");
@@ -301,6 +304,15 @@ CNetBrowseScreen::CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD st
     if (CDesktop* desktop = GetDesktop())
         desktop->SetFocus(this);
     Invalidate(nullptr, TRUE);
+}
+
+std::vector<TScreenPanel> CNetBrowseScreen::GetPanels() const {
+    std::vector<TPanelBox> boxes = {kBrowseBoard, kBrowseBigFrame};
+    if (m_protocol == kBrowseTcp)
+        boxes.push_back(kBrowseAddressFrame);
+    for (const TPanelBox& field : BrowseFields())
+        boxes.push_back(field);
+    return PanelsAt(m_rect, boxes);
 }
 
 CNetBrowseScreen::~CNetBrowseScreen() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 
 #include <cstddef>
 #include <deque>
@@ -73,10 +74,13 @@ void BuildDefaultNetSettings(BYTE (&settings)[kBrowseSettingsSize]);
 // and values out of range are left out.
 std::string DescribeNetGame(const CSessionRecord& record, std::size_t knownBytes);
 
-class CNetBrowseScreen : public CWindow {
+class CNetBrowseScreen : public CWindow, public CPanelledWindow {
 public:
     CNetBrowseScreen(CWindow* desktop, const TRect* rect, DWORD style);
     ~CNetBrowseScreen() override;
+
+    // The board, the frames as painted and the fields of the picture.
+    std::vector<TScreenPanel> GetPanels() const override;
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;

@@ -54,3 +54,20 @@ inline const std::vector<TPanelBox>& MultiSetupPanels() {
 inline constexpr TPanelBox kFileDialogBoard = {0, 0, 548, 304, 12, false};
 inline constexpr TPanelBox kFileDialogListField = {38, 71, 472, 162, kWellFrame};
 inline constexpr TPanelBox kSaveDialogTitleField = {128, 34, 274, 26, kWellFrame};
+
+// The browse screen: its board; the big frame (a picture of 670 x 166 with a
+// 10-pixel frame) round the ways to search, the games found and their
+// information; the address frame below it (the setup's frame picture,
+// 220 x 220, 8 pixels). The fields: the player's name, the game's name, the
+// games found with their scroll bar, the information and the address.
+inline constexpr TPanelBox kBrowseBoard = {20, 20, 760, 560, 10, false};
+inline constexpr TPanelBox kBrowseBigFrame = {65, 118, 670, 166, 10, false};
+inline constexpr TPanelBox kBrowseAddressFrame = {65, 288, 220, 220, 8, false};
+inline const std::vector<TPanelBox>& BrowseFields() {
+    static const std::vector<TPanelBox> fields = {{236, 65, 208, 24, kWellFrame},
+                                                  {236, 89, 408, 24, kWellFrame},
+                                                  {296, 145, 255, 131, kWellFrame},
+                                                  {556, 145, 168, 131, kWellFrame},
+                                                  {76, 329, 198, 26, kWellFrame}};
+    return fields;
+}

@@ -22,6 +22,9 @@ struct TSlotEntry {
 constexpr TSlotEntry kEntries[kSlotSelectorEntries] = {
     {"t_open", kRowOpen}, {"t_comp", kRowComputer}, {"t_disable", kRowClosed}};
 
+// The picture's rim round its field.
+constexpr int kPictureRim = 1;
+
 } // namespace
 
 CSlotSelector::CSlotSelector(CWindow* parent, DWORD id, int x, int y)
@@ -64,6 +67,17 @@ CSlotSelector* GetSlotSelector() {
 void CSlotSelector::Paint(CDC* dc, const TRect*) {
     if (m_image && !m_closing)
         DrawPicture(dc, m_image, m_x, m_y);
+}
+
+std::vector<TScreenPanel> CSlotSelector::GetPanels() const {
+    if (!m_image)
+        return {};
+    TScreenPanel picture;
+    picture.rect = {std::int16_t(m_x), std::int16_t(m_y), std::int16_t(m_x + m_image->GetWidth() - 1),
+                    std::int16_t(m_y + m_image->GetHeight() - 1)};
+    picture.frame = kPictureRim;
+    picture.field = true;
+    return {picture};
 }
 
 void CSlotSelector::Close() {

@@ -7,6 +7,7 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 
 class CImage;
 class CListCtl;
@@ -17,7 +18,7 @@ constexpr DWORD kSlotSelectorListId = 20000001;
 // What the selector posts to itself to go once a choice or a press is done.
 constexpr DWORD kSlotSelectorClose = 84534707;
 
-class CSlotSelector : public CWindow {
+class CSlotSelector : public CWindow, public CPanelledWindow {
 public:
     // Over the whole of `parent` (so that a press beside the list closes it),
     // its picture at (x, y); the list only for the slot button's id.
@@ -27,6 +28,9 @@ public:
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
     void OnMouse(DWORD code, const TPoint* point) override;
+
+    // The picture, a field with a thin rim that the list stands in.
+    std::vector<TScreenPanel> GetPanels() const override;
 
     CListCtl* GetList() const { return m_list; }
     DWORD GetControlId() const { return m_id; }

@@ -135,6 +135,12 @@ void CTextBox::SetText(char* text, BOOL repaint) {
                 ++count;
                 ++next;
             }
+            // Nor do the blanks after it ("again, or" cut at the comma):
+            // a wrapped line starts with its first word.
+            while (p[next] == ' ') {
+                ++count;
+                ++next;
+            }
         }
         CFont* lineFont = Font(font);
         auto* line = new tagTextLine{p, std::uint16_t(std::min(count, 0xFFFF)), nullptr, BYTE(startFont),

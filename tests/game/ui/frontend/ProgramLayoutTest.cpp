@@ -6,7 +6,12 @@
 // each control lies inside its window; no two controls of one window lie
 // over each other (a label under a button included); and every label's
 // text, every button's caption and every entry of a selector fits its field
-// whole in its font. The screens sheet shows the same windows.
+// whole in its font, a hidden group's labels included (the map settings'
+// random group is also toured shown). On a window with panels (a setup
+// screen, the browse screen, the map settings, the slot selector's
+// picture) every panel lies in the window and every control lies wholly
+// inside a panel's frame or wholly outside it, lists and texts on a field.
+// The screens sheet shows the same windows.
 //
 // With QUOR_LAYOUT_SHOTS set to a folder, the test writes a screenshot of
 // each window there (to look at them, not to check them).

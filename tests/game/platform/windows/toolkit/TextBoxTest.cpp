@@ -69,6 +69,10 @@ TEST_F(TextBoxTest, WrapsAfterEachBreakCharacter) {
         // The break character where the line is full stays on the line.
         {"abcde fgh", {"abcde ", "fgh"}},
         {"abcd,efgh", {"abcd,", "efgh"}},
+        // A blank after the break character where the line is full stays on
+        // the line too: the next line starts with its word.
+        {"abcde, fgh", {"abcde, ", "fgh"}},
+        {"abcde-  fgh", {"abcde-  ", "fgh"}},
         // A word longer than the width is cut inside it.
         {"abcdefghijkl", {"abcde", "fghij", "kl"}},
         {"", {}},
