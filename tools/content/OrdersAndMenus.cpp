@@ -189,6 +189,12 @@ const char* TargetMarker(const std::string& order) {
     return nullptr;
 }
 
+// The formula (DATA\Equations.ini) that must give non-zero for an order to
+// be offered: the quests are read only once there are some.
+const char* EnableFormula(const std::string& order) {
+    return order == "view_quests" ? "quests_given" : nullptr;
+}
+
 } // namespace
 
 std::string MenuName(int classId, int race) {
@@ -201,6 +207,8 @@ void WriteOrdersAndMenus(CContentTree& tree) {
         text += "[" + o.name + "]\nACTION = " + o.action + "\nIMG = " + std::to_string(o.image) + "\n";
         if (!o.className.empty())
             text += "CLASSNAME = " + o.className + "\n";
+        if (const char* formula = EnableFormula(o.name))
+            text += std::string("ENABLE = ") + formula + "\n";
         if (!o.submenu.empty())
             text += "SUBMENU = " + o.submenu + "\n";
         if (o.action.rfind("build ", 0) == 0)
