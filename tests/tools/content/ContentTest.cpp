@@ -309,7 +309,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         ++maps;
         tagMapHandle* map = OpenMapFile(HostPath("MAPS/" + name + ".wmp").c_str());
         ASSERT_NE(map, nullptr);
-        EXPECT_STREQ(map->terrainSet, "meadow");
+        EXPECT_STREQ(map->terrainSet, name == "Winter Camps" ? "winter" : "meadow");
         // Header fields are packed: copied out before comparing.
         const int n = map->mapSize;
         const DWORD tilesSize = map->tilesSize;
@@ -376,7 +376,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseTmpFile(map);
         CloseMapFile(map);
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(maps, 6);
     ResetMapFileState();
 }
 
