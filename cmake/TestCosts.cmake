@@ -14,6 +14,9 @@ set(QUOR_TEST_COSTS
   # The network games between running programs.
   netgame_programs 200
   netgame_doors 95
+  netgame_surrender 50
+  netgame_lobby_stop 35
+  netgame_ids 15
   # Whole games in the game tests.
   game_tests:ComputerWarGameTest 50
   game_tests:RegressionDemo/EightComputers 40

@@ -44,8 +44,8 @@ DWORD GetProgramFileTime();
 std::string GetEnvironmentText(const char* name);
 
 // Makes SIGINT and SIGTERM set a flag instead of ending the process (the
-// handler does nothing else). For runs without a window system, whose close
-// request has no other way in.
+// handler does nothing else), replacing any handler installed before, so
+// that the program's loop ends the program in order.
 void InstallTerminationFlag();
 // True once such a signal arrived; TakeTerminationRequest also clears it.
 bool TakeTerminationRequest();

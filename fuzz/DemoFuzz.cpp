@@ -44,6 +44,7 @@ public:
     void ShowWaiting(WORD) override {}
     void WaitOver() override {}
     void MarkPlayerGone(WORD) override {}
+    void PlayerLeft(WORD) override {}
     void CheckDefeatedPlayers() override {}
     void Log(const char*) override {}
 };

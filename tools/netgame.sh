@@ -30,6 +30,7 @@
 #   -n COUNT     programs (people) in the game, 2 to 8 (default 4)
 #   -c COUNT     computer kingdoms after them (default 2; at most 8 kingdoms)
 #   -m MINUTES   game time to play (default 3)
+#   -g SECONDS   game time to play in seconds (in place of -m)
 #   -M MAP       the map (default "Eight Realms.wmp")
 #   -l PERCENT   datagrams lost (default 0)
 #   -d PERCENT   datagrams sent twice (default 0)
@@ -39,10 +40,23 @@
 #                within 10% of the session's wait for a silent player (a
 #                tick length and 419 retry intervals of a third of it, at
 #                the tick length the game had when it was killed)
-#   -x           one program more, through the screens: it finds the game
-#                before it starts, and once the game runs its join is
-#                refused with the message of a full game and its next
+#   -x           one program more, through the screens, a latecomer only
+#                (also with -b, where it gets no role of its own): it finds
+#                the game before it starts, and once the game runs its join
+#                is refused with the message of a full game and its next
 #                search no longer lists the game
+#   -u           the last program surrenders through the in-game menu when
+#                a sixth of the game time is played, and from its end-game
+#                dialog goes back to the title and the main menu: it must
+#                end normally
+#                there, and every other program must see it gone within 1 s
+#                of its choice, at one tick, and play on 60 ticks and more
+#   -z           the lobby's doors instead of a game (through the screens):
+#                once every client is ready the last one is stopped
+#                (SIGSTOP) and the host presses "play"; the start check must
+#                end its wait within its 8 s and name the stopped player,
+#                and the host must let that player go within 12 s of the
+#                stop (10 s of silence, asked every second)
 #   -e           the programs that played to the end must end within 5 s
 #                of the first (without it the spread is only printed)
 #   -s COUNT     COUNT idle connections to the host's game port, opened
@@ -73,6 +87,9 @@ quor="$here/build/release/content/quor"
 people=4
 computers=2
 minutes=3
+seconds=""
+surrender=0
+lobby_stop=0
 map="Eight Realms.wmp"
 loss=0
 dup=0
@@ -84,16 +101,19 @@ out=""
 extra=0
 squatters=0
 if [ "${1:-}" = "--help" ]; then
-  sed -n '2,62p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,76p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 end_check=0
-while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:e" opt; do
+while getopts "q:n:c:m:g:M:l:d:j:kbt:o:xs:euz" opt; do
   case "$opt" in
     q) quor="$OPTARG" ;;
     n) people="$OPTARG" ;;
     c) computers="$OPTARG" ;;
     m) minutes="$OPTARG" ;;
+    g) seconds="$OPTARG" ;;
+    u) surrender=1 ;;
+    z) lobby_stop=1 ;;
     M) map="$OPTARG" ;;
     l) loss="$OPTARG" ;;
     d) dup="$OPTARG" ;;
@@ -108,13 +128,21 @@ while getopts "q:n:c:m:M:l:d:j:kbt:o:xs:e" opt; do
     *) echo "netgame.sh: see --help" >&2; exit 2 ;;
   esac
 done
-for value in "$people" "$computers" "$minutes" "$loss" "$dup" "$jitter" "$timeout" "$squatters"; do
+for value in "$people" "$computers" "$minutes" "${seconds:-0}" "$loss" "$dup" "$jitter" "$timeout" "$squatters"; do
   case "$value" in
     ''|*[!0-9]*) echo "netgame.sh: \"$value\" is not a whole number" >&2; exit 2 ;;
   esac
 done
 if [ "$squatters" -gt 0 ] && [ "$by_options" -eq 1 ]; then
   echo "netgame.sh: idle connections (-s) go with the screens, not with -b" >&2
+  exit 2
+fi
+if [ "$lobby_stop" -eq 1 ] && { [ "$by_options" -eq 1 ] || [ "$people" -lt 3 ]; }; then
+  echo "netgame.sh: the lobby's doors (-z) go through the screens, with two clients at least" >&2
+  exit 2
+fi
+if [ "$surrender" -eq 1 ] && { [ "$people" -lt 3 ] || [ "$kill_one" -eq 1 ]; }; then
+  echo "netgame.sh: a surrender (-u) leaves two players at least, and goes without -k" >&2
   exit 2
 fi
 if [ "$extra" -eq 1 ] && [ "$people" -ge 8 ]; then
@@ -157,6 +185,9 @@ cleanup() {
 trap cleanup EXIT
 
 game_ms=$((minutes * 60000))
+[ -n "$seconds" ] && game_ms=$((seconds * 1000))
+# The surrender comes when a sixth of the game time is played.
+surrender_ms=$((game_ms / 6))
 # The run's addresses: 127.A.B.1 for the host, .2 and on for the clients.
 net="127.$((RANDOM % 250 + 1)).$(($$ % 250 + 1))"
 
@@ -172,14 +203,18 @@ join_x=757; join_y=517                     # browse screen: "join"
 create_x=517; create_y=637                 # browse screen: "create"
 play_x=257; play_y=647                     # setup screen: "play" (host)
 settings_x=512; settings_y=647             # setup screen: "settings" (host)
-# "disconnect", low in the button: the browse screen's "back" above it
-# ends at y 650.
-disconnect_x=767; disconnect_y=657
+# "disconnect", at the right end of the button: the browse screen's "back"
+# stands in the same row and ends 10 pixels further left, at x 861.
+disconnect_x=867; disconnect_y=637
 check_x=167; check_y=179                   # setup screen: row 0's ready mark
 slot_x=292; slot_y=180                     # setup screen: row 0's slot button
 row_step=35
 computer_dx=-40; computer_dy=36            # the slot selector's "computer" from the slot button
 accept_x=377; accept_y=587                 # settings dialog: "accept"
+# The game's dialogs, centred on the display: the in-game menu (276 x 380,
+# 60 pixels higher over a bottom bar) and the end-game dialog (480 x 310).
+surr_x=511; surr_y=452                     # in-game menu: "surrender"
+endmenu_x=610; endmenu_y=453               # end-game dialog: "main menu"
 
 # One program folder: the program, the content linked in (the folders the
 # program writes to are its own, and MAPS holds the game's map alone, so
@@ -265,6 +300,14 @@ make_folder() {
         echo "wait-enabled $play_x $play_y"
         echo "screenshot $dir/play.bmp"
         echo "click $play_x $play_y"
+        if [ "$lobby_stop" -eq 1 ]; then
+          # A client is stopped: the start check gives up on it, and the
+          # lobby lets it go a little later; its row is open again.
+          echo "wait-ms 14000"
+          echo "expect-no-text Player$people"
+          echo "screenshot $dir/letgo.bmp"
+          echo "quit"
+        fi
       else
         echo "wait-enabled $address_x $address_y"
         echo "click $address_x $address_y"
@@ -308,8 +351,32 @@ make_folder() {
       # players who have left, and end seconds after them.
       echo "wait-ticks 4"
     fi
-    echo "wait-game-ms $game_ms"
-    echo "quit"
+    if [ "$surrender" -eq 1 ] && [ "$k" -eq "$people" ]; then
+      # The in-game menu (F10) and its "surrender"; the defeat's picture,
+      # then the end-game dialog, whose "main menu" leaves the game.
+      echo "wait-game-ms $surrender_ms"
+      echo "key f10"
+      echo "wait-screen game-menu 5000"
+      echo "wait-enabled $surr_x $surr_y"
+      echo "screenshot $dir/surrender.bmp"
+      echo "click $surr_x $surr_y"
+      echo "wait-screen end-game 20000"
+      echo "wait-enabled $endmenu_x $endmenu_y"
+      echo "wait-frames 5"
+      echo "screenshot $dir/leaving.bmp"
+      echo "click $endmenu_x $endmenu_y"
+      # The front end starts again as a program does: the title picture
+      # over the main menu.
+      echo "wait-screen title 15000"
+      echo "click $title_x $title_y"
+      echo "wait-screen main-menu 10000"
+      echo "wait-frames 3"
+      echo "screenshot $dir/menu.bmp"
+      echo "quit"
+    else
+      echo "wait-game-ms $game_ms"
+      echo "quit"
+    fi
   } > "$dir/script.txt"
 }
 
@@ -375,13 +442,15 @@ close_squatters() {
 start_program() {
   local k="$1" dir="$work/p$1"
   local role=()
-  if [ "$by_options" -eq 1 ]; then
+  # The program more is a latecomer only: it finds its way through the
+  # screens and never races a player for a slot.
+  if [ "$by_options" -eq 1 ] && [ "$k" -le "$people" ]; then
     role=(--net-join "$net.1" --net-map "$map")
     if [ "$k" -eq 1 ]; then
       role=(--net-host "$people" --net-computers "$computers" --net-map "$map")
     fi
   fi
-  (cd "$dir" && exec env QUOR_HEADLESS=1 ./quor "${role[@]}" --sync-log "$dir/sync.log" \
+  (cd "$dir" && exec env QUOR_HEADLESS=1 QUOR_DEBUG_OUTPUT="$lobby_stop" ./quor "${role[@]}" --sync-log "$dir/sync.log" \
     --input-script "$dir/script.txt" -multiinst >"$dir/out.txt" 2>"$dir/err.txt") &
   pids+=("$!")
 }
@@ -449,6 +518,10 @@ else
       ready+=("$work/p$programs/found.bmp")
     fi
     if await_files "every client was ready" "${ready[@]}"; then
+      if [ "$lobby_stop" -eq 1 ]; then
+        kill -STOP "${pids[$((people - 1))]}"
+        stopped_at="$(date +%s.%N)"
+      fi
       touch "$work/go"
     else
       set_up=0
@@ -460,9 +533,80 @@ else
 fi
 screens=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
+# The lobby's doors (-z): the host's start check and its lobby give up on the
+# stopped client in time; the run ends there.
+if [ "$lobby_stop" -eq 1 ]; then
+  ok=1
+  waited_at="" let_go_at=""
+  host_err="$work/p1/err.txt"
+  while kill -0 "${pids[0]}" 2>/dev/null; do
+    if [ -z "$waited_at" ] && grep -q "No answer came in time from" "$host_err" 2>/dev/null; then
+      waited_at="$(date +%s.%N)"
+    fi
+    if [ -z "$let_go_at" ] && grep -q "was let go" "$host_err" 2>/dev/null; then
+      let_go_at="$(date +%s.%N)"
+    fi
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      echo "the run took longer than $timeout s"
+      ok=0
+      break
+    fi
+    sleep 0.05
+  done
+  host_status=0
+  if [ "$set_up" -eq 1 ]; then
+    wait "${pids[0]}" 2>/dev/null || host_status=$?
+  fi
+  for pid in "${pids[@]}"; do
+    kill -CONT "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+  [ "$set_up" -eq 1 ] || { echo "the lobby was not set up through the screens"; ok=0; }
+  message="$(sed -n 's/^\[message box\] [^:]*: //p' "$host_err" 2>/dev/null | grep "No answer came in time" | head -n 1)"
+  if [ -n "$waited_at" ] && [ -n "${stopped_at:-}" ]; then
+    printf 'the start check gave up %.1f s after the stop: "%s"\n' \
+      "$(awk -v a="$stopped_at" -v b="$waited_at" 'BEGIN { print b - a }')" "$message"
+    awk -v a="$stopped_at" -v b="$waited_at" 'BEGIN { exit !(b - a <= 10) }' ||
+      { echo "  later than the check's 8 s (and 2 s to press play)"; ok=0; }
+    case "$message" in
+      *"Player$people"*) ;;
+      *) echo "  the message does not name Player$people"; ok=0 ;;
+    esac
+  else
+    echo "the start check did not give up with its message"
+    ok=0
+  fi
+  if [ -n "$let_go_at" ] && [ -n "${stopped_at:-}" ]; then
+    printf 'the lobby let the stopped player go %.1f s after the stop\n' \
+      "$(awk -v a="$stopped_at" -v b="$let_go_at" 'BEGIN { print b - a }')"
+    awk -v a="$stopped_at" -v b="$let_go_at" 'BEGIN { exit !(b - a <= 12) }' ||
+      { echo "  later than 12 s"; ok=0; }
+  else
+    echo "the lobby did not let the stopped player go"
+    ok=0
+  fi
+  if [ "$host_status" != 0 ]; then
+    echo "the host ended with status $host_status (its row of the stopped player is not open again)"
+    sed 's/^/  | /' "$host_err" 2>/dev/null | grep -v '^  | \[message box\]' | grep -iv "^  | [a-z ]*:" | tail -5
+    ok=0
+  fi
+  [ -n "$out" ] && echo "program folders and logs: $work"
+  echo "result: $([ "$ok" -eq 1 ] && echo pass || echo FAIL)"
+  [ "$ok" -eq 1 ]
+  exit
+fi
+
 killed=0
 killed_at=""
 kill_tick_ms=0
+# The surrendering program (-u), when it chose to leave, and when each other
+# program first logged a player gone after that.
+surrenderer=0
+[ "$surrender" -eq 1 ] && surrenderer="$people"
+left_at=""
+declare -A left_seen=()
 declare -A ended=() gone_seen=()
 statuses=()
 timed_out=0
@@ -499,6 +643,25 @@ while [ "$set_up" -eq 1 ]; do
     killed="$people"
     killed_at="$(now)"
   fi
+  # The surrender: when its program chose "main menu" (the screenshot just
+  # before the click) and when each other program logged it gone.
+  rest=0.2
+  if [ "$surrenderer" -ne 0 ]; then
+    if [ -z "$left_at" ] && [ -f "$work/p$surrenderer/leaving.bmp" ]; then
+      left_at="$(date -r "$work/p$surrenderer/leaving.bmp" +%s.%N)"
+    fi
+    if [ -f "$work/p$surrenderer/surrender.bmp" ]; then
+      for k in $(seq 1 "$people"); do
+        [ "$k" -eq "$surrenderer" ] && continue
+        if [ -z "${left_seen[$k]:-}" ]; then
+          rest=0.05
+          if grep -q '^gone ' "$work/p$k/sync.log" 2>/dev/null; then
+            left_seen[$k]="$(now)"
+          fi
+        fi
+      done
+    fi
+  fi
   # When each other program first reports a player gone after the kill.
   if [ "$killed" -ne 0 ]; then
     for k in $(seq 1 "$people"); do
@@ -514,7 +677,7 @@ while [ "$set_up" -eq 1 ]; do
     sleep 2
     break
   fi
-  sleep 0.2
+  sleep "$rest"
 done
 if [ "$set_up" -eq 0 ]; then
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -570,7 +733,7 @@ for k in $(seq 1 "$people"); do
     "$(game_time_of "$k")" "$([ "$k" -eq "$killed" ] && echo ", killed" || true)"
   if [ "$k" -ne "$killed" ]; then
     if [ "$status" != 0 ]; then ok=0; sed 's/^/  | /' "$work/p$k/err.txt" 2>/dev/null | tail -5; fi
-    if [ "$(game_time_of "$k")" -lt "$game_ms" ]; then ok=0; fi
+    if [ "$k" -ne "$surrenderer" ] && [ "$(game_time_of "$k")" -lt "$game_ms" ]; then ok=0; fi
   fi
 done
 
@@ -603,10 +766,45 @@ for k in $(seq 1 "$people"); do
     "$work/p$k/sync.log" 2>/dev/null)"$'\n'
 done
 drops="$(printf '%s' "$drops" | sed '/^$/d')"
+# The surrender: its program reached the main menu and ended there; every
+# other program logged it gone at one tick, within 1 s of its choice, and
+# played 60 ticks and more after it (their values agree, above).
+if [ "$surrenderer" -ne 0 ]; then
+  if [ -f "$work/p$surrenderer/menu.bmp" ] && [ "${statuses[$((surrenderer - 1))]:-}" = 0 ]; then
+    echo "program $surrenderer surrendered through the in-game menu and went back to the main menu"
+  else
+    echo "program $surrenderer did not surrender and reach the main menu"
+    sed 's/^/  | /' "$work/p$surrenderer/err.txt" 2>/dev/null | grep -v '^  | \[message box\]' | tail -5
+    ok=0
+  fi
+  gone_ticks=""
+  for k in $(seq 1 "$people"); do
+    [ "$k" -eq "$surrenderer" ] && continue
+    log="$work/p$k/sync.log"
+    gone_tick=$(awk '$1 == "gone" { print $3; exit }' "$log" 2>/dev/null)
+    last=$(awk '$1 != "gone" { t = $1 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
+    if [ -z "$gone_tick" ] || [ -z "$left_at" ] || [ -z "${left_seen[$k]:-}" ]; then
+      echo "program $k did not see the surrendered program go"
+      ok=0
+      continue
+    fi
+    gone_ticks="$gone_ticks $gone_tick"
+    seen=$(awk -v a="$left_at" -v b="${left_seen[$k]}" 'BEGIN { printf "%.2f", b - a }')
+    printf 'program %d saw it gone %s s after its choice, at tick %s, and played %d ticks after\n' \
+      "$k" "$seen" "$gone_tick" $((last - gone_tick))
+    awk -v s="$seen" 'BEGIN { exit !(s <= 1.0) }' || { echo "  later than 1 s"; ok=0; }
+    [ $((last - gone_tick)) -ge 60 ] || { echo "  fewer than 60 ticks after"; ok=0; }
+  done
+  if [ "$(printf '%s\n' $gone_ticks | sort -u | sed '/^$/d' | wc -l)" -gt 1 ]; then
+    echo "the others saw it gone at different ticks:$gone_ticks"
+    ok=0
+  fi
+  drops="$(printf '%s\n' "$drops" | awk -v t="$(printf '%s\n' $gone_ticks | head -n 1)" '$8 != t' | sed '/^$/d')"
+fi
 echo "drops: $([ -n "$drops" ] && echo "$(printf '%s\n' "$drops" | wc -l)" || echo none)"
 [ -n "$drops" ] && printf '%s\n' "$drops" | sed 's/^/  /'
 if [ "$killed" -ne 0 ]; then
-  reported=$(printf '%s\n' "$drops" | awk 'NF { print $3, $7 }' | sort -u)
+  reported=$(printf '%s\n' "$drops" | awk 'NF { print $4, $8 }' | sort -u)
   if [ "$(printf '%s\n' "$drops" | sed '/^$/d' | wc -l)" -ne $((people - 1)) ] ||
     [ "$(printf '%s\n' "$reported" | sed '/^$/d' | wc -l)" -ne 1 ]; then
     echo "the killed program was not reported gone by every other program at one tick"
@@ -639,6 +837,7 @@ first_end=""
 last_end=""
 for k in $(seq 1 "$people"); do
   [ "$k" -eq "$killed" ] && continue
+  [ "$k" -eq "$surrenderer" ] && continue
   [ -n "${ended[$k]:-}" ] || continue
   first_end=$(awk -v a="${first_end:-${ended[$k]}}" -v b="${ended[$k]}" 'BEGIN { print (b < a) ? b : a }')
   last_end=$(awk -v a="${last_end:-${ended[$k]}}" -v b="${ended[$k]}" 'BEGIN { print (b > a) ? b : a }')

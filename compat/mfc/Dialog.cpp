@@ -137,6 +137,12 @@ QWidget* MakeWidget(const TControlTemplate& c, QWidget* parent) {
         auto* line = new QLineEdit(parent);
         if (c.limit > 0)
             line->setMaxLength(c.limit);
+        // A field that shares its line with other controls is not squeezed
+        // below the room for a short text (up to its own length), so that
+        // the text it holds shows whole rather than scrolled to its end.
+        const int characters = std::min(c.limit > 0 ? c.limit : 12, 16);
+        const int room = line->fontMetrics().horizontalAdvance(QString(characters, QChar('x'))) + 12;
+        line->setMinimumWidth(std::min(room, line->sizeHint().width()));
         line->setReadOnly((c.options & kCtlReadOnly) != 0);
         if (c.options & kCtlPassword)
             line->setEchoMode(QLineEdit::Password);

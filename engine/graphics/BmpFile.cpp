@@ -4,6 +4,7 @@
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
 #include "engine/graphics/Palette.h"
@@ -276,9 +277,11 @@ TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert) {
     return err ? err : flushErr;
 }
 
-TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert) {
+TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert, std::string* reason) {
+    if (reason)
+        reason->clear();
     if (!path)
         return ERR_FILE_OPENFAIL;
-    return VfsWriteReplacing(path,
-                             [bitmap, convert](CFile* file) { return WriteBmp(file, bitmap, convert); });
+    return VfsWriteReplacing(
+        path, [bitmap, convert](CFile* file) { return WriteBmp(file, bitmap, convert); }, reason);
 }

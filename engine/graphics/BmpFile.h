@@ -8,6 +8,8 @@
 #include "compat/WinTypes.h"
 #include "engine/core/Errors.h"
 
+#include <string>
+
 class CBitmap;
 class CFile;
 
@@ -29,4 +31,5 @@ TError WriteBmpFile(const char* path, CBitmap* bitmap, BOOL convert);
 // The same for a picture of its own on the disk (a screenshot, an exported
 // frame): the file is written beside its place and takes it in one step once
 // it is whole, so a write that fails or is cut short leaves the old picture.
-TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert);
+// When the system refused a step, `reason` (when given) gets its words.
+TError WriteBmpFileWhole(const char* path, CBitmap* bitmap, BOOL convert, std::string* reason = nullptr);

@@ -147,8 +147,17 @@ bool CreateTerminal() {
     if (!p.terminal && p.displayLoaded)
         p.terminal = CreateOSTerminal(p.queue);
     if (!p.terminal) {
-        p.terminal = new CMemoryTerminal(p.queue, 1024, 768, PIXEL_KIND_565);
+        p.terminal = new CMemoryTerminal(p.queue, p.entry.headlessDesktopWidth, p.entry.headlessDesktopHeight,
+                                         PIXEL_KIND_565);
         p.memoryTerminal = true;
+    }
+    // A window stands on the desktop it starts on: one smaller than the
+    // chosen screen gets the 800 x 600 layout, so that the whole game stays
+    // in reach.
+    if (!p.deviceTerminal) {
+        int width = 0, height = 0, format = 0;
+        if (p.terminal->GetModeInfo(p.terminal->GetCurrentMode(), &width, &height, &format))
+            FitLayoutToDesktop(width, height);
     }
     if (!p.deviceTerminal && !SetVideoMode(p.terminal, config.screenWidth)) {
         ShowMessage("err", "vmode", MB_OK | MB_ICONERROR, nullptr, config.screenWidth, config.screenHeight);
@@ -268,8 +277,14 @@ void RemoveWriteLeftovers() {
     std::string folder = program;
     if (!IsPathSeparator(folder.back()))
         folder += '\\';
+    // The folders below it are named with the separator the program's
+    // folder ends in, which the host's file service takes.
+    const char separator = folder.back();
     VfsRemoveWriteLeftovers(folder.c_str());
-    VfsRemoveWriteLeftovers((folder + "Demos\\").c_str());
+    VfsRemoveWriteLeftovers((folder + "Demos" + separator).c_str());
+    // The screenshots and the captured frames are written whole too.
+    VfsRemoveWriteLeftovers((folder + "ScrnShots" + separator).c_str());
+    VfsRemoveWriteLeftovers((folder + "Shots" + separator).c_str());
     if (const char* logs = GetLogsFolderPath(); logs && *logs)
         VfsRemoveWriteLeftovers(logs);
 }
@@ -445,9 +460,17 @@ void RestUntilNextPass(DWORD passStart, DWORD framePeriod, DWORD& last) {
     TProgramState& p = g_program;
     const bool hasDue = p.queue && p.queue->GetCount() > 0;
     const DWORD nextDue = hasDue ? p.queue->PeekDueTime() : 0;
+    if (TakeTerminationRequest()) {
+        // A termination signal ends the program at once, a running game
+        // too, without asking: the loop ends and the usual way out destroys
+        // the game and writes what the program keeps.
+        TFrameLoopState& loop = GetFrameLoopState();
+        loop.restart = 0;
+        loop.running = 0;
+        QuitTerminal();
+        return;
+    }
     if (p.memoryTerminal) {
-        if (TakeTerminationRequest())
-            p.terminal->PostEvent(TEV_CLOSE, 0, 0, nullptr);
         // An input script's clock step: the clocks move by the step alone.
         if (const std::uint32_t step = GetInputScriptClockStep()) {
             AdvanceTestClock(std::uint64_t(step) * 1000);
@@ -594,8 +617,9 @@ int RunGameMain() {
             p.window->SetTitle("Quor");
             p.terminal->SetOption(TOPT_NOSCREENSAVER, 1);
             p.window->SetOption(WOPT_ICON, PROGRAM_ICON_ID);
-            if (p.memoryTerminal)
-                InstallTerminationFlag();
+            // After the window system's start-up, whose own handlers the
+            // flag's replace.
+            InstallTerminationFlag();
 
             SetScreenKind(p.pixelFormat);
             if (InitGameGraphics(true) != nullptr)

@@ -350,12 +350,17 @@ void CWItem::SetHoverCursor() {
 }
 
 void CWItem::UsePower(tagOrderDef* order) {
+    // "item_use_instant": the carrier uses the item at once, on itself (a
+    // book teaches its spell, a potion heals).
+    constexpr std::uint16_t kCmdItemUseInstant = 130;
     if (order) {
         const std::uint16_t command = FindProgramName(order->action);
         if (command == kCmdItemDrop)
             BeginDrop(nullptr);
         else if (command == kCmdItemUse)
             BeginUse(nullptr);
+        else if (command == kCmdItemUseInstant && GetCarrier())
+            UseAt(0, 0, 0);
     }
     CWVisualObject::UsePower(order);
 }

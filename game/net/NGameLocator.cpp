@@ -1,5 +1,8 @@
 #include "game/net/NGameLocator.h"
 
+#include "compat/SystemRandom.h"
+#include "compat/Timer.h"
+
 #include "game/net/IPXAddr.h"
 #include "game/net/IPXGate.h"
 #include "game/net/NetAddr.h"
@@ -518,6 +521,17 @@ CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gam
 }
 
 } // namespace
+
+DWORD MakeGameId(WORD netVersion) {
+    std::uint16_t drawn = 0;
+    if (!GetSystemRandom(&drawn, sizeof drawn)) {
+        // No randomness to be had: at least not the same id in every program.
+        static DWORD calls = 0;
+        const DWORD mixed = (GetTickCount() + ++calls) * 2654435761u;
+        drawn = static_cast<std::uint16_t>(mixed >> 16);
+    }
+    return (DWORD(drawn) << 16) | netVersion;
+}
 
 CNGameShell* CreateTCPGame(TShellNotify notify, DWORD gameId, const char* gameName, const char* playerName,
                            BYTE extraBytes, BYTE settingsLength, const void* settings, TNetError* error,

@@ -167,6 +167,12 @@ public:
     CNetAddr* CreateAddress() override;
 };
 
+// The id of a game being created: the high 16 bits drawn from the system's
+// randomness, so that no two games share it and nobody can guess it (every
+// datagram of the game's session carries it), the low 16 bits the network
+// version that the browse screen compares before joining.
+DWORD MakeGameId(WORD netVersion);
+
 // Creating a hosted game: a datagram gate bound to the any-address with port
 // PORT1 and a stream gate bound to it with port PORT2, and a host shell over
 // them. Null with the error when a bind fails or the shell cannot be made.

@@ -7,6 +7,7 @@
 #include "game/net/NetSettings.h"
 #include "game/net/TCPAddr.h"
 #include "game/net/TCPGate.h"
+#include "game/platform/support/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,7 @@ CNGameShell::CNGameShell(TShellNotify notify, bool host, WORD slots, std::size_t
       m_bHost(host ? 1 : 0), m_bAcceptJoins(0), m_bLostNotified(0), m_bWaitingForRecords(0), m_wLocalSlot(0),
       m_wSlotCount(slots), m_pDatagramGate(nullptr), m_pStreamGate(nullptr), m_pOwnAddress(nullptr),
       m_dwPendingKind(NETMSG_NONE), m_wPendingSender(0), m_wPendingLength(0), m_wMeasured(0),
-      m_inboxes(host ? slots : 1), m_joinDeadlines(slots, 0), m_peerAddresses(slots),
+      m_inboxes(host ? slots : 1), m_lastHeard(slots, 0), m_joinDeadlines(slots, 0), m_peerAddresses(slots),
       m_alive(std::make_shared<bool>(true)) {
     std::memset(m_szPassword, 0, sizeof(m_szPassword));
     for (WORD slot = 0; slot < slots; ++slot) {
@@ -119,6 +120,8 @@ CNGameShell* CNGameShell::CreateHost(TShellNotify notify, CNetGate* datagramGate
         return nullptr;
     }
     shell->m_bAcceptJoins = 1;
+    if (CNetService* service = GetNetService(); service && datagramGate->GetSlot() >= 0)
+        service->SetTimer(datagramGate->GetSlot(), SHELL_ALIVE_TIMER, SHELL_ALIVE_PERIOD);
     return shell;
 }
 
@@ -352,7 +355,10 @@ TNetError CNGameShell::StartGame() {
     if (!m_bHost)
         return NETERR_NOTALLOWED;
     // A started game takes nobody more: whoever is not in by now stays out.
+    // The session watches over the players from here on.
     m_bAcceptJoins = 0;
+    if (CNetService* service = GetNetService(); service && m_pDatagramGate && m_pDatagramGate->GetSlot() >= 0)
+        service->KillTimer(m_pDatagramGate->GetSlot(), SHELL_ALIVE_TIMER);
     std::shared_ptr<bool> token = m_alive;
     for (WORD slot = 1; slot < m_wSlotCount && *token; ++slot) {
         const tagShellPlayer& player = m_players[slot];
@@ -446,6 +452,8 @@ int CNGameShell::OnEvent(CNetGate* source, tagNetEvent* event) {
             OnDatagramRead();
         else if (event->dwCode == NETEV_TIMER && event->dwValue == static_cast<DWORD>(SHELL_PROBE_TIMER))
             SendProbes();
+        else if (event->dwCode == NETEV_TIMER && event->dwValue == static_cast<DWORD>(SHELL_ALIVE_TIMER))
+            CheckSilentPlayers();
         return *token ? 0 : NET_GATE_DELETED;
     }
     if (m_bHost && source == m_pStreamGate) {
@@ -526,6 +534,7 @@ int CNGameShell::OnStreamReceived(CNetGate* gate, tagNetTransfer* transfer) {
         slot = FindSlotOf(gate);
         if (slot == NET_NO_SLOT)
             return 0;
+        Heard(slot);
         tagShellPlayer& player = m_players[slot];
         inbox = &m_inboxes[slot];
         pendingKind = &player.dwPendingKind;
@@ -937,6 +946,7 @@ void CNGameShell::OnProbe(const BYTE* datagram, const CNetAddr& source) {
     tagShellPlayer& player = m_players[subject];
     if (!player.bConnected || !player.bJoined || !IsPlayerAddress(subject, from))
         return;
+    Heard(subject);
     const DWORD now = static_cast<DWORD>(GetNetService()->Now());
     const DWORD roundTrip = now - LoadLE32(datagram + NETMSG_HEADER_SIZE);
     player.dwRttSum += roundTrip;
@@ -980,16 +990,55 @@ void CNGameShell::SendProbes() {
         if (slot == m_wLocalSlot || player.bPings == 0)
             continue;
         --player.bPings;
-        CNetAddr target;
-        if (!ProbeTarget(slot, &target))
-            continue;
-        BYTE probe[NET_PROBE_SIZE];
-        StoreNetMsgHeader(tagNetMsgHeader{NETMSG_PROBE, slot, NET_PROBE_SIZE - NETMSG_HEADER_SIZE}, probe);
-        StoreLE32(probe + NETMSG_HEADER_SIZE, now);
-        DWORD sent = 0;
-        m_pDatagramGate->Send(probe, sizeof(probe), &sent, &target);
+        SendProbe(slot, now);
     }
     CountMeasured();
     if (m_wMeasured == 0)
         service->KillTimer(m_pDatagramGate->GetSlot(), SHELL_PROBE_TIMER);
+}
+
+void CNGameShell::SendProbe(WORD slot, DWORD now) {
+    CNetAddr target;
+    if (!ProbeTarget(slot, &target))
+        return;
+    BYTE probe[NET_PROBE_SIZE];
+    StoreNetMsgHeader(tagNetMsgHeader{NETMSG_PROBE, slot, NET_PROBE_SIZE - NETMSG_HEADER_SIZE}, probe);
+    StoreLE32(probe + NETMSG_HEADER_SIZE, now);
+    DWORD sent = 0;
+    m_pDatagramGate->Send(probe, sizeof(probe), &sent, &target);
+}
+
+void CNGameShell::Heard(WORD slot) {
+    const CNetService* service = GetNetService();
+    if (m_bHost && slot < m_lastHeard.size() && service)
+        m_lastHeard[slot] = service->Now();
+}
+
+void CNGameShell::CheckSilentPlayers() {
+    CNetService* service = GetNetService();
+    if (!service || !m_pDatagramGate)
+        return;
+    if (!m_bHost)
+        return;
+    const std::uint64_t now = service->Now();
+    std::shared_ptr<bool> token = m_alive;
+    for (WORD slot = 0; slot < m_wSlotCount && *token; ++slot) {
+        const tagShellPlayer& player = m_players[slot];
+        // Computer slots and the host itself have no connection.
+        if (slot == m_wLocalSlot || !player.pConnection || !player.bConnected || !player.bJoined)
+            continue;
+        // While the doors are closed for a start check nobody is let go
+        // (the check has a time of its own), but everybody is still asked.
+        if (now - m_lastHeard[slot] < SHELL_SILENT_LIMIT || !m_bAcceptJoins) {
+            SendProbe(slot, static_cast<DWORD>(now));
+            continue;
+        }
+        char name[PLAYER_NAME_SIZE + 1] = {};
+        GetPlayerName(slot, name, sizeof name);
+        DebugLogPrintf("Lobby: %s (slot %u) gave no sign of life for %u ms and was let go\n", name,
+                       static_cast<unsigned>(slot), static_cast<unsigned>(now - m_lastHeard[slot]));
+        RemovePlayer(slot);
+        if (*token)
+            Notify(SHELL_SLOTEMPTY, slot);
+    }
 }

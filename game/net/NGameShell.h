@@ -81,6 +81,17 @@ constexpr BYTE SHELL_PROBES_PER_REQUEST = 3;
 // How long the host holds a new connection that has not asked to join (its
 // join request whole) before it closes it, in ms.
 constexpr DWORD SHELL_JOIN_TIMEOUT = 5000;
+// While the host takes players, it asks each joined client for a sign of
+// life (a round-trip probe) on this timer of the datagram gate's service
+// slot, every SHELL_ALIVE_PERIOD ms, and lets go of a client from which
+// nothing (no probe answer, no message) has come for SHELL_SILENT_LIMIT ms:
+// its slot is emptied as if its connection had closed (notification 10).
+// A stopped program keeps its connection open: only its silence shows it.
+// While joins are closed for a start check nobody is let go; StartGame ends
+// the asking.
+constexpr std::int32_t SHELL_ALIVE_TIMER = 4;
+constexpr DWORD SHELL_ALIVE_PERIOD = 1000;
+constexpr DWORD SHELL_SILENT_LIMIT = 10000;
 
 using TShellNotify = void (*)(CNGameShell* shell, DWORD code, DWORD value, const void* data, DWORD length);
 
@@ -243,6 +254,12 @@ private:
     void AnswerQuery(const CNetAddr& source);
     void OnProbe(const BYTE* datagram, const CNetAddr& source);
     void SendProbes();
+    // One probe to the player of a slot, stamped `now`.
+    void SendProbe(WORD slot, DWORD now);
+    // Host: something came from the player of a slot.
+    void Heard(WORD slot);
+    // Host, on SHELL_ALIVE_TIMER: lets go of silent clients, probes the rest.
+    void CheckSilentPlayers();
     bool IsPlayerAddress(WORD slot, const BYTE* address) const;
     bool ProbeTarget(WORD slot, CNetAddr* target) const;
     void ResetRoundTrip(WORD slot);
@@ -269,7 +286,8 @@ private:
     WORD m_wPendingSender;
     WORD m_wPendingLength;
     WORD m_wMeasured;
-    std::vector<TInbox> m_inboxes; // host: one per slot; client: [0] for the host
+    std::vector<TInbox> m_inboxes;          // host: one per slot; client: [0] for the host
+    std::vector<std::uint64_t> m_lastHeard; // host: per slot, the service's clock
     // Host, per slot: when a connection that has not joined yet must have
     // asked to join (service clock, ms), and the address it came from.
     std::vector<std::uint64_t> m_joinDeadlines;

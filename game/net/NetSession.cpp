@@ -20,8 +20,9 @@ constexpr DWORD kNone = 0xFFFFFFFFu;
 // The most firings of the tick timer that one late delivery stands for: more
 // than the longest wait, so that no wait is cut short.
 constexpr DWORD kMaxTickTimerCatchUp = 2000;
-// The firings of the tick timer that a tick waits for players who said that
-// they leave: time for the requests of their last datagrams to the others.
+// The firings of the tick timer that a tick waits for the last datagrams of
+// players who said that they leave, when those are missing here: time for
+// the requests of them to the others.
 constexpr DWORD kLeavingWait = 30;
 // When every other player has said that it leaves, nobody is left to bring
 // what is missing of them: the tick waits one tick length for what is still
@@ -322,10 +323,21 @@ bool TNetSession::IsTickComplete(WORD player) const {
     return m_pNext->IsComplete(player);
 }
 
+WORD TNetSession::DoneLeavers() const {
+    WORD mask = 0;
+    for (WORD p = 0; p < m_wSlotCount; ++p) {
+        const WORD bit = static_cast<WORD>(1u << p);
+        if ((m_wLeavingMask & m_wPresentMask & bit) && m_dwLeavingAfter[p] <= m_dwCurrentTick)
+            mask |= bit;
+    }
+    return mask;
+}
+
 WORD TNetSession::MissingPlayers() const {
     WORD mask = 0;
+    const WORD done = DoneLeavers();
     for (WORD p = 0; p < m_wSlotCount; ++p)
-        if (p != m_wLocalPlayer && (m_wPresentMask & (1u << p)) && !IsTickComplete(p))
+        if (p != m_wLocalPlayer && (m_wPresentMask & (1u << p)) && !(done & (1u << p)) && !IsTickComplete(p))
             mask |= static_cast<WORD>(1u << p);
     return mask;
 }
@@ -340,7 +352,9 @@ bool TNetSession::CanAdvance() const {
         return false;
     if (!OthersPresent())
         return true;
-    return m_pNext->GetCompleteCount() + 1 >= m_wPresentCount;
+    // Every present player's next tick is in, but for those who left after
+    // the current one.
+    return MissingPlayers() == 0;
 }
 
 void TNetSession::TryAdvance() {
@@ -353,6 +367,16 @@ void TNetSession::Advance() {
     // The tick was due a tick length after the last one began.
     const DWORD dueAt = m_dwLastTickTime + m_dwTickLength;
     m_bAdvancing = true;
+    // Who said goodbye and whose last tick has run goes now, before the next
+    // tick: at this tick on every machine, whenever its goodbye came.
+    if (const WORD left = DoneLeavers()) {
+        for (WORD p = 0; p < m_wSlotCount; ++p) {
+            if (!(left & (1u << p)))
+                continue;
+            m_pGame->PlayerLeft(p);
+            RemovePlayer(p);
+        }
+    }
     if (!m_bPaused && OthersPresent()) {
         // The tick is complete: every player it waited for has answered.
         // Those it waited for too long are not dropped here (a machine that
@@ -822,7 +846,9 @@ void TNetSession::SendResendRequests(WORD mask) {
             for (DWORD i = 0; i < e.dwExpected; ++i)
                 if (m_pNext->IsSlotEmpty(e.dwFirst + i))
                     missing.push_back(static_cast<WORD>(i));
-        WORD to = m_dwWaitCounter < 280 ? NETSESSION_BROADCAST : p;
+        // A player who said goodbye may be gone already: what is missing of
+        // it is asked of everybody at once.
+        WORD to = m_dwWaitCounter < 280 || (m_wLeavingMask & (1u << p)) ? NETSESSION_BROADCAST : p;
         std::size_t from = 0;
         do {
             std::size_t n = std::min<std::size_t>(NETSESSION_MAX_RESEND_INDICES, missing.size() - from);
@@ -876,9 +902,9 @@ void TNetSession::OnTickTimer() {
         return;
     WORD missing = MissingPlayers();
     for (DWORD firing = 1; firing <= firings; ++firing) {
-        // Players who said that they leave are waited for a short time only:
-        // their datagrams have ended, and what is still missing of them can
-        // only come from the others.
+        // The last datagrams of players who said that they leave are waited
+        // for a short time only: they may be gone, and what is still
+        // missing of them can only come from the others.
         if (missing && !(missing & ~m_wLeavingMask)) {
             const WORD others = static_cast<WORD>(m_wPresentMask & ~(1u << m_wLocalPlayer));
             const DWORD wait = (others & ~m_wLeavingMask) ? kLeavingWait : kAllLeavingWait;
@@ -950,12 +976,26 @@ void TNetSession::FlushControl(int rounds) {
     }
 }
 
-void TNetSession::MarkLeaving(WORD player) {
+void TNetSession::MarkLeaving(WORD player, DWORD lastTick) {
     if (player >= m_wSlotCount || player == m_wLocalPlayer || !(m_wPresentMask & (1u << player)))
         return;
-    m_wLeavingMask |= static_cast<WORD>(1u << player);
+    const WORD bit = static_cast<WORD>(1u << player);
+    // A second goodbye of the same player changes nothing: every machine
+    // keeps the tick of the first that reached it, which is the same one.
+    if (!(m_wLeavingMask & bit)) {
+        m_wLeavingMask |= bit;
+        // No machine can have run a tick past the current one + 1 of this
+        // machine without this one's datagrams, so no leaver's last tick lies
+        // behind the current tick here; a goodbye that says so is put at the
+        // current tick, the earliest tick at which every machine can still
+        // let it go.
+        m_dwLeavingAfter[player] = std::max(lastTick, m_dwCurrentTick);
+    }
     // Its acknowledgements no longer hold up the control queue.
     CheckControlHead();
+    // The tick may have waited for it alone.
+    if (m_bWaiting && !m_bAdvancing)
+        TryAdvance();
 }
 
 void TNetSession::BeginLeave() {

@@ -174,12 +174,17 @@ public:
     // that has not acknowledged it, `rounds` times over, without waiting for
     // answers: for a player who leaves the game and will hear none.
     void FlushControl(int rounds);
-    // A player has said that it leaves: its datagrams end after the last
-    // tick it sent. It stays in the game up to that tick on every machine
-    // (it is removed at one tick everywhere, as a silent player is), but the
-    // tick that waits for it alone waits a short time only.
-    void MarkLeaving(WORD player);
+    // A player has said that it leaves: its datagrams end with tick
+    // `lastTick`, the last one it sent. It plays up to that tick on every
+    // machine and is removed as the next tick begins, at one tick everywhere
+    // and without a wait: no tick after its last waits for it. Should its
+    // own last datagrams be missing here and nobody else bring them, the
+    // tick that waits for them waits a short time only.
+    void MarkLeaving(WORD player, DWORD lastTick);
     WORD GetLeavingMask() const { return m_wLeavingMask; }
+    // The last tick whose datagrams this machine has sent (or holds ready
+    // for the others' requests): what its goodbye tells the others.
+    DWORD GetLastSentTick() const { return m_dwCurrentTick + 1; }
     // This machine leaves the game. From now on the session runs no tick and
     // keeps nothing of the others' ticks, but it still answers their
     // requests for its own datagrams, and it sends the head of its control
@@ -216,6 +221,9 @@ private:
     bool IsFrom(WORD slot, const CNetAddr* from) const;
     void CreateQueues();
     bool OthersPresent() const { return m_wPresentCount > 1; }
+    // The players who said that they leave and whose last tick has run: the
+    // next tick waits for none of them.
+    WORD DoneLeavers() const;
     bool CanAdvance() const;
     void TryAdvance();
     void Advance();
@@ -291,7 +299,8 @@ private:
     // that comes late, because the frame loop was busy, counts for every
     // retry interval that has passed since.
     DWORD m_dwTickTimerDue = 0;
-    WORD m_wLeavingMask = 0; // players who said that they leave
+    WORD m_wLeavingMask = 0;                                    // players who said that they leave
+    std::array<DWORD, NETSESSION_MAX_SLOTS> m_dwLeavingAfter{}; // per leaver: its last tick
     DWORD m_dwPausedAt = 0;  // the game clock when the running session paused
     bool m_bLeaving = false; // this machine leaves (BeginLeave)
     // The measure of a loaded game, for its first resume.

@@ -31,6 +31,9 @@ public:
     virtual void WaitOver() = 0;
     // Marks the player of `slot` as gone in the player setup table.
     virtual void MarkPlayerGone(WORD slot) = 0;
+    // The player of `slot`, who said goodbye, is removed now that its last
+    // tick has run (TNetSession::RemovePlayer follows).
+    virtual void PlayerLeft(WORD slot) = 0;
     virtual void CheckDefeatedPlayers() = 0;
     // A line for the debug log.
     virtual void Log(const char* text) = 0;

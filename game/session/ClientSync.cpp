@@ -10,6 +10,7 @@
 #include "game/net/NetService.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/platform/display/Terminal.h"
+#include "game/platform/support/DebugLog.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const char kClientSyncKey[] = "clientsync";
+const char kClientWaitKey[] = "clientwait";
 const char kNoMapKey[] = "nomap";
 const char kNoTerrainKey[] = "noterrain";
 const char kMapWrongVersionKey[] = "mapwrongver";
@@ -86,6 +88,30 @@ bool AnyAwaited() {
                 return true;
     }
     return false;
+}
+
+// The players with an answer still awaited, by name: "Ann, Bo".
+std::string AwaitedNames(const CNGameShell& shell) {
+    std::string names;
+    const WORD slots = shell.GetSlotCount() < kSyncSlots ? shell.GetSlotCount() : WORD(kSyncSlots);
+    for (WORD player = 0; player < slots; ++player) {
+        bool awaited = g_sync.mapResults[player] == kSyncAwaited;
+        for (int slot = 0; slot < kSyncSlots; ++slot)
+            awaited = awaited || g_sync.aiResults[player][slot] == kSyncAwaited;
+        if (!awaited)
+            continue;
+        char name[PLAYER_NAME_SIZE + 1] = {};
+        shell.GetPlayerName(player, name, sizeof name);
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
+}
+
+std::uint64_t WaitClock() {
+    const CNetService* service = GetNetService();
+    return service ? service->Now() : 0;
 }
 
 bool AllGood() {
@@ -415,7 +441,15 @@ int RunClientSync(CNGameShell* shell, const TClientSyncSetup& setup) {
     }
 
     CClientSyncServices& services = GetClientSyncServices();
+    // A player that stopped answering (its program stopped, its machine
+    // hangs) keeps its connection: the wait has an end of its own.
+    const std::uint64_t started = WaitClock();
+    bool timedOut = false;
     while (AnyAwaited() && !g_sync.cancel && alive()) {
+        if (WaitClock() - started >= kClientSyncWaitMs) {
+            timedOut = true;
+            break;
+        }
         services.RunFrameStep();
         PumpNetMessages();
         if (alive())
@@ -424,6 +458,12 @@ int RunClientSync(CNGameShell* shell, const TClientSyncSetup& setup) {
     view.SetGameCursor(cursor);
     if (g_sync.cancel)
         return 1;
+    if (timedOut && alive()) {
+        const std::string names = AwaitedNames(*shell);
+        DebugLogPrintf("Start check: no answer in time from %s\n", names.c_str());
+        ShowError(kClientWaitKey, names.c_str());
+        return 1;
+    }
     if (!AllGood()) {
         ShowError(kClientSyncKey, nullptr);
         return 1;

@@ -182,10 +182,13 @@ CClientSyncServices& GetClientSyncServices();
 // in the shell and not played by the computer. Shows the wait cursor, sends
 // the map check and the eight script checks to everybody, then runs one
 // frame step and PumpNetMessages until no answer is awaited, the wait is
-// cancelled or the shell is gone; puts the cursor back. A player that
-// leaves during the wait is no longer waited for. 1 when cancelled; 1
-// after the message "clientsync" (section "err") when any result is not
-// good; else 0. Without a shell there is nothing to check: 0.
+// cancelled, the shell is gone or kClientSyncWaitMs have passed on the
+// network service's clock; puts the cursor back. A player that leaves during
+// the wait is no longer waited for. 1 when cancelled; 1 after the message
+// "clientwait" (section "err") with the names of the players still awaited
+// when the time ran out; 1 after the message "clientsync" when any result is
+// not good; else 0. Without a shell there is nothing to check: 0.
+constexpr std::uint64_t kClientSyncWaitMs = 8000;
 int RunClientSync(CNGameShell* shell, const TClientSyncSetup& setup);
 
 // Client: sends the answer of a check to the host (slot kSyncMapSlot for the

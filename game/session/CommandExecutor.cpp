@@ -494,10 +494,11 @@ const char* Execute(const TCommandFields& f, WORD player) {
     case kCommandQuitGame:
         return OnQuitGame(f, player);
     case kCommandDisconnect:
+        // This machine leaves the others' game: they are told (the goodbye
+        // with the last tick it sent), so that none of them waits for it
+        // until it would be dropped as a silent player.
         if (local)
-            for (WORD p = 0; p < session.GetSlotCount(); ++p)
-                if (p != player)
-                    session.RemovePlayer(p);
+            LeavePlayer(session, player);
         return nullptr;
     case kCommandStopDemo:
         if (local)

@@ -56,6 +56,7 @@ void TakeLayout(TGameConfig& c) {
     const bool wide = std::strstr(c.layout, "1024") != nullptr;
     c.screenWidth = wide ? 1024 : 800;
     c.screenHeight = wide ? 768 : 600;
+    c.chosenWidth = c.screenWidth;
     std::size_t len = std::strlen(c.layout);
     if (len == 0)
         return;
@@ -97,6 +98,20 @@ void InitGameConfig() {
 
 int GetScrollStep() {
     return g_config.scrollSpeed * 8 + 16;
+}
+
+bool FitLayoutToDesktop(int desktopWidth, int desktopHeight) {
+    TGameConfig& c = g_config;
+    if (desktopWidth <= 0 || desktopHeight <= 0 || c.screenWidth != 1024 ||
+        (desktopWidth >= 1024 && desktopHeight >= 768))
+        return false;
+    static const char kLetters[] = "HLR";
+    const int style = c.layoutId >= 1 && c.layoutId <= 3 ? c.layoutId : 2;
+    std::snprintf(c.layout, sizeof c.layout, "LAYOUT800%c", kLetters[style - 1]);
+    c.layoutId = style;
+    c.screenWidth = 800;
+    c.screenHeight = 600;
+    return true;
 }
 
 bool UseDeviceTerminal() {
@@ -192,7 +207,7 @@ void WriteConfigKeys(CHashIni& ini) {
     static const char kLetters[] = "HLR";
     if (c.layoutId >= 1 && c.layoutId <= 3) {
         char name[kLayoutNameSize];
-        std::snprintf(name, sizeof name, "LAYOUT%d%c", c.screenWidth == 800 ? 800 : 1024,
+        std::snprintf(name, sizeof name, "LAYOUT%d%c", c.chosenWidth == 800 ? 800 : 1024,
                       kLetters[c.layoutId - 1]);
         ini.Set("DEFAULTS", "LAYOUT", name);
     }
@@ -222,7 +237,45 @@ int LoadConfig() {
     }
     ReadConfigKeys(*ini);
     GetInterfaceServices().LoadSoundOptions(*ini);
+    g_config.readFromFile = true;
     return 0;
+}
+
+namespace {
+
+// The changeable settings into quor.ini, written beside it and put in its
+// place at once: a program that reads it meanwhile, or a write that fails,
+// never finds it half written. A failure names the system's reason.
+bool WriteSettings(CHashIni* ini, const std::string& path, bool atEnd) {
+    WriteConfigKeys(*ini);
+    if (atEnd)
+        GetInterfaceServices().SaveSoundOptions(ini);
+    else
+        GetInterfaceServices().WriteSoundOptions(*ini);
+    std::string reason;
+    if (VfsWriteReplacing(
+            path.c_str(), [ini](CFile* file) { return ini->Save(file); }, &reason) == nullptr)
+        return true;
+    std::string text = "Error saving config file: quor.ini";
+    if (!reason.empty())
+        text += " (" + reason + ")";
+    ShowConfigError(text.c_str());
+    return false;
+}
+
+} // namespace
+
+bool WriteConfigFile() {
+    if (!g_config.readFromFile)
+        return false;
+    const std::string path = ConfigPath();
+    TError err = nullptr;
+    std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &err));
+    // As at the end of the run: a program folder without the file (it
+    // cannot have started from it) gets none.
+    if (!ini)
+        return false;
+    return WriteSettings(ini.get(), path, false);
 }
 
 void SaveConfig() {
@@ -233,20 +286,7 @@ void SaveConfig() {
         GetInterfaceServices().SaveSoundOptions(nullptr);
         return;
     }
-    WriteConfigKeys(*ini);
-    GetInterfaceServices().SaveSoundOptions(ini.get());
-    // Written beside it and put in its place at once: a program that reads
-    // it meanwhile, or a write that fails, never finds it half written. A
-    // failure names the system's reason.
-    std::string reason;
-    CHashIni* settings = ini.get();
-    if (VfsWriteReplacing(
-            path.c_str(), [settings](CFile* file) { return settings->Save(file); }, &reason) != nullptr) {
-        std::string text = "Error saving config file: quor.ini";
-        if (!reason.empty())
-            text += " (" + reason + ")";
-        ShowConfigError(text.c_str());
-    }
+    WriteSettings(ini.get(), path, true);
     ini.reset();
     UnmountPackFile(0);
 }

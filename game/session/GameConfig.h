@@ -38,6 +38,12 @@ struct TGameConfig {
     int layoutId = 1; // 1 H, 2 L, 3 R
     int screenWidth = 800;
     int screenHeight = 600;
+    // The screen width the player chose (the layout name's): the one written
+    // back, though a desktop too small for it gave this run the 800 layout.
+    int chosenWidth = 800;
+    // Set once the settings were read from quor.ini: only then is the file
+    // written back while the program runs.
+    bool readFromFile = false;
     int hardwareCursor = 0;
     std::int32_t startScreen = 0; // SCREENCHOICE
     DWORD waterFrameTime = 1000 / 7;
@@ -76,6 +82,11 @@ int GetScrollStep();
 // True when the display device is chosen (DIRECTXDEVICE not negative).
 bool UseDeviceTerminal();
 
+// Takes the 800 x 600 layout of the same style when the desktop the program
+// starts on is smaller than the chosen screen; true when it did. A size of 0
+// (not known) changes nothing.
+bool FitLayoutToDesktop(int desktopWidth, int desktopHeight);
+
 // Reads the configuration file and mounts the file system from it. 0 when the
 // settings were read; kConfigFirstRun when the setup has not been done (the
 // program then runs the setup at its end); a non-zero error otherwise (missing
@@ -84,6 +95,10 @@ int LoadConfig();
 // Writes the changeable settings back to quor.ini, then unmounts every pack
 // archive and memory file.
 void SaveConfig();
+// Writes the changeable settings into quor.ini at once, the whole file put in
+// place of the old one (as the options' OK does); false when the file cannot
+// be read, or, after a message box that names the reason, written.
+bool WriteConfigFile();
 
 // The key table on an open ini object, in the order the game reads it (the
 // file-system and sound sections aside). Missing keys keep their values.

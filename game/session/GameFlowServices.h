@@ -27,6 +27,10 @@ public:
     virtual void ResumeGame() {}
     // Sets bits of the game-state flags.
     virtual void SetGameStateFlags(std::uint32_t flags) { (void)flags; }
+    // The player of number `player` leaves: a pause that it made ends here
+    // without a word to the others (each ends it as the player leaves), so
+    // that nobody waits for a resume from a player who is gone.
+    virtual void EndPauseOf(std::uint16_t player) { (void)player; }
 
     // ---- Demos ----
 

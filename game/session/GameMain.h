@@ -37,6 +37,9 @@ public:
 struct TProgramEntry {
     std::string commandLine; // the words after the program name
     bool headless = false;   // run on the memory terminal
+    // The size of the desktop the memory terminal starts in (its first mode).
+    int headlessDesktopWidth = 1024;
+    int headlessDesktopHeight = 768;
     // Tests only: a script of input events played into the terminal
     // (InputScript.h), from the option --input-script FILE.
     std::string inputScript;
@@ -172,5 +175,6 @@ void OnActivate();
 constexpr char kInstanceLockName[] = "Quor_Dovrane_Ver_01";
 std::string InstanceLockName(const std::string& programFolder);
 // Removes the temporary files of whole-file writes that were cut short from
-// the program folder and its Save, Demos and Logs folders.
+// the program folder and its Save, Demos, Logs, ScrnShots (screenshots) and
+// Shots (captured frames) folders.
 void RemoveWriteLeftovers();

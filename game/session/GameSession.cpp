@@ -312,6 +312,12 @@ int DestroyGame() {
     CViewServices& view = GetViewServices();
 
     modules.StopDemo();
+    if (s.netSession) {
+        // Whoever still plays is told first that this machine leaves, before
+        // the long work of taking the world down: the others let it go as
+        // soon as they have played its last tick.
+        SayGoodbyeAndLeave(*s.netSession);
+    }
     s.gameExists = 0;
     ui.SetHardwareCursor(true);
     view.SetGameCursor(kCursorWait);
@@ -334,9 +340,6 @@ int DestroyGame() {
     ResetKingdoms();
     DestroyObjectHash();
     if (s.netSession) {
-        // Whoever still plays is told that this machine leaves, so that
-        // nobody waits for its datagrams until it is dropped.
-        SayGoodbyeAndLeave(*s.netSession);
         if (GetCommandSession() == s.netSession)
             DoneCommandExecutor();
         delete s.netSession;
@@ -365,6 +368,10 @@ int DestroyGame() {
     delete GetLandAnalysis();
     DonePathAreas();
     DonePathfinding();
+    // The screens after the game show the pointer of the player's choice
+    // again, as before it: the game's own pointer unless the fast (system)
+    // one is chosen.
+    ui.SetHardwareCursor(GetGameConfig().hardwareCursor != 0);
     ui.ResetCursor();
     s.pauseNotice = false;
     TStartSettings& start = GetStartSettings();
@@ -517,7 +524,10 @@ void FreeSessionData() {
 
 void PauseGame(std::uint32_t reasons, std::uint16_t player) {
     TGameSessionState& s = g_state;
-    if (s.pauseReasons || !s.gameExists || s.gameOver)
+    // In a network game the others' game goes on after this machine's end:
+    // their pauses and resumes act here as before, or this machine would
+    // run apart from them.
+    if (s.pauseReasons || !s.gameExists || (s.gameOver && !IsNetworkGame()))
         return;
     CInterfaceServices& ui = GetInterfaceServices();
     if (player == 0)
@@ -543,7 +553,7 @@ void PauseGame(std::uint32_t reasons, std::uint16_t player) {
 
 void ResumeGame() {
     TGameSessionState& s = g_state;
-    if (s.gameOver)
+    if (s.gameOver && !IsNetworkGame())
         return;
     if (s.pauseReasons && s.gameExists) {
         if ((s.pauseReasons & kPauseNetSession) && s.netSession)
@@ -771,7 +781,13 @@ void ShowEndGameScreen(bool won) {
     TGameSessionState& s = g_state;
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
-    PauseGame(kPauseGameEnded, 0);
+    const bool network = IsNetworkGame();
+    // A network game goes on for the others, and so on this machine, which
+    // keeps its place in the lock step until the player leaves: only this
+    // player's view of it ends, behind the dialog ("Watch on" shows it
+    // going on). A pause here would stop every machine.
+    if (!network)
+        PauseGame(kPauseGameEnded, 0);
     ui.CancelPlacement();
     ui.HideOverlay();
     ui.HidePauseNotice();
@@ -781,7 +797,6 @@ void ShowEndGameScreen(bool won) {
     s.gameOver = 1;
     s.victory.endGameShown = 1;
     ui.CloseInGameDialogs();
-    const bool network = IsNetworkGame();
     ui.OpenEndGameDialog(won ? "win1" : "lose1", won ? "win2" : "lose2",
                          won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp", !network, !network);
 }
@@ -818,7 +833,8 @@ void RunDefeatCheck() {
         tagPlayerSetup* setup = GetPlayerSetup(player);
         if (!setup || !setup->inUse || setup->defeated || setup->statusB)
             continue;
-        if (!modules.IsPlayerDefeated(player))
+        // A player who resigned is defeated with whatever it still holds.
+        if (!setup->resigned && !modules.IsPlayerDefeated(player))
             continue;
         setup->defeated = 1;
         modules.DeleteAiForPlayer(player);
@@ -971,6 +987,13 @@ void CGameSessionServices::ResumeGame() {
 
 void CGameSessionServices::SetGameStateFlags(std::uint32_t flags) {
     g_state.pauseReasons |= flags;
+}
+
+void CGameSessionServices::EndPauseOf(std::uint16_t player) {
+    if (!g_state.gameExists || !g_state.pauseReasons || g_state.pausingPlayer != player)
+        return;
+    g_state.pauseReasons |= kGameStateResumedByOther;
+    ::ResumeGame();
 }
 
 bool CGameSessionServices::IsDemoRecording() {

@@ -370,6 +370,7 @@ public:
     void PauseGame(std::uint32_t reasons, std::uint16_t player) override;
     void ResumeGame() override;
     void SetGameStateFlags(std::uint32_t flags) override;
+    void EndPauseOf(std::uint16_t player) override;
     // The demo hooks of the command executor, answered by the demo module.
     bool IsDemoRecording() override;
     void RecordDemoCommand(std::uint16_t player, const std::uint8_t* packet, std::size_t size) override;

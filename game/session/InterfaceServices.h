@@ -21,6 +21,8 @@ public:
     // Writes them back; `ini` is null when the file could not be opened, so
     // that the writer can still let go of what it holds.
     virtual void SaveSoundOptions(CHashIni* ini) { (void)ini; }
+    // Writes them into `ini` while the program goes on (nothing is let go of).
+    virtual void WriteSoundOptions(CHashIni& ini) { (void)ini; }
     // A message line of the main view: the text of `key` in section
     // "viewmsg" of the string tables, formatted with `argument`.
     virtual void AddViewMessage(const char* key, const char* argument) { (void)key, (void)argument; }

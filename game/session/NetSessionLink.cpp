@@ -3,15 +3,10 @@
 #include "engine/core/ByteOrder.h"
 #include "game/net/NetSession.h"
 #include "game/session/CommandPackets.h"
+#include "game/session/GameFlowServices.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SyncCheck.h"
-
-namespace {
-
-constexpr WORD kPlayerMessageSize = 8;
-
-} // namespace
 
 void MarkSetupPlayerGone(WORD slot) {
     if (tagPlayerSetup* record = GetPlayerSetup(int(slot) + 1))
@@ -33,12 +28,12 @@ void DisconnectPlayers(TNetSession& session, WORD mask, bool send) {
             session.RemovePlayer(p);
     }
     if (send) {
-        BYTE message[kPlayerMessageSize] = {};
-        StoreLE16(message, kPlayerMessageSize);
+        BYTE message[kSessionMessageDisconnectSize] = {};
+        StoreLE16(message, kSessionMessageDisconnectSize);
         StoreLE16(message + 2, kSessionMessageEverybody);
         message[4] = kSessionMessageDisconnect;
         StoreLE16(message + 6, mask);
-        session.SendControl(message, kPlayerMessageSize);
+        session.SendControl(message, kSessionMessageDisconnectSize);
     }
 }
 
@@ -54,13 +49,16 @@ bool HandlePlayerSessionMessage(TNetSession& session, WORD sender, const BYTE* m
     const BYTE kind = message[4];
     if (kind != kSessionMessageDisconnect && kind != kSessionMessageQuit)
         return false;
-    if (size < kPlayerMessageSize || LoadLE16(message) < kPlayerMessageSize)
+    const WORD expected =
+        kind == kSessionMessageQuit ? kSessionMessageQuitSize : kSessionMessageDisconnectSize;
+    if (size != expected || LoadLE16(message) != expected)
         return true;
     const WORD value = LoadLE16(message + 6);
     if (kind == kSessionMessageDisconnect) {
         DisconnectPlayers(session, value, false);
     } else if (value == sender) {
-        session.MarkLeaving(value);
+        GetGameFlowServices().EndPauseOf(static_cast<std::uint16_t>(sender + 1));
+        session.MarkLeaving(value, LoadLE32(message + 8));
     }
     return true;
 }
@@ -77,7 +75,14 @@ void CNetSessionGame::IssueDropLaggers(WORD mask) {
     m_session->ScheduleCommand(packet.data());
 }
 
+void CNetSessionGame::PlayerLeft(WORD slot) {
+    const tagPlayerSetup* record = GetPlayerSetup(int(slot) + 1);
+    GetInterfaceServices().AddViewMessage("player_disconected", record ? record->name : "");
+}
+
 void CNetSessionGame::MarkPlayerGone(WORD slot) {
+    // A pause that the player made does not outlast it.
+    GetGameFlowServices().EndPauseOf(static_cast<std::uint16_t>(slot + 1));
     MarkSetupPlayerGone(slot);
     LogSyncPlayerGone(slot, m_session ? m_session->GetCurrentTick() : 0,
                       m_session ? m_session->GetTickLength() : 0);

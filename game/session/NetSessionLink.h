@@ -16,8 +16,11 @@ class TNetSession;
 // u8 kind 14, u8 0, u16 mask of player slots.
 constexpr BYTE kSessionMessageDisconnect = 14;
 // The message of a player that leaves: u16 size, u16 destination, u8 kind 17,
-// u8 0, u16 the leaving player's slot.
+// u8 0, u16 the leaving player's slot, u32 the last tick whose datagrams it
+// sent (after which the others let it go).
 constexpr BYTE kSessionMessageQuit = 17;
+constexpr WORD kSessionMessageDisconnectSize = 8;
+constexpr WORD kSessionMessageQuitSize = 12;
 constexpr WORD kSessionMessageEverybody = 0xFFFF;
 
 // Sets the "gone" outcome on the setup record of the player of `slot`; a slot
@@ -38,10 +41,12 @@ void DropLaggers(TNetSession& session, WORD voter, WORD mask);
 
 // The player messages among the session messages from `sender`: kind 14
 // disconnects its mask (without telling the others again); kind 17, a
-// player's goodbye, marks that player as leaving (TNetSession::MarkLeaving):
-// it goes at the tick where its datagrams end, at one tick on every machine,
-// and not at once, which would cut the commands of its last ticks on one
-// machine and not on another. A goodbye in another player's name is ignored.
+// player's goodbye, marks that player as leaving after the last tick it sent
+// (TNetSession::MarkLeaving): it goes as soon as that tick has run, at one
+// tick on every machine, and not the moment the message arrives, which would
+// cut the commands of its last ticks on one machine and not on another. A
+// pause that the leaving player made ends with its goodbye. A goodbye in
+// another player's name is ignored.
 // True when the message was one of them (a cut one is refused and ignored);
 // false for every other kind, which the caller handles.
 bool HandlePlayerSessionMessage(TNetSession& session, WORD sender, const BYTE* message, WORD size);
@@ -60,6 +65,8 @@ public:
     // Schedules the command "Drop Laggers" with the mask for the coming tick.
     void IssueDropLaggers(WORD mask) final;
     void MarkPlayerGone(WORD slot) final;
+    // The view's message "player_disconected" with the player's name.
+    void PlayerLeft(WORD slot) final;
 
 private:
     TNetSession* m_session = nullptr;

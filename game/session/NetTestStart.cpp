@@ -90,7 +90,7 @@ void FillPlayerSetup(CNGameShell& shell);
 
 CNGameShell* Host(const TNetTestStart& start) {
     const WORD slots = static_cast<WORD>(start.people + start.computers);
-    const DWORD gameId = ((GetTickCount() & 0xFFFF) << 16) | NetworkVersion();
+    const DWORD gameId = MakeGameId(NetworkVersion());
     const BYTE settings[kSettingsSize] = {};
     TNetError error = 0;
     CNGameShell* shell = CreateTCPGame(&OnShellNote, gameId, "Test game", GetGameConfig().userName,

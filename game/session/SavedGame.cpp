@@ -4,6 +4,7 @@
 #include "engine/core/Pools.h"
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
+#include "engine/files/WholeFileWrite.h"
 #include "gamedata/Versions.h"
 #include "game/objects/core/SaveTypes.h"
 
@@ -265,7 +266,30 @@ CSavedGameWriter* GetCurrentSavedGameWriter() {
     return g_currentWriter;
 }
 
+namespace {
+
+// The system's words for the last save file that could not be written.
+std::string g_lastWriteReason;
+
+} // namespace
+
+std::string DescribeSaveFailure(std::uint32_t result) {
+    switch (result) {
+    case kSavedGameOk:
+        return "";
+    case kSavedGameFileError:
+        return g_lastWriteReason.empty() ? "the file could not be written" : g_lastWriteReason;
+    case kSavedGameOutOfMemory:
+        return "not enough memory";
+    case kSavedGameNoGame:
+        return "no game to save";
+    default:
+        return "the game cannot be written in a saved game";
+    }
+}
+
 ESavedGameResult WriteSaveFile(CSavedGameWriter& writer, const TSavedGameSession& session) {
+    g_lastWriteReason.clear();
     for (const std::string* name : {&session.terrainSet, &session.mapFile, &session.campaignName})
         if (name->size() >= kSaveNameSize)
             return kSavedGameNotWritable;
@@ -298,14 +322,17 @@ ESavedGameResult WriteSaveFile(CSavedGameWriter& writer, const TSavedGameSession
     MakeFolderOf(fileName);
     // Written whole beside the old save and put in its place in one step:
     // killed at any moment, the folder holds the old save or the new one.
-    const TError error = VfsWriteReplacing(fileName.c_str(), [&](CFile* file) {
-        TError written = WriteAll(*file, head, sizeof head);
-        if (!written)
-            written = WriteAll(*file, writer.GetDirectory().Data(), writer.GetDirectory().Size());
-        if (!written)
-            written = WriteAll(*file, writer.GetData().Data(), writer.GetData().Size());
-        return written;
-    });
+    const TError error = VfsWriteReplacing(
+        fileName.c_str(),
+        [&](CFile* file) {
+            TError written = WriteAll(*file, head, sizeof head);
+            if (!written)
+                written = WriteAll(*file, writer.GetDirectory().Data(), writer.GetDirectory().Size());
+            if (!written)
+                written = WriteAll(*file, writer.GetData().Data(), writer.GetData().Size());
+            return written;
+        },
+        &g_lastWriteReason);
     if (error) {
         writer.SetFileError(error);
         return kSavedGameFileError;

@@ -196,6 +196,10 @@ CSavedGameWriter* GetCurrentSavedGameWriter();
 // save leaves no partial file and keeps an earlier save of that name. A
 // name longer than its header field gives kSavedGameNotWritable.
 ESavedGameResult WriteSaveFile(CSavedGameWriter& writer, const TSavedGameSession& session);
+// Why a save failed, in the player's words: for a file that could not be
+// written the system's own ("No space left on device" ...) as the last
+// WriteSaveFile met them; empty for kSavedGameOk.
+std::string DescribeSaveFailure(std::uint32_t result);
 
 // ---- Reading ----
 

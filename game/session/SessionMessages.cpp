@@ -306,6 +306,7 @@ bool SendStateTransfer(TNetSession& session, WORD player, WORD value) {
 bool SendQuitMessage(TNetSession& session) {
     CMessageWriter m(kSessionMessageQuit);
     m.Out().U16(session.GetLocalPlayer());
+    m.Out().U32(session.GetLastSentTick());
     return m.Send(session);
 }
 
@@ -398,7 +399,8 @@ bool HandleSessionMessage(TNetSession& session, WORD sender, const BYTE* message
         return OnChat(session, message, size, sender);
     case kSessionMessageDisconnect:
     case kSessionMessageQuit:
-        if (size != 8)
+        if (size !=
+            (message[4] == kSessionMessageQuit ? kSessionMessageQuitSize : kSessionMessageDisconnectSize))
             return Refuse("player message", sender);
         return HandlePlayerSessionMessage(session, sender, message, size);
     case kSessionMessageStateRequest:

@@ -69,7 +69,7 @@ bool SendStateRequest(TNetSession& session, WORD player, WORD value);
 // request value, the player setup table (12 records of 106 bytes), the 12
 // kingdom records (294 bytes each) and the 144 diplomacy entries (u32 each).
 bool SendStateTransfer(TNetSession& session, WORD player, WORD value);
-// Kind 17: the local player leaves.
+// Kind 17: u16 the local slot, u32 the last tick it sent: it leaves.
 bool SendQuitMessage(TNetSession& session);
 // This machine leaves a game that has other players: tells them (kind 17)
 // and sends what it still has to say, a few times over, without waiting for

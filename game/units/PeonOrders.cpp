@@ -482,6 +482,26 @@ void CWPeon::UsePower(tagOrderDef* order) {
     case kCmdDig:
         made = count ? MakeDigProgram(targetOf(entries[0]), 0) : nullptr;
         break;
+    case kCmdHarvest: {
+        // Gathering at a target of any kind: mining a mine, working a field,
+        // else chopping the tree of the cell.
+        if (count == 0)
+            return;
+        CWVisualObject* t = targetOf(entries[0]);
+        if (t && (t->GetFlags() & kObjMine)) {
+            made = MakeMineProgram(t);
+        } else if (t && (t->GetFlags() & kObjFieldFlag)) {
+            made = MakeDigProgram(t, 0);
+        } else {
+            std::int16_t x = 0;
+            std::int16_t y = 0;
+            cellOf(entries[0], x, y);
+            if (x < 0 || y < 0 || !IsStandingTree(x, y))
+                return;
+            made = MakeChopProgram(x, y);
+        }
+        break;
+    }
     case kCmdMine:
         made = count ? MakeMineProgram(targetOf(entries[0])) : nullptr;
         break;

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace {
@@ -1051,6 +1052,25 @@ tagMenuDef* CWUnit::GetObjectMenuDef() {
 
 tagMenuDef* CWUnit::GetOwnMenu() {
     return menu;
+}
+
+void CWUnit::ReactToSubMenu(std::uintptr_t subMenuName) {
+    char* name = reinterpret_cast<char*>(subMenuName);
+    const tagMenuDef* classMenu = definition ? GetMenuDef(definition, race) : nullptr;
+    if (!name || !name[0] || !classMenu)
+        return;
+    const std::string classMenuName = classMenu->name;
+    std::string own = classMenuName + "_" + name;
+    if (!FindMenuDef(own.c_str())) {
+        const std::size_t civilisationEnd = classMenuName.find('_');
+        if (civilisationEnd == std::string::npos)
+            return;
+        own = classMenuName.substr(0, civilisationEnd) + "_" + name;
+        if (!FindMenuDef(own.c_str()))
+            return;
+    }
+    if (own.size() < kSubMenuNameSize)
+        std::memcpy(name, own.c_str(), own.size() + 1);
 }
 
 const char* CWUnit::GetCustomText1() {

@@ -201,6 +201,10 @@ public:
     void SetDrawDef(tagDrawDef* drawDef, std::int32_t mode, std::int32_t level, std::int32_t colour) override;
     void ChangeObjectDef(TObjectDef* definition) override;
     tagMenuDef* GetOwnMenu() override;
+    // A sub-menu named "<name>" becomes the unit's own version of it when
+    // that menu exists: "<class menu>_<name>" (a caster's spells), else
+    // "<civilisation>_<name>" (the worker's buildings of its civilisation).
+    void ReactToSubMenu(std::uintptr_t subMenuName) override;
     const char* GetCustomText1() override;
     const char* GetCustomText2() override;
     // Frees the old copies and keeps copies of the new texts (null clears).

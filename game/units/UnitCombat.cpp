@@ -363,6 +363,28 @@ namespace {
 // Set while a default action is decided from the game state alone.
 bool g_gameStateAction = false;
 
+// How many cells a building's picture rises over the cells it stands on, at
+// most.
+constexpr std::int16_t kPictureRise = 3;
+
+// The building whose picture holds the pixel point although the point's
+// cell is not one of its own: the roof or tower of a building that stands on
+// one of the cells below. Null when there is none.
+CWVisualObject* BuildingDrawnAt(TShortPoint pixel, const CWVisualObject* self) {
+    const auto cellX = static_cast<std::int16_t>(pixel.x / 32);
+    for (std::int16_t dy = 1; dy <= kPictureRise; ++dy) {
+        const TShortPoint cell{cellX, static_cast<std::int16_t>(pixel.y / 32 + dy)};
+        CWVisualObject* object = FindObjectAtCell(cell, FilterFlagsAny, kObjBuilding, 0);
+        if (!object || object == self)
+            continue;
+        TShortRect rect;
+        object->GetRect(rect);
+        if (pixel.x >= rect.left && pixel.x <= rect.right && pixel.y >= rect.top && pixel.y <= rect.bottom)
+            return object;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool GetGameStateDefaultAction(CWVisualObject& object, std::uint32_t pixelPoint, std::uint16_t& action,
@@ -407,6 +429,10 @@ std::uint32_t CWUnit::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& 
         object = FindObjectAtCell(cell, FilterFlagsAny, kObjUnit, 0);
     if (!object || object == this)
         object = FindObjectAtCell(cell, FilterFlagsAny, kObjBuilding | kObjNeedsPass, 0);
+    // The pointer on a building's picture means the building, wherever the
+    // cells it stands on are; a point of the game state means its cell.
+    if ((!object || object == this) && !g_gameStateAction)
+        object = BuildingDrawnAt(TShortPoint{px, py}, this);
     if (!object || object == this || (object->GetFlags() & kObjDying))
         return 1;
 

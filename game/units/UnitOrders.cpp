@@ -301,6 +301,16 @@ void CWUnit::UsePower(tagOrderDef* order) {
         if (count >= 1)
             made = MakeUnloadUnitsProgram(first.x, first.y);
         break;
+    case kCmdEnterHolder:
+        // Boarding: the unit goes aboard the ship (or into the holder) named;
+        // several ships: the first one that is still there.
+        for (std::uint32_t i = 0; i < count && !made; ++i) {
+            const TOrderTarget holder = DecodeTarget(entries[i]);
+            if (holder.object && holder.object != this)
+                made = holder.object->layer != 1 ? MakeEnterShipProgram(holder.object)
+                                                 : MakeEnterHolderProgram(holder.object);
+        }
+        break;
     case kCmdPickItem:
     case kCmdPickItemInstant:
         if (first.object)

@@ -486,6 +486,9 @@ BOOL CQuorEditApp::InitInstance() {
         started = m_doc->OnNewDocument();
     }
     m_starting = false;
+    // Only the start-up takes the stored settings without asking: from now
+    // on File > New asks, also when the editor started on a map.
+    m_doc->m_showNewDialog = true;
     if (!started) {
         const std::string reason = m_doc->GetLastError();
         mfc::AfxMessageBox((EditorString(IDS_ENGINE_FAILED) + "\n" + reason).c_str(), MB_OK | MB_ICONERROR);

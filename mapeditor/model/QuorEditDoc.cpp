@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,33 @@ void CQuorEditDoc::SetPathName(const std::string& path) {
     m_pathName = path;
     if (!path.empty())
         m_title = fs::path(path).filename().string();
+}
+
+void CQuorEditDoc::SetUntitled() {
+    m_pathName.clear();
+    m_title = m_host->String(10412);
+    if (m_title.empty())
+        m_title = "Untitled";
+}
+
+std::string CQuorEditDoc::ProposedFileName() const {
+    if (!m_pathName.empty())
+        return m_pathName;
+    // The title without a map file's extension, up to the first character
+    // that cannot stand in a file name; blanks are kept.
+    std::string name = m_title;
+    const std::size_t cut = name.find_first_of("#%;/\\");
+    if (cut != std::string::npos)
+        name.erase(cut);
+    const std::string extension = ".wmp";
+    if (name.size() >= extension.size() &&
+        strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) == 0)
+        name.erase(name.size() - extension.size());
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    if (name.empty())
+        name = "Untitled";
+    return name + extension;
 }
 
 const std::string& CQuorEditDoc::GetTempMapPath() {
@@ -455,7 +483,10 @@ bool CQuorEditDoc::OnNewDocument() {
     }
     if (ok) {
         std::memcpy(m_mapData.data(), reinterpret_cast<const BYTE*>(map) + 36, kMapDataBlockSize);
-        m_strName = FieldText(map->title, sizeof map->title);
+        // The generator's own name for its maps is not the map's: a new map
+        // has no name until the user gives one, or takes its file's name
+        // when it is first saved.
+        m_strName.clear();
         m_strAuthor = FieldText(map->author, sizeof map->author);
         m_flag78 = map->flag78;
         m_flag79 = map->flag79;
@@ -483,17 +514,14 @@ bool CQuorEditDoc::OnNewDocument() {
         AdvanceObjectNumber();
         ok = CloseMapFiles() && CreateTempMapFile();
     }
-    if (ok) {
+    // Whatever the outcome, the file the title named is no longer shown.
+    SetUntitled();
+    if (ok)
         m_host->AttachDocument(*this);
-    } else {
+    else
         CloseMapFiles();
-        if (!m_pathName.empty())
-            m_title = fs::path(m_pathName).filename().string();
-    }
     m_host->EndWait();
     m_modified = ok && random;
-    if (ok && m_title.empty())
-        m_title = "Untitled";
     return ok;
 }
 
@@ -554,9 +582,11 @@ bool CQuorEditDoc::OnOpenDocument(const std::string& path) {
     }
     m_modified = false;
     if (!ok) {
-        // Nothing of the refused map stays open or half loaded.
+        // Nothing of the refused map stays open or half loaded, and the
+        // title no longer names the map that was shown before.
         DeleteContents();
         CloseMapFiles();
+        SetUntitled();
         OpenFailed(path);
     }
     return ok;
@@ -859,6 +889,10 @@ bool CQuorEditDoc::OnSaveDocument(const std::string& path) {
     tagMapHandle* map = ok ? OpenMapFile(staging.c_str()) : nullptr;
     if (ok && !map)
         ok = Fail("The copy of the map cannot be opened.");
+    // A map without a name of its own takes its file's name.
+    const std::string givenName = m_strName;
+    if (m_strName.empty())
+        m_strName = target.stem().string().substr(0, sizeof map->title - 1);
     if (ok) {
         CopyHeaderOut(*map);
         ok = WriteSections(map);
@@ -878,7 +912,8 @@ bool CQuorEditDoc::OnSaveDocument(const std::string& path) {
     RemoveFile(staging);
     fs::remove(stagingDir, ec);
     if (!ok) {
-        // The map goes on from the file it came from.
+        // The map goes on from the file it came from, as it was.
+        m_strName = givenName;
         current = OpenMapFile(source.c_str());
         return false;
     }
@@ -1058,10 +1093,8 @@ bool CQuorEditDoc::DoSave(const std::string& path, bool replace) {
     std::string name = path;
     if (name.empty()) {
         name = m_pathName;
-        if (replace && name.empty()) {
-            const std::size_t cut = m_title.find_first_of(" #%;/\\");
-            name = m_title.substr(0, cut) + ".wmp";
-        }
+        if (replace && name.empty())
+            name = ProposedFileName();
         if (!m_host->PromptMapFileName(name, replace ? 61441 : 61444, false))
             return false;
     }
@@ -1090,11 +1123,7 @@ bool CQuorEditDoc::OnFileSaveAs() {
     m_saveAs = true;
     std::string name;
     const bool ok = [&] {
-        std::string chosen = m_pathName;
-        if (chosen.empty()) {
-            const std::size_t cut = m_title.find_first_of(" #%;/\\");
-            chosen = m_title.substr(0, cut) + ".wmp";
-        }
+        std::string chosen = ProposedFileName();
         if (!m_host->PromptMapFileName(chosen, 61441, false))
             return false;
         // Saving onto the map's own file is a plain save.

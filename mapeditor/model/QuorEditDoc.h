@@ -91,6 +91,9 @@ public:
     void SetPathName(const std::string& path);
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(const std::string& title) { m_title = title; }
+    // The file name a save proposes: the map's file, else the title whole
+    // (blanks kept) with the map file's extension.
+    std::string ProposedFileName() const;
 
     // New: an empty or random map from the new-map settings (the dialog
     // first, unless the show-dialog flag is off). False when the dialog is
@@ -268,6 +271,8 @@ public:
 
 private:
     bool Fail(const std::string& message);
+    // The document no longer stands for a file: no path, titled "Untitled".
+    void SetUntitled();
     void OpenFailed(const std::string& path);
     bool ReadSections(tagMapHandle* map);
     bool WriteSections(tagMapHandle* map);

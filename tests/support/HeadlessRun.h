@@ -14,6 +14,7 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
+#include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MainMenu.h"
 
 #include <functional>
@@ -30,6 +31,7 @@ inline void ResetProgramRunState() {
     InitPlayerSetupTable();
     InitDemoState();
     ResetMenuMusic();
+    ResetCustomMapOwnSettings();
 }
 
 // Runs the program on `commandLine` with its quor.ini and data in `folder`.

@@ -214,21 +214,30 @@ CCanvas Stacked(int fw, int fh, int n, const std::function<void(CCanvas&, int, i
     return c;
 }
 
-// The day and night strip of the clock: 24 square frames, one per hour.
+// The day and night strip of the clock: 24 square frames, one per hour. Each
+// is a clock face whose hand points at the hour, on the sky of that hour
+// (dark at night, bright at noon), the face lit by day and grey by night.
 CCanvas DayNightStrip(int size) {
     return Stacked(size, size, 24, [size](CCanvas& c, int x, int y, int hour) {
-        // Sky light by hour: dark at night, bright at noon.
         const int light = hour < 5 || hour > 20 ? 2 : (hour < 8 || hour > 17 ? 6 : 11);
         c.FillRect(x, y, x + size - 1, y + size - 1, Ink(RAMP_BLUE, light));
-        const int r = size / 4;
-        // The sun (day) or the moon (night) travels across the frame.
-        const int pos = (hour + 18) % 12;
-        const int sx = x + 2 + r + pos * (size - 4 - 2 * r) / 11;
-        const int sy = y + size / 2 - (pos < 6 ? pos : 11 - pos) * size / 24;
-        if (hour >= 6 && hour < 18)
-            c.FillEllipse(sx, sy, r, r, Ink(RAMP_SAND, 14));
-        else
-            c.FillEllipse(sx, sy, r, r, Ink(RAMP_GREY, 13));
+        const bool day = hour >= 6 && hour < 18;
+        const int cx = x + size / 2, cy = y + size / 2;
+        const int r = size / 2 - 2;
+        c.FillEllipse(cx, cy, r, r, Ink(RAMP_GREY, 2));
+        c.FillEllipse(cx, cy, r - 1, r - 1, day ? Ink(RAMP_SAND, 14) : Ink(RAMP_GREY, 9));
+        // The marks of 12, 3, 6 and 9 o'clock.
+        c.Set(cx, cy - r + 2, Ink(RAMP_GREY, 2));
+        c.Set(cx + r - 2, cy, Ink(RAMP_GREY, 2));
+        c.Set(cx, cy + r - 2, Ink(RAMP_GREY, 2));
+        c.Set(cx - r + 2, cy, Ink(RAMP_GREY, 2));
+        // The hand: the hour's place on a twelve-hour face, in whole pixels.
+        static const int kHand[12][2] = {{0, -6}, {3, -5}, {5, -3}, {6, 0},  {5, 3},   {3, 5},
+                                         {0, 6},  {-3, 5}, {-5, 3}, {-6, 0}, {-5, -3}, {-3, -5}};
+        const int* hand = kHand[hour % 12];
+        const int length = r - 2;
+        c.Line(cx, cy, cx + hand[0] * length / 6, cy + hand[1] * length / 6, Ink(RAMP_RED, 4), 1);
+        c.Set(cx, cy, Ink(RAMP_GREY, 2));
         Bevel(c, x, y, x + size - 1, y + size - 1, 1, false, RAMP_BROWN);
     });
 }

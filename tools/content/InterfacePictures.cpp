@@ -8,6 +8,7 @@
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/ImageFiles.h"
 #include "tools/content/Painters.h"
+#include "game/ui/frontend/ScreenPanels.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,6 +96,24 @@ CCanvas ScreenBack(int x0, int y0, int x1, int y1, const std::vector<THudBox>& w
     for (const THudBox& b : wells)
         Well(c, b.x, b.y, b.x + b.w - 1, b.y + b.h - 1);
     return c;
+}
+
+// A screen's board with its fields, from the boxes the screens lay their
+// controls out in.
+CCanvas PanelledBack(const TPanelBox& board, const std::vector<TPanelBox>& fields) {
+    std::vector<THudBox> wells;
+    for (const TPanelBox& f : fields)
+        wells.push_back({f.x, f.y, f.w, f.h});
+    return ScreenBack(board.x, board.y, board.x + board.w - 1, board.y + board.h - 1, wells);
+}
+
+// A dialog's background with its fields, from the boxes the dialog lays
+// its controls out in.
+CCanvas PanelledDialog(int w, int h, const std::vector<TPanelBox>& fields) {
+    std::vector<THudBox> wells;
+    for (const TPanelBox& f : fields)
+        wells.push_back({f.x, f.y, f.w, f.h});
+    return DialogWithWells(w, h, wells);
 }
 
 // A frame picture with a see-through middle (the key colour).
@@ -196,6 +215,10 @@ const TOrderLook kOrderLooks[] = {
     {"build", GLYPH_PLUS, RAMP_BROWN},
     {"build_advanced", GLYPH_PLUS, RAMP_SAND},
     {"build_item", GLYPH_PLUS, RAMP_BLUE},
+    {"pick_item", GLYPH_UP, RAMP_SAND},
+    {"cloak", GLYPH_EYE, RAMP_RED},
+    {"uncloak", GLYPH_EYE, RAMP_BROWN},
+    {"become_priest", GLYPH_DOVE, RAMP_SAND},
     {"set_ai_none", GLYPH_SPEECH, RAMP_GREY},
     {"set_ai_eco", GLYPH_SPEECH, RAMP_GREEN},
     {"set_ai_war", GLYPH_SPEECH, RAMP_RED},
@@ -238,9 +261,10 @@ CCanvas OrderIcons(int frames) {
             GlyphIcon(c, 0, y, look->glyph, look->ramp);
             continue;
         }
-        // A research: its initials on a plate, blue for a technology and
-        // sand for an improvement.
-        const bool technology = o->action.rfind("technology te_", 0) == 0;
+        // A research or a spell: its initials on a plate, blue for a
+        // technology or a spell and sand for an improvement.
+        const bool technology =
+            o->action.rfind("technology te_", 0) == 0 || o->action.rfind("spell ", 0) == 0;
         const int ramp = technology ? RAMP_BLUE : RAMP_SAND;
         c.ShadedRect(4, y + 4, 43, y + 43, ramp, 8);
         Bevel(c, 4, y + 4, 43, y + 43, 2, true, ramp);
@@ -773,7 +797,7 @@ std::vector<TUiPicture> MakePictures() {
     for (const char* b : {"btn back.bmp", "btn instructions.bmp", "btn load.bmp", "btn save.bmp",
                           "btn options.bmp", "btn restart.bmp", "btn quit.bmp"})
         AddButtons(v, S + "D_Menu\\" + b, 150, 25, "NRSD");
-    AddOne(v, "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", 460, 420, [] { return DialogBack(460, 420); });
+    AddOne(v, "IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", 460, 450, [] { return DialogBack(460, 450); });
     AddButtons(v, S + "d_options\\btn.bmp", 210, 27, "NS");
     // The options dialog's first picture chooses the HUD on the left, the
     // second the HUD on the right, the third the bar at the bottom: each
@@ -821,8 +845,7 @@ std::vector<TUiPicture> MakePictures() {
         // The random setup's settings fill the lower part of its board.
         const bool random = std::string(folder) == "S_SingleRnd\\";
         AddOne(v, f + "back.bmp", kScreenW, kScreenH, [random] {
-            return random ? ScreenBack(20, 20, 779, 579, {{40, 312, 730, 230}})
-                          : ScreenBack(20, 20, 779, 579, {{40, 380, 720, 130}});
+            return PanelledBack(kSetupBoard, random ? RandomSetupPanels() : CustomSetupPanels());
         });
         AddOne(v, f + "row back.bmp", 660, 33, [] { return RowPicture(660, 33, MAT_WOOD); });
         AddOne(v, f + "frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
@@ -843,10 +866,16 @@ std::vector<TUiPicture> MakePictures() {
     // Multiplayer: the setup table, the slot selector and the browse screen.
     {
         const std::string f = S + "S_MultiPlayer\\";
-        AddOne(v, f + "back.bmp", kScreenW, kScreenH, [] {
-            return ScreenBack(20, 20, 779, 579, {{40, 400, 460, 130}, {520, 400, 240, 130}});
+        AddOne(v, f + "back.bmp", kScreenW, kScreenH,
+               [] { return PanelledBack(kSetupBoard, MultiSetupPanels()); });
+        // The slot selector's list stands at (4, 1) to (123, 3 lines of 17
+        // pixels) of its picture: a field with a thin rim round it, so that
+        // the entries stand inside the rim.
+        AddOne(v, f + "select.bmp", 128, 56, [] {
+            CCanvas c(128, 56);
+            Well(c, 0, 0, 127, 55, 1);
+            return c;
         });
-        AddOne(v, f + "select.bmp", 160, 120, [] { return DialogWithWells(160, 120, {{10, 10, 140, 100}}); });
         AddOne(v, f + "row edit.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_PARCHMENT); });
         AddOne(v, f + "row text.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_WOOD); });
         AddOne(v, f + "row name.bmp", 200, 24, [] { return RowPicture(200, 24, MAT_METAL); });
@@ -868,6 +897,13 @@ std::vector<TUiPicture> MakePictures() {
     AddButtons(v, S + "S_MultiSetup\\btn.bmp", 210, 27, "NS");
     AddOne(v, S + "D_MapSettings\\back.bmp", 600, 480, [] { return DialogBack(600, 480); });
     AddOne(v, S + "D_MapSettings\\frame.bmp", 220, 220, [] { return FramePicture(220, 220, 8, MAT_STONE); });
+    for (const auto& [name, box] : {std::pair{"list field.bmp", kMapSettingsListField},
+                                    std::pair{"text field.bmp", kMapSettingsTextField}})
+        AddOne(v, S + "D_MapSettings\\" + name, box.w, box.h, [box] {
+            CCanvas c(box.w, box.h);
+            Well(c, 0, 0, box.w - 1, box.h - 1, box.frame);
+            return c;
+        });
     AddOne(v, S + "D_MapSettings\\big frame.bmp", 300, 360,
            [] { return FramePicture(300, 360, 8, MAT_STONE); });
     AddOne(v, "IMAGES\\SCREENS\\D_CHOOSEAI\\back.bmp", 400, 380, [] {
@@ -878,11 +914,10 @@ std::vector<TUiPicture> MakePictures() {
     // Load and save dialogs: the list's well (its scroll bar at its right)
     // above the row of three buttons; the save dialog's title field beside
     // its caption.
-    AddOne(v, S + "D_Load\\back.bmp", 548, 304, [] {
-        return DialogWithWells(548, 304, {{38, 71, 442, 160}});
-    });
+    AddOne(v, S + "D_Load\\back.bmp", 548, 304,
+           [] { return PanelledDialog(548, 304, {kFileDialogListField}); });
     AddOne(v, S + "D_Save\\back.bmp", 548, 304, [] {
-        return DialogWithWells(548, 304, {{124, 34, 278, 26}, {38, 71, 442, 160}});
+        return PanelledDialog(548, 304, {kSaveDialogTitleField, kFileDialogListField});
     });
     for (const char* folder : {"D_Load\\", "D_Save\\"})
         AddButtons(v, S + folder + "btn.bmp", 137, 27, "NS");

@@ -85,7 +85,8 @@ std::string InterfaceStringSections() {
         "back = Back\n";
     s +=
         "[campaign]\nt_cam = Campaigns\nt_descr = The campaign\nt_emiss = Missions\nt_emisdes = The mission\n"
-        "play = Play\nback = Back\n";
+        "play = Play\nback = Back\ndamaged = (damaged)\ndamaged_text = This campaign file is damaged: "
+        "the game cannot open it. Copy it again from where it came from.\n";
     s += "[mp_setupmap]\n" + SetupCaptions() + SetupItems() +
          "t_custom = Custom map\nt_random = Random map\nt_custom_list = Maps\nt_usemapset = Use the map's "
          "settings\n"
@@ -98,7 +99,9 @@ std::string InterfaceStringSections() {
     s += "[mp_search]\nnet_title = Multiplayer\nt_pl_name = Your name\nt_gamename = Game name\n"
          "t_ip = Host address\nt_tcp = TCP/IP\nt_ipx = IPX\nt_lobby = Lobby service\nt_games = Games "
          "found\nt_inform = About the game\n"
-         "search = Search\ncreate = Create\njoin = Join\nback = Back\n";
+         "search = Search\ncreate = Create\njoin = Join\nback = Back\n"
+         // What a search that found nothing says.
+         "nogames = No games were found. Search again, or create a game.\n";
     s += "[chooseai]\ntitle = Choose a computer player\nok = OK\ncancel = Cancel\n"
          "toolong = The script path %s is too long for a computer player.\n";
     s += "[load]\nt_load = Load a saved game\ndel = Delete\ncancel = Cancel\n" +
@@ -111,7 +114,9 @@ std::string InterfaceStringSections() {
          "sounds\n"
          "t_ns = Sounds of nature\nt_mopt = Music\nt_mv = Music volume\nt_cd = Music from CD\nt_gopt = Game\n"
          "t_gs = Game speed\nt_ss = Scroll speed\nt_uint = Interface\nt_hc = Fast mouse pointer\n"
-         "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n";
+         "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n"
+         "t_small = 800 x 600 screen\n"
+         "sizenext = The new screen size takes effect when the game starts again.\n";
     s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
          "allies = Allied victory\nshvictory = Allies win together\n"
          "c_allies = Ally\nc_neutral = Peace\nc_enemies = War\nc_vision = Sight\nc_res = Goods\n"
@@ -155,7 +160,8 @@ std::string InterfaceStringSections() {
          "players:\n"
          "player_resigned = %s has given up.\nplayer_disconected = %s has left the game.\n"
          "player_defeated = %s has been defeated.\nnewquest = A new quest (F8 shows the quests).\n"
-         "demo_end = The demo has ended.\n";
+         "demo_end = The demo has ended.\n"
+         "gameloaded = Game loaded.\nnoquicksave = There is no quick save yet: F2 makes one.\n";
     s +=
         "[vm]\nloc_sent = Look here!\nbookmark_set = Place %d remembered.\n"
         "discon1 = The connection to the other players is lost.\ndiscon2 = You can leave the game or wait.\n";
@@ -181,6 +187,26 @@ std::string InterfaceStringSections() {
          "mapwrongver = The map was made for another version.\nnoterrset = The terrain set is missing.\n"
          "clientsync = The game is out of step with the host.\n"
          "badkingdomscript = This machine's copy of a kingdom's script differs from the host's. Slot:\n";
+    // A network game out of step, and the start check's wait that ran out
+    // (the names of the players it waited for follow).
+    s += "[err]\n"
+         "netasync = The players' games have run out of step. Whoever differs from most of the others "
+         "leaves the game.\n"
+         "explasync = The players saw different parts of the map; the game goes on.\n"
+         "clientwait = No answer came in time from:\n";
+    // Texts the game shows that the tables lacked: a player who quit, a
+    // tribute received, the game speed and its names, a tree's label, the
+    // price of a bribe in gold and a captured magic gateway.
+    s += "[msg]\n"
+         "client_quit = %s has quit the game.\n"
+         "resadded = You have received resources.\n"
+         "game_speed = Game speed:\n"
+         "game_speed_slowest = slowest\ngame_speed_slow = slow\ngame_speed_normal = normal\n"
+         "game_speed_fast = fast\ngame_speed_fastest = fastest\n"
+         "tree = Tree\n"
+         "[viewmsg]\n"
+         "gold = gold\n"
+         "magicgatewaycap = %s has taken the magic gateway.\n";
     return s;
 }
 
@@ -228,6 +254,8 @@ const THelpText kHelp[] = {
     {"O_WEATHER", "Show rain and snow."},
     {"O_MENU", "Where the panels stand around the map."},
     {"O_OK", "Keep the settings and close."},
+    {"O_SMALL_SCREEN", "Play on an 800 x 600 screen from the next start (for a small desktop); "
+                       "unticked, the screen is 1024 x 768."},
     {"SP_CAMPAIGN", "Play the missions of a campaign."},
     {"SP_CUSTOM_MAP", "Play a map of your choice."},
     {"SP_RANDOM_MAP", "Play on a new map made for you."},
@@ -368,6 +396,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "CN_ENTRY_MISSONS_DESCRIPTION",
         "CN_PLAY",
         "D_ACCEPT",
+        "D_ALLIES",
         "D_ENEMIES",
         "D_NEUTRAL",
         "D_SHARED RESOURCES",
@@ -442,6 +471,7 @@ const std::vector<std::string>& InterfaceHelpKeys() {
         "O_NATURE_SOUND",
         "O_OK",
         "O_SCROLL_SPEED",
+        "O_SMALL_SCREEN",
         "O_SOUND_VOLUME",
         "O_UNIT_SPEECH",
         "O_WEATHER",

@@ -1072,7 +1072,7 @@ TError CopyMapToFile(tagMapHandle* from, const std::string& path, const char* ti
 
 // A random map of the meadow set, made by the library's generator in memory
 // and kept as a map file.
-TError WriteRandomMap(const CContentTree& tree, const std::string& name) {
+TError WriteRandomMap(const CContentTree& tree, const std::string& name, const std::string& description) {
     if (QuorLoadTerrain("meadow", 0xFFFF) != 0)
         return ERR_FILE;
     const BYTE races[kRandomMapPlayers] = {1, 2, 3, 1, 2, 3, 1, 2};
@@ -1084,7 +1084,10 @@ TError WriteRandomMap(const CContentTree& tree, const std::string& name) {
         QuorFreeTerrain();
         return ERR_FILE;
     }
-    const TError err = CopyMapToFile(map, tree.HostPath("MAPS\\" + name + ".wmp"), name.c_str());
+    // The description keeps its closing zero byte, as the map editor writes it.
+    TError err = WriteDescription(map, description.c_str(), DWORD(description.size() + 1));
+    if (!err)
+        err = CopyMapToFile(map, tree.HostPath("MAPS\\" + name + ".wmp"), name.c_str());
     CloseMapFile(map);
     QuorFreeTerrain();
     return err;
@@ -1097,7 +1100,7 @@ void WriteMaps(CContentTree& tree) {
     const std::pair<std::string, std::string> names[] = {
         {"Two Camps", "Two realms face each other across a lake."},
         {"Four Fords", "Four realms, two rivers and four bridges."},
-        {"Wild Meadow", ""},
+        {"Wild Meadow", "Four realms meet on a wild meadow of woods, hills and lakes."},
         {"Eight Realms", "Eight realms send their armies to the middle of a wide meadow."},
         {"Two Isles", "Two realms on two shores of a strait, each with a ship."},
         {"Winter Camps", "Two realms face each other across a frozen lake while the snow falls."},
@@ -1128,7 +1131,7 @@ void WriteMaps(CContentTree& tree) {
         if (!(err = WriteMap(tree, names[0].first, names[0].second, TwoCamps())))
             err = WriteMap(tree, names[1].first, names[1].second, FourFords());
         if (!err)
-            err = WriteRandomMap(tree, names[2].first);
+            err = WriteRandomMap(tree, names[2].first, names[2].second);
         if (!err)
             err = WriteMap(tree, names[3].first, names[3].second, EightRealms());
         if (!err)

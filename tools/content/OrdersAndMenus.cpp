@@ -5,7 +5,10 @@
 #include "tools/content/ContentGenerator.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,16 +34,16 @@ const TBasicOrder kBasicOrders[] = {
     {"repair", "repair", "Repair", "mend a building"},
     {"capture", "capture", "Capture", "take over a building"},
     {"unload", "unload", "Unload", "let everyone out"},
-    {"board", "board", "Board", "go aboard"},
+    {"board", "EnterHolder", "Board", "go aboard"},
     {"explore", "explore", "Explore", "look around on your own"},
-    {"attackground", "attackground", "Attack ground", "strike a place"},
-    {"cast", "cast", "Cast", "use a spell"},
+    {"attackground", "attack_ground", "Attack ground", "strike a place"},
+    {"cast", "spell", "Cast", "use a spell"},
     {"trade", "trade", "Trade", "carry goods to a market"},
     {"fishing", "fishing", "Fish", "catch fish"},
     {"murder", "murder", "Assassinate", "strike unseen"},
     {"impersonate", "impersonate", "Disguise", "look like an enemy"},
     {"bribe", "bribe", "Bribe", "buy an enemy's loyalty"},
-    {"move_sneak", "move sneak", "Sneak", "move unseen"},
+    {"move_sneak", "move_sneak", "Sneak", "move unseen"},
     {"reveal_self", "reveal_self", "Reveal", "drop the disguise"},
     {"die", "die", "Disband", "send this one away"},
     {"item_drop", "Item_Drop", "Drop item", "put the item down"},
@@ -59,6 +62,59 @@ const TBasicOrder kBasicOrders[] = {
     {"build", "build", "Build", "raise a building"},
     {"build_advanced", "build", "Build more", "raise an advanced building"},
 };
+
+// The spells, by their number in the game's spell table: the order that
+// casts each one is named by its identifier.
+struct TSpellOrder {
+    const char* identifier;
+    const char* displayName;
+    const char* hint;
+};
+
+const TSpellOrder kSpells[] = {
+    {"spell_firerain", "Fire rain", "fire falls from the sky"},
+    {"spell_lightning", "Lightning", "strike one foe with lightning"},
+    {"spell_heal", "Heal", "mend a wounded unit"},
+    {"spell_spawncarpet", "Call a flying rug", "a flying rug answers the call"},
+    {"spell_spawnbat", "Call night wings", "night wings answer the call"},
+    {"spell_bless", "Bless", "your units around fight harder"},
+    {"spell_freeze", "Frost bolt", "a bolt of frost"},
+    {"spell_berserk", "Frenzy", "the units around rage"},
+    {"spell_soulbind", "Soul bind", "bind a unit's soul into a gem"},
+    {"spell_cloak", "Cloak", "hide a unit from sight"},
+    {"spell_spawnstonegolem", "Call a brute", "a brute answers the call"},
+    {"spell_magicvision", "Far sight", "see a far place"},
+    {"spell_raisedead", "Raise the dead", "the fallen rise as bone soldiers"},
+    {"spell_hypnotize", "Enthral", "an enemy fights for you"},
+    {"spell_turntostone", "Turn to stone", "an enemy turns to stone"},
+    {"spell_whirlpool", "Whirlpool", "a whirlpool on the water"},
+    {"spell_spawndragon", "Call a wyrm", "a wyrm answers the call"},
+    {"spell_flamebolt", "Flame bolt", "a bolt of fire"},
+    {"spell_raiseexp", "Teach", "a less seasoned unit learns"},
+    {"spell_spawnjin", "Call a spirit", "a spirit answers the call"},
+    {"spell_curse", "Curse", "the enemies around weaken"},
+};
+
+// The spells each caster offers under its Cast button, by class and
+// civilisation (European, Arabian, Asian): the sorcerer's summons differ.
+std::vector<int> CasterSpells(int classId, int race) {
+    switch (classId) {
+    case 17: {
+        std::vector<int> spells = {17, 1, 6, 0, 7, 11, 13, 14, 12, 15};
+        const std::vector<int> summons[3] = {{10, 16}, {3, 19}, {4, 16}};
+        spells.insert(spells.end(), summons[race].begin(), summons[race].end());
+        return spells;
+    }
+    case 18:
+        return {2, 5, 8, 11, 20};
+    case 12:
+        return {2, 18, 5, 9};
+    case 38:
+        return {2, 5, 12, 20};
+    default:
+        return {};
+    }
+}
 
 // A name as it reads inside a sentence: "Great temple" -> "great temple".
 std::string InSentence(const std::string& name) {
@@ -82,6 +138,10 @@ std::vector<TContentOrder> MakeOrders() {
             o.submenu = "peon_build";
         if (o.name == "build_advanced")
             o.submenu = "peon_build2";
+        // A caster's Cast opens its own list of spells (its civilisation's
+        // menu of that name, which the caster picks when the panel opens it).
+        if (o.name == "cast")
+            o.submenu = "spells";
         orders.push_back(o);
     }
     for (const TContentClass& c : ContentClasses()) {
@@ -137,17 +197,57 @@ std::vector<TContentOrder> MakeOrders() {
         o.image = image++;
         orders.push_back(o);
     }
+    // The orders that the markers and the mouse issue by name (a Shift route,
+    // the advance with Ctrl, the gathering a harvest click picks, a spell
+    // aimed with the spell marker), a worker's pick up, the shadow's cloak
+    // and the healer's ordination; then one order per spell.
+    const TBasicOrder kIssuedOrders[] = {
+        {"default", "Default", "Go", "walk the route, fighting on the way"},
+        {"default_adv", "default_adv", "Advance", "walk the route, attacking what comes near"},
+        {"default_sneak", "default_sneak", "Sneak along", "walk the route unseen"},
+        {"move_advance", "move_advance", "Advance", "move, attacking what comes near"},
+        {"mine", "Mine", "Mine", "dig gold or stone"},
+        {"dig", "Dig", "Farm", "work a field"},
+        {"chop", "Chop", "Chop", "fell a tree"},
+        {"spell", "spell", "Cast", "use a spell"},
+        {"pick_item", "pick_item", "Pick up", "pick up an item"},
+        {"cloak", "cloak", "Cloak", "vanish from sight"},
+        {"uncloak", "Uncloak", "Show yourself", "come out of hiding"},
+        {"become_priest", "become_priest", "Ordain", "become a priest"},
+    };
+    for (const TBasicOrder& b : kIssuedOrders) {
+        TContentOrder o;
+        o.name = b.name;
+        o.action = b.action;
+        o.displayName = b.displayName;
+        o.hint = b.hint;
+        o.image = image++;
+        orders.push_back(o);
+    }
+    for (const TSpellOrder& spell : kSpells) {
+        TContentOrder o;
+        o.name = spell.identifier;
+        o.action = std::string("spell ") + spell.identifier;
+        o.displayName = spell.displayName;
+        o.hint = spell.hint;
+        o.image = image++;
+        orders.push_back(o);
+    }
     return orders;
 }
 
 // A hotkey for a menu entry: the first letter of the display name not yet
-// taken in this menu.
+// taken in this menu; when every letter of the name is taken, the first free
+// letter of the alphabet, so that every entry of a menu has its key.
 std::string HotKey(const std::string& displayName, std::set<char>& used) {
     for (char ch : displayName) {
         const char k = char(std::tolower(static_cast<unsigned char>(ch)));
         if (k >= 'a' && k <= 'z' && used.insert(k).second)
             return std::string(1, k);
     }
+    for (char k = 'a'; k <= 'z'; ++k)
+        if (used.insert(k).second)
+            return std::string(1, k);
     return "";
 }
 
@@ -182,10 +282,20 @@ const char* TargetMarker(const std::string& order) {
         {"murder", "command_murder"},
         {"impersonate", "command_impersonate"},
         {"bribe", "command_bribe"},
+        {"harvest", "command_harvest"},
+        {"unload", "command_unload"},
+        {"explore", "command_explore"},
+        {"attack_type", "command_attack"},
+        {"move_sneak", "command_move"},
+        {"pick_item", "command_pickitem"},
+        {"spell", "command_spell"},
     };
     for (const auto& m : kMarkers)
         if (order == m[0])
             return m[1];
+    // Every spell is aimed with the spell marker.
+    if (order.rfind("spell_", 0) == 0)
+        return "command_spell";
     return nullptr;
 }
 
@@ -193,6 +303,46 @@ const char* TargetMarker(const std::string& order) {
 // be offered: the quests are read only once there are some.
 const char* EnableFormula(const std::string& order) {
     return order == "view_quests" ? "quests_given" : nullptr;
+}
+
+// The orders of a unit's menu, in the order the buttons show them.
+std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
+    std::vector<std::string> orders;
+    auto add = [&orders](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            orders.emplace_back(name);
+    };
+    const bool land = c.kind == KIND_FOOT || c.kind == KIND_MOUNTED || c.kind == KIND_MACHINE;
+    const bool caster = c.weapon == WEAPON_STAFF;
+    // The merchant's cart carries goods and cannot fight.
+    if (c.id == 2)
+        add({"move", "stop", "patrol", "trade"});
+    else
+        add({"move", "attack", "stop", "patrol", "guard"});
+    if (c.id == 1)
+        add({"harvest", "repair", "build", "build_advanced", "bribe", "pick_item"});
+    if (c.kind == KIND_SHIP)
+        add({"unload"});
+    if (c.id == 136)
+        add({"fishing"});
+    if (c.id == 13)
+        add({"move_sneak", "murder", "impersonate", "reveal_self", "cloak"});
+    if (c.id == 14)
+        add({"move_sneak", "murder", "impersonate", "reveal_self", "explore"});
+    if (c.kind == KIND_MACHINE && c.id != 2)
+        add({"attackground"});
+    if (caster)
+        add({"cast"});
+    // Soldiers on foot and on horseback take buildings; scouts and riders
+    // and fliers look around on their own.
+    if ((c.kind == KIND_FOOT || c.kind == KIND_MOUNTED) && !caster && c.id != 13 && c.id != 14)
+        add({"capture"});
+    if (c.kind == KIND_MOUNTED || c.kind == KIND_FLYER)
+        add({"explore"});
+    if (land)
+        add({"board"});
+    add({"die"});
+    return orders;
 }
 
 } // namespace
@@ -278,26 +428,34 @@ void WriteOrdersAndMenus(CContentTree& tree) {
             menus += MenuName(c.id, race);
             menus += "]\n";
             if (IsUnitKind(c.kind) || c.kind == KIND_ANIMAL) {
+                const std::vector<std::string> orders = UnitMenuOrders(c);
                 menus += "default = move\n";
-                for (const char* o : {"move", "attack", "stop", "patrol", "guard"})
+                for (const std::string& o : orders)
                     menus += entry(o, used);
-                if (c.id == 1)
-                    for (const char* o : {"harvest", "repair", "build", "build_advanced"})
-                        menus += entry(o, used);
-                if (c.kind == KIND_SHIP)
-                    menus += entry("unload", used);
-                if (c.id == 136)
-                    menus += entry("fishing", used);
-                if (c.id == 2)
-                    menus += entry("trade", used);
-                if (c.id == 13 || c.id == 14)
-                    for (const char* o : {"move_sneak", "murder", "impersonate", "bribe"})
-                        menus += entry(o, used);
-                if (c.kind == KIND_MACHINE)
-                    menus += entry("attackground", used);
-                if (c.weapon == WEAPON_STAFF)
-                    menus += entry("cast", used);
-                menus += entry("die", used);
+                // The healer past its second level may be ordained a priest.
+                if (c.id == 12 && race == 2) {
+                    std::set<char> priestUsed;
+                    menus += "[a_monk_priest]\ndefault = move\n";
+                    for (const std::string& o : orders)
+                        menus += entry(o, priestUsed);
+                    menus += entry("become_priest", priestUsed);
+                }
+                // A caster's spells, which its Cast button opens.
+                const std::vector<int> spells = CasterSpells(c.id, race);
+                if (!spells.empty()) {
+                    std::set<char> spellUsed;
+                    menus += "[" + MenuName(c.id, race) + "_spells]\n";
+                    for (int spell : spells)
+                        menus += entry(kSpells[spell].identifier, spellUsed);
+                }
+                // The warship's menus for each of its upgrade levels.
+                if (c.id == 23 && race == 0)
+                    for (int level = 2; level <= 6; ++level) {
+                        std::set<char> levelUsed;
+                        menus += "[e_galleon" + std::to_string(level) + "]\ndefault = move\n";
+                        for (const std::string& o : orders)
+                            menus += entry(o, levelUsed);
+                    }
                 continue;
             }
             menus += "capturekeys = 1\n";
@@ -317,6 +475,21 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 menus += entry("upgrade", used);
             menus += entry("stop", used);
         }
+    }
+    // The shadow while cloaked: it moves and strikes unseen, and shows
+    // itself again.
+    {
+        std::set<char> used;
+        menus += "[ninja_cloaked]\ndefault = move\n";
+        for (const char* o : {"move", "stop", "patrol", "guard", "move_sneak", "murder", "uncloak", "die"})
+            menus += entry(o, used);
+    }
+    // Added to the orders of an allied kingdom's objects: the view of one's
+    // own spies.
+    {
+        std::set<char> used;
+        menus += "[spy_add]\n";
+        menus += entry("view_spys", used);
     }
     // What the orders panel shows with nothing selected: the kingdom's views,
     // and with computer help available its four settings.

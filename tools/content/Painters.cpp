@@ -645,8 +645,11 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
             p->objY = s - p->objH - (s >= 64 ? 4 : 2);
             if (p->objY < 0)
                 p->objY = 0;
-            p->hotX = s / 2;
-            p->hotY = s - 4;
+            // The hot spot is the point of the picture that stands at the
+            // unit's position, the top-left corner of the cells it stands
+            // on: the object box covers those cells.
+            p->hotX = p->objX;
+            p->hotY = p->objY;
             p->animTime = action == ACTION_WALK ? 800 : 600;
         }
         return pictures;
@@ -664,8 +667,10 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         p->objY = 32;
         p->objW = cls.size * 32;
         p->objH = cls.size * 32;
-        p->hotX = p->objW / 2;
-        p->hotY = p->objH / 2 + 32;
+        // The footprint's top-left corner: the picture stands on the cells
+        // the building takes, its roof rising over the row behind them.
+        p->hotX = p->objX;
+        p->hotY = p->objY;
         // The colour overlay ("<picture>_c"): the picture's own player band
         // alone, frame for frame, which the map editor draws in the owner's
         // colour over the picture drawn in neutral colours. Its hot spot is
@@ -710,8 +715,15 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         // Small pictures (missiles) take one tile around their middle.
         p->objX = p->objY = 0;
     }
-    p->hotX = p->sheet.frameWidth / 2;
-    p->hotY = p->sheet.frameHeight / 2;
+    if (cls.kind == KIND_RESOURCE || cls.kind == KIND_ITEM) {
+        // Deposits and items lie on cells: the box on them.
+        p->hotX = p->objX;
+        p->hotY = p->objY;
+    } else {
+        // Missiles, effects and markers stand at a point: their middle.
+        p->hotX = p->sheet.frameWidth / 2;
+        p->hotY = p->sheet.frameHeight / 2;
+    }
     return pictures;
 }
 
@@ -882,7 +894,11 @@ CCanvas PaintNamedIcon(const std::string& name) {
 
 std::vector<TContentPicture> MakeNamedPictures() {
     std::vector<TContentPicture> pictures;
-    auto still = [&](const std::string& name, int w, int h, int rows) {
+    // A picture of something that stands at a point (a flag, a trail, a
+    // spark) has its hot spot in its middle; one of something that takes
+    // cells, at the top-left corner of its object box (the box covers the
+    // cells, a taller picture rises over the cells behind them).
+    auto still = [&](const std::string& name, int w, int h, int rows, bool onCells = false) {
         TContentPicture p;
         p.key = "image";
         p.name = name;
@@ -899,11 +915,16 @@ std::vector<TContentPicture> MakeNamedPictures() {
         p.objY = h >= 32 ? (h - p.objH) / 2 : 0;
         p.hotX = w / 2;
         p.hotY = h / 2;
+        if (onCells) {
+            p.objY = h - p.objH;
+            p.hotX = p.objX;
+            p.hotY = p.objY;
+        }
         pictures.push_back(std::move(p));
     };
     // A strip of frames side by side (columns) rather than stacked.
-    auto strip = [&](const std::string& name, int w, int h, int columns) {
-        still(name, w, h, columns);
+    auto strip = [&](const std::string& name, int w, int h, int columns, bool onCells = false) {
+        still(name, w, h, columns, onCells);
         TContentPicture& p = pictures.back();
         p.sheet.columns = columns;
         p.sheet.rows = 1;
@@ -911,24 +932,24 @@ std::vector<TContentPicture> MakeNamedPictures() {
     // A bridge is three cells across: walkers cross on its middle row (or
     // column) between the two closed edges.
     for (const char* n : {"bridge_horz", "bridge_horz1", "bridge_horz_build", "bridge_horz_demol"})
-        still(n, 64, 96, 1);
+        still(n, 64, 96, 1, true);
     for (const char* n : {"bridge_vert", "bridge_vert_build", "bridge_vert_demol"})
-        still(n, 96, 64, 1);
+        still(n, 96, 64, 1, true);
     for (int s = 1; s <= 4; ++s) {
-        still("build" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 3);
-        still("debris" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 1);
+        still("build" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 3, true);
+        still("debris" + std::to_string(s) + "x" + std::to_string(s), 32 * s, 32 * s, 1, true);
     }
     for (const char* n : {"walls_stone_horz", "walls_stone_vert", "walls_stone_tower", "walls_wood_horz",
                           "walls_wood_vert", "walls_wood_tower"})
-        still(n, 32, 48, 1);
+        still(n, 32, 48, 1, true);
     for (const char* n : {"walls_stone_build", "walls_wood_build", "dummy1_build"})
-        still(n, 32, 48, 3);
+        still(n, 32, 48, 3, true);
     // Damaged pieces: four frames from nearly whole to nearly gone.
     for (const char* n : {"walls_stone_horz_dest", "walls_stone_vert_dest", "walls_stone_tower_dest",
                           "walls_wood_horz_dest", "walls_wood_vert_dest", "walls_wood_tower_dest"})
-        strip(n, 32, 48, 4);
+        strip(n, 32, 48, 4, true);
     for (const char* n : {"walls_stone_debris", "walls_wood_debris"})
-        still(n, 32, 32, 1);
+        still(n, 32, 32, 1, true);
     // Gates: seven cells across and three deep, or turned. The finished
     // picture holds the wing positions 0-6, the broken gate 7 and the
     // standing gate 8.
@@ -937,13 +958,13 @@ std::vector<TContentPicture> MakeNamedPictures() {
             const int w = o > 1 ? 96 : 224;
             const int h = o > 1 ? 224 : 96;
             const std::string base = std::string(material) + std::to_string(o);
-            strip(base + "_anim", w, h, 9);
-            still(base + "_build", w, h, 1);
-            still(base + "_demol", w, h, 1);
+            strip(base + "_anim", w, h, 9, true);
+            still(base + "_build", w, h, 1, true);
+            still(base + "_demol", w, h, 1, true);
         }
     }
-    still("dummy1_demol", 32, 48, 1);
-    still("field_grow", 64, 64, 4);
+    still("dummy1_demol", 32, 48, 1, true);
+    still("field_grow", 64, 64, 4, true);
     for (const char* n : {"gath_flag", "wp_flag", "flag_capture"})
         still(n, 32, 32, 4);
     for (const char* n : {"levelicon", "powericon", "resicon"})
@@ -951,7 +972,7 @@ std::vector<TContentPicture> MakeNamedPictures() {
     for (const char* n : {"resgold", "resstone", "resfood", "reswood", "resfish"})
         still(n, 16, 16, 1);
     for (const char* n : {"item_potion1", "item_book1", "item_meat", "item_milk"})
-        still(n, 32, 32, 1);
+        still(n, 32, 32, 1, true);
     for (const char* n : {"raindrops", "rainfalls"})
         still(n, 64, 64, 4);
     for (const char* n : {"trail", "rocket_trail", "cb_fire", "summon_spell"})
@@ -959,10 +980,10 @@ std::vector<TContentPicture> MakeNamedPictures() {
     for (const char* n : {"cb_metal", "cb_metal_shadow", "anim_none"})
         still(n, 32, 32, 1);
     still("arrow_rocket", 16, 16, 1);
-    still("fish_1", 32, 32, 2);
+    still("fish_1", 32, 32, 2, true);
     // The shoals of the fishing grounds (2 x 2 cells).
     for (int s = 2; s <= 5; ++s)
-        still("fish_" + std::to_string(s), 64, 64, 4);
+        still("fish_" + std::to_string(s), 64, 64, 4, true);
     // Named variants of unit sheets: extra actions of a few classes.
     auto unit = [&](const std::string& name, int classId, int race, int action) {
         const TContentClass* cls = FindContentClass(classId);
@@ -976,8 +997,8 @@ std::vector<TContentPicture> MakeNamedPictures() {
         p.objW = p.objH = 32;
         p.objX = (cls->size - 32) / 2;
         p.objY = cls->size - 34;
-        p.hotX = cls->size / 2;
-        p.hotY = cls->size - 4;
+        p.hotX = p.objX;
+        p.hotY = p.objY;
         p.animTime = 600;
         pictures.push_back(std::move(p));
     };

@@ -77,7 +77,6 @@ void WriteScreens(CContentTree& tree) {
                                       "D_CLOSE = Closes this window.\n"
                                       "D_OK = Accepts and closes this window.\n"
                                       "D_CANCEL = Closes this window without changes.\n"
-                                      "D_ALLIES = Shows your allies and lets you change your alliances.\n"
                                       "D_MESSAGE = A message from the scenario.\n" +
                                           InterfaceHelpLines(InterfaceHelpKeys()));
 }

@@ -2,6 +2,7 @@
 
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/net/NetSettings.h"
 #include "game/platform/display/MemoryTerminal.h"
@@ -17,6 +18,8 @@
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
+#include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
@@ -126,6 +129,8 @@ public:
                 Fault("the window " + Box(r) + " is not centred on the screen " + Box(screen));
         }
         Children(window);
+        if (const auto* panelled = dynamic_cast<const CPanelledWindow*>(&window))
+            Panels(window, panelled->GetPanels());
     }
 
 private:
@@ -145,6 +150,7 @@ private:
                     !Allowed(*shown[j], child))
                     Fault(DescribeControl(child) + " lies over " + DescribeControl(*shown[j]));
             Texts(child);
+            Sheet(child);
             Children(child);
         }
     }
@@ -160,6 +166,52 @@ private:
         return button && !button->GetSheet() && a.HasStyle(HS_MOUSETHROUGH) && Inside(a.Rect(), b.Rect());
     }
 
+    // Each control of a window with panels lies wholly inside a panel's
+    // frame or wholly outside the panel; a list or a text stands on a field.
+    void Panels(const CWindow& window, const std::vector<TScreenPanel>& panels) {
+        for (const CWindow* child = window.GetFirstChild(); child; child = child->GetNextSibling()) {
+            // The help button stands on the window's corner by design.
+            const auto* control = dynamic_cast<const CHelpCtl*>(child);
+            if (!Shown(*child) || (control && control->GetControlID() == HELP_BUTTON_ID))
+                continue;
+            const TRect& r = child->Rect();
+            bool onField = false;
+            for (const TScreenPanel& p : panels) {
+                const TRect inner = {std::int16_t(p.rect.left + p.frame), std::int16_t(p.rect.top + p.frame),
+                                     std::int16_t(p.rect.right - p.frame),
+                                     std::int16_t(p.rect.bottom - p.frame)};
+                if (Inside(r, inner)) {
+                    onField = onField || p.field;
+                    continue;
+                }
+                if (Meet(r, p.rect))
+                    Fault(DescribeControl(*child) + " crosses the frame of the panel " + Box(p.rect));
+            }
+            if (!onField && (dynamic_cast<const CListCtl*>(child) || dynamic_cast<const CTextBox*>(child)))
+                Fault(DescribeControl(*child) + " has no field behind it");
+        }
+    }
+
+    // A scroll bar's arrows and thumb show their pictures whole: a sheet
+    // whose frames are smaller than the picture shows slivers of it.
+    void Sheet(const CWindow& w) {
+        const auto* button =
+            dynamic_cast<const CListBox*>(w.GetParent()) ? dynamic_cast<const CStateButton*>(&w) : nullptr;
+        const tagSpriteSheet* sheet = button ? button->GetSheet() : nullptr;
+        if (!sheet || !sheet->image || !sheet->columns || !sheet->rows)
+            return;
+        const int width = sheet->image->GetWidth(), height = sheet->image->GetHeight();
+        if (sheet->frameWidth * sheet->columns < width || sheet->frameHeight * sheet->rows < height)
+            Fault(DescribeControl(w) + " shows frames of " + std::to_string(sheet->frameWidth) + " x " +
+                  std::to_string(sheet->frameHeight) + " of a picture of " + std::to_string(width) + " x " +
+                  std::to_string(height) + " in " + std::to_string(sheet->columns) + " x " +
+                  std::to_string(sheet->rows) + " frames");
+        else if (w.Rect().right - w.Rect().left + 1 < sheet->frameWidth ||
+                 w.Rect().bottom - w.Rect().top + 1 < sheet->frameHeight)
+            Fault(DescribeControl(w) + " is smaller than its picture's frames (" +
+                  std::to_string(sheet->frameWidth) + " x " + std::to_string(sheet->frameHeight) + ")");
+    }
+
     void Fits(const CWindow& owner, const char* text, CFont* font, int field) {
         if (!text || !*text || !font)
             return;
@@ -172,6 +224,11 @@ private:
 
     void Texts(const CWindow& w) {
         if (const auto* caption = dynamic_cast<const CCaptionCtl*>(&w)) {
+            // A label that paints neither a background nor what lies behind
+            // it keeps whatever was drawn there last (a piece of the
+            // pointer).
+            if (!w.HasStyle(WS_TRANSPARENT) && caption->GetBackgroundColour() == CAPTION_NO_COLOUR)
+                Fault(DescribeControl(w) + " draws nothing behind its text");
             const char* text = caption->GetText();
             Fits(w, text, caption->GetFont(), w.Rect().right - w.Rect().left + 1);
             if (text && caption->GetFont() && caption->GetVisibleCount() < std::strlen(text))

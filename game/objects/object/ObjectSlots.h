@@ -80,7 +80,7 @@ constexpr TObjectSlot kObjectSlots[kObjectSlotCount] = {
     {60, "ChangeObjectDef"},
     {61, "OnStateChanged"},
     {62, "GetObjectCost"},
-    {63, "Slot63"},
+    {63, "ReactToSubMenu"},
     {64, "IsSelectable"},
     {65, "GetOwnMenu"},
     {66, "GetCustomText1"},

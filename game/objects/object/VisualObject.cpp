@@ -33,6 +33,10 @@ CWVisualObject::~CWVisualObject() {
     FreeObjectText(ownerName);
     FreeObjectText(displayName);
     FreeObjectText(ambientSoundName);
+    // An object deleted without Done (a refused creation, a failed load)
+    // that the view still lists leaves it now, not after its memory is gone.
+    if (viewRecords[0] || viewRecords[1])
+        GetViewServices().RemoveObject(*this);
 }
 
 void* CWVisualObject::operator new(std::size_t size) {
@@ -100,7 +104,7 @@ std::uint32_t CWVisualObject::GetObjectCost(const tagOrderDef*, std::uint32_t*) 
     return 0;
 }
 
-void CWVisualObject::Slot63(std::uintptr_t) {}
+void CWVisualObject::ReactToSubMenu(std::uintptr_t) {}
 
 tagMenuDef* CWVisualObject::GetOwnMenu() {
     return nullptr;

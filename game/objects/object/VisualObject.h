@@ -92,6 +92,10 @@ constexpr std::uint32_t kObjSyncFlagsMask = 0xFC779FF6;
 
 constexpr int kObjectKingdoms = 12;
 
+// The size of the buffer that ReactToSubMenu receives: a menu name and its
+// terminating zero.
+constexpr std::size_t kSubMenuNameSize = 33;
+
 class CWVisualObject : public CTimedObject {
 public:
     CWVisualObject();
@@ -185,7 +189,11 @@ public:
     // 62: non-zero when the object names its own costs for an order (gold,
     // stone, food, wood, manna); 0 in the root.
     virtual std::uint32_t GetObjectCost(const tagOrderDef* order, std::uint32_t costs[5]);
-    virtual void Slot63(std::uintptr_t a);
+    // 63: the orders panel is about to open the sub-menu whose name lies at
+    // the address `subMenuName` (a buffer of kSubMenuNameSize characters);
+    // the object may put there the name of its own version of that menu.
+    // Nothing in the root.
+    virtual void ReactToSubMenu(std::uintptr_t subMenuName);
     virtual bool IsSelectable();
     // 65-68: an orders-panel menu and two texts that the object owns; none
     // in the root, where setting the texts does nothing.

@@ -284,12 +284,14 @@ void CWVisualObject::Done() {
         containedObjects = nullptr;
     }
 
+    // Whether hiding it took it out of the view already.
+    bool viewTold = false;
     if (onMap) {
         GetViewServices().DeselectObject(*this);
-        if (!(m_flags & kObjHidden))
+        if (!(m_flags & kObjHidden)) {
+            viewTold = viewRecords[0] != nullptr && !IsLargeObject(*this);
             Hide();
-        if (viewRecords[0])
-            GetViewServices().RemoveObject(*this);
+        }
         // Its kingdom stops counting in the block too: nothing else would
         // take the count back once the object is gone.
         UnlinkObjectFromBlock(*this, true);
@@ -299,6 +301,14 @@ void CWVisualObject::Done() {
         if (m_flags & kObjNamed)
             ReleaseNamedObject(ownerName);
     }
+
+    // Off the map or not, the object leaves every list of the view: a local
+    // object (a placement's ghost) starts off the map and is listed once it
+    // moves into sight, and a large object is never hidden.
+    if (!onMap && (m_flags & kObjSelected))
+        GetViewServices().DeselectObject(*this);
+    if (!viewTold)
+        GetViewServices().RemoveObject(*this);
 
     delete drawState;
     drawState = nullptr;

@@ -217,7 +217,7 @@ void CWCommandMarker::IssueOrder(const char* orderName, const std::vector<std::u
 
 void CWCommandMarker::IssueAtTarget(const char* orderName, CWVisualObject& target) const {
     target.PostDelayedCommand(kIssuedTargetBlinks, kNoBlinkTime);
-    IssueOrder(orderName, target.GetHandle());
+    IssueOrder(orderName, HandleArgument(target));
 }
 
 ObjList* CWCommandMarker::CollectionList() {
@@ -241,7 +241,7 @@ std::vector<std::uint32_t> CWCommandMarker::CollectedHandles() const {
     ObjList::TNode* node = nullptr;
     for (CWVisualObject* object = containedObjects->First(node); object;
          object = containedObjects->Next(node))
-        handles.push_back(object->GetHandle());
+        handles.push_back(HandleArgument(*object));
     return handles;
 }
 
@@ -339,7 +339,9 @@ std::uintptr_t CWCommandMove::OnEvent(std::uint32_t id, std::uintptr_t a, std::u
     CWVisualObject* target = PickAtPixel(kMaskUnit);
     if (!target)
         target = FindOnCell(kMaskUnitOrBuilding, true);
-    const char* order = IsKeyDown(kKeyAlt) ? "move_sneak" : IsKeyDown(kKeyControl) ? "move_advance" : "move";
+    const char* order = IsKeyDown(kKeyAlt) || m_sneak ? "move_sneak"
+                        : IsKeyDown(kKeyControl)      ? "move_advance"
+                                                      : "move";
     IssueOrder(order, target ? HandleArgument(*target) : CellArgument());
     return 0;
 }
@@ -352,9 +354,9 @@ void CWCommandAttack::Done() {
 }
 
 void CWCommandAttack::SetHoverCursor() {
-    const std::uint32_t cursor = IsKeyDown(kKeyAlt)     ? kCursorAttackType
-                                 : IsKeyDown(kKeyShift) ? kCursorAttackSet
-                                                        : kCursorAttack;
+    const std::uint32_t cursor = IsKeyDown(kKeyAlt) || m_targetKind ? kCursorAttackType
+                                 : IsKeyDown(kKeyShift)             ? kCursorAttackSet
+                                                                    : kCursorAttack;
     GetViewServices().SetGameCursor(cursor);
 }
 
@@ -377,7 +379,7 @@ std::uintptr_t CWCommandAttack::OnEvent(std::uint32_t id, std::uintptr_t a, std:
         target = FindOnCell(kMaskUnitOrSelectable, false);
     if (!target)
         return 0;
-    if (IsKeyDown(kKeyAlt))
+    if (IsKeyDown(kKeyAlt) || m_targetKind)
         IssueAtTarget("attack_type", *target);
     else if (IsKeyDown(kKeyShift))
         Collect(*target);

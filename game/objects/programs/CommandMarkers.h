@@ -100,8 +100,8 @@ protected:
     // Issues the order with the arguments (at most kMaxOrderArguments are
     // sent; none: nothing is issued), and the selection acknowledges.
     void IssueOrder(const char* orderName, const std::vector<std::uint32_t>& arguments) const;
-    // The target blinks 4 times and the order is issued with its handle (bit
-    // 31 clear).
+    // The target blinks 4 times and the order is issued with its handle, bit
+    // 31 set (the units read an argument without it as a cell).
     void IssueAtTarget(const char* orderName, CWVisualObject& target) const;
 
     // The list of collected objects, made when the definition gave none;
@@ -109,7 +109,7 @@ protected:
     ObjList* CollectionList();
     // Appends the target to the list; it blinks 5 times.
     void Collect(CWVisualObject& target);
-    // The handles of the listed live objects, in list order.
+    // The handles of the listed live objects with bit 31 set, in list order.
     std::vector<std::uint32_t> CollectedHandles() const;
     // The cells (y * 65536 + x) under the points of the listed waypoint
     // flags (position plus the picture's hot spot), in list order.
@@ -137,22 +137,37 @@ public:
     std::uint32_t TakeDamage(std::uint16_t damageKind, std::uint16_t amount, TObjectHandle attacker) override;
 };
 
-// Kind 90: "move" (sneaking with Alt, advancing with Ctrl) at the object or
-// cell clicked; with Shift, waypoint flags for one "move" along them.
+// Kind 90: "move" (sneaking with Alt or in sneak mode, advancing with Ctrl)
+// at the object or cell clicked; with Shift, waypoint flags for one "move"
+// along them.
 class CWCommandMove : public CWCommandMarker {
 public:
     void Done() override;
     std::uintptr_t OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) override;
     void SetHoverCursor() override;
+
+    // Set by whoever makes the marker: the Sneak button's marker sneaks
+    // without Alt held.
+    void SetSneakMode(bool on) { m_sneak = on; }
+
+private:
+    bool m_sneak = false;
 };
 
-// Kind 91: "attack" (or "attack_type" with Alt) at the object clicked; with
-// Shift the targets are collected.
+// Kind 91: "attack" (or "attack_type" with Alt or in target-kind mode) at
+// the object clicked; with Shift the targets are collected.
 class CWCommandAttack : public CWCommandMarker {
 public:
     void Done() override;
     std::uintptr_t OnEvent(std::uint32_t id, std::uintptr_t a, std::uintptr_t b) override;
     void SetHoverCursor() override;
+
+    // Set by whoever makes the marker: the Target kind button's marker
+    // chooses the kind without Alt held.
+    void SetTargetKindMode(bool on) { m_targetKind = on; }
+
+private:
+    bool m_targetKind = false;
 };
 
 // Kind 138: "attack_ground" at the cell.

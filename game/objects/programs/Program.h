@@ -96,6 +96,7 @@ enum EProgramCmd : std::uint16_t {
     kCmdReverse = 69, // reverses the direction of a patrol
     kCmdFindObject = 70,
     kCmdShipCheck = 72,
+    kCmdHarvest = 74,
     kCmdObjExists = 77,
     kCmdExplore = 78,
     kCmdCheckApproachDistance = 79,

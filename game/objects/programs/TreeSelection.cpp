@@ -56,18 +56,23 @@ std::uint32_t CWTreeselection::OnMessage(TCmdThread* thread) {
         return 0;
     switch (thread->MessageID) {
     case kMsgTreeCheck: {
+        // The wood count of a tree nobody has cut yet is 0 (its first load
+        // takes it round to 15): the tree stands until it is felled, whatever
+        // its count.
         const std::uint8_t amount = GetCornerWood(tileX, tileY);
-        if (HasStandingTree(tileX, tileY) && amount != 0) {
+        if (HasStandingTree(tileX, tileY)) {
             if (amount != m_treeAmount) {
                 m_treeAmount = amount;
                 OnStateChanged(0);
             }
             return kTreeCheckPeriod;
         }
-        // The tree is gone: so is the selection. An object that was not
-        // selected learns of no deselection and goes by itself.
-        GetViewServices().ClearSelection();
-        if (!(GetFlags() & kObjSelected))
+        // The tree is gone: so is the selection of it. An object that was
+        // not selected (the mark of an order) learns of no deselection and
+        // goes by itself, leaving the player's selection alone.
+        if (GetFlags() & kObjSelected)
+            GetViewServices().ClearSelection();
+        else
             PostDestroy();
         return 0;
     }

@@ -5,7 +5,37 @@
 #include <cinttypes>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOR_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOR_POOL_POISONING 1
+#endif
+#endif
+#ifdef QUOR_POOL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Under the address sanitizer a cached block is out of bounds until it is
+// handed out again, so that a use of a freed object is reported where it
+// happens rather than read from the free list.
+void Poison(const void* block, std::size_t size) {
+#ifdef QUOR_POOL_POISONING
+    ASAN_POISON_MEMORY_REGION(block, size);
+#else
+    (void)block, (void)size;
+#endif
+}
+
+void Unpoison(const void* block, std::size_t size) {
+#ifdef QUOR_POOL_POISONING
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+    (void)block, (void)size;
+#endif
+}
 
 void* LinkOf(const void* block) {
     void* next;
@@ -59,6 +89,7 @@ void* CachePtrPool::Alloc(std::size_t size) {
         void*& head = m_heads[size - m_minSize];
         if (head) {
             void* block = head;
+            Unpoison(block, size);
             head = LinkOf(block);
             --m_cachedBlocks;
             m_cachedBytes -= size;
@@ -86,6 +117,7 @@ void CachePtrPool::Free(void* block) {
     }
     void*& head = m_heads[size - m_minSize];
     SetLink(block, head);
+    Poison(block, size);
     head = block;
     ++m_cachedBlocks;
     m_cachedBytes += size;
@@ -119,6 +151,7 @@ void CachePtrPool::FlushList(std::size_t size) {
     void*& head = m_heads[size - m_minSize];
     while (head) {
         void* block = head;
+        Unpoison(block, size);
         head = LinkOf(block);
         m_backing->Free(block);
         --m_cachedBlocks;

@@ -4,6 +4,7 @@
 #include "engine/core/ByteOrder.h"
 #include "game/platform/video/DdvCodec.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -23,6 +24,14 @@ template <typename T> std::unique_ptr<T[]> Allocate(std::size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count == 0 ? 1 : count]());
 }
 
+// The most tokens a video part of `bytes` bytes can expand to: every code
+// takes at least one bit and gives at most three tokens, the two words of
+// the quantiser scale give none, and the first DC token is read before any
+// code.
+std::uint64_t MostTokens(DWORD bytes) {
+    return std::uint64_t(bytes) * 8 * 3 + 2;
+}
+
 int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     // The decoder keeps the hooks it was opened with, so that its stream is
     // read and closed by the same set.
@@ -32,6 +41,11 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     d->m_pStream = d->m_Hooks.pfnOpen(fileName);
     if (!d->m_pStream)
         return DDV_ERR_READ;
+    // What the file can hold bounds every size its headers announce.
+    const std::uint64_t fileSize = d->m_Hooks.pfnSize ? d->m_Hooks.pfnSize(d->m_pStream) : 0;
+    const auto fits = [fileSize](std::uint64_t bytes, std::uint64_t from) {
+        return fileSize == 0 || (from <= fileSize && bytes <= fileSize - from);
+    };
 
     BYTE raw[kDdvVideoHeaderSize];
     if (!ReadBlock(d, raw, 4))
@@ -40,6 +54,7 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         return DDV_ERR_NOTDDV;
     if (!ReadBlock(d, raw, kDdvFileHeaderSize))
         return DDV_ERR_READ;
+    std::uint64_t offset = 4 + kDdvFileHeaderSize;
     d->m_File.dwVersion = LoadLE32(raw);
     d->m_File.dwFlags = LoadLE32(raw + 4);
     d->m_File.dwFrameRate = LoadLE32(raw + 8);
@@ -50,9 +65,12 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     if (frames > kDdvMaxIndexEntries)
         return DDV_ERR_NOTDDV;
 
+    // The headers first, every size checked, and only then the buffers.
+    std::size_t blocks = 0;
     if (d->m_File.dwFlags & kDdvFlagVideo) {
         if (!ReadBlock(d, raw, kDdvVideoHeaderSize))
             return DDV_ERR_READ;
+        offset += kDdvVideoHeaderSize;
         tagDdvVideoHeader& v = d->m_Video;
         v.dwReserved = LoadLE32(raw);
         v.dwWidth = LoadLE32(raw + 4);
@@ -65,28 +83,17 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
             return DDV_ERR_NOTDDV;
         d->m_nMbCols = static_cast<int>((v.dwWidth + 15) / 16);
         d->m_nMbRows = static_cast<int>((v.dwHeight + 15) / 16);
-        const std::size_t blocks = static_cast<std::size_t>(d->m_nMbCols) * d->m_nMbRows * 6;
+        blocks = static_cast<std::size_t>(d->m_nMbCols) * d->m_nMbRows * 6;
         // Each block expands to at most a DC token, 63 coefficients and its end.
         if (v.dwTokenCapacity > blocks * 65)
             return DDV_ERR_NOTDDV;
-        d->m_pTokens = Allocate<std::uint16_t>(v.dwTokenCapacity);
-        if (!d->m_pTokens)
-            return DDV_ERR_MEMORY;
-        if (v.dwKeyInterval < 2) {
-            d->m_pStore = Allocate<std::int32_t>(6 * 64);
-            d->m_dwStoreStride = 0;
-        } else {
-            d->m_pStore = Allocate<std::int32_t>(blocks * 64);
-            d->m_dwStoreStride = 64;
-        }
-        if (!d->m_pStore)
-            return DDV_ERR_MEMORY;
         d->m_bHasVideo = 1;
     }
 
     if (d->m_File.dwFlags & kDdvFlagAudio) {
         if (!ReadBlock(d, raw, kDdvAudioHeaderSize))
             return DDV_ERR_READ;
+        offset += kDdvAudioHeaderSize;
         tagDdvAudioHeader& a = d->m_Audio;
         a.dwFormat = LoadLE32(raw);
         a.dwRate = LoadLE32(raw + 4);
@@ -101,10 +108,44 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
         d->m_nBitsPerSample = (a.dwFormat & kDdvAudioSixteenBit) ? 16 : 8;
         d->m_dwAudioOutSize = a.dwSamplesPerPart * static_cast<DWORD>(d->m_nChannels) *
                               static_cast<DWORD>(d->m_nBitsPerSample / 8);
+        d->m_bHasAudio = 1;
+    }
+
+    d->m_dwIndexCount = frames + (d->m_bHasAudio ? d->m_Audio.dwPreloadCount : 0);
+    // The index follows the headers: a file too short for it is cut short.
+    if (!fits(std::uint64_t(d->m_dwIndexCount) * 4, offset))
+        return DDV_ERR_READ;
+    // A part larger than the file cannot be in it.
+    if ((d->m_bHasVideo && !fits(d->m_Video.dwMaxVideoSize, 0)) ||
+        (d->m_bHasAudio && !fits(d->m_Audio.dwMaxAudioSize, 0)))
+        return DDV_ERR_NOTDDV;
+
+    if (d->m_bHasVideo) {
+        const tagDdvVideoHeader& v = d->m_Video;
+        d->m_dwTokenCapacity =
+            static_cast<DWORD>(std::min<std::uint64_t>(v.dwTokenCapacity, MostTokens(v.dwMaxVideoSize)));
+        d->m_pTokens = Allocate<std::uint16_t>(d->m_dwTokenCapacity);
+        if (!d->m_pTokens)
+            return DDV_ERR_MEMORY;
+        if (v.dwKeyInterval < 2) {
+            d->m_pStore = Allocate<std::int32_t>(6 * 64);
+            d->m_dwStoreStride = 0;
+            d->m_nStoreMacroblocks = blocks / 6;
+        } else {
+            // Every block a frame reaches takes its DC token and, unless the
+            // tokens end in it, one more (its end or a coefficient).
+            const std::size_t reached = std::min<std::size_t>(blocks, d->m_dwTokenCapacity / 2 + 1);
+            d->m_nStoreMacroblocks = (reached + 5) / 6;
+            d->m_pStore = Allocate<std::int32_t>(d->m_nStoreMacroblocks * 6 * 64);
+            d->m_dwStoreStride = 64;
+        }
+        if (!d->m_pStore)
+            return DDV_ERR_MEMORY;
+    }
+    if (d->m_bHasAudio) {
         d->m_pAudioOut = Allocate<BYTE>(d->m_dwAudioOutSize);
         if (!d->m_pAudioOut)
             return DDV_ERR_MEMORY;
-        d->m_bHasAudio = 1;
     }
 
     DWORD half = 8 + (d->m_bHasVideo ? d->m_Video.dwMaxVideoSize : 0) +
@@ -115,7 +156,6 @@ int OpenDecoder(CDdvDecoder* d, const char* fileName) {
     if (!d->m_pChunkBuffer)
         return DDV_ERR_MEMORY;
 
-    d->m_dwIndexCount = frames + (d->m_bHasAudio ? d->m_Audio.dwPreloadCount : 0);
     d->m_pIndex = Allocate<DWORD>(d->m_dwIndexCount);
     std::unique_ptr<BYTE[]> rawIndex = Allocate<BYTE>(static_cast<std::size_t>(d->m_dwIndexCount) * 4);
     if (!d->m_pIndex || !rawIndex)

@@ -60,6 +60,13 @@ public:
 
     std::unique_ptr<std::int32_t[]> m_pStore; // coefficient store
     DWORD m_dwStoreStride = 0;                // coefficients per block: 64, or 0 for the shared store
+    // The macroblocks the store holds: every one of the picture, or as many
+    // as the tokens of the largest video part can reach (a frame stops where
+    // its tokens end).
+    std::size_t m_nStoreMacroblocks = 0;
+    // The token buffer's entries: the header's capacity, or fewer when the
+    // largest video part cannot expand to that many.
+    DWORD m_dwTokenCapacity = 0;
 
     // Set when a chunk or frame turned out to be damaged; playback ends.
     bool m_bDamaged = false;

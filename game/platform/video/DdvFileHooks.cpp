@@ -38,8 +38,12 @@ int ReadMovieFile(void* stream, void* buffer, DWORD count) {
     return error == nullptr && done == count ? 1 : 0;
 }
 
-constexpr tagDdvFileHooks kDefaultHooks = {&CloseMovieFile, &MovieFileStatus, &SeekMovieFile, &OpenMovieFile,
-                                           &ReadMovieFile};
+DWORD MovieFileSize(void* stream) {
+    return static_cast<CFile*>(stream)->GetSize();
+}
+
+constexpr tagDdvFileHooks kDefaultHooks = {&CloseMovieFile, &MovieFileStatus, &SeekMovieFile,
+                                           &OpenMovieFile,  &ReadMovieFile,   &MovieFileSize};
 tagDdvFileHooks g_Hooks = kDefaultHooks;
 
 } // namespace

@@ -60,12 +60,17 @@ struct tagDdvAudioHeader {
 // decoder. Status answers non-zero while the stream is good; read answers
 // non-zero when all bytes were read. The seek hook (stream, offset, origin:
 // FILESEEK_*) is part of the table but the decoder never calls it.
+//
+// After the five, the size hook answers the stream's length in bytes (0 when
+// it cannot tell, as when the hook is null): the decoder allocates nothing a
+// file of that length could not fill.
 struct tagDdvFileHooks {
     void (*pfnClose)(void* stream);
     int (*pfnStatus)(void* stream);
     int (*pfnSeek)(void* stream, LONG offset, int origin);
     void* (*pfnOpen)(const char* fileName);
     int (*pfnRead)(void* stream, void* buffer, DWORD count);
+    DWORD (*pfnSize)(void* stream) = nullptr;
 };
 
 // Output flags of DdvSetOutputFormat.

@@ -543,8 +543,11 @@ QUOR_VECTOR_CLONES bool DecodeMacroblocks(CDdvDecoder* d, DWORD tokenCount, BYTE
     const int height = static_cast<int>(d->m_Video.dwHeight);
     for (int col = 0; col < d->m_nMbCols; ++col) {
         for (int row = 0; row < d->m_nMbRows; ++row) {
-            std::int32_t* store = d->m_pStore.get() +
-                                  static_cast<std::size_t>(col * d->m_nMbRows + row) * 6 * d->m_dwStoreStride;
+            // The store holds the macroblocks that the tokens can reach.
+            const std::size_t macroblock = static_cast<std::size_t>(col) * d->m_nMbRows + row;
+            if (keepLevels && macroblock >= d->m_nStoreMacroblocks)
+                return cursor >= tokenCount;
+            std::int32_t* store = d->m_pStore.get() + macroblock * 6 * d->m_dwStoreStride;
             for (int b = 0; b < 6; ++b) {
                 const bool luma = b >= 2;
                 const EBlockResult r =
@@ -642,7 +645,7 @@ std::int32_t DdvExpandTokens(CDdvDecoder* d, DWORD* tokenCount) {
     CWordBitReader reader(part + 2, d->m_dwVideoPartSize - 2);
     const TCodeTables& tables = CodeTables();
     std::uint16_t* tokens = d->m_pTokens.get();
-    const DWORD capacity = d->m_Video.dwTokenCapacity;
+    const DWORD capacity = d->m_dwTokenCapacity;
     DWORD n = 0;
 
     reader.Refill();

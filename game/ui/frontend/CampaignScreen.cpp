@@ -54,6 +54,14 @@ void CopyText(char* to, std::size_t size, const std::string& from) {
     std::snprintf(to, size, "%s", from.c_str());
 }
 
+const char kDamagedText[] = "This campaign file is damaged: the game cannot open it.";
+
+// A text of the screen's string section, or `fallback` where it has none.
+std::string Text(const char* key, const char* fallback) {
+    const char* found = GetString("campaign", key, 0);
+    return found && *found ? found : fallback;
+}
+
 // While it stands, paths of the built-in roots reach only their first source:
 // the open campaign file, so that a member the campaign lacks is not taken
 // from the program's own folders.
@@ -284,12 +292,20 @@ void CCampaignScreen::ListCampaigns() {
         if (name.find(".wcm") == std::string::npos || path.size() >= kCampaignEntryTextSize)
             continue;
         _CampaignFile* campaign = OpenCampaignFile(path.c_str());
-        if (!campaign)
-            continue;
         auto entry = std::make_unique<tagCampaignEntry>();
         CopyText(entry->path, sizeof entry->path, path);
         const std::size_t dot = name.rfind('.');
         CopyText(entry->text, kCampaignRowTextMax + 1, name.substr(0, dot));
+        if (!campaign) {
+            // A file that does not open is listed as damaged rather than
+            // left out, so that the player learns why it cannot be played.
+            const std::string mark = Text("damaged", "(damaged)");
+            CopyText(entry->text, kCampaignRowTextMax + 1, name.substr(0, dot) + " " + mark);
+            entry->damaged = true;
+            AddListRow(*m_campaignList, entry->text);
+            m_campaigns.push_back(std::move(entry));
+            continue;
+        }
         std::string description;
         if (ReadMember(kDescriptionMember, description) && !description.empty())
             CopyText(entry->text, sizeof entry->text, CampaignTitleLine(description));
@@ -323,7 +339,12 @@ void CCampaignScreen::ChooseCampaign(const tagListEntry* row) {
     m_campaignDescriptionText.clear();
     ClearMissions();
 
-    _CampaignFile* campaign = OpenCampaignFile(m_chosenCampaign->path);
+    _CampaignFile* campaign = m_chosenCampaign->damaged ? nullptr : OpenCampaignFile(m_chosenCampaign->path);
+    if (!campaign) {
+        m_campaignDescriptionText = Text("damaged_text", kDamagedText);
+        m_campaignDescription = TextBuffer(m_campaignDescriptionText);
+        m_campaignText->SetText(m_campaignDescription.get(), TRUE);
+    }
     if (campaign) {
         std::string description;
         if (ReadMember(kDescriptionMember, description) && !description.empty()) {

@@ -39,6 +39,7 @@ constexpr std::size_t kCampaignTextMax = 32768;
 struct tagCampaignEntry {
     char path[kCampaignEntryTextSize] = {}; // "CAMPAIGN\" and the lower-cased file name
     char text[kCampaignEntryTextSize] = {}; // the row
+    bool damaged = false;                   // the file does not open: listed, not played
 };
 
 struct tagMissionEntry {

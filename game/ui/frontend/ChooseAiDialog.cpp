@@ -33,6 +33,9 @@ const char kAiCatalogueName[] = "ai.ini";
 
 namespace {
 
+// The one open dialog.
+CChooseAiDialog* g_open = nullptr;
+
 const char kSection[] = "chooseai";
 const char kScriptsSection[] = "scripts";
 const char kDefaultTitle[] = "Default";
@@ -126,7 +129,9 @@ CItemList* BuildAiChoiceList(const char* defaultTitle) {
 // ---- The dialog ----
 
 CChooseAiDialog::CChooseAiDialog(CWindow* owner, CWindow* parent, int row)
-    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner), m_row(row) {
+    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner, [this] { delete this; }),
+      m_row(row) {
+    delete g_open;
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     m_choices = BuildAiChoiceList(GetString(kSection, "default", 0));
     m_background = GetImage("IMAGES\\SCREENS\\D_CHOOSEAI\\back.bmp", nullptr);
@@ -171,28 +176,36 @@ CChooseAiDialog::CChooseAiDialog(CWindow* owner, CWindow* parent, int row)
     SelectRow(0);
 
     if (CDesktop* top = GetDesktop()) {
-        m_savedOwner = top->GetMouseOwner();
+        m_savedOwner.Watch(top->GetMouseOwner());
         top->SetMouseOwner(this);
         top->BringChildToTop(this, TRUE);
         // Without the game's key window the keys go to the focus.
         top->SetFocus(this);
     }
-    ui.GetModalKeyHandler(&m_savedHandler, &m_savedArgument);
+    CWindow* handler = nullptr;
+    ui.GetModalKeyHandler(&handler, &m_savedArgument);
+    m_savedHandler.Watch(handler);
     ui.SetModalKeyHandler(this, nullptr);
     Invalidate(nullptr, TRUE);
+    // Only a dialog made whole is the open one: a picture that is missing
+    // ends the making half way.
+    g_open = this;
 }
 
 CChooseAiDialog::~CChooseAiDialog() {
+    if (g_open == this)
+        g_open = nullptr;
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     CWindow* handler = nullptr;
     ui.GetModalKeyHandler(&handler, nullptr);
     if (handler == this)
-        ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
+        ui.SetModalKeyHandler(m_savedHandler.Window(), m_savedHandler.Alive() ? m_savedArgument : nullptr);
     if (CDesktop* top = GetDesktop()) {
         if (top->GetMouseOwner() == this)
-            top->SetMouseOwner(m_savedOwner);
-        if (m_owner)
-            top->SetFocus(m_owner);
+            top->SetMouseOwner(m_savedOwner.Window());
+        // An owner that is going (the dialog closes with it) gets nothing.
+        if (CWindow* owner = m_owner.Window())
+            top->SetFocus(owner);
         else if (top->GetFocus() == this)
             top->SetFocus(nullptr);
     }
@@ -253,7 +266,7 @@ void CChooseAiDialog::Choose() {
     }
     char path[kAiChoiceFieldSize];
     std::memcpy(path, choice->path, sizeof path);
-    CWindow* owner = m_owner;
+    CWindow* owner = m_owner.Window();
     const int row = m_row;
     Invalidate(nullptr, TRUE);
     delete this;
@@ -300,5 +313,17 @@ CChooseAiDialog* OpenChooseAiDialog(CWindow* owner, CWindow* parent, int row) {
         parent = GetScreenDesktop();
     if (!parent)
         return nullptr;
+    // The second click of a double click finds the dialog it opened.
+    if (g_open && g_open->GetOwner() == owner && g_open->GetRow() == row)
+        return g_open;
     return new CChooseAiDialog(owner, parent, row);
+}
+
+CChooseAiDialog* GetChooseAiDialog() {
+    return g_open;
+}
+
+void CloseChooseAiDialog(const CWindow* owner) {
+    if (g_open && owner && g_open->GetOwner() == owner)
+        delete g_open;
 }

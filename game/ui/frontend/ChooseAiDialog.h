@@ -5,6 +5,7 @@
 // that row; an empty path keeps the row on the default script.
 #pragma once
 
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 
 #include <cstddef>
@@ -67,6 +68,7 @@ public:
     CTextButton* GetOkButton() const { return m_ok; }
     CTextButton* GetCancelButton() const { return m_cancel; }
     int GetRow() const { return m_row; }
+    CWindow* GetOwner() const { return m_owner.Window(); }
     // Selects the i-th choice (as a click on its row does).
     void SelectRow(int i);
     // The selected choice, null for none.
@@ -79,7 +81,8 @@ private:
     // not fit the setup table is refused with a message and the dialog stays.
     void Choose();
 
-    CWindow* m_owner;
+    // The owner, null once it is gone: the dialog goes with it.
+    CWindowWatch m_owner;
     int m_row;
     char m_title[kAiChoiceFieldSize] = {}; // the caption shows it in place
     CItemList* m_choices = nullptr;
@@ -89,11 +92,19 @@ private:
     CListBox* m_bar = nullptr;
     CTextButton* m_ok = nullptr;
     CTextButton* m_cancel = nullptr;
-    CWindow* m_savedHandler = nullptr;
+    // Given back on closing only while they exist.
+    CWindowWatch m_savedHandler;
     void* m_savedArgument = nullptr;
-    CWindow* m_savedOwner = nullptr;
+    CWindowWatch m_savedOwner;
 };
 
 // Opens the dialog for `row` of `owner` on `parent` (the screen's desktop
-// when null); the dialog, or null without a desktop.
+// when null); the dialog, or null without a desktop. One is open at a time:
+// while one is open for the same owner and row (the second click of a
+// double click) it stays and is given; one open for another row or owner
+// closes first. The dialog closes when its owner goes.
 CChooseAiDialog* OpenChooseAiDialog(CWindow* owner, CWindow* parent, int row);
+// The open dialog, null when none.
+CChooseAiDialog* GetChooseAiDialog();
+// Closes the open dialog when `owner` owns it (a screen that goes calls it).
+void CloseChooseAiDialog(const CWindow* owner);

@@ -30,6 +30,9 @@
 namespace {
 
 CustomMapSetup* g_screen = nullptr;
+// The player's "own settings" choice, for the rest of the run: the screen
+// comes back with it as it was left.
+bool g_ownSettings = false;
 
 // Kingdom record fields.
 constexpr std::size_t kKingdomName = 0;
@@ -62,6 +65,8 @@ const TSetupScreenLook kLook = {
     "IMAGES\\screens\\S_SingleSetup\\btn.bmp",
     kCustomPopulationId,
     4,
+    TSetupLayout{},
+    &CustomSetupPanels(),
 };
 
 // A name of MAPS\ unless it names a place of its own.
@@ -243,15 +248,22 @@ CustomMapSetup::CustomMapSetup(CWindow* parent, const char* mapFile, int) : CSet
 
     TakeMapSettings();
     BuildControls();
-    m_customBox = AddCheckBox(590, 394, kCustomSettingsId, "t_mapdef", "USE_MAP_SETTINGS");
+    // The map's own settings and its description share the right field.
+    m_customBox = AddCheckBox(540, 312, kCustomSettingsId, "t_mapdef", "USE_MAP_SETTINGS");
+    if (g_ownSettings) {
+        m_custom = true;
+        LoadCustomSettings();
+        m_customBox->SetRow(1, TRUE);
+        RebuildLimitList();
+    }
 
-    AddCaption(330, 462, 230, "t_map_decr");
+    AddCaption(540, 350, 210, "t_map_decr");
     m_barSheets[0] = LoadButtonSheet("IMAGES\\screens\\common\\thumb vert.bmp", kBarSize, kBarSize);
     m_barSheets[1] = LoadButtonSheet("IMAGES\\screens\\common\\btn up.bmp", kBarSize, kBarSize);
     m_barSheets[2] = LoadButtonSheet("IMAGES\\screens\\common\\btn down.bmp", kBarSize, kBarSize);
-    const TRect textRect = RectIn(m_rect, 330, 480, 700, 540);
+    const TRect textRect = RectIn(m_rect, 540, 368, 718, 526);
     m_description = MakeTextControl(this, textRect, "CM1_MAP_DECRIPTION", TextFont(), kCaptionColour);
-    m_descriptionBar = MakeScrollBar(this, m_barSheets, RectIn(m_rect, 703, 480, 729, 540), kDescriptionBarId,
+    m_descriptionBar = MakeScrollBar(this, m_barSheets, RectIn(m_rect, 721, 368, 747, 526), kDescriptionBarId,
                                      "NS", SBA_CENTRE);
     m_description->AttachScrollBar(m_descriptionBar);
     ReadDescriptionText();
@@ -284,6 +296,10 @@ CustomMapSetup::~CustomMapSetup() {
 
 CustomMapSetup* GetCustomMapSetup() {
     return g_screen;
+}
+
+void ResetCustomMapOwnSettings() {
+    g_ownSettings = false;
 }
 
 void CustomMapSetup::ReadDescriptionText() {
@@ -389,6 +405,7 @@ bool CustomMapSetup::OnCommand(DWORD id, int) {
     if (m_custom)
         SaveCustomSettings();
     m_custom = !m_custom;
+    g_ownSettings = m_custom;
     if (m_custom) {
         LoadCustomSettings();
     } else {

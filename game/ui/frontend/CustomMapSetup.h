@@ -122,4 +122,7 @@ private:
 };
 
 // The custom-map setup screen under the desktop; null when the map does not open.
+// Forgets the player's "own settings" choice (a fresh run starts with the
+// map's settings).
+void ResetCustomMapOwnSettings();
 CustomMapSetup* GetCustomMapSetup();

@@ -34,11 +34,6 @@ constexpr TColorRGB kShadow = 0;
 CMainMenu* g_mainMenu = nullptr;
 bool g_menuMusicStarted = false;
 
-CWindow* OpenOptions(CDesktop*) {
-    OpenOptionsDialog(false);
-    return GetOptionsDialog();
-}
-
 CWindow* OpenCredits(CDesktop* desktop) {
     // The credits put the main menu back themselves when they cannot start.
     return OpenCreditsScreen(desktop);
@@ -105,7 +100,8 @@ void CMainMenu::Command(DWORD id) {
         ReplaceBy(OpenNetBrowseScreen, OpenMainMenuScreen);
         return;
     case kMainMenuPrefId:
-        ReplaceBy(OpenOptions, OpenMainMenuScreen);
+        // The options stand over the menu, which comes back as it was.
+        OpenOptionsDialog(false);
         return;
     case kMainMenuCreditsId: {
         CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();

@@ -139,7 +139,7 @@ const TMapSettingsResult& GetMapSettingsResult() {
 // ---- The dialog ----
 
 CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
-    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner) {
+    : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner, [this] { delete this; }) {
     delete g_dialog;
     g_dialog = this;
     if (QuorGetTerrainSetCnt() == 0)
@@ -165,6 +165,8 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     m_background = GetImage((std::string(kDialogFolder) + "back.bmp").c_str(), nullptr);
     m_frame = GetImage((std::string(kDialogFolder) + "frame.bmp").c_str(), nullptr);
     m_bigFrame = GetImage((std::string(kDialogFolder) + "big frame.bmp").c_str(), nullptr);
+    m_listField = GetImage((std::string(kDialogFolder) + "list field.bmp").c_str(), nullptr);
+    m_textField = GetImage((std::string(kDialogFolder) + "text field.bmp").c_str(), nullptr);
     CentreOnScreen(*this, m_background, kWidth, kHeight);
     m_sheets[kSheetButton] =
         LoadButtonSheet("IMAGES\\screens\\S_SingleSetup\\btn.bmp", kWideButtonWidth, kWideButtonHeight);
@@ -172,9 +174,10 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     m_sheets[kSheetRight] = LoadCommonSheet("btn right.bmp", kArrowButtonSize);
     m_sheets[kSheetCheck] = CreateSpriteSheet(nullptr, (std::string(kCommon) + "chk.bmp").c_str(),
                                               kCheckButtonSize, kCheckButtonSize, 1, 2, SHEET_NO_KEY, false);
-    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kScrollButtonSize);
-    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kScrollButtonSize);
-    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kScrollButtonSize);
+    // The scroll bars' pictures whole (27 pixels square).
+    m_sheets[kSheetThumb] = LoadCommonSheet("thumb vert.bmp", kArrowButtonSize);
+    m_sheets[kSheetUp] = LoadCommonSheet("btn up.bmp", kArrowButtonSize);
+    m_sheets[kSheetDown] = LoadCommonSheet("btn down.bmp", kArrowButtonSize);
     CFont* font = GetInterfaceFont(kFontArial12Bold);
 
     // Custom or random.
@@ -186,7 +189,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     // The custom group: the maps, the description, the map's own settings.
     auto caption = [&](int x, int y, int width, const char* key, std::vector<CWindow*>* group) {
         const TRect r = RectAt(m_rect, x, y, width, 15);
-        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
         c->SetFont(font, FALSE);
         c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
@@ -195,25 +198,32 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
             group->push_back(c);
         return c;
     };
-    caption(24, 56, 250, "t_custom_list", &m_customGroup);
-    TRect r = RectIn(m_rect, 24, 74, 262, 220);
+    // The list and the description stand on their fields inside the big
+    // frame, each with its scroll bar at the field's right.
+    const TPanelBox& listField = kMapSettingsListField;
+    const TPanelBox& textField = kMapSettingsTextField;
+    const int barLeft = listField.x + listField.w - kWellFrame - 2 - kArrowButtonSize;
+    caption(24, 62, 250, "t_custom_list", &m_customGroup);
+    TRect r = RectIn(m_rect, listField.x + 4, listField.y + 4, barLeft - 3, listField.y + listField.h - 5);
     m_mapList = new CListCtl(this, &r, kMpsMapListId, WS_VISIBLE | WS_TRANSPARENT);
     m_mapList->SetColours(kCaptionColour, kPointedColour, kSelection, kNoControlColour);
     m_mapList->SetHelpKey("MPS_MAPS_LIST");
-    r = RectIn(m_rect, 266, 74, 266 + kScrollButtonSize - 1, 220);
+    r = RectIn(m_rect, barLeft, listField.y + 3, barLeft + kArrowButtonSize - 1,
+               listField.y + listField.h - 4);
     m_mapBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsMapBarId);
     m_mapList->AttachScrollBar(m_mapBar);
     m_customGroup.push_back(m_mapList);
     m_customGroup.push_back(m_mapBar);
-    caption(24, 228, 250, "t_map_decr", &m_customGroup);
-    r = RectIn(m_rect, 24, 246, 262, 350);
+    caption(24, 226, 250, "t_map_decr", &m_customGroup);
+    r = RectIn(m_rect, textField.x + 4, textField.y + 4, barLeft - 3, textField.y + textField.h - 5);
     m_descriptionBox = MakeTextControl(this, r, "MPS_MAP_DECRIPTION", font, kCaptionColour);
-    r = RectIn(m_rect, 266, 246, 266 + kScrollButtonSize - 1, 350);
+    r = RectIn(m_rect, barLeft, textField.y + 3, barLeft + kArrowButtonSize - 1,
+               textField.y + textField.h - 4);
     m_textBar = MakeScrollBar(this, m_sheets + kSheetThumb, r, kMpsTextBarId);
     m_descriptionBox->AttachScrollBar(m_textBar);
     m_customGroup.push_back(m_descriptionBox);
     m_customGroup.push_back(m_textBar);
-    CStateButton* useMap = AddCheck(kMpsUseMapId, 24, 360, "t_usemapset", "MPS_USE_MAP_SETTINGS", 220);
+    CStateButton* useMap = AddCheck(kMpsUseMapId, 24, 362, "t_usemapset", "MPS_USE_MAP_SETTINGS", 220);
     m_customGroup.push_back(useMap);
 
     // The random group.
@@ -224,12 +234,12 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
             list->SetEntryFromStrings(i, kTexts, key, true);
         }
     };
-    CDropDownCtl* list = AddList(kMpsMapSizeId, 24, 56, "t_map_size", "MPS_MAP_SIZE", kRandomMapSizeCount);
+    CDropDownCtl* list = AddList(kMpsMapSizeId, 24, 62, "t_map_size", "MPS_MAP_SIZE", kRandomMapSizeCount);
     fill(list, "m_size_", kRandomMapSizeCount);
     list->SetEntryEnabled(0, false);
     list->SetEntryEnabled(1, false);
-    fill(AddList(kMpsMapTypeId, 24, 104, "t_map_type", "MPS_MAP_TYPE", kMapTypes), "m_type_", kMapTypes);
-    list = AddList(kMpsTerrainId, 24, 152, "t_terrain", "MPS_TERRAIN", std::max(sets, 1));
+    fill(AddList(kMpsMapTypeId, 24, 108, "t_map_type", "MPS_MAP_TYPE", kMapTypes), "m_type_", kMapTypes);
+    list = AddList(kMpsTerrainId, 24, 154, "t_terrain", "MPS_TERRAIN", std::max(sets, 1));
     for (int i = 0; i < sets; ++i) {
         const char* directory = nullptr;
         const char* name = nullptr;
@@ -251,8 +261,9 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
                      {kMpsGatewaysId, 24, 326, "t_gateways", "MPS_GATEWAYS"},
                      {kMpsAnimalsId, 150, 254, "t_animals", "MPS_AMNIMALS"},
                      {kMpsTowersId, 150, 290, "t_gslocations", "MPS_TOWERS"}};
+    // The right column's captions reach to the big frame's inner edge.
     for (const auto& c : mapChecks)
-        m_randomGroup.push_back(AddCheck(c.id, c.x, c.y, c.caption, c.help));
+        m_randomGroup.push_back(AddCheck(c.id, c.x, c.y, c.caption, c.help, c.x > 100 ? 114 : 100));
 
     // The rules of the game.
     fill(AddList(kMpsDifficultyId, 330, 16, "t_diff_lvl", "MPS_DIFFICULTY_LEVEL", 3), "difflvl_", 3);
@@ -274,7 +285,7 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
                       {kMpsFogId, 330, 324, "t_fog", "MPS_NO_FOG", 220},
                       {kMpsAiAssistId, 330, 356, "ai_assist", "MPS_AI_ASSIST", 220},
                       {kMpsDayId, 330, 388, "t_day", "MPS_DAY_NIGTH", 112},
-                      {kMpsWeatherId, 482, 388, "t_weather", "MPS_WEATHER", 80}};
+                      {kMpsWeatherId, 480, 388, "t_weather", "MPS_WEATHER", 70}};
     for (const auto& c : gameChecks)
         AddCheck(c.id, c.x, c.y, c.caption, c.help, c.width);
 
@@ -323,8 +334,8 @@ CMapSettingsDialog::~CMapSettingsDialog() {
         }
     }
     if (CDesktop* top = GetDesktop()) {
-        if (m_owner)
-            top->SetFocus(m_owner);
+        if (CWindow* owner = m_owner.Window())
+            top->SetFocus(owner);
         else if (top->GetFocus() == this)
             top->SetFocus(nullptr);
     }
@@ -336,6 +347,8 @@ CMapSettingsDialog::~CMapSettingsDialog() {
     delete m_background;
     delete m_frame;
     delete m_bigFrame;
+    delete m_listField;
+    delete m_textField;
     for (tagSpriteSheet* sheet : m_sheets)
         FreeSpriteSheet(sheet, true);
 }
@@ -349,7 +362,7 @@ CDropDownCtl* CMapSettingsDialog::AddList(DWORD id, int x, int y, const char* ca
     CFont* font = GetInterfaceFont(kFontArial12Bold);
     if (caption) {
         const TRect r = RectAt(m_rect, x, y, kListWidth, 15);
-        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
         c->SetFont(font, FALSE);
         c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
@@ -375,7 +388,7 @@ CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* c
                                    WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     check->SetHelpKey(help);
     r = RectAt(m_rect, x + kCheckButtonSize + 4, y + 8, width, 15);
-    auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+    auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
     c->SetFont(font, FALSE);
     c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
     c->SetAlign(CAPTION_LEFT, FALSE);
@@ -465,6 +478,12 @@ void CMapSettingsDialog::TakeMapSettings() {
 
 void CMapSettingsDialog::ShowGroups() {
     const bool random = m_values.randomMap;
+    // The fields are painted with the custom group: the whole dialog is
+    // drawn again when the groups change places.
+    if (m_shownGroup != (random ? 1 : 0)) {
+        m_shownGroup = random ? 1 : 0;
+        Invalidate(nullptr, TRUE);
+    }
     for (CWindow* w : m_customGroup)
         w->ModifyStyle(random ? 0 : WS_VISIBLE, random ? WS_VISIBLE : 0, TRUE);
     for (CWindow* w : m_randomGroup)
@@ -643,7 +662,7 @@ void CMapSettingsDialog::Accept() {
     char name[kMapEntryTextSize] = {};
     if (!random)
         std::snprintf(name, sizeof name, "%s", m_maps[std::size_t(m_selected)].fileName);
-    CWindow* owner = m_owner;
+    CWindow* owner = m_owner.Window();
     Invalidate(nullptr, TRUE);
     delete this;
     if (owner)
@@ -655,7 +674,23 @@ void CMapSettingsDialog::Paint(CDC* dc, const TRect*) {
     if (m_background)
         DrawPicture(dc, m_background, m_rect.left, m_rect.top);
     if (m_bigFrame)
-        DrawPicture(dc, m_bigFrame, m_rect.left + 10, m_rect.top + 50);
+        DrawPicture(dc, m_bigFrame, m_rect.left + kMapSettingsBigFrame.x,
+                    m_rect.top + kMapSettingsBigFrame.y);
+    if (!m_values.randomMap) {
+        DrawPicture(dc, m_listField, m_rect.left + kMapSettingsListField.x,
+                    m_rect.top + kMapSettingsListField.y);
+        DrawPicture(dc, m_textField, m_rect.left + kMapSettingsTextField.x,
+                    m_rect.top + kMapSettingsTextField.y);
+    }
+}
+
+std::vector<TScreenPanel> CMapSettingsDialog::GetPanels() const {
+    std::vector<TPanelBox> boxes = {kMapSettingsBoard, kMapSettingsBigFrame};
+    if (!m_values.randomMap) {
+        boxes.push_back(kMapSettingsListField);
+        boxes.push_back(kMapSettingsTextField);
+    }
+    return PanelsAt(m_rect, boxes);
 }
 
 LRESULT CMapSettingsDialog::OnMessage(tagWndMsg* msg) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "compat/WinTypes.h"
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +110,7 @@ struct TMapSettingsResult {
 };
 const TMapSettingsResult& GetMapSettingsResult();
 
-class CMapSettingsDialog : public CPopupWnd {
+class CMapSettingsDialog : public CPopupWnd, public CPanelledWindow {
 public:
     // `owner` receives the accept; `parent` is the desktop.
     CMapSettingsDialog(CWindow* owner, CWindow* parent);
@@ -116,8 +118,11 @@ public:
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // The dialog's frame, the big frame and, with the custom-map group, the
+    // fields of the list and the description.
+    std::vector<TScreenPanel> GetPanels() const override;
 
-    CWindow* GetOwner() const { return m_owner; }
+    CWindow* GetOwner() const { return m_owner.Window(); }
     const TMapSettingsValues& GetValues() const { return m_values; }
     bool IsUsingMapSettings() const { return m_useMap; }
     int GetFog() const { return m_fog; }
@@ -147,7 +152,8 @@ private:
     void OnCommand(DWORD id);
     void OnStepped(DWORD id, int index);
 
-    CWindow* m_owner;
+    // The owner, null once it is gone: the dialog goes with it.
+    CWindowWatch m_owner;
     TMapSettingsValues m_values;
     bool m_useMap = false;
     int m_fog = 1;
@@ -163,6 +169,9 @@ private:
     CImage* m_background = nullptr;
     CImage* m_frame = nullptr;
     CImage* m_bigFrame = nullptr;
+    CImage* m_listField = nullptr;
+    int m_shownGroup = -1; // 1 random, 0 custom: the fields' pictures go with the custom group
+    CImage* m_textField = nullptr;
     tagSpriteSheet* m_sheets[8] = {};
     CDropDownCtl* m_lists[12] = {};
     DWORD m_listIds[12] = {};

@@ -61,9 +61,14 @@ int MovieFileSeek(void* file, LONG offset, int origin) {
     return DdvDefaultFileHooks().pfnSeek(file, offset, origin);
 }
 
+// The decoder sizes its buffers by what the file can hold.
+DWORD MovieFileSize(void* file) {
+    return DdvDefaultFileHooks().pfnSize(file);
+}
+
 void InstallMovieFileCallbacks() {
     MovieSetFileCallbacks(
-        {&MovieFileClose, &MovieFileStatus, &MovieFileSeek, &MovieFileOpen, &MovieFileRead});
+        {&MovieFileClose, &MovieFileStatus, &MovieFileSeek, &MovieFileOpen, &MovieFileRead, &MovieFileSize});
 }
 
 void ClearMovieFileCallbacks() {

@@ -19,3 +19,4 @@ void* MovieFileOpen(const char* path);
 void MovieFileClose(void* file);
 int MovieFileRead(void* file, void* buffer, DWORD length);
 int MovieFileSeek(void* file, LONG offset, int origin);
+DWORD MovieFileSize(void* file);

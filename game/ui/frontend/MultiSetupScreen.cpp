@@ -381,9 +381,10 @@ CMultiSetupScreen::~CMultiSetupScreen() {
             ini->SaveReplacing(path.c_str());
         }
     }
-    // The settings dialog answers to the screen: it goes with it.
+    // The settings and choose-AI dialogs answer to the screen: they go with it.
     if (CMapSettingsDialog* dialog = GetMapSettingsDialog(); dialog && dialog->GetOwner() == this)
         delete dialog;
+    CloseChooseAiDialog(this);
     CloseScreenControls(this, m_helpButton);
     CloseLoadedMap();
     // The shell is still the screen's: no game took it.
@@ -466,7 +467,8 @@ void CMultiSetupScreen::CreateControls() {
     m_descriptionBox->AttachScrollBar(m_descriptionBar);
 
     auto button = [&](int x, const char* key, DWORD id, const char* help) {
-        const TRect rect = RectAt(m_rect, x, 550, kWideButtonWidth, kWideButtonHeight);
+        // On the board, inside its frame.
+        const TRect rect = RectAt(m_rect, x, 540, kWideButtonWidth, kWideButtonHeight);
         auto* b = new CTextButton(this, &rect, m_sheets[kSheetButton], "NS", kTexts, key, font,
                                   CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour,
                                   kDimmedColour, id, 0, WS_VISIBLE, kNoControlColour);
@@ -491,7 +493,7 @@ void CMultiSetupScreen::CreateControls() {
                                     WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, DWORD(i));
         row.slot->SetHelpKey("MPC_PLAYER_NAME");
         r = RectAt(m_rect, 88, y + 5, 186, 15);
-        row.name = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+        row.name = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
         row.name->SetFont(font, FALSE);
         row.name->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         row.name->SetAlign(CAPTION_LEFT, FALSE);
@@ -509,7 +511,7 @@ void CMultiSetupScreen::CreateControls() {
             row.civilisation->SetEntryText(c, m_races[c], true);
         row.civilisation->SetHelpKey("MPC_PLAYER_CIVILIVIZATION");
         r = RectAt(m_rect, 339, y + 5, 146, 15);
-        row.civilisationText = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+        row.civilisationText = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
         row.civilisationText->SetFont(font, FALSE);
         row.civilisationText->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         row.civilisationText->SetAlign(CAPTION_CENTRE, FALSE);
@@ -1274,6 +1276,12 @@ void CMultiSetupScreen::Play() {
 }
 
 // ---- Painting and messages ----
+
+std::vector<TScreenPanel> CMultiSetupScreen::GetPanels() const {
+    std::vector<TPanelBox> boxes = {kSetupBoard};
+    boxes.insert(boxes.end(), MultiSetupPanels().begin(), MultiSetupPanels().end());
+    return PanelsAt(m_rect, boxes);
+}
 
 void CMultiSetupScreen::Paint(CDC* dc, const TRect*) {
     if (m_background)

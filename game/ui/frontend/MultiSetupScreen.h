@@ -9,6 +9,7 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/session/ClientSync.h"
 #include "game/session/GameSession.h"
 
@@ -150,7 +151,7 @@ void StoreMultiSettings(const TMultiSettings& settings, BYTE* record);
 // Reads the block; texts are terminated within their fields.
 TMultiSettings LoadMultiSettings(const BYTE* record);
 
-class CMultiSetupScreen : public CWindow {
+class CMultiSetupScreen : public CWindow, public CPanelledWindow {
 public:
     // The screen over `shell` (which it owns from here on): the host fills
     // the settings block from quor.ini; every row is set up from the shell.
@@ -158,6 +159,8 @@ public:
     ~CMultiSetupScreen() override;
 
     void Paint(CDC* dc, const TRect* clip) override;
+    // The board with the fields of the chat and the settings.
+    std::vector<TScreenPanel> GetPanels() const override;
     LRESULT OnMessage(tagWndMsg* msg) override;
 
     // The shell's notification while the screen stands.

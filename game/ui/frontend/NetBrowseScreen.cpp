@@ -11,6 +11,7 @@
 #include "game/net/ServiceLink.h"
 #include "game/net/ShellMessages.h"
 #include "game/objects/core/GameRandom.h"
+#include "game/platform/support/DebugLog.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
@@ -449,6 +450,15 @@ void CNetBrowseScreen::FillList() {
     if (tagListEntry* first = m_list->EntryAt(0)) {
         SendMessage(m_list, LCM_TOGGLE, WPARAM(first), 0, 0);
         Select(first);
+    } else {
+        // A search that found nothing says so where a game's information
+        // would stand.
+        Select(nullptr);
+        const char* none = GetString("mp_search", "nogames", 0);
+        m_information = none && *none ? none : "No games were found.";
+        m_shownInformation = m_information;
+        m_info->SetText(m_shownInformation.data(), TRUE);
+        m_info->UpdateVisibleLines();
     }
     Invalidate(nullptr, TRUE);
 }
@@ -521,9 +531,10 @@ CNGameShell* CNetBrowseScreen::HostGame() {
     CopyFieldText(gameName, sizeof gameName, name.c_str());
     BYTE settings[kBrowseSettingsSize];
     BuildDefaultNetSettings(settings);
-    // Outside a running game: the draw does not touch a game's sequence,
-    // which starts again from its seed when a game is set up.
-    const DWORD gameId = (DWORD(GetGameRandom(0, 0xFFFF, 0)) << 16) | (GetNetVersion() & 0xFFFFu);
+    // Drawn from the system's randomness, not from the game's sequence,
+    // which stands at its fixed start in every fresh program.
+    const DWORD gameId = MakeGameId(static_cast<WORD>(GetNetVersion() & 0xFFFFu));
+    DebugLogPrintf("Game created: \"%s\", id %08X\n", gameName, static_cast<unsigned>(gameId));
     TNetError error = 0;
     CNGameShell* shell = nullptr;
     switch (m_protocol) {

@@ -75,6 +75,7 @@ TSetupLayout RandomLayout() {
     layout.population = Line(1, 2);
     layout.fog = CheckLine(0);
     layout.explore = CheckLine(1);
+    layout.checkCaptionWidth = 128; // to the field's edge
     layout.backX = 330;
     layout.playX = 550;
     return layout;
@@ -89,6 +90,7 @@ const TSetupScreenLook kLook = {
     kRmPopulationId,
     3,
     RandomLayout(),
+    &RandomSetupPanels(),
 };
 
 // The feature boxes: their ids, texts and the flag each shows inverted.

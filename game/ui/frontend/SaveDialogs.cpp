@@ -12,6 +12,7 @@
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
+#include "game/session/InterfaceServices.h"
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
@@ -368,6 +369,10 @@ CLoadDialog::~CLoadDialog() {
         GetToolkitSessionServices().ResumeGame();
 }
 
+std::vector<TScreenPanel> CLoadDialog::GetPanels() const {
+    return PanelsAt(m_rect, {kFileDialogBoard, kFileDialogListField});
+}
+
 void CLoadDialog::Paint(CDC* dc, const TRect*) {
     if (m_background)
         m_background->Draw(dc, m_rect.left, m_rect.top, m_background->GetWidth(), m_background->GetHeight(),
@@ -420,8 +425,9 @@ void CLoadDialog::Load() {
             ShowFailure(desktop, "demonotfound", "Demo file not found: %s", path.c_str());
         else if (result != kDemoOk)
             ShowFailure(desktop, "demoerror", "Demo error", nullptr);
-    } else {
-        LoadSavedGame(path.c_str());
+    } else if (LoadSavedGame(path.c_str()) == 0) {
+        // The loaded game says what happened, as a save does.
+        GetInterfaceServices().AddViewMessage("gameloaded", "");
     }
 }
 
@@ -575,6 +581,10 @@ CSaveDialog::~CSaveDialog() {
         GetToolkitSessionServices().ResumeGame();
 }
 
+std::vector<TScreenPanel> CSaveDialog::GetPanels() const {
+    return PanelsAt(m_rect, {kFileDialogBoard, kFileDialogListField, kSaveDialogTitleField});
+}
+
 void CSaveDialog::Paint(CDC* dc, const TRect*) {
     if (m_background)
         m_background->Draw(dc, m_rect.left, m_rect.top, m_background->GetWidth(), m_background->GetHeight(),
@@ -639,9 +649,12 @@ void CSaveDialog::Save() {
     Invalidate(nullptr, TRUE);
     CWindow* desktop = GetDesktop();
     delete this;
-    // A save that did not reach the file is never passed over in silence.
+    // A save says what happened: done on the view's message line, a save
+    // that did not reach the file in a message box.
     if (result != kSavedGameOk)
         ShowFailure(desktop, "gamesave", "The game could not be saved to %s.", path.c_str());
+    else
+        GetInterfaceServices().AddViewMessage("quicksaved", "");
 }
 
 void CSaveDialog::DeleteTarget() {

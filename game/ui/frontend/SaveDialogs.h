@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/platform/windows/toolkit/PopupWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,12 +84,14 @@ private:
     std::vector<std::unique_ptr<tagSaveListEntry>> m_entries;
 };
 
-class CLoadDialog : public CPopupWnd {
+class CLoadDialog : public CPopupWnd, public CPanelledWindow {
 public:
     explicit CLoadDialog(CWindow* desktop);
     ~CLoadDialog() override;
 
     void Paint(CDC* dc, const TRect* clip) override;
+    // The dialog's frame and the fields of its picture.
+    std::vector<TScreenPanel> GetPanels() const override;
     LRESULT OnMessage(tagWndMsg* msg) override;
     // The dialog holds the keyboard focus while it is open, so that its keys
     // (Enter, Escape, Delete) reach it and not the screen under it, in the
@@ -129,12 +132,14 @@ private:
     bool m_helpButton = false;
 };
 
-class CSaveDialog : public CPopupWnd {
+class CSaveDialog : public CPopupWnd, public CPanelledWindow {
 public:
     explicit CSaveDialog(CWindow* desktop);
     ~CSaveDialog() override;
 
     void Paint(CDC* dc, const TRect* clip) override;
+    // The dialog's frame and the fields of its picture.
+    std::vector<TScreenPanel> GetPanels() const override;
     LRESULT OnMessage(tagWndMsg* msg) override;
 
     const CSaveFileList& GetFiles() const { return m_files; }

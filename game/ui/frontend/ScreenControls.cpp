@@ -46,6 +46,13 @@ CListBox* MakeScrollBar(CWindow* parent, tagSpriteSheet* const* sheets, const TR
                         alignment);
 }
 
+std::vector<TScreenPanel> PanelsAt(const TRect& window, const std::vector<TPanelBox>& boxes) {
+    std::vector<TScreenPanel> panels;
+    for (const TPanelBox& b : boxes)
+        panels.push_back({RectAt(window, b.x, b.y, b.w, b.h), b.frame, b.field});
+    return panels;
+}
+
 LRESULT OnPlayBackOrHelp(DWORD button, DWORD playId, DWORD backId, const std::function<void()>& play,
                          const std::function<void()>& back) {
     if (button == playId)

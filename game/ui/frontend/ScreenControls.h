@@ -8,6 +8,7 @@
 #include "game/platform/windows/Window.h"
 #include "game/platform/windows/toolkit/ListBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
+#include "game/ui/frontend/ScreenPanels.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,10 @@ CTextBox* MakeTextControl(CWindow* parent, const TRect& rect, const char* help, 
 // says otherwise.
 CListBox* MakeScrollBar(CWindow* parent, tagSpriteSheet* const* sheets, const TRect& rect, DWORD id,
                         const char* letters = "NS", DWORD alignment = SBA_FAR);
+
+// The boxes as panels of a window whose picture's top-left corner is at
+// (window.left, window.top).
+std::vector<TScreenPanel> PanelsAt(const TRect& window, const std::vector<TPanelBox>& boxes);
 
 // A click on a screen with Play, Back and help buttons: runs the button's
 // action and answers 1, or 0 for a button that is none of them.

@@ -188,6 +188,8 @@ CSetupScreen::CSetupScreen(CWindow* parent, const TSetupScreenLook& look)
     : CWindow(parent, nullptr, WS_VISIBLE), m_look(look) {}
 
 CSetupScreen::~CSetupScreen() {
+    // The choose-AI dialog answers to the screen: it goes first.
+    CloseChooseAiDialog(this);
     if (m_helpButton)
         RemoveHelpButton(this);
     // The controls that draw from the sheets go first.
@@ -213,7 +215,7 @@ void CSetupScreen::HelpKey(CHelpCtl* control, const char* suffix) const {
 
 CCaptionCtl* CSetupScreen::AddCaption(int x, int y, int width, const char* key) {
     const TRect r = RectAt(m_rect, x, y, width, 15);
-    auto* caption = new CCaptionCtl(this, &r, 0, WS_VISIBLE | HS_MOUSETHROUGH);
+    auto* caption = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
     caption->SetFont(TextFont(), FALSE);
     caption->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
@@ -248,7 +250,7 @@ CStateButton* CSetupScreen::AddCheckBox(int x, int y, DWORD id, const char* capt
     auto* box =
         new CStateButton(this, &r, m_checkSheet, id, "N", WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     HelpKey(box, help);
-    AddCaption(x + kCheckButtonSize + 6, y + 8, 150, caption);
+    AddCaption(x + kCheckButtonSize + 6, y + 8, m_look.layout.checkCaptionWidth, caption);
     return box;
 }
 
@@ -338,12 +340,12 @@ void CSetupScreen::BuildControls() {
         m_population->SetEntryText(i, std::to_string(PopulationLimitOf(i)).c_str(), true);
     RebuildLimitList();
 
-    TRect r = RectAt(m_rect, layout.backX, 550, kWideButtonWidth, kWideButtonHeight);
+    TRect r = RectAt(m_rect, layout.backX, layout.buttonsY, kWideButtonWidth, kWideButtonHeight);
     m_back = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "back", TextFont(),
                              CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour, kDimmedColour,
                              kSetupBackId, 0, WS_VISIBLE, kNoControlColour);
     HelpKey(m_back, "BACK");
-    r = RectAt(m_rect, layout.playX, 550, kWideButtonWidth, kWideButtonHeight);
+    r = RectAt(m_rect, layout.playX, layout.buttonsY, kWideButtonWidth, kWideButtonHeight);
     m_play = new CTextButton(this, &r, m_buttonSheet, "NS", m_look.section, "play", TextFont(),
                              CAPTION_CENTRE, kCaptionColour, kPointedColour, kPointedColour, kDimmedColour,
                              kSetupPlayId, 0, WS_VISIBLE, kNoControlColour);
@@ -523,6 +525,13 @@ void CSetupScreen::Paint(CDC* dc, const TRect*) {
     const int rows = std::min(m_slots.players, m_slots.slotCount);
     for (int i = 0; i < rows; ++i)
         DrawPicture(dc, m_rowBack, m_rect.left + 62, m_rect.top + 20 + kRowStep * i);
+}
+
+std::vector<TScreenPanel> CSetupScreen::GetPanels() const {
+    std::vector<TPanelBox> boxes = {kSetupBoard};
+    if (m_look.panels)
+        boxes.insert(boxes.end(), m_look.panels->begin(), m_look.panels->end());
+    return PanelsAt(m_rect, boxes);
 }
 
 void CSetupScreen::OnKey(DWORD code, WORD high, WORD) {

@@ -7,8 +7,10 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/ui/frontend/ChooseAiDialog.h"
+#include "game/ui/frontend/ScreenPanels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -176,18 +178,22 @@ struct TSetupLayout {
     // A drop-down's caption stands above it (captionWidth 0, both listWidth
     // wide) or on its left, captionWidth wide.
     int captionWidth = 0;
-    int listWidth = 230;
-    TSetupPlace players{70, 312};
-    TSetupPlace gameType{70, 362};
-    TSetupPlace victory{70, 412};
-    TSetupPlace limit{70, 462};
-    TSetupPlace difficulty{330, 312};
-    TSetupPlace resources{330, 362};
-    TSetupPlace population{330, 412};
-    TSetupPlace fog{590, 318};
-    TSetupPlace explore{590, 356};
+    int listWidth = 225;
+    TSetupPlace players{50, 310};
+    TSetupPlace gameType{50, 358};
+    TSetupPlace victory{50, 406};
+    TSetupPlace limit{50, 454};
+    TSetupPlace difficulty{285, 310};
+    TSetupPlace resources{285, 358};
+    TSetupPlace population{285, 406};
+    TSetupPlace fog{285, 456};
+    TSetupPlace explore{285, 492};
     int backX = 70;
     int playX = 520;
+    // The back and play buttons' line, inside the board's frame.
+    int buttonsY = 540;
+    // The width of a check box's caption.
+    int checkCaptionWidth = 150;
 };
 
 // What differs between the setup screens that use CSetupScreen.
@@ -200,11 +206,13 @@ struct TSetupScreenLook {
     DWORD populationId;      // the population limit drop-down's id
     int resourceItems;       // items of the resources drop-down (resurcs_%d)
     TSetupLayout layout{};
+    // The fields of the background's board that hold the settings.
+    const std::vector<TPanelBox>* panels = nullptr;
 };
 
 // The base window of a setup screen. Derived screens fill the slots and
 // settings, call BuildControls, and act on play and back.
-class CSetupScreen : public CWindow {
+class CSetupScreen : public CWindow, public CPanelledWindow {
 public:
     CSetupScreen(CWindow* parent, const TSetupScreenLook& look);
     ~CSetupScreen() override;
@@ -213,6 +221,8 @@ public:
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
     void OnKey(DWORD code, WORD high, WORD low) override;
+    // The board and the fields of its picture.
+    std::vector<TScreenPanel> GetPanels() const override;
 
     TSetupSlots& Slots() { return m_slots; }
     TSetupSettings& Settings() { return m_settings; }

@@ -39,7 +39,8 @@ const char kCheck[] = "IMAGES\\screens\\common\\chk ex.bmp";
 constexpr int kPauseReason = 7;
 constexpr int kRowTop = 65;
 constexpr int kRowStep = 32;
-constexpr int kTitleLeft = 56; // right of the help button (50 pixels wide)
+constexpr int kTitleLeft = 56;   // right of the help button (50 pixels wide)
+constexpr int kTitleWidth = 150; // ends before the column names
 constexpr int kRowButtonSize = 28;
 constexpr TColorRGB kNone = 0xFFFFFFFF;
 // The shared-victory check box: 31 x 31, four frames stacked.
@@ -52,6 +53,7 @@ constexpr int kAmountWidth = 86;
 constexpr std::uint32_t kDiploFlag100 = 0x100;
 constexpr std::uint32_t kSharedRights[3] = {kDiploSharedVision, kDiploSharedResources, kDiploSharedUnits};
 constexpr std::uint32_t kWishes[3] = {kDiploWantEnemy, kDiploWantNeutral, kDiploWantAlly};
+constexpr std::uint32_t kRelations[3] = {kDiploEnemy, kDiploNeutral, kDiploAlly};
 
 struct TRowButton {
     DWORD base;
@@ -222,6 +224,13 @@ int SharedRightFrame(std::uint32_t local, std::uint32_t other, std::uint32_t bit
     return ((local & bit) ? 0 : 1) + ((other & bit) ? 2 : 0);
 }
 
+int ShownStanceFrame(std::uint32_t local, std::uint32_t other, std::uint32_t wish, std::uint32_t relation) {
+    const int frame = StanceFrame(local, other, wish);
+    if (frame >= 0)
+        return frame;
+    return (local & relation) ? 3 : 0;
+}
+
 int StanceFrame(std::uint32_t local, std::uint32_t other, std::uint32_t wish) {
     const bool mine = (local & wish) != 0;
     const bool theirs = (other & wish) != 0;
@@ -297,13 +306,20 @@ CDiplomacyDialog::CDiplomacyDialog(CWindow* desktop)
                "cancel", kDiplomacyCancelId, "D_CANCEL");
     // The title stands right of the help button in the top-left corner (50
     // pixels wide), which would cover its first letters at the left edge.
-    Caption(this, RectAt(m_rect, kTitleLeft, 34, 200, 15), "diplomacy", "t_title");
+    Caption(this, RectAt(m_rect, kTitleLeft, 34, kTitleWidth, 15), "diplomacy", "t_title");
     // Each column of row buttons is named over its first row, in the small
-    // font, centred on the buttons.
+    // font, centred on the buttons. The buttons stand closer than their
+    // names are wide: every second name stands a line higher, so that the
+    // names stand apart.
+    CFont* small = GetToolkitInterfaceServices().GetSmallInterfaceFont();
     for (int b = 0; b < 6; ++b) {
-        const TRect at = RectAt(m_rect, kRowButtons[b].x - 2, kRowTop - 16, kRowButtonSize + 4, 14);
+        const char* text = GetString("diplomacy", kRowButtons[b].label, 0);
+        const int width = std::max(kRowButtonSize + 4, small && text ? small->GetTextWidth(text, -1) + 2 : 0);
+        const int centre = kRowButtons[b].x + kRowButtonSize / 2;
+        const int y = b % 3 == 1 ? kRowTop - 30 : kRowTop - 16;
+        const TRect at = RectAt(m_rect, centre - width / 2, y, width, 14);
         CCaptionCtl* label = Caption(this, at, "diplomacy", kRowButtons[b].label);
-        label->SetFont(GetToolkitInterfaceServices().GetSmallInterfaceFont(), FALSE);
+        label->SetFont(small, FALSE);
         label->SetAlign(CAPTION_CENTRE, TRUE);
     }
     Caption(this, RectAt(m_rect, 67, 313, 200, 15), "diplomacy", "shvictory");
@@ -351,8 +367,9 @@ void CDiplomacyDialog::ShowRows() {
         bool sharedEnabled = m_rowButtons[r][kSharedButton[0]]->GetState() != BTN_DISABLED;
         for (int i = 0; i < 3; ++i) {
             const int frame = StanceFrame(row.edited, row.other, kWishes[i]);
-            // A wish that neither side holds shows its first frame.
-            m_rowButtons[r][kWishButton[i]]->SetRow(std::max(frame, 0), TRUE);
+            // A wish that neither side holds shows the relation as it stands.
+            m_rowButtons[r][kWishButton[i]]->SetRow(
+                ShownStanceFrame(row.edited, row.other, kWishes[i], kRelations[i]), TRUE);
             if (frame < 0)
                 continue;
             if (kWishes[i] != kDiploWantAlly)
@@ -540,6 +557,25 @@ void CTributeDialog::ChangeAmount(int row, int resource, std::int32_t delta) {
             caption->SetText(m_texts[row][resource], TRUE);
 }
 
+bool CTributeDialog::TypeIntoCell(int key) {
+    int digit = -1;
+    if (key >= '0' && key <= '9')
+        digit = key - '0';
+    else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)
+        digit = key - VK_NUMPAD0;
+    else if (key != VK_BACK)
+        return false;
+    const int row = m_typingRow, resource = m_typingResource;
+    if (row < 0 || row >= m_rowCount)
+        return true;
+    const std::int64_t now = m_amounts[row][resource];
+    std::int64_t wanted = digit >= 0 ? now * 10 + digit : now / 10;
+    wanted = std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max());
+    // Within the rules of a click: not below 0, not above the stock.
+    ChangeAmount(row, resource, std::int32_t(wanted - now));
+    return true;
+}
+
 void CTributeDialog::Send() {
     const std::uint8_t local = LocalKingdom();
     for (int j = 0; j < kTributeResources; ++j) {
@@ -571,11 +607,17 @@ LRESULT CTributeDialog::OnMessage(tagWndMsg* msg) {
         Close();
         return 1;
     }
+    if (msg->dwMessage == WMSG_KEYUP && TypeIntoCell(int(msg->wParam)))
+        return 1;
     const DWORD id = DWORD(msg->wParam);
     if (msg->dwMessage == BN_CLICKED || msg->dwMessage == BN_RCLICKED) {
         if (id >= kTributeAmountId && id < kTributeAmountId + kTributeResources) {
             // The row is the button's user value, carried in the message.
             const int row = int(msg->lParam);
+            if (row >= 0 && row < m_rowCount) {
+                m_typingRow = row;
+                m_typingResource = int(id - kTributeAmountId);
+            }
             const std::int32_t step = IsDialogKeyDown(VK_SHIFT) ? 500 : 100;
             ChangeAmount(row, int(id - kTributeAmountId), msg->dwMessage == BN_CLICKED ? step : -step);
             return 1;

@@ -70,6 +70,11 @@ std::uint32_t ApplyDiplomacyButton(std::uint32_t edited, DWORD base);
 // when neither (the button keeps its frame).
 int SharedRightFrame(std::uint32_t local, std::uint32_t other, std::uint32_t bit);
 int StanceFrame(std::uint32_t local, std::uint32_t other, std::uint32_t wish);
+// The frame a stance button shows in the dialog: the wishes' frame when
+// either side holds the wish, else 3 when the relation stands at this stance
+// (`relation` is its bit: enemy, neutral or ally, in the local side's
+// flags), else 0. So the dialog opens showing where things stand.
+int ShownStanceFrame(std::uint32_t local, std::uint32_t other, std::uint32_t wish, std::uint32_t relation);
 
 // A tribute cell after a click (delta +-100, +-500): not below 0, and the
 // column's sum over all rows not above what is available.
@@ -134,6 +139,12 @@ public:
 
     // Changes a cell by `delta` within the rules (ClampTributeCell).
     void ChangeAmount(int row, int resource, std::int32_t delta);
+    // A key typed into the cell last clicked (the first cell before any
+    // click): a digit is added at the end of its amount, Backspace takes the
+    // last digit away; true when the key was one of these.
+    bool TypeIntoCell(int key);
+    int GetTypingRow() const { return m_typingRow; }
+    int GetTypingResource() const { return m_typingResource; }
     // Issues a "Send Money" for every cell above 0 that the stock still
     // covers, then closes.
     void Send();
@@ -157,6 +168,8 @@ private:
     std::int32_t m_amounts[kDiplomacyRows][kTributeResources] = {};
     char m_texts[kDiplomacyRows][kTributeResources][16] = {};
     CTextButton* m_amountButtons[kDiplomacyRows][kTributeResources] = {};
+    int m_typingRow = 0;
+    int m_typingResource = 0;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     CWindow* m_savedOwner = nullptr;

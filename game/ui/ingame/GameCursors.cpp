@@ -192,7 +192,10 @@ std::uint32_t LoadCursors(bool hardware, CDesktop* desktop) {
             s.hooked = queue;
     }
     s.last = MousePoint();
-    s.hardware = false;
+    // The system's pointer shows when the program starts: hardware cursors
+    // are on, and switching them on again changes nothing (the display's
+    // show count stays where the system has it).
+    s.hardware = true;
     SetHardwareCursor(true);
     s.current = kCursorNone;
     if (SetGameCursor(0) != 0)
@@ -206,9 +209,15 @@ void FreeCursors() {
     TCursorState& s = State();
     if (s.hooked)
         s.hooked->RemoveHook(MouseMoveHook);
-    if (s.hardware)
+    if (s.hardware) {
         if (COSWindow* window = TerminalWindow())
             window->SetCursor(nullptr);
+    } else if (s.loaded) {
+        // The system's pointer that the software set hid shows again, so
+        // that the display's show count is where it was before the load.
+        if (CTerminal* terminal = s.desktop ? s.desktop->GetTerminal() : nullptr)
+            terminal->ShowCursor();
+    }
     for (std::uint32_t id = 0; id < kCursorIds; ++id) {
         delete s.softImages[id];
         delete s.hardCursors[id];

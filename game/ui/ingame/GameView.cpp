@@ -11,6 +11,7 @@
 #include "gamedata/Colors.h"
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/TerrainSets.h"
+#include "game/buildings/Building.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/buildings/Rain.h"
 #include "game/objects/core/GameClock.h"
@@ -20,6 +21,7 @@
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SessionServices.h"
+#include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/TreeSelection.h"
@@ -124,9 +126,13 @@ void SetRowBits(TGridRow& row, std::uint64_t bits) {
     row.low = static_cast<std::uint32_t>(bits);
 }
 
-// The depth order of the draw list: depth, then y, then x, back to front.
-// A tree stands among the units and buildings: it is sorted in their band,
-// back to front by its cell, so that a unit behind it is hidden.
+// The depth order of the draw list: depth, then the base of the picture
+// (the lowest map pixel row of the cells the object stands on), then x, back
+// to front. A tree stands among the units and buildings: it is sorted in
+// their band by the base of its cell, so that a unit behind it is hidden.
+// A building's base is the bottom row of its footprint: a unit on a cell
+// north of it is drawn first and hidden by the building's picture, one south
+// of it is drawn over it.
 constexpr std::int16_t kTreeDepth = 100;
 
 // A tree cell's selection (its frame, the marker of an order on the tree)
@@ -140,8 +146,12 @@ std::int16_t DepthKey(const TViewDrawRecord& r) {
     return r.object && !IsTreeMark(r) ? r.depth : kTreeDepth;
 }
 
-std::int16_t YKey(const TViewDrawRecord& r) {
-    return IsTreeMark(r) ? static_cast<std::int16_t>(r.object->tileY * kCell + kCell - 1) : r.y;
+int YKey(const TViewDrawRecord& r) {
+    if (!r.object)
+        return r.y;
+    if (IsTreeMark(r))
+        return r.object->tileY * kCell + kCell - 1;
+    return r.y + std::max<int>(r.object->length, 1) * kCell - 1;
 }
 
 std::int16_t XKey(const TViewDrawRecord& r) {
@@ -485,6 +495,24 @@ void CGameView::Repaint(bool presentWhole) {
     }
 }
 
+bool IsHiddenInLocalView(CWVisualObject& object) {
+    if (!GetGameSettings().fogOfWar)
+        return false;
+    const std::uint32_t flags = object.GetFlags();
+    if (!(flags & (kObjUnit | kObjBuilding)) || ((flags & kObjBuilding) && object.kingdom == 0))
+        return false;
+    const std::uint8_t local = GetGameSettings().localKingdom;
+    if (object.kingdom == local || object.IsAlliedWith(local) ||
+        TestDiplomacy(object.kingdom, local, kDiploSharedVision) || !object.IsFogged())
+        return false;
+    const CWBuilding* building = (flags & kObjBuilding) ? AsBuilding(&object) : nullptr;
+    if (!building)
+        return true;
+    // A building seen before stays in the player's memory: as the picture
+    // it left in the fog when there is one, else as itself.
+    return !building->seen || (building->fakeHandle != 0 && GetObjectByHandle(building->fakeHandle));
+}
+
 void CGameView::Paint(CDC* dc, const TRect* clip) {
     // Every node takes part: the window system asks for an arbitrary area.
     TViewNode** tail = &m_drawNow;
@@ -563,6 +591,10 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
             continue;
         }
         if ((object->GetFlags() & kNotDrawn) || !object->GetCurrentDrawDef())
+            continue;
+        // What the local player does not see now is not shown: the ground
+        // and what stands for buildings seen before are.
+        if (IsHiddenInLocalView(*object))
             continue;
         // An object in the air is drawn at its upper record, over the shroud;
         // every other object at its first.
@@ -1420,6 +1452,9 @@ void CGameView::AddObject(CWVisualObject& object) {
     InvalidateMapRect(first->rect);
 }
 
+// Every object that goes calls it: it leaves every list of the view (its draw
+// records, the pinned objects, the placement ghost); nothing for an object
+// the view does not hold.
 void CGameView::RemoveObject(CWVisualObject& object) {
     for (TViewDrawRecord*& record : object.viewRecords) {
         if (!record)
@@ -1433,6 +1468,12 @@ void CGameView::RemoveObject(CWVisualObject& object) {
     for (int i = 0; i < m_pinnedCount; ++i)
         if (m_pinned[i] == &object)
             m_pinned[i] = nullptr;
+    // A ghost that goes by another way than the end of its placement is
+    // forgotten, not drawn from freed memory.
+    if (m_ghost == &object) {
+        m_ghost = nullptr;
+        InvalidateMapRect(m_paintWindow);
+    }
 }
 
 void CGameView::AddBlockTreeNodes(int blockX, int blockY) {

@@ -565,6 +565,9 @@ private:
         bool control = false;
         bool alt = false;
         bool statusHeld = false;
+        // F5-F8 whose press set or recalled a bookmark: their release does
+        // nothing more, whichever modifier was let go first.
+        std::array<bool, 4> bookmarkPressed{};
     } m_keys;
     std::uint16_t m_hotkeyGroup = 0;
     std::array<TShortPoint, 4> m_bookmarks{};
@@ -584,6 +587,16 @@ private:
 
 // The view of the running game, null without one.
 CGameView* GetGameView();
+
+// Whether the battlefield and the minimap leave the object out for the local
+// player. With the fog of war on, what is neither the local player's nor an
+// ally's nor of a kingdom sharing its vision with the player, and stands
+// outside the local sight now (`IsFogged`, asked where it stands, since the
+// fogged flag follows changes of sight only): a unit; a building of a
+// kingdom that the player has never seen, or for which the picture it left
+// in the fog stands (that picture shows instead). The buildings of nature
+// and the pictures left in the fog stay shown.
+bool IsHiddenInLocalView(CWVisualObject& object);
 
 // Marks a rectangle of map pixels dirty on the view: two packed points (x in
 // the low 16 bits, y in the high). Nothing without a view.

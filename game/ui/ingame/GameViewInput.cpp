@@ -6,6 +6,7 @@
 // developer command go through the session's command issuers.
 #include "game/ui/ingame/GameView.h"
 
+#include "compat/FileWrite.h"
 #include "compat/VirtualKeys.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
@@ -44,6 +45,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/SavedGame.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/Hotkeys.h"
@@ -54,6 +56,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,6 +143,25 @@ bool CellExplored(int cellX, int cellY) {
     const std::uint8_t local = LocalKingdom();
     return IsCornerExplored(cellX, cellY, local) && IsCornerExplored(cellX + 1, cellY, local) &&
            IsCornerExplored(cellX, cellY + 1, local) && IsCornerExplored(cellX + 1, cellY + 1, local);
+}
+
+// A failure with the system's words for it, as the other writes say theirs.
+std::string WithReason(const char* text, const std::string& reason) {
+    return reason.empty() ? std::string(text) : std::string(text) + " (" + reason + ")";
+}
+
+constexpr char kEveryShotNameTaken[] = "every name up to Quor9999.bmp is taken";
+
+// The quick save's failure with the system's reason before its full stop.
+std::string QuickSaveFailure(const std::string& reason) {
+    const char* found = GetString("viewmsg", "quicksavefailed", 0);
+    std::string text = found && *found ? found : "quicksavefailed";
+    if (reason.empty())
+        return text;
+    const bool stop = !text.empty() && text.back() == '.';
+    if (stop)
+        text.pop_back();
+    return text + " (" + reason + ")" + (stop ? "." : "");
 }
 
 // The folder that holds the picture folders.
@@ -329,6 +351,15 @@ void CGameView::OnRelease(DWORD code) {
         CWVisualObject* first = GetFirstSelected();
         if (first && (first->GetFlags() & kObjUnit) && first->kingdom == LocalKingdom())
             BeginPlacement(kKindCommandDefault, 0, 0);
+    }
+    // Ctrl held while a route is set makes it an advance, Alt a sneak, for
+    // the whole route.
+    if (code == WMSG_RBUTTONUP && shift && m_ghost && m_ghost->GetClassId() == kKindCommandDefault) {
+        auto* route = static_cast<CWCommandDefault*>(m_ghost);
+        if (IsDown(VK_CONTROL))
+            route->SetAdvanceMode(true);
+        else if (IsDown(VK_MENU))
+            route->SetSneakMode(true);
     }
     if (m_mouse.drag) {
         if (leftWasDown && !m_ghost) {
@@ -606,6 +637,21 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
                 SetScoreMode((m_scoreMode + 1) % 3);
             return;
         }
+        // The bookmarks act on the press, with the modifiers held then; the
+        // key's release is then spent, so that letting go of Control first
+        // does not open the key's dialog. A held key's repeats do nothing.
+        if (f >= 5 && f <= 8) {
+            bool& pressed = m_keys.bookmarkPressed[f - 5];
+            if (down) {
+                if (!pressed && (m_keys.control || m_keys.shift))
+                    pressed = Bookmark(f - 5);
+                return;
+            }
+            if (up && pressed) {
+                pressed = false;
+                return;
+            }
+        }
         if (!up)
             return;
         const bool open = !EndDialogOpen() && InterfaceEnabled();
@@ -623,17 +669,22 @@ void CGameView::OnKeyCommand(DWORD code, WORD key) {
                 ui.AddStringMessage("msg", "saving", "");
                 Repaint(true);
                 // A save that did not reach the disk says so.
-                if (SaveCurrentGame("SAVE\\quick.wsv", "Quick Save") == 0)
+                if (const std::uint32_t saved = SaveCurrentGame("SAVE\\quick.wsv", "Quick Save"); saved == 0)
                     ui.AddViewMessage("quicksaved", "");
                 else
-                    ui.AddViewMessage("quicksavefailed", "");
+                    AddMessage(QuickSaveFailure(DescribeSaveFailure(saved)).c_str(), 255);
             }
             return;
         case 3:
-            if (!IsNetworkGame() && !EndDialogOpen() && InterfaceEnabled() && VfsExists("SAVE\\quick.wsv")) {
+            if (!IsNetworkGame() && !EndDialogOpen() && InterfaceEnabled()) {
+                if (!VfsExists("SAVE\\quick.wsv")) {
+                    ui.AddViewMessage("noquicksave", "");
+                    return;
+                }
                 // The load replaces the game and this view with it: nothing
-                // of the view is touched afterwards.
-                LoadSavedGame("SAVE\\quick.wsv");
+                // of this view is touched afterwards; the new one says it.
+                if (LoadSavedGame("SAVE\\quick.wsv") == 0)
+                    GetInterfaceServices().AddViewMessage("gameloaded", "");
             }
             return;
         case 5:
@@ -897,23 +948,25 @@ std::string CGameView::TakeScreenshot(bool viewOnly) {
 
     // One folder name, created and written alike.
     const std::string folder = PicturesBase() + "ScrnShots";
+    FsClearLastError();
     if (CreateDirectoryPath(folder.c_str()) != nullptr) {
-        AddMessage("Fail to create shots folder!", 255);
+        AddMessage(WithReason("Fail to create shots folder!", FsGetLastErrorText()).c_str(), 255);
         return "";
     }
     char path[1024];
     for (;; ++g_screenshotCounter) {
         // Every name taken: no earlier screenshot is written over.
         if (g_screenshotCounter > 9999) {
-            AddMessage("Fail to save screenshot", 255);
+            AddMessage(WithReason("Fail to save screenshot", kEveryShotNameTaken).c_str(), 255);
             return "";
         }
         std::snprintf(path, sizeof path, "%s\\Quor%04u.bmp", folder.c_str(), g_screenshotCounter);
         if (!VfsExists(path))
             break;
     }
-    if (WriteBmpFileWhole(path, &shot, FALSE) != nullptr) {
-        AddMessage("Fail to save screenshot", 255);
+    std::string reason;
+    if (WriteBmpFileWhole(path, &shot, FALSE, &reason) != nullptr) {
+        AddMessage(WithReason("Fail to save screenshot", reason).c_str(), 255);
         return "";
     }
     return path;

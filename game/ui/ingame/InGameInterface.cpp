@@ -2,7 +2,10 @@
 
 #include "game/ai/AiStatistics.h"
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/core/UnitServices.h"
 #include "game/objects/object/VisualObject.h"
+#include "game/objects/programs/CommandMarkers.h"
+#include "gamedata/defs/OrderDefs.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
@@ -24,6 +27,7 @@
 #include "gamedata/defs/Strings.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <string>
 #include <typeinfo>
 
@@ -132,9 +136,34 @@ bool CGameViewServices::IsRectVisible(const TShortRect& rect) {
     return view && view->IsRectVisible(rect);
 }
 
-void CGameViewServices::BeginPlacement(std::uint16_t classId, std::uint8_t, const tagOrderDef*) {
-    if (CGameView* view = GetGameView())
-        view->BeginPlacement(classId, 0, 0);
+void CGameViewServices::BeginPlacement(std::uint16_t classId, std::uint8_t, const tagOrderDef* order) {
+    CGameView* view = GetGameView();
+    if (!view)
+        return;
+    CWVisualObject* ghost = view->BeginPlacement(classId, 0, 0);
+    if (!ghost || !order)
+        return;
+    // The marker of an order learns what the order asks of it: the spell to
+    // aim, or the sneaking and target-kind ways of the move and attack
+    // markers.
+    switch (ghost->GetClassId()) {
+    case kKindCommandSpell:
+        if (order->params[0]) {
+            const int spell = GetUnitServices().FindSpell(order->params);
+            if (spell >= 0)
+                static_cast<CWCommandSpell*>(ghost)->SetSpell(spell);
+        }
+        break;
+    case kKindCommandMove:
+        static_cast<CWCommandMove*>(ghost)->SetSneakMode(strcasecmp(order->action, "move_sneak") == 0);
+        break;
+    case kKindCommandAttack:
+        static_cast<CWCommandAttack*>(ghost)->SetTargetKindMode(strcasecmp(order->action, "attack_type") ==
+                                                                0);
+        break;
+    default:
+        break;
+    }
 }
 
 void CGameViewServices::AddObject(CWVisualObject& object) {

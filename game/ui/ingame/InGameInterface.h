@@ -139,6 +139,7 @@ public:
     // Sound, music and taunts (SoundServices.cpp).
     void LoadSoundOptions(CHashIni& ini) override;
     void SaveSoundOptions(CHashIni* ini) override;
+    void WriteSoundOptions(CHashIni& ini) override;
     void StopMusic() override;
     void PauseMidiMusic() override;
     void ResumeMidiMusic() override;

@@ -235,6 +235,10 @@ void CMinimap::DrawDot(CWVisualObject& object, std::uint8_t local, bool noFog) {
     const std::uint32_t flags = object.GetFlags();
     if (flags & (kObjDying | kObjInside | kObjNotOnMap | kObjUnseen))
         return;
+    // The battlefield's rule: what is out of the local player's sight has no
+    // dot either.
+    if (IsHiddenInLocalView(object))
+        return;
     const int cx = object.tileX + object.width / 2;
     const int cy = object.tileY + object.length / 2;
     if (cx < 0 || cy < 0 || cx >= m_mapSize || cy >= m_mapSize)

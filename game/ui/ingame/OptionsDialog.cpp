@@ -62,6 +62,7 @@ struct TCheckDef {
 // starts right of it.
 constexpr int kBesideHelp = 64;
 constexpr int kRightColumn = 240;
+constexpr int kDialogInnerRight = 446; // inside the dialog's frame
 
 const TCheckDef kChecks[kOptionsCheckCount] = {
     {kOptionsSoundId, "t_sopt", "O_CHK_VOLUME", kBesideHelp, 20},
@@ -73,6 +74,7 @@ const TCheckDef kChecks[kOptionsCheckCount] = {
     {kOptionsHardwareCursorId, "t_hc", "O_H_CURS", 240, 195},
     {kOptionsDayNightId, "t_dn", "O_DAY_NIGTH", 240, 285},
     {kOptionsWeatherId, "t_we", "O_WEATHER", 240, 320},
+    {kOptionsSmallScreenId, "t_small", "O_SMALL_SCREEN", 240, 355},
 };
 
 // The label stands at (labelX, y), the slider below it at x.
@@ -111,7 +113,8 @@ int SliderIndex(DWORD id) {
 void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     // A label of the left column ends before the right column starts.
-    const int right = x < kRightColumn ? std::min(x + 180, kRightColumn - 8) : x + 180;
+    const int right =
+        x < kRightColumn ? std::min(x + 180, kRightColumn - 8) : std::min(x + 180, kDialogInnerRight);
     const TRect rect = RectIn(r, x, y, right, y + 16);
     auto* caption = new CCaptionCtl(&dialog, &rect, 0, 0x103);
     caption->SetFont(ui.GetInterfaceFont(), FALSE);
@@ -144,6 +147,17 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     ui.GetModalKeyHandler(&m_savedHandler, &m_savedArgument);
     ui.SetModalKeyHandler(this, nullptr);
+    m_openedWidth = GetGameConfig().chosenWidth;
+    if (CDesktop* top = GetDesktop()) {
+        // Over a screen of the front end (the main menu's), which stays
+        // under the dialog and gets no clicks while it is open.
+        for (CWindow* child = top->GetFirstChild(); child && !GetGameSessionState().gameExists;
+             child = child->GetNextSibling())
+            if (child != this && child->HasStyle(WS_VISIBLE))
+                m_overScreen = true;
+        m_savedMouseOwner = top->GetMouseOwner();
+        top->SetMouseOwner(this);
+    }
 
     m_background = GetImage("IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", nullptr);
     const int width = m_background ? m_background->GetWidth() : 460;
@@ -186,6 +200,7 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
         config.hardwareCursor != 0,
         config.dayNight != 0,
         config.weather != 0 && config.weatherOn != 0,
+        config.chosenWidth == 800,
     };
     for (int i = 0; i < kOptionsCheckCount; ++i) {
         const TCheckDef& d = kChecks[i];
@@ -241,7 +256,7 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     }
     SelectLayout(GetHudLayout().style);
 
-    const TRect okRect = RectIn(m_rect, 125, 370, 125 + 209, 370 + 26);
+    const TRect okRect = RectIn(m_rect, 125, 400, 125 + 209, 400 + 26);
     auto* ok = new CTextButton(this, &okRect, m_okSheet, "NS", kSection, "ok", ui.GetInterfaceFont(),
                                CAPTION_CENTRE, ui.GetDefaultTextColour(), kNone, kNone, kNone, kOptionsOkId,
                                0, WS_VISIBLE | WS_TRANSPARENT, kNone);
@@ -264,6 +279,9 @@ COptionsDialog::~COptionsDialog() {
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     if (m_helpButton)
         RemoveHelpButton(this);
+    if (CDesktop* top = GetDesktop())
+        if (top->GetMouseOwner() == this)
+            top->SetMouseOwner(m_savedMouseOwner);
     while (CWindow* child = GetFirstChild())
         delete child;
     delete m_background;
@@ -417,6 +435,10 @@ void COptionsDialog::Apply(DWORD id) {
         SetChecked(id, on);
         return;
     }
+    case kOptionsSmallScreenId:
+        config.chosenWidth = config.chosenWidth == 800 ? 1024 : 800;
+        SetChecked(id, config.chosenWidth == 800);
+        return;
     case kOptionsLayoutLeftId:
     case kOptionsLayoutRightId:
     case kOptionsLayoutBottomId:
@@ -475,15 +497,31 @@ void COptionsDialog::Close() {
         const std::string section = HudSectionName(config.screenWidth, m_layout);
         std::snprintf(config.layout, sizeof config.layout, "%s", section.c_str());
     }
+    // What the player confirmed is kept at once, not only when the program
+    // ends.
+    WriteConfigFile();
+    const bool sizeChanged = GetGameConfig().chosenWidth != m_openedWidth;
     const bool fromMenu = m_fromMenu;
+    const bool overScreen = m_overScreen;
     CDesktop* desktop = GetDesktop();
     ModifyStyle(0, WS_VISIBLE, TRUE);
     delete this;
+    if (sizeChanged) {
+        const char* text = GetString(kSection, "sizenext", 0);
+        SystemMessageBox(text && *text ? text
+                                       : "The new screen size takes effect when the game starts again.",
+                         nullptr, 0);
+    }
     // Without a game the dialog was opened from the main menu, which comes
-    // back.
-    if (!GetGameSessionState().gameExists)
-        GetStartScreenServices().OpenMainMenu(desktop);
-    else if (fromMenu)
+    // back (it stayed under the dialog when it was opened over it).
+    if (!GetGameSessionState().gameExists) {
+        if (overScreen) {
+            if (desktop)
+                desktop->Invalidate(nullptr, TRUE);
+        } else {
+            GetStartScreenServices().OpenMainMenu(desktop);
+        }
+    } else if (fromMenu)
         OpenGameMenu();
 }
 

@@ -35,8 +35,10 @@ constexpr DWORD kOptionsLayoutLeftId = 5661103;   // HUD layout 2
 constexpr DWORD kOptionsLayoutRightId = 5661104;  // HUD layout 3
 constexpr DWORD kOptionsLayoutBottomId = 5661105; // HUD layout 1
 constexpr DWORD kOptionsOkId = 5661109;
+// The small screen (800 x 600) from the next start, else 1024 x 768.
+constexpr DWORD kOptionsSmallScreenId = 5661121;
 
-constexpr int kOptionsCheckCount = 9;
+constexpr int kOptionsCheckCount = 10;
 constexpr int kOptionsSliderCount = 4;
 
 class COptionsDialog : public CWindow {
@@ -79,6 +81,9 @@ private:
     std::int32_t m_speed = 0;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
+    CWindow* m_savedMouseOwner = nullptr;
+    int m_openedWidth = 0;     // the chosen screen width when the dialog opened
+    bool m_overScreen = false; // opened over a front-end screen, which stays
     bool m_fromMenu = false;
     bool m_paused = false;
     bool m_helpButton = false;

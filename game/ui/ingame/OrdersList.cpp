@@ -442,8 +442,12 @@ void COrdersList::Paint(CDC* dc, const TRect*) {
     }
     if (info.GetMaxHealth() != 0) {
         char text[32];
-        std::snprintf(text, sizeof text, several ? "%d/%d(%%)" : "%d/%d", info.GetHealth(),
-                      info.GetMaxHealth());
+        // Several objects: their health together, as a share of their most.
+        if (several)
+            std::snprintf(text, sizeof text, "%d%%",
+                          int(std::int64_t(info.GetHealth()) * 100 / std::int64_t(info.GetMaxHealth())));
+        else
+            std::snprintf(text, sizeof text, "%d/%d", info.GetHealth(), info.GetMaxHealth());
         DrawText(dc, r.left + 3, r.top + 66, text, textColour);
         DrawBar(dc, r.left + 3, r.top + 81, r.top + 83, info.GetHealth(), info.GetMaxHealth(),
                 MakeColorRGB(40, 200, 40));

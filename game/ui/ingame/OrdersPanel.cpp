@@ -968,9 +968,13 @@ void COrdersButtons::ExecuteOrderButton(const tagOrderDef* order) {
     }
     if (order->submenu[0]) {
         PushMenu();
-        char submenu[sizeof order->submenu];
-        std::memcpy(submenu, order->submenu, sizeof submenu);
+        char submenu[kSubMenuNameSize] = {};
+        std::memcpy(submenu, order->submenu, std::min(sizeof submenu, sizeof order->submenu));
         submenu[sizeof submenu - 1] = '\0';
+        // The first selected object picks its own version of the menu (its
+        // civilisation's buildings, its spells).
+        if (CWVisualObject* first = GetFirstSelected())
+            first->ReactToSubMenu(reinterpret_cast<std::uintptr_t>(submenu));
         ShowOrdersMenu(submenu);
         mode |= kPanelMenuShown;
         ShowOrdersPage(0);

@@ -214,8 +214,14 @@ void ClearSelection() {
 }
 
 CWVisualObject* AddTreeMarker(TShortPoint cell) {
-    if (!HoldsTree(cell))
-        return nullptr;
+    // A tree's picture rises over the two cells north of the one it stands
+    // in: a click on its crown means the tree below, as the chop order takes
+    // it.
+    for (int below = 0; !HoldsTree(cell); ++below) {
+        if (below == 2)
+            return nullptr;
+        ++cell.y;
+    }
     CWVisualObject* marker = MakeTreeSelection(cell);
     if (marker)
         marker->PostDelayedCommand(kTreeMarkerBlinks, kKeepBlinkTime);

@@ -138,6 +138,10 @@ void CGameInterface::SaveSoundOptions(CHashIni* ini) {
     ::SaveSoundOptions(ini);
 }
 
+void CGameInterface::WriteSoundOptions(CHashIni& ini) {
+    ::WriteSoundOptions(ini);
+}
+
 void CGameInterface::StopMusic() {
     ::StopMusic();
     DoneMusic();

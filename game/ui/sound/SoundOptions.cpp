@@ -99,19 +99,22 @@ void LoadSoundOptions(CHashIni& ini) {
     MakeGameSongList(o.startSong, o.endSong);
 }
 
+void WriteSoundOptions(CHashIni& ini) {
+    const TSoundOptions& o = Options();
+    ini.Set(kSection, "SOUND", o.sound);
+    ini.Set(kSection, "MUSIC", o.music);
+    ini.Set(kSection, "CURRENTMUSICVOLUME", o.currentMusicVolume);
+    ini.Set(kSection, "SOUNDVOLUME", o.soundVolume);
+    ini.Set(kSection, "PLAYUNITSOUNDS", static_cast<std::int32_t>(o.playUnitSounds));
+    ini.Set(kSection, "PLAYBUILDINGSOUNDS", static_cast<std::int32_t>(o.playBuildingSounds));
+    ini.Set(kSection, "PLAYNATURESOUNDS", static_cast<std::int32_t>(o.playNatureSounds));
+    ini.Set(kSection, "CDAUDIO", o.cdAudio);
+}
+
 void SaveSoundOptions(CHashIni* ini) {
     FreeGameSongList();
-    if (!ini)
-        return;
-    const TSoundOptions& o = Options();
-    ini->Set(kSection, "SOUND", o.sound);
-    ini->Set(kSection, "MUSIC", o.music);
-    ini->Set(kSection, "CURRENTMUSICVOLUME", o.currentMusicVolume);
-    ini->Set(kSection, "SOUNDVOLUME", o.soundVolume);
-    ini->Set(kSection, "PLAYUNITSOUNDS", static_cast<std::int32_t>(o.playUnitSounds));
-    ini->Set(kSection, "PLAYBUILDINGSOUNDS", static_cast<std::int32_t>(o.playBuildingSounds));
-    ini->Set(kSection, "PLAYNATURESOUNDS", static_cast<std::int32_t>(o.playNatureSounds));
-    ini->Set(kSection, "CDAUDIO", o.cdAudio);
+    if (ini)
+        WriteSoundOptions(*ini);
 }
 
 TChannelSplit SplitMixerChannels(std::uint16_t requested) {

@@ -61,6 +61,8 @@ void LoadSoundOptions(CHashIni& ini);
 // PLAYBUILDINGSOUNDS, PLAYNATURESOUNDS and CDAUDIO; frees the game's song list
 // first (also when `ini` is null).
 void SaveSoundOptions(CHashIni* ini);
+// The same keys without letting go of the song list, while the program goes on.
+void WriteSoundOptions(CHashIni& ini);
 
 // The cache limit for a machine with `megabytes` of memory: 1 MiB up to 32 MB,
 // 2 MiB up to 64, 4 MiB up to 95, 6 MiB up to 127, else 8 MiB.

@@ -318,6 +318,48 @@ TEST_F(NGameShellTest, LeavingAndLostConnectionsEmptyTheSlotEverywhere) {
     EXPECT_EQ(host->GetBuffersHeld(), 0u);
 }
 
+// A stopped program keeps its connection open: the host, which asks every
+// joined client for a sign of life each second, lets go of one from which
+// nothing has come for SHELL_SILENT_LIMIT, as if its connection had closed;
+// a client that answers stays, and a started game asks no more.
+TEST_F(NGameShellTest, TheLobbyLetsGoOfAJoinedPlayerThatFallsSilent) {
+    UseVirtualClock();
+    CNGameShell* host = Host(4);
+    ASSERT_NE(host, nullptr);
+    CNGameShell* anna = JoinAs(host, "Anna");
+    CNGameShell* bert = JoinAs(host, "Bert");
+    ASSERT_TRUE(anna && bert);
+    ASSERT_TRUE(PumpUntil([&] { return anna->GetPlayer(2)->bJoined && bert->GetPlayer(1)->bJoined; }));
+    PumpSettle();
+    // Bert's program stops: his probes go unanswered, his connection stays.
+    bert->GetDatagramGate()->SetReceiverObject(nullptr);
+    ShellNotes().clear();
+    auto wait = [&](DWORD ms) {
+        for (DWORD t = 0; t < ms; t += 100) {
+            Advance(100);
+            PumpSettle(2);
+        }
+    };
+    wait(SHELL_SILENT_LIMIT - SHELL_ALIVE_PERIOD);
+    EXPECT_EQ(host->GetPlayer(2)->bConnected, 1u);
+    EXPECT_EQ(CountNotes(host, SHELL_SLOTEMPTY), 0u);
+    wait(2 * SHELL_ALIVE_PERIOD);
+    EXPECT_EQ(NotesOf(host, SHELL_SLOTEMPTY), (Notes{{SHELL_SLOTEMPTY, 2}}));
+    EXPECT_EQ(host->GetPlayer(2)->bConnected, 0u);
+    EXPECT_EQ(host->GetPlayer(2)->pConnection, nullptr);
+    EXPECT_EQ(host->GetSessionRecord().GetJoinedCount(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return CountNotes(anna, SHELL_SLOTEMPTY) == 1; }));
+    // Anna answered every probe and is still in.
+    EXPECT_EQ(host->GetPlayer(1)->bConnected, 1u);
+    wait(SHELL_SILENT_LIMIT);
+    EXPECT_EQ(host->GetPlayer(1)->bConnected, 1u);
+    // Once the game starts the lobby asks no more, silent or not.
+    anna->GetDatagramGate()->SetReceiverObject(nullptr);
+    ASSERT_EQ(host->StartGame(), 0);
+    wait(2 * SHELL_SILENT_LIMIT);
+    EXPECT_EQ(host->GetPlayer(1)->bConnected, 1u);
+}
+
 TEST_F(NGameShellTest, TheHostRemovesAPlayerAndStartsTheGame) {
     CNGameShell* host = Host(4);
     ASSERT_NE(host, nullptr);

@@ -53,10 +53,11 @@ public:
         lastTickAt = m_clock;
         session->TickDone();
     }
-    // A goodbye (kind 17 with the sender's slot) marks the sender as leaving.
+    // A goodbye (kind 17 with the sender's slot and its last tick) marks the
+    // sender as leaving.
     void OnSessionMessage(WORD sender, const BYTE* message, WORD size) override {
-        if (size == 8 && message[4] == 17 && LoadLE16(message + 6) == sender)
-            session->MarkLeaving(sender);
+        if (size == 12 && message[4] == 17 && LoadLE16(message + 6) == sender)
+            session->MarkLeaving(sender, LoadLE32(message + 8));
     }
     void DropPlayers(WORD mask) override {
         for (WORD p = 0; p < session->GetSlotCount(); ++p)
@@ -76,6 +77,10 @@ public:
     }
     void WaitOver() override {}
     void MarkPlayerGone(WORD) override {}
+    void PlayerLeft(WORD slot) override {
+        left[slot] = {session->GetCurrentTick(), m_clock};
+        lastTickBeforeLeft = lastTickAt;
+    }
     void CheckDefeatedPlayers() override {}
     void Log(const char* text) override { log += text; }
 
@@ -83,6 +88,9 @@ public:
     bool sending = true;
     std::vector<TRan> ran;
     std::map<WORD, std::pair<DWORD, std::uint64_t>> dropped; // slot -> (tick, clock)
+    // Who said goodbye and was let go: slot -> (its last tick, clock).
+    std::map<WORD, std::pair<DWORD, std::uint64_t>> left;
+    std::uint64_t lastTickBeforeLeft = 0;
     std::uint64_t noticeAt = 0;
     WORD noticeMask = 0;
     std::uint64_t lastTickAt = 0;           // when the last tick ran (0: none yet)
@@ -282,73 +290,88 @@ TEST_F(NetSessionLoopbackTest, TheWaitsForASilentPeerKeepTheirTimeWhenTheFrameLo
     EXPECT_EQ(RanUpTo(1, least), RanUpTo(0, least));
 }
 
+// The goodbye of the peer in `slot`: kind 17 with its slot and the last tick
+// it sent.
+std::vector<BYTE> Goodbye(const TNetSession& session) {
+    std::vector<BYTE> m(12, 0);
+    StoreLE16(m.data(), 12);
+    StoreLE16(m.data() + 2, 0xFFFF);
+    m[4] = 17;
+    StoreLE16(m.data() + 6, session.GetLocalPlayer());
+    StoreLE32(m.data() + 8, session.GetLastSentTick());
+    return m;
+}
+
 // A peer that leaves says goodbye (a control message that it sends a few
-// times over, as it hears no acknowledgement): the others play the ticks it
-// sent, then wait for it a short time only and drop it at one tick, long
-// before a silent peer's drop.
-TEST_F(NetSessionLoopbackTest, APeerThatSaysGoodbyeIsDroppedSoonAtOneTick) {
-    const DWORD retry = kTickLength / 3;
+// times over, as it hears no acknowledgement) with the last tick it sent:
+// the others play that tick and let it go as the next one begins, at one
+// tick everywhere, without waiting for it at all.
+TEST_F(NetSessionLoopbackTest, APeerThatSaysGoodbyeIsLetGoAfterItsLastTickAtOneTick) {
     Start(3);
     RunFor(20 * kTickLength);
-    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
-    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    const std::vector<BYTE> goodbye = Goodbye(*sessions[1]);
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye.data(), static_cast<WORD>(goodbye.size())));
     sessions[1]->FlushControl(3);
-    const DWORD lastSent = sessions[1]->GetCurrentTick() + 1;
+    const DWORD lastSent = sessions[1]->GetLastSentTick();
     Silence(1);
-    RunFor(kTickLength + 40 * retry);
-    DWORD droppedAt = 0;
+    RunFor(3 * kTickLength);
     for (WORD p : {WORD{0}, WORD{2}}) {
         SCOPED_TRACE(p);
         const CPeerGame& g = *games[p];
-        ASSERT_EQ(g.dropped.count(1), 1u);
-        EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 30 * retry);
-        if (!droppedAt)
-            droppedAt = g.dropped.at(1).first;
-        EXPECT_EQ(g.dropped.at(1).first, droppedAt);
+        ASSERT_EQ(g.left.count(1), 1u);
+        EXPECT_TRUE(g.dropped.empty());
+        // Let go at its last tick, as the next one began on time.
+        EXPECT_EQ(g.left.at(1).first, lastSent);
+        EXPECT_LE(g.left.at(1).second - g.lastTickBeforeLeft, kTickLength);
         EXPECT_EQ(sessions[p]->GetLeavingMask(), 0);
+        EXPECT_EQ(sessions[p]->GetPresentMask(), 0x5);
     }
-    // Every tick the leaver sent ran everywhere, with its commands.
-    EXPECT_GE(droppedAt, lastSent);
+    // Every tick the leaver sent ran everywhere, with its commands, and the
+    // two left play on in step.
     int leaversCommands = 0;
-    for (const TRan& r : RanUpTo(0, droppedAt))
+    for (const TRan& r : RanUpTo(0, lastSent))
         leaversCommands += r.player == 1;
-    EXPECT_EQ(RanUpTo(2, droppedAt), RanUpTo(0, droppedAt));
     EXPECT_GT(leaversCommands, 10);
+    RunFor(20 * kTickLength);
+    const DWORD least = std::min(sessions[0]->GetCurrentTick(), sessions[2]->GetCurrentTick());
+    EXPECT_GT(least, lastSent + 15);
+    EXPECT_EQ(RanUpTo(2, least), RanUpTo(0, least));
 }
 
-// When every other peer has said goodbye, nobody is left who could bring what
-// is missing of them: the last peer drops them after a tick length of waiting
-// instead of the wait that gives the others time to ask each other.
-TEST_F(NetSessionLoopbackTest, TheLastPeerLeftDropsTheLeaversAfterATickLength) {
-    const DWORD retry = kTickLength / 3;
+// When every other peer has said goodbye, the last one lets them go after
+// their last ticks too, and plays on alone.
+TEST_F(NetSessionLoopbackTest, TheLastPeerLeftLetsTheLeaversGoAtTheirLastTicks) {
     Start(3);
     RunFor(20 * kTickLength);
-    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 0, 0};
+    DWORD lastSent[3] = {};
     for (WORD leaver : {WORD{1}, WORD{2}}) {
-        goodbye[6] = static_cast<BYTE>(leaver);
-        ASSERT_TRUE(sessions[leaver]->SendControl(goodbye, sizeof goodbye));
+        const std::vector<BYTE> goodbye = Goodbye(*sessions[leaver]);
+        lastSent[leaver] = sessions[leaver]->GetLastSentTick();
+        ASSERT_TRUE(sessions[leaver]->SendControl(goodbye.data(), static_cast<WORD>(goodbye.size())));
         sessions[leaver]->FlushControl(3);
     }
-    const DWORD lastSent = std::min(sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()) + 1;
     Silence(1);
     Silence(2);
-    RunFor(kTickLength + 40 * retry);
+    RunFor(3 * kTickLength);
     const CPeerGame& g = *games[0];
-    ASSERT_EQ(g.dropped.count(1), 1u);
-    ASSERT_EQ(g.dropped.count(2), 1u);
-    EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 3 * retry);
-    EXPECT_EQ(g.dropped.at(1).first, g.dropped.at(2).first);
+    ASSERT_EQ(g.left.count(1), 1u);
+    ASSERT_EQ(g.left.count(2), 1u);
+    EXPECT_EQ(g.left.at(1).first, lastSent[1]);
+    EXPECT_EQ(g.left.at(2).first, lastSent[2]);
+    EXPECT_TRUE(g.dropped.empty());
     EXPECT_EQ(sessions[0]->GetPresentCount(), 1);
-    // Every tick the leavers sent ran before the drop.
-    EXPECT_GE(g.dropped.at(1).first, lastSent);
+    const DWORD tick = sessions[0]->GetCurrentTick();
+    RunFor(5 * kTickLength);
+    EXPECT_GE(sessions[0]->GetCurrentTick(), tick + 4);
 }
 
 // Where datagrams are lost and held back, a goodbye sent a few times over
 // just before the program closes its socket may never arrive. A leaving peer
 // sends its goodbye again every retry interval until each other peer has
 // acknowledged it, answering their requests for its last datagrams
-// meanwhile and running no tick of its own; then the others drop it soon,
-// at one tick, after every tick it sent.
+// meanwhile and running no tick of its own; the others then let it go after
+// its last tick, at one tick, asking each other for whatever of it they
+// still miss.
 TEST_F(NetSessionLoopbackTest, ALeavingPeersGoodbyeHoldsWhereDatagramsAreLost) {
     const DWORD retry = kTickLength / 3;
     Start(3);
@@ -359,8 +382,8 @@ TEST_F(NetSessionLoopbackTest, ALeavingPeersGoodbyeHoldsWhereDatagramsAreLost) {
     net.wDropPercent = 33;
     net.dwJitterMs = 15;
     SeedDatagramFaults(17);
-    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
-    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    const std::vector<BYTE> goodbye = Goodbye(*sessions[1]);
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye.data(), static_cast<WORD>(goodbye.size())));
     sessions[1]->BeginLeave();
     const DWORD lastRun = sessions[1]->GetCurrentTick();
     std::uint64_t waited = 0;
@@ -370,24 +393,17 @@ TEST_F(NetSessionLoopbackTest, ALeavingPeersGoodbyeHoldsWhereDatagramsAreLost) {
     }
     EXPECT_TRUE(sessions[1]->IsLeaveDone()) << "not acknowledged within " << waited << " ms";
     EXPECT_EQ(sessions[1]->GetCurrentTick(), lastRun) << "a leaving peer runs no tick";
-    for (WORD p : {WORD{0}, WORD{2}})
-        EXPECT_EQ(sessions[p]->GetLeavingMask(), 2) << "peer " << p;
     // Its socket closes with whatever it still held back.
     Silence(1);
     RunFor(kTickLength + 80 * retry);
-    DWORD droppedAt = 0;
     for (WORD p : {WORD{0}, WORD{2}}) {
         SCOPED_TRACE(p);
         const CPeerGame& g = *games[p];
-        ASSERT_EQ(g.dropped.count(1), 1u);
-        // Far from the 420 firings that a silent peer is waited for.
-        EXPECT_LE(g.dropped.at(1).second - g.lastTickBeforeDrop, kTickLength + 60 * retry);
-        if (!droppedAt)
-            droppedAt = g.dropped.at(1).first;
-        EXPECT_EQ(g.dropped.at(1).first, droppedAt);
+        ASSERT_EQ(g.left.count(1), 1u);
+        EXPECT_EQ(g.left.at(1).first, lastRun + 1);
+        EXPECT_TRUE(g.dropped.empty());
     }
-    EXPECT_GE(droppedAt, lastRun + 1);
-    EXPECT_EQ(RanUpTo(2, droppedAt), RanUpTo(0, droppedAt));
+    EXPECT_EQ(RanUpTo(2, lastRun + 1), RanUpTo(0, lastRun + 1));
 }
 
 // A peer whose Quit Game has already run on the others (they removed it)
@@ -398,8 +414,8 @@ TEST_F(NetSessionLoopbackTest, AGoodbyeOfAPeerAlreadyRemovedIsAcknowledged) {
     RunFor(10 * kTickLength);
     sessions[0]->RemovePlayer(1);
     ASSERT_EQ(sessions[0]->GetPresentCount(), 1);
-    BYTE goodbye[8] = {8, 0, 0xFF, 0xFF, 17, 0, 1, 0};
-    ASSERT_TRUE(sessions[1]->SendControl(goodbye, sizeof goodbye));
+    const std::vector<BYTE> goodbye = Goodbye(*sessions[1]);
+    ASSERT_TRUE(sessions[1]->SendControl(goodbye.data(), static_cast<WORD>(goodbye.size())));
     sessions[1]->BeginLeave();
     EXPECT_TRUE(PumpUntil([&] { return sessions[1]->IsLeaveDone(); }));
     EXPECT_EQ(sessions[0]->GetLeavingMask(), 0);

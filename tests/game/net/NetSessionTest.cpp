@@ -58,6 +58,7 @@ protected:
         void ShowWaiting(WORD) override {}
         void WaitOver() override {}
         void MarkPlayerGone(WORD) override {}
+        void PlayerLeft(WORD) override {}
         void CheckDefeatedPlayers() override {}
         void Log(const char*) override {}
     } game;
@@ -145,6 +146,7 @@ struct TTimedRun : INetSessionGame {
     void ShowWaiting(WORD) override {}
     void WaitOver() override {}
     void MarkPlayerGone(WORD) override {}
+    void PlayerLeft(WORD) override {}
     void CheckDefeatedPlayers() override {}
     void Log(const char*) override {}
 

@@ -58,6 +58,7 @@ public:
     void ShowWaiting(WORD mask) override { waitingShown |= mask; }
     void WaitOver() override { ++waitOver; }
     void MarkPlayerGone(WORD slot) override { gone.push_back(slot); }
+    void PlayerLeft(WORD slot) override { left.push_back(slot); }
     void CheckDefeatedPlayers() override { ++defeatChecks; }
     void Log(const char* text) override { log += text; }
 
@@ -70,6 +71,7 @@ public:
     int waitOver = 0;
     int defeatChecks = 0;
     std::vector<WORD> gone;
+    std::vector<WORD> left;
     std::string log;
     bool autoDone = true; // the executor ends every tick with TickDone
     // Called in every executed tick before TickDone: schedule commands here.

@@ -598,6 +598,28 @@ TEST_F(ClientSyncTest, AClientThatNeverAnswersKeepsTheHostWaitingUntilCancelled)
     EXPECT_EQ(m_view.cursors.back(), kCursorArrow);
 }
 
+// A client that stopped answering keeps its connection: the wait ends on its
+// own after its time, and the host's message names whom it waited for.
+TEST_F(ClientSyncTest, AClientThatNeverAnswersEndsTheWaitAfterItsTimeWithItsName) {
+    UseVirtualClock();
+    CNGameShell* silent = nullptr;
+    CNGameShell* host = StartWithSilentClient(&silent);
+    ASSERT_NE(host, nullptr);
+    std::uint64_t waited = 0;
+    m_services.onStep = [&] {
+        Advance(100);
+        waited += 100;
+    };
+    EXPECT_EQ(RunClientSync(host, m_setup), 1);
+    EXPECT_GE(waited, kClientSyncWaitMs - 100);
+    EXPECT_LE(waited, kClientSyncWaitMs + 100);
+    EXPECT_EQ(GetClientSyncState().mapResults[1], kSyncGood);
+    ASSERT_EQ(m_screens.shown.size(), 1u);
+    EXPECT_EQ(m_screens.shown[0].key, "clientwait");
+    EXPECT_EQ(m_screens.shown[0].argument, "Bert");
+    EXPECT_EQ(m_view.cursors.back(), kCursorArrow);
+}
+
 TEST_F(ClientSyncTest, TheWaitEndsWhenTheShellIsDeleted) {
     SetUpSetup();
     CNGameShell* host = StartGame(1);

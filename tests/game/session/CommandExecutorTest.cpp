@@ -199,8 +199,13 @@ TEST_F(CommandExecutor, DisconnectAndStopDemoActOnlyForTheLocalSender) {
     ASSERT_TRUE(Run(1, BuildEmptyPacket(kCommandStopDemo)));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x3);
     EXPECT_TRUE(flow.quits.empty());
+    EXPECT_TRUE(lockstep->Messages(1).empty());
     ASSERT_TRUE(Run(0, BuildEmptyPacket(kCommandDisconnect)));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x1);
+    // The one left was told that this machine leaves.
+    const auto told = lockstep->Messages(1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0][4], kSessionMessageQuit);
     ASSERT_TRUE(Run(0, BuildEmptyPacket(kCommandStopDemo)));
     EXPECT_EQ(flow.quits, std::vector<std::uint8_t>{1});
 }

@@ -114,6 +114,7 @@ public:
     }
     void ResumeGame() override { ++resumes; }
     void SetGameStateFlags(std::uint32_t flags) override { stateFlags |= flags; }
+    void EndPauseOf(std::uint16_t player) override { pausesEnded.push_back(player); }
     bool IsDemoRecording() override { return recording; }
     void RecordDemoCommand(std::uint16_t player, const std::uint8_t* packet, std::size_t size) override {
         recorded.push_back({player, std::vector<std::uint8_t>(packet, packet + size)});
@@ -134,6 +135,7 @@ public:
     std::vector<std::uint32_t> speeds;
     std::vector<TPause> pauses;
     int resumes = 0;
+    std::vector<std::uint16_t> pausesEnded; // by player number
     std::uint32_t stateFlags = 0;
     bool recording = false;
     bool playing = false;

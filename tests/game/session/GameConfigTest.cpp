@@ -256,7 +256,10 @@ TEST_F(GameConfigTest, SaveWritesOnlyTheChangeableKeys) {
     EXPECT_EQ(spy.volume, 4);
     TGameConfig& c = GetGameConfig();
     c.layoutId = 2;
-    c.screenWidth = 1024;
+    // The player's choice is written, though a small desktop gave the run
+    // the 800 x 600 screen.
+    c.screenWidth = 800;
+    c.chosenWidth = 1024;
     c.scrollSpeed = 5;
     c.hardwareCursor = 1;
     c.weather = 1; // the setting without its state writes 0

@@ -367,20 +367,61 @@ TEST_F(GameSessionTest, AlliesWinTogetherOnlyWithSharedVictory) {
     EXPECT_EQ(GetPlayerSetup(2)->won, 1u);
 }
 
-TEST_F(GameSessionTest, EndGameScreenPausesAndBlocksFurtherPauses) {
+// A resigned player is defeated at once, with whatever it still holds: its
+// computer help goes, and the others are told.
+TEST_F(GameSessionTest, AResignedPlayerIsDefeatedWithWhatItHolds) {
     StartGame();
-    GetGameSessionState().networkGame = 1;
+    AddKingdom(2);
+    Own(1, 10, 10, 1);
+    Own(1, 20, 20, 2);
+    CheckDefeatedPlayers();
+    EXPECT_EQ(GetPlayerSetup(2)->defeated, 0u);
+    GetPlayerSetup(2)->resigned = 1;
+    CheckDefeatedPlayers();
+    EXPECT_EQ(GetPlayerSetup(2)->defeated, 1u);
+    EXPECT_EQ(modules.deletedAis, std::vector<std::uint8_t>{2});
+    EXPECT_EQ(ui.viewMessages, std::vector<std::string>{"player_defeated:Player 2"});
+    EXPECT_EQ(ui.endPictures, std::vector<std::string>{"win"});
+}
+
+TEST_F(GameSessionTest, EndGameScreenPausesAndBlocksFurtherPausesAlone) {
+    StartGame();
     ShowEndGameScreen(false);
     const TGameSessionState& s = GetGameSessionState();
     EXPECT_EQ(s.gameOver, 1u);
     EXPECT_EQ(s.pauseReasons, kPauseGameEnded & ~kPauseNotTold);
     ASSERT_EQ(ui.endDialogs.size(), 1u);
     EXPECT_EQ(ui.endDialogs[0], "lose1 IMAGES\\screens\\lose.bmp");
-    EXPECT_FALSE(ui.restartAllowed);
+    EXPECT_TRUE(ui.restartAllowed);
     ResumeGame();
     EXPECT_NE(s.pauseReasons, 0u);
     // The next map of a campaign that cannot be loaded keeps the dialog.
     EXPECT_EQ(FinishEndedGame(kEndGameNextMap, "MAPS\\missing.wmp"), 1);
+}
+
+// In a network game the end of one player's game stops nothing: the others
+// play on, and this machine with them (it keeps its place in the lock step
+// until its player leaves). Their pauses still act here, and a pause ends
+// when the player who made it leaves.
+TEST_F(GameSessionTest, InANetworkGameTheEndStopsNothingOfTheOthersGame) {
+    StartGame();
+    TGameSessionState& s = GetGameSessionState();
+    s.networkGame = 1;
+    ShowEndGameScreen(false);
+    EXPECT_EQ(s.gameOver, 1u);
+    EXPECT_EQ(s.pauseReasons, 0u);
+    EXPECT_EQ(s.gameTicking, 1u);
+    ASSERT_EQ(ui.endDialogs.size(), 1u);
+    EXPECT_FALSE(ui.restartAllowed);
+    EXPECT_FALSE(ui.loadAllowed);
+    PauseGame(kPauseStopSounds | kPauseNotTold, 3);
+    EXPECT_EQ(s.pauseReasons, kPauseStopSounds);
+    EXPECT_EQ(s.pausingPlayer, 3);
+    GetGameSessionServices().EndPauseOf(2);
+    EXPECT_EQ(s.pauseReasons, kPauseStopSounds);
+    GetGameSessionServices().EndPauseOf(3);
+    EXPECT_EQ(s.pauseReasons, 0u);
+    EXPECT_EQ(s.gameTicking, 1u);
 }
 
 // ---- Start positions ----

@@ -150,13 +150,14 @@ TEST_F(NetSessionLink, PlayerMessagesRemoveOrMarkWithoutSendingAgain) {
     EXPECT_EQ(GetPlayerSetup(2)->gone, 1u);
     EXPECT_TRUE(session.sent.empty());
 
-    BYTE quit[8] = {};
-    StoreLE16(quit, 8);
+    BYTE quit[12] = {};
+    StoreLE16(quit, 12);
     quit[4] = kSessionMessageQuit;
     StoreLE16(quit + 6, 2);
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, 1, quit, 8));
+    StoreLE32(quit + 8, session.GetCurrentTick() + 1);
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 1, quit, 12));
     EXPECT_EQ(session.GetLeavingMask(), 0x0);
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, 2, quit, 8));
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 2, quit, 12));
     EXPECT_EQ(session.GetLeavingMask(), 0x4);
     EXPECT_EQ(session.GetPresentMask(), 0x5);
     EXPECT_EQ(view.lines, (std::vector<std::string>{"player_disconected:Bo"}));
@@ -166,8 +167,8 @@ TEST_F(NetSessionLink, PlayerMessagesRemoveOrMarkWithoutSendingAgain) {
     BYTE chat[8] = {8, 0, 0xFF, 0xFF, 13, 0, 0, 0};
     EXPECT_FALSE(HandlePlayerSessionMessage(session, 2, chat, 8));
     EXPECT_TRUE(HandlePlayerSessionMessage(session, 2, quit, 6));
-    BYTE lying[8] = {4, 0, 0xFF, 0xFF, kSessionMessageQuit, 0, 0, 0};
-    EXPECT_TRUE(HandlePlayerSessionMessage(session, 0, lying, 8));
+    BYTE lying[12] = {4, 0, 0xFF, 0xFF, kSessionMessageQuit, 0, 0, 0};
+    EXPECT_TRUE(HandlePlayerSessionMessage(session, 0, lying, 12));
     EXPECT_EQ(session.GetPresentMask(), 0x5);
     EXPECT_EQ(view.lines.size(), 1u);
 }

@@ -50,6 +50,7 @@
 #include "game/units/Peon.h"
 #include "gamedata/mapfile/CampaignFile.h"
 #include "game/ui/frontend/CustomMapSetup.h"
+#include "game/ui/frontend/MainMenu.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/LinkedProgramFolder.h"
 #include "tests/support/ProgramRunTest.h"
@@ -1045,3 +1046,42 @@ TEST_F(BuiltProgram, AnswersItsOptionsAndSaysWhatIsWrongWithItsFolder) {
 }
 
 } // namespace
+
+// Writes cut short before the program last ended leave temporary files in
+// its folders: the clean-up that the start of the only game of a folder runs
+// clears them in the Save, Demos, ScrnShots (screenshots) and Shots
+// (captured frames) folders and keeps the whole files. Run here inside the
+// running program, on its own file system.
+TEST(ProgramStartTest, TheStartsCleanUpClearsWhatWritesCutShortLeftInEveryFolderTheyWrite) {
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini", "save", "demos", "scrnshots", "shots"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    const std::vector<std::string> left = {"Save/quick.wsv.tmp", "Demos/last.wdm.tmp",
+                                           "ScrnShots/Quor0000.bmp.tmp", "Shots/shot0001.bmp.tmp"};
+    const std::vector<std::string> kept = {"ScrnShots/Quor0001.bmp", "Shots/shot0002.bmp"};
+    ResetProgramRunState();
+    bool cleaned = false;
+    const int status = RunGameMainHeadless(
+        folder, "",
+        [&] {
+            if (!GetMainMenu())
+                return false;
+            for (const std::string& name : left)
+                tmp.Write("Game/" + name, "cut short");
+            for (const std::string& name : kept)
+                tmp.Write("Game/" + name, "whole");
+            RemoveWriteLeftovers();
+            cleaned = true;
+            return true;
+        },
+        3000);
+    SetInterfaceServices(nullptr);
+    SetProgramDirectoryOverride(nullptr);
+    ResetProgramRunState();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(cleaned);
+    for (const std::string& name : left)
+        EXPECT_FALSE(tmp.Exists("Game/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(tmp.Exists("Game/" + name)) << name;
+}

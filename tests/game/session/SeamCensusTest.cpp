@@ -903,7 +903,7 @@ const std::vector<TRow>& CensusRows() {
                   [] {
                       const tagDdvFileHooks& h = DdvGetFileHooks();
                       return std::vector<const void*>{Fn(h.pfnClose), Fn(h.pfnStatus), Fn(h.pfnSeek),
-                                                      Fn(h.pfnOpen), Fn(h.pfnRead)};
+                                                      Fn(h.pfnOpen),  Fn(h.pfnRead),   Fn(h.pfnSize)};
                   }),
         // Setters of hooks, through the functions that answer what they set.
         Functions("SetAiGameEndHook", K::Setter,

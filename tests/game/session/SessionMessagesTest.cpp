@@ -29,6 +29,7 @@ protected:
         return b;
     }
     static Bytes U16(WORD v) { return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)}; }
+    static Bytes U32(DWORD v) { return Join({U16(static_cast<WORD>(v)), U16(static_cast<WORD>(v >> 16))}); }
     static Bytes Join(std::initializer_list<Bytes> parts) {
         Bytes all;
         for (const Bytes& p : parts)
@@ -74,11 +75,15 @@ TEST_F(SessionMessages, ChatReachesTheRecipients) {
     EXPECT_EQ(ui.minimapMarkers[0].kingdom, 2);
 }
 
-// A goodbye marks its sender as leaving (it goes where its datagrams end); a
-// disconnect message removes its mask at once.
+// A goodbye marks its sender as leaving (it goes where its datagrams end) and
+// ends a pause of its own; a disconnect message removes its mask at once.
 TEST_F(SessionMessages, PlayerMessagesMarkOrRemovePlayers) {
-    ASSERT_TRUE(Arrive(2, Message(kSessionMessageQuit, U16(2))));
+    ASSERT_TRUE(Arrive(2, Message(kSessionMessageQuit, Join({U16(2), U32(9)}))));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x7);
+    EXPECT_EQ(lockstep->GetLeavingMask(), 0x4);
+    EXPECT_EQ(flow.pausesEnded, std::vector<std::uint16_t>{3});
+    // The goodbye of the old size is refused.
+    EXPECT_FALSE(Arrive(1, Message(kSessionMessageQuit, U16(1))));
     EXPECT_EQ(lockstep->GetLeavingMask(), 0x4);
     ASSERT_TRUE(Arrive(1, Message(kSessionMessageDisconnect, U16(0x2))));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x5);
@@ -86,11 +91,12 @@ TEST_F(SessionMessages, PlayerMessagesMarkOrRemovePlayers) {
 
 // The goodbye goes out at once and a few times over (no answer will come).
 TEST_F(SessionMessages, TheLocalPlayerLeavesAlone) {
+    const DWORD lastSent = lockstep->GetCurrentTick() + 1;
     LeavePlayer(*lockstep, 0);
     const auto sent = lockstep->Messages(1);
     ASSERT_GT(sent.size(), 1u);
     for (const Bytes& message : sent)
-        EXPECT_EQ(message, (Bytes{8, 0, 0xFE, 0xFF, 17, 0, 0, 0}));
+        EXPECT_EQ(message, Join({Bytes{12, 0, 0xFE, 0xFF, 17, 0, 0, 0}, U32(lastSent)}));
     EXPECT_EQ(lockstep->GetPresentMask(), 0x1);
 }
 

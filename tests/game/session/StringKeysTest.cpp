@@ -1,8 +1,9 @@
 // Every text the program asks the string tables for by a fixed section and
 // key exists in the starter content's tables: a missing one shows the player
-// the bare key ("demover") instead of a sentence. The program's sources are
-// read for the calls that name a key, and the tables the content writes for
-// the keys.
+// the bare key ("demover") or an empty message box ("netasync") instead of a
+// sentence. The program's sources are read for the calls that name a key,
+// as a literal or as a named constant of the file, and the tables the
+// content writes for the keys.
 #include "QuorTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -60,24 +61,58 @@ std::set<std::string> TableKeys() {
     return keys;
 }
 
+// An argument that names a section or a key: a literal, or a named constant
+// of the file (or of its own header), as most files keep their keys.
+constexpr const char* kArgument = R"re(("[^"]+"|k[A-Z]\w*))re";
+
 // A way the program names a text: a call whose arguments hold the section
-// and the key as literals, or the key alone in a fixed section.
+// and the key, or the key alone in a fixed section. `skip` arguments come
+// before them.
 struct TAsking {
-    const char* name; // the function, looked for before the pattern is tried
-    const char* pattern;
-    const char* section; // null: the first group is the section, the second the key
+    const char* name;    // the function, looked for before the pattern is tried
+    const char* section; // null: the first argument is the section, the second the key
+    int skip = 0;
 };
 
 const TAsking kAskings[] = {
-    {"GetString", R"re(\bGetString\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {"StringOf", R"re(\bStringOf\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {"ShowMessage", R"re(\bShowMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {"AddStringMessage", R"re(\bAddStringMessage\(\s*"([^"]+)"\s*,\s*"([^"]+)")re", nullptr},
-    {"ShowDemoError", R"re(\bShowDemoError\(\s*"([^"]+)")re", "err"},
-    {"ShowSessionError", R"re(\bShowSessionError\(\s*"([^"]+)")re", "err"},
-    {"ShowFailure", R"re(\bShowFailure\(\s*[A-Za-z_]\w*\s*,\s*"([^"]+)")re", "err"},
-    {"AddViewMessage", R"re(\bAddViewMessage\(\s*"([^"]+)")re", "viewmsg"},
+    {"GetString", nullptr},        {"StringOf", nullptr},     {"ShowMessage", nullptr},
+    {"AddStringMessage", nullptr}, {"ShowDemoError", "err"},  {"ShowSessionError", "err"},
+    {"ShowErrorMessage", "err"},   {"ShowFailure", "err", 1}, {"AddViewMessage", "viewmsg"},
 };
+
+// The pattern of an asking: the function, the skipped arguments, then one or
+// two arguments.
+std::regex PatternOf(const TAsking& asking) {
+    std::string pattern = std::string(R"(\b)") + asking.name + R"(\(\s*)";
+    for (int i = 0; i < asking.skip; ++i)
+        pattern += R"([A-Za-z_]\w*\s*,\s*)";
+    pattern += kArgument;
+    if (!asking.section)
+        pattern += std::string(R"(\s*,\s*)") + kArgument;
+    return std::regex(pattern);
+}
+
+// The named text constants of a source: kName[] = "..." and kName = "...".
+void ReadConstants(const std::string& text, std::map<std::string, std::string>& constants) {
+    static const std::regex constant(R"re(\b(k[A-Z]\w*)\s*(?:\[\s*\])?\s*=\s*"([^"]*)")re");
+    for (std::sregex_iterator it(text.begin(), text.end(), constant), end; it != end; ++it)
+        constants.emplace((*it)[1].str(), (*it)[2].str());
+}
+
+// The text an argument stands for; false for a constant the file does not
+// define (a variable, or one of another file: not checked here).
+bool Resolve(const std::string& argument, const std::map<std::string, std::string>& constants,
+             std::string& out) {
+    if (!argument.empty() && argument.front() == '"') {
+        out = argument.substr(1, argument.size() - 2);
+        return true;
+    }
+    const auto found = constants.find(argument);
+    if (found == constants.end())
+        return false;
+    out = found->second;
+    return true;
+}
 
 } // namespace
 
@@ -86,7 +121,7 @@ TEST(StringKeys, EveryKeyTheProgramAsksForIsInTheTables) {
     ASSERT_GT(keys.size(), 100u);
     std::vector<std::regex> patterns;
     for (const TAsking& asking : kAskings)
-        patterns.emplace_back(asking.pattern);
+        patterns.push_back(PatternOf(asking));
     std::map<std::string, std::string> missing; // "section key" -> where it is asked for
     std::size_t asked = 0;
     for (const char* folder : {"game", "gamedata", "engine"}) {
@@ -94,6 +129,12 @@ TEST(StringKeys, EveryKeyTheProgramAsksForIsInTheTables) {
             if (entry.path().extension() != ".cpp")
                 continue;
             const std::string whole = ReadText(entry.path());
+            std::map<std::string, std::string> constants;
+            ReadConstants(whole, constants);
+            fs::path header = entry.path();
+            header.replace_extension(".h");
+            if (fs::exists(header))
+                ReadConstants(ReadText(header), constants);
             for (std::size_t i = 0; i < patterns.size(); ++i) {
                 // Only the places that name the function (with the line after,
                 // for arguments that wrap) go through the pattern.
@@ -108,8 +149,15 @@ TEST(StringKeys, EveryKeyTheProgramAsksForIsInTheTables) {
                 }
                 for (std::sregex_iterator it(text.begin(), text.end(), patterns[i]), end; it != end; ++it) {
                     const std::smatch& m = *it;
-                    const std::string section = kAskings[i].section ? kAskings[i].section : m[1].str();
-                    const std::string key = kAskings[i].section ? m[1].str() : m[2].str();
+                    std::string section, key;
+                    if (kAskings[i].section) {
+                        section = kAskings[i].section;
+                        if (!Resolve(m[1].str(), constants, key))
+                            continue;
+                    } else if (!Resolve(m[1].str(), constants, section) ||
+                               !Resolve(m[2].str(), constants, key)) {
+                        continue;
+                    }
                     ++asked;
                     const std::string name = Lower(section) + " " + Lower(key);
                     if (!keys.count(name))

@@ -419,7 +419,12 @@ TEST_F(UnitLearnedSpellTest, ALearnedSpellJoinsTheUnitsOwnMenuOnce) {
     EXPECT_EQ(unit->HasLearnedSpell(kCurseSpell), 0u);
     ASSERT_EQ(view.notices.size(), 1u);
     EXPECT_EQ(view.notices[0].timeMs, 5000);
-    // A spell without an order is not learned.
+    // A spell without an order is not learned: the curse's order taken out
+    // of the table (the fixture puts the table back).
+    tagOrderDef* table = GetOrderDefTable();
+    for (int i = 0; i < GetOrderDefCount(); ++i)
+        if (std::strstr(table[i].params, "spell_curse"))
+            table[i].action[0] = '\0';
     unit->LearnSpell(kCurseSpell);
     EXPECT_EQ(unit->HasLearnedSpell(kCurseSpell), 0u);
 }

@@ -12,16 +12,23 @@
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/GameMap.h"
 #include "game/units/Unit.h"
+#include "tests/support/RegressionGame.h"
+#include "game/objects/world/ObjectFilters.h"
+#include "game/objects/core/ObjectTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
+#include <string>
 
 namespace {
 
 // The deep middle of the strait.
 constexpr std::int16_t kStraitX = 24, kStraitY = 32;
 constexpr std::uint16_t kKindSwordsman = 3;
+// The object flag of a field, which its workers stand on.
+constexpr std::uint32_t kFieldFlag = 0x40000;
 
 TEST(UnitWalkGameTest, AWalkThatEndsShortOfItsGoalLeavesTheIdleUnitHeadingForItsOwnBlock) {
     CHeadlessGame game;
@@ -94,6 +101,46 @@ TEST(UnitWalkGameTest, NobodyStandsIdleOnABridgeAndTheCrossingStaysOpen) {
     ASSERT_TRUE(game.Order(*AsUnit(walker), kLaneLastX + 5, kLaneY));
     game.RunFor(40 * 1000);
     EXPECT_GT(walker->tileX, kLaneLastX) << walker->tileX << "," << walker->tileY;
+}
+
+// On every starter map, at the start and a while into the game, no unit
+// stands on a cell that a building takes (a bridge and a gate are for
+// crossing, a field for working on).
+TEST(UnitWalkGameTest, NoUnitStandsOnTheCellsOfABuildingOnAnyStarterMap) {
+    const std::vector<std::string> maps = StarterMapNames();
+    ASSERT_FALSE(maps.empty());
+    for (const std::string& map : maps) {
+        SCOPED_TRACE(map);
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        ASSERT_EQ(game.StartMap(map.c_str()), 0);
+        for (int round = 0; round < 2; ++round) {
+            std::string standing;
+            for (std::uint32_t h = 1; h < 65535; ++h) {
+                CWVisualObject* b = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                if (!b || !(b->GetFlags() & kObjBuilding) || (b->GetFlags() & (kObjNotOnMap | kObjInside)))
+                    continue;
+                const std::uint16_t kind = b->GetClassId();
+                if (kind == kClassBridge || kind == kClassGateWood || kind == kClassGateStone ||
+                    (b->GetFlags() & kFieldFlag))
+                    continue;
+                TShortRect cells;
+                b->GetTileRect(cells);
+                for (std::uint32_t k = 1; k < 65535; ++k) {
+                    CWVisualObject* u = GetObjectByHandle(static_cast<TObjectHandle>(k));
+                    if (!u || !(u->GetFlags() & kObjUnit) ||
+                        (u->GetFlags() & (kObjNotOnMap | kObjInside | kObjDying)) || u->layer != 0)
+                        continue;
+                    if (u->tileX >= cells.left && u->tileX <= cells.right && u->tileY >= cells.top &&
+                        u->tileY <= cells.bottom)
+                        standing += " " + std::to_string(u->GetClassId()) + "@" + std::to_string(u->tileX) +
+                                    "," + std::to_string(u->tileY) + " on " + std::to_string(kind);
+                }
+            }
+            EXPECT_EQ(standing, "") << "round " << round;
+            game.RunFor(60000);
+        }
+    }
 }
 
 } // namespace

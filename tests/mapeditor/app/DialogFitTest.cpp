@@ -1,6 +1,7 @@
 // Every dialog and property sheet of the map editor, opened through the
 // program's own commands on a screen of 1,024 x 768 pixels: each fits the
-// screen, and its OK, Cancel and Close buttons lie inside it, on every page.
+// screen, its OK, Cancel and Close buttons lie inside it, and every text
+// field shows the whole text it holds, on every page.
 #include "QuorTestPaths.h"
 #include "compat/mfc/ProgramMain.h"
 #include "compat/mfc/Providers.h"
@@ -29,9 +30,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTimer>
 
@@ -55,8 +59,31 @@ bool IsEndButton(const QAbstractButton* button) {
     return text == "OK" || text == "Cancel" || text == "Close";
 }
 
-// The window fits the screen with its title bar, and every shown OK,
-// Cancel and Close button lies inside the screen; at least one is there.
+// Every shown one-line text field of the window (edits, and the text parts
+// of spin and combo boxes) is wide enough for the whole text it holds: a
+// field that shows "ngdom 1" for "Kingdom 1" fails.
+void ExpectTextsShown(QWidget* window, const std::string& what) {
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(window) || edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        // A line edit keeps two pixels free on each side of its text.
+        const int room = contents.width() - 4;
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        EXPECT_LE(needed, room) << what << ": the field of \"" << edit->text().toStdString() << "\" is "
+                                << room << " pixels wide, its text " << needed;
+    }
+}
+
+// The window fits the screen with its title bar, every shown OK, Cancel
+// and Close button lies inside the screen (at least one is there), and its
+// text fields show their texts whole.
 void ExpectFits(QWidget* window, const std::string& what) {
     ASSERT_NE(window, nullptr) << what;
     QApplication::processEvents();
@@ -81,6 +108,7 @@ void ExpectFits(QWidget* window, const std::string& what) {
                                          << ", " << at.y() << " of " << at.width() << " x " << at.height();
     }
     EXPECT_GT(buttons, 0) << what << " shows no OK, Cancel or Close button";
+    ExpectTextsShown(window, what);
 }
 
 // Checks the window on each page of each tab strip it shows (property

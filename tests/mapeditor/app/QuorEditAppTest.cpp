@@ -12,6 +12,7 @@
 #include "mapeditor/app/SplashWnd.h"
 #include "mapeditor/dialogs/KingdomsDlg.h"
 #include "mapeditor/dialogs/MediaDialogs.h"
+#include "mapeditor/dialogs/NewMapDlg.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -319,6 +320,36 @@ TEST_F(QuorEditProgram, RecentFilesAndDroppedMapsOutliveARestart) {
     EXPECT_EQ(settings.GetString("Recent File List", "File2", ""), "");
 }
 
+// A map that fails to open leaves an untitled new map: the title no longer
+// names the map shown before, and Save proposes "Untitled", not a piece of
+// the old file's name.
+TEST_F(QuorEditProgram, AFailedOpenLeavesAnUntitledMap) {
+    const std::string fords = StarterCopy("Four Fords");
+    const fs::path bad = temp.Path() / "bad.wmp";
+    { std::ofstream(bad, std::ios::binary) << "not a map"; }
+    CQuorEditApp app;
+    app.SetCommandLine({"-nologo", fords});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    CQuorEditDoc* doc = app.GetDocument();
+    ASSERT_EQ(frame->GetWindowText().Str(), "Four Fords.wmp - Quor Map Editor");
+    files.Answer(bad.string());
+    frame->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(boxes.m_shown.size(), 1u);
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_EQ(frame->GetWindowText().Str(), "Untitled - Quor Map Editor");
+    // The new map that takes its place is untitled too.
+    AfxPumpPendingMessages();
+    ASSERT_NE(doc->GetGameMap(), nullptr);
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_EQ(doc->m_strName, "");
+    EXPECT_EQ(frame->GetWindowText().Str(), "Untitled - Quor Map Editor");
+    frame->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(files.m_requests.size(), 2u);
+    EXPECT_EQ(files.m_requests[1].fileName, "Untitled.wmp");
+    Close(app);
+}
+
 // The window object of the modal dialog that runs now, as its class.
 template <class T> T* RunningDialog() {
     return dynamic_cast<T*>(CWnd::FromWidget(QApplication::activeModalWidget()));
@@ -387,6 +418,78 @@ TEST_F(QuorEditDialogs, KingdomsAndMediaCommandsRunTheirDialogs) {
     frame->SendCommand(ID_MAP_SONGS);
     EXPECT_EQ(doc->m_songs, std::vector<std::string>{"USER\\a.mid"});
     doc->SetModifiedFlag(false);
+    Close(app);
+}
+
+// The new-map dialog runs modally too: a suite of its own.
+class QuorEditNewMap : public QuorEditProgram {};
+
+// File > New over a map opened from the command line asks first, and the
+// map stays shown while it asks; Cancel keeps the map with its file and its
+// title, and Save writes that file without asking for a name. After OK the
+// new map is "Untitled" and has no name of its own until it is saved: then
+// the file's name, blank and all, is its title and its name.
+TEST_F(QuorEditNewMap, CancelKeepsTheOpenMapAndANewMapIsUntitled) {
+    const std::string map = StarterCopy("Two Camps");
+    CQuorEditApp app;
+    app.SetCommandLine({"-nologo", map});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    CQuorEditDoc* doc = app.GetDocument();
+    const CGameMap* grid = doc->GetGameMap();
+    const std::size_t objects = doc->AllObjects().size();
+    ASSERT_GT(objects, 0u);
+    bool asked = false;
+    bool shownWhileAsking = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = RunningDialog<CNewMapDlg>();
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        shownWhileAsking = doc->GetGameMap() == grid && doc->AllObjects().size() == objects &&
+                           frame->m_wndView.GetDocument() == doc;
+        dialog->OnCancel();
+    });
+    frame->SendCommand(ID_FILE_NEW);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(shownWhileAsking);
+    EXPECT_EQ(doc->GetGameMap(), grid);
+    EXPECT_EQ(doc->AllObjects().size(), objects);
+    EXPECT_EQ(doc->GetPathName(), map);
+    EXPECT_EQ(doc->m_strName, "Two Camps");
+    EXPECT_NE(doc->GetOpenMapFile(), nullptr);
+    EXPECT_EQ(frame->GetWindowText().Str(), "Two Camps.wmp - Quor Map Editor");
+    doc->SetModifiedFlag();
+    frame->SendCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(files.m_requests.empty());
+    EXPECT_FALSE(doc->IsModified());
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = RunningDialog<CNewMapDlg>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->OnOK();
+    });
+    frame->SendCommand(ID_FILE_NEW);
+    ASSERT_NE(doc->GetGameMap(), nullptr);
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_EQ(doc->GetOpenMapFile(), nullptr);
+    EXPECT_EQ(doc->m_strName, "");
+    EXPECT_EQ(frame->GetWindowText().Str(), "Untitled - Quor Map Editor");
+
+    const std::string hills = (temp.Path() / "maps" / "Three Hills.wmp").string();
+    files.Answer(hills);
+    frame->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(files.m_requests.size(), 1u);
+    EXPECT_EQ(files.m_requests[0].fileName, "Untitled.wmp");
+    EXPECT_TRUE(fs::exists(hills));
+    EXPECT_EQ(doc->GetPathName(), hills);
+    EXPECT_EQ(doc->m_strName, "Three Hills");
+    ASSERT_NE(doc->GetOpenMapFile(), nullptr);
+    EXPECT_STREQ(doc->GetOpenMapFile()->title, "Three Hills");
+    EXPECT_EQ(frame->GetWindowText().Str(), "Three Hills.wmp - Quor Map Editor");
+    // Save As proposes the map's file whole.
+    frame->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(files.m_requests.size(), 2u);
+    EXPECT_EQ(files.m_requests[1].fileName, hills);
     Close(app);
 }
 

@@ -665,6 +665,58 @@ TEST_F(MapDocument, NewMapsLiveInATemporaryFileUntilSaved) {
     settings.mode = 0;
 }
 
+// A new map has no name of its own and is "Untitled"; saving proposes the
+// title whole with the map file's extension (blanks kept), and the first
+// save gives the map its file's name. A name the user gave stays, and a map
+// that fails to open leaves the document untitled.
+TEST_F(MapDocument, ANewMapIsUntitledAndTakesItsFilesNameWhole) {
+    ASSERT_TRUE(doc.OnNewDocument()) << doc.GetLastError();
+    EXPECT_EQ(doc.m_strName, "");
+    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_EQ(doc.ProposedFileName(), "Untitled.wmp");
+    const struct {
+        const char* title;
+        const char* proposed;
+    } cases[] = {
+        {"Two Camps.wmp", "Two Camps.wmp"},
+        {"Four Fords", "Four Fords.wmp"},
+        {"Dark #2", "Dark.wmp"},
+        {"a/b c", "a.wmp"},
+        {"  ", "Untitled.wmp"},
+        {"Isles.WMP", "Isles.wmp"},
+    };
+    for (const auto& c : cases) {
+        doc.SetTitle(c.title);
+        EXPECT_EQ(doc.ProposedFileName(), c.proposed) << c.title;
+    }
+    doc.SetTitle("Two Camps");
+    const std::string camps = Out("maps", "Two Camps");
+    host.answer = camps;
+    ASSERT_TRUE(doc.OnFileSave()) << doc.GetLastError();
+    EXPECT_EQ(doc.GetPathName(), camps);
+    EXPECT_EQ(doc.GetTitle(), "Two Camps.wmp");
+    EXPECT_EQ(doc.m_strName, "Two Camps");
+    EXPECT_EQ(doc.ProposedFileName(), camps);
+
+    doc.m_strName = "Hills and Camps";
+    const std::string other = Out("maps", "Other");
+    host.answer = other;
+    ASSERT_TRUE(doc.OnFileSaveAs()) << doc.GetLastError();
+    doc.OnCloseDocument();
+    ASSERT_TRUE(doc.OnOpenDocument(camps)) << doc.GetLastError();
+    EXPECT_EQ(doc.m_strName, "Two Camps");
+    ASSERT_TRUE(doc.OnOpenDocument(other)) << doc.GetLastError();
+    EXPECT_EQ(doc.m_strName, "Hills and Camps");
+    EXPECT_EQ(doc.GetTitle(), "Other.wmp");
+
+    const fs::path bad = temp.Path() / "bad.wmp";
+    { std::ofstream(bad, std::ios::binary) << "not a map"; }
+    EXPECT_FALSE(doc.OnOpenDocument(bad.string()));
+    EXPECT_EQ(doc.GetPathName(), "");
+    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_EQ(host.newMapsPosted, 1);
+}
+
 // ---- The object registry ----
 
 TEST_F(MapDocument, ObjectNumbersAreHandedOutFromTheNextFreeAndWrap) {

@@ -226,7 +226,8 @@ CMsgBox::CMsgBox(CWindow* desktop, const char* text, const char* title, const ch
         CopyText(m_title, sizeof m_title, title);
         const TRect titleRect = At(m_rect, 44, 48, 44 + 407 - 1, 48 + 17 - 1);
         m_pTitle = new CCaptionCtl(this, &titleRect, 0, 0x103);
-        m_pTitle->SetFont(SmallFont(), TRUE);
+        // The title and the buttons read in the interface's own font.
+        m_pTitle->SetFont(ui.GetInterfaceFont(), TRUE);
         m_pTitle->SetAlign(CAPTION_CENTRE, TRUE);
         m_pTitle->SetText(m_title, TRUE);
     }
@@ -245,9 +246,9 @@ CMsgBox::CMsgBox(CWindow* desktop, const char* text, const char* title, const ch
         if (!(i == 0 ? hasFirst : hasSecond))
             continue;
         const TRect r = Rc(x, buttonTop, x + kMsgBoxButtonWidth - 1, buttonTop + kButtonHeight - 1);
-        auto* button =
-            new CTextButton(this, &r, m_pButtonSheet, "NS", nullptr, nullptr, SmallFont(), CAPTION_CENTRE,
-                            colour, kNone, kNone, kNone, DWORD(i + 1), 0, WS_VISIBLE | WS_TRANSPARENT, kNone);
+        auto* button = new CTextButton(this, &r, m_pButtonSheet, "NS", nullptr, nullptr,
+                                       ui.GetInterfaceFont(), CAPTION_CENTRE, colour, kNone, kNone, kNone,
+                                       DWORD(i + 1), 0, WS_VISIBLE | WS_TRANSPARENT, kNone);
         button->GetCaption()->SetText(m_labels[i], TRUE);
         (i == 0 ? m_pFirst : m_pSecond) = button;
         x += kMsgBoxButtonWidth + kButtonGap;

@@ -7,6 +7,8 @@
 #include "game/platform/windows/Font.h"
 #include "game/platform/windows/Window.h"
 
+#include <vector>
+
 class CDesktop;
 class CFont;
 class CImage;
@@ -54,3 +56,21 @@ void DrawSheetFrame(CDC* dc, const tagSpriteSheet* sheet, int column, int row, i
 // `saved` gets the clip to put back. False, the clip unchanged, when nothing
 // of the area is left to draw.
 bool NarrowClip(CDC* dc, const TRect& area, const TRect* clip, TRect* saved);
+
+// A panel of a window's picture: a framed board or a sunken field around a
+// group of its controls, in screen pixels, with the width of its frame. A
+// field gives the lists and texts in it their background.
+struct TScreenPanel {
+    TRect rect;
+    int frame = 0;
+    bool field = false;
+};
+
+// A window whose picture has panels tells where they lie, so that its
+// controls can be laid out (and checked) wholly inside a panel or wholly
+// outside it, never across its frame.
+class CPanelledWindow {
+public:
+    virtual ~CPanelledWindow() = default;
+    virtual std::vector<TScreenPanel> GetPanels() const = 0;
+};

@@ -159,13 +159,13 @@ std::vector<TMarkerCase> MarkerCases() {
     auto unitOf = [](std::uint8_t kingdom) {
         return [kingdom](CommandMarkersTest& test) {
             auto& self = static_cast<T&>(test);
-            return std::vector<std::uint32_t>{Handle(self.Place(kUnitKind, kMarkerX, kMarkerY, kingdom))};
+            return std::vector<std::uint32_t>{HandleBit(self.Place(kUnitKind, kMarkerX, kMarkerY, kingdom))};
         };
     };
     auto flagged = [](std::uint16_t kind, std::uint32_t flags) {
         return [kind, flags](CommandMarkersTest& test) {
             auto& self = static_cast<T&>(test);
-            return std::vector<std::uint32_t>{Handle(self.Place(kind, kMarkerX, kMarkerY, 2, flags))};
+            return std::vector<std::uint32_t>{HandleBit(self.Place(kind, kMarkerX, kMarkerY, 2, flags))};
         };
     };
     return {
@@ -228,7 +228,7 @@ std::vector<TMarkerCase> MarkerCases() {
          [](CommandMarkersTest& test) {
              auto& self = static_cast<T&>(test);
              self.Buildings().answers[kBuildingKind][kQueryRepairable] = 1;
-             return std::vector<std::uint32_t>{Handle(self.Place(kBuildingKind, kMarkerX, kMarkerY, 1))};
+             return std::vector<std::uint32_t>{HandleBit(self.Place(kBuildingKind, kMarkerX, kMarkerY, 1))};
          },
          "repair",
          true},
@@ -271,7 +271,7 @@ std::vector<TMarkerCase> MarkerCases() {
          {},
          [](CommandMarkersTest& test) {
              auto& self = static_cast<T&>(test);
-             return std::vector<std::uint32_t>{Handle(self.Place(kGalleonKind, kMarkerX, kMarkerY, 1))};
+             return std::vector<std::uint32_t>{HandleBit(self.Place(kGalleonKind, kMarkerX, kMarkerY, 1))};
          },
          "board",
          true},
@@ -311,6 +311,46 @@ TEST_F(CommandMarkerOrderTest, EachMarkerIssuesItsOrderThroughTheSession) {
             DestroyObject(target);
         }
         GetMapCell(kMarkerX, kMarkerY)->word = 0;
+    }
+}
+
+// The Sneak button's move marker sneaks and the Target kind button's attack
+// marker chooses the kind without a key held; the spell marker casts the
+// spell it was given.
+TEST_F(CommandMarkerOrderTest, TheModesAndTheSpellThatTheInterfaceGivesAMarkerChooseItsOrder) {
+    CWVisualObject* enemy = Place(kUnitKind, kMarkerX, kMarkerY, 2);
+    struct TMode {
+        std::uint16_t kind;
+        std::function<void(CWVisualObject&)> set;
+        const char* order;
+        std::vector<std::uint32_t> arguments;
+    };
+    const TMode modes[] = {
+        {kKindCommandMove,
+         [](CWVisualObject& m) { static_cast<CWCommandMove&>(m).SetSneakMode(true); },
+         "move_sneak",
+         {HandleBit(enemy)}},
+        {kKindCommandAttack,
+         [](CWVisualObject& m) { static_cast<CWCommandAttack&>(m).SetTargetKindMode(true); },
+         "attack_type",
+         {HandleBit(enemy)}},
+        {kKindCommandSpell,
+         [](CWVisualObject& m) { static_cast<CWCommandSpell&>(m).SetSpell(17); },
+         "spell",
+         {17, HandleBit(enemy)}},
+    };
+    for (const TMode& mode : modes) {
+        SCOPED_TRACE(mode.order);
+        session.execOrders.clear();
+        CWVisualObject* marker = Marker(mode.kind);
+        ASSERT_NE(marker, nullptr);
+        mode.set(*marker);
+        AimAt(*marker, *enemy);
+        marker->OnEvent(kEventMarkerClick, 0, 0);
+        ASSERT_EQ(session.execOrders.size(), 1u);
+        EXPECT_EQ(session.execOrders[0].name, mode.order);
+        EXPECT_EQ(session.execOrders[0].arguments, mode.arguments);
+        DestroyObject(marker);
     }
 }
 
@@ -424,7 +464,7 @@ TEST_F(CommandMarkersTest, ShiftCollectsTargetsAndTheEndIssuesThemAll) {
         EXPECT_EQ(session.execOrders[0].name, test.order);
         EXPECT_EQ(session.execOrders[0].count, 2u);
         EXPECT_EQ(session.execOrders[0].arguments,
-                  (std::vector<std::uint32_t>{Handle(first), Handle(second)}));
+                  (std::vector<std::uint32_t>{HandleBit(first), HandleBit(second)}));
 
         // The marker's end stops the blinking and leaves its targets where
         // they are, alive.

@@ -66,7 +66,6 @@ TEST_F(TreeSelectionTest, ACutTreeDeselectsItselfWithin100MsAndGoes) {
     };
     const TCut cuts[] = {
         {"felled", [] { FellTree(); }},
-        {"no wood left", [] { SetCornerWood(kTreeX, kTreeY, 0); }},
         {"waived", [] { GetMapCell(kTreeX, kTreeY)->word |= kCellHeightWaived; }},
     };
     std::uint32_t now = 0;
@@ -91,6 +90,22 @@ TEST_F(TreeSelectionTest, ACutTreeDeselectsItselfWithin100MsAndGoes) {
         RunUntil(now);
         EXPECT_EQ(GetObjectByHandle(handle), nullptr);
     }
+}
+
+// A tree nobody has cut yet has a wood count of 0 (the first load takes it
+// round to 15): its selection, and the mark of an order on it, stay while it
+// stands.
+TEST_F(TreeSelectionTest, AnUncutTreeKeepsItsSelectionAndItsMark) {
+    SetCornerWood(kTreeX, kTreeY, 0);
+    CWTreeselection* tree = Select();
+    ASSERT_NE(tree, nullptr);
+    auto* mark = static_cast<CWTreeselection*>(Create(kKindTreeSelection, kTreeX, kTreeY, 0));
+    ASSERT_NE(mark, nullptr);
+    const TObjectHandle handle = mark->GetHandle();
+    RunUntil(1000);
+    EXPECT_TRUE(view.deselected.empty());
+    EXPECT_EQ(GetObjectByHandle(handle), mark);
+    EXPECT_TRUE(tree->GetFlags() & kObjSelected);
 }
 
 TEST_F(TreeSelectionTest, GoesWhenDeselectedOrWhenItsTreeFallsUnselected) {

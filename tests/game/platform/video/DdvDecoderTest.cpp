@@ -310,3 +310,81 @@ TEST_F(DdvContainer, TruncatedAndCorruptedMoviesNeverCrash) {
         }
     }
 }
+
+// A header may announce far more than its file holds: the buffers are
+// bounded by the file's length, not by the announced picture. The case of a
+// 1,539-byte file that announces 4,096 x 4,096 frames with a store kept from
+// frame to frame opens with buffers of a few megabytes (not the hundred its
+// whole store would take) and plays to its end; a part or an index that
+// cannot fit the file is refused before anything is allocated.
+TEST_F(DdvContainer, WhatAHeaderAnnouncesIsBoundedByTheFile) {
+    DdvFileBuilder b;
+    b.flags = kDdvFlagVideo;
+    b.frameCount = 2;
+    b.video.dwWidth = 4096;
+    b.video.dwHeight = 4096;
+    b.video.dwKeyInterval = 4;
+    b.video.dwTokenCapacity = 256 * 256 * 6 * 65;
+    DdvWordPacker frame;
+    frame.Dc(100, false);
+    frame.EndOfBlock();
+    frame.EndOfFrame();
+    const std::vector<std::uint8_t> part = frame.Part(8);
+    b.AddChunk(part);
+    b.AddChunk(part);
+    const std::size_t headers = 4 + 16 + 24 + 4 * 2;
+    b.chunks.resize(1539 - headers, 0); // the rest of the file: padding after the chunks
+    b.video.dwMaxVideoSize = 1200;
+    std::vector<std::uint8_t> bytes = b.Build();
+    ASSERT_EQ(bytes.size(), 1539u);
+
+    CDdvMemoryFiles files;
+    files.Add("m.ddv", bytes);
+    const tagDdvVideoHeader* vh = nullptr;
+    int err = -1;
+    CDdvDecoder* d = DdvOpen("m.ddv", nullptr, &vh, nullptr, &err);
+    ASSERT_NE(d, nullptr) << err;
+    // The header's values stay as they stand; the buffers follow the file.
+    EXPECT_EQ(vh->dwTokenCapacity, 256u * 256 * 6 * 65);
+    EXPECT_LE(d->m_dwTokenCapacity, 1200u * 8 * 3 + 2);
+    const std::uint64_t bytesHeld = std::uint64_t(d->m_dwTokenCapacity) * 2 +
+                                    std::uint64_t(d->m_nStoreMacroblocks) * 6 * 64 * 4 +
+                                    std::uint64_t(d->m_dwHalfSize) * 2;
+    EXPECT_LT(bytesHeld, 8u << 20);
+    EXPECT_LT(d->m_nStoreMacroblocks, 256u * 256);
+    DdvSetOutputFormat(2, DDV_PIXEL_RGB565, 0);
+    DdvReadChunk(d);
+    int shown = 0;
+    while (DdvReadChunk(d)) {
+        EXPECT_TRUE(DdvSkipFrame(d));
+        ++shown;
+    }
+    EXPECT_EQ(shown, 2);
+    DdvClose(d);
+
+    struct TCase {
+        const char* name;
+        std::function<void(DdvFileBuilder&)> change;
+        int error;
+    };
+    const TCase cases[] = {
+        {"a video part larger than the file", [](DdvFileBuilder& m) { m.video.dwMaxVideoSize = 1540; },
+         DDV_ERR_NOTDDV},
+        {"an index past the file's end",
+         [](DdvFileBuilder& m) {
+             m.frameCount = 500;
+             m.index.resize(2);
+         },
+         DDV_ERR_READ},
+    };
+    for (const TCase& c : cases) {
+        DdvFileBuilder m = b;
+        c.change(m);
+        CDdvMemoryFiles other;
+        other.Add("m.ddv", m.Build());
+        EXPECT_EQ(DdvOpen("m.ddv", nullptr, nullptr, nullptr, &err), nullptr) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+        // Refused from the headers: the index was never read.
+        EXPECT_LE(other.BytesRead(), 4u + 16 + 24) << c.name;
+    }
+}

@@ -14,7 +14,7 @@ class CDdvMemoryFiles {
 public:
     CDdvMemoryFiles() {
         s_pActive = this;
-        DdvSetFileHooks({&Close, &Status, &Seek, &Open, &Read});
+        DdvSetFileHooks({&Close, &Status, &Seek, &Open, &Read, &Size});
     }
     ~CDdvMemoryFiles() {
         DdvInitModule();
@@ -46,6 +46,9 @@ private:
     }
     static int Status(void*) { return s_pActive->m_bFailStatus ? 0 : 1; }
     static int Seek(void*, LONG, int) { return 0; }
+    static DWORD Size(void* stream) {
+        return static_cast<DWORD>(static_cast<TStream*>(stream)->data->size());
+    }
     static int Read(void* stream, void* buffer, DWORD count) {
         TStream* s = static_cast<TStream*>(stream);
         if (count > s->data->size() - s->pos)

@@ -211,13 +211,14 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
         paths.emplace_back(screen->GetCampaign(i).path);
     }
     // The starter content's campaign comes first (the program's folder is
-    // searched before the data folder); damaged files and other names are
-    // left out.
-    EXPECT_EQ(rows, (std::vector<std::string>{"The First Realm", "Saga of Two", std::string(254, 'L'),
-                                              "nodesc", "Lonely Title"}));
-    EXPECT_EQ(paths[1], "CAMPAIGN\\crlf.wcm");
-    EXPECT_EQ(paths[4], "CAMPAIGN\\oneline.wcm");
-    EXPECT_EQ(screen->GetCampaignList()->GetCount(), 5);
+    // searched before the data folder); damaged files are listed as such,
+    // other names are left out.
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"The First Realm", "broken (damaged)", "Saga of Two",
+                                        std::string(254, 'L'), "nodesc", "Lonely Title", "short (damaged)"}));
+    EXPECT_EQ(paths[2], "CAMPAIGN\\crlf.wcm");
+    EXPECT_EQ(paths[5], "CAMPAIGN\\oneline.wcm");
+    EXPECT_EQ(screen->GetCampaignList()->GetCount(), 7);
 
     // The first campaign and its first mission are chosen at once.
     ASSERT_EQ(screen->GetChosenCampaign(), &screen->GetCampaign(0));
@@ -232,7 +233,11 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
         std::string row, description;
         std::vector<std::string> missions;
     };
+    const std::string damaged = "This campaign file is damaged: the game cannot open it.";
     const TCase cases[] = {
+        // A damaged file says so and offers nothing to play.
+        {"broken (damaged)", damaged, {}},
+        {"short (damaged)", damaged, {}},
         // Values "yes" in any case; "no" never; a key whose map is missing
         // under its key; a key that is no plain file name never.
         {"Saga of Two", "The first line.\r\nThe second line.", {"Two Camps", "Two Camps", "ghost"}},
@@ -246,7 +251,11 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
         ChooseCampaign(c.row);
         screen = Screen();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->GetCampaignDescription(), c.description) << c.row;
+        // The damaged file's text may go on with advice.
+        if (c.description == damaged)
+            EXPECT_EQ(screen->GetCampaignDescription().rfind(damaged, 0), 0u) << c.row;
+        else
+            EXPECT_EQ(screen->GetCampaignDescription(), c.description) << c.row;
         EXPECT_EQ(MissionRows(), c.missions) << c.row;
         EXPECT_EQ(screen->GetMissionList()->GetCount(), int(c.missions.size()));
         EXPECT_EQ(screen->GetChosenMission(), c.missions.empty() ? nullptr : &screen->GetMission(0));

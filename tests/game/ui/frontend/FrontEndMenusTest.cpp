@@ -189,14 +189,17 @@ TEST_F(FrontEndMenusTest, EveryMainMenuButtonLeadsWhereItSays) {
              EXPECT_EQ(GetSingleMenu(), nullptr);
          }},
         {"pref", 2, false, false,
-         [&](CMainMenu*) {
-             EXPECT_EQ(GetMainMenu(), nullptr);
+         [&](CMainMenu* before) {
+             // The options stand over the menu, which stays around them.
+             EXPECT_EQ(GetMainMenu(), before);
              COptionsDialog* options = GetOptionsDialog();
              ASSERT_NE(options, nullptr);
-             // Closing the options brings the main menu back.
+             EXPECT_EQ(screen.Desktop()->GetMouseOwner(), options);
+             // Closing the options shows the same menu again.
              options->Apply(kOptionsOkId);
              EXPECT_EQ(GetOptionsDialog(), nullptr);
-             EXPECT_NE(GetMainMenu(), nullptr);
+             EXPECT_EQ(GetMainMenu(), before);
+             EXPECT_NE(screen.Desktop()->GetMouseOwner(), options);
              EXPECT_EQ(ScreenCount(), 1);
          }},
         {"credits", 3, false, false,

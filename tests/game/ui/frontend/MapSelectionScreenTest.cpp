@@ -478,7 +478,9 @@ TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
     EXPECT_EQ(description, "Two realms face each other across a lake.");
     EXPECT_EQ(plain, "picture");
     EXPECT_FALSE(defaultText.empty());
-    EXPECT_EQ(plainDescription, defaultText);
+    // Every shipped map says what it is: none falls back to the default text.
+    EXPECT_EQ(plainDescription, "Four realms meet on a wild meadow of woods, hills and lakes.");
+    EXPECT_NE(plainDescription, defaultText);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreenServices.h"
+#include "game/ui/frontend/ChooseAiDialog.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
 #include "game/ui/frontend/MapSettingsDialog.h"
@@ -525,6 +526,26 @@ TEST_F(MultiSetupScreenTest, RowsAndRightsOfTheHostAndAClient) {
     EXPECT_EQ(host->GetRow(1).takePart, 1);
     Click(client->GetCheckButton(1));
     EXPECT_TRUE(client->IsRowEditable(1));
+}
+
+// The choose-AI and settings dialogs answer to the screen that opened them:
+// the screen going (the host leaves, the game starts) takes both with it.
+TEST_F(MultiSetupScreenTest, TheScreensDialogsGoWithIt) {
+    CMultiSetupScreen* host = OpenHost();
+    ASSERT_NE(host, nullptr);
+    Settle();
+    ASSERT_NE(OpenChooseAiDialog(host, desktop->Desktop(), 1), nullptr);
+    ASSERT_NE(OpenMapSettingsDialog(host, desktop->Desktop()), nullptr);
+    desktop->Pump();
+    delete host;
+    EXPECT_EQ(GetChooseAiDialog(), nullptr);
+    EXPECT_EQ(GetMapSettingsDialog(), nullptr);
+    for (CWindow* w = desktop->Desktop()->GetFirstChild(); w; w = w->GetNextSibling()) {
+        EXPECT_EQ(dynamic_cast<CChooseAiDialog*>(w), nullptr);
+        EXPECT_EQ(dynamic_cast<CMapSettingsDialog*>(w), nullptr);
+    }
+    desktop->PressKey(VK_ESCAPE);
+    desktop->Pump();
 }
 
 TEST_F(MultiSetupScreenTest, ARightClickTakesTheNextColourNoPlayingRowUses) {

@@ -5,11 +5,13 @@
 // later both computer kingdoms have gathered and built. A game started that
 // way shows the game screen whole, and the screen's HUD buttons neither show
 // nor take clicks while the front end covers it.
+#include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/MemoryDC.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/ui/frontend/ChooseAiDialog.h"
 #include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/MapSelectionScreen.h"
 #include "game/ui/ingame/GameScreen.h"
@@ -29,12 +31,12 @@ constexpr int kSingleCustomButton = 1;
 
 // The list row of the map (the list names its files in lower case); null
 // when the list does not show it.
-const tagListEntry* MapRow(const CCustomMapScreen& screen) {
+const tagListEntry* MapRow(const CCustomMapScreen& screen, const char* map = kMap) {
     CListCtl* list = screen.GetList();
     for (int i = 0; list && i < list->GetCount(); ++i) {
         const tagListEntry* row = list->EntryAt(i);
         if (row && row->value1 < screen.GetMapCount() &&
-            strcasecmp(screen.GetMap(row->value1).fileName, kMap) == 0)
+            strcasecmp(screen.GetMap(row->value1).fileName, map) == 0)
             return row;
     }
     return nullptr;
@@ -43,23 +45,23 @@ const tagListEntry* MapRow(const CCustomMapScreen& screen) {
 class ProgramCustomMapTest : public CSinglePlayerGameTest {
 protected:
     // The starter map chosen in the map list.
-    static TMenuStep ChooseStarterMap();
+    static TMenuStep ChooseStarterMap(const char* map = kMap);
     // The steps from the map list to a game on the starter map as it is set up.
     static std::vector<TMenuStep> StepsToPlay();
     // What the display shows.
     static CBitmap* Shown() { return Window() ? Window()->GetFrontBitmap() : nullptr; }
 };
 
-TMenuStep ProgramCustomMapTest::ChooseStarterMap() {
+TMenuStep ProgramCustomMapTest::ChooseStarterMap(const char* map) {
     return {"the starter map chosen",
-            [] {
+            [map] {
                 const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-                return maps && strcasecmp(maps->GetSelectedName(), kMap) == 0;
+                return maps && strcasecmp(maps->GetSelectedName(), map) == 0;
             },
-            [] {
+            [map] {
                 const CCustomMapScreen* maps = Find<CCustomMapScreen>();
                 TRect r{};
-                if (const tagListEntry* row = maps ? MapRow(*maps) : nullptr;
+                if (const tagListEntry* row = maps ? MapRow(*maps, map) : nullptr;
                     row && maps->GetList()->EntryRect(row, &r))
                     ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             }};
@@ -214,6 +216,72 @@ TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndB
     EXPECT_EQ(int(GetGameSessionState().settings.gameType), gameType);
     EXPECT_EQ(int(GetGameSessionState().settings.gameSetup), resources);
     ExpectTwoComputersGatheredAndBuilt();
+}
+
+// "Eight Realms" in the custom-map setup, a double click on kingdom 3's
+// computer-player button and Escape twice: the double click opens one
+// choose-AI dialog, the first Escape closes it, the second leaves the setup
+// for the map list, and the program goes on and ends cleanly.
+TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveTheSetupCleanly) {
+    const auto openDialogs = [] {
+        int open = 0;
+        for (CWindow* w = GetProgramState().desktop ? GetProgramState().desktop->GetFirstChild() : nullptr; w;
+             w = w->GetNextSibling())
+            open += dynamic_cast<CChooseAiDialog*>(w) ? 1 : 0;
+        return open;
+    };
+    int dialogsAfterTheDoubleClick = -1;
+    bool clicked = false, escaped = false;
+    const std::vector<TMenuStep> steps = {
+        ChooseStarterMap("Eight Realms.wmp"),
+        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+         [] {
+             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                 Click(maps->GetPlayButton());
+         }},
+        {"double click",
+         [&] {
+             if (!clicked || !GetChooseAiDialog())
+                 return false;
+             dialogsAfterTheDoubleClick = openDialogs();
+             return true;
+         },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             int slot = -1;
+             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
+                 if (setup->Slots().slots[i].mapPlayer == 3)
+                     slot = i;
+             CStateButton* button = slot >= 0 ? setup->AiButton(slot) : nullptr;
+             if (clicked || !button)
+                 return;
+             const TRect& r = button->Rect();
+             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+             Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+             Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
+             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+             Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
+             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+             clicked = true;
+         }},
+        {"Escape twice, back at the map list",
+         [] { return !GetCustomMapSetup() && !GetChooseAiDialog() && Find<CCustomMapScreen>(); },
+         [&] {
+             if (escaped)
+                 return;
+             for (int i = 0; i < 2; ++i) {
+                 Window()->QueueKey(true, VK_ESCAPE);
+                 Window()->QueueKey(false, VK_ESCAPE);
+             }
+             escaped = true;
+         }},
+    };
+    m_endInFrontEnd = true;
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
+    ASSERT_FALSE(m_seen.empty());
+    EXPECT_EQ(m_seen.back(), "Escape twice, back at the map list");
+    EXPECT_EQ(dialogsAfterTheDoubleClick, 1);
+    EXPECT_FALSE(m_started);
 }
 
 } // namespace

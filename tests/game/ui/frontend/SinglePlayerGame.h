@@ -173,9 +173,10 @@ protected:
                 }
                 if (step < steps.size())
                     steps[step].act();
-                return false;
+                // A test that ends in the front end ends the program there.
+                return step >= steps.size() && m_endInFrontEnd;
             },
-            6000, m_folder.Dir());
+            m_maxPasses, m_folder.Dir());
     }
 
     // The game ran its ten minutes with the person as player 1 of three and
@@ -210,6 +211,10 @@ protected:
     std::uint32_t m_playMs = kPlayMs;
     std::function<void()> m_onFrontEndPass;
     std::function<void()> m_onGamePass;
+    // Set: the program ends once every step is done, without a game.
+    bool m_endInFrontEnd = false;
+    // The bound of frame passes of the whole run.
+    int m_maxPasses = 6000;
 
 private:
     bool WatchGame() {

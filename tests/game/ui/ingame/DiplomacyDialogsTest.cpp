@@ -128,6 +128,11 @@ TEST(DiplomacyRules, ButtonsFramesAndTributeCells) {
             << f.local << " " << f.other;
         EXPECT_EQ(StanceFrame(f.local, f.other, kDiploWantAlly), f.stance) << f.local << " " << f.other;
     }
+    // Shown: a wish first, else the relation as it stands, else nothing.
+    EXPECT_EQ(ShownStanceFrame(kDiploAlly, 0, kDiploWantAlly, kDiploAlly), 3);
+    EXPECT_EQ(ShownStanceFrame(kDiploEnemy, 0, kDiploWantAlly, kDiploAlly), 0);
+    EXPECT_EQ(ShownStanceFrame(kDiploEnemy | kDiploWantAlly, 0, kDiploWantAlly, kDiploAlly), 1);
+    EXPECT_EQ(ShownStanceFrame(kDiploEnemy, kDiploWantEnemy, kDiploWantEnemy, kDiploEnemy), 2);
 
     struct TCell {
         std::int32_t cell, delta, others;
@@ -191,6 +196,30 @@ TEST_F(DiplomacyDialogsTest, RowsListOnlyTheOtherKingdomsAndAcceptSendsOneComman
     EXPECT_EQ(GetDiplomacyDialog(), nullptr);
     for (const TCommandFields& f : TakeIssued())
         EXPECT_NE(f.relation & kDiploSharedVictory, 0u);
+}
+
+TEST_F(DiplomacyDialogsTest, TheDialogOpensShowingEachRelationAsItStands) {
+    SetDiplomacy(1, 2, kDiploEnemy);
+    SetDiplomacy(1, 3, kDiploAlly | kDiploSharedVision);
+    OpenDiplomacyDialog();
+    CDiplomacyDialog* dialog = GetDiplomacyDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetRowCount(), 2);
+    auto frame = [&](DWORD base, int row) {
+        auto* button = dynamic_cast<CStateButton*>(dialog->GetControl(base + DWORD(row)));
+        return button ? button->GetRow() : -1;
+    };
+    // At war with kingdom 2, allied with kingdom 3: each marked, no other.
+    EXPECT_EQ(frame(kDiplomacyEnemiesId, 0), 3);
+    EXPECT_EQ(frame(kDiplomacyNeutralId, 0), 0);
+    EXPECT_EQ(frame(kDiplomacyAlliesId, 0), 0);
+    EXPECT_EQ(frame(kDiplomacyAlliesId, 1), 3);
+    EXPECT_EQ(frame(kDiplomacyEnemiesId, 1), 0);
+    // Choosing peace shows the wish in place of the standing relation.
+    Click(dialog->GetControl(kDiplomacyNeutralId + 0));
+    EXPECT_EQ(frame(kDiplomacyNeutralId, 0), 1);
+    EXPECT_EQ(frame(kDiplomacyEnemiesId, 0), 0);
+    dialog->Close();
 }
 
 TEST_F(DiplomacyDialogsTest, AnAllianceChosenInTheDialogTakesHoldWhenBothSidesWishIt) {
@@ -345,6 +374,32 @@ TEST_F(DiplomacyDialogsTest, TributeCellsFollowTheStockAndSendingPaysTheOtherKin
     m_packets.clear();
     EXPECT_EQ(GetKingdomTreasury(1)->GetAmount(0), 50u);
     EXPECT_EQ(GetKingdomTreasury(2)->GetAmount(0), before2 + 100);
+}
+
+TEST_F(DiplomacyDialogsTest, DigitsTypedGoIntoTheCellLastClickedWithinTheStock) {
+    OpenTributeDialog();
+    CTributeDialog* dialog = GetTributeDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetRowCount(), 2);
+    // Before any click the keys go to the first cell.
+    for (int key : {'1', '2'})
+        toolkit.DispatchKey(key);
+    screen->Pump();
+    EXPECT_EQ(dialog->GetAmount(0, 0), 12);
+    CTextButton* gold3 = dialog->GetAmountButton(1, 0);
+    Click(gold3);
+    EXPECT_EQ(dialog->GetAmount(1, 0), 100);
+    EXPECT_EQ(dialog->GetTypingRow(), 1);
+    // 100 then 1000 (more than the 250 at hand less the 12 of the other
+    // row): the cell stops at what is left; Backspace takes a digit away.
+    toolkit.DispatchKey(VK_NUMPAD0 + 5);
+    screen->Pump();
+    EXPECT_EQ(dialog->GetAmount(1, 0), 238);
+    EXPECT_STREQ(gold3->GetCaption()->GetText(), "238");
+    toolkit.DispatchKey(VK_BACK);
+    screen->Pump();
+    EXPECT_EQ(dialog->GetAmount(1, 0), 23);
+    dialog->Close();
 }
 
 TEST_F(DiplomacyDialogsTest, ATributeAboveTheStockLeftAtSendingIsNotSent) {

@@ -3,6 +3,10 @@
 // cursor following the mouse and drawn into the frame, hiding.
 #include "game/ui/ingame/GameCursors.h"
 
+#include "compat/Display.h"
+#include "compat/DisplayInput.h"
+#include "game/platform/display/SDLTerminal.h"
+#include "game/platform/windows/Desktop.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/MemoryDC.h"
 #include "game/platform/display/Cursor.h"
@@ -117,6 +121,61 @@ TEST_F(GameCursorsTest, TheSoftwareCursorIsDrawnUnlessHidden) {
     EXPECT_EQ(countDrawn(), 0);
     ShowGameCursor();
     EXPECT_GT(countDrawn(), 20);
+}
+
+// In a real window (the window system's dummy driver) the software set hides
+// the system's pointer, so that only the game's own shows; the pointer
+// leaving the window and coming back (the display's leave and enter events)
+// does not bring the system's back; the fast (hardware) set shows it, and
+// letting the cursors go gives it back as it was.
+class GameCursorsWindowTest : public CObjectWorldTest {};
+
+// Whether the system's pointer shows: the display's show count is 0 or more
+// (read by raising it and lowering it again).
+bool IsDisplayCursorShown() {
+    const int count = ShowDisplayCursor(TRUE) - 1;
+    ShowDisplayCursor(FALSE);
+    return count >= 0;
+}
+
+TEST_F(GameCursorsWindowTest, TheSystemPointerStaysHiddenWhenThePointerLeavesAndComesBack) {
+    CMsgHeap queue{200, 4};
+    std::unique_ptr<CSDLTerminal> terminal(static_cast<CSDLTerminal*>(CreateOSTerminal(&queue)));
+    if (!terminal)
+        GTEST_SKIP() << "no video driver here";
+    const WORD mode = FindMode(terminal.get(), 640, 480, PIXEL_KIND_565);
+    ASSERT_TRUE(terminal->SetMode(mode));
+    auto* window = static_cast<CSDLWindow*>(terminal->CreateWindow());
+    ASSERT_NE(window, nullptr);
+    const TRect rect = {0, 0, 639, 479};
+    window->SetRect(&rect, 1);
+    ASSERT_EQ(window->SetBackBuffer(PIXEL_KIND_565), nullptr);
+    ASSERT_EQ(window->Open(), nullptr);
+    terminal->Pump();
+    CDesktop* desktop = new CDesktop(window);
+    ASSERT_TRUE(IsDisplayCursorShown());
+
+    LoadCursors(false, desktop);
+    EXPECT_FALSE(IsHardwareCursor());
+    EXPECT_FALSE(IsDisplayCursorShown());
+    const HWND handle = window->GetHandle();
+    for (int round = 0; round < 3; ++round) {
+        PostDisplayMouseMove(handle, 100 + round, 100);
+        PostDisplayWindowEvent(handle, DISPLAY_EVENT_MOUSELEAVE, 0, 0);
+        terminal->Pump();
+        PostDisplayWindowEvent(handle, DISPLAY_EVENT_MOUSEENTER, 0, 0);
+        PostDisplayMouseMove(handle, 300, 200 + round);
+        terminal->Pump();
+        EXPECT_FALSE(IsDisplayCursorShown()) << round;
+    }
+    // The fast pointer is the system's, and back.
+    SetHardwareCursor(true);
+    EXPECT_TRUE(IsDisplayCursorShown());
+    SetHardwareCursor(false);
+    EXPECT_FALSE(IsDisplayCursorShown());
+    FreeCursors();
+    EXPECT_TRUE(IsDisplayCursorShown());
+    delete desktop;
 }
 
 } // namespace

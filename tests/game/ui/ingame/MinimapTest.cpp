@@ -166,11 +166,13 @@ TEST_F(MinimapTest, TheRefreshSpeedsUpWithTheGame) {
         EXPECT_EQ(CMinimap::RefreshPeriod(c.speed), c.ms) << c.speed;
 }
 
-// Objects show as dots in their colour where the local kingdom has explored,
+// Objects show as dots in their colour where the local kingdom sees them,
 // selected units in the highlight colour, and nothing in the dark.
 TEST_F(MinimapTest, DotsShowTheObjectsTheLocalKingdomSees) {
     units.answers[kFootman][kQueryMinimapDot] = kMinimapDot2x2;
     RevealRect(0, 0, 20, 20, 0, 1, nullptr);
+    // The local kingdom's sight covers the explored corner of the map.
+    AdjustSightRect(0, 0, 21, 21, 1);
     CWVisualObject* own = Create(kFootman, 5, 6, 1);
     CWVisualObject* seen = Create(kFootman, 10, 10, 2);
     CWVisualObject* hidden = Create(kFootman, 40, 40, 2);
@@ -207,6 +209,7 @@ TEST_F(MinimapTest, DotsShowTheObjectsTheLocalKingdomSees) {
 TEST_F(MinimapTest, DotsHaveTheKingdomsColoursOnEverySixteenBitLayout) {
     units.answers[kFootman][kQueryMinimapDot] = kMinimapDot2x2;
     RevealRect(0, 0, 40, 40, 0, 1, nullptr);
+    AdjustSightRect(0, 0, 41, 41, 1);
     std::vector<CWVisualObject*> dots;
     for (std::uint8_t k = 1; k <= 2; ++k)
         dots.push_back(Create(kFootman, std::int16_t(4 + 6 * k), 20, k));

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -102,8 +103,14 @@ TEST_F(OrdersPanelProgramTest, AWorkerGivenTheBuildOrderOnThePanelBuildsAFarm) {
                       if (const tagOrderButton* b = panel->FindButton("build"))
                           build = Centre(b->frame->Rect());
                       const tagOrderDef* order = FindOrderDef("build");
-                      if (order)
-                          panel->ShowOrdersMenu(order->submenu);
+                      if (order) {
+                          // The worker's own civilisation's buildings, as the
+                          // panel shows them.
+                          char submenu[kSubMenuNameSize] = {};
+                          std::snprintf(submenu, sizeof submenu, "%s", order->submenu);
+                          peon->ReactToSubMenu(reinterpret_cast<std::uintptr_t>(submenu));
+                          panel->ShowOrdersMenu(submenu);
+                      }
                       if (const tagOrderButton* b = panel->FindButton("build_farm")) {
                           farm = Centre(b->frame->Rect());
                           farmPage = b->page;

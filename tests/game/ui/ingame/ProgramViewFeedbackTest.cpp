@@ -7,6 +7,10 @@
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryDC.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjList.h"
+#include "game/objects/object/Kingdoms.h"
+#include "gamedata/mapfile/ObjCreateData.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
@@ -14,12 +18,14 @@
 #include "game/objects/programs/TreeSelection.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/session/CommandLine.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/units/Peon.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/Minimap.h"
 #include "game/ui/ingame/Selection.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
@@ -27,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,7 +215,7 @@ TEST_F(ProgramViewFeedbackTest, ThePointerIsDrawnAtTheMouseOverTheBattlefieldInE
 }
 
 // A worker is selected and right-clicks: on bare ground the click marker
-// plays there, on a tree the tree marker blinks on its cell; and the target
+// plays there, on a tree's crown the tree marker blinks on its cell; and the target
 // of an attack flashes in its colour.
 TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget) {
     const std::string save = MakeExploredSave();
@@ -286,10 +295,13 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                             const TPoint c = ToScreen(*view, x * 32 + 16, y * 32 + 16);
                             if (!Inside(*view, c, 60))
                                 continue;
-                            if (!treeCell.x && IsChoppableTree(x, y, local)) {
+                            // The click goes to the tree's crown, on the cell
+                            // behind its own, as a player points at a tree.
+                            if (!treeCell.x && IsChoppableTree(x, y, local) && !IsStandingTree(x, y - 1) &&
+                                !IsStandingTree(x, y - 2)) {
                                 treeCell =
                                     TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-                                treeAt = c;
+                                treeAt = TPoint{c.x, static_cast<std::int16_t>(c.y - 28)};
                             }
                         }
                     // Bare ground: every corner explored, nothing on
@@ -411,6 +423,390 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(treeFrame.Partly()) << treeFrame.matching << " of " << treeFrame.own;
     EXPECT_TRUE(flashed) << "the target did not flash";
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
+}
+
+// The pixels that a drawing sets in an area of a bitmap like the frame (those
+// it sets alike over two different backgrounds), by screen point.
+std::map<std::pair<int, int>, std::int32_t> OwnPixels(const TRect& area,
+                                                      const std::function<void(CDC&)>& draw) {
+    std::map<std::pair<int, int>, std::int32_t> own;
+    CBitmap* frame = Frame();
+    if (!frame)
+        return own;
+    const int w = frame->GetWidth();
+    const int h = frame->GetHeight();
+    CBitmap a, b;
+    if (a.Create(w, h, frame->GetKind(), nullptr, 0, 0) || b.Create(w, h, frame->GetKind(), nullptr, 0, 0))
+        return own;
+    const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
+    const int right = std::min<int>(area.right, w - 1), bottom = std::min<int>(area.bottom, h - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            a.PutPixel(x, y, 0x0821);
+            b.PutPixel(x, y, 0xF7DE);
+        }
+    {
+        CMemoryDC da(&a), db(&b);
+        da.SetClipRect(&area);
+        db.SetClipRect(&area);
+        draw(da);
+        draw(db);
+    }
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (a.GetPixel(x, y) == b.GetPixel(x, y))
+                own[{x, y}] = a.GetPixel(x, y);
+    return own;
+}
+
+TRect ScreenRect(const CGameView& view, CWVisualObject& object) {
+    TShortRect r;
+    object.GetRect(r);
+    const TPoint tl = ToScreen(view, r.left, r.top);
+    const TPoint br = ToScreen(view, r.right, r.bottom);
+    return TRect{tl.x, tl.y, br.x, br.y};
+}
+
+// Where both pictures cover a pixel and differ there, which of the two the
+// frame shows: the first's count and the second's.
+struct TInFront {
+    int first = 0;
+    int second = 0;
+};
+
+TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b) {
+    TInFront result;
+    const TRect ra = ScreenRect(view, a), rb = ScreenRect(view, b);
+    const TRect both{std::max(ra.left, rb.left), std::max(ra.top, rb.top), std::min(ra.right, rb.right),
+                     std::min(ra.bottom, rb.bottom)};
+    if (both.left > both.right || both.top > both.bottom)
+        return result;
+    const std::int32_t viewX = view.GetOriginX() - view.Rect().left;
+    const std::int32_t viewY = view.GetOriginY() - view.Rect().top;
+    const auto pa = OwnPixels(both, [&](CDC& dc) { a.Draw(&dc, viewX, viewY); });
+    const auto pb = OwnPixels(both, [&](CDC& dc) { b.Draw(&dc, viewX, viewY); });
+    CBitmap* frame = Frame();
+    for (const auto& [point, pixel] : pa) {
+        const auto other = pb.find(point);
+        if (other == pb.end() || other->second == pixel)
+            continue;
+        const std::int32_t shown = frame->GetPixel(point.first, point.second);
+        result.first += shown == pixel ? 1 : 0;
+        result.second += shown == other->second ? 1 : 0;
+    }
+    return result;
+}
+
+constexpr std::uint16_t kKindMerchantCart = 2;
+
+// Objects are drawn back to front by the base of their pictures: a unit on
+// the cell behind a building (north of its footprint) is hidden by the
+// building's picture where the two meet, and a unit on the cell in front of
+// it (south) is drawn over the building. Both stand on free cells; the
+// building's picture stands on the cells it takes.
+TEST_F(ProgramViewFeedbackTest, AUnitBehindABuildingIsHiddenByItAndOneInFrontIsNot) {
+    const std::string save = MakeExploredSave();
+    ASSERT_FALSE(save.empty());
+    TObjectHandle building = 0, unit = 0;
+    TShortRect footprint{};
+    TShortPoint north{}, south{};
+    TInFront behind, inFront;
+    bool pictureOnCells = false;
+    int frames = 0, step = 0;
+    ASSERT_EQ(
+        Run("\"" + save + "\"",
+            [&] {
+                CGameView* view = GetGameView();
+                if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                    return false;
+                const std::uint8_t local = GetGameSettings().localKingdom;
+                if (step == 0) {
+                    // The camp's largest building.
+                    int largest = 0;
+                    for (std::uint32_t h = 1; h < 65535; ++h) {
+                        CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                        if (!o || o->kingdom != local)
+                            continue;
+                        if ((o->GetFlags() & kObjBuilding) && o->width * o->length > largest) {
+                            largest = o->width * o->length;
+                            building = o->GetHandle();
+                        }
+                    }
+                    // A cart of the camp: its picture rises well over its
+                    // cell, so that in front of the building it covers the
+                    // building's lowest row.
+                    CWVisualObject* b = GetObjectByHandle(building);
+                    if (b) {
+                        tagObjCreateData record{};
+                        CreateObjData(record, b->tileX, static_cast<std::int16_t>(b->tileY + b->length + 3),
+                                      kKindMerchantCart, b->race, local, 0);
+                        record.placementRadius = 8;
+                        if (CWVisualObject* made =
+                                CreateObject(kKindMerchantCart, &record, kCreateScenarioObject))
+                            unit = made->GetHandle();
+                    }
+                    if (!b || !unit)
+                        return true;
+                    b->GetTileRect(footprint);
+                    // A column whose cells behind and in front are free
+                    // ground with no tree.
+                    for (int x = footprint.left; x <= footprint.right && !north.x; ++x) {
+                        const int yn = footprint.top - 1, ys = footprint.bottom + 1;
+                        if (IsGroundCellPassable(x, yn) && IsGroundCellPassable(x, ys) &&
+                            !IsStandingTree(x, yn) && !IsStandingTree(x, ys) && !IsStandingTree(x, yn + 1) &&
+                            !IsStandingTree(x, ys + 1)) {
+                            north = TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(yn)};
+                            south = TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(ys)};
+                        }
+                    }
+                    if (!north.x)
+                        return true;
+                    view->ScrollTo(footprint.left * 32 + 64, footprint.top * 32 + 64, true, true);
+                    // The picture's own box covers the footprint.
+                    TShortRect image;
+                    b->GetImageRect(image);
+                    pictureOnCells = image.left == footprint.left * 32 && image.top == footprint.top * 32;
+                    step = 1;
+                    return false;
+                }
+                CWVisualObject* b = GetObjectByHandle(building);
+                CWVisualObject* u = GetObjectByHandle(unit);
+                if (!b || !u)
+                    return true;
+                const TShortPoint cell = step == 1 ? north : south;
+                u->SetTilePosition(cell.x, cell.y, 0);
+                RepaintWhole(*view);
+                (step == 1 ? behind : inFront) = WhichInFront(*view, *u, *b);
+                return ++step > 2;
+            }),
+        0);
+    ASSERT_NE(building, 0) << "no building of the camp";
+    ASSERT_NE(unit, 0) << "no unit of the camp";
+    ASSERT_NE(north.x, 0) << "no free cells behind and in front of the building";
+    EXPECT_TRUE(pictureOnCells);
+    // Behind: the building's pixels show where the two meet.
+    EXPECT_GE(behind.second, 20) << behind.first << " / " << behind.second;
+    EXPECT_LE(behind.first * 20, behind.second) << behind.first << " / " << behind.second;
+    // In front: the unit's.
+    EXPECT_GE(inFront.first, 10) << inFront.first << " / " << inFront.second << "; behind " << behind.first
+                                 << " / " << behind.second;
+    EXPECT_LE(inFront.second * 20, inFront.first) << inFront.first << " / " << inFront.second;
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// With the fog of war on a map explored from the start, the ground shows
+// everywhere but an enemy unit shows only while the player's own units see
+// it: out of sight it is neither drawn nor a dot on the minimap; brought into
+// sight it is both.
+TEST_F(ProgramViewFeedbackTest, OnAnExploredMapTheFogHidesEnemiesOutOfSight) {
+    // "Two Camps" explored from the start, with the fog of war on.
+    std::string save;
+    {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        TStartSettings& start = GetStartSettings();
+        start.exploreMap = 1;
+        start.fogOfWar = 1;
+        const bool started = game.StartMap("Two Camps") == 0;
+        if (started)
+            game.RunTicks(20);
+        save = m_folder.Dir() + "camps-fog.wsv";
+        const bool saved = started && game.SaveGame(save) == 0;
+        start.exploreMap = 0;
+        ASSERT_TRUE(saved);
+    }
+    TObjectHandle enemy = 0, scout = 0;
+    bool fogOn = false, groundShown = false;
+    TShown hiddenDrawn, seenDrawn;
+    WORD hiddenDot = 0, seenDot = 0, groundDot = 0;
+    bool hiddenOut = false, seenOut = true;
+    int frames = 0, step = 0, wait = 0;
+    auto dotOf = [](CWVisualObject& o) -> WORD {
+        CMinimap* minimap = GetMinimap();
+        if (!minimap)
+            return 0;
+        minimap->RefreshObjects();
+        const TShortPoint per = minimap->GetCellsPerPixel();
+        return minimap->GetPicturePixel((o.tileX + o.width / 2) / std::max<int>(per.x, 1),
+                                        (o.tileY + o.length / 2) / std::max<int>(per.y, 1));
+    };
+    ASSERT_EQ(
+        Run("\"" + save + "\"",
+            [&] {
+                CGameView* view = GetGameView();
+                if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                    return false;
+                if (wait > 0) {
+                    --wait;
+                    return false;
+                }
+                const std::uint8_t local = GetGameSettings().localKingdom;
+                switch (step) {
+                case 0: {
+                    fogOn = GetGameSettings().fogOfWar != 0 && GetGameSettings().exploreAll != 0;
+                    // An enemy unit standing alone (no other object within
+                    // two cells), and a unit of the camp to send there.
+                    for (std::uint32_t h = 1; h < 65535 && !enemy; ++h) {
+                        CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                        if (!o || !(o->GetFlags() & kObjUnit) || o->kingdom == local || o->kingdom == 0 ||
+                            (o->GetFlags() & (kObjInside | kObjNotOnMap)) || o->IsAlliedWith(local))
+                            continue;
+                        enemy = o->GetHandle();
+                    }
+                    for (std::uint32_t h = 1; h < 65535 && !scout; ++h) {
+                        CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                        if (o && (o->GetFlags() & kObjUnit) && o->kingdom == local &&
+                            !(o->GetFlags() & (kObjInside | kObjNotOnMap)))
+                            scout = o->GetHandle();
+                    }
+                    CWVisualObject* e = GetObjectByHandle(enemy);
+                    if (!e || !GetObjectByHandle(scout))
+                        return true;
+                    TShortRect r;
+                    e->GetRect(r);
+                    view->ScrollTo((r.left + r.right) / 2, (r.top + r.bottom) / 2, true, true);
+                    step = 1;
+                    wait = 3;
+                    return false;
+                }
+                case 1: {
+                    CWVisualObject* e = GetObjectByHandle(enemy);
+                    if (!e)
+                        return true;
+                    RepaintWhole(*view);
+                    hiddenOut = IsHiddenInLocalView(*e);
+                    const std::int32_t viewX = view->GetOriginX() - view->Rect().left;
+                    const std::int32_t viewY = view->GetOriginY() - view->Rect().top;
+                    hiddenDrawn = Shown(ScreenRect(*view, *e), [&](CDC& dc) { e->Draw(&dc, viewX, viewY); });
+                    // The ground around it is drawn: not black.
+                    const TPoint c = ToScreen(*view, e->tileX * 32 + 16, e->tileY * 32 + 48);
+                    groundShown = Frame()->GetPixel(c.x, c.y) != 0;
+                    hiddenDot = dotOf(*e);
+                    // A unit of the camp comes to stand beside it.
+                    CWVisualObject* s = GetObjectByHandle(scout);
+                    if (!s)
+                        return true;
+                    s->SetTilePosition(static_cast<std::int16_t>(e->tileX + 2), e->tileY, 0);
+                    step = 2;
+                    wait = 3;
+                    return false;
+                }
+                default: {
+                    CWVisualObject* e = GetObjectByHandle(enemy);
+                    if (!e)
+                        return true;
+                    RepaintWhole(*view);
+                    seenOut = IsHiddenInLocalView(*e);
+                    const std::int32_t viewX = view->GetOriginX() - view->Rect().left;
+                    const std::int32_t viewY = view->GetOriginY() - view->Rect().top;
+                    seenDrawn = Shown(ScreenRect(*view, *e), [&](CDC& dc) { e->Draw(&dc, viewX, viewY); });
+                    seenDot = dotOf(*e);
+                    // What the minimap shows there with no object at all.
+                    groundDot = hiddenDot;
+                    return true;
+                }
+                }
+            }),
+        0);
+    ASSERT_NE(enemy, 0) << "no enemy unit";
+    EXPECT_TRUE(fogOn);
+    EXPECT_TRUE(groundShown);
+    EXPECT_TRUE(hiddenOut);
+    EXPECT_TRUE(hiddenDrawn.Absent()) << hiddenDrawn.matching << " of " << hiddenDrawn.own;
+    EXPECT_FALSE(seenOut);
+    EXPECT_TRUE(seenDrawn.Drawn()) << seenDrawn.matching << " of " << seenDrawn.own;
+    // The enemy's dot comes with the sight.
+    EXPECT_NE(seenDot, groundDot);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// With a soldier selected, the pointer over an enemy building shows the attack
+// cursor wherever it points at the building's picture: on the cells the
+// building takes and on its roof or tower over the cells behind them.
+constexpr std::uint16_t kKindSwordsman = 3;
+
+TEST_F(ProgramViewFeedbackTest, ThePointerOverAnEnemyBuildingsPictureShowsTheAttackCursor) {
+    const std::string save = MakeExploredSave();
+    ASSERT_FALSE(save.empty());
+    TObjectHandle enemy = 0, soldier = 0;
+    TShortRect footprint{};
+    std::uint32_t onCells = 0, onRoof = 0;
+    int frames = 0, step = 0, wait = 0;
+    TPoint cellsAt{}, roofAt{};
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      CMemoryWindow* window = Window();
+                      if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      if (wait > 0) {
+                          --wait;
+                          return false;
+                      }
+                      const std::uint8_t local = GetGameSettings().localKingdom;
+                      switch (step) {
+                      case 0: {
+                          for (std::uint32_t h = 1; h < 65535; ++h) {
+                              CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                              if (!o || (o->GetFlags() & (kObjInside | kObjNotOnMap)))
+                                  continue;
+                              if (!enemy && (o->GetFlags() & kObjBuilding) && o->kingdom != local &&
+                                  o->kingdom != 0 && !o->IsAlliedWith(local) && o->width >= 2)
+                                  enemy = o->GetHandle();
+                          }
+                          // A swordsman of the camp beside its castle.
+                          CWVisualObject* worker = nullptr;
+                          ObjList::TNode* it = nullptr;
+                          if (ObjList* units = GetKingdomUnits(local))
+                              for (CWVisualObject* u = units->First(it); u && !worker; u = units->Next(it))
+                                  if (u->GetClassId() == kKindPeon)
+                                      worker = u;
+                          if (worker) {
+                              tagObjCreateData record{};
+                              CreateObjData(record, worker->tileX,
+                                            static_cast<std::int16_t>(worker->tileY + 2), kKindSwordsman,
+                                            worker->race, local, 0);
+                              record.placementRadius = 8;
+                              if (CWVisualObject* made =
+                                      CreateObject(kKindSwordsman, &record, kCreateScenarioObject))
+                                  soldier = made->GetHandle();
+                          }
+                          CWVisualObject* e = GetObjectByHandle(enemy);
+                          CWVisualObject* s = GetObjectByHandle(soldier);
+                          if (!e || !s)
+                              return true;
+                          e->GetTileRect(footprint);
+                          SelectObject(s);
+                          const int cx = (footprint.left + footprint.right + 1) * 16;
+                          view->ScrollTo(cx, footprint.top * 32, true, true);
+                          step = 1;
+                          wait = 3;
+                          return false;
+                      }
+                      case 1:
+                      case 2: {
+                          const int cx = (footprint.left + footprint.right + 1) * 16;
+                          if (step == 1)
+                              cellsAt = ToScreen(*view, cx, (footprint.top + footprint.bottom + 1) * 16);
+                          else
+                              roofAt = ToScreen(*view, cx, footprint.top * 32 - 12);
+                          const TPoint at = step == 1 ? cellsAt : roofAt;
+                          window->QueueMouse(TEV_MOUSEMOVE, at.x, at.y);
+                          step += 2;
+                          wait = 3;
+                          return false;
+                      }
+                      default:
+                          (step == 3 ? onCells : onRoof) = GetGameCursorId();
+                          step -= 1;
+                          return step > 2;
+                      }
+                  }),
+              0);
+    ASSERT_NE(enemy, 0) << "no enemy building";
+    ASSERT_NE(soldier, 0) << "no soldier of the camp";
+    EXPECT_EQ(onCells, kCursorAttack);
+    EXPECT_EQ(onRoof, kCursorAttack);
 }
 
 } // namespace

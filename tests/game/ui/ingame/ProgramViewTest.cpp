@@ -7,6 +7,7 @@
 #include "compat/FileSystem.h"
 #include "compat/MessageBox.h"
 #include "engine/files/DiskService.h"
+#include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "compat/VirtualKeys.h"
@@ -44,6 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -339,4 +343,74 @@ TEST_F(ProgramViewTest, TheProgramSelectsAndGroupsByMouseAndKeys) {
     EXPECT_FALSE(AreCursorsLoaded());
 }
 
+// A termination signal during a running game ends the program by the next
+// pass of its loop, without a question: the game is destroyed on the usual
+// way out and the program's settings file is written whole.
+TEST_F(ProgramViewTest, ATerminationSignalEndsARunningGameAtOnce) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    bool raised = false;
+    int passesAfter = 0;
+    std::string folder;
+    const int result = Run("\"" + save + "\"", [&] {
+        if (raised) {
+            ++passesAfter;
+            return false;
+        }
+        if (!GetGameView() || !GetGameSessionState().gameExists)
+            return false;
+        if (const TDirectoryRecord* program = GetDirectoryRecord(DIRREC_PROGRAM))
+            folder = program->path;
+        std::raise(SIGTERM);
+        raised = true;
+        return false;
+    });
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(passesAfter, 0);
+    EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+    EXPECT_EQ(GetGameView(), nullptr);
+    EXPECT_EQ(GetGameSessionState().gameExists, 0u);
+    // The settings the program wrote on its way out read back whole.
+    ASSERT_FALSE(folder.empty());
+    std::ifstream in(folder + "quor.ini", std::ios::binary);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ini.find("[SOUND]"), std::string::npos);
+    EXPECT_EQ(ini.back(), '\n');
+}
+
 } // namespace
+
+// F2 saves the game quickly; a quick save that cannot be written says why
+// in the system's words (a folder stands where its temporary file goes).
+TEST_F(ProgramViewTest, AQuickSaveThatFailsSaysWhy) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    std::string said;
+    int frames = 0, step = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+                      if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10 ||
+                          window->GetQueuedInputCount() > 0)
+                          return false;
+                      if (step == 0) {
+                          std::filesystem::create_directories(std::string(GetProgramDirectory()) +
+                                                              "Save/quick.wsv.tmp/in the way");
+                          window->QueueKey(true, VK_F1 + 1);
+                          window->QueueKey(false, VK_F1 + 1);
+                          step = 1;
+                          return false;
+                      }
+                      if (++step < 5)
+                          return false;
+                      said = view->GetMessage(view->GetMessageCount() - 1);
+                      return true;
+                  }),
+              0);
+    EXPECT_EQ(said, "Quick save failed: the game could not be written to the Save folder (" +
+                        std::string(std::strerror(EISDIR)) + ").");
+}

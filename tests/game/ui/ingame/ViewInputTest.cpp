@@ -27,11 +27,15 @@
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "tests/game/ui/ingame/InterfaceWorldTest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WriteFaults.h"
 #include "tests/support/TestDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -457,6 +461,62 @@ TEST_F(ViewInputTest, BookmarksKeepPlacesOfTheView) {
     EXPECT_EQ(m_view->GetOriginX(), 320);
 }
 
+// A bookmark acts on the key's press with the modifier held then: letting go
+// of Control (or Shift) before the function key neither loses the bookmark
+// nor opens the key's own dialog.
+TEST_F(ViewInputTest, BookmarkKeysActOnThePressWhicheverKeyIsLetGoFirst) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    TViewKeyHooks& hooks = GetViewKeyHooks();
+    hooks.openDiplomacy = [] { opened.push_back("diplomacy"); };
+    hooks.openTribute = [] { opened.push_back("tribute"); };
+    hooks.openQuests = [] { opened.push_back("quests"); };
+    struct CPlaying : CGameSessionModules {
+        bool IsPlayerDefeated(std::uint8_t) override { return false; }
+    } playing;
+    SetGameSessionModules(&playing);
+    struct TModulesBack {
+        ~TModulesBack() { SetGameSessionModules(nullptr); }
+    } modulesBack;
+
+    const int keys[] = {VK_F1 + 4, VK_F1 + 5, VK_F1 + 6, VK_F1 + 7};
+    for (int n = 0; n < 4; ++n) {
+        m_view->ScrollTo(64 * (n + 1), 32 * (n + 1), false, true);
+        m_screen->KeyDown(VK_CONTROL);
+        m_screen->KeyDown(keys[n]);
+        m_screen->Pump();
+        // Set on the press, before any key is let go.
+        EXPECT_EQ(m_view->GetBookmark(n).x, 64 * (n + 1)) << n;
+        EXPECT_EQ(m_view->GetBookmark(n).y, 32 * (n + 1)) << n;
+        // The key's repeats while held set nothing more.
+        const int messages = m_view->GetMessageCount();
+        m_screen->KeyDown(keys[n]);
+        m_screen->Pump();
+        EXPECT_EQ(m_view->GetMessageCount(), messages) << n;
+        m_screen->KeyUp(VK_CONTROL);
+        m_screen->KeyUp(keys[n]);
+        m_screen->Pump();
+    }
+    EXPECT_TRUE(opened.empty());
+
+    // Shift goes back on the press too, let go first or not.
+    m_view->ScrollTo(0, 0, false, true);
+    m_screen->KeyDown(VK_SHIFT);
+    m_screen->KeyDown(VK_F1 + 5);
+    m_screen->Pump();
+    EXPECT_EQ(m_view->GetOriginX(), 128);
+    EXPECT_EQ(m_view->GetOriginY(), 64);
+    m_screen->KeyUp(VK_SHIFT);
+    m_screen->KeyUp(VK_F1 + 5);
+    m_screen->Pump();
+    EXPECT_TRUE(opened.empty());
+
+    // Plain keys still open their dialogs on release.
+    Key(VK_F1 + 4);
+    Key(VK_F1 + 7);
+    EXPECT_EQ(opened, (std::vector<std::string>{"diplomacy", "quests"}));
+}
+
 TEST_F(ViewInputTest, KeysWaitForAMapAndForTheInfoText) {
     m_view->SetInfoText("paused");
     Key(VK_SHIFT);
@@ -499,6 +559,60 @@ TEST_F(ViewInputTest, F11WritesNumberedScreenshotsThatReadBack) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetWidth(), kViewRect.right - kViewRect.left + 1);
     EXPECT_EQ(part->GetHeight(), kViewRect.bottom - kViewRect.top + 1);
+}
+
+// A screenshot that cannot be written says why in the system's words; one
+// killed at any step of its write leaves the whole ones as they were.
+TEST_F(ViewInputTest, AScreenshotThatFailsSaysWhyAndOneCutShortLeavesTheWholeOnes) {
+    CTempFolder folder;
+    const std::string base = folder.Dir();
+    GetViewKeyHooks().picturesBase = base.c_str();
+    const std::string first = m_view->TakeScreenshot(false);
+    ASSERT_FALSE(first.empty());
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(base + "ScrnShots"))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_EQ(before.size(), 1u);
+    // The next name's temporary file cannot be made: a folder stands there.
+    const int number = std::stoi(before[0].substr(4, 4));
+    char next[32];
+    std::snprintf(next, sizeof next, "Quor%04d.bmp.tmp", number + 1);
+    std::filesystem::create_directories(base + "ScrnShots/" + next + "/in the way");
+    EXPECT_EQ(m_view->TakeScreenshot(false), "");
+    const std::string said = m_view->GetMessage(m_view->GetMessageCount() - 1);
+    EXPECT_EQ(said, "Fail to save screenshot (" + std::string(std::strerror(EISDIR)) + ")");
+    std::filesystem::remove_all(base + "ScrnShots/" + next);
+
+    // Killed at any step of its write, the folder holds whole pictures and
+    // at most the temporary file of the one cut short (which the next start
+    // clears: ProgramStartTest).
+    int steps = 0;
+    {
+        CWriteFaults count(CWriteFaults::EFault::None, -1);
+        ASSERT_FALSE(m_view->TakeScreenshot(false).empty());
+        steps = count.Steps();
+    }
+    ASSERT_GE(steps, 3);
+    for (int at = 0; at < steps; ++at) {
+        SCOPED_TRACE("killed at step " + std::to_string(at));
+        {
+            CWriteFaults faults(CWriteFaults::EFault::Kill, at);
+            EXPECT_THROW(m_view->TakeScreenshot(false), TWriteKilled);
+        }
+        int temporary = 0;
+        for (const std::string& name : names()) {
+            const bool whole = name.substr(name.size() - 4) == ".bmp";
+            temporary += whole ? 0 : 1;
+            if (!whole)
+                std::filesystem::remove(base + "ScrnShots/" + name);
+        }
+        EXPECT_LE(temporary, 1);
+    }
 }
 
 // Ctrl+Alt+F11 of a program started to dump its sound opens "audio.raw" in

@@ -1,0 +1,195 @@
+// The real program, headless, with what a player sets kept as set: a desktop
+// of 800 x 600 gives the 800 x 600 window with the whole HUD in it (and the
+// player's own choice of size stays in quor.ini); OK in the options writes
+// quor.ini at once; the custom-map setup comes back with "Own settings"
+// ticked when the player left it ticked.
+#include "engine/files/HashIni.h"
+#include "game/platform/display/OSWindow.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/ui/frontend/CustomMapSetup.h"
+#include "game/ui/frontend/FrontEndScreens.h"
+#include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/TitleScreen.h"
+#include "game/ui/ingame/GameScreen.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/HudLayout.h"
+#include "game/ui/ingame/Minimap.h"
+#include "game/ui/ingame/OptionsDialog.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Inside(const TRect& r, int width, int height) {
+    return r.left >= 0 && r.top >= 0 && r.right < width && r.bottom < height && r.left <= r.right &&
+           r.top <= r.bottom;
+}
+
+std::string Box(const TRect& r) {
+    std::ostringstream out;
+    out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+    return out.str();
+}
+
+class ProgramSettingsTest : public CProgramRunTest {
+protected:
+    CTempFolder m_folder;
+};
+
+TEST_F(ProgramSettingsTest, ADesktopOf800By600GetsAWindowOfItsSizeWithTheWholeHudInIt) {
+    const std::string save = SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20);
+    ASSERT_FALSE(save.empty());
+    // The starter configuration chooses the 1024 x 768 screen.
+    GetProgramState().entry.headlessDesktopWidth = 800;
+    GetProgramState().entry.headlessDesktopHeight = 600;
+    std::string layout, config;
+    TRect window{0, 0, -1, -1}, desktop{0, 0, -1, -1};
+    std::vector<std::string> outside;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      CGameScreen* screen = GetGameScreen();
+                      if (!screen || !GetGameView() || !GetGameSessionState().gameExists || ++frames < 5)
+                          return false;
+                      layout = GetGameConfig().layout;
+                      config = GetConfigFilePath();
+                      GetProgramState().window->GetRect(&window, 1);
+                      desktop = GetProgramState().desktop->Rect();
+                      const tagHudLayout& hud = GetHudLayout();
+                      for (int i = 0; i < kHudBoxCount; ++i) {
+                          const THudBox& b = hud.boxes[i];
+                          const TRect r = {std::int16_t(b.left), std::int16_t(b.top), std::int16_t(b.right),
+                                           std::int16_t(b.bottom)};
+                          if (!Inside(r, 800, 600))
+                              outside.push_back("HUD box " + std::to_string(i) + " " + Box(r));
+                      }
+                      if (!Inside(hud.minimap, 800, 600))
+                          outside.push_back("minimap " + Box(hud.minimap));
+                      // The view, the minimap, the counters and the HUD
+                      // buttons: every window of the game screen.
+                      for (const CWindow* w = screen->GetFirstChild(); w; w = w->GetNextSibling())
+                          if (w->HasStyle(WS_VISIBLE) && !Inside(w->Rect(), 800, 600))
+                              outside.push_back("window " + Box(w->Rect()));
+                      if (const CGameView* view = GetGameView(); !Inside(view->Rect(), 800, 600))
+                          outside.push_back("view " + Box(view->Rect()));
+                      return true;
+                  }),
+              0);
+    EXPECT_EQ(layout, "LAYOUT800L");
+    EXPECT_EQ(window.right - window.left + 1, 800);
+    EXPECT_EQ(window.bottom - window.top + 1, 600);
+    EXPECT_EQ(desktop.right - desktop.left + 1, 800);
+    EXPECT_EQ(desktop.bottom - desktop.top + 1, 600);
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+    // The player's choice is the larger screen: it stays in the file for a
+    // desktop that has room for it.
+    EXPECT_NE(ReadFile(config).find("LAYOUT=LAYOUT1024L"), std::string::npos) << ReadFile(config);
+}
+
+TEST_F(ProgramSettingsTest, OkInTheOptionsWritesQuorIniAtOnce) {
+    ResetMenuMusic();
+    std::string path, before, after;
+    int step = 0;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      switch (step) {
+                      case 0:
+                          if (!GetMainMenu() && !GetTitleScreen())
+                              return false;
+                          path = GetConfigFilePath();
+                          before = ReadFile(path);
+                          OpenOptionsDialog(false);
+                          ++step;
+                          return false;
+                      case 1: {
+                          COptionsDialog* options = GetOptionsDialog();
+                          if (!options)
+                              return true;
+                          // Scroll speed 4 and the small screen, then OK.
+                          options->OnSlider(kOptionsScrollSpeedId, 4);
+                          options->Apply(kOptionsSmallScreenId);
+                          options->Apply(kOptionsOkId);
+                          // Read while the program still runs.
+                          after = ReadFile(path);
+                          ++step;
+                          return false;
+                      }
+                      default:
+                          return ++step > 4;
+                      }
+                  }),
+              0);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(before.find("SCROLLSPEED=4"), std::string::npos);
+    EXPECT_NE(after.find("SCROLLSPEED=4"), std::string::npos) << after;
+    EXPECT_NE(after.find("LAYOUT=LAYOUT800L"), std::string::npos) << after;
+    // The rest of the file is kept.
+    EXPECT_NE(after.find("DONESETUP=1"), std::string::npos) << after;
+}
+
+TEST_F(ProgramSettingsTest, OwnSettingsAreTickedAgainWhenTheSetupComesBack) {
+    ResetMenuMusic();
+    bool firstTicked = true, secondTicked = false, secondOwn = false;
+    int step = 0;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      CDesktop* desktop = GetProgramState().desktop;
+                      switch (step) {
+                      case 0:
+                          if (!GetMainMenu() && !GetTitleScreen())
+                              return false;
+                          if (CMainMenu* menu = GetMainMenu())
+                              delete menu;
+                          OpenCustomMapSetupScreen(desktop, "Four Fords.wmp");
+                          ++step;
+                          return false;
+                      case 1: {
+                          CustomMapSetup* setup = GetCustomMapSetup();
+                          if (!setup)
+                              return true;
+                          firstTicked = setup->CustomSettingsBox()->GetRow() == 1;
+                          // The player ticks "Own settings" and leaves.
+                          tagWndMsg click{};
+                          click.dwMessage = BN_CLICKED;
+                          click.wParam = kCustomSettingsId;
+                          setup->OnMessage(&click);
+                          setup->ModifyStyle(0, WS_VISIBLE, TRUE);
+                          delete setup;
+                          OpenCustomMapSetupScreen(desktop, "Four Fords.wmp");
+                          ++step;
+                          return false;
+                      }
+                      default: {
+                          CustomMapSetup* setup = GetCustomMapSetup();
+                          if (!setup)
+                              return true;
+                          secondOwn = setup->IsCustomSettings();
+                          secondTicked = setup->CustomSettingsBox()->GetRow() == 1;
+                          return true;
+                      }
+                      }
+                  }),
+              0);
+    EXPECT_FALSE(firstTicked);
+    EXPECT_TRUE(secondOwn);
+    EXPECT_TRUE(secondTicked);
+}
+
+} // namespace
