@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -54,55 +55,62 @@ void UpdateRain(CWRain& rain) {
     rain.OnMessage(&thread);
 }
 
-// A frame of snow is painted on the winter map, the view scrolls by three
-// cells across and two down; the flakes then lie where they moved to and
-// nowhere else: with every particle taken off again the picture is exactly
-// the one the view paints without them. (Snow, since its flakes are drawn in
-// their colour; the drops of rain blend the "raindrops" picture, which the
-// content ships as a run-length image the rain cannot read.)
-TEST_F(ProgramWeatherTest, SnowFollowsAScrollAndLeavesNothingBehind) {
-    const std::string save = MakeSave("Winter Camps");
-    ASSERT_FALSE(save.empty());
-    int frames = 0;
-    bool rainMode = false;
+// What a frame of rain or snow did to the view before and after a scroll.
+struct TScrollResult {
+    bool modeTaken = false;
     std::uint32_t drawnBefore = 0, shownAfter = 0;
     int changedByRain = 0;
     int leftovers = -1;
     int scrolledX = 0, scrolledY = 0;
     int masked = -1;
     bool unobscured = false;
+};
+
+// A frame of rain (or snow) is painted, the view scrolls by three cells
+// across and two down; the particles then lie where they moved to and
+// nowhere else: with every particle taken off again the picture is exactly
+// the one the view paints without them.
+class ProgramWeatherScrollTest : public ProgramWeatherTest,
+                                 public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(ProgramWeatherScrollTest, TheParticlesFollowAScrollAndLeaveNothingBehind) {
+    const auto [map, mode] = GetParam();
+    const std::string save = MakeSave(map);
+    ASSERT_FALSE(save.empty());
+    int frames = 0;
+    TScrollResult r;
     ASSERT_EQ(Run("\"" + save + "\"",
                   [&] {
                       CGameView* view = GetGameView();
                       if (!view || !GetGameSessionState().gameExists || ++frames < 10)
                           return false;
                       // No window lies over the view.
-                      masked = GetRainMask().count;
-                      unobscured = GetViewServices().IsMainViewUnobscured();
+                      r.masked = GetRainMask().count;
+                      r.unobscured = GetViewServices().IsMainViewUnobscured();
                       StartRain();
                       CWRain* rain = GetRain();
                       if (!rain)
                           return true;
-                      rainMode = rain->GetMode() == kRainModeSnow;
-                      // Every flake at once, in one update.
-                      rain->SetRain(kRainModeSnow, kRainMaxParticles, kRainMaxParticles, 1);
+                      r.modeTaken = rain->GetMode() == mode;
+                      // Every particle at once, in one update.
+                      rain->SetRain(static_cast<std::uint8_t>(mode), kRainMaxParticles, kRainMaxParticles, 1);
                       view->InvalidateViewArea(0, 0, 0, 0);
                       view->Repaint(true);
                       const std::vector<std::int32_t> clean = ViewPixels(*view);
                       UpdateRain(*rain);
                       for (std::uint32_t i = 0; i < rain->GetParticleCount(); ++i)
-                          drawnBefore += rain->GetParticle(i)->drawn ? 1 : 0;
+                          r.drawnBefore += rain->GetParticle(i)->drawn ? 1 : 0;
                       const std::vector<std::int32_t> rained = ViewPixels(*view);
                       for (std::size_t i = 0; i < clean.size() && i < rained.size(); ++i)
-                          changedByRain += clean[i] != rained[i] ? 1 : 0;
+                          r.changedByRain += clean[i] != rained[i] ? 1 : 0;
 
                       // The scroll, as the keys and the edges scroll.
                       const int fromX = view->GetOriginX(), fromY = view->GetOriginY();
                       view->ScrollTo(fromX + 3 * 32, fromY + 2 * 32, false, true);
-                      scrolledX = view->GetOriginX() - fromX;
-                      scrolledY = view->GetOriginY() - fromY;
+                      r.scrolledX = view->GetOriginX() - fromX;
+                      r.scrolledY = view->GetOriginY() - fromY;
                       for (std::uint32_t i = 0; i < rain->GetParticleCount(); ++i)
-                          shownAfter += rain->GetParticle(i)->drawn ? 1 : 0;
+                          r.shownAfter += rain->GetParticle(i)->drawn ? 1 : 0;
 
                       // Every particle off again (last first, as they were
                       // drawn over each other), then the view without rain.
@@ -119,22 +127,31 @@ TEST_F(ProgramWeatherTest, SnowFollowsAScrollAndLeavesNothingBehind) {
                       view->InvalidateViewArea(0, 0, 0, 0);
                       view->Repaint(true);
                       const std::vector<std::int32_t> fresh = ViewPixels(*view);
-                      leftovers = erased.size() == fresh.size() && !fresh.empty() ? 0 : -2;
+                      r.leftovers = erased.size() == fresh.size() && !fresh.empty() ? 0 : -2;
                       for (std::size_t i = 0; i < fresh.size() && i < erased.size(); ++i)
-                          leftovers += erased[i] != fresh[i] ? 1 : 0;
+                          r.leftovers += erased[i] != fresh[i] ? 1 : 0;
                       return true;
                   }),
               0);
-    EXPECT_EQ(masked, 0);
-    EXPECT_TRUE(unobscured);
-    EXPECT_TRUE(rainMode) << "the winter set lets it snow";
-    EXPECT_GT(drawnBefore, 100u);
-    EXPECT_GT(changedByRain, 1000);
-    EXPECT_EQ(scrolledX, 96);
-    EXPECT_EQ(scrolledY, 64);
-    EXPECT_GT(shownAfter, 100u);
-    EXPECT_EQ(leftovers, 0);
+    EXPECT_EQ(r.masked, 0);
+    EXPECT_TRUE(r.unobscured);
+    EXPECT_TRUE(r.modeTaken) << map << "'s terrain set gives the weather";
+    EXPECT_GT(r.drawnBefore, 100u);
+    // A drop blends a streak of 4 pixels (a splash fewer), a flake covers
+    // its 4 or 9; particles overlap.
+    EXPECT_GT(r.changedByRain, mode == kRainModeRain ? 500 : 1000);
+    EXPECT_EQ(r.scrolledX, 96);
+    EXPECT_EQ(r.scrolledY, 64);
+    EXPECT_GT(r.shownAfter, 100u);
+    EXPECT_EQ(r.leftovers, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(RainAndSnow, ProgramWeatherScrollTest,
+                         ::testing::Values(std::pair<const char*, int>{"Two Camps", kRainModeRain},
+                                           std::pair<const char*, int>{"Winter Camps", kRainModeSnow}),
+                         [](const auto& info) {
+                             return info.param.second == kRainModeRain ? "Rain" : "Snow";
+                         });
 
 // The winter map's terrain set snows: the weather's rain object falls in
 // flakes there.
