@@ -763,15 +763,16 @@ const TContentClass* FindContentClass(int id) {
 
 // The rain's drop pictures (see MakeNamedPictures).
 CCanvas PaintRainDrops(bool drops) {
+    // White: the drawing blends a drop half and half with the ground.
     const int light = Shade(RAMP_GREY, 15);
-    const int pale = Shade(RAMP_BLUE, 14);
+    const int pale = Shade(RAMP_GREY, 13);
     if (drops) {
         CCanvas c(20, 4);
         for (int d = 0; d < 5; ++d) {
             // A streak leaning with the wind: its top lies upwind.
             for (int row = 0; row < 4; ++row) {
                 const int x = std::clamp((3 + (2 - d) * (3 - 2 * row) / 2) / 2, 0, 3);
-                c.Set(4 * d + x, row, row == 3 ? light : pale);
+                c.Set(4 * d + x, row, light);
             }
         }
         return c;

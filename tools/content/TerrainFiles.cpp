@@ -141,8 +141,9 @@ TContentRGB SummerGroundRGB(int kind, int x, int y, int frame) {
     }
 }
 
-// While the winter set is written its grounds lie under snow: the land
-// white with the summer's texture showing through, the water cold and grey.
+// While the winter set is written its grounds lie under snow: the land a
+// shaded blue-white with the summer's texture showing through (falling
+// flakes are pure white and must stand out), the water cold and grey.
 bool g_winter = false;
 
 TContentRGB GroundRGB(int kind, int x, int y, int frame) {
@@ -153,7 +154,7 @@ TContentRGB GroundRGB(int kind, int x, int y, int frame) {
         return MixRGB(c, TContentRGB{150, 170, 186}, 35);
     const int drift = Fractal(x, y, 64, kLandPeriod, 90 + kind);
     const int cover = kind == 2 ? 78 : kind == 3 ? 70 : 52;
-    return MixRGB(c, Brighter(TContentRGB{226, 232, 240}, (drift - 128) / 6), cover);
+    return MixRGB(c, Brighter(TContentRGB{184, 196, 214}, (drift - 128) / 6), cover);
 }
 
 TContentRGB Texel(int kind, int x, int y, int variant) {

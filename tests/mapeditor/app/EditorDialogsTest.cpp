@@ -658,6 +658,7 @@ TEST_F(EditorDialogs, ObjectPropertiesFromTheEditMenuForThreeBuildingsOfABand) {
         houses.push_back(dynamic_cast<CBuilding*>(PlaceObject(*doc, kHouse, 1, x, 4)));
         ASSERT_NE(houses.back(), nullptr);
         houses.back()->health = WORD(100 + x);
+        houses.back()->customHealth = 0;
     }
     CVisualObj* outside = PlaceObject(*doc, kHouse, 1, 3, 11);
     ASSERT_NE(outside, nullptr);
@@ -696,7 +697,15 @@ TEST_F(EditorDialogs, ObjectPropertiesFromTheEditMenuForThreeBuildingsOfABand) {
         CPropertyPage* skills = sheet.GetPage(1);
         // The houses' hit points differ: the field is empty until one is given.
         EXPECT_EQ(Control<QLineEdit>(skills, 1072)->text(), "");
+        // None has hit points of its own yet: the check is cleared and its
+        // field closed until the check is clicked.
+        auto* own = Control<QCheckBox>(skills, 1396);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(Control<QLineEdit>(skills, 1072)->isEnabled());
         Click(skills, 1396);
+        EXPECT_EQ(own->checkState(), Qt::Checked);
+        EXPECT_TRUE(Control<QLineEdit>(skills, 1072)->isEnabled());
         Type(Control<QLineEdit>(skills, 1072), "250");
         SheetOK(sheet);
     });
