@@ -31,6 +31,32 @@ namespace mfc {
 
 namespace {
 
+// A check box whose three-state form steps as the system's does on a click:
+// cleared, checked, indeterminate, cleared again.
+class CCheckBoxWidget : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {
+        if (!isTristate()) {
+            QCheckBox::nextCheckState();
+            return;
+        }
+        switch (checkState()) {
+        case Qt::Unchecked:
+            setCheckState(Qt::Checked);
+            break;
+        case Qt::Checked:
+            setCheckState(Qt::PartiallyChecked);
+            break;
+        default:
+            setCheckState(Qt::Unchecked);
+            break;
+        }
+    }
+};
+
 // The Qt dialog of a CDialog: Escape and the close box are the dialog's
 // cancel command; its end is the window's decision.
 class CDialogWidget : public QDialog {
@@ -118,7 +144,7 @@ QWidget* MakeWidget(const TControlTemplate& c, QWidget* parent) {
         return button;
     }
     case EControlKind::Check: {
-        auto* box = new QCheckBox(Text(c.label), parent);
+        auto* box = new CCheckBoxWidget(Text(c.label), parent);
         box->setTristate((c.options & kCtlTriState) != 0);
         return box;
     }

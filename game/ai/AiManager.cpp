@@ -21,6 +21,7 @@
 #include "game/objects/programs/ProgramNames.h"
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/Timer.h"
 #include "game/units/Unit.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/MenuDefs.h"
@@ -1462,6 +1463,9 @@ void DumpAiStatistics() {
 }
 
 void InitAiClassNames() {
+    // The think cycle's time statistics and the compiler's timings count in
+    // microseconds.
+    InitTimer();
     std::vector<std::string>& names = G().classNames;
     names.clear();
     for (int id = 0; id < 65536; ++id) {

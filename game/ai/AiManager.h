@@ -196,8 +196,8 @@ int ChatSetAiLevel(const char* line);
 // The end of a game: the manager, the land analysis that the AI made and the
 // areas go.
 void DumpAiStatistics();
-// The class names in class-id order, from class 0 "none" to the first empty
-// name, built at program start.
+// Starts the microsecond timer, then builds the class names in class-id
+// order, from class 0 "none" to the first empty name; at program start.
 void InitAiClassNames();
 const std::vector<std::string>& GetAiClassNames();
 

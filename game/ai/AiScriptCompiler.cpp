@@ -115,7 +115,22 @@ private:
         const TAiToken& t = m_tok->Next();
         if (t.kind == AITOK_BAD)
             return Fail(kUnrecognizedToken);
+        if (t.kind == AITOK_NUMBER && t.cut)
+            WarnCutNumber(t);
         return nullptr;
+    }
+    // A number above the language's range is read as 32767: the compile log
+    // says so once for each such number, with its file and line.
+    void WarnCutNumber(const TAiToken& t) {
+        if (m_warnedText == m_tok->GetText() && m_warnedStart == t.start)
+            return; // the same token read again
+        m_warnedText = m_tok->GetText();
+        m_warnedStart = t.start;
+        DWORD line = 1;
+        for (DWORD i = 0; i < t.start; ++i)
+            line += m_tok->GetText()[i] == '\n' ? 1 : 0;
+        DebugLogPrintf("%s(%u): warning: the number %.*s is above 32767 and is read as 32767\n",
+                       m_fileName.c_str(), unsigned(line), int(t.length), m_tok->GetText() + t.start);
     }
     const TAiToken& Tok() const { return m_tok->Current(); }
     std::string TokenText() const { return std::string(m_tok->GetText() + Tok().start, Tok().length); }
@@ -168,6 +183,8 @@ private:
     CAiScriptSource& m_source;
     std::string m_fileName;
     CAiScriptTokenizer* m_tok = nullptr;
+    const char* m_warnedText = nullptr;
+    DWORD m_warnedStart = 0;
     const char* m_message = "";
     bool m_scriptError = false;
     std::string m_unresolvedName;

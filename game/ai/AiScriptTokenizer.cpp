@@ -85,8 +85,10 @@ const TAiToken& CAiScriptTokenizer::Next() {
                 value = 32767 + 1;
             ++m_pos;
         }
-        if (value > 32767)
+        if (value > 32767) {
             value = 32767;
+            m_token.cut = true;
+        }
         if (m_text[m_pos] == '%') {
             value |= 0x8000;
             ++m_pos;

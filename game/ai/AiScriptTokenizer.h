@@ -53,6 +53,7 @@ struct TAiToken {
     DWORD value = 0;
     DWORD start = 0;  // offset of the first character in the text
     DWORD length = 0; // characters of a word or number
+    bool cut = false; // a number above 32767, read as 32767
 };
 
 class CAiScriptTokenizer {

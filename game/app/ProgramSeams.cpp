@@ -41,7 +41,7 @@ namespace {
 
 // The definition tables that a game needs.
 constexpr DWORD kGameDataTables =
-    LOADDATA_DRAWDEFS | LOADDATA_SOUNDDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS;
+    LOADDATA_EQUATIONS | LOADDATA_DRAWDEFS | LOADDATA_SOUNDDEFS | LOADDATA_ICONDEFS | LOADDATA_OBJECTDEFS;
 
 struct TProgramSeams {
     CGameProgramServices program;

@@ -469,7 +469,8 @@ std::uint32_t CWRain::OnMessage(TCmdThread* thread) {
         if (CDC* surface = view.LockDisplaySurface()) {
             SetSurface(surface);
             // Update may delete the rain: nothing of it is touched after.
-            Update();
+            if (Update())
+                SetSurface(nullptr);
             view.UnlockDisplaySurface(surface);
         }
     }
@@ -668,8 +669,30 @@ void RainOnViewPaintBegin(CDC* surface, const TRect& paintedRect) {
 }
 
 void RainOnViewPaintEnd() {
-    if (g_rain)
-        g_rain->OnPaintEnd();
+    if (!g_rain)
+        return;
+    g_rain->OnPaintEnd();
+    g_rain->SetSurface(nullptr);
+}
+
+void RainOnViewScrollBegin(CDC* surface, const TRect& visibleRect) {
+    if (!g_rain)
+        return;
+    g_rain->SetSurface(surface);
+    g_rain->OnScrollBegin(visibleRect);
+    g_rain->SetSurface(nullptr);
+}
+
+void RainOnViewScrollEnd(CDC* surface) {
+    if (!g_rain)
+        return;
+    g_rain->SetSurface(surface);
+    g_rain->OnScrollEnd();
+    g_rain->SetSurface(nullptr);
+}
+
+bool RainOnViewResized() {
+    return g_rain && g_rain->OnViewResized();
 }
 
 std::uint32_t OnRainSoundMessage(bool gameExists, std::uint32_t pauseReasons) {

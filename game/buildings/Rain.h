@@ -127,7 +127,9 @@ public:
 
     // Keeps the surface and the address of its pixel at the view's screen
     // position; a surface that is not 16-bit, or that the view does not lie
-    // in, gives no address (nothing is drawn).
+    // in, gives no address (nothing is drawn). The surface is held only for
+    // the operation that hands it over: the callers take it back (null)
+    // before they let it go.
     void SetSurface(CDC* surface);
     // Stores the painted rectangle (view coordinates) as the clip rectangle
     // and erases the particles about it.
@@ -273,6 +275,18 @@ void DestroyRain();
 // after painting, the redraw of the particles.
 void RainOnViewPaintBegin(CDC* surface, const TRect& paintedRect);
 void RainOnViewPaintEnd();
+// The view's change of its scroll position, while rain falls: before the
+// origin moves, with the visible rectangle it moves to (map pixels, after
+// clamping to the map); after the picture moved. `surface` is the surface
+// the view's picture lies on, null when the view is not painted straight
+// onto it (the particles then move without being erased or drawn). The rain
+// keeps no surface after either call.
+void RainOnViewScrollBegin(CDC* surface, const TRect& visibleRect);
+void RainOnViewScrollEnd(CDC* surface);
+// The view's rectangle was set anew: true when the rain's updates were
+// scheduled and stopped (the view then sends itself the restart message
+// after 1000 ms).
+bool RainOnViewResized();
 // The view's next-rain-sound message: the delay after which the view posts
 // it again, 0 for none. Nothing without a game or rain; while the pause
 // reasons hold bit 2 (sounds stopped) it comes again after 1000 ms without a

@@ -45,7 +45,14 @@ void AddRainMaskRect(const TRect& rect) {
     *free = ToViewRect(rect);
     free->used = 1;
     if (CWRain* rain = GetRain()) {
+        // The particles about the window go from the display's picture.
+        CViewServices& view = GetViewServices();
+        CDC* surface = view.LockDisplaySurface();
+        rain->SetSurface(surface);
         rain->EraseAround(free->x1, free->y1, free->x2, free->y2);
+        rain->SetSurface(nullptr);
+        if (surface)
+            view.UnlockDisplaySurface(surface);
         rain->UpdateParticleStates();
     }
 }

@@ -218,6 +218,7 @@ void StartRain() {
         rain->SetSurface(surface);
         for (std::uint32_t i = 0; i < rain->GetParticleCount(); ++i)
             rain->GetParticle(i)->Draw(*rain);
+        rain->SetSurface(nullptr);
         view.UnlockDisplaySurface(surface);
     }
 }

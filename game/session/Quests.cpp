@@ -2,6 +2,7 @@
 
 #include "game/objects/core/ViewServices.h"
 #include "game/session/InterfaceServices.h"
+#include "gamedata/defs/Equations.h"
 
 #include <list>
 
@@ -11,6 +12,12 @@ namespace {
 std::list<TQuest> g_quests;
 
 constexpr char kNewQuestKey[] = "newquest";
+
+// The formulas' QuestCount reads the library's quest counter, which follows
+// the list.
+void CountedQuestsChanged() {
+    GetQuestCounter() = static_cast<std::int32_t>(g_quests.size());
+}
 
 std::string Bounded(const char* text, std::size_t fieldSize) {
     if (!text)
@@ -25,6 +32,7 @@ std::string Bounded(const char* text, std::size_t fieldSize) {
 
 void OnNewQuest(std::uint32_t id, const char* title, const char* text) {
     g_quests.push_back(TQuest{id, Bounded(title, kQuestTitleSize), Bounded(text, kQuestTextSize)});
+    CountedQuestsChanged();
     GetInterfaceServices().AddViewMessage(kNewQuestKey, nullptr);
     GetInterfaceServices().RefreshQuestButton();
     GetViewServices().UpdateOrdersPanel(0);
@@ -34,6 +42,7 @@ bool AddLoadedQuest(std::uint32_t id, const std::string& title, const std::strin
     if (title.size() >= kQuestTitleSize || text.size() >= kQuestTextSize)
         return false;
     g_quests.push_back(TQuest{id, title, text});
+    CountedQuestsChanged();
     return true;
 }
 
@@ -41,6 +50,7 @@ bool RemoveQuest(std::uint32_t id) {
     for (auto it = g_quests.begin(); it != g_quests.end(); ++it) {
         if (it->id == id) {
             g_quests.erase(it);
+            CountedQuestsChanged();
             GetViewServices().UpdateOrdersPanel(0);
             return true;
         }
@@ -63,4 +73,5 @@ const TQuest* GetQuest(std::uint32_t index) {
 
 void FreeQuests() {
     g_quests.clear();
+    CountedQuestsChanged();
 }

@@ -179,6 +179,9 @@ void CSelectTool::OnLButtonUp(CQuorEditView* view, UINT flags, int x, int y) {
             mfc::CRect band = view->DPtoLPRect(state.pressPoint, state.lastPoint);
             if (doc != nullptr)
                 GatherCandidates(*doc, sel, band);
+            // A band dragged over several buildings takes them all; a click
+            // steps through what lies under it.
+            sel.wholeGroupC = state.pressPoint != state.lastPoint;
             sel.Resolve();
             for (CVisualObj* obj : sel.selected)
                 view->InvalidateObject(obj);

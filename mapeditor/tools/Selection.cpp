@@ -42,6 +42,21 @@ void CSelection::Toggle(std::vector<CVisualObj*>& group) {
     }
 }
 
+std::vector<CVisualObj*> CSelection::GroupOfC() const {
+    std::vector<CVisualObj*> group;
+    if (candidatesC.empty())
+        return group;
+    if (!wholeGroupC) {
+        group.push_back(candidatesC.front());
+        return group;
+    }
+    const unsigned kind = candidatesC.front()->flags & ~unsigned(OBJFLAG_SELECTED);
+    for (CVisualObj* obj : candidatesC)
+        if ((obj->flags & ~unsigned(OBJFLAG_SELECTED)) == kind)
+            group.push_back(obj);
+    return group;
+}
+
 int CSelection::Resolve() {
     if (resolved)
         return mode;
@@ -66,6 +81,14 @@ int CSelection::Resolve() {
                     }
                 }
                 mode = MODE_GROUP_B;
+            } else if (!candidatesC.empty() && wholeGroupC) {
+                for (CVisualObj* obj : GroupOfC()) {
+                    if (!obj->IsSelected()) {
+                        obj->Select();
+                        selected.push_back(obj);
+                    }
+                }
+                mode = MODE_GROUP_C;
             } else if (!candidatesC.empty()) {
                 CVisualObj* obj = candidatesC.front();
                 if (!obj->IsSelected()) {
@@ -85,6 +108,15 @@ int CSelection::Resolve() {
             mode = MODE_NONE;
             continue;
         }
+        if (mode == MODE_GROUP_C) {
+            std::vector<CVisualObj*> group = GroupOfC();
+            Toggle(group);
+            if (!selected.empty())
+                break;
+            candidatesC.clear();
+            mode = MODE_NONE;
+            continue;
+        }
         // One object of C: put it back and take the next one under the click.
         if (!selected.empty()) {
             CVisualObj* first = selected.front();
@@ -99,6 +131,7 @@ int CSelection::Resolve() {
     candidatesA.clear();
     candidatesB.clear();
     candidatesC.clear();
+    wholeGroupC = false;
     resolved = true;
     return mode;
 }

@@ -4,6 +4,8 @@
 // candidates gives the click behaviour: a click takes every group-A object
 // under it, else every group-B object, else one other object; additive
 // clicks toggle group members or step through overlapping single objects.
+// A dragged band takes every group-C object of the first one's kind (all the
+// buildings in it, say), so that several of them can be edited at once.
 #pragma once
 
 #include <vector>
@@ -18,6 +20,7 @@ public:
         MODE_GROUP_A = 1,
         MODE_GROUP_B = 2,
         MODE_ONE_OF_C = 3,
+        MODE_GROUP_C = 4,
     };
 
     // Files a candidate by its flags; the candidates need resolving again.
@@ -43,7 +46,12 @@ public:
     std::vector<CVisualObj*> candidatesB;
     std::vector<CVisualObj*> candidatesC;
     bool resolved = false;
+    // Set for a dragged band before resolving: group C is taken as a group
+    // of one kind. Resolving clears it.
+    bool wholeGroupC = false;
 
 private:
     void Toggle(std::vector<CVisualObj*>& group);
+    // The group-C candidates of the first one's kind.
+    std::vector<CVisualObj*> GroupOfC() const;
 };

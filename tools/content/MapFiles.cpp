@@ -3,7 +3,8 @@
 // (four players, 96 x 96, rivers with bridges), "Wild Meadow" (a random map
 // of four players from the library's generator), "Eight Realms" (eight
 // players, 256 x 256, each with an army of forty soldiers) and "Two Isles"
-// (two players, 64 x 64, on two shores of a strait with a ship each), listed
+// (two players, 64 x 64, on two shores of a strait with a ship each), and
+// "Winter Camps" (the layout of "Two Camps" on the snowy terrain set), listed
 // in MAPS\maps.ini. And the campaign "The First Realm" in CAMPAIGN\, three
 // missions on the first three layouts, of which the first is open from the
 // start.
@@ -871,14 +872,15 @@ TError WriteTitlePicture(tagMapHandle* h, const CCanvas& picture) {
 // A map file at a host path, titled `title`, with its own title picture when
 // one is given.
 TError WriteMapAt(const std::string& path, const std::string& title, const std::string& description,
-                  const CMapLayout& map, const CCanvas* titlePicture = nullptr, bool story = false) {
+                  const CMapLayout& map, const CCanvas* titlePicture = nullptr, bool story = false,
+                  const char* terrainSet = "meadow") {
     tagMapHandle* h = CreateMapFile(path.c_str());
     if (!h)
         return ERR_FILE;
     h->mapSize = std::int16_t(map.Size());
     std::strncpy(h->title, title.c_str(), sizeof h->title - 1);
     std::strncpy(h->author, "Starter content", sizeof h->author - 1);
-    std::strncpy(h->terrainSet, "meadow", sizeof h->terrainSet - 1);
+    std::strncpy(h->terrainSet, terrainSet, sizeof h->terrainSet - 1);
     h->playerCount = BYTE(map.starts.size());
     h->kingdomCount = BYTE(map.starts.size());
     // The description keeps its closing zero byte, as the map editor writes it.
@@ -921,9 +923,10 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
 }
 
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
-                const CMapLayout& map) {
+                const CMapLayout& map, const char* terrainSet = "meadow") {
     const CCanvas title = MapTitlePicture(name, map.Tiles(), map.Size(), map.starts);
-    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, &title);
+    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, &title, false,
+                      terrainSet);
 }
 
 // The campaign, written as the campaign editor writes one: the mission maps
@@ -1100,6 +1103,7 @@ void WriteMaps(CContentTree& tree) {
         {"Wild Meadow", "Four realms meet on a wild meadow of woods, hills and lakes."},
         {"Eight Realms", "Eight realms send their armies to the middle of a wide meadow."},
         {"Two Isles", "Two realms on two shores of a strait, each with a ship."},
+        {"Winter Camps", "Two realms face each other across a frozen lake while the snow falls."},
     };
     // The program folder's map index, which also makes the folder.
     std::string index = "[MAPS]\n";
@@ -1132,6 +1136,8 @@ void WriteMaps(CContentTree& tree) {
             err = WriteMap(tree, names[3].first, names[3].second, EightRealms());
         if (!err)
             err = WriteMap(tree, names[4].first, names[4].second, TwoIsles());
+        if (!err)
+            err = WriteMap(tree, names[5].first, names[5].second, TwoCamps(), "winter");
         if (!err)
             err = WriteCampaign(tree);
     }

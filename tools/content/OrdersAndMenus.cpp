@@ -299,6 +299,12 @@ const char* TargetMarker(const std::string& order) {
     return nullptr;
 }
 
+// The formula (DATA\Equations.ini) that must give non-zero for an order to
+// be offered: the quests are read only once there are some.
+const char* EnableFormula(const std::string& order) {
+    return order == "view_quests" ? "quests_given" : nullptr;
+}
+
 // The orders of a unit's menu, in the order the buttons show them.
 std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
     std::vector<std::string> orders;
@@ -351,6 +357,8 @@ void WriteOrdersAndMenus(CContentTree& tree) {
         text += "[" + o.name + "]\nACTION = " + o.action + "\nIMG = " + std::to_string(o.image) + "\n";
         if (!o.className.empty())
             text += "CLASSNAME = " + o.className + "\n";
+        if (const char* formula = EnableFormula(o.name))
+            text += std::string("ENABLE = ") + formula + "\n";
         if (!o.submenu.empty())
             text += "SUBMENU = " + o.submenu + "\n";
         if (o.action.rfind("build ", 0) == 0)

@@ -761,6 +761,50 @@ const TContentClass* FindContentClass(int id) {
     return nullptr;
 }
 
+// The rain's drop pictures (see MakeNamedPictures).
+CCanvas PaintRainDrops(bool drops) {
+    // White: the drawing blends a drop half and half with the ground.
+    const int light = Shade(RAMP_GREY, 15);
+    const int pale = Shade(RAMP_GREY, 13);
+    if (drops) {
+        CCanvas c(20, 4);
+        for (int d = 0; d < 5; ++d) {
+            // A streak leaning with the wind: its top lies upwind.
+            for (int row = 0; row < 4; ++row) {
+                const int x = std::clamp((3 + (2 - d) * (3 - 2 * row) / 2) / 2, 0, 3);
+                c.Set(4 * d + x, row, light);
+            }
+        }
+        return c;
+    }
+    CCanvas c(8, 12);
+    // Ground: the drop bursts, spreads and settles. Water: rings that widen.
+    c.Set(1, 3, light);
+    c.Set(2, 3, light);
+    c.Set(1, 2, pale);
+    c.Set(0, 7, pale);
+    c.Set(3, 7, pale);
+    c.Set(1, 6, light);
+    c.Set(2, 6, light);
+    c.Set(0, 11, pale);
+    c.Set(3, 11, pale);
+    c.Set(4 + 1, 3, light);
+    c.Set(4 + 2, 3, light);
+    for (int x : {0, 3})
+        c.Set(4 + x, 6, pale);
+    for (int x : {1, 2})
+        c.Set(4 + x, 5, light);
+    for (int x : {1, 2}) {
+        c.Set(4 + x, 8, pale);
+        c.Set(4 + x, 11, pale);
+    }
+    c.Set(4, 9, pale);
+    c.Set(4, 10, pale);
+    c.Set(7, 9, pale);
+    c.Set(7, 10, pale);
+    return c;
+}
+
 // A still picture of one of the helper shapes the game names directly.
 CCanvas PaintNamedFrame(const std::string& name, int w, int h, int frame) {
     CCanvas c(w, h);
@@ -973,8 +1017,18 @@ std::vector<TContentPicture> MakeNamedPictures() {
         still(n, 16, 16, 1);
     for (const char* n : {"item_potion1", "item_book1", "item_meat", "item_milk"})
         still(n, 32, 32, 1, true);
-    for (const char* n : {"raindrops", "rainfalls"})
-        still(n, 64, 64, 4);
+    // The rain's drops, read pixel by pixel in 4 x 4 blocks: "raindrops"
+    // holds a falling drop for each of the five wind directions side by side
+    // (hard to the left ... hard to the right), "rainfalls" the three moves
+    // of a drop hitting the ground (left column) or water (right column).
+    for (const char* n : {"raindrops", "rainfalls"}) {
+        const bool drops = n[4] == 'd';
+        still(n, drops ? 20 : 8, drops ? 4 : 12, 1);
+        TContentPicture& p = pictures.back();
+        p.rle = false;
+        p.deep = true;
+        p.sheet.frames[0] = PaintRainDrops(drops);
+    }
     for (const char* n : {"trail", "rocket_trail", "cb_fire", "summon_spell"})
         still(n, 32, 32, 4);
     for (const char* n : {"cb_metal", "cb_metal_shadow", "anim_none"})

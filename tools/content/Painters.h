@@ -18,6 +18,9 @@ struct TContentPicture {
     std::string name; // draw definition name
     std::string file; // below IMAGES\, without extension
     bool rle = true;  // .rle sprite sheet, else 8-bit .bmp
+    // With rle off: a 16-bit (5-5-5) .bmp whose see-through pixels are pure
+    // green, for the pictures that are read pixel by pixel (the rain's).
+    bool deep = false;
     TSpriteSheet sheet;
     int objX = 0, objY = 0, objW = 32, objH = 32; // object box: offset and size in pixels
     int hotX = 0, hotY = 0;

@@ -21,8 +21,22 @@ std::string DrawDefText(const TContentPicture& p) {
     return text;
 }
 
+// A sheet as 16-bit pixels, the see-through ones pure green.
+std::vector<std::uint8_t> DeepBmp(const TSpriteSheet& sheet) {
+    const CCanvas canvas = SheetCanvas(sheet);
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(canvas.Pixels().size());
+    for (std::int32_t index : canvas.Pixels()) {
+        const TContentRGB c = PixelRGB(index, 0, TContentRGB{0, 255, 0});
+        pixels.push_back(static_cast<std::uint16_t>((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3)));
+    }
+    return Bmp16(canvas.Width(), canvas.Height(), pixels);
+}
+
 void WritePicture(CContentTree& tree, const TContentPicture& p, std::string& images) {
-    const std::vector<std::uint8_t> bytes = p.rle ? SheetRle(p.sheet) : Bmp8(SheetCanvas(p.sheet));
+    const std::vector<std::uint8_t> bytes = p.rle    ? SheetRle(p.sheet)
+                                            : p.deep ? DeepBmp(p.sheet)
+                                                     : Bmp8(SheetCanvas(p.sheet));
     if (bytes.empty()) {
         tree.Fail("picture " + p.name + " could not be encoded");
         return;

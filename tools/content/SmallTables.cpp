@@ -18,20 +18,10 @@ void WriteHeroes(CContentTree& tree) {
 }
 
 void WriteEquations(CContentTree& tree) {
-    // Game rules as formulas over the variables the game binds.
-    tree.WriteText("DATA\\Equations.ini", "[units]\n"
-                                          "heal_rate = 1 + level / 2\n"
-                                          "next_level_exp = 100 * level * (level + 1) / 2\n"
-                                          "hero_hit_points = base_hit_points + 10 * level\n"
-                                          "hero_damage = base_damage + level\n"
-                                          "[economy]\n"
-                                          "gather_amount = 8 + 2 * tools\n"
-                                          "sell_price = price * 3 / 4\n"
-                                          "loan_amount = 200 + 100 * QuestCount\n"
-                                          "repair_cost = cost / 4\n"
-                                          "[buildings]\n"
-                                          "tower_range = 8 + masonry\n"
-                                          "capture_time = 20 - defenders * 2\n");
+    // The conditions of the orders that are offered only when they can be
+    // given (an order's ENABLE names one), over the variables the game binds.
+    tree.WriteText("DATA\\Equations.ini", "[orders]\n"
+                                          "quests_given = QuestCount > 0\n");
 }
 
 void WriteResources(CContentTree& tree) {

@@ -43,7 +43,7 @@ std::vector<std::int16_t> Synthesize(const TTone& t, std::uint32_t seed) {
     return out;
 }
 
-std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
+std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples, std::uint32_t rate = kRate) {
     std::vector<std::uint8_t> b;
     ByteWriter w(b);
     const std::uint32_t data = std::uint32_t(samples.size() * 2);
@@ -54,9 +54,9 @@ std::vector<std::uint8_t> Wave(const std::vector<std::int16_t>& samples) {
     w.U32(16);
     w.U16(1); // PCM
     w.U16(1); // mono
-    w.U32(kRate);
-    w.U32(kRate * 2); // bytes per second
-    w.U16(2);         // block align
+    w.U32(rate);
+    w.U32(rate * 2); // bytes per second
+    w.U16(2);        // block align
     w.U16(16);
     w.Raw("data", 4);
     w.U32(data);
@@ -99,9 +99,65 @@ const std::vector<TSoundSpec>& Sounds() {
     return sounds;
 }
 
+// The rain's sounds play one after another, each starting 700 ms before the
+// last one ends: a steady hiss of drops at 11,025 Hz, with single drops
+// ticking through it. `shape` 0 is a loop (its ends fade over the overlap),
+// 1 the start (fading in), 2 the end (fading out).
+constexpr int kRainRate = 11025;
+
+std::vector<std::int16_t> RainSound(int strength, int shape, std::uint32_t seed) {
+    const int ms = shape == 0 ? 2500 : 2000;
+    const int n = kRainRate * ms / 1000;
+    const double overlap = kRainRate * 0.7;
+    std::vector<std::int16_t> out(std::size_t(n), 0);
+    std::uint32_t state = seed * 2654435761u + 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    };
+    double low = 0, hiss = 0, drop = 0, dropLevel = 0;
+    const double level = 0.12 + 0.09 * strength;
+    const double dropsPerSecond = 12.0 + 18.0 * strength;
+    for (int i = 0; i < n; ++i) {
+        const double white = next() * 2.0 - 1.0;
+        low = low * 0.85 + white * 0.15; // the body of the rain
+        hiss = hiss * 0.3 + white * 0.7; // the drops on leaves
+        if (next() < dropsPerSecond / kRainRate)
+            dropLevel = 0.3 + 0.4 * next();
+        drop = drop * 0.5 + white * dropLevel;
+        dropLevel *= 0.993;
+        double env = 1.0;
+        if (shape == 1)
+            env = double(i) / n;
+        else if (shape == 2)
+            env = 1.0 - double(i) / n;
+        else
+            env = std::min(1.0, std::min(i / overlap, (n - i) / overlap) * 0.5 + 0.5);
+        const double v = (low * 1.6 + hiss * 0.5 + drop * 0.6) * level * env;
+        out[std::size_t(i)] = std::int16_t(std::lround(std::max(-1.0, std::min(1.0, v)) * 32000));
+    }
+    return out;
+}
+
+// SOUND\rain\light, mid and heavy, each with "rain start.wav", "rain 1.wav"
+// to "rain 6.wav" and "rain end.wav".
+void WriteRainSounds(CContentTree& tree) {
+    const char* const kFolders[3] = {"light", "mid", "heavy"};
+    std::uint32_t seed = 500;
+    for (int strength = 0; strength < 3; ++strength) {
+        const std::string folder = std::string("SOUND\\rain\\") + kFolders[strength] + "\\";
+        tree.WriteBytes(folder + "rain start.wav", Wave(RainSound(strength, 1, seed++), kRainRate));
+        for (int k = 1; k <= 6; ++k)
+            tree.WriteBytes(folder + "rain " + std::to_string(k) + ".wav",
+                            Wave(RainSound(strength, 0, seed++), kRainRate));
+        tree.WriteBytes(folder + "rain end.wav", Wave(RainSound(strength, 2, seed++), kRainRate));
+    }
+}
+
 } // namespace
 
 void WriteSounds(CContentTree& tree) {
+    WriteRainSounds(tree);
     std::string ini;
     std::string priority = "[priority]\n";
     std::uint32_t seed = 1;

@@ -1,4 +1,4 @@
-// The terrain set "meadow" under IMAGES\terrain (its ini, plain,
+// The terrain sets "meadow" and "winter" under IMAGES\terrain (each with its ini, plain,
 // transition and cliff bitmaps, light map, trees, decorations and random-map tables),
 // the fog pictures and the random-map shape bitmaps.
 #include "tools/content/ContactSheet.h"
@@ -74,7 +74,7 @@ constexpr int kWaterFrames = 4;
 
 // The ground of a kind at texture pixel (x, y), in animation frame `frame`
 // (water only). Every kind's picture repeats seamlessly at its period.
-TContentRGB GroundRGB(int kind, int x, int y, int frame) {
+TContentRGB SummerGroundRGB(int kind, int x, int y, int frame) {
     const int fine = Noise(((x % kLandPeriod) + kLandPeriod) % kLandPeriod,
                            ((y % kLandPeriod) + kLandPeriod) % kLandPeriod, kind * 7 + 1);
     switch (kind) {
@@ -139,6 +139,22 @@ TContentRGB GroundRGB(int kind, int x, int y, int frame) {
         return Brighter(c, fine % 11 - 5);
     }
     }
+}
+
+// While the winter set is written its grounds lie under snow: the land a
+// shaded blue-white with the summer's texture showing through (falling
+// flakes are pure white and must stand out), the water cold and grey.
+bool g_winter = false;
+
+TContentRGB GroundRGB(int kind, int x, int y, int frame) {
+    const TContentRGB c = SummerGroundRGB(kind, x, y, frame);
+    if (!g_winter)
+        return c;
+    if (kind < kFirstLandKind)
+        return MixRGB(c, TContentRGB{150, 170, 186}, 35);
+    const int drift = Fractal(x, y, 64, kLandPeriod, 90 + kind);
+    const int cover = kind == 2 ? 78 : kind == 3 ? 70 : 52;
+    return MixRGB(c, Brighter(TContentRGB{184, 196, 214}, (drift - 128) / 6), cover);
 }
 
 TContentRGB Texel(int kind, int x, int y, int variant) {
@@ -543,7 +559,8 @@ std::vector<std::uint8_t> TreeStrip(bool shadows) {
     return Bmp16(w, h, px);
 }
 
-void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std::string& ini) {
+void WriteDecoration(CContentTree& tree, const std::string& set, const std::string& name, int kind,
+                     std::string& ini) {
     CCanvas c(32, 32);
     for (int i = 0; i < 7; ++i) {
         const int x = 4 + Noise(i, kind, 3) % 24, y = 4 + Noise(kind, i, 5) % 24;
@@ -558,8 +575,8 @@ void WriteDecoration(CContentTree& tree, const std::string& name, int kind, std:
     TSpriteSheet sheet;
     sheet.frameWidth = sheet.frameHeight = 32;
     sheet.frames.push_back(c);
-    tree.WriteBytes("IMAGES\\terrain\\meadow\\" + name + ".rle", SheetRle(sheet));
-    ini += "[" + name + "]\nimage = terrain\\meadow\\" + name +
+    tree.WriteBytes("IMAGES\\terrain\\" + set + "\\" + name + ".rle", SheetRle(sheet));
+    ini += "[" + name + "]\nimage = terrain\\" + set + "\\" + name +
            ".rle\ncols = 1\nrows = 1\nobject = 0, 0, 32, 32\n";
     ini += std::string("terrains = ") + (kind == 0 ? "2, 3" : "land") + "\n";
 }
@@ -592,15 +609,24 @@ std::vector<std::uint8_t> ShapeBitmap(int size, int variant) {
 std::string TreePictureDefinitions() {
     const int frames = kStumpVariants + kStandingTrees;
     std::string text;
-    for (const char* kind : {"trees", "shadows"})
-        text += std::string("[meadow_") + kind + "]\nimage = terrain\\meadow\\" + kind +
-                ".bmp\ncols = " + std::to_string(frames) + "\nrows = 1\n";
+    for (const char* set : {"meadow", "winter"})
+        for (const char* kind : {"trees", "shadows"})
+            text += std::string("[") + set + "_" + kind + "]\nimage = terrain\\" + set + "\\" + kind +
+                    ".bmp\ncols = " + std::to_string(frames) + "\nrows = 1\n";
     return text;
 }
 
-void WriteTerrain(CContentTree& tree) {
-    std::string ini = "[terrain]\ndir = meadow\nname = Meadow\nwater = 2\nground = 3\nstart = 2, 3\nclouds = "
-                      "1\nrain = 0\nsnow = 0\n";
+namespace {
+
+// One terrain set under IMAGES\terrain\<set>: its ini with its weather
+// (`weather`: the keys of section "terrain" for clouds, rain and snow), its
+// plain, transition and cliff bitmaps, trees, light map and decorations.
+void WriteTerrainSet(CContentTree& tree, const std::string& set, const std::string& title,
+                     const std::string& weather, bool winter, std::string& commonImages) {
+    g_winter = winter;
+    const std::string dir = "IMAGES\\terrain\\" + set + "\\";
+    std::string ini =
+        "[terrain]\ndir = " + set + "\nname = " + title + "\nwater = 2\nground = 3\nstart = 2, 3\n" + weather;
     ini += "[terrainname]\n";
     for (int k = 0; k < kKinds; ++k)
         ini += std::to_string(k) + " = " + kKindNames[k] + "\n";
@@ -609,8 +635,7 @@ void WriteTerrain(CContentTree& tree) {
         for (int b = a; b < kKinds; ++b) {
             char key[24];
             std::snprintf(key, sizeof key, "%d%d", a, b);
-            tree.WriteBytes(std::string("IMAGES\\terrain\\meadow\\") + key + ".bmp",
-                            a == b ? PlainBitmap(a) : TransitionBitmap(a, b));
+            tree.WriteBytes(dir + key + ".bmp", a == b ? PlainBitmap(a) : TransitionBitmap(a, b));
             // A plain texture covers its period in tiles (water: in each of
             // its frames); a transition holds one frame per corner pattern.
             if (a != b)
@@ -626,8 +651,7 @@ void WriteTerrain(CContentTree& tree) {
     // The land kinds have cliffs.
     for (int kind = kFirstLandKind; kind < kKinds; ++kind)
         for (int variant = 0; variant < 2; ++variant)
-            tree.WriteBytes("IMAGES\\terrain\\meadow\\" + std::to_string(kind) + std::to_string(8 + variant) +
-                                ".bmp",
+            tree.WriteBytes(dir + std::to_string(kind) + std::to_string(8 + variant) + ".bmp",
                             CliffSheet(kind, variant));
     // The stumps first: their count is the threshold above which a tile
     // value is a standing tree.
@@ -649,23 +673,35 @@ void WriteTerrain(CContentTree& tree) {
     ini += "[sounds]\nambient_birds = day plains forest\nambient_crickets = night plains\nambient_wind = "
            "forest\n"
            "ambient_waves = marine\n";
-    tree.WriteText("IMAGES\\terrain\\meadow.terrain.ini", ini);
+    tree.WriteText("IMAGES\\terrain\\" + set + ".terrain.ini", ini);
 
-    tree.WriteBytes("IMAGES\\terrain\\meadow\\trees.bmp", TreeStrip(false));
-    tree.WriteBytes("IMAGES\\terrain\\meadow\\shadows.bmp", TreeStrip(true));
-    // The light map: levels 0 (full light) to 3 in soft patches.
+    tree.WriteBytes(dir + "trees.bmp", TreeStrip(false));
+    tree.WriteBytes(dir + "shadows.bmp", TreeStrip(true));
+    // The light map: levels 0 (full light) to 12 in soft patches that repeat
+    // seamlessly every 64 pixels, as the light is laid over the grounds.
     CCanvas light(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            light.Set(x, y, (Noise(x / 8, y / 8, 77) % 4 + Noise(x, y, 78) % 2) / 2);
-    tree.WriteBytes("IMAGES\\terrain\\meadow\\light.bmp", Bmp8(light));
+            light.Set(x, y, PeriodicNoise(x, y, 16, 64, 77) * 12 / 255);
+    tree.WriteBytes(dir + "light.bmp", Bmp8(light));
 
-    std::string common, own;
-    WriteDecoration(tree, "gp_flowers", 0, own);
-    WriteDecoration(tree, "go_stones", 1, common);
-    WriteDecoration(tree, "gr_ruins", 2, own);
+    std::string own;
+    WriteDecoration(tree, set, "gp_flowers", 0, own);
+    if (commonImages.empty())
+        WriteDecoration(tree, set, "go_stones", 1, commonImages);
+    WriteDecoration(tree, set, "gr_ruins", 2, own);
+    tree.WriteText("IMAGES\\terrain\\" + set + ".images.ini", own);
+    g_winter = false;
+}
+
+} // namespace
+
+void WriteTerrain(CContentTree& tree) {
+    // Meadow, where it rains now and then, and Winter, where it snows.
+    std::string common;
+    WriteTerrainSet(tree, "meadow", "Meadow", "clouds = 1\nrain = 1\nsnow = 0\n", false, common);
+    WriteTerrainSet(tree, "winter", "Winter", "clouds = 1\nrain = 0\nsnow = 1\n", true, common);
     tree.WriteText("IMAGES\\terrain\\common.images.ini", common);
-    tree.WriteText("IMAGES\\terrain\\meadow.images.ini", own);
 
     std::vector<TContentRGB> fog(32 * 32), explore(32 * 32);
     for (int y = 0; y < 32; ++y) {

@@ -1,8 +1,10 @@
 #include "game/platform/gamedata/TerrainGraphics.h"
 
 #include "compat/MessageBox.h"
+#include "engine/graphics/TerrainDraw.h"
 #include "game/platform/gamedata/MapPreview.h"
 #include "game/platform/gamedata/SessionServices.h"
+#include "game/platform/support/DebugLog.h"
 #include "gamedata/defs/TerrainSets.h"
 
 #include <algorithm>
@@ -25,6 +27,11 @@ int LoadTerrainGraphics(const char* name, DWORD flags) {
         ClearMinimapColors();
         return result;
     }
+    // The set's light map lights its plain grounds, which the transitions
+    // and cliffs take their texture from, and gives the shade buffer; with
+    // the lighting setting 0 it is let go. A set without one stays unlit.
+    if (TError error = LoadTerrainLight(false))
+        DebugLogPrintf("The terrain set %s is not lit: %s\n", name, error);
     TMinimapColors colors{};
     for (int k = 0; k < 8; ++k)
         colors.terrain[k] = terrain->miniRGB[k];

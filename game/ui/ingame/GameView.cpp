@@ -13,6 +13,7 @@
 #include "gamedata/defs/TerrainSets.h"
 #include "game/buildings/Building.h"
 #include "gamedata/mapfile/ObjCreateData.h"
+#include "game/buildings/Rain.h"
 #include "game/objects/core/GameClock.h"
 #include "game/objects/core/LocalRandom.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -299,6 +300,9 @@ void CGameView::SetRect(const TRect* rect, BOOL repaint, BOOL moveChildren) {
     RecomputeWindows();
     SetScoreArea();
     MarkWholeView();
+    // The rain starts again a second after the view took its new size.
+    if (RainOnViewResized())
+        PostMessage(this, kViewRainRestart, 0, 0, 1000);
 }
 
 // ---- Windows of the map ----
@@ -449,7 +453,7 @@ void CGameView::Repaint(bool presentWhole) {
                 m_lastPaint[m_lastPaintCount++] = band;
             if (surface) {
                 surface->SetClipRect(&band);
-                PaintRect(surface, band);
+                PaintWithRain(surface, band);
                 Unite(all, band);
             } else {
                 Invalidate(&band, TRUE);
@@ -522,7 +526,20 @@ void CGameView::Paint(CDC* dc, const TRect* clip) {
         tail = &node->drawNext;
     }
     *tail = nullptr;
-    PaintRect(dc, clip ? Intersect(*clip, m_rect) : m_rect);
+    PaintWithRain(dc, clip ? Intersect(*clip, m_rect) : m_rect);
+}
+
+CDC* CGameView::RainSurface() {
+    COSWindow* terminal = GetDesktop() ? GetDesktop()->GetTerminalWindow() : nullptr;
+    if (!GetRain() || !terminal || !HasStyle(WS_VISIBLE) || !IsRectUnobscured(nullptr))
+        return nullptr;
+    return terminal->GetDC(TRUE);
+}
+
+void CGameView::PaintWithRain(CDC* dc, const TRect& rect) {
+    RainOnViewPaintBegin(dc, rect);
+    PaintRect(dc, rect);
+    RainOnViewPaintEnd();
 }
 
 // ---- Painting one rectangle ----
@@ -1237,6 +1254,9 @@ LRESULT CGameView::OnMessage(tagWndMsg* msg) {
         AnimateTerrain();
         PostMessage(this, kViewTerrainAnimation, 0, 0, m_waterPeriod);
         return 1;
+    case kViewRainRestart:
+        OnRainRestartMessage();
+        return 1;
     case kViewInfoText:
         if (msg->wParam == 1) {
             m_info[0] = 0;
@@ -1594,6 +1614,9 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
     // Pending marks belong to the old place: they are painted first.
     Repaint(false);
     m_extraPresent = m_rect;
+    // The rain stays with the map: its particles move with the picture.
+    CDC* rainSurface = RainSurface();
+    RainOnViewScrollBegin(rainSurface, TRect{Short(x), Short(y), Short(x + w - 1), Short(y + h - 1)});
 
     // What stays visible moves by one blit; only the uncovered strips are
     // painted afresh.
@@ -1672,6 +1695,8 @@ void CGameView::ScrollTo(int x, int y, bool centre, bool force) {
     } else {
         MarkWholeView();
     }
+    RainOnViewScrollEnd(rainSurface);
+    delete rainSurface;
     Repaint(false);
 }
 

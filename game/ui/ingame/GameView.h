@@ -39,6 +39,7 @@ constexpr DWORD kViewAnimationFrame = 0x66601237;
 constexpr DWORD kViewAmbientSound = 0x66601238;
 constexpr DWORD kViewSoundEnvironment = 0x66601239;
 constexpr DWORD kViewSmoothScroll = 0x66601241;
+constexpr DWORD kViewRainRestart = 0x66601242;
 constexpr DWORD kViewEndPlacement = 0x20001003;
 
 constexpr int kViewGridRows = 64;
@@ -142,6 +143,9 @@ public:
     // Paints one screen rectangle of the view into a surface whose clip is
     // set to it.
     void PaintRect(CDC* surface, const TRect& rect);
+    // PaintRect with the rain about it (while rain falls): the particles
+    // about the rectangle go first, those in it are drawn again after.
+    void PaintWithRain(CDC* surface, const TRect& rect);
     // The rectangles that the last pass painted (screen pixels), for tests
     // and the benchmark.
     int GetLastPaintCount() const { return m_lastPaintCount; }
@@ -359,6 +363,9 @@ public:
     bool IsMouseInView() const { return m_mouse.inView; }
 
 private:
+    // The surface the view paints straight into while rain falls and
+    // nothing covers the view (the caller deletes it); null otherwise.
+    CDC* RainSurface();
     static constexpr int kLastPaintCapacity = 64;
 
     TViewNode* NewNode();

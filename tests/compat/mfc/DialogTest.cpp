@@ -208,6 +208,23 @@ TEST_F(Dialogs, ControlsShareALineAndEditsReportTheFocus) {
     dialog.DestroyWindow();
 }
 
+// Clicks step a three-state check box as the system does: cleared, checked,
+// indeterminate, cleared again.
+TEST_F(Dialogs, ClicksStepAThreeStateCheckFromClearedToCheckedToIndeterminate) {
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    auto* box = dialog.Widget<QCheckBox>(1003);
+    ASSERT_TRUE(box->isTristate());
+    box->setCheckState(Qt::Unchecked);
+    std::vector<Qt::CheckState> states;
+    for (int i = 0; i < 3; ++i) {
+        box->click();
+        states.push_back(box->checkState());
+    }
+    EXPECT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}));
+    dialog.DestroyWindow();
+}
+
 TEST_F(Dialogs, ExchangeShowsMembersAndTakesThemBack) {
     CTestDialog dialog;
     ASSERT_TRUE(dialog.Create());

@@ -272,6 +272,23 @@ TEST_F(AiScriptCompilerTest, UnresolvedReferencesReportTheName) {
     EXPECT_NE(log.GetText().find("data\\ai\\t.ais: Unresolved trigger\r\nT\n"), std::string::npos);
 }
 
+// A number above 32767 is read as 32767, and the compile log says where, once
+// for each such number (a number read twice, as an optional count is, is
+// named once).
+TEST_F(AiScriptCompilerTest, CutNumbersAreNamedInTheCompileLog) {
+    CDebugLogCapture log;
+    ASSERT_EQ(CompileText(&rs, "rule a\n  when time 1500000, units 40\nend\nrule b when time 32767 end\n"
+                               "rule c when castles 99999 end"),
+              "");
+    EXPECT_EQ(rs.GetCondition(0).argument, 32767u);
+    EXPECT_EQ(rs.GetCondition(1).value, 40u);
+    EXPECT_EQ(rs.GetCondition(2).argument, 32767u);
+    EXPECT_EQ(rs.GetCondition(3).value, 32767u);
+    EXPECT_EQ(log.GetText(),
+              "data\\ai\\t.ais(2): warning: the number 1500000 is above 32767 and is read as 32767\n"
+              "data\\ai\\t.ais(5): warning: the number 99999 is above 32767 and is read as 32767\n");
+}
+
 TEST_F(AiScriptCompilerTest, TriggerCountIsBounded) {
     // Trigger watch heads exist one per rule: more triggers than rules is refused.
     EXPECT_EQ(CompileText(&rs, "rule a trigger x, y end"), "data\\ai\\t.ais: Too many triggers\r\n");
@@ -369,7 +386,10 @@ TEST_F(AiScriptCompilerTest, StarterScriptsCompile) {
     CFixtureScripts scripts;
     for (const char* name : {"random.ais", "dm.ais"}) {
         SCOPED_TRACE(name);
+        CDebugLogCapture log;
         ASSERT_EQ(CompileError(&rs, name), "");
+        // Every number of the shipped scripts lies in the language's range.
+        EXPECT_EQ(log.GetText().find("warning"), std::string::npos) << log.GetText();
         EXPECT_GT(rs.GetRuleCount(), 20u);
         // A name used before its rule or trigger is written (a civilisation's
         // file waits for the army, which the main script sets later) is

@@ -22,6 +22,7 @@
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "mapeditor/model/AEObj.h"
+#include "mapeditor/model/Buildings.h"
 #include "mapeditor/model/NewMapSettings.h"
 #include "mapeditor/model/QuorEditDoc.h"
 #include "mapeditor/resources/MapEditorResourceIds.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +38,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -585,10 +590,13 @@ TEST_F(EditorDialogs, PropertiesOfSeveralUnits) {
         EXPECT_FALSE(Control<QLineEdit>(skills, 1098)->isEnabled());
         // Same class and race: the defaults may be used.
         EXPECT_TRUE(Control<QPushButton>(skills, 1441)->isEnabled());
-        // Once clicked the check is on or off, never indeterminate again.
+        // A click steps the indeterminate check to cleared; once clicked it
+        // is on or off, never indeterminate again.
+        Click(skills, 1397);
+        EXPECT_EQ(ownDefence->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(ownDefence->isTristate());
         Click(skills, 1397);
         EXPECT_EQ(ownDefence->checkState(), Qt::Checked);
-        EXPECT_FALSE(ownDefence->isTristate());
         EXPECT_TRUE(Control<QLineEdit>(skills, 1098)->isEnabled());
         Type(Control<QLineEdit>(skills, 1098), "12");
         Type(Control<QLineEdit>(skills, 1099), "70000");
@@ -632,6 +640,102 @@ TEST_F(EditorDialogs, PropertiesOfSeveralUnits) {
 // One unit through the select tool's double click: its name and its
 // owner's name show; an owner change takes the title along; OK keeps the
 // default name and the owner's name as empty texts.
+// A rubber band over three houses selects them; Object properties on the
+// Edit menu opens the sheet for several buildings, a hit point value given
+// once goes to all three, and the saved map reads back with it.
+TEST_F(EditorDialogs, ObjectPropertiesFromTheEditMenuForThreeBuildingsOfABand) {
+    constexpr WORD kHouse = 66;
+    CQuorEditApp app;
+    Start(app);
+    CQuorEditDoc* doc = app.GetDocument();
+    CMainFrame* frame = app.GetMainFrame();
+    CQuorEditView& view = frame->m_wndView;
+    view.GetWidget()->resize(640, 480);
+    AfxPumpPendingMessages();
+    view.ScrollTo(0, 0, FALSE);
+    std::vector<CBuilding*> houses;
+    for (int x : {3, 7, 11}) {
+        houses.push_back(dynamic_cast<CBuilding*>(PlaceObject(*doc, kHouse, 1, x, 4)));
+        ASSERT_NE(houses.back(), nullptr);
+        houses.back()->health = WORD(100 + x);
+        houses.back()->customHealth = 0;
+    }
+    CVisualObj* outside = PlaceObject(*doc, kHouse, 1, 3, 11);
+    ASSERT_NE(outside, nullptr);
+
+    // The band, dragged with the select tool from above the first house to
+    // below the last.
+    QWidget* w = view.GetWidget();
+    auto mouse = [w](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    mouse(QEvent::MouseButtonPress, QPoint(2 * 32 + 8, 3 * 32 + 8), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(8 * 32, 5 * 32), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(14 * 32, 7 * 32), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(14 * 32, 7 * 32), Qt::NoButton);
+    ASSERT_EQ(view.selection->selected.size(), 3u);
+    for (CBuilding* house : houses)
+        EXPECT_TRUE(house->IsSelected());
+
+    // The command stands on the Edit menu.
+    QAction* command = nullptr;
+    for (QAction* menu : frame->GetWidget()->findChild<QMenuBar*>()->actions())
+        if (menu->menu() != nullptr && menu->text().remove('&') == "Edit")
+            for (QAction* item : menu->menu()->actions())
+                if (item->data().toUInt() == ID_OBJECT_PROPERTIES)
+                    command = item;
+    ASSERT_NE(command, nullptr) << "Object properties is not on the Edit menu";
+
+    bool shown = false;
+    WhenShown<CQuorSheet>([&](CQuorSheet& sheet) {
+        shown = true;
+        EXPECT_EQ(sheet.GetWidget()->windowTitle().toStdString(), EditorString(10131));
+        ASSERT_EQ(sheet.GetPageCount(), 2);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        CPropertyPage* skills = sheet.GetPage(1);
+        // The houses' hit points differ: the field is empty until one is given.
+        EXPECT_EQ(Control<QLineEdit>(skills, 1072)->text(), "");
+        // None has hit points of its own yet: the check is cleared and its
+        // field closed until the check is clicked.
+        auto* own = Control<QCheckBox>(skills, 1396);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(Control<QLineEdit>(skills, 1072)->isEnabled());
+        Click(skills, 1396);
+        EXPECT_EQ(own->checkState(), Qt::Checked);
+        EXPECT_TRUE(Control<QLineEdit>(skills, 1072)->isEnabled());
+        Type(Control<QLineEdit>(skills, 1072), "250");
+        SheetOK(sheet);
+    });
+    command->trigger();
+    ASSERT_TRUE(shown);
+    for (CBuilding* house : houses) {
+        EXPECT_EQ(house->health, 250);
+        EXPECT_EQ(house->customHealth, 1);
+    }
+    EXPECT_NE(static_cast<CBuilding*>(outside)->health, 250);
+
+    // Saved and read back.
+    const fs::path path = temp.Path() / "houses.wmp";
+    ASSERT_TRUE(doc->OnSaveDocument(path.string())) << doc->GetLastError();
+    ASSERT_TRUE(app.OpenDocumentFile(path.string()));
+    doc = app.GetDocument();
+    int read = 0;
+    for (CVisualObj* obj : doc->AllObjects()) {
+        auto* house = dynamic_cast<CBuilding*>(obj);
+        if (house == nullptr || house->tileY != 4)
+            continue;
+        ++read;
+        EXPECT_EQ(house->health, 250) << house->tileX;
+        EXPECT_EQ(house->customHealth, 1) << house->tileX;
+    }
+    EXPECT_EQ(read, 3);
+    doc->SetModifiedFlag(false);
+    Close(app);
+}
+
 TEST_F(EditorDialogs, PropertiesOfOneUnitFromADoubleClick) {
     CQuorEditApp app;
     Start(app);

@@ -181,7 +181,8 @@ TEST_F(ContentTest, EveryPictureOpensWithTheFramesItDeclares) {
 
 TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     StartLibrary();
-    ASSERT_EQ(QuorGetTerrainSetCnt(), 1);
+    // The meadow, where it rains, and the winter, where it snows.
+    ASSERT_EQ(QuorGetTerrainSetCnt(), 2);
     // The definitions first, as the programs load them, so that the tree
     // pictures take the frames their definitions name.
     ASSERT_EQ(LoadData(0x7FF), nullptr);
@@ -200,6 +201,8 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
         EXPECT_EQ(std::string(name) == "stump", id < kFirstTreeId) << id;
     }
     EXPECT_EQ(GetLoadedTerrain()->firstTreeVariants, kStumpVariants);
+    EXPECT_TRUE(GetLoadedTerrain()->rain);
+    EXPECT_FALSE(GetLoadedTerrain()->snow);
     // Every pair of kinds has its transition, with one frame per corner
     // pattern; a plain texture covers eight by eight tiles of land, or four
     // by four of water in each of its four frames.
@@ -306,7 +309,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         ++maps;
         tagMapHandle* map = OpenMapFile(HostPath("MAPS/" + name + ".wmp").c_str());
         ASSERT_NE(map, nullptr);
-        EXPECT_STREQ(map->terrainSet, "meadow");
+        EXPECT_STREQ(map->terrainSet, name == "Winter Camps" ? "winter" : "meadow");
         // Header fields are packed: copied out before comparing.
         const int n = map->mapSize;
         const DWORD tilesSize = map->tilesSize;
@@ -373,7 +376,7 @@ TEST_F(ContentTest, EveryListedMapOpensAndPlacesDefinedObjects) {
         CloseTmpFile(map);
         CloseMapFile(map);
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(maps, 6);
     ResetMapFileState();
 }
 

@@ -163,6 +163,8 @@ const TExpectedPaths kExpected[] = {
     {"Wild Meadow", {5333904899314731024ull, 9431281391625508140ull, 14520722893042466108ull}},
     {"Eight Realms", {7332646174776953265ull, 9086231808905275365ull, 5573840577090133540ull}},
     {"Two Isles", {6449169409673047636ull, 16562325740360055484ull, 13695293879491654320ull}},
+    // The layout of "Two Camps" under snow: the same paths.
+    {"Winter Camps", {3366621997013869828ull, 5055891919697651694ull, 15274489489849482469ull}},
 };
 
 TEST(StarterMapPaths, EveryStarterMapGivesThePathsItAlwaysGave) {

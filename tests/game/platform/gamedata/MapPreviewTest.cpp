@@ -222,7 +222,7 @@ TEST_F(MapPreviewTest, EveryStarterMapPreviewsWithItsTerrainColours) {
         EXPECT_EQ(ReadTiles(map, codes.data(), DWORD(codes.size() * 2), DWORD(codes.size() * 2)), nullptr);
         EXPECT_EQ(CloseMapFile(map), 0);
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(maps, 6);
     EXPECT_TRUE(session.messageBoxes.empty());
 }
 

@@ -470,9 +470,9 @@ TEST_F(MapSelectionProgramTest, TheProgramStartsOnTheMapListOfTheStarterMaps) {
         },
         600, folder);
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows,
-              (std::vector<std::string>{"(2 - 2)  Two Camps", "(2 - 2)  Two Isles", "(2 - 4)  Four Fords",
-                                        "(2 - 4)  Wild Meadow", "(2 - 8)  Eight Realms"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"(2 - 2)  Two Camps", "(2 - 2)  Two Isles",
+                                              "(2 - 2)  Winter Camps", "(2 - 4)  Four Fords",
+                                              "(2 - 4)  Wild Meadow", "(2 - 8)  Eight Realms"}));
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(picture, "picture");
     EXPECT_EQ(description, "Two realms face each other across a lake.");

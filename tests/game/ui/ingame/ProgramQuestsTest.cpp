@@ -12,6 +12,11 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/OrderDialogHooks.h"
 #include "game/ui/ingame/OrderDialogs.h"
+#include "game/ui/ingame/OrdersPanel.h"
+#include "game/ui/ingame/Selection.h"
+#include "game/session/Quests.h"
+#include "gamedata/defs/Equations.h"
+#include "gamedata/defs/OrderDefs.h"
 #include "game/ui/ingame/QuestsWindow.h"
 #include "game/ui/ingame/ViewKeyHooks.h"
 #include "tests/support/HeadlessGame.h"
@@ -76,6 +81,77 @@ TEST_F(ProgramQuestsTest, TheProgramInstallsTheDialogsAndF8OpensTheQuestsWindow)
     EXPECT_FALSE(AreOrderDialogsInstalled());
     EXPECT_EQ(GetViewKeyHooks().openQuests, nullptr);
     EXPECT_EQ(GetGambleResultHook(), nullptr);
+}
+
+// The game loads the formula table: the quests order of the empty
+// selection names the formula "quests_given" (QuestCount > 0) as its ENABLE,
+// so it is offered while the map's quest stands, refused once no quest is
+// left, offered again when a quest is given, and refused when it goes.
+TEST_F(ProgramQuestsTest, TheQuestsOrderIsOfferedOnlyWhileItsFormulaGivesNonZero) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    std::string formula;
+    bool loaded = false;
+    std::uint32_t questsAtStart = 0;
+    int frames = 0;
+    int step = 0;
+    // The order's button state (0 enabled, 3 disabled) and whether the panel
+    // gives it, before a quest, with one, and after it went.
+    DWORD state[3] = {99, 99, 99};
+    bool given[3] = {true, false, true};
+    std::int32_t value[3] = {-1, -1, -1};
+    auto look = [&](int i) {
+        COrdersButtons* panel = GetOrdersButtons();
+        const tagOrderDef* order = FindOrderDef("view_quests");
+        const tagOrderButton* button = panel ? panel->FindButton("view_quests") : nullptr;
+        if (!order || !button || !button->frame)
+            return;
+        state[i] = button->frame->GetState();
+        given[i] = panel->CanGiveOrder(order);
+        EvaluateEquation(FindEquation(order->enable), &value[i]);
+    };
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      if (!GetGameView() || !GetOrdersButtons() || !GetGameSessionState().gameExists ||
+                          ++frames < 5)
+                          return false;
+                      switch (step++) {
+                      case 0:
+                          if (const tagOrderDef* order = FindOrderDef("view_quests"))
+                              formula = order->enable;
+                          loaded = FindEquation("quests_given") != nullptr;
+                          // The map's own quest goes: no quest is left.
+                          questsAtStart = CountQuests();
+                          while (const TQuest* quest = GetQuest(0))
+                              RemoveQuest(quest->id);
+                          ClearSelection();
+                          return false;
+                      case 1:
+                          look(0);
+                          OnNewQuest(7, "The ford", "Hold the ford.");
+                          return false;
+                      case 2:
+                          look(1);
+                          RemoveQuest(7);
+                          return false;
+                      default:
+                          look(2);
+                          return true;
+                      }
+                  }),
+              0);
+    EXPECT_EQ(formula, "quests_given");
+    EXPECT_TRUE(loaded);
+    EXPECT_GT(questsAtStart, 0u) << "the map gives its quest at the start";
+    EXPECT_EQ(value[0], 0);
+    EXPECT_EQ(state[0], 3u);
+    EXPECT_FALSE(given[0]);
+    EXPECT_EQ(value[1], 1);
+    EXPECT_EQ(state[1], 0u);
+    EXPECT_TRUE(given[1]);
+    EXPECT_EQ(value[2], 0);
+    EXPECT_EQ(state[2], 3u);
+    EXPECT_FALSE(given[2]);
 }
 
 } // namespace
