@@ -47,6 +47,7 @@
 #include "game/ui/ingame/Minimap.h"
 #include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/Selection.h"
+#include "game/units/FireRainSpell.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "tests/support/HeadlessGame.h"
@@ -273,6 +274,7 @@ struct TScene {
     TObjectHandle actor = 0;
     bool click = false; // a left click on `cell` once the marker is down
     TShortPoint cell{};
+    TObjectHandle aimAt = 0; // the click goes where this object stands then
     std::uint32_t modifier = 0; // a key held over the click
     std::function<bool()> effect;
     std::function<void()> before; // run once the actor is selected, before the buttons
@@ -626,8 +628,8 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
             aim = Offset(home, 0, 1);
             break;
         }
-        case 15: // whirlpool: on the water
-            aim = Offset(p.water, 2, 0);
+        case 15: // whirlpool: on the water, with water all around
+            aim = p.water;
             actor->SetTilePosition(p.shore.x, p.shore.y, 0);
             break;
         case 3:
@@ -654,23 +656,38 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                 return false;
             const TObjectHandle h = target->GetHandle();
             const std::uint16_t health = target->health;
-            extra = [h, spell, health] {
-                const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
-                if (!t || (t->GetFlags() & kObjDying) || t->health < health)
-                    return true;
-                return (t->spellEffects & (1u << spell)) != 0 || t->holderHandle != 0;
-            };
+            if (spell == 8) { // soul bind: the caster carries the target's soul gem
+                extra = [self] {
+                    const CWVisualObject* a = self ? GetObjectByHandle(self) : nullptr;
+                    return a && a->containedObjects && a->containedObjects->GetCount() > 0;
+                };
+            } else if (spell == 7 || spell == 13 || spell == 14 || spell == 20) {
+                // frenzy, enthral, stone, curse: the target carries the state
+                extra = [h, spell] {
+                    const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
+                    return t && (t->spellEffects & (1u << spell)) != 0;
+                };
+            } else { // the bolts and the lightning strike it
+                extra = [h, health] {
+                    const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
+                    return !t || (t->GetFlags() & kObjDying) || t->health < health;
+                };
+            }
             break;
         }
         }
-        if (target)
+        if (target) {
             aim = TShortPoint{target->tileX, target->tileY};
+            scene.aimAt = target->GetHandle();
+        }
         scene.click = true;
         scene.cell = aim;
-        // The caster spends the spell's manna, and the spell does its work.
-        scene.effect = [self, startManna, extra] {
+        // The caster spends the spell's manna (the curse costs none), and the
+        // spell does its work.
+        const bool costs = GetSpellManaCost(spell, actor) > 0;
+        scene.effect = [self, startManna, extra, costs] {
             const CWVisualObject* a = self ? GetObjectByHandle(self) : nullptr;
-            return a && a->GetManna() < startManna && extra();
+            return a && (!costs || a->GetManna() < startManna) && extra();
         };
         scene.passes = 600;
     } else if (pair.classId >= 39) {
@@ -720,6 +737,7 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
     std::size_t button = 0;
     TScene scene;
     int passes = 0;
+    int linger = 0;
     std::map<std::string, std::string> failed; // "class menu: order" -> why
     std::vector<std::string> inert;
     int acted = 0;
@@ -801,6 +819,9 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                         fail("no marker");
                     return false;
                 }
+                // A target that walked meanwhile is clicked where it stands.
+                if (const CWVisualObject* t = Live(scene.aimAt))
+                    scene.cell = TShortPoint{t->tileX, t->tileY};
                 view->ScrollTo(scene.cell.x * 32, scene.cell.y * 32, true, true);
                 stage = kClick;
                 return false;
@@ -831,6 +852,10 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                 }
                 return false;
             case kCleanUp:
+                // The last drops of a fire rain land before the next case.
+                if (index < pairs.size() && pairs[index].order == "spell_firerain" && ++linger < 40)
+                    return false;
+                linger = 0;
                 view->CancelPlacement();
                 ClearSelection();
                 for (TObjectHandle h : world.made)
@@ -849,6 +874,8 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                     for (CWVisualObject* u : extra)
                         DestroyObject(u);
                 }
+                // A fire rain still falling would burn the next case's actor.
+                DestroyFireRainSpells();
                 ClearMenuPath();
                 UpdateOrdersPanel(GetSelectionList(), true);
                 ++index;
