@@ -926,10 +926,7 @@ TPoint MinimapPoint(CMinimap& minimap, TShortPoint cell) {
 
 } // namespace
 
-// Disabled while the routes' first points and the minimap's modifiers are
-// not yet seen as this test expects them.
-TEST_F(ProgramOrdersTest,
-       DISABLED_RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMinimapGiveTheirOrders) {
+TEST_F(ProgramOrdersTest, RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMinimapGiveTheirOrders) {
     const std::string save = SaveStartedMap(m_folder.Dir() + "isles.wsv", "Two Isles", 20, true);
     ASSERT_FALSE(save.empty());
     const TGesture gestures[] = {
@@ -1006,11 +1003,14 @@ TEST_F(ProgramOrdersTest,
                 return false;
             }
             case kClick: {
-                if (++passes < 3)
-                    return false;
                 const TGesture& g = gestures[index];
-                for (int key : g.keys)
-                    window->QueueKey(true, key);
+                // The keys go down a pass before the clicks, as a player
+                // holds them first.
+                if (++passes == 3)
+                    for (int key : g.keys)
+                        window->QueueKey(true, key);
+                if (passes < 5)
+                    return false;
                 for (int i = 0; i < g.points; ++i) {
                     const TShortPoint cell = i == 0 && g.points > 1 ? first : second;
                     const TPoint at = g.minimap ? MinimapPoint(*minimap, cell) : ViewPoint(*view, cell);
@@ -1018,8 +1018,8 @@ TEST_F(ProgramOrdersTest,
                     window->QueueMouse(TEV_RBUTTONDOWN, at.x, at.y);
                     window->QueueMouse(TEV_RBUTTONUP, at.x, at.y);
                 }
-                for (auto key = g.keys.rbegin(); key != g.keys.rend(); ++key)
-                    window->QueueKey(false, *key);
+                // The keys stay held a few passes after the clicks, as a
+                // player lets them go once the clicks are done.
                 orders.clear();
                 modes.clear();
                 passes = 0;
@@ -1028,6 +1028,9 @@ TEST_F(ProgramOrdersTest,
             }
             case kWatch: {
                 const TGesture& g = gestures[index];
+                if (passes == 3)
+                    for (auto key = g.keys.rbegin(); key != g.keys.rend(); ++key)
+                        window->QueueKey(false, *key);
                 const CWVisualObject* unit = Live(actor);
                 if (unit)
                     nearFirst = std::min(nearFirst, Distance(*unit, first));
