@@ -628,10 +628,21 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
             aim = Offset(home, 0, 1);
             break;
         }
-        case 15: // whirlpool: on the water, with water all around
+        case 15: { // whirlpool: on open water, the nearest place it may stand
             aim = p.water;
+            int best = 1000;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    const TShortPoint at = Offset(p.water, dx, dy);
+                    const int d = std::max(std::abs(dx), std::abs(dy));
+                    if (d < best && IsCellInMap(at.x, at.y) && CanCastSpellAt(spell, at.x, at.y)) {
+                        best = d;
+                        aim = at;
+                    }
+                }
             actor->SetTilePosition(p.shore.x, p.shore.y, 0);
             break;
+        }
         case 3:
         case 4:
         case 10:
