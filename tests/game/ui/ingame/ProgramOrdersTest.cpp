@@ -278,6 +278,7 @@ struct TScene {
     std::uint32_t modifier = 0; // a key held over the click
     std::function<bool()> effect;
     std::function<void()> before; // run once the actor is selected, before the buttons
+    std::function<void()> after;  // run when the case is cleared away
     int passes = 400;
     const char* inert = nullptr; // the order acts on nothing in the world: why
 };
@@ -595,8 +596,19 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                 return false;
             if (spell == 2)
                 target->health = static_cast<std::uint16_t>(target->maxHealth / 2);
-            if (spell == 18)
+            if (spell == 18) {
                 actor->SetLevel(5);
+                // Levels are gained only up to the kingdom's highest level,
+                // which its research of learning raises.
+                if (TKingdom* k = GetKingdom(kLocal)) {
+                    const std::uint16_t highest = k->maxExp;
+                    k->maxExp = 8;
+                    scene.after = [highest] {
+                        if (TKingdom* kingdom = GetKingdom(kLocal))
+                            kingdom->maxExp = highest;
+                    };
+                }
+            }
             const TObjectHandle h = target->GetHandle();
             const std::uint16_t health = target->health;
             const std::uint16_t experience = target->experience;
@@ -863,6 +875,10 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                 }
                 return false;
             case kCleanUp:
+                if (scene.after) {
+                    scene.after();
+                    scene.after = nullptr;
+                }
                 // The last drops of a fire rain land before the next case.
                 if (index < pairs.size() && pairs[index].order == "spell_firerain" && ++linger < 40)
                     return false;
