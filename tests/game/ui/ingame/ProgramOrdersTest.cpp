@@ -562,13 +562,15 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         actor->SetLevel(3);
         for (int r = 0; r < 4; ++r)
             GetKingdomTreasury(kLocal)->Add(r, 5000);
-        scene.effect = [self] {
-            if (Live(self))
+        // The healer is gone (its handle may already name the new priest)
+        // and a priest stands in its place.
+        scene.effect = [self, start] {
+            if (const CWVisualObject* a = Live(self); a && a->GetClassId() == kClassMonk)
                 return false;
             const ObjList* units = GetKingdomUnits(kLocal);
             ObjList::TNode* it = nullptr;
             for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
-                if (u->GetClassId() == kClassPriest)
+                if (u->GetClassId() == kClassPriest && Distance(*u, start) <= 2)
                     return true;
             return false;
         };
