@@ -359,8 +359,13 @@ void CWItem::UsePower(tagOrderDef* order) {
             BeginDrop(nullptr);
         else if (command == kCmdItemUse)
             BeginUse(nullptr);
-        else if (command == kCmdItemUseInstant && GetCarrier())
+        else if (command == kCmdItemUseInstant && GetCarrier()) {
+            // A book or a potion used up is gone when its use ends.
+            const TObjectHandle self = m_handle;
             UseAt(0, 0, 0);
+            if (GetObjectByHandle(self) != this)
+                return;
+        }
     }
     CWVisualObject::UsePower(order);
 }

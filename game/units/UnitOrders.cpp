@@ -3,6 +3,7 @@
 // with its kingdom-wide sharing, the spells a unit has learned into a menu of
 // its own, and the information panel.
 #include "game/units/Unit.h"
+#include "game/units/Spells.h"
 
 #include "engine/graphics/DrawDef.h"
 #include "gamedata/defs/IconDefs.h"
@@ -44,6 +45,7 @@ constexpr std::uint16_t kCmdAttackType = 120;
 constexpr std::uint16_t kCmdUncloak = 129;
 constexpr std::uint16_t kCmdItemUseInstant = 130;
 constexpr std::uint8_t kSpellCloak = 9;
+constexpr std::uint16_t kPriestClass = 18;
 
 constexpr std::uint32_t kObjPlayerOrdered = kObjKeptOnStop; // 0x10000000
 constexpr std::uint32_t kObjElite = kObjNamed;              // 0x4000000
@@ -289,12 +291,19 @@ void CWUnit::UsePower(tagOrderDef* order) {
             const TOrderTarget target = DecodeTarget(entries[1]);
             if (!target.isObject)
                 made = MakeCastSpellProgram(spell, target.x, target.y, 0, kingdom);
-            else if (target.object && spell == 2)
+            // The heal and teach programs begin with the priest's own search
+            // for a patient or a pupil, which no other caster makes: another
+            // caster aims the spell at the object it was given.
+            else if (target.object && spell == 2 && GetClassId() == kPriestClass)
                 made = MakeHealProgram(this, target.handle);
-            else if (target.object && spell == 18)
+            else if (target.object && spell == 18 && GetClassId() == kPriestClass)
                 made = MakeTrainProgram(this, target.handle);
             else if (target.object)
                 made = MakeCastSpellProgram(spell, 0, 0, target.handle, kingdom);
+            // The walk ends within this caster's own range (the heal's is its
+            // kingdom's), where the spell then reaches.
+            if (made && made->Kind() == kProgCastSpell && made->Cmd(1) && made->Cmd(1)->Id() == kCmdMove)
+                made->Cmd(1)->SetA(GetSpellRange(spell, this));
         }
         break;
     case kCmdUnload:

@@ -4,12 +4,13 @@
 #include "tools/content/ContentGenerator.h"
 #include "tools/content/Painters.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 struct TStats {
-    int gold = 0, stone = 0, food = 0, wood = 0;
+    int gold = 0, stone = 0, food = 0, wood = 0, manna = 0;
     int time = 0, fog = 4;
     int value1 = 0, value2 = 0, value3 = 0, value4 = 0;
 };
@@ -112,6 +113,27 @@ TStats StatsOf(const TContentClass& c) {
     default:
         break;
     }
+    // The creatures the summoning spells call: the night wings, the brute,
+    // the flying rug, the spirit and the wyrm, in manna per creature.
+    switch (c.id) {
+    case 15:
+        s.manna = 20;
+        break;
+    case 22:
+        s.manna = 30;
+        break;
+    case 16:
+        s.manna = 50;
+        break;
+    case 30:
+        s.manna = 60;
+        break;
+    case 32:
+        s.manna = 90;
+        break;
+    default:
+        break;
+    }
     return s;
 }
 
@@ -139,6 +161,12 @@ std::string CostText(const TStats& s) {
         items.push_back(std::to_string(s.stone) + "s");
     if (s.food)
         items.push_back(std::to_string(s.food) + "f");
+    // A creature that answers a summoning spell costs the caster its manna:
+    // the manna takes the second item.
+    if (s.manna) {
+        items.resize(std::min<std::size_t>(items.size(), 1));
+        items.push_back(std::to_string(s.manna) + "m");
+    }
     if (items.empty())
         return "";
     if (items.size() == 1)
@@ -237,8 +265,9 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         shared += "max_obj_in_holder = 2\n";
     if (c.id == 44)
         shared += "max_obj_in_holder = 5\n";
-    // Workers carry the items they pick up.
-    if (c.id == 1)
+    // Workers carry the items they pick up; casters the soul gems they bind
+    // and the books they learn from.
+    if (c.id == 1 || c.weapon == WEAPON_STAFF)
         shared += "max_obj_in_holder = 2\n";
     text += "[comm]\n" + shared;
     if (HasRacePictures(c.kind) || c.kind == KIND_ANIMAL) {

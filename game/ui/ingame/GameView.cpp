@@ -266,6 +266,11 @@ CGameView::CGameView(CWindow* parent, const TRect* rect) : CWindow(parent, rect,
 void CGameView::ClearPendingDrag() {
     m_mouse.drag = false;
     m_band.shown = false;
+    // The press handed on by the minimap took the mouse; without the drag no
+    // release gives it back, and the panel's buttons would stay deaf.
+    if (CDesktop* desktop = GetDesktop())
+        if (desktop->GetCapture() == this)
+            desktop->SetCapture(nullptr);
 }
 
 CGameView::~CGameView() {

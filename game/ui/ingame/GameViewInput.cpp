@@ -346,11 +346,21 @@ void CGameView::OnRelease(DWORD code) {
     const bool leftWasDown = m_mouse.left;
     const bool rightWasDown = m_mouse.right;
     // Shift with the right button on own units: a queued default command
-    // placed point by point.
+    // placed point by point. Shift going down has already started the
+    // default order's own marker (the orders panel presses the default
+    // button); the right click sets the route in its place, from this click
+    // on, instead of only cancelling it.
+    if (code == WMSG_RBUTTONUP && shift && rightWasDown && m_ghost &&
+        m_ghost->GetClassId() != kKindCommandDefault)
+        CancelPlacement();
     if (code == WMSG_RBUTTONUP && shift && !m_ghost) {
         CWVisualObject* first = GetFirstSelected();
-        if (first && (first->GetFlags() & kObjUnit) && first->kingdom == LocalKingdom())
+        if (first && (first->GetFlags() & kObjUnit) && first->kingdom == LocalKingdom()) {
             BeginPlacement(kKindCommandDefault, 0, 0);
+            // The new marker stands at the click before it takes the release:
+            // the click is the route's first point.
+            ForwardToGhost(WMSG_MOUSEMOVE);
+        }
     }
     // Ctrl held while a route is set makes it an advance, Alt a sneak, for
     // the whole route.

@@ -47,6 +47,7 @@
 #include "game/ui/ingame/Minimap.h"
 #include "game/ui/ingame/OrdersPanel.h"
 #include "game/ui/ingame/Selection.h"
+#include "game/units/FireRainSpell.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "tests/support/HeadlessGame.h"
@@ -273,9 +274,11 @@ struct TScene {
     TObjectHandle actor = 0;
     bool click = false; // a left click on `cell` once the marker is down
     TShortPoint cell{};
+    TObjectHandle aimAt = 0; // the click goes where this object stands then
     std::uint32_t modifier = 0; // a key held over the click
     std::function<bool()> effect;
     std::function<void()> before; // run once the actor is selected, before the buttons
+    std::function<void()> after;  // run when the case is cleared away
     int passes = 400;
     const char* inert = nullptr; // the order acts on nothing in the world: why
 };
@@ -559,13 +562,15 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         actor->SetLevel(3);
         for (int r = 0; r < 4; ++r)
             GetKingdomTreasury(kLocal)->Add(r, 5000);
-        scene.effect = [self] {
-            if (Live(self))
+        // The healer is gone (its handle may already name the new priest)
+        // and a priest stands in its place.
+        scene.effect = [self, start] {
+            if (const CWVisualObject* a = Live(self); a && a->GetClassId() == kClassMonk)
                 return false;
             const ObjList* units = GetKingdomUnits(kLocal);
             ObjList::TNode* it = nullptr;
             for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
-                if (u->GetClassId() == kClassPriest)
+                if (u->GetClassId() == kClassPriest && Distance(*u, start) <= 2)
                     return true;
             return false;
         };
@@ -593,8 +598,19 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                 return false;
             if (spell == 2)
                 target->health = static_cast<std::uint16_t>(target->maxHealth / 2);
-            if (spell == 18)
+            if (spell == 18) {
                 actor->SetLevel(5);
+                // Levels are gained only up to the kingdom's highest level,
+                // which its research of learning raises.
+                if (TKingdom* k = GetKingdom(kLocal)) {
+                    const std::uint16_t highest = k->maxExp;
+                    k->maxExp = 8;
+                    scene.after = [highest] {
+                        if (TKingdom* kingdom = GetKingdom(kLocal))
+                            kingdom->maxExp = highest;
+                    };
+                }
+            }
             const TObjectHandle h = target->GetHandle();
             const std::uint16_t health = target->health;
             const std::uint16_t experience = target->experience;
@@ -626,10 +642,21 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
             aim = Offset(home, 0, 1);
             break;
         }
-        case 15: // whirlpool: on the water
-            aim = Offset(p.water, 2, 0);
+        case 15: { // whirlpool: on open water, the nearest place it may stand
+            aim = p.water;
+            int best = 1000;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    const TShortPoint at = Offset(p.water, dx, dy);
+                    const int d = std::max(std::abs(dx), std::abs(dy));
+                    if (d < best && IsCellInMap(at.x, at.y) && CanCastSpellAt(spell, at.x, at.y)) {
+                        best = d;
+                        aim = at;
+                    }
+                }
             actor->SetTilePosition(p.shore.x, p.shore.y, 0);
             break;
+        }
         case 3:
         case 4:
         case 10:
@@ -654,23 +681,38 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                 return false;
             const TObjectHandle h = target->GetHandle();
             const std::uint16_t health = target->health;
-            extra = [h, spell, health] {
-                const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
-                if (!t || (t->GetFlags() & kObjDying) || t->health < health)
-                    return true;
-                return (t->spellEffects & (1u << spell)) != 0 || t->holderHandle != 0;
-            };
+            if (spell == 8) { // soul bind: the caster carries the target's soul gem
+                extra = [self] {
+                    const CWVisualObject* a = self ? GetObjectByHandle(self) : nullptr;
+                    return a && a->containedObjects && a->containedObjects->GetCount() > 0;
+                };
+            } else if (spell == 7 || spell == 13 || spell == 14 || spell == 20) {
+                // frenzy, enthral, stone, curse: the target carries the state
+                extra = [h, spell] {
+                    const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
+                    return t && (t->spellEffects & (1u << spell)) != 0;
+                };
+            } else { // the bolts and the lightning strike it
+                extra = [h, health] {
+                    const CWVisualObject* t = h ? GetObjectByHandle(h) : nullptr;
+                    return !t || (t->GetFlags() & kObjDying) || t->health < health;
+                };
+            }
             break;
         }
         }
-        if (target)
+        if (target) {
             aim = TShortPoint{target->tileX, target->tileY};
+            scene.aimAt = target->GetHandle();
+        }
         scene.click = true;
         scene.cell = aim;
-        // The caster spends the spell's manna, and the spell does its work.
-        scene.effect = [self, startManna, extra] {
+        // The caster spends the spell's manna (the curse costs none), and the
+        // spell does its work.
+        const bool costs = GetSpellManaCost(spell, actor) > 0;
+        scene.effect = [self, startManna, extra, costs] {
             const CWVisualObject* a = self ? GetObjectByHandle(self) : nullptr;
-            return a && a->GetManna() < startManna && extra();
+            return a && (!costs || a->GetManna() < startManna) && extra();
         };
         scene.passes = 600;
     } else if (pair.classId >= 39) {
@@ -720,6 +762,7 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
     std::size_t button = 0;
     TScene scene;
     int passes = 0;
+    int linger = 0;
     std::map<std::string, std::string> failed; // "class menu: order" -> why
     std::vector<std::string> inert;
     int acted = 0;
@@ -801,6 +844,9 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                         fail("no marker");
                     return false;
                 }
+                // A target that walked meanwhile is clicked where it stands.
+                if (const CWVisualObject* t = Live(scene.aimAt))
+                    scene.cell = TShortPoint{t->tileX, t->tileY};
                 view->ScrollTo(scene.cell.x * 32, scene.cell.y * 32, true, true);
                 stage = kClick;
                 return false;
@@ -831,6 +877,14 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                 }
                 return false;
             case kCleanUp:
+                if (scene.after) {
+                    scene.after();
+                    scene.after = nullptr;
+                }
+                // The last drops of a fire rain land before the next case.
+                if (index < pairs.size() && pairs[index].order == "spell_firerain" && ++linger < 40)
+                    return false;
+                linger = 0;
                 view->CancelPlacement();
                 ClearSelection();
                 for (TObjectHandle h : world.made)
@@ -849,6 +903,8 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                     for (CWVisualObject* u : extra)
                         DestroyObject(u);
                 }
+                // A fire rain still falling would burn the next case's actor.
+                DestroyFireRainSpells();
                 ClearMenuPath();
                 UpdateOrdersPanel(GetSelectionList(), true);
                 ++index;
@@ -899,10 +955,7 @@ TPoint MinimapPoint(CMinimap& minimap, TShortPoint cell) {
 
 } // namespace
 
-// Disabled while the routes' first points and the minimap's modifiers are
-// not yet seen as this test expects them.
-TEST_F(ProgramOrdersTest,
-       DISABLED_RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMinimapGiveTheirOrders) {
+TEST_F(ProgramOrdersTest, RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMinimapGiveTheirOrders) {
     const std::string save = SaveStartedMap(m_folder.Dir() + "isles.wsv", "Two Isles", 20, true);
     ASSERT_FALSE(save.empty());
     const TGesture gestures[] = {
@@ -979,11 +1032,14 @@ TEST_F(ProgramOrdersTest,
                 return false;
             }
             case kClick: {
-                if (++passes < 3)
-                    return false;
                 const TGesture& g = gestures[index];
-                for (int key : g.keys)
-                    window->QueueKey(true, key);
+                // The keys go down a pass before the clicks, as a player
+                // holds them first.
+                if (++passes == 3)
+                    for (int key : g.keys)
+                        window->QueueKey(true, key);
+                if (passes < 5)
+                    return false;
                 for (int i = 0; i < g.points; ++i) {
                     const TShortPoint cell = i == 0 && g.points > 1 ? first : second;
                     const TPoint at = g.minimap ? MinimapPoint(*minimap, cell) : ViewPoint(*view, cell);
@@ -991,8 +1047,8 @@ TEST_F(ProgramOrdersTest,
                     window->QueueMouse(TEV_RBUTTONDOWN, at.x, at.y);
                     window->QueueMouse(TEV_RBUTTONUP, at.x, at.y);
                 }
-                for (auto key = g.keys.rbegin(); key != g.keys.rend(); ++key)
-                    window->QueueKey(false, *key);
+                // The keys stay held a few passes after the clicks, as a
+                // player lets them go once the clicks are done.
                 orders.clear();
                 modes.clear();
                 passes = 0;
@@ -1001,6 +1057,9 @@ TEST_F(ProgramOrdersTest,
             }
             case kWatch: {
                 const TGesture& g = gestures[index];
+                if (passes == 3)
+                    for (auto key = g.keys.rbegin(); key != g.keys.rend(); ++key)
+                        window->QueueKey(false, *key);
                 const CWVisualObject* unit = Live(actor);
                 if (unit)
                     nearFirst = std::min(nearFirst, Distance(*unit, first));
