@@ -602,15 +602,10 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         actor->SetLevel(3);
         for (int r = 0; r < 4; ++r)
             GetKingdomTreasury(kLocal)->Add(r, 5000);
+        // The healer is replaced by a priest, who keeps its handle.
         scene.effect = [self] {
-            if (Live(self))
-                return false;
-            const ObjList* units = GetKingdomUnits(kLocal);
-            ObjList::TNode* it = nullptr;
-            for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
-                if (u->GetClassId() == kClassPriest)
-                    return true;
-            return false;
+            const CWVisualObject* a = Live(self);
+            return a && a->GetClassId() == kClassPriest && a->kingdom == kLocal;
         };
     } else if (order == "holdfire") {
         const CWBuilding* tower = AsBuilding(actor);
