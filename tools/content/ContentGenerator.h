@@ -80,3 +80,5 @@ struct TContentOrder {
 const std::vector<TContentOrder>& ContentOrders();
 // The menu name of a class for a civilisation ("e_footman").
 std::string MenuName(int classId, int race);
+// Whether the objects of a class show a menu of orders.
+bool HasOrdersMenu(int classId);

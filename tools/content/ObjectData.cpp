@@ -279,7 +279,8 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
             text += "]\n";
             text += shared;
             text += PictureKeys(c, c.kind == KIND_ANIMAL ? -1 : race);
-            text += "menu = " + MenuName(c.id, race) + "\n";
+            if (HasOrdersMenu(c.id))
+                text += "menu = " + MenuName(c.id, race) + "\n";
             text += "icon = " + name + "\n";
         }
     } else {
@@ -350,6 +351,16 @@ void WriteTables(CContentTree& tree) {
                 units += TableLine(unitRow++, ContentClassName(c.id), s, true);
             else if (IsBuildingKind(c.kind))
                 buildings += TableLine(buildingRow++, ContentClassName(c.id), s, false);
+            // A tower fights: its reach and its blow stand in the units'
+            // table too (the arrow towers' shot, the keep tower's cannon
+            // ball, the fire tower's rocket).
+            if (c.kind == KIND_TOWER) {
+                TStats fighter = s;
+                fighter.value1 = 8;
+                fighter.value3 = c.id == 42 ? 24 : (c.id == 43 ? 30 : 8);
+                fighter.value4 = 0;
+                units += TableLine(unitRow++, ContentClassName(c.id), fighter, true);
+            }
         }
         tree.WriteText(std::string("DATA\\") + sections[t] + " units.txt", units);
         tree.WriteText(std::string("DATA\\") + sections[t] + " buildings.txt", buildings);

@@ -142,6 +142,14 @@ std::vector<TContentOrder> MakeOrders() {
         // menu of that name, which the caster picks when the panel opens it).
         if (o.name == "cast")
             o.submenu = "spells";
+        // The inn lends gold: the first letter of the object names the
+        // resource of the loan.
+        if (o.name == "loan")
+            o.className = "gold";
+        // The palisade's and the wooden gate's upgrade: to stone (the group
+        // pays the stone walls' improvement per piece).
+        if (o.name == "upgrade")
+            o.className = "wall_stone";
         orders.push_back(o);
     }
     for (const TContentClass& c : ContentClasses()) {
@@ -314,9 +322,14 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
     };
     const bool land = c.kind == KIND_FOOT || c.kind == KIND_MOUNTED || c.kind == KIND_MACHINE;
     const bool caster = c.weapon == WEAPON_STAFF;
-    // The merchant's cart carries goods and cannot fight.
+    // The merchant's cart carries goods and cannot fight; nor can the cargo
+    // ship, the fishing boat or a cow, which have no weapon.
     if (c.id == 2)
         add({"move", "stop", "patrol", "trade"});
+    else if (c.id == 24 || c.id == 136)
+        add({"move", "stop", "patrol", "guard"});
+    else if (c.id == 110)
+        add({"move", "stop", "patrol"});
     else
         add({"move", "attack", "stop", "patrol", "guard"});
     if (c.id == 1)
@@ -325,8 +338,9 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
         add({"unload"});
     if (c.id == 136)
         add({"fishing"});
+    // The shadow hides by its cloak; only the scout wears a disguise.
     if (c.id == 13)
-        add({"move_sneak", "murder", "impersonate", "reveal_self", "cloak"});
+        add({"move_sneak", "murder", "cloak"});
     if (c.id == 14)
         add({"move_sneak", "murder", "impersonate", "reveal_self", "explore"});
     if (c.kind == KIND_MACHINE && c.id != 2)
@@ -346,6 +360,14 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
 }
 
 } // namespace
+
+bool HasOrdersMenu(int classId) {
+    // The blademaster and the fish have no object of their own in the game,
+    // nor does the shipyard (the harbour launches the ships); the wild birds
+    // ignore every order; a field and a bridge make nothing and fight nothing.
+    return classId != 9 && classId != 111 && classId != kShipyard && classId != 112 && classId != 119 &&
+           classId != 63 && classId != 64;
+}
 
 std::string MenuName(int classId, int race) {
     return std::string(ContentRaces()[race].prefix) + "_" + ContentClassName(classId);
@@ -420,7 +442,7 @@ void WriteOrdersAndMenus(CContentTree& tree) {
     int researchCount = 0;
     const TContentResearch* research = ContentResearch(researchCount);
     for (const TContentClass& c : ContentClasses()) {
-        if (!IsUnitKind(c.kind) && !IsBuildingKind(c.kind) && c.kind != KIND_ANIMAL)
+        if ((!IsUnitKind(c.kind) && !IsBuildingKind(c.kind) && c.kind != KIND_ANIMAL) || !HasOrdersMenu(c.id))
             continue;
         for (int race = 0; race < 3; ++race) {
             std::set<char> used;
@@ -466,8 +488,10 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 if (ContentClassName(c.id) == research[i].building && RaceHas(research[i].races, race))
                     menus += entry(std::string("research_") + research[i].name, used);
             if (c.id == 48)
-                for (const char* o : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return",
-                                      "gamble", "build_item"})
+                // One loan entry: the inn shows it as the loan or, while
+                // one is outstanding, as its repayment.
+                for (const char* o :
+                     {"tavern_merc", "tavern_hero", "to_convertres", "loan", "gamble", "build_item"})
                     menus += entry(o, used);
             if (c.id == 53)
                 menus += entry("market_items", used);

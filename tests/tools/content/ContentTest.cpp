@@ -77,7 +77,9 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
             EXPECT_NE(GetDrawDef(def, race), nullptr);
             EXPECT_NE(FindIconDef(def, race), nullptr);
             if (IsUnitKind(c.kind) || IsBuildingKind(c.kind)) {
-                EXPECT_NE(GetMenuDef(def, race), nullptr);
+                // A class whose objects take no orders (or that has no
+                // object in the game) has no menu.
+                EXPECT_EQ(GetMenuDef(def, race) != nullptr, HasOrdersMenu(c.id));
                 const tagRaceDef* part = GetRaceDef(def, race);
                 EXPECT_GT(part->cost[0], 0);
                 EXPECT_GT(part->buildTime, 0);
@@ -107,8 +109,12 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     }
     for (int race = 1; race <= 3; ++race) {
         const tagMenuDef* tavern = GetMenuDef(FindObjectDef(48, 0), race);
-        for (const char* order : {"tavern_merc", "tavern_hero", "to_convertres", "loan", "loan_return"})
+        for (const char* order : {"tavern_merc", "tavern_hero", "to_convertres", "loan"})
             EXPECT_TRUE(holds(tavern, order)) << order;
+        // One loan entry, which the inn turns into the repayment while a loan
+        // is outstanding: the repayment is an order, not a second entry.
+        EXPECT_FALSE(holds(tavern, "loan_return"));
+        EXPECT_NE(FindOrderDef("loan_return"), nullptr);
         EXPECT_TRUE(holds(GetMenuDef(FindObjectDef(53, 0), race), "market_items"));
     }
     // Every sound an object names is one of sounds.ini (none made up on the
@@ -152,6 +158,8 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     EXPECT_STREQ(FindOrderDef("train_footman")->action, "create");
     EXPECT_STREQ(FindOrderDef("train_footman")->params, "footman");
     EXPECT_STREQ(FindOrderDef("research_te_architecture")->action, "technology");
+    // The inn lends gold: its loan names the resource by its object's letter.
+    EXPECT_STREQ(FindOrderDef("loan")->className, "gold");
     // The civilisations' own troops are forbidden to the others.
     const TObjectDef* samurai = FindObjectDef(WORD(9), 0);
     EXPECT_EQ(IsAvail(samurai, 3), 1);

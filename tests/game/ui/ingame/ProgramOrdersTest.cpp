@@ -259,6 +259,12 @@ std::vector<TPair> MenuPairs() {
             const WORD classId = GetClass(rest.c_str());
             if (classId == 0 || classId >= 144)
                 continue;
+            // Only the menus that an object of the class and civilisation
+            // shows: a class that a civilisation does not have shows none.
+            const TObjectDef* def = FindObjectDef(classId);
+            const tagRaceDef* own = def ? GetRaceDef(def, race) : nullptr;
+            if (!spells && (!own || own->menu != menu || !IsAvail(def, race)))
+                continue;
             add(classId, race, menu, spells ? "cast" : "");
         }
     }
@@ -266,6 +272,13 @@ std::vector<TPair> MenuPairs() {
     add(kClassNinja, 3, FindMenuDef("ninja_cloaked"), "");
     add(42, 1, FindMenuDef("tower_stone2"), "");
     add(42, 1, FindMenuDef("tower_stone3"), "");
+    // The inn's loan entry while a loan is outstanding: the repayment.
+    TPair repay;
+    repay.classId = 48;
+    repay.menu = "e_tavern";
+    repay.order = "loan_return";
+    repay.buttons = {"loan_return"};
+    pairs.push_back(repay);
     return pairs;
 }
 
@@ -279,6 +292,7 @@ struct TScene {
     std::function<bool()> effect;
     std::function<void()> before; // run once the actor is selected, before the buttons
     std::function<void()> after;  // run when the case is cleared away
+    std::function<bool()> ready;  // the buttons wait for it (the actor is busy with what `before` gave)
     int passes = 400;
     const char* inert = nullptr; // the order acts on nothing in the world: why
 };
@@ -352,7 +366,13 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                order == "murder") {
         const bool machine = actor->GetMinAttackRange() > 0;
         const int reach = machine || (actor->GetFlags() & kObjBuilding) ? 4 : 2;
-        CWVisualObject* enemy = ship ? enemyAt(0, 2, kClassHulk) : enemyAt(reach, 0);
+        // A worker strikes an enemy worker, which does not run at it; a war
+        // machine, which cannot strike what stands at its side, or a flier
+        // strikes an enemy house.
+        const std::uint16_t enemyClass = pair.classId == kClassPeon     ? kClassPeon
+                                         : machine || actor->layer != 1 ? kClassHouse
+                                                                        : kClassFootman;
+        CWVisualObject* enemy = ship ? enemyAt(0, 2, kClassHulk) : enemyAt(reach, 0, enemyClass);
         if (!enemy)
             return false;
         scene.click = true;
@@ -360,7 +380,8 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         scene.effect = hurt(enemy->GetHandle(), enemy->health);
         scene.passes = 600;
     } else if (order == "attack_type") {
-        CWVisualObject* enemy = enemyAt(4, 0);
+        // A house: it stays on the cell the marker is clicked on.
+        CWVisualObject* enemy = enemyAt(4, 0, kClassHouse);
         if (!enemy)
             return false;
         scene.click = true;
@@ -377,27 +398,47 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         };
         scene.passes = 600;
     } else if (order == "stop") {
+        // The actor is first set to a task of its own, and Stop ends it: a
+        // unit walks away, a building makes its first unit or research, a
+        // tower without one bombards a place.
         const TShortPoint far = ship ? Offset(home, 0, 3) : Offset(home, 8, 8);
-        scene.before = [self, far] {
-            if (CWVisualObject* a = Live(self)) {
-                if (a->GetFlags() & kObjBuilding) {
-                    // A building stops what it makes: its first order of making.
-                    for (const tagMenuEntry* e = a->GetObjectMenuDef() ? a->GetObjectMenuDef()->first
-                                                                       : nullptr;
-                         e; e = e->next)
-                        if (e->order && (std::strcmp(e->order->action, "create") == 0 ||
-                                         std::strcmp(e->order->action, "technology") == 0)) {
-                            IssueExecOrder(a, e->order, 0, nullptr, 0);
-                            break;
-                        }
-                } else {
-                    IssueExecOrder(a, "move", static_cast<std::uint32_t>(far.y) << 16 | far.x, nullptr, 0);
-                }
-            }
+        const tagOrderDef* making = nullptr;
+        if (actor->GetFlags() & kObjBuilding)
+            for (const tagMenuEntry* e = actor->GetObjectMenuDef() ? actor->GetObjectMenuDef()->first
+                                                                   : nullptr;
+                 e && !making; e = e->next)
+                if (e->order && (std::strcmp(e->order->action, "create") == 0 ||
+                                 std::strcmp(e->order->action, "technology") == 0))
+                    making = e->order;
+        std::uint16_t busy = kProgMove;
+        if (making) {
+            for (int r = 0; r < 4; ++r)
+                GetKingdomTreasury(kLocal)->Add(r, 50000);
+            busy = kProgCreate;
+        } else if (actor->GetFlags() & kObjBuilding) {
+            busy = kProgAttackGround;
+        }
+        const TShortPoint ground = Offset(home, 4, 0);
+        scene.before = [self, far, making, ground] {
+            CWVisualObject* a = Live(self);
+            if (!a)
+                return;
+            if (making)
+                IssueExecOrder(a, making, 0, nullptr, 0);
+            else if (a->GetFlags() & kObjBuilding)
+                IssueExecOrder(a, "attack_ground", static_cast<std::uint32_t>(ground.y) << 16 | ground.x,
+                               nullptr, 0);
+            else
+                IssueExecOrder(a, "move", static_cast<std::uint32_t>(far.y) << 16 | far.x, nullptr, 0);
         };
-        scene.effect = [self] {
+        scene.ready = [self, busy] {
             const CWVisualObject* a = Live(self);
-            return a && (ProgramKind(*a) == 0 || ProgramKind(*a) == kProgIdle);
+            return a && ProgramKind(*a) == busy;
+        };
+        // A walker that stopped did not get where it was going.
+        scene.effect = [self, busy, far] {
+            const CWVisualObject* a = Live(self);
+            return a && ProgramKind(*a) != busy && (busy != kProgMove || Distance(*a, far) > 1);
         };
         scene.passes = 60;
     } else if (order == "guard") {
@@ -449,7 +490,8 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         scene.effect = menuShown(menuPrefix.substr(0, menuPrefix.find('_', 2)) + "_spells");
         scene.inert = "opens the caster's spells";
     } else if (order == "bribe") {
-        CWVisualObject* enemy = enemyAt(2, 0);
+        // An enemy worker, which does not strike the briber first.
+        CWVisualObject* enemy = enemyAt(2, 0, kClassPeon);
         if (!enemy)
             return false;
         GetKingdomTreasury(kLocal)->Add(0, 5000);
@@ -541,9 +583,10 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         disguise.value = 100;
         if (CWUnit* unit = AsUnit(actor))
             unit->Disguise(disguise);
+        // The unit shows its own kingdom again.
         scene.effect = [self] {
             const CWUnit* a = AsUnit(Live(self));
-            return a && !a->disguise;
+            return a && (!a->disguise || a->disguise->kingdom == a->kingdom);
         };
     } else if (order == "cloak") {
         scene.effect = [self] {
@@ -734,9 +777,23 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         } else if (action == "trade1" || action == "gamble" || action == "build_item") {
             scene.effect = [] { return (OrdersPanelMode() & 4) != 0 || GetMenuPathDepth() > 0; };
             scene.inert = "opens its dialog";
-        } else if (action == "loan" || action == "loan_return") {
+        } else if (action == "loan") {
+            // The kingdom owes nothing; the inn lends it gold.
+            GetKingdom(kLocal)->loanResType = 0;
             const std::uint32_t gold = GetKingdomTreasury(kLocal)->GetAvailable(0);
-            scene.effect = [gold] { return GetKingdomTreasury(kLocal)->GetAvailable(0) != gold; };
+            scene.effect = [gold] {
+                return GetKingdom(kLocal)->loanResType == 1 &&
+                       GetKingdomTreasury(kLocal)->GetAvailable(0) > gold;
+            };
+        } else if (action == "loan_return") {
+            // The kingdom owes a loan of gold, and pays it back with the
+            // inn's surcharge.
+            GetKingdom(kLocal)->loanResType = 1;
+            const std::uint32_t gold = GetKingdomTreasury(kLocal)->GetAvailable(0);
+            scene.effect = [gold] {
+                return GetKingdom(kLocal)->loanResType == 0 &&
+                       GetKingdomTreasury(kLocal)->GetAvailable(0) < gold;
+            };
         } else {
             return false;
         }
@@ -812,10 +869,14 @@ TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
                 return false;
             }
             case kPress: {
-                if (++passes < 3)
+                if (++passes < 3 || (button == 0 && scene.ready && !scene.ready() && passes < 100))
                     return false;
                 const std::string& name = pairs[index].buttons[button];
                 const tagOrderButton* b = panel->FindButton(name.c_str());
+                // A building that keeps its own copy of an order (the inn's
+                // offers, the market's goods) names it after itself.
+                if (!b)
+                    b = panel->FindButton((name + "_" + std::to_string(scene.actor)).c_str());
                 if (!b || !b->frame) {
                     fail(std::string("no button ") + name + " on " + panel->GetMenuName());
                     return false;
