@@ -807,9 +807,22 @@ bool CastRaiseDead(const TCast& cast) {
     TShortRect rect;
     caster->GetTileRect(rect);
     const std::int32_t range = kSpellRows[kRaiseDeadSpell].range;
-    ObjList* corpses = CollectObjectsInRect(
-        ClipToMap(rect.left - range, rect.top - range, rect.right + range, rect.bottom + range),
-        FilterFlag2NoQuery10009And10012, 0, 0, kAllBlocks);
+    // A falling unit leaves the object hash the moment it dies, so the hash
+    // never holds a body: the bodies are looked up in the handle table, in
+    // handle order, among the synchronised objects.
+    const std::int32_t left = rect.left - range, top = rect.top - range;
+    const std::int32_t right = rect.right + range, bottom = rect.bottom + range;
+    ObjList* corpses = nullptr;
+    const TObjectHandle highest = std::min(GetHighestHandleInUse(), kLastSyncedHandle);
+    for (std::uint32_t h = kFirstSyncedHandle; h <= highest; ++h) {
+        CWVisualObject* body = GetObjectByHandle(TObjectHandle(h));
+        if (!body || !FilterFlag2NoQuery10009And10012(body, nullptr, 0) || body->tileX < left ||
+            body->tileX > right || body->tileY < top || body->tileY > bottom)
+            continue;
+        if (!corpses)
+            corpses = new ObjList();
+        corpses->AppendHandleUnique(TObjectHandle(h));
+    }
     if (!corpses)
         return false;
     const std::uint8_t kingdom = caster->kingdom;

@@ -61,6 +61,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,7 +288,7 @@ struct TScene {
     TObjectHandle actor = 0;
     bool click = false; // a left click on `cell` once the marker is down
     TShortPoint cell{};
-    TObjectHandle aimAt = 0; // the click goes where this object stands then
+    TObjectHandle aimAt = 0;    // the click goes where this object stands then
     std::uint32_t modifier = 0; // a key held over the click
     std::function<bool()> effect;
     std::function<void()> before; // run once the actor is selected, before the buttons
@@ -669,17 +670,22 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
             };
             break;
         }
-        case 12: { // raise the dead: a fallen enemy lies there
-            CWVisualObject* fallen = enemyAt(2, 0);
-            if (!fallen)
-                return false;
-            fallen->TakeDamage(0, 0xFFFF, 0);
-            extra = [] {
+        case 12: { // raise the dead: a fight beside the caster
+            // A body lies only while its death plays, so an enemy falls on
+            // every pass until the dead rise, on two cells in turn: one that
+            // fell a pass before lies on a cell it has left when the spell
+            // comes.
+            TWorld* w = &world;
+            const TShortPoint cells[2] = {Offset(home, 2, 0), Offset(home, 2, 2)};
+            auto turn = std::make_shared<int>(0);
+            extra = [w, cells, turn] {
                 const ObjList* units = GetKingdomUnits(kLocal);
                 ObjList::TNode* it = nullptr;
                 for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
                     if (u->GetClassId() == kClassSkeleton)
                         return true;
+                if (CWVisualObject* fallen = Make(*w, kClassFootman, 1, kEnemy, cells[(*turn)++ % 2]))
+                    fallen->TakeDamage(0, 0xFFFF, 0);
                 return false;
             };
             aim = Offset(home, 0, 1);
@@ -754,8 +760,9 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         // spell does its work.
         const bool costs = GetSpellManaCost(spell, actor) > 0;
         scene.effect = [self, startManna, extra, costs] {
+            const bool done = extra();
             const CWVisualObject* a = self ? GetObjectByHandle(self) : nullptr;
-            return a && (!costs || a->GetManna() < startManna) && extra();
+            return a && (!costs || a->GetManna() < startManna) && done;
         };
         scene.passes = 600;
     } else if (pair.classId >= 39) {
@@ -805,10 +812,7 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
 
 } // namespace
 
-// Disabled while it still lists pairs without an effect (some of them cases
-// of the test that do not yet set the world up as the order needs): run it
-// with --gtest_also_run_disabled_tests to see the list.
-TEST_F(ProgramOrdersTest, DISABLED_EveryOrderOfTheShippedMenusActsInTheWorld) {
+TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
     const std::string save = SaveStartedMap(m_folder.Dir() + "isles.wsv", "Two Isles", 20, true);
     ASSERT_FALSE(save.empty());
     enum EStage { kStart, kSetUp, kPress, kMarker, kClick, kWatch, kCleanUp, kDone };
