@@ -419,11 +419,11 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 }
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
-// kingdom destroys an easy one (this seed's game ends soon after minute
-// 22), alike in two runs; saved at minute 8 and played on from the file,
-// each kingdom at its own difficulty again, the game ends as the one that
-// went on.
-constexpr std::uint32_t kHardBeatsEasyWithinMs = 25 * kMinute;
+// kingdom destroys an easy one, whose towers shoot (this seed's game ends
+// soon after minute 35), alike in two runs; saved at minute 8 and played on
+// from the file, each kingdom at its own difficulty again, the game ends as
+// the one that went on.
+constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
