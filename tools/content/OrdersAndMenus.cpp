@@ -124,16 +124,22 @@ std::string InSentence(const std::string& name) {
     return out;
 }
 
+// An order of one of the plain tables, with the next button image.
+TContentOrder BasicOrder(const TBasicOrder& b, int& image) {
+    TContentOrder o;
+    o.name = b.name;
+    o.action = b.action;
+    o.displayName = b.displayName;
+    o.hint = b.hint;
+    o.image = image++;
+    return o;
+}
+
 std::vector<TContentOrder> MakeOrders() {
     std::vector<TContentOrder> orders;
     int image = 1;
     for (const TBasicOrder& b : kBasicOrders) {
-        TContentOrder o;
-        o.name = b.name;
-        o.action = b.action;
-        o.displayName = b.displayName;
-        o.hint = b.hint;
-        o.image = image++;
+        TContentOrder o = BasicOrder(b, image);
         if (o.name == "build")
             o.submenu = "peon_build";
         if (o.name == "build_advanced")
@@ -196,15 +202,8 @@ std::vector<TContentOrder> MakeOrders() {
         {"gamble", "gamble", "Dice", "stake gold on a throw of the dice"},
         {"build_item", "build_item", "Make item", "have an item made for gold"},
     };
-    for (const TBasicOrder& b : kKingdomOrders) {
-        TContentOrder o;
-        o.name = b.name;
-        o.action = b.action;
-        o.displayName = b.displayName;
-        o.hint = b.hint;
-        o.image = image++;
-        orders.push_back(o);
-    }
+    for (const TBasicOrder& b : kKingdomOrders)
+        orders.push_back(BasicOrder(b, image));
     // The orders that the markers and the mouse issue by name (a Shift route,
     // the advance with Ctrl, the gathering a harvest click picks, a spell
     // aimed with the spell marker), a worker's pick up, the shadow's cloak
@@ -223,15 +222,8 @@ std::vector<TContentOrder> MakeOrders() {
         {"uncloak", "Uncloak", "Show yourself", "come out of hiding"},
         {"become_priest", "become_priest", "Ordain", "become a priest"},
     };
-    for (const TBasicOrder& b : kIssuedOrders) {
-        TContentOrder o;
-        o.name = b.name;
-        o.action = b.action;
-        o.displayName = b.displayName;
-        o.hint = b.hint;
-        o.image = image++;
-        orders.push_back(o);
-    }
+    for (const TBasicOrder& b : kIssuedOrders)
+        orders.push_back(BasicOrder(b, image));
     for (const TSpellOrder& spell : kSpells) {
         TContentOrder o;
         o.name = spell.identifier;
