@@ -692,6 +692,24 @@ HCURSOR CreateDisplayCursor(const BYTE* andMask, const BYTE* xorMask, int size, 
     return cursor;
 }
 
+HCURSOR CreateDisplayColourCursor(const DWORD* argb, int width, int height, int hotX, int hotY) {
+    if (!VideoRunning() || !argb || width <= 0 || height <= 0)
+        return nullptr;
+    std::vector<Uint32> pixels(argb, argb + std::size_t(width) * std::size_t(height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return nullptr;
+    SDL_Cursor* sdlCursor =
+        SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
+    SDL_FreeSurface(surface);
+    if (!sdlCursor)
+        return nullptr;
+    HCURSOR cursor = new HCURSOR__;
+    cursor->cursor = sdlCursor;
+    return cursor;
+}
+
 void DestroyDisplayCursor(HCURSOR cursor) {
     if (!cursor)
         return;

@@ -153,6 +153,9 @@ int GetDisplayCursorSize();
 // transparent, (0, 0) black, (0, 1) white, (1, 1) the screen inverted. Null
 // when the window system has no cursors.
 HCURSOR CreateDisplayCursor(const BYTE* andMask, const BYTE* xorMask, int size, int hotX, int hotY);
+// A cursor in colours: width x height pixels of 0xAARRGGBB, row by row.
+// Null when the window system has no coloured cursors.
+HCURSOR CreateDisplayColourCursor(const DWORD* argb, int width, int height, int hotX, int hotY);
 // Cursors are destroyed before the window system stops.
 void DestroyDisplayCursor(HCURSOR cursor);
 // A new cursor of the system's arrow or busy shape.

@@ -9,6 +9,7 @@
 #include "game/session/GameConfig.h"
 #include "game/session/GameMain.h"
 #include "gamedata/Versions.h"
+#include "gamedata/defs/TerrainSets.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -636,7 +637,8 @@ void WriteSystemInfo(int full) {
     ReportPrintf("Weather:\t%s\r\n", YesNo(config.weather && config.weatherOn));
     ReportPrintf("Day/Night:\t%s\r\n", YesNo(config.dayNight));
     ReportPrintf("Scroll Speed:\t%d\r\n", int(config.scrollSpeed));
-    ReportPrintf("Light Map:\t%d\r\n", s.values.lightMap);
+    // The lighting the terrain is drawn with: the host's setting.
+    ReportPrintf("Light Map:\t%d\r\n", GetTerrainLighting());
 }
 
 bool SaveErrorScreenshot() {

@@ -110,7 +110,6 @@ struct TSystemInfoValues {
     const char* audio = nullptr; // null: "off"; else the output's name
     const char* audioDevice = "";
     int inGame = 0;
-    int lightMap = 0;
 };
 TSystemInfoValues& GetSystemInfoValues();
 

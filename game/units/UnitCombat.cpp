@@ -14,6 +14,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/programs/ObjectCommands.h"
 #include "game/objects/programs/Program.h"
@@ -434,6 +435,10 @@ std::uint32_t CWUnit::GetDefaultAction(std::uint32_t pixelPoint, std::uint16_t& 
     if ((!object || object == this) && !g_gameStateAction)
         object = BuildingDrawnAt(TShortPoint{px, py}, this);
     if (!object || object == this || (object->GetFlags() & kObjDying))
+        return 1;
+    // The pointer finds nothing that the fog keeps from the player: over a
+    // hidden object it shows what the ground there would show.
+    if (!g_gameStateAction && IsOutOfLocalSight(*object))
         return 1;
 
     const std::uint16_t classId = object->GetClassId();

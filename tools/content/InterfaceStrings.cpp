@@ -220,6 +220,10 @@ struct THelpText {
 };
 
 const THelpText kHelp[] = {
+    // The single-player setups: the box asks for a map to explore, the
+    // network setup's for one explored already.
+    {"CM1_EXPLORE", "Tick to start with the map unexplored: your units find the way."},
+    {"RM_EXPLORE", "Tick to start with the map unexplored: your units find the way."},
     {"CH_ALL", "Send the message to every player."},
     {"CH_ALLIES", "Send the message to your allies."},
     {"CH_ENEMIES", "Send the message to your enemies."},

@@ -491,6 +491,9 @@ CCanvas PaintBuilding(const TContentClass& cls, int race, bool damaged) {
     return c;
 }
 
+// The class of the object that stands for a selected tree cell.
+constexpr int kTreeSelectionClass = 102;
+
 CCanvas PaintOther(const TContentClass& cls, int phase) {
     const int s = cls.kind == KIND_RESOURCE ? cls.size * 32 : cls.size;
     CCanvas c(s, s);
@@ -560,6 +563,10 @@ CCanvas PaintOther(const TContentClass& cls, int phase) {
         c.Line(m, m + 4, m, m - 10, Shade(RAMP_GREY, 14), 1);
         break;
     default: // markers: a dashed square with a dot
+        // A tree's mark is the view's own frame round its trunk: the object
+        // that stands for the tree shows nothing itself.
+        if (cls.id == kTreeSelectionClass)
+            return c;
         for (int i = 2; i < s - 2; i += 4) {
             c.Set(i, 2, Shade(RAMP_GREY, 14));
             c.Set(i, s - 3, Shade(RAMP_GREY, 14));
@@ -715,8 +722,9 @@ std::vector<TContentPicture> MakeClassPictures(const TContentClass& cls, int rac
         // Small pictures (missiles) take one tile around their middle.
         p->objX = p->objY = 0;
     }
-    if (cls.kind == KIND_RESOURCE || cls.kind == KIND_ITEM) {
-        // Deposits and items lie on cells: the box on them.
+    if (cls.kind == KIND_RESOURCE || cls.kind == KIND_ITEM || cls.id == kTreeSelectionClass) {
+        // Deposits and items lie on cells: the box on them; so does the
+        // object that stands for a tree cell.
         p->hotX = p->objX;
         p->hotY = p->objY;
     } else {
@@ -769,10 +777,13 @@ CCanvas PaintRainDrops(bool drops) {
     if (drops) {
         CCanvas c(20, 4);
         for (int d = 0; d < 5; ++d) {
-            // A streak leaning with the wind: its top lies upwind.
+            // A streak two pixels wide leaning with the wind, its top upwind:
+            // a bright core and a pale side, so that the half-and-half blend
+            // still shows on light grass.
             for (int row = 0; row < 4; ++row) {
-                const int x = std::clamp((3 + (2 - d) * (3 - 2 * row) / 2) / 2, 0, 3);
+                const int x = std::clamp((3 + (2 - d) * (3 - 2 * row) / 2) / 2, 0, 2);
                 c.Set(4 * d + x, row, light);
+                c.Set(4 * d + x + 1, row, row == 0 ? pale : light);
             }
         }
         return c;

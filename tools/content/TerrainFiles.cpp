@@ -461,6 +461,18 @@ void PaintTree(std::vector<std::uint16_t>& px, int stride, int left, const TTree
                     continue;
                 const int light = 100 - dx * 40 / (half + 1) - inTier * 20 / tierLength + n - 12;
                 const TContentRGB dark{18, 52, 38}, mid{34, 92, 58}, lit{78, 140, 84};
+                if (g_winter) {
+                    // Snow lies on the upper half of every tier, thicker on
+                    // the lit side; the needles under it are dark and cold.
+                    const TContentRGB colddark{16, 40, 38}, coldmid{30, 70, 60};
+                    const TContentRGB snow{236, 240, 250}, snowShade{186, 198, 220};
+                    const bool onTier = inTier * 2 < tierLength + (n % 6) - 3;
+                    if (onTier && light > 60)
+                        put(x, y, light > 105 ? snow : snowShade);
+                    else
+                        put(x, y, light > 90 ? coldmid : light > 50 ? Mix(colddark, coldmid, 50) : colddark);
+                    continue;
+                }
                 put(x, y, light > 120 ? lit : light > 80 ? mid : light > 50 ? Mix(dark, mid, 50) : dark);
             }
         }
@@ -486,6 +498,44 @@ void PaintTree(std::vector<std::uint16_t>& px, int stride, int left, const TTree
         const int dist = r / 2 + Noise(look.seed, i, 4) % (r / 4 + 1);
         lumps.push_back({footX + c * dist / 64, crownY + sn * dist * 3 / (64 * 4),
                          r / 2 + Noise(i, i, look.seed) % (r / 5 + 1)});
+    }
+    if (g_winter) {
+        // In winter the oak stands bare: boughs from the fork to every lump,
+        // twigs spreading over the lumps, snow along their upper sides.
+        const TContentRGB twig{78, 62, 52}, twigDark{48, 38, 34}, snow{236, 240, 250};
+        const int forkY = crownY + r / 2;
+        for (const TLump& l : lumps) {
+            const int steps = std::max(std::abs(l.x - footX), std::abs(l.y - forkY)) + 1;
+            for (int i = 0; i <= steps; ++i) {
+                const int x = footX + (l.x - footX) * i / steps;
+                const int y = forkY + (l.y - forkY) * i / steps;
+                const int thick = i < steps / 2 ? 1 : 0;
+                for (int t = -thick; t <= thick; ++t) {
+                    put(x + t, y, t > 0 ? twigDark : twig);
+                    if (t == -thick && i % 3 != 0)
+                        put(x + t, y - 1, snow);
+                }
+            }
+        }
+        // Twigs: from every lump's middle, thin strokes spreading outwards
+        // and upwards, some with snow on them.
+        static const int kDirX[8] = {64, 45, 0, -45, -64, -45, 0, 45};
+        for (const TLump& l : lumps) {
+            const int index = int(&l - lumps.data());
+            for (int k = 0; k < 5; ++k) {
+                const int dir = (k * 2 + index + Noise(index, k, look.seed) % 3) % 8;
+                // Upwards more than downwards.
+                const int ux = kDirX[dir], uy = -std::abs(kDirX[(dir + 2) % 8]);
+                const int length = l.r * (60 + Noise(k, index, look.seed + 3) % 40) / 100;
+                for (int i = 1; i <= length; ++i) {
+                    const int x = l.x + ux * i / 64, y = l.y + uy * i / 64;
+                    put(x, y, i < length / 2 ? twig : twigDark);
+                    if (i % 2 == 0 && Noise(x, y, look.seed) % 3 == 0)
+                        put(x, y - 1, snow);
+                }
+            }
+        }
+        return;
     }
     const TContentRGB deep{26, 62, 24}, leaf{52, 108, 36}, sun{106, 160, 58}, tip{150, 190, 82};
     for (int y = crownY - r - 4; y <= crownY + r + 4; ++y)

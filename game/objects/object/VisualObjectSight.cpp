@@ -10,6 +10,7 @@
 
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/SightMap.h"
 
 namespace {
@@ -146,4 +147,18 @@ void CWVisualObject::SetVisibleToAll(bool on) {
     else
         ClearFlags(kObjVisibleToAll);
     UpdateLook();
+}
+
+bool IsOutOfLocalSight(CWVisualObject& object) {
+    const TGameSettings& settings = GetGameSettings();
+    if (!settings.fogOfWar)
+        return false;
+    const std::uint32_t flags = object.GetFlags();
+    if (!(flags & (kObjUnit | kObjBuilding)) || ((flags & kObjBuilding) && object.kingdom == 0))
+        return false;
+    const std::uint8_t local = settings.localKingdom;
+    if (object.kingdom == local || object.IsAlliedWith(local) ||
+        TestDiplomacy(object.kingdom, local, kDiploSharedVision))
+        return false;
+    return object.IsFogged();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/HandleLock.h"
+#include "engine/graphics/Palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,5 +46,37 @@ bool BuildCursorMasks(const CCursor* cursor, int size, BYTE* andMask, BYTE* xorM
                 xorMask[at] |= bit;
         }
     }
+    return true;
+}
+
+bool BuildCursorColours(const CCursor* cursor, std::vector<DWORD>& argb, int& width, int& height) {
+    const CBitmap* image = cursor ? cursor->GetImage() : nullptr;
+    const CPalette* palette = image ? image->GetPalette() : nullptr;
+    if (!image || !palette || image->GetKind() != PIXEL_KIND_8 || image->GetWidth() <= 0 ||
+        image->GetHeight() <= 0)
+        return false;
+    CHandleLock lock(image->GetBitsHandle());
+    if (!lock.Get())
+        return false;
+    DWORD colours[256];
+    for (DWORD i = 0; i < 256; ++i) {
+        DWORD entry = 0;
+        colours[i] =
+            palette->GetEntry(i, &entry) == nullptr ? (0xFF000000u | (entry & 0xFFFFFFu)) : 0xFF000000u;
+    }
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    std::vector<DWORD> pixels(std::size_t(w) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = lock.Get() + image->RowOffset(y);
+        for (int x = 0; x < w; ++x) {
+            const DWORD value = row[x];
+            if (value != cursor->GetTransparent())
+                pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = colours[value & 0xFF];
+        }
+    }
+    argb.swap(pixels);
+    width = w;
+    height = h;
     return true;
 }

@@ -7,6 +7,8 @@
 #include "compat/WinTypes.h"
 #include "engine/core/Object.h"
 
+#include <vector>
+
 class CBitmap;
 
 class CCursor : public CObject {
@@ -41,3 +43,10 @@ private:
 // not 0. False, with the masks left alone, when the image is not an 8-bit
 // image with pixels.
 bool BuildCursorMasks(const CCursor* cursor, int size, BYTE* andMask, BYTE* xorMask);
+
+// The cursor's image in its own colours, for a window system that shows
+// coloured cursors: width x height pixels of 0xAARRGGBB, row by row, the
+// transparent value fully transparent and every other pixel its palette
+// colour, opaque. False, with the pixels left alone, when the image is not an
+// 8-bit image with pixels and a palette.
+bool BuildCursorColours(const CCursor* cursor, std::vector<DWORD>& argb, int& width, int& height);

@@ -327,7 +327,7 @@ CCursor* CSDLTerminal::GetCursor() {
 void CSDLTerminal::SetCursor(CCursor* cursor) {
     if (m_bFullScreen)
         return;
-    if (cursor != m_pCursorImage) {
+    if (cursor != m_pCursorImage || !m_hCursor) {
         DestroyDisplayCursor(m_hCursor);
         m_hCursor = MakeSystemCursor(cursor);
         m_pCursorImage = cursor;
@@ -336,8 +336,20 @@ void CSDLTerminal::SetCursor(CCursor* cursor) {
 }
 
 HCURSOR CSDLTerminal::MakeSystemCursor(const CCursor* cursor) {
+    // No picture: the system's arrow, made as a cursor of its own (the
+    // window system's default would be whatever the desktop behind shows).
     if (!cursor)
-        return nullptr;
+        return GetSystemDisplayCursor(DISPLAY_CURSOR_ARROW);
+    // The game's own picture with its colours (the outline with it) where
+    // the window system takes coloured cursors, else the two-colour masks.
+    std::vector<DWORD> argb;
+    int width = 0;
+    int height = 0;
+    if (BuildCursorColours(cursor, argb, width, height)) {
+        if (HCURSOR coloured =
+                CreateDisplayColourCursor(argb.data(), width, height, cursor->GetHotX(), cursor->GetHotY()))
+            return coloured;
+    }
     const int size = GetDisplayCursorSize();
     const std::size_t bytes = std::size_t((size + 7) / 8) * std::size_t(size);
     std::vector<BYTE> andMask(bytes);

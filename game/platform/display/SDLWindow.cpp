@@ -562,7 +562,7 @@ void CSDLWindow::HideCursor() {
 }
 
 void CSDLWindow::SetCursor(CCursor* cursor) {
-    if (cursor != m_pCursorImage) {
+    if (cursor != m_pCursorImage || !m_hCursor) {
         DestroyDisplayCursor(m_hCursor);
         m_hCursor = CSDLTerminal::MakeSystemCursor(cursor);
         m_pCursorImage = cursor;

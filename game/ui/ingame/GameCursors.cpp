@@ -116,11 +116,14 @@ void PlaceRect(const TPoint& point) {
 }
 
 // Shows the system pointer of an id (50 busy, else the arrow) through the
-// terminal window.
+// terminal window. The arrow is the game's own arrow of the fast set, so that
+// every screen shows the pointer the player knows from the battlefield; the
+// busy pointer is the system's.
 void ShowSystemPointer(std::uint32_t id) {
-    State().systemShown = id == kCursorBusy ? kCursorBusy : kCursorSystemArrow;
+    TCursorState& s = State();
+    s.systemShown = id == kCursorBusy ? kCursorBusy : kCursorSystemArrow;
     if (COSWindow* window = TerminalWindow())
-        window->SetCursor(nullptr);
+        window->SetCursor(id == kCursorBusy ? nullptr : s.hardCursors[0]);
 }
 
 // Follows the desktop's mouse moves with the software cursor. Always lets
@@ -209,10 +212,12 @@ void FreeCursors() {
     TCursorState& s = State();
     if (s.hooked)
         s.hooked->RemoveHook(MouseMoveHook);
-    if (s.hardware) {
+    // The window lets go of the pictures that are about to go.
+    if (s.loaded || s.hardware) {
         if (COSWindow* window = TerminalWindow())
             window->SetCursor(nullptr);
-    } else if (s.loaded) {
+    }
+    if (!s.hardware && s.loaded) {
         // The system's pointer that the software set hid shows again, so
         // that the display's show count is where it was before the load.
         if (CTerminal* terminal = s.desktop ? s.desktop->GetTerminal() : nullptr)

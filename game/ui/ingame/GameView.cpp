@@ -12,6 +12,7 @@
 #include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/TerrainSets.h"
 #include "game/buildings/Building.h"
+#include "game/buildings/Fields.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/buildings/Rain.h"
 #include "game/objects/core/GameClock.h"
@@ -22,6 +23,7 @@
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/TreeSelection.h"
@@ -140,6 +142,26 @@ constexpr std::int16_t kTreeDepth = 100;
 // drawn right after it.
 bool IsTreeMark(const TViewDrawRecord& r) {
     return r.object && r.object->GetClassId() == kKindTreeSelection;
+}
+
+// The rectangle a node covers: a tree mark's reaches over its tree's cell,
+// where its frame is drawn, whatever its own picture covers.
+void GetNodeRect(CWVisualObject& object, TShortRect& rect) {
+    object.GetRect(rect);
+    if (object.GetClassId() != kKindTreeSelection)
+        return;
+    const TShortRect cell{static_cast<std::int16_t>(object.tileX * kCell),
+                          static_cast<std::int16_t>(object.tileY * kCell),
+                          static_cast<std::int16_t>(object.tileX * kCell + kCell - 1),
+                          static_cast<std::int16_t>(object.tileY * kCell + kCell - 1)};
+    if (rect.left > rect.right || rect.top > rect.bottom) {
+        rect = cell;
+        return;
+    }
+    rect.left = std::min(rect.left, cell.left);
+    rect.top = std::min(rect.top, cell.top);
+    rect.right = std::max(rect.right, cell.right);
+    rect.bottom = std::max(rect.bottom, cell.bottom);
 }
 
 std::int16_t DepthKey(const TViewDrawRecord& r) {
@@ -399,7 +421,7 @@ void CGameView::Repaint(bool presentWhole) {
         if (CWVisualObject* object = node->record.object) {
             if (object->GetFlags() & kNotDrawn)
                 continue;
-            object->GetRect(node->rect);
+            GetNodeRect(*object, node->rect);
         }
         TGridMask m;
         if (!RectToGridMask(node->rect, m))
@@ -501,16 +523,20 @@ void CGameView::Repaint(bool presentWhole) {
 }
 
 bool IsHiddenInLocalView(CWVisualObject& object) {
-    if (!GetGameSettings().fogOfWar)
+    const CWBuilding* building = (object.GetFlags() & kObjBuilding) ? AsBuilding(&object) : nullptr;
+    if (const auto* field = dynamic_cast<const CWField*>(building)) {
+        // A field belongs to no kingdom: its farmer's kingdom decides who
+        // sees it.
+        if (!GetGameSettings().fogOfWar)
+            return false;
+        const std::uint8_t local = GetGameSettings().localKingdom;
+        const auto owner = static_cast<std::uint8_t>(field->owner);
+        if (owner == 0 || owner == local || TestDiplomacy(owner, local, kDiploAlly) ||
+            TestDiplomacy(owner, local, kDiploSharedVision) || !object.IsFogged())
+            return false;
+    } else if (!IsOutOfLocalSight(object)) {
         return false;
-    const std::uint32_t flags = object.GetFlags();
-    if (!(flags & (kObjUnit | kObjBuilding)) || ((flags & kObjBuilding) && object.kingdom == 0))
-        return false;
-    const std::uint8_t local = GetGameSettings().localKingdom;
-    if (object.kingdom == local || object.IsAlliedWith(local) ||
-        TestDiplomacy(object.kingdom, local, kDiploSharedVision) || !object.IsFogged())
-        return false;
-    const CWBuilding* building = (flags & kObjBuilding) ? AsBuilding(&object) : nullptr;
+    }
     if (!building)
         return true;
     // A building seen before stays in the player's memory: as the picture
@@ -525,7 +551,7 @@ void CGameView::Paint(CDC* dc, const TRect* clip) {
         if (CWVisualObject* object = node->record.object) {
             if (object->GetFlags() & kNotDrawn)
                 continue;
-            object->GetRect(node->rect);
+            GetNodeRect(*object, node->rect);
         }
         *tail = node;
         tail = &node->drawNext;
@@ -586,6 +612,52 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
         PaintDebugGrid(dc, rect, viewX, viewY);
     const TShortRect mapRect{Short(rect.left + viewX), Short(rect.top + viewY), Short(rect.right + viewX),
                              Short(rect.bottom + viewY)};
+    // A tree on explored ground stands whole: where its crown reaches over
+    // unexplored cells (drawn black) it is drawn again over them.
+    auto paintCrownsOverShroud = [&] {
+        const TGameSettings& settings = GetGameSettings();
+        CImage* trees = QuorGetTreesImage();
+        if (!settings.fogOfWar || settings.exploreAll || !trees)
+            return;
+        const int size = GetMapSize();
+        const TLoadedTerrain* set = GetLoadedTerrain();
+        const int kinds = std::max(1, trees->GetColumns());
+        TRect saved;
+        dc->GetClipRect(&saved);
+        const int dx = m_rect.left - m_originX;
+        const int dy = m_rect.top - m_originY;
+        for (TViewNode* node = m_drawNow; node; node = node->drawNext) {
+            if (node->record.object || !Meets(node->rect, mapRect) ||
+                CornerCode(node->cellX, node->cellY) == 0)
+                continue;
+            const TMapCell* cell = GetMapCell(node->cellX, node->cellY);
+            const std::uint32_t tree = cell ? TreeOf(cell->word, m_treeThreshold) : 0;
+            if (tree == 0)
+                continue;
+            const int frame = static_cast<int>((tree - 1) % static_cast<std::uint32_t>(kinds));
+            const int x = dx + node->cellX * kCell - (set ? set->treePos[0] : 0);
+            const int y = dy + node->cellY * kCell - (set ? set->treePos[1] : 0);
+            for (int cy = std::max(0, node->rect.top / kCell); cy <= node->rect.bottom / kCell && cy < size;
+                 ++cy)
+                for (int cx = std::max(0, node->rect.left / kCell);
+                     cx <= node->rect.right / kCell && cx < size; ++cx) {
+                    if (CornerCode(cx, cy) != 0)
+                        continue;
+                    const TRect black =
+                        Intersect(Intersect(TRect{Short(dx + cx * kCell), Short(dy + cy * kCell),
+                                                  Short(dx + cx * kCell + kCell - 1),
+                                                  Short(dy + cy * kCell + kCell - 1)},
+                                            rect),
+                                  saved);
+                    if (Empty(black))
+                        continue;
+                    dc->SetClipRect(&black);
+                    trees->SetFrame(frame, 0);
+                    trees->Draw(dc, x, y, trees->GetWidth(), trees->GetHeight(), 0, 0);
+                }
+        }
+        dc->SetClipRect(&saved);
+    };
     bool shroudDrawn = false;
     for (TViewNode* node = m_drawNow; node; node = node->drawNext) {
         if (!Meets(node->rect, mapRect))
@@ -608,14 +680,30 @@ void CGameView::PaintRect(CDC* dc, const TRect& rect) {
             continue;
         if (air && !shroudDrawn) {
             PaintShroud(dc, rect);
+            paintCrownsOverShroud();
             shroudDrawn = true;
         }
-        if (object->GetFlags() & (kObjSelected | kObjBlink))
+        // The mark of a tree goes over the trees in front of it, below.
+        if ((object->GetFlags() & (kObjSelected | kObjBlink)) && object->GetClassId() != kKindTreeSelection)
             DrawSelectionMarks(dc, *object, rect);
         object->Draw(dc, viewX, viewY);
     }
-    if (!shroudDrawn)
+    if (!shroudDrawn) {
         PaintShroud(dc, rect);
+        paintCrownsOverShroud();
+    }
+    for (TViewNode* node = m_drawNow; node; node = node->drawNext) {
+        CWVisualObject* object = node->record.object;
+        if (!object || object->GetClassId() != kKindTreeSelection ||
+            !(object->GetFlags() & (kObjSelected | kObjBlink)))
+            continue;
+        // The mark lies on the tree's cell, whatever the object's picture.
+        const TShortRect cell{Short(object->tileX * kCell), Short(object->tileY * kCell),
+                              Short(object->tileX * kCell + kCell - 1),
+                              Short(object->tileY * kCell + kCell - 1)};
+        if (Meets(cell, mapRect))
+            DrawSelectionMarks(dc, *object, rect);
+    }
     ApplyNightLight(dc, rect);
 
     for (int i = 0; i < m_pinnedCount; ++i)
@@ -1002,7 +1090,14 @@ void CGameView::PaintShroud(CDC* dc, const TRect& rect) {
 
 void CGameView::DrawSelectionMarks(CDC* dc, CWVisualObject& object, const TRect& rect) {
     TShortRect image;
-    object.GetImageRect(image);
+    const bool tree = object.GetClassId() == kKindTreeSelection;
+    if (tree) {
+        // A tree is marked at its foot, round the trunk.
+        image = TShortRect{Short(object.tileX * kCell), Short(object.tileY * kCell),
+                           Short(object.tileX * kCell + kCell - 1), Short(object.tileY * kCell + kCell - 1)};
+    } else {
+        object.GetImageRect(image);
+    }
     const int dx = m_rect.left - m_originX;
     const int dy = m_rect.top - m_originY;
     const int l = image.left + dx;
@@ -1011,7 +1106,12 @@ void CGameView::DrawSelectionMarks(CDC* dc, CWVisualObject& object, const TRect&
     const int b = image.bottom + dy;
     if (object.GetFlags() & kObjBlink) {
         const TRect frame{Short(l + 1), Short(t + 1), Short(r - 1), Short(b - 1)};
-        dc->DrawFrame(&frame, FlashColour(object), LINE_PATTERN_SOLID);
+        const DWORD colour = FlashColour(object);
+        dc->DrawFrame(&frame, colour, LINE_PATTERN_SOLID);
+        if (tree) {
+            const TRect inner{Short(l + 2), Short(t + 2), Short(r - 2), Short(b - 2)};
+            dc->DrawFrame(&inner, colour, LINE_PATTERN_SOLID);
+        }
     }
     if (!(object.GetFlags() & kObjSelected))
         return;
@@ -1117,8 +1217,8 @@ void CGameView::DrawTexts(CDC* dc) {
             const int x = right - width;
             const int y = m_scoreArea.top + line * height;
             DrawShadowText(dc, font, x, y, text, white);
-            const int colourIndex = player.colour > 0 ? player.colour - 1 : 0;
-            const DWORD colour = colourIndex < 9 ? QuorGetPlayerColor(colourIndex) : whitePixel;
+            // The setup's colour (1-8) is the one the kingdom's units wear.
+            const DWORD colour = player.colour < 9 ? QuorGetPlayerColor(player.colour) : whitePixel;
             const TRect square{Short(x - 8), Short(y + height / 2 - 2), Short(x - 5),
                                Short(y + height / 2 + 1)};
             dc->FillRect(&square, colour);
@@ -1952,6 +2052,9 @@ void CGameView::FlashObject(CWVisualObject& object, bool otherColour) {
 }
 
 DWORD CGameView::FlashColour(CWVisualObject& object) const {
+    // A tree belongs to no kingdom: its mark takes the colour of an order.
+    if (object.GetClassId() == kKindTreeSelection)
+        return QuorGetColor(kFlashOrderColour);
     const std::uint16_t handle = object.GetHandle();
     for (const TFlash& f : m_flashes)
         if (f.handle == handle && handle != 0)

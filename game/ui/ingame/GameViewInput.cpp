@@ -5,6 +5,7 @@
 // The view changes no game state itself: orders, speed changes and the
 // developer command go through the session's command issuers.
 #include "game/ui/ingame/GameView.h"
+#include "game/objects/object/LocalSight.h"
 
 #include "compat/FileWrite.h"
 #include "compat/VirtualKeys.h"
@@ -523,7 +524,7 @@ void CGameView::UpdateHoverCursor() {
 }
 
 void CGameView::ShowHoverHint(CWVisualObject* target) {
-    if (!target || (target->GetFlags() & kObjHidden))
+    if (!target || (target->GetFlags() & kObjHidden) || IsOutOfLocalSight(*target))
         return;
     const char* name = target->GetDisplayName();
     if (!name || !*name)

@@ -388,7 +388,7 @@ void CMinimap::AddMarker(int cellX, int cellY, int player, DWORD colour) {
         marker.colour = colour;
     } else if (player >= 0 && player <= 8) {
         const tagPlayerSetup* setup = GetPlayerSetup(player);
-        marker.colour = DeviceToRGB(QuorGetPlayerColor(setup && setup->colour ? setup->colour - 1 : 0));
+        marker.colour = DeviceToRGB(QuorGetPlayerColor(setup ? setup->colour : 0));
     } else {
         marker.colour = DeviceToRGB(QuorGetPlayerColor(0));
     }

@@ -7,8 +7,10 @@
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SessionServices.h"
+#include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/TreeSelection.h"
 #include "game/objects/world/AreaQueries.h"
@@ -25,10 +27,8 @@ constexpr std::uint32_t kObjOnMap = kObjSelectable;
 constexpr std::uint32_t kTreeField = 0xF800;
 constexpr int kTreeShift = 11;
 constexpr std::uint32_t kCellCleared = 0x20000000;
-// The tree marker of a chop order blinks this many times, 100 ms apart, and
-// goes; the object's last blink time stays as it is.
-constexpr std::uint32_t kTreeMarkerBlinks = 5;
-constexpr std::uint32_t kKeepBlinkTime = 0xFFFFFFFF;
+// How long the mark of a chop order stands on its tree.
+constexpr std::uint32_t kTreeMarkerMs = 800;
 
 struct TSelectionState {
     ObjList selection;
@@ -73,6 +73,11 @@ private:
     std::uint32_t m_update;
     std::uint32_t m_acknowledge;
 };
+
+// The objects the local player may see now.
+int FilterInLocalSight(CWVisualObject* object, int*, std::uintptr_t) {
+    return object && !IsOutOfLocalSight(*object) ? 1 : 0;
+}
 
 // The object standing on a cell for the local player.
 CWVisualObject* OccupantOf(TShortPoint cell) {
@@ -223,16 +228,24 @@ CWVisualObject* AddTreeMarker(TShortPoint cell) {
         ++cell.y;
     }
     CWVisualObject* marker = MakeTreeSelection(cell);
-    if (marker)
-        marker->PostDelayedCommand(kTreeMarkerBlinks, kKeepBlinkTime);
+    if (!marker)
+        return nullptr;
+    // The mark stands still as long as the ring of a move, then goes.
+    marker->SetFlags(kObjBlink);
+    marker->InvalidateMarks();
+    if (CThreadManager* manager = GetThreadManager())
+        manager->PostMessage(marker, kTreeMarkerMs, kMsgTreeDestroy, 0, 0);
     return marker;
 }
 
 void SelectObjectAt(TShortPoint point, bool toggle) {
-    CWVisualObject* object = PickObjectAtPoint(point, nullptr, 0);
+    // What the fog keeps from the player cannot be clicked.
+    CWVisualObject* object = PickObjectAtPoint(point, FilterInLocalSight, 0);
     const TShortPoint cell{static_cast<std::int16_t>(point.x / 32), static_cast<std::int16_t>(point.y / 32)};
     if (!object)
         object = OccupantOf(cell);
+    if (object && IsOutOfLocalSight(*object))
+        object = nullptr;
     if (!object && State().switches.selectionEnabled && HoldsTree(cell)) {
         // The tree cell is shown in the panel through an object of this
         // machine only.
@@ -261,6 +274,8 @@ void SelectObjectsInBox(TShortPoint corner1, TShortPoint corner2, bool toggle) {
                 const TShortPoint centre{static_cast<std::int16_t>(x * 32 + 16),
                                          static_cast<std::int16_t>(y * 32 + 16)};
                 CWVisualObject* object = OccupantOf(cell);
+                if (object && IsOutOfLocalSight(*object))
+                    object = nullptr;
                 if (!object) {
                     // An object whose picture covers the cell's centre.
                     CWVisualObject* picked = PickObjectAtPoint(centre, nullptr, 0);

@@ -9,6 +9,8 @@
 #include "game/platform/windows/Desktop.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/MemoryDC.h"
+#include "engine/graphics/DrawDef.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "game/platform/display/Cursor.h"
 #include "game/session/GameSession.h"
 #include "tests/support/ObjectWorldTest.h"
@@ -54,11 +56,19 @@ TEST_F(GameCursorsTest, EveryNamedCursorLoadsAndIdsAreChecked) {
 }
 
 TEST_F(GameCursorsTest, TheHardwareSetShowsSystemPointersOutsideAGame) {
+    // Outside a game the arrow is shown, as the game's own arrow of the fast
+    // set (the window system's default pointer is whatever the desktop
+    // shows); the busy pointer is the system's.
     ASSERT_EQ(SetGameCursor(2), 0u);
     EXPECT_EQ(GetSystemCursorShown(), kCursorSystemArrow);
-    EXPECT_EQ(ShownCursor(), nullptr);
+    ASSERT_NE(ShownCursor(), nullptr);
+    const tagDrawDef* arrow = FindDrawDef("ch_arrow");
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(ShownCursor()->GetHotX(), arrow->hotX);
+    EXPECT_EQ(ShownCursor()->GetHotY(), arrow->hotY);
     ASSERT_EQ(SetGameCursor(kCursorBusy), 0u);
     EXPECT_EQ(GetSystemCursorShown(), kCursorBusy);
+    EXPECT_EQ(ShownCursor(), nullptr);
 
     // In a game the set's own picture goes to the system pointer, with the
     // hot spot of its definition.

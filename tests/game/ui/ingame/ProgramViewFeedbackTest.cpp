@@ -238,6 +238,7 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     bool marker = false, markerAtPoint = false, treeMarker = false, flashed = false;
     TShown markerShown, treeFrame, flashFrame;
     int frames = 0, step = 0, wait = 0, waited = 0;
+    DWORD treeClickedAt = 0, treeMarkAfter = 0;
 
     // The frame drawn around a blinking object, in its blink colour, as
     // the view draws it.
@@ -380,6 +381,7 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                     // The worker again (the order may have moved it
                     // out of the selection's reach), then the tree.
                     Click(*window, treeAt, true);
+                    treeClickedAt = view->GetDesktop()->GetTime();
                     window->QueueMouse(TEV_MOUSEMOVE, view->Rect().left + 30, view->Rect().top + 30);
                     step = 3;
                     waited = 0;
@@ -391,11 +393,19 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                         if (n->record.object && n->record.object->GetClassId() == kKindTreeSelection &&
                             n->record.object->tileX == treeCell.x && n->record.object->tileY == treeCell.y)
                             found = n->record.object;
-                    if (!found || !(found->GetFlags() & kObjBlink) || found->GetFlags() & kObjSelected) {
-                        if (++waited > 100)
+                    // The mark is looked at 300 ms after the click.
+                    const DWORD now = view->GetDesktop()->GetTime();
+                    if (now - treeClickedAt < 300) {
+                        if (++waited > 1000)
                             return true;
                         return false;
                     }
+                    if (!found || !(found->GetFlags() & kObjBlink) || found->GetFlags() & kObjSelected) {
+                        if (++waited > 1000)
+                            return true;
+                        return false;
+                    }
+                    treeMarkAfter = now - treeClickedAt;
                     treeMarker = true;
                     RepaintWhole(*view);
                     treeFrame = blinkFrame(*view, *found);
@@ -428,10 +438,11 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(marker) << "no click marker";
     EXPECT_TRUE(markerAtPoint);
     EXPECT_TRUE(markerShown.Drawn()) << markerShown.matching << " of " << markerShown.own;
-    EXPECT_TRUE(treeMarker) << "no tree marker";
-    // The marker stands in front of its own tree; the trees of the cells in
-    // front of it may hide part of its frame.
-    EXPECT_TRUE(treeFrame.Partly()) << treeFrame.matching << " of " << treeFrame.own;
+    EXPECT_TRUE(treeMarker) << "no tree marker 300 ms after the click";
+    EXPECT_GE(treeMarkAfter, 300u);
+    EXPECT_LT(treeMarkAfter, 800u);
+    // The mark stands round its tree's foot, over the trees in front of it.
+    EXPECT_TRUE(treeFrame.Drawn()) << treeFrame.matching << " of " << treeFrame.own;
     EXPECT_TRUE(flashed) << "the target did not flash";
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
 }

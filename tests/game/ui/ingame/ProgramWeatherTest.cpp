@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <string>
@@ -152,6 +153,109 @@ INSTANTIATE_TEST_SUITE_P(RainAndSnow, ProgramWeatherScrollTest,
                          [](const auto& info) {
                              return info.param.second == kRainModeRain ? "Rain" : "Snow";
                          });
+
+// The first wet spell of "Two Camps", brought forward to now: the weather
+// itself starts the rain, which grows to its full count by its own updates
+// with its sound; the drops change a share of the view's pixels that a player
+// sees (about 0.3%: 256 drops of up to 8 pixels over a view of about 640,000,
+// those under the fog not drawn), and after the view scrolls no drop is left
+// where it was.
+TEST_F(ProgramWeatherTest, AWetSpellOnTheGreenMapRainsVisiblyAndScrollsClean) {
+    const std::string save = MakeSave("Two Camps");
+    ASSERT_FALSE(save.empty());
+    int frames = 0, step = 0, waited = 0;
+    bool raining = false, sound = false;
+    std::uint32_t count = 0;
+    int viewPixels = 0, changed = -1, leftovers = -1, shown = 0;
+    ASSERT_EQ(Run(
+                  "\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      CThreadManager* manager = GetThreadManager();
+                      CWWeather* weather = GetWeather();
+                      if (!manager || !weather)
+                          return true;
+                      if (step == 0) {
+                          // The dry spell ends now.
+                          manager->CancelMessage(weather, kMsgWeatherPeriod);
+                          manager->PostMessage(weather, 1, kMsgWeatherPeriod, 0, 0);
+                          step = 1;
+                          return false;
+                      }
+                      CWRain* rain = GetRain();
+                      if (step == 1) {
+                          if ((!rain || rain->GetParticleCount() < kRainTarget) && ++waited < 2000)
+                              return false;
+                          if (!rain)
+                              return true;
+                          raining = rain->GetMode() == kRainModeRain;
+                          sound = rain->GetSoundFolder() <= 2;
+                          count = rain->GetParticleCount();
+                          step = 2;
+                          return false;
+                      }
+                      if (!rain)
+                          return true;
+                      // A frame of the rain as its timer draws it, against
+                      // the same frame with every drop taken off again.
+                      view->InvalidateViewArea(0, 0, 0, 0);
+                      view->Repaint(true);
+                      UpdateRain(*rain);
+                      const std::vector<std::int32_t> rained = ViewPixels(*view);
+                      auto eraseAll = [&] {
+                          CViewServices& services = GetViewServices();
+                          if (CDC* surface = services.LockDisplaySurface()) {
+                              rain->SetSurface(surface);
+                              for (std::uint32_t i = rain->GetParticleCount(); i-- > 0;)
+                                  rain->GetParticle(i)->Erase(*rain);
+                              rain->SetSurface(nullptr);
+                              services.UnlockDisplaySurface(surface);
+                          }
+                      };
+                      eraseAll();
+                      const std::vector<std::int32_t> clean = ViewPixels(*view);
+                      viewPixels = static_cast<int>(clean.size());
+                      changed = 0;
+                      for (std::size_t i = 0; i < clean.size() && i < rained.size(); ++i)
+                          changed += clean[i] != rained[i] ? 1 : 0;
+                      shown = 0;
+                      for (std::uint32_t i = 0; i < rain->GetParticleCount(); ++i)
+                          shown += rain->GetParticle(i)->state == kParticleShown ? 1 : 0;
+                      // Drawn again, then a scroll of two cells, as the
+                      // keys scroll; off again, the view is as without rain.
+                      UpdateRain(*rain);
+                      view->ScrollTo(view->GetOriginX() + 64, view->GetOriginY() + 32, false, true);
+                      eraseAll();
+                      const std::vector<std::int32_t> erased = ViewPixels(*view);
+                      DestroyRain();
+                      view->InvalidateViewArea(0, 0, 0, 0);
+                      view->Repaint(true);
+                      const std::vector<std::int32_t> fresh = ViewPixels(*view);
+                      leftovers = erased.size() == fresh.size() && !fresh.empty() ? 0 : -2;
+                      for (std::size_t i = 0; i < fresh.size() && i < erased.size(); ++i)
+                          leftovers += erased[i] != fresh[i] ? 1 : 0;
+                      return true;
+                  },
+                  6000),
+              0);
+    EXPECT_TRUE(raining) << "the weather started no rain";
+    EXPECT_TRUE(sound) << "the rain plays no sound";
+    EXPECT_EQ(count, kRainTarget);
+    ASSERT_GT(viewPixels, 0);
+    // The drops in sight (the fog hides the rest) each change several pixels
+    // (a streak two pixels wide: 8 at most, fewer where drops overlap or the
+    // blend leaves a pixel as it was), together a share of the view a player
+    // sees (about 0.16% at the start, 1,000 pixels, most of the view being
+    // unexplored). The figures are printed for the record.
+    std::printf("rain changed %d of %d view pixels (%.2f%%), %d drops in sight\n", changed, viewPixels,
+                100.0 * changed / viewPixels, shown);
+    EXPECT_GT(shown, 50);
+    EXPECT_GE(changed, shown * 5);
+    EXPECT_GT(changed * 10000, viewPixels * 10);
+    EXPECT_EQ(leftovers, 0);
+}
 
 // The winter map's terrain set snows: the weather's rain object falls in
 // flakes there.

@@ -202,6 +202,9 @@ TEST_F(ViewInputTest, AClickSelectsAndADragSelectsABox) {
 }
 
 TEST_F(ViewInputTest, ADoubleClickTakesTheSameKindInViewNearestFirst) {
+    // The objects pointed at here stand out of every unit's sight, and what
+    // the fog hides no click finds (the fog's own test is the program's).
+    session.settings.fogOfWar = 0;
     CWVisualObject* clicked = Make(kFootman, 10, 10, 1);
     CWVisualObject* near = Make(kFootman, 12, 10, 1);
     CWVisualObject* far = Make(kFootman, 20, 14, 1);
@@ -643,6 +646,8 @@ TEST_F(ViewInputTest, CtrlAltF11DumpsTheSoundOntoTheEndOfAudioRaw) {
 }
 
 TEST_F(ViewInputTest, TheHoverCursorShowsTheDefaultActionUnderThePointer) {
+    // Out of sight as above: the fog would keep the names off the hint line.
+    session.settings.fogOfWar = 0;
     CWVisualObject* own = Make(kFootman, 4, 4, 1);
     CWVisualObject* enemy = Make(kFootman, 12, 6, 2);
     CWVisualObject* mine = Make(kBarrack, 20, 20, kNature);

@@ -1,0 +1,11 @@
+// What the local player's fog of war keeps from the interface.
+#pragma once
+
+class CWVisualObject;
+
+// Whether the fog of war keeps the object from the local player now: with
+// the fog on, a unit, or a building of a kingdom other than 0, that is
+// neither the local player's nor an ally's nor of a kingdom sharing its
+// vision with the player, and stands outside the local sight (`IsFogged`).
+// The pointer, the hint line and a click must not find such an object.
+bool IsOutOfLocalSight(CWVisualObject& object);
