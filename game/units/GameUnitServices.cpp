@@ -1,5 +1,6 @@
 #include "game/units/GameUnitServices.h"
 
+#include "game/objects/object/LocalSight.h"
 #include "game/units/Boat.h"
 #include "game/units/Creatures.h"
 #include "game/units/CrusadeAnchor.h"
@@ -110,6 +111,9 @@ bool CGameUnitServices::GetDefaultAction(CWVisualObject& unit, std::uint32_t pix
     if (!asUnit)
         return false;
     TObjectHandle chosen = 0;
+    // The player's question: what the pointer is over is what the player
+    // sees there.
+    const CLocalSightQueries inSight;
     const bool has = asUnit->GetDefaultAction(pixelPoint, programKind, chosen) != 0;
     target = chosen;
     return has;

@@ -162,3 +162,21 @@ bool IsOutOfLocalSight(CWVisualObject& object) {
         return false;
     return object.IsFogged();
 }
+
+namespace {
+
+bool g_localSightQueries = false;
+
+} // namespace
+
+CLocalSightQueries::CLocalSightQueries() : m_was(g_localSightQueries) {
+    g_localSightQueries = true;
+}
+
+CLocalSightQueries::~CLocalSightQueries() {
+    g_localSightQueries = m_was;
+}
+
+bool CLocalSightQueries::IsOn() {
+    return g_localSightQueries;
+}

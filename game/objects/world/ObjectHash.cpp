@@ -4,6 +4,7 @@
 #include "game/objects/core/CorePools.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/VisualObject.h"
 
 #include <cstddef>
@@ -139,6 +140,8 @@ bool IsHashQueryHandle(TObjectHandle handle) {
 }
 
 bool IsSeenBy(CWVisualObject& object, std::uint8_t viewer) {
+    if (CLocalSightQueries::IsOn() && IsOutOfLocalSight(object))
+        return false;
     return viewer == 0 || object.SharesVisionWith(viewer) != 0;
 }
 

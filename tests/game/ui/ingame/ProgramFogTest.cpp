@@ -135,7 +135,17 @@ struct TLook {
     bool clickSelectsCastle = false;
 };
 
-TEST_F(ProgramFogTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBattlefield) {
+// The unit selected, and the cursor it shows over the enemy castle in sight:
+// a soldier attacks it, a worker captures it.
+struct TPointerCase {
+    std::uint16_t kind;
+    std::uint32_t seenCursor;
+};
+
+class ProgramFogPointerTest : public ProgramFogTest, public ::testing::WithParamInterface<TPointerCase> {};
+
+TEST_P(ProgramFogPointerTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBattlefield) {
+    const TPointerCase unitCase = GetParam();
     const std::string save = MakeExploredFogSave();
     ASSERT_FALSE(save.empty());
     TObjectHandle castle = 0, soldier = 0, field = 0;
@@ -177,7 +187,7 @@ TEST_F(ProgramFogTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBatt
                         if (!c)
                             return true;
                         c->GetTileRect(footprint);
-                        // A soldier of the camp, selected.
+                        // A unit of the camp (the case's kind), selected.
                         CWVisualObject* worker = nullptr;
                         ObjList::TNode* it = nullptr;
                         if (ObjList* units = GetKingdomUnits(local))
@@ -188,10 +198,10 @@ TEST_F(ProgramFogTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBatt
                             return true;
                         tagObjCreateData record{};
                         CreateObjData(record, worker->tileX, static_cast<std::int16_t>(worker->tileY + 2),
-                                      kKindSwordsman, worker->race, local, 0);
+                                      unitCase.kind, worker->race, local, 0);
                         record.placementRadius = 8;
                         if (CWVisualObject* made =
-                                CreateObject(kKindSwordsman, &record, kCreateScenarioObject))
+                                CreateObject(unitCase.kind, &record, kCreateScenarioObject))
                             soldier = made->GetHandle();
                         // A field of the enemy three cells below its castle.
                         tagObjCreateData sown{};
@@ -277,7 +287,9 @@ TEST_F(ProgramFogTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBatt
     EXPECT_TRUE(fogOn);
     // Out of sight: the castle gives what the bare ground gives.
     EXPECT_TRUE(hidden.castleOutOfSight);
-    EXPECT_EQ(hidden.overGround, kCursorMove);
+    if (unitCase.kind == kKindSwordsman) {
+        EXPECT_EQ(hidden.overGround, kCursorMove);
+    }
     EXPECT_EQ(hidden.overCastle, hidden.overGround);
     EXPECT_EQ(hidden.hint, "");
     EXPECT_FALSE(hidden.clickSelectsCastle);
@@ -285,12 +297,19 @@ TEST_F(ProgramFogTest, TheFogHidesEnemiesFromThePointerTheHintTheClickAndTheBatt
     EXPECT_TRUE(hidden.field.Absent()) << hidden.field.matching << " of " << hidden.field.own;
     // In sight: the castle is the soldier's target, named on the hint line.
     EXPECT_FALSE(seen.castleOutOfSight);
-    EXPECT_EQ(seen.overCastle, kCursorAttack);
+    EXPECT_EQ(seen.overCastle, unitCase.seenCursor);
     EXPECT_NE(seen.hint.find("("), std::string::npos) << seen.hint;
     EXPECT_TRUE(seen.clickSelectsCastle);
     EXPECT_FALSE(seen.fieldHidden);
     EXPECT_TRUE(seen.field.Drawn()) << seen.field.matching << " of " << seen.field.own;
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SoldierAndWorker, ProgramFogPointerTest,
+                         ::testing::Values(TPointerCase{kKindSwordsman, kCursorAttack},
+                                           TPointerCase{kKindPeonUnit, kCursorCapture}),
+                         [](const auto& info) {
+                             return info.param.kind == kKindSwordsman ? "Soldier" : "Worker";
+                         });
 
 } // namespace

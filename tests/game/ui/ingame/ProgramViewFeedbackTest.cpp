@@ -407,7 +407,8 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
                     }
                     treeMarkAfter = now - treeClickedAt;
                     treeMarker = true;
-                    RepaintWhole(*view);
+                    // The frame as the program painted it, with no repaint
+                    // of the whole view.
                     treeFrame = blinkFrame(*view, *found);
                     // The default action's feedback of an attack: the target
                     // flashes in the other colour.
