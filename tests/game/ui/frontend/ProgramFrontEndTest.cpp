@@ -6,6 +6,7 @@
 // button and then for a file; the image tool's terrain and trees settings,
 // whose typed values change the map it shows.
 #include "compat/VirtualKeys.h"
+#include "engine/graphics/Bitmap.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/EditBox.h"
@@ -271,13 +272,14 @@ TEST_F(ProgramFrontEndTest, F9InTheImageToolOpensTheSettingsWhoseValuesChangeThe
                 Window()->QueueKey(true, VK_CONTROL);
                 Window()->QueueKey(true, VK_MENU);
                 Click(main->GetButton(3));
-                Window()->QueueKey(false, VK_MENU);
-                Window()->QueueKey(false, VK_CONTROL);
                 step = 2;
             }
             return false;
         case 2:
+            // The keys are let go once the menu has heard the click.
             if (GetImageTool()) {
+                Window()->QueueKey(false, VK_MENU);
+                Window()->QueueKey(false, VK_CONTROL);
                 PressKey(VK_F1 + 8);
                 step = 3;
                 wait = 3;
@@ -294,28 +296,35 @@ TEST_F(ProgramFrontEndTest, F9InTheImageToolOpensTheSettingsWhoseValuesChangeThe
             Click(dialog->GetField(kToolSettingsGeneral + 2));
             TypeText("250");
             PressKey(VK_RETURN);
-            PressKey(VK_BACK);
             step = 4;
-            wait = 3;
             return false;
         }
         case 4:
+            // Enter gave the keys back to the dialog: Backspace makes the map.
+            if (!dialog)
+                return true;
+            EXPECT_EQ(GetScreenDesktop()->GetFocus(), dialog);
+            PressKey(VK_BACK);
+            step = 5;
+            wait = 3;
+            return false;
+        case 5:
             if (!dialog)
                 return true;
             after = PreviewPixels(*dialog);
             EXPECT_EQ(dialog->GetRecord().rows.at(0).low, 250);
             EXPECT_EQ(dialog->GetRecord().seed, seed);
             PressKey(VK_NEXT);
-            step = 5;
+            step = 6;
             return false;
-        case 5:
+        case 6:
             if (!dialog)
                 return true;
             titles.emplace_back(dialog->GetTitle());
             PressKey(VK_F1 + 8);
-            step = 6;
+            step = 7;
             return false;
-        case 6:
+        case 7:
             if (!dialog)
                 return true;
             titles.emplace_back(dialog->GetTitle());
@@ -323,16 +332,16 @@ TEST_F(ProgramFrontEndTest, F9InTheImageToolOpensTheSettingsWhoseValuesChangeThe
             EXPECT_EQ(dialog->GetField(kToolSettingsGeneral)->GetText(),
                       std::to_string(dialog->GetRecord().trees[0]));
             PressKey(VK_DELETE);
-            step = 7;
+            step = 8;
             return false;
-        case 7:
+        case 8:
             if (!dialog)
                 return true;
             EXPECT_NE(dialog->GetRecord().seed, seed);
             EXPECT_NE(dialog->GetRecord().seed, 0u);
             EXPECT_EQ(dialog->GetField(0)->GetText(), std::to_string(dialog->GetRecord().seed));
             PressKey(VK_ESCAPE);
-            step = 8;
+            step = 9;
             return false;
         default:
             EXPECT_EQ(dialog, nullptr);
@@ -341,7 +350,7 @@ TEST_F(ProgramFrontEndTest, F9InTheImageToolOpensTheSettingsWhoseValuesChangeThe
         }
     });
     EXPECT_EQ(result, 0);
-    ASSERT_EQ(step, 8);
+    ASSERT_EQ(step, 9);
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Terrain 0 settings", "Terrain 1 settings", "Trees settings"}));
     EXPECT_NE(oldLow, 250);
