@@ -7,6 +7,7 @@
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "gamedata/randommap/LibraryMapSource.h"
 #include "gamedata/randommap/RandomMap.h"
+#include "gamedata/randommap/RandomMapState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +89,18 @@ TError WriteOne(tagMapHandle* map, const TRandomMapObject& o) {
     }
 }
 
+// The loaded tables with the terrain rows and tree values of a working
+// record in place of the set's own.
+class CWorkRandomMapSource : public CLibraryRandomMapSource {
+public:
+    explicit CWorkRandomMapSource(const tagRndMS& work) : m_work(work) {}
+    std::vector<TRandomTerrainRow> RandomTerrainRows() const override { return m_work.rows; }
+    std::array<int, 8> RandomTreeRow(int) const override { return m_work.trees; }
+
+private:
+    const tagRndMS& m_work;
+};
+
 } // namespace
 
 TError WriteRandomMap(tagMapHandle* map, const TRandomMap& generated, int headerPlayers) {
@@ -155,8 +168,25 @@ tagMapHandle* CreateRandomMap(tagNewMapSettings* settings, tagRndMS& work) {
     work.style = settings->style;
     work.rows = source.RandomTerrainRows();
     work.treeRow = std::max(0, RandomMapSizeIndex(settings->mapSize));
+    work.trees = source.RandomTreeRow(work.treeRow);
     CParityRnd rnd;
     tagMapHandle* map = CreateRandomMap(settings, rnd, source);
+    work.seed = settings->seed;
+    return map;
+}
+
+tagMapHandle* CreateRandomMapFrom(tagNewMapSettings* settings, tagRndMS& work) {
+    if (!settings)
+        return nullptr;
+    settings->seed = work.seed;
+    settings->mapSize = work.mapSize;
+    settings->style = work.style;
+    work.treeRow = std::max(0, RandomMapSizeIndex(work.mapSize));
+    const CWorkRandomMapSource source(work);
+    // The library's generator, which goes on from map to map: a cleared seed
+    // gives a new one each time, where a generator made afresh would give
+    // the same.
+    tagMapHandle* map = CreateRandomMap(settings, RandomMapLibraryRnd(), source);
     work.seed = settings->seed;
     return map;
 }

@@ -1004,6 +1004,21 @@ std::vector<TUiPicture> MakePictures() {
         AddButtons(v, f + "dn.bmp", 20, 20, "N", false, MAT_WOOD, GLYPH_DOWN);
         AddButtons(v, f + "thumb.bmp", 20, 20, "N", false, MAT_METAL, GLYPH_KNOB);
         AddOne(v, f + "dlg.bmp", 360, 90, [] { return DialogWithWells(360, 90, {{20, 40, 320, 24}}); });
+        // The terrain and trees settings: the map preview on the left, the
+        // title and the value rows (three general, eight of the table) on
+        // the right.
+        AddOne(v, f + "setdlg.bmp", kScreenW, kScreenH, [] {
+            CCanvas c(kScreenW, kScreenH);
+            FillMaterial(c, 0, 0, kScreenW - 1, kScreenH - 1, MAT_STONE, -3);
+            Bevel(c, 0, 0, kScreenW - 1, kScreenH - 1, 3, true, RAMP_GREY);
+            Well(c, 20, 44, 535, 559, 2);
+            Well(c, 546, 56, 789, 580, 2);
+            for (int row = 0; row < 11; ++row) {
+                const int top = row < 3 ? 100 + row * 26 : 190 + (row - 3) * 26;
+                Well(c, 648, top - 2, 781, top + 18, 1);
+            }
+            return c;
+        });
     }
     return v;
 }

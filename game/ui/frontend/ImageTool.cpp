@@ -153,6 +153,7 @@ CImageTool::CImageTool(CWindow* desktop) : CWindow(desktop, nullptr, WS_VISIBLE)
 
 CImageTool::~CImageTool() {
     delete m_dialog;
+    delete m_settingsDialog;
     if (g_tool == this)
         g_tool = nullptr;
     while (CWindow* child = GetFirstChild())
@@ -175,6 +176,18 @@ CStateButton* CImageTool::GetButton(DWORD id) const {
 void CImageTool::DialogClosed(CToolValueDialog* dialog) {
     if (m_dialog == dialog)
         m_dialog = nullptr;
+}
+
+void CImageTool::OpenSettings() {
+    delete m_settingsDialog;
+    m_settingsDialog = nullptr;
+    if (CDesktop* top = GetDesktop())
+        m_settingsDialog = new CToolSettingsDialog(top, this);
+}
+
+void CImageTool::SettingsClosed(CToolSettingsDialog* dialog) {
+    if (m_settingsDialog == dialog)
+        m_settingsDialog = nullptr;
 }
 
 std::string CImageTool::ExportFolder() {
@@ -757,6 +770,9 @@ void CImageTool::OnKey(DWORD code, WORD high, WORD) {
         Ask(kToolBackground, text);
         return;
     }
+    case VK_F1 + 8:
+        OpenSettings();
+        return;
     case VK_F1 + 10:
         ExportFrames();
         return;

@@ -5,6 +5,9 @@
 // the cells of the object's cell mask, computes bound rectangles from the
 // pictures, plays the animation and saves the file after a backup.
 //
+// F9 opens the terrain and trees settings, whose map preview the random map
+// generator makes.
+//
 // It opens with no file; Escape asks for the file ("DATA\Images.ini" filled
 // in) and Save stays disabled until one is loaded. Quit goes back to the
 // main menu.
@@ -21,6 +24,7 @@ class CImage;
 class CListBox;
 class CListCtl;
 class CStateButton;
+class CToolSettingsDialog;
 class CToolValueDialog;
 struct tagSpriteSheet;
 
@@ -121,6 +125,10 @@ public:
     CToolValueDialog* GetValueDialog() const { return m_dialog; }
     // The dialog tells the tool that it is gone.
     void DialogClosed(CToolValueDialog* dialog);
+    // The terrain and trees settings (F9), opened in front of the tool.
+    void OpenSettings();
+    CToolSettingsDialog* GetSettingsDialog() const { return m_settingsDialog; }
+    void SettingsClosed(CToolSettingsDialog* dialog);
     // The screen point of a point of the current frame.
     TPoint FrameToScreen(int x, int y) const;
     // The export folder (below the user's data folder).
@@ -188,6 +196,7 @@ private:
     CImage* m_cantDraw = nullptr;
     tagSpriteSheet* m_sheets[13] = {};
     CToolValueDialog* m_dialog = nullptr;
+    CToolSettingsDialog* m_settingsDialog = nullptr;
 };
 
 // The open tool, null when none.

@@ -150,3 +150,80 @@ TEST_F(LibraryMapSource, UnknownSizesAndPlayerCountsAreRefusedBeforeAnythingIsSi
         EXPECT_EQ(t->vertexFlags.size(), 65u * 65u) << c.mapSize;
     }
 }
+
+// A working record filled by CreateRandomMap and edited, as the image tool's
+// settings dialog does: the same record gives the same map, an edited
+// terrain row or tree row another one, a cleared seed a fresh seed each time
+// (from the library's generator, which goes on), and rows the generator
+// cannot use (a divisor of 0, a kind the set lacks) no map.
+TEST_F(LibraryMapSource, AnEditedWorkingRecordMakesTheMapFromItsOwnValues) {
+    const auto tilesOf = [](tagMapHandle* map) {
+        std::vector<WORD> t(std::size_t(map->mapSize) * std::size_t(map->mapSize), 0);
+        EXPECT_EQ(ReadTiles(map, t.data(), 0xFFFFFFFF, DWORD(t.size() * 2)), nullptr);
+        CloseMapFile(map);
+        return t;
+    };
+    tagNewMapSettings s;
+    CreateMapStruct(&s, 64, 2, 0, 4711, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
+                    nullptr, 0);
+    tagRndMS work{};
+    tagMapHandle* map = CreateRandomMap(&s, work);
+    ASSERT_NE(map, nullptr);
+    const std::vector<WORD> original = tilesOf(map);
+    ASSERT_EQ(work.rows.size(), 2u);
+    EXPECT_EQ(work.trees[4], 4000);
+
+    map = CreateRandomMapFrom(&s, work);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(tilesOf(map), original);
+
+    // More water: the base map cut at 250 of 255.
+    tagRndMS wet = work;
+    wet.rows[0].low = 250;
+    map = CreateRandomMapFrom(&s, wet);
+    ASSERT_NE(map, nullptr);
+    const std::vector<WORD> wetTiles = tilesOf(map);
+    const auto water = [](const std::vector<WORD>& t) {
+        std::size_t n = 0;
+        for (WORD code : t)
+            n += ((code >> 4) & 7) == 0;
+        return n;
+    };
+    EXPECT_GT(water(wetTiles), water(original) + original.size() / 4);
+    EXPECT_EQ(wet.seed, 4711u);
+
+    // No trees where the tree row's range is empty and its scatter is off.
+    tagRndMS bare = work;
+    bare.trees = {300, 300, 1, 1, 0, 1, 1, 300};
+    map = CreateRandomMapFrom(&s, bare);
+    ASSERT_NE(map, nullptr);
+    const std::vector<WORD> bareTiles = tilesOf(map);
+    std::size_t trees = 0, treesBefore = 0;
+    for (std::size_t i = 0; i < bareTiles.size(); ++i) {
+        trees += (bareTiles[i] >> 11) != 0;
+        treesBefore += (original[i] >> 11) != 0;
+    }
+    EXPECT_LT(trees, treesBefore);
+
+    tagRndMS fresh = work;
+    fresh.seed = 0;
+    map = CreateRandomMapFrom(&s, fresh);
+    ASSERT_NE(map, nullptr);
+    CloseMapFile(map);
+    const DWORD first = fresh.seed;
+    fresh.seed = 0;
+    map = CreateRandomMapFrom(&s, fresh);
+    ASSERT_NE(map, nullptr);
+    CloseMapFile(map);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(fresh.seed, 0u);
+    EXPECT_NE(fresh.seed, first);
+    EXPECT_EQ(s.seed, fresh.seed);
+
+    for (const TRandomTerrainRow bad :
+         {TRandomTerrainRow{0, 1, 110, 0, 1, 0}, TRandomTerrainRow{0, 9, 110, 0, 1, 1}}) {
+        tagRndMS broken = work;
+        broken.rows[0] = bad;
+        EXPECT_EQ(CreateRandomMapFrom(&s, broken), nullptr);
+    }
+}

@@ -255,6 +255,7 @@ const TPictureCase kPictures[] = {
     {"IMAGES\\screens\\S_Tool\\dn.bmp", 20, 20, 1, 1, false},
     {"IMAGES\\screens\\S_Tool\\thumb.bmp", 20, 20, 1, 1, false},
     {"IMAGES\\screens\\S_Tool\\dlg.bmp", 360, 90, 1, 1, false},
+    {"IMAGES\\screens\\S_Tool\\setdlg.bmp", 800, 600, 1, 1, false},
     {"IMAGES\\screens\\S_Credits\\back.bmp", 800, 600, 1, 1, false},
 };
 

@@ -3,18 +3,25 @@
 // player button, the single-player menu's back button and the main menu's
 // quit button, which ends the program; the multiplayer button's browse
 // screen, left by Escape, and reached by an input script that waits for the
-// button and then for a file.
+// button and then for a file; the image tool's terrain and trees settings,
+// whose typed values change the map it shows.
 #include "compat/VirtualKeys.h"
+#include "engine/graphics/Bitmap.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/GameMain.h"
 #include "game/session/StartScreens.h"
+#include "game/ui/frontend/ImageTool.h"
+#include "game/ui/frontend/ImageToolDialogs.h"
 #include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
+#include "gamedata/defs/TerrainSets.h"
 #include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 
@@ -201,6 +208,160 @@ TEST_F(ProgramFrontEndTest, AnInputScriptWaitsForTheMenusButtonAndForAFileBefore
     EXPECT_TRUE(std::filesystem::exists(go));
     EXPECT_EQ(GetFrameLoopState().running, 0);
     EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+}
+
+// The preview's pixels as the display shows them.
+std::vector<std::int32_t> PreviewPixels(const CToolSettingsDialog& dialog) {
+    std::vector<std::int32_t> pixels;
+    const CBitmap* shown = Window()->GetFrontBitmap();
+    const TRect r = dialog.GetPreviewRect();
+    if (!shown || r.right < r.left)
+        return pixels;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x)
+            pixels.push_back(shown->GetPixel(x, y));
+    return pixels;
+}
+
+void PressKey(int key) {
+    Window()->QueueKey(true, key);
+    Window()->QueueKey(false, key);
+}
+
+void TypeText(const char* text) {
+    for (; *text; ++text) {
+        Window()->QueueKey(true, *text);
+        Window()->QueueChar(BYTE(*text));
+        Window()->QueueKey(false, *text);
+    }
+}
+
+// Credits with Ctrl and Alt held open the image definition tool; its F9 the
+// terrain and trees settings with a map from the random map generator. A
+// threshold typed into the first terrain row and Backspace make a map with
+// more water from the same seed; PageDown steps to the next row, F9 shows the
+// tree row, Delete takes a fresh seed, Escape closes and lets the set go.
+TEST_F(ProgramFrontEndTest, F9InTheImageToolOpensTheSettingsWhoseValuesChangeThePreview) {
+    ResetMenuMusic();
+    int step = 0;
+    int wait = 0;
+    DWORD seed = 0;
+    int oldLow = 0;
+    std::vector<std::int32_t> before, after;
+    std::vector<std::string> titles;
+    const auto settings = [] { return GetImageTool() ? GetImageTool()->GetSettingsDialog() : nullptr; };
+    const int result = Run("", [&] {
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        // A few passes for the display to show what the last input did.
+        if (wait > 0) {
+            --wait;
+            return false;
+        }
+        if (CTitleScreen* title = GetTitleScreen()) {
+            if (step == 0) {
+                step = 1;
+                ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+            }
+            return false;
+        }
+        CToolSettingsDialog* dialog = settings();
+        switch (step) {
+        case 1:
+            if (CMainMenu* main = GetMainMenu()) {
+                Window()->QueueKey(true, VK_CONTROL);
+                Window()->QueueKey(true, VK_MENU);
+                Click(main->GetButton(3));
+                step = 2;
+            }
+            return false;
+        case 2:
+            // The keys are let go once the menu has heard the click.
+            if (GetImageTool()) {
+                Window()->QueueKey(false, VK_MENU);
+                Window()->QueueKey(false, VK_CONTROL);
+                PressKey(VK_F1 + 8);
+                step = 3;
+                wait = 3;
+            }
+            return false;
+        case 3: {
+            if (!dialog)
+                return true;
+            titles.emplace_back(dialog->GetTitle());
+            before = PreviewPixels(*dialog);
+            seed = dialog->GetRecord().seed;
+            oldLow = dialog->GetRecord().rows.empty() ? 0 : dialog->GetRecord().rows[0].low;
+            // The first terrain row's low bound: water up to 250 of 255.
+            Click(dialog->GetField(kToolSettingsGeneral + 2));
+            TypeText("250");
+            PressKey(VK_RETURN);
+            step = 4;
+            return false;
+        }
+        case 4:
+            // Enter gave the keys back to the dialog: Backspace makes the map.
+            if (!dialog)
+                return true;
+            EXPECT_EQ(GetScreenDesktop()->GetFocus(), dialog);
+            PressKey(VK_BACK);
+            step = 5;
+            wait = 3;
+            return false;
+        case 5:
+            if (!dialog)
+                return true;
+            after = PreviewPixels(*dialog);
+            EXPECT_EQ(dialog->GetRecord().rows.at(0).low, 250);
+            EXPECT_EQ(dialog->GetRecord().seed, seed);
+            PressKey(VK_NEXT);
+            step = 6;
+            return false;
+        case 6:
+            if (!dialog)
+                return true;
+            titles.emplace_back(dialog->GetTitle());
+            PressKey(VK_F1 + 8);
+            step = 7;
+            return false;
+        case 7:
+            if (!dialog)
+                return true;
+            titles.emplace_back(dialog->GetTitle());
+            EXPECT_TRUE(dialog->IsFieldShown(kToolSettingsFields - 1));
+            EXPECT_EQ(dialog->GetField(kToolSettingsGeneral)->GetText(),
+                      std::to_string(dialog->GetRecord().trees[0]));
+            PressKey(VK_DELETE);
+            step = 8;
+            return false;
+        case 8:
+            if (!dialog)
+                return true;
+            EXPECT_NE(dialog->GetRecord().seed, seed);
+            EXPECT_NE(dialog->GetRecord().seed, 0u);
+            EXPECT_EQ(dialog->GetField(0)->GetText(), std::to_string(dialog->GetRecord().seed));
+            PressKey(VK_ESCAPE);
+            step = 9;
+            return false;
+        default:
+            EXPECT_EQ(dialog, nullptr);
+            EXPECT_EQ(GetLoadedTerrain(), nullptr);
+            return true;
+        }
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(step, 9);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Terrain 0 settings", "Terrain 1 settings", "Trees settings"}));
+    EXPECT_NE(oldLow, 250);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.size(), after.size());
+    // The preview fills 512 x 512 pixels, and a tenth of it or more changed.
+    EXPECT_EQ(before.size(), std::size_t(kToolPreviewSize) * kToolPreviewSize);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
+    EXPECT_GT(changed, before.size() / 10);
 }
 
 } // namespace
