@@ -40,6 +40,8 @@ stage_done configure
 cmake --build build/test -j "$jobs"
 stage_done build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Leaks inside system libraries (tests/lsan.supp) are not ours to mend.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 stage_done tests

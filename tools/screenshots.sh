@@ -99,13 +99,14 @@ play() {
   shift
   sed "s|@OUT@|$out|g" "$source" >"$work/script"
   local status=0
+  # A sanitizer build leaves out the leaks inside system libraries (the ones
+  # a window loads), named in tests/lsan.supp; a leak of ours still fails.
+  local lsan="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   if [ "$headless" = 1 ]; then
-    (cd "$folder" && env QUOR_HEADLESS=1 SDL_AUDIODRIVER=dummy "$game" --input-script "$work/script" "$@") || status=$?
+    (cd "$folder" && env QUOR_HEADLESS=1 SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$lsan" \
+      "$game" --input-script "$work/script" "$@") || status=$?
   else
-    # A sanitizer build would count the X libraries' own leftovers at its
-    # end as a failure.
-    (cd "$folder" && env DISPLAY="$display" QUOR_HEADLESS=0 SDL_AUDIODRIVER=dummy \
-      ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
+    (cd "$folder" && env DISPLAY="$display" QUOR_HEADLESS=0 SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$lsan" \
       "$game" --input-script "$work/script" "$@") || status=$?
   fi
   return "$status"

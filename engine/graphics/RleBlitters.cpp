@@ -131,15 +131,6 @@ void ColorTable(const RleData* data, CBitmap* dst, int x, int y, int srcX, int s
     WORD colors[256];
     if (!PaletteColors(data, dst->GetKind(), static_cast<const WORD*>(colorMap), colors))
         return;
-    // A player colour map is made in the screen's 16-bit format; a surface
-    // of the other format (the map editor's pictures) takes it converted.
-    const bool map565 = GetScreenKind() != PIXEL_KIND_555;
-    const bool dst565 = dst->GetKind() != PIXEL_KIND_555;
-    for (int i = 0; colorMap && map565 != dst565 && i < 256; ++i) {
-        const WORD c = colors[i];
-        colors[i] = dst565 ? WORD(((c & 0x7FE0) << 1) | ((c >> 4) & 0x20) | (c & 0x1F))
-                           : WORD(((c >> 1) & 0x7FE0) | (c & 0x1F));
-    }
     WalkRows(data, dst, x, y, srcX, srcRow, width, rows, [&colors](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i)
             StoreLE16(d + 2 * i, colors[s[i]]);

@@ -4,6 +4,7 @@
 #include "engine/files/File.h"
 #include "engine/files/Vfs.h"
 #include "engine/graphics/Bitmap.h"
+#include "engine/graphics/DC.h"
 #include "engine/graphics/DrawDef.h"
 #include "engine/graphics/GameDataServices.h"
 #include "engine/graphics/GraphicsSettings.h"
@@ -54,6 +55,27 @@ void CRleImage::SetTable(const void* table) {
         m_pTable = static_cast<const TRleBlitter*>(table);
 }
 
+namespace {
+
+// The 16-bit form of the screen's tables: 5-5-5 on a 5-5-5 screen, 5-6-5
+// otherwise.
+int ScreenTableKind() {
+    return GetScreenKind() == PIXEL_KIND_555 ? PIXEL_KIND_555 : PIXEL_KIND_565;
+}
+
+bool Is16BitKind(int kind) {
+    return kind == PIXEL_KIND_555 || kind == PIXEL_KIND_565;
+}
+
+// A colour of one 16-bit form in the other, as the run data is converted.
+WORD ConvertColor(WORD c, int from, int to) {
+    if (from == to)
+        return c;
+    return to == PIXEL_KIND_565 ? WORD(((c >> 5) << 6) | (c & 0x1F)) : WORD(((c >> 6) << 5) | (c & 0x1F));
+}
+
+} // namespace
+
 void CRleImage::Draw(CDC* dc, int x, int y, int width, int height, int srcX, int srcY) {
     if (!dc || !m_pCached || m_nMode == IMAGE_MODE_HIDDEN)
         return;
@@ -71,14 +93,37 @@ void CRleImage::Draw(CDC* dc, int x, int y, int width, int height, int srcX, int
     if (height <= 0)
         return;
     const int frameRow = frameHeight * (m_nRows * m_nColumn + m_nRow);
-    data.Draw(dc, x, y, width, height, srcX, srcY + frameRow, m_pColorMap);
+    // The colour buffer holds the screen's form; a surface of the other
+    // 16-bit form (the map editor's pictures) gets the mode's colours made
+    // in its own form for this drawing.
+    const void* colorMap = m_pColorMap;
+    WORD colors[256];
+    TRleEffectMap effect = m_effect;
+    CBitmap* dst = dc->GetBitmap();
+    const int kind = dst ? dst->GetKind() : 0;
+    if (Is16BitKind(kind) && kind != ScreenTableKind() && UsesColorBuffer() && FillModeColors(kind, colors)) {
+        if (m_pColorMap == &m_effect) {
+            effect.pColors = colors;
+            colorMap = &effect;
+        } else {
+            colorMap = colors;
+        }
+    }
+    data.Draw(dc, x, y, width, height, srcX, srcY + frameRow, colorMap);
 }
 
-bool CRleImage::FillColors(const BYTE* remap) {
-    CPalette* palette = GetBitmapPalette();
-    if (!m_pColorBuffer || !palette)
+bool CRleImage::UsesColorBuffer() const {
+    if (!m_pColorBuffer)
         return false;
-    const bool use565 = GetScreenKind() != PIXEL_KIND_555;
+    const WORD* buffer = m_pColorBuffer->colors;
+    return m_pColorMap == buffer || (m_pColorMap == &m_effect && m_effect.pColors == buffer);
+}
+
+bool CRleImage::FillColors(const BYTE* remap, int kind, WORD* out) const {
+    CPalette* palette = GetBitmapPalette();
+    if (!palette)
+        return false;
+    const bool use565 = kind != PIXEL_KIND_555;
     if (use565 ? palette->Build565Table() : palette->Build555Table())
         return false;
     CHandleLock table(use565 ? palette->Get565TableHandle() : palette->Get555TableHandle());
@@ -87,17 +132,44 @@ bool CRleImage::FillColors(const BYTE* remap) {
     const DWORD count = std::min<DWORD>(palette->GetCount(), 256);
     for (DWORD i = 0; i < 256; ++i) {
         const DWORD from = remap ? remap[i] : i;
-        m_pColorBuffer->colors[i] = from < count ? LoadLE16(table.Get() + from * 2) : WORD(0);
+        out[i] = from < count ? LoadLE16(table.Get() + from * 2) : WORD(0);
     }
     return true;
+}
+
+bool CRleImage::FillModeColors(int kind, WORD* out) const {
+    switch (m_nMode) {
+    case IMAGE_MODE_NORMAL:
+    case IMAGE_MODE_BLEND: {
+        // The player colours: each palette index through the player's map.
+        if (m_nModeIndex <= 0)
+            return false;
+        const TGameDataServices& services = GetGameDataServices();
+        const BYTE* playerMap = services.getColorMap ? services.getColorMap(m_nModeIndex) : nullptr;
+        return FillColors(playerMap, kind, out);
+    }
+    case IMAGE_MODE_RECOLOR: {
+        // The ramps and the luminance map are made in the screen's form.
+        const WORD* ramp = Ramp(m_nModeLevel);
+        DWORD lumSize = 0;
+        const BYTE* lum = GetLuminanceMap(&lumSize);
+        const int screen = ScreenTableKind();
+        if (!ramp || !lum || lumSize == 0 || !FillColors(nullptr, screen, out))
+            return false;
+        for (int i = 0; i < 256; ++i)
+            out[i] = ConvertColor(ramp[lum[std::min<DWORD>(out[i], lumSize - 1)]], screen, kind);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void CRleImage::SetDrawMode(int mode, int level, int index) {
     m_nMode = BYTE(mode);
     m_nModeLevel = level;
     m_nModeIndex = index;
-    const TGameDataServices& services = GetGameDataServices();
-    const BYTE* playerMap = index > 0 && services.getColorMap ? services.getColorMap(index) : nullptr;
+    const int screen = ScreenTableKind();
     switch (mode) {
     case IMAGE_MODE_NORMAL:
         if (index == 0 || !m_pColorBuffer) {
@@ -105,7 +177,7 @@ void CRleImage::SetDrawMode(int mode, int level, int index) {
             m_pColorMap = nullptr;
         } else {
             m_pTable = GetRleTable(RLE_TABLE_COLORMAPPED);
-            FillColors(playerMap);
+            FillModeColors(screen, m_pColorBuffer->colors);
             m_pColorMap = m_pColorBuffer->colors;
         }
         break;
@@ -118,7 +190,7 @@ void CRleImage::SetDrawMode(int mode, int level, int index) {
         effect.pColors = nullptr;
         if (mode == IMAGE_MODE_BLEND) {
             effect.pMap = BlendMapA(level);
-            if (index > 0 && m_pColorBuffer && FillColors(playerMap))
+            if (index > 0 && m_pColorBuffer && FillModeColors(screen, m_pColorBuffer->colors))
                 effect.pColors = m_pColorBuffer->colors;
             m_pTable = level == 50 ? GetRleTranslucentTable() : GetRleTable(RLE_TABLE_LIGHTMAPPED);
         } else if (mode == IMAGE_MODE_LIGHTEN) {
@@ -134,19 +206,12 @@ void CRleImage::SetDrawMode(int mode, int level, int index) {
         m_pColorMap = &effect;
         break;
     }
-    case IMAGE_MODE_RECOLOR: {
-        const WORD* ramp = Ramp(level);
+    case IMAGE_MODE_RECOLOR:
         m_pTable = GetRleTable(RLE_TABLE_RECOLOR);
-        m_pColorMap = ramp;
-        DWORD lumSize = 0;
-        const BYTE* lum = GetLuminanceMap(&lumSize);
-        if (ramp && lum && GetBitmapPalette() && m_pColorBuffer && FillColors(nullptr)) {
-            for (WORD& c : m_pColorBuffer->colors)
-                c = ramp[lum[std::min<DWORD>(c, lumSize - 1)]];
+        m_pColorMap = Ramp(level);
+        if (m_pColorMap && m_pColorBuffer && FillModeColors(screen, m_pColorBuffer->colors))
             m_pColorMap = m_pColorBuffer->colors;
-        }
         break;
-    }
     default:
         break;
     }

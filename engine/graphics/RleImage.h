@@ -41,9 +41,14 @@ public:
 
 private:
     void ReleaseData();
-    // Fills the colour buffer from the palette's 16-bit table in the screen
-    // format, each entry through `remap` (a 256-byte index map) when given.
-    bool FillColors(const BYTE* remap);
+    // Fills `out` from the palette's 16-bit table of `kind` (5-5-5 or
+    // 5-6-5), each entry through `remap` (a 256-byte index map) when given.
+    bool FillColors(const BYTE* remap, int kind, WORD* out) const;
+    // Fills `out` with the colours the draw mode takes from the colour
+    // buffer, in the 16-bit form `kind`; false when the mode has none.
+    bool FillModeColors(int kind, WORD* out) const;
+    // True when the draw mode's colour map holds the colour buffer.
+    bool UsesColorBuffer() const;
 
     WORD m_nColumns = 1;
     WORD m_nRows = 1;

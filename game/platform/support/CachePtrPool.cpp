@@ -1,6 +1,7 @@
 #include "game/platform/support/CachePtrPool.h"
 
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/SanitizerPools.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -18,9 +19,10 @@
 
 namespace {
 
-// Under the address sanitizer a cached block is out of bounds until it is
-// handed out again, so that a use of a freed object is reported where it
-// happens rather than read from the free list.
+// Under the address sanitizer a cached block (of a pool that recycles its
+// blocks itself) is out of bounds until it is handed out again, so that a
+// use of a freed object is reported until then rather than read from the
+// free list.
 void Poison(const void* block, std::size_t size) {
 #ifdef QUOR_POOL_POISONING
     ASAN_POISON_MEMORY_REGION(block, size);
@@ -47,13 +49,26 @@ void SetLink(void* block, void* next) {
     std::memcpy(block, &next, sizeof next);
 }
 
+// With the sanitizer's allocator a list head holds the number of blocks the
+// list would hold.
+std::uintptr_t CountOf(void* head) {
+    std::uintptr_t count;
+    std::memcpy(&count, &head, sizeof count);
+    return count;
+}
+
+void SetCount(void*& head, std::uintptr_t count) {
+    std::memcpy(&head, &count, sizeof count);
+}
+
 } // namespace
 
 CachePtrPool::CachePtrPool(CPoolBase* backing, bool ownsBacking, std::size_t minSize, std::size_t maxSize,
                            std::uint32_t maxBlocks, std::size_t maxBytes)
     : m_ownsBacking(ownsBacking), m_backing(backing), m_heads(nullptr),
       m_minSize(minSize < sizeof(void*) ? sizeof(void*) : minSize), m_maxSize(maxSize), m_hits(0),
-      m_misses(0), m_maxBlocks(maxBlocks), m_cachedBlocks(0), m_maxBytes(maxBytes), m_cachedBytes(0) {
+      m_misses(0), m_maxBlocks(maxBlocks), m_cachedBlocks(0), m_maxBytes(maxBytes), m_cachedBytes(0),
+      m_sanitizer(PoolsUseSanitizerAllocator()) {
     if (!m_backing) {
         m_lastError = ERR_BADPARAMS;
         return;
@@ -87,6 +102,21 @@ void* CachePtrPool::Alloc(std::size_t size) {
     }
     if (Caches(size)) {
         void*& head = m_heads[size - m_minSize];
+        if (m_sanitizer && CountOf(head) != 0) {
+            // A hit, served by fresh memory: the freed block stays with the
+            // sanitizer.
+            void* block = m_backing->Alloc(size);
+            if (!block) {
+                m_lastError = m_backing->GetLastError() ? m_backing->GetLastError() : ERR_ALLOCFAIL;
+                return nullptr;
+            }
+            SetCount(head, CountOf(head) - 1);
+            --m_cachedBlocks;
+            m_cachedBytes -= size;
+            ++m_hits;
+            m_lastError = nullptr;
+            return block;
+        }
         if (head) {
             void* block = head;
             Unpoison(block, size);
@@ -116,9 +146,14 @@ void CachePtrPool::Free(void* block) {
         return;
     }
     void*& head = m_heads[size - m_minSize];
-    SetLink(block, head);
-    Poison(block, size);
-    head = block;
+    if (m_sanitizer) {
+        m_backing->Free(block);
+        SetCount(head, CountOf(head) + 1);
+    } else {
+        SetLink(block, head);
+        Poison(block, size);
+        head = block;
+    }
     ++m_cachedBlocks;
     m_cachedBytes += size;
     m_lastError = nullptr;
@@ -149,6 +184,12 @@ std::size_t CachePtrPool::Size(void* block) {
 
 void CachePtrPool::FlushList(std::size_t size) {
     void*& head = m_heads[size - m_minSize];
+    if (m_sanitizer) {
+        m_cachedBlocks -= std::uint32_t(CountOf(head));
+        m_cachedBytes -= CountOf(head) * size;
+        SetCount(head, 0);
+        return;
+    }
     while (head) {
         void* block = head;
         Unpoison(block, size);

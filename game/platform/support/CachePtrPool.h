@@ -33,6 +33,9 @@ public:
     std::uint32_t GetMisses() const { return m_misses; }
     std::uint32_t GetCachedBlocks() const { return m_cachedBlocks; }
     std::size_t GetCachedBytes() const { return m_cachedBytes; }
+    // True when freed blocks go back to the sanitizer's allocator
+    // (SanitizerPools.h); the counts are kept as if they were cached.
+    bool UsesSanitizerAllocator() const { return m_sanitizer; }
 
 private:
     bool Caches(std::size_t size) const { return m_heads && size >= m_minSize && size <= m_maxSize; }
@@ -40,7 +43,9 @@ private:
 
     bool m_ownsBacking;
     CPoolBase* m_backing;
-    void** m_heads; // one free list per size from m_minSize to m_maxSize
+    // One free list per size from m_minSize to m_maxSize; with the
+    // sanitizer's allocator, the number of blocks the list would hold.
+    void** m_heads;
     std::size_t m_minSize;
     std::size_t m_maxSize;
     std::uint32_t m_hits;
@@ -49,4 +54,5 @@ private:
     std::uint32_t m_cachedBlocks;
     std::size_t m_maxBytes;
     std::size_t m_cachedBytes;
+    bool m_sanitizer;
 };

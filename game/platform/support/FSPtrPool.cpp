@@ -1,9 +1,11 @@
 #include "game/platform/support/FSPtrPool.h"
 
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/SanitizerPools.h"
 #include "game/platform/support/SupportMemory.h"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -20,9 +22,14 @@ bool MeansBlockSize(std::size_t size) {
 FSPtrPool::FSPtrPool()
     : m_chunks(nullptr), m_chunkCount(0), m_chunkCapacity(0), m_blockSize(sizeof(void*)),
       m_blocksPerChunk(kMinBlocksPerChunk), m_freeHead(nullptr), m_compactChunk(0), m_compactCursor(-1),
-      m_bytesInUse(0), m_peakBytesInUse(0) {}
+      m_bytesInUse(0), m_peakBytesInUse(0), m_sanitizer(PoolsUseSanitizerAllocator()), m_live(nullptr) {}
 
 FSPtrPool::~FSPtrPool() {
+    while (m_live) {
+        TLiveBlock* live = m_live;
+        m_live = live->next;
+        SupportFree(live);
+    }
     for (std::uint32_t i = m_chunkCount; i > 0; --i)
         SupportFree(m_chunks[i - 1]);
     SupportFree(m_chunks);
@@ -47,7 +54,7 @@ bool FSPtrPool::IsInChunk(const void* block, const unsigned char* chunk) const {
 }
 
 void FSPtrPool::SetBlockSize(std::size_t blockSize, std::uint32_t blocksPerChunk) {
-    if (m_chunkCount != 0) {
+    if (m_chunkCount != 0 || m_live) {
         m_lastError = ERR_BADPARAMS;
         return;
     }
@@ -103,10 +110,17 @@ void* FSPtrPool::Alloc(std::size_t size) {
         m_lastError = ERR_POOL_OVERMAXSIZE;
         return nullptr;
     }
-    if (!m_freeHead && !AddChunk())
-        return nullptr;
-    void* block = m_freeHead;
-    m_freeHead = LinkOf(block);
+    void* block = nullptr;
+    if (m_sanitizer) {
+        block = AllocLive();
+        if (!block)
+            return nullptr;
+    } else {
+        if (!m_freeHead && !AddChunk())
+            return nullptr;
+        block = m_freeHead;
+        m_freeHead = LinkOf(block);
+    }
     m_bytesInUse += m_blockSize;
     if (m_bytesInUse > m_peakBytesInUse)
         m_peakBytesInUse = m_bytesInUse;
@@ -132,11 +146,46 @@ void FSPtrPool::Free(void* block) {
         m_lastError = ERR_POOL_NULLPOINTER;
         return;
     }
-    SetLink(block, m_freeHead);
-    m_freeHead = block;
+    if (m_sanitizer) {
+        FreeLive(block);
+    } else {
+        SetLink(block, m_freeHead);
+        m_freeHead = block;
+    }
     m_compactCursor = 0;
     m_bytesInUse -= m_blockSize;
     m_lastError = nullptr;
+}
+
+void* FSPtrPool::AllocLive() {
+    constexpr std::size_t kHeader = offsetof(TLiveBlock, data);
+    if (m_blockSize > SIZE_MAX - kHeader) {
+        m_lastError = ERR_ALLOCFAIL;
+        return nullptr;
+    }
+    auto* live = static_cast<TLiveBlock*>(SupportAlloc(kHeader + m_blockSize));
+    if (!live) {
+        m_lastError = ERR_ALLOCFAIL;
+        return nullptr;
+    }
+    live->prev = nullptr;
+    live->next = m_live;
+    if (m_live)
+        m_live->prev = live;
+    m_live = live;
+    return live->data;
+}
+
+void FSPtrPool::FreeLive(void* block) {
+    auto* live =
+        reinterpret_cast<TLiveBlock*>(static_cast<unsigned char*>(block) - offsetof(TLiveBlock, data));
+    if (live->prev)
+        live->prev->next = live->next;
+    else
+        m_live = live->next;
+    if (live->next)
+        live->next->prev = live->prev;
+    SupportFree(live);
 }
 
 std::size_t FSPtrPool::Size(void*) {

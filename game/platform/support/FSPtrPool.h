@@ -34,7 +34,7 @@ public:
     // One step of compaction; ERR_POOL_COMPACTED once a round is over.
     virtual TError CompactStep(TMoveBlockFunc move, void* context);
     // Sets the block size (at least a pointer, rounded up to whole pointers) and
-    // the blocks per chunk (at least 16). Only before the first chunk exists:
+    // the blocks per chunk (at least 16). Only while the pool has no chunk and no block:
     // afterwards ERR_BADPARAMS and nothing changes.
     virtual void SetBlockSize(std::size_t blockSize, std::uint32_t blocksPerChunk);
     // Repeats CompactStep until a round is over; null then, else the error.
@@ -45,8 +45,21 @@ public:
     std::uint32_t GetChunkCount() const { return m_chunkCount; }
     std::size_t GetBytesInUse() const { return m_bytesInUse; }
     std::size_t GetPeakBytesInUse() const { return m_peakBytesInUse; }
+    // True when the pool takes its blocks from the sanitizer's allocator
+    // (SanitizerPools.h): no chunks then, and nothing to compact.
+    bool UsesSanitizerAllocator() const { return m_sanitizer; }
 
 private:
+    // In front of each block taken from the sanitizer's allocator: the links
+    // of the list of blocks in use, which the destructor frees.
+    struct TLiveBlock {
+        TLiveBlock* prev;
+        TLiveBlock* next;
+        alignas(std::max_align_t) unsigned char data[1];
+    };
+    void* AllocLive();
+    void FreeLive(void* block);
+
     static void* LinkOf(const void* block);
     static void SetLink(void* block, void* next);
     bool AddChunk();
@@ -63,4 +76,6 @@ private:
     std::int32_t m_compactCursor; // -1 at creation, 0 after every free
     std::size_t m_bytesInUse;
     std::size_t m_peakBytesInUse;
+    bool m_sanitizer;
+    TLiveBlock* m_live; // the blocks in use, taken from the sanitizer's allocator
 };

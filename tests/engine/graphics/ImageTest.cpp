@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A 16-bit picture of `width` x `height` whose pixel value tells its row and
@@ -292,6 +294,72 @@ TEST_F(ImageTest, RleDrawModesPickTablesAndMaps) {
     image->RefreshDrawMode();
     EXPECT_EQ(image->GetDrawMode(), IMAGE_MODE_HIDDEN);
     delete image;
+}
+
+// The colours a draw mode makes from the palette (the player colours, the
+// recolouring ramp) come in the form of the bitmap drawn into, whichever
+// 16-bit form the screen has; the colour buffer itself keeps the screen's.
+TEST_F(ImageTest, ModeColoursAreMadeInTheFormOfTheBitmap) {
+    TRleWriterImage picture;
+    picture.kind = PIXEL_KIND_8;
+    picture.width = 4;
+    picture.height = 1;
+    picture.pixels = {1, 2, -1, 200};
+    for (int i = 0; i < 256; ++i)
+        picture.palette.push_back(std::uint32_t(i) << 16 | std::uint32_t(i) << 8 | std::uint32_t(i));
+    world.files["IMAGES\\pal.rle"] = BuildRleFile(picture);
+    auto grey = [](int i) { return DWORD(i) << 16 | DWORD(i) << 8 | DWORD(i); };
+    auto form = [](WORD c, bool from565, bool to565) {
+        if (from565 == to565)
+            return c;
+        return to565 ? WORD((c >> 5) << 6 | (c & 0x1F)) : WORD((c >> 6) << 5 | (c & 0x1F));
+    };
+    for (int screen : {PIXEL_KIND_555, PIXEL_KIND_565}) {
+        DoneGraphics();
+        SetScreenKind(screen);
+        InitGraphics();
+        const bool screen565 = screen == PIXEL_KIND_565;
+        auto* image = static_cast<CRleImage*>(GetImage("IMAGES\\pal.rle", nullptr));
+        ASSERT_NE(image, nullptr);
+        DWORD lumSize = 0;
+        const BYTE* lum = GetLuminanceMap(&lumSize);
+        for (int dstKind : {PIXEL_KIND_555, PIXEL_KIND_565}) {
+            const bool dst565 = dstKind == PIXEL_KIND_565;
+            SCOPED_TRACE(testing::Message() << "screen " << screen << ", bitmap " << dstKind);
+            struct TCase {
+                int mode, level, index;
+                std::function<WORD(int)> color; // of a palette index
+            };
+            const TCase cases[] = {
+                {IMAGE_MODE_NORMAL, 0, 2, [&](int i) { return RgbTo16(grey(255 - i), dst565); }},
+                {IMAGE_MODE_BLEND, 50, 2,
+                 [&](int i) {
+                     return WORD((RgbTo16(grey(255 - i), dst565) & (dst565 ? 0xF7DE : 0x7BDF)) >> 1);
+                 }},
+                {IMAGE_MODE_RECOLOR, 4, 0,
+                 [&](int i) { return form(Ramp(4)[lum[RgbTo16(grey(i), screen565)]], screen565, dst565); }},
+            };
+            for (const TCase& c : cases) {
+                image->SetDrawMode(c.mode, c.level, c.index);
+                CBitmap dst;
+                MakeCleared(&dst, 4, 1, dstKind);
+                {
+                    CMemoryDC dc(&dst);
+                    image->Draw(&dc, 0, 0, 4, 1, 0, 0);
+                }
+                EXPECT_EQ(dst.GetPixel(0, 0), c.color(1)) << "mode " << c.mode;
+                EXPECT_EQ(dst.GetPixel(1, 0), c.color(2)) << "mode " << c.mode;
+                EXPECT_EQ(dst.GetPixel(2, 0), 0) << "mode " << c.mode;
+                EXPECT_EQ(dst.GetPixel(3, 0), c.color(200)) << "mode " << c.mode;
+            }
+            // The buffer the image hands out is the screen's.
+            image->SetDrawMode(IMAGE_MODE_NORMAL, 0, 2);
+            const auto* buffer = reinterpret_cast<const WORD*>(image->GetParam(IMAGE_PARAM_INDEX));
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer[3], RgbTo16(grey(252), screen565));
+        }
+        delete image;
+    }
 }
 
 TEST_F(ImageTest, BitmapDrawModesPickConverters) {

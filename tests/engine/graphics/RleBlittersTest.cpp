@@ -184,6 +184,25 @@ TEST_F(RleBlittersTest, ColorTableFromPaletteOrColorMap) {
               [&](DWORD s, DWORD) { return DWORD(map[s]); });
 }
 
+// A colour map is drawn as it is given: every pixel is the map's entry of
+// its index, whatever the screen's 16-bit form and the destination's (a
+// library user makes its map in the form of the bitmap it draws into).
+TEST_F(RleBlittersTest, AColorMapIsDrawnAsItStands) {
+    WORD map[256];
+    for (int i = 0; i < 256; ++i)
+        map[i] = WORD(0xEF83 - i * 97); // both forms' top bits set in turn
+    auto entry = [&map](DWORD s, DWORD) { return DWORD(map[s]); };
+    for (int screen : {PIXEL_KIND_555, PIXEL_KIND_565}) {
+        SetScreenKind(screen);
+        for (int dst : {PIXEL_KIND_555, PIXEL_KIND_565})
+            for (int table : {RLE_TABLE_PLAIN, RLE_TABLE_COLORMAPPED, RLE_TABLE_RECOLOR}) {
+                SCOPED_TRACE(testing::Message()
+                             << "screen " << screen << ", bitmap " << dst << ", table " << table);
+                CheckDraw(PIXEL_KIND_8, dst, GetRleTable(table), map, entry);
+            }
+    }
+}
+
 TEST_F(RleBlittersTest, TranslucentAndTranslucentViaTable) {
     TRleWriterImage image = MakePicture(PIXEL_KIND_8, 30, 18);
     for (int table : {RLE_TABLE_TRANSLUCENT, RLE_TABLE_TRANSLUCENT_ALT}) {

@@ -8,7 +8,10 @@
 #include "gamedata/defs/Strings.h"
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/core/ObjList.h"
 #include "game/platform/support/CachePtrPool.h"
+#include "game/platform/support/NamedPool.h"
+#include "game/platform/support/SanitizerPools.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +426,63 @@ TEST_F(ObjectFactoryTest, ObjectMemoryComesFromTheObjectPool) {
     const std::uint32_t hits = pool->GetHits();
     DestroyObject(Create(3, 2, 2, 1)); // the same size again: the freed block
     EXPECT_EQ(pool->GetHits(), hits + 1);
+}
+
+// In the test build a block freed to any of the game's pools is not handed
+// out again while the sanitizer would keep freed memory: an object ended,
+// another of the same size made, and the stale pointer used is reported,
+// as the view's draw list once needed. (Without the sanitizer the pools
+// recycle their blocks, and nothing could report it.)
+TEST_F(ObjectFactoryTest, AStaleUseIsReportedAfterAnotherIsMadeInItsPlace) {
+    if (!PoolsUseSanitizerAllocator())
+        GTEST_SKIP() << "the pools recycle their blocks without the address sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TCase {
+        const char* pool;
+        std::function<void()> staleUse;
+    };
+    const TCase cases[] = {
+        {"object pool",
+         [this] {
+             CWVisualObject* ended = Create(3, 2, 2, 1);
+             ASSERT_NE(ended, nullptr);
+             DestroyObject(ended);
+             CWVisualObject* made = Create(3, 2, 2, 1);
+             ASSERT_NE(made, nullptr);
+             volatile std::int16_t x = ended->pixelX;
+             (void)x;
+         }},
+        {"list nodes",
+         [this] {
+             ObjList list;
+             CWVisualObject* first = Create(3, 2, 2, 1);
+             CWVisualObject* second = Create(3, 3, 3, 1);
+             ASSERT_TRUE(first && second);
+             list.Add(first);
+             ObjList::TNode* node = nullptr;
+             list.First(node);
+             ASSERT_NE(node, nullptr);
+             list.Remove(first);
+             list.Add(second);
+             volatile TObjectHandle handle = node->handle;
+             (void)handle;
+         }},
+        {"named pool",
+         [] {
+             CNamedPool* pool = GetThreadPool();
+             ASSERT_NE(pool, nullptr);
+             auto* ended = static_cast<volatile std::uint8_t*>(pool->Alloc(SIZE_MAX));
+             pool->Free(const_cast<std::uint8_t*>(ended));
+             void* made = pool->Alloc(SIZE_MAX);
+             ASSERT_NE(made, nullptr);
+             volatile std::uint8_t byte = ended[0];
+             (void)byte;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.pool);
+        EXPECT_DEATH(c.staleUse(), "heap-use-after-free");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/platform/support/CachePtrPool.h"
 
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/SanitizerPools.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ public:
 
 class CachePtrPoolTest : public ::testing::Test {
 protected:
+    CPoolRecyclingScope recycling; // the cache's own recycling is the subject
     CDebugLogCapture log;
     CCountingPool backing;
 };

@@ -1,6 +1,7 @@
 #include "game/platform/support/FSPtrPool.h"
 
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/SanitizerPools.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST(FSPtrPoolTest, BlockSizeHoldsAPointerAndChunksHoldSixteenBlocksAtLeast) {
 }
 
 TEST(FSPtrPoolTest, BlocksHoldWhatWasAskedAndFreedBlocksAreReused) {
+    CPoolRecyclingScope recycling;
     CDebugLogCapture log;
     FSPtrPool pool;
     pool.SetBlockSize(20, 16);
@@ -111,6 +113,7 @@ int MoveBlock(void* oldBlock, void* newBlock, void* context) {
 
 class FSPtrPoolCompactionTest : public ::testing::Test {
 protected:
+    CPoolRecyclingScope recycling; // before the pool: the chunks are the subject
     // Two chunks of 16 blocks: the first 16 allocations fill the first chunk.
     void SetUp() override {
         pool.SetBlockSize(16, 16);

@@ -1,6 +1,7 @@
 #include "game/platform/support/NamedPool.h"
 
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/SanitizerPools.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 // A chunk holds the pool's count of blocks, at least 16, and no more than
 // fit in 256 KB.
 TEST(NamedPoolTest, ChunksHoldTheCountOfBlocks) {
+    CPoolRecyclingScope recycling;
     struct TCase {
         const char* name;
         std::size_t blockSize;
