@@ -235,8 +235,13 @@ bool CGameProgramServices::CheckHardwareConfig() {
 void CGameStartScreens::ShowErrorMessage(const char* key, const char* argument) {
     const char* text = GetString("err", key, 0);
     std::string message = text && *text ? text : key;
-    if (argument && *argument)
-        message += std::string(" ") + argument;
+    // The argument takes the place of the text's "%s", or follows the text.
+    if (argument && *argument) {
+        if (const std::size_t at = message.find("%s"); at != std::string::npos)
+            message.replace(at, 2, argument);
+        else
+            message += std::string(" ") + argument;
+    }
     ::SystemMessageBox(message.c_str(), nullptr, 0);
 }
 
