@@ -156,8 +156,11 @@ bool CreateTerminal() {
     // in reach.
     if (!p.deviceTerminal) {
         int width = 0, height = 0, format = 0;
-        if (p.terminal->GetModeInfo(p.terminal->GetCurrentMode(), &width, &height, &format))
+        if (p.terminal->GetModeInfo(p.terminal->GetCurrentMode(), &width, &height, &format)) {
+            p.desktopWidth = width;
+            p.desktopHeight = height;
             FitLayoutToDesktop(width, height);
+        }
     }
     if (!p.deviceTerminal && !SetVideoMode(p.terminal, config.screenWidth)) {
         ShowMessage("err", "vmode", MB_OK | MB_ICONERROR, nullptr, config.screenWidth, config.screenHeight);

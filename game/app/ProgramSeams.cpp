@@ -34,6 +34,7 @@
 #include "gamedata/defs/Strings.h"
 #include "gamedata/mapfile/CampaignFile.h"
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -216,13 +217,25 @@ void CGameProgramServices::RunSetupProgram() {
 }
 
 bool CGameProgramServices::CheckHardwareConfig() {
-    const TGameConfig& config = GetGameConfig();
+    TGameConfig& config = GetGameConfig();
     if (config.doneSetup == 0)
         return false;
     if (config.directXDevice >= 0 && !GetProgramState().memoryTerminal) {
         const int found = GetDisplayDeviceCount();
-        if (config.directDrawDevices != found || config.directXDevice >= found)
+        if (config.directXDevice >= found)
             return false;
+        // The chosen display exists and shows the game: a count of
+        // displays that changed since it was written (or that was never
+        // written) is taken anew and kept, not a reason to stop the start.
+        if (config.directDrawDevices != found) {
+            config.directDrawDevices = found;
+            TError error = nullptr;
+            const std::string path = GetConfigFilePath();
+            if (std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error)); ini) {
+                ini->Set("VIDEO", "DIRECTDRAW_DEVICESNUMBER", std::int32_t(found + 1));
+                ini->SaveReplacing(path.c_str());
+            }
+        }
     }
     const TSoundOptions& sound = GetSoundOptions();
     // Counts that no setup wrote down (-1) are not checked.
@@ -235,8 +248,13 @@ bool CGameProgramServices::CheckHardwareConfig() {
 void CGameStartScreens::ShowErrorMessage(const char* key, const char* argument) {
     const char* text = GetString("err", key, 0);
     std::string message = text && *text ? text : key;
-    if (argument && *argument)
-        message += std::string(" ") + argument;
+    // The argument takes the place of the text's "%s", or follows the text.
+    if (argument && *argument) {
+        if (const std::size_t at = message.find("%s"); at != std::string::npos)
+            message.replace(at, 2, argument);
+        else
+            message += std::string(" ") + argument;
+    }
     ::SystemMessageBox(message.c_str(), nullptr, 0);
 }
 

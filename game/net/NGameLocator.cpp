@@ -490,6 +490,9 @@ CNetAddr* CIPXGameLocator::CreateAddress() {
 
 namespace {
 
+// Which port the last hosted game could not have, for the player's message.
+WORD g_hostBindFailurePort = 0;
+
 template <class TGate, class TAddr>
 CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gameName, const char* playerName,
                               BYTE extraBytes, BYTE settingsLength, const void* settings, TNetError* error,
@@ -499,14 +502,19 @@ CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gam
     TGate* datagram = new (std::nothrow) TGate(NETGATE_DATAGRAM);
     TGate* stream = new (std::nothrow) TGate(NETGATE_STREAM);
     TNetError result = datagram && stream ? 0 : NETERR_NOBUFS;
+    g_hostBindFailurePort = 0;
     if (result == 0) {
         TAddr any;
         any.SetAny();
         any.SetPort(GetNetSettings().wPort1);
         result = datagram->Bind(&any);
-        if (result == 0) {
+        if (result != 0) {
+            g_hostBindFailurePort = GetNetSettings().wPort1;
+        } else {
             any.SetPort(GetNetSettings().wPort2);
             result = stream->Bind(&any);
+            if (result != 0)
+                g_hostBindFailurePort = GetNetSettings().wPort2;
         }
     }
     if (result != 0) {
@@ -521,6 +529,10 @@ CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gam
 }
 
 } // namespace
+
+WORD GetHostBindFailurePort() {
+    return g_hostBindFailurePort;
+}
 
 DWORD MakeGameId(WORD netVersion) {
     std::uint16_t drawn = 0;

@@ -172,6 +172,9 @@ public:
 // datagram of the game's session carries it), the low 16 bits the network
 // version that the browse screen compares before joining.
 DWORD MakeGameId(WORD netVersion);
+// The port of the bind that failed in the last creation of a hosted game
+// (CreateTCPGame, CreateIPXGame), 0 when its binds succeeded.
+WORD GetHostBindFailurePort();
 
 // Creating a hosted game: a datagram gate bound to the any-address with port
 // PORT1 and a stream gate bound to it with port PORT2, and a host shell over

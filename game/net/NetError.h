@@ -26,6 +26,7 @@ constexpr TNetError NETERR_CONNRESET = 3026;
 constexpr TNetError NETERR_NOBUFS = 3027;     // no memory for the request
 constexpr TNetError NETERR_PEERCLOSED = 3029; // the peer closed the connection
 constexpr TNetError NETERR_TIMEDOUT = 3032;
+constexpr TNetError NETERR_ADDRINUSE = 3020; // a bind: the port is another socket's
 constexpr TNetError NETERR_CONNREFUSED = 3033;
 constexpr TNetError NETERR_NOTINITIALISED = 3100;
 constexpr TNetError NETERR_NOTALLOWED = 3101; // not allowed here (or no usable sockets)

@@ -22,6 +22,7 @@
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandPackets.h"
 #include "game/session/GameFlowServices.h"
+#include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/NetSessionLink.h"
 #include "game/session/PlayerSetup.h"
@@ -497,8 +498,10 @@ const char* Execute(const TCommandFields& f, WORD player) {
         // This machine leaves the others' game: they are told (the goodbye
         // with the last tick it sent), so that none of them waits for it
         // until it would be dropped as a silent player.
-        if (local)
+        if (local) {
             LeavePlayer(session, player);
+            ShowLeftGameScreen("left2");
+        }
         return nullptr;
     case kCommandStopDemo:
         if (local)

@@ -66,6 +66,10 @@ struct TProgramState {
     bool displayLoaded = false;
     bool deviceTerminal = false; // the full-screen terminal is in use
     bool memoryTerminal = false;
+    // The size of the desktop the window stands on, as the terminal gave it
+    // at the start; 0 when not known (and with the full-screen terminal).
+    int desktopWidth = 0;
+    int desktopHeight = 0;
     WORD savedDisplayMode = 0;
     int pixelFormat = 0; // chosen by SetVideoMode
     int uses565 = 0;

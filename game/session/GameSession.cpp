@@ -778,6 +778,17 @@ int SystemMessageBoxF(const char* format, ...) {
 // ---- The end of the game ----
 
 void ShowEndGameScreen(bool won) {
+    ShowEndGameScreenWith(won ? "win1" : "lose1", won ? "win2" : "lose2",
+                          won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp");
+}
+
+void ShowLeftGameScreen(const char* label2) {
+    if (!g_state.gameExists || g_state.gameOver)
+        return;
+    ShowEndGameScreenWith("left1", label2 && *label2 ? label2 : "left2", "IMAGES\\screens\\lose.bmp");
+}
+
+void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture) {
     TGameSessionState& s = g_state;
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
@@ -797,8 +808,7 @@ void ShowEndGameScreen(bool won) {
     s.gameOver = 1;
     s.victory.endGameShown = 1;
     ui.CloseInGameDialogs();
-    ui.OpenEndGameDialog(won ? "win1" : "lose1", won ? "win2" : "lose2",
-                         won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp", !network, !network);
+    ui.OpenEndGameDialog(label1, label2, picture, !network, !network);
 }
 
 int FinishEndedGame(int choice, const char* nextMap) {

@@ -325,6 +325,12 @@ int SystemMessageBoxF(const char* format, ...) __attribute__((format(printf, 1, 
 // Ends the game on this machine: pauses it, clears the selection, marks it
 // over and opens the end-game dialog.
 void ShowEndGameScreen(bool won);
+// The end-game screen of a player whose machine left a network game (it
+// neither won nor lost): labels "left1" and `label2` of section
+// "endgamedlg". Nothing when no game runs or its end is shown already.
+void ShowLeftGameScreen(const char* label2);
+// The end-game screen with the given labels and picture.
+void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture);
 // Carries out the choice of the end-game dialog; `nextMap` names a
 // campaign's next mission. 0, or 1 when it failed (the dialog stays).
 int FinishEndedGame(int choice, const char* nextMap = nullptr);

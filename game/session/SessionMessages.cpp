@@ -377,6 +377,10 @@ void LeavePlayer(TNetSession& session, WORD player) {
         session.RemovePlayer(player);
         return;
     }
+    // The machine that leaves cannot win the game it left: once the others
+    // are gone from its session, the defeat check must not crown it.
+    if (tagPlayerSetup* me = GetPlayerSetup(int(local) + 1))
+        me->out = 1;
     SayGoodbye(session);
     for (WORD p = 0; p < session.GetSlotCount(); ++p)
         if (p != local)

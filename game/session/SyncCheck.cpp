@@ -20,6 +20,7 @@
 #include "game/objects/world/GameMap.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/CrashHandler.h"
+#include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SessionMessages.h"
@@ -39,6 +40,15 @@ constexpr std::size_t kSyncLogLineSize = 8192;
 const char kErrorSection[] = "err";
 const char kExplainedDesyncKey[] = "explasync";
 const char kNetDesyncKey[] = "netasync";
+const char kNetDesyncLeftKey[] = "netasyncleft";
+const char kNetDesyncLeftLabel[] = "left_async";
+
+// A text of the string tables, kept: the tables' own buffer lives only
+// until the next look-up.
+std::string StringOf(const char* section, const char* key) {
+    const char* text = GetString(section, key, 0);
+    return text ? text : "";
+}
 
 struct TSyncModule {
     TSyncState state;
@@ -403,14 +413,25 @@ std::uint32_t CheckSync(TNetSession& session) {
         return kSyncCountdownAfterDesync;
     }
 
-    SystemMessageBox(GetString(kErrorSection, kNetDesyncKey, 0));
     int majority = 0;
     for (int i = 1; i < distinctCount; ++i)
         if (counts[i] > counts[majority])
             majority = i;
     const WORD local = session.GetLocalPlayer();
-    if (local < kSyncPlayers && s.values[local] != distinct[majority])
+    const bool leaves = local < kSyncPlayers && s.values[local] != distinct[majority];
+    // Every machine says what happened; the one that differs also says that
+    // it is the one leaving. (Each text is kept before the next look-up.)
+    std::string text = StringOf(kErrorSection, kNetDesyncKey);
+    if (leaves) {
+        const std::string left = StringOf(kErrorSection, kNetDesyncLeftKey);
+        if (!left.empty())
+            text += "\n\n" + left;
+    }
+    SystemMessageBox(text.c_str());
+    if (leaves) {
         LeavePlayer(session, local);
+        ShowLeftGameScreen(kNetDesyncLeftLabel);
+    }
     return kSyncCountdownAfterDesync;
 }
 

@@ -116,14 +116,17 @@ std::string InterfaceStringSections() {
          "t_gs = Game speed\nt_ss = Scroll speed\nt_uint = Interface\nt_hc = Fast mouse pointer\n"
          "t_ml = Screen layout\nt_dn = Day and night\nt_we = Weather\n"
          "t_small = 800 x 600 screen\n"
-         "sizenext = The new screen size takes effect when the game starts again.\n";
+         "sizenext = The new screen size takes effect when the game starts again.\n"
+         "sizesmall = This screen (%s) is smaller than 1,024 x 768: the game stays at 800 x 600.\n";
     s += "[diplomacy]\nt_title = Diplomacy\ntribute = Tribute\naccept = Accept\ncancel = Cancel\n"
          "allies = Allied victory\nshvictory = Allies win together\n"
          "c_allies = Ally\nc_neutral = Peace\nc_enemies = War\nc_vision = Sight\nc_res = Goods\n"
          "c_units = Army\n";
     s += "[tribute]\nt_title = Send tribute\nsend = Send\ncancel = Cancel\n";
     s += "[endgamedlg]\nwin1 = Victory!\nwin2 = You rule all.\nlose1 = Defeat.\n"
-         "lose2 = All is lost.\nrestart = Play again\nload = Load game\nmenu = Main menu\n"
+         "lose2 = All is lost.\nleft1 = You have left the game.\nleft2 = The others play on without you.\n"
+         "left_async = Your game ran out of step with the others'.\n"
+         "restart = Play again\nload = Load game\nmenu = Main menu\n"
          "stay = Watch on\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
          "destroyed.\n"
@@ -168,8 +171,9 @@ std::string InterfaceStringSections() {
     s += "[err]\nsndinit = The sound device could not be started.\ndsinit = The sound mixer could not be "
          "started.\n"
          "gameload = The saved game cannot be loaded.\n"
-         "savedamaged = The saved game %s is damaged or of another version and cannot be loaded.\n"
-         "gamesave = The game could not be saved to %s.\ndelfailed = The file %s could not be deleted.\n"
+         "savedamaged = The saved game \"%s\" is damaged or of another version and cannot be loaded.\n"
+         "gamesave = The game \"%s\" could not be saved: %s.\n"
+         "delfailed = The saved game \"%s\" could not be deleted: %s.\n"
          "demonotfound = Demo file not found: %s\ndemoerror = Demo error\n"
          "demowrite = The demo could not be written to %s.\n"
          "demover = The demo is damaged or was recorded by another version of the game.\n"
@@ -182,6 +186,9 @@ std::string InterfaceStringSections() {
          "rndnoterrain = No terrain set is installed for a random map.\nbrowsefail = The network could not "
          "be searched.\n"
          "gamefull = That game is full.\nincorrectver = That game runs another version.\n"
+         "hostport = The network game cannot be created: port %s is in use by another program. Close "
+         "that program, or give this game other ports (PORT1 and PORT2 under [NET] in quor.ini).\n"
+         "hostfailed = The network game cannot be created: the network refused it (error %s).\n"
          "betaconnect = The lobby service cannot be reached.\nservercancel = The host has closed the game.\n"
          "serverkick = The host has sent you away.\nnomaps = No maps found\nnomap = The map is missing.\n"
          "mapwrongver = The map was made for another version.\nnoterrset = The terrain set is missing.\n"
@@ -192,6 +199,8 @@ std::string InterfaceStringSections() {
     s += "[err]\n"
          "netasync = The players' games have run out of step. Whoever differs from most of the others "
          "leaves the game.\n"
+         "netasyncleft = Your game is the one that differs: it has left the network game, and the "
+         "others play on without you.\n"
          "explasync = The players saw different parts of the map; the game goes on.\n"
          "clientwait = No answer came in time from:\n";
     // Texts the game shows that the tables lacked: a player who quit, a

@@ -133,6 +133,12 @@ void CDesktop::ClearMouseOver() {
 // ---------------------------------------------------------------------------
 // Messages
 
+bool CDesktop::GetKeyEventModifiers(DWORD* modifiers) const {
+    if (modifiers)
+        *modifiers = m_bInKeyEvent ? m_dwKeyModifiers : 0;
+    return m_bInKeyEvent;
+}
+
 LRESULT CDesktop::OnMessage(tagWndMsg* msg) {
     const std::uintptr_t p1 = msg->wParam;
     const std::uintptr_t p2 = std::uintptr_t(msg->lParam);
@@ -146,8 +152,17 @@ LRESULT CDesktop::OnMessage(tagWndMsg* msg) {
         RouteMouse(msg);
         return 0;
     case 0x200:
-        if (m_pFocus)
+        if (m_pFocus) {
+            const DWORD savedModifiers = m_dwKeyModifiers;
+            const bool savedInKey = m_bInKeyEvent;
+            m_dwKeyModifiers = DWORD(p2);
+            m_bInKeyEvent = true;
+            // The focus window may end the desktop's children, never the
+            // desktop itself, while it handles the key.
             m_pFocus->OnKey(msg->dwMessage, HighHalf(p1), LowHalf(p1));
+            m_dwKeyModifiers = savedModifiers;
+            m_bInKeyEvent = savedInKey;
+        }
         return 0;
     case 0x400: {
         // Ignored while the terminal shows a secondary surface (none of ours does).

@@ -69,6 +69,12 @@ public:
     // one "left", and shows the cursor. Never runs inside itself.
     virtual void UpdateMouse(BOOL force);
     virtual CWindow* GetFocus();
+    // While a key or character event of the terminal is being handed to the
+    // focus window: true, with the event's own modifier bits (TEV_MOD_*) in
+    // `modifiers`. The key table may already hold later events of the same
+    // batch (a Ctrl released in the frame it was pressed); the event's bits
+    // say what was held when the key went.
+    bool GetKeyEventModifiers(DWORD* modifiers) const;
     // The old focus window gets OnKey(WMSG_KILLFOCUS, 0, 0), the new one
     // OnKey(WMSG_SETFOCUS, 0, 0).
     virtual void SetFocus(CWindow* window);
@@ -145,6 +151,8 @@ private:
     CWindow* m_pMouseOver = nullptr;
     CWindow* m_pCapture = nullptr;
     CWindow* m_pFocus = nullptr;
+    DWORD m_dwKeyModifiers = 0;
+    bool m_bInKeyEvent = false;
     CWindow* m_pLastFocus = nullptr;
     CWindow* m_pMouseOwner = nullptr;
     DWORD m_dwRegionCounter = 0xFFFFFFFF;

@@ -285,7 +285,12 @@ void CCampaignScreen::ListCampaigns() {
     if (record.pService)
         VfsFindClose(&record);
 
+    // The damaged ones after those that can be played, so that the first
+    // row (which is chosen) is a campaign to play when there is one.
+    std::vector<std::unique_ptr<tagCampaignEntry>> damaged;
     for (std::string name : names) {
+        // Shown as the folder spells it; matched in lower case.
+        const std::string shown = name;
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         const std::string path = kCampaignFolder + name;
@@ -300,10 +305,9 @@ void CCampaignScreen::ListCampaigns() {
             // A file that does not open is listed as damaged rather than
             // left out, so that the player learns why it cannot be played.
             const std::string mark = Text("damaged", "(damaged)");
-            CopyText(entry->text, kCampaignRowTextMax + 1, name.substr(0, dot) + " " + mark);
+            CopyText(entry->text, kCampaignRowTextMax + 1, shown.substr(0, shown.rfind('.')) + " " + mark);
             entry->damaged = true;
-            AddListRow(*m_campaignList, entry->text);
-            m_campaigns.push_back(std::move(entry));
+            damaged.push_back(std::move(entry));
             continue;
         }
         std::string description;
@@ -312,6 +316,10 @@ void CCampaignScreen::ListCampaigns() {
         AddListRow(*m_campaignList, entry->text);
         m_campaigns.push_back(std::move(entry));
         CloseCampaignFile(campaign);
+    }
+    for (auto& entry : damaged) {
+        AddListRow(*m_campaignList, entry->text);
+        m_campaigns.push_back(std::move(entry));
     }
     m_campaignList->UpdateScrollBar();
     if (tagListEntry* first = m_campaignList->EntryAt(0))

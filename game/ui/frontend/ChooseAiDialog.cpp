@@ -258,10 +258,14 @@ void CChooseAiDialog::Choose() {
             line.replace(at, 2, choice->path);
         if (line.size() >= std::size_t(MSGWND_TEXT_SIZE))
             line.resize(std::size_t(MSGWND_TEXT_SIZE) - 1);
-        const char* title = GetString("msg", "sys_title", 0);
-        const char* ok = GetString("general", "ok", 0);
+        // Each text kept before the next look-up, which reuses the tables'
+        // buffer.
+        const char* titleText = GetString("msg", "sys_title", 0);
+        const std::string title = titleText ? titleText : "";
+        const char* okText = GetString("general", "ok", 0);
+        const std::string ok = okText && *okText ? okText : "OK";
         if (CDesktop* top = GetDesktop())
-            new CMsgBox(top, line.c_str(), title ? title : "", ok && *ok ? ok : "OK", nullptr, nullptr);
+            new CMsgBox(top, line.c_str(), title.c_str(), ok.c_str(), nullptr, nullptr);
         return;
     }
     char path[kAiChoiceFieldSize];

@@ -32,7 +32,10 @@ namespace {
 CustomMapSetup* g_screen = nullptr;
 // The player's "own settings" choice, for the rest of the run: the screen
 // comes back with it as it was left.
-bool g_ownSettings = false;
+// Whether the player's own settings are ticked: -1 until read from the
+// setup file, where the mark is kept with the settings themselves.
+int g_ownSettings = -1;
+const char kOwnSettingsKey[] = "OWNSET";
 
 // Kingdom record fields.
 constexpr std::size_t kKingdomName = 0;
@@ -250,6 +253,8 @@ CustomMapSetup::CustomMapSetup(CWindow* parent, const char* mapFile, int) : CSet
     BuildControls();
     // The map's own settings and its description share the right field.
     m_customBox = AddCheckBox(540, 312, kCustomSettingsId, "t_mapdef", "USE_MAP_SETTINGS");
+    if (g_ownSettings < 0)
+        g_ownSettings = ReadOwnSettingsMark() ? 1 : 0;
     if (g_ownSettings) {
         m_custom = true;
         LoadCustomSettings();
@@ -299,7 +304,23 @@ CustomMapSetup* GetCustomMapSetup() {
 }
 
 void ResetCustomMapOwnSettings() {
-    g_ownSettings = false;
+    g_ownSettings = -1;
+}
+
+bool CustomMapSetup::ReadOwnSettingsMark() {
+    TError error = nullptr;
+    std::unique_ptr<CHashIni> ini(OpenIniFile(SetupIniPath(), &error));
+    std::int32_t mark = 0;
+    return ini && ini->Get(kSingleCustomSection, kOwnSettingsKey, mark) == nullptr && mark != 0;
+}
+
+void CustomMapSetup::WriteOwnSettingsMark(bool own) {
+    TError error = nullptr;
+    std::unique_ptr<CHashIni> ini(OpenIniFile(SetupIniPath(), &error));
+    if (!ini)
+        return;
+    ini->Set(kSingleCustomSection, kOwnSettingsKey, std::int32_t(own ? 1 : 0));
+    ini->SaveReplacing(SetupIniPath());
 }
 
 void CustomMapSetup::ReadDescriptionText() {
@@ -405,7 +426,10 @@ bool CustomMapSetup::OnCommand(DWORD id, int) {
     if (m_custom)
         SaveCustomSettings();
     m_custom = !m_custom;
-    g_ownSettings = m_custom;
+    g_ownSettings = m_custom ? 1 : 0;
+    // Kept with the settings, so that the box is ticked after a restart as
+    // its values are used.
+    WriteOwnSettingsMark(m_custom);
     if (m_custom) {
         LoadCustomSettings();
     } else {

@@ -109,6 +109,9 @@ private:
     void TakeMapSettings();
     void LoadCustomSettings();
     void SaveCustomSettings();
+    // The "own settings" mark kept in the setup file.
+    static bool ReadOwnSettingsMark();
+    static void WriteOwnSettingsMark(bool own);
     void ReadDescriptionText();
 
     tagMapHandle* m_map = nullptr;

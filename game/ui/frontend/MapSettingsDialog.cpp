@@ -159,6 +159,9 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
             weather = 1;
         m_day = day ? 1 : 0;
         m_weather = weather ? 1 : 0;
+        m_openedValues = m_values;
+        m_openedDay = m_day;
+        m_openedWeather = m_weather;
     }
     const TGameSessionState& session = GetGameSessionState();
     m_fog = session.savedFogOfWar ? 1 : 0;
@@ -333,10 +336,12 @@ CMapSettingsDialog::~CMapSettingsDialog() {
         TError error = nullptr;
         const std::string path = GetConfigFilePath();
         std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
+        // Written however the dialog closes, but with the values in force:
+        // a cancelled choice is no choice.
         if (ini) {
-            SaveMapSettingsValues(*ini, m_values);
-            ini->Set("DEFAULTS", "DAYNIGHT", std::int32_t(m_day));
-            ini->Set("DEFAULTS", "WEATHER", std::int32_t(m_weather));
+            SaveMapSettingsValues(*ini, m_accepted ? m_values : m_openedValues);
+            ini->Set("DEFAULTS", "DAYNIGHT", std::int32_t(m_accepted ? m_day : m_openedDay));
+            ini->Set("DEFAULTS", "WEATHER", std::int32_t(m_accepted ? m_weather : m_openedWeather));
             ini->SaveReplacing(path.c_str());
         }
     }
@@ -543,8 +548,10 @@ void CMapSettingsDialog::Refresh() {
         limit->SetDisabled(mapOwn || !withLimit);
     }
     if (m_limitCaption) {
+        // The caption keeps the pointer: a kept copy, not the tables' buffer.
         m_limitCaption->SetText(
-            GetString(kTexts, m_values.victory == kVictoryScore ? "t_score_lim" : "t_time_lim", 0), TRUE);
+            KeptText(GetString(kTexts, m_values.victory == kVictoryScore ? "t_score_lim" : "t_time_lim", 0)),
+            TRUE);
     }
     EnableSetupControl(m_accept, m_values.randomMap || m_selected >= 0);
     Invalidate(nullptr, TRUE);
@@ -670,6 +677,7 @@ void CMapSettingsDialog::Accept() {
     if (!random)
         std::snprintf(name, sizeof name, "%s", m_maps[std::size_t(m_selected)].fileName);
     CWindow* owner = m_owner.Window();
+    m_accepted = true;
     Invalidate(nullptr, TRUE);
     delete this;
     if (owner)

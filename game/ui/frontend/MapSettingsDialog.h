@@ -1,7 +1,8 @@
 // The map settings dialog: the host of a network game chooses a prepared map
 // of MAPS\ or a random map with its generator settings, and the rules of the
 // game. The choices are kept in quor.ini, section MULTIPL (read when the
-// dialog opens, written back when it goes); "accept" hands the result to the
+// dialog opens, written back when it goes: the accepted values, or after
+// "cancel" those it opened with); "accept" hands the result to the
 // setup screen as kMapSettingsAccepted (map kind, the prepared map's file
 // name), the rest of it in GetMapSettingsResult.
 #pragma once
@@ -155,6 +156,12 @@ private:
     // The owner, null once it is gone: the dialog goes with it.
     CWindowWatch m_owner;
     TMapSettingsValues m_values;
+    // The values in force when the dialog opened: what a closing without
+    // "accept" keeps.
+    TMapSettingsValues m_openedValues;
+    int m_openedDay = 1;
+    int m_openedWeather = 1;
+    bool m_accepted = false;
     bool m_useMap = false;
     int m_fog = 1;
     int m_explore = 0;

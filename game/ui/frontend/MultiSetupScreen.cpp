@@ -1046,7 +1046,8 @@ void CMultiSetupScreen::OnSlotChosen(BYTE kind) {
 }
 
 void CMultiSetupScreen::OpenSettings() {
-    CloseLoadedMap();
+    // The chosen map stays open: a cancelled dialog leaves the game as it
+    // was, and an accepted one opens its own choice.
     UpdateDescription();
     OpenMapSettingsDialog(this, GetDesktop());
 }

@@ -181,6 +181,9 @@ public:
     const std::string& GetChatText() const { return m_chat; }
     const char* GetAiScript(int row) const { return m_aiScripts[row]; }
     tagMapHandle* GetLoadedMap() const { return m_map; }
+    // Lets go of the chosen map's file (it opens again with the next choice
+    // or session record).
+    void CloseLoadedMap();
 
     // The controls, for a player's clicks; null where a row has none.
     CStateButton* GetCheckButton(int row) const;
@@ -230,7 +233,6 @@ private:
     void TakeSessionSettings();
     void ApplyMapKind();
     bool OpenSessionMap();
-    void CloseLoadedMap();
     void AddChatLine(const char* name, const char* text);
     void OnGameData(WORD sender, const BYTE* data, DWORD length);
     void Leave(const char* messageKey);

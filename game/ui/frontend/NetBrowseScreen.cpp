@@ -8,6 +8,7 @@
 #include "engine/graphics/ImageCache.h"
 #include "game/net/NGameLocator.h"
 #include "game/net/NGameShell.h"
+#include "game/net/NetError.h"
 #include "game/net/ServiceLink.h"
 #include "game/net/ShellMessages.h"
 #include "game/objects/core/GameRandom.h"
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -567,7 +569,16 @@ CNGameShell* CNetBrowseScreen::HostGame() {
         return nullptr;
     }
     if (!shell) {
-        GetStartScreenServices().ShowErrorMessage("betaconnect", nullptr);
+        // Each cause in the player's words: a port that another program
+        // holds is named; the lobby message only where the lobby failed.
+        CStartScreenServices& screens = GetStartScreenServices();
+        if (m_protocol == kBrowseLobby) {
+            screens.ShowErrorMessage("betaconnect", nullptr);
+        } else if (error == NETERR_ADDRINUSE && GetHostBindFailurePort() != 0) {
+            screens.ShowErrorMessage("hostport", std::to_string(GetHostBindFailurePort()).c_str());
+        } else {
+            screens.ShowErrorMessage("hostfailed", std::to_string(error).c_str());
+        }
         return nullptr;
     }
     if (BYTE* record = shell->GetPlayerRecord(shell->GetLocalSlot())) {

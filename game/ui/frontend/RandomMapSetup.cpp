@@ -10,6 +10,7 @@
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/StateButton.h"
+#include "game/platform/windows/toolkit/TableText.h"
 #include "game/session/CommandLine.h"
 #include "game/session/GameConfig.h"
 #include "game/session/GameSession.h"
@@ -128,14 +129,15 @@ void CopyText(char* to, std::size_t size, const char* from) {
 // A message box over the desktop with the text of section "err".
 void ShowError(const char* key, const char* fallback) {
     CDesktop* desktop = GetScreenDesktop();
-    const char* text = GetString("err", key, 0);
-    const char* title = GetString("msg", "sys_title", 0);
-    const char* ok = GetString("general", "ok", 0);
+    // Each text kept before the next look-up, which reuses the tables' buffer.
+    const std::string found = TableText("err", key);
+    const std::string text = found.empty() ? std::string(fallback) : found;
+    const std::string title = TableText("msg", "sys_title");
+    const std::string ok = TableText("general", "ok");
     if (desktop)
-        new CMsgBox(desktop, text && *text ? text : fallback, title ? title : "", ok && *ok ? ok : "OK",
-                    nullptr, nullptr);
+        new CMsgBox(desktop, text.c_str(), title.c_str(), ok.empty() ? "OK" : ok.c_str(), nullptr, nullptr);
     else
-        SystemMessageBox(text && *text ? text : fallback, nullptr, 0);
+        SystemMessageBox(text.c_str(), title.empty() ? nullptr : title.c_str(), 0);
 }
 
 // The terrain set's folder name, which the map and the terrain loader take.

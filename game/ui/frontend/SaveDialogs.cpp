@@ -1,6 +1,7 @@
 #include "game/ui/frontend/SaveDialogs.h"
 
 #include "compat/FileSystem.h"
+#include "compat/FileWrite.h"
 #include "compat/VirtualKeys.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/files/Vfs.h"
@@ -19,6 +20,7 @@
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/SessionServices.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
+#include "game/platform/windows/toolkit/TableText.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/platform/windows/toolkit/WeatherServices.h"
 #include "game/session/Demo.h"
@@ -32,6 +34,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -86,23 +90,44 @@ bool ReadHeaderBytes(const char* path, std::uint8_t* bytes, DWORD size) {
     return !file->Read(bytes, size, &done) && done == size;
 }
 
+// The text of section "err", key `key` (or `fallback` when the tables lack
+// it), with each "%s" in turn replaced by the next of `details`. The table's
+// text is no format: nothing but "%s" is taken from it.
+std::string FailureText(const char* key, const char* fallback, std::initializer_list<const char*> details) {
+    // Kept at once: the table's text lives only until the next look-up.
+    const std::string found = TableText("err", key);
+    const std::string format = found.empty() ? fallback : found;
+    std::string line;
+    auto next = details.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next != details.end()) {
+                line += *next ? *next : "";
+                ++next;
+            }
+            ++i;
+            continue;
+        }
+        line += format[i];
+    }
+    return line;
+}
+
 // Tells the player why a file was not saved, loaded or deleted: a message
-// box over the game with the text of section "err", key `key` (or
-// `fallback`), formatted with `detail`.
-void ShowFailure(CWindow* desktop, const char* key, const char* fallback, const char* detail) {
-    const char* text = GetString("err", key, 0);
-    const char* format = text && *text ? text : fallback;
-    char line[600];
-    if (std::strstr(format, "%s"))
-        std::snprintf(line, sizeof line, format, detail ? detail : "");
-    else
-        std::snprintf(line, sizeof line, "%s", format);
-    const char* title = GetString("msg", "sys_title", 0);
-    const char* ok = GetString("general", "ok", 0);
+// box over the game, titled with the game's name.
+void ShowFailure(CWindow* desktop, const std::string& line) {
+    const std::string title = TableText("msg", "sys_title");
+    const std::string ok = TableText("general", "ok");
     if (desktop)
-        new CMsgBox(desktop, line, title ? title : "", ok && *ok ? ok : "OK", nullptr, nullptr);
+        new CMsgBox(desktop, line.c_str(), title.c_str(), ok.empty() ? "OK" : ok.c_str(), nullptr, nullptr);
     else
-        SystemMessageBox(line, nullptr, 0);
+        SystemMessageBox(line.c_str(), title.empty() ? nullptr : title.c_str(), 0);
+}
+
+// Why the last delete failed, in the system's words.
+std::string DeleteFailureReason() {
+    const std::string reason = FsGetLastErrorText();
+    return reason.empty() ? "the file is in use or protected" : reason;
 }
 
 } // namespace
@@ -412,7 +437,8 @@ void CLoadDialog::Load() {
         // is refused here, while the running game still stands.
         const CSavedGameReader probe(path.c_str());
         if (!probe.IsOpen()) {
-            ShowFailure(desktop, "savedamaged", "The saved game %s cannot be loaded.", entry->fileName);
+            ShowFailure(desktop, FailureText("savedamaged", "The saved game \"%s\" cannot be loaded.",
+                                             {entry->title}));
             return;
         }
     }
@@ -422,9 +448,9 @@ void CLoadDialog::Load() {
     if (mode == kListDemos) {
         const EDemoResult result = PlayDemo(path.c_str());
         if (result == kDemoFileNotFound)
-            ShowFailure(desktop, "demonotfound", "Demo file not found: %s", path.c_str());
+            ShowFailure(desktop, FailureText("demonotfound", "Demo file not found: %s", {path.c_str()}));
         else if (result != kDemoOk)
-            ShowFailure(desktop, "demoerror", "Demo error", nullptr);
+            ShowFailure(desktop, FailureText("demoerror", "Demo error", {}));
     } else if (LoadSavedGame(path.c_str()) == 0) {
         // The loaded game says what happened, as a save does.
         GetInterfaceServices().AddViewMessage("gameloaded", "");
@@ -437,7 +463,8 @@ void CLoadDialog::DeleteSelected() {
         return;
     const std::string path = ListingFolder(m_mode) + entry->fileName;
     if (VfsDelete(path.c_str()) != nullptr) {
-        ShowFailure(GetDesktop(), "delfailed", "The file %s could not be deleted.", entry->fileName);
+        ShowFailure(GetDesktop(), FailureText("delfailed", "\"%s\" could not be deleted (%s).",
+                                              {entry->title, DeleteFailureReason().c_str()}));
         return;
     }
     m_files.Remove(*m_list, entry);
@@ -652,7 +679,8 @@ void CSaveDialog::Save() {
     // A save says what happened: done on the view's message line, a save
     // that did not reach the file in a message box.
     if (result != kSavedGameOk)
-        ShowFailure(desktop, "gamesave", "The game could not be saved to %s.", path.c_str());
+        ShowFailure(desktop, FailureText("gamesave", "The game \"%s\" could not be saved (%s).",
+                                         {title.c_str(), DescribeSaveFailure(result).c_str()}));
     else
         GetInterfaceServices().AddViewMessage("quicksaved", "");
 }
@@ -663,7 +691,8 @@ void CSaveDialog::DeleteTarget() {
         return;
     const std::string path = std::string(kSaveFolder) + target->fileName;
     if (VfsDelete(path.c_str()) != nullptr) {
-        ShowFailure(GetDesktop(), "delfailed", "The file %s could not be deleted.", target->fileName);
+        ShowFailure(GetDesktop(), FailureText("delfailed", "\"%s\" could not be deleted (%s).",
+                                              {target->title, DeleteFailureReason().c_str()}));
         return;
     }
     m_files.Remove(*m_list, target);
@@ -712,10 +741,16 @@ LRESULT CSaveDialog::OnMessage(tagWndMsg* msg) {
             CopyName(m_typed, sizeof m_typed, entry->title);
             // The field's own change notice must not clear the selection
             // that gave it the title.
+            // The title comes whole and selected, with the keys still in the
+            // field: what the player types takes its place, not a place in
+            // front of it.
             m_settingTitle = true;
             m_field->SetText(m_typed);
-            m_field->SetCaret(0);
+            m_field->SetCaret(int(std::strlen(m_typed)));
+            m_field->SelectAll();
             m_settingTitle = false;
+            if (CDesktop* top = GetDesktop(); top && top->GetFocus() != m_field)
+                top->SetFocus(m_field);
         }
         return 1;
     case BN_CLICKED:

@@ -421,8 +421,10 @@ void CSetupScreen::ShowLimit() {
     if (m_limit)
         m_limit->Select(LimitIndex(m_limits, m_settings.limit));
     if (m_limitCaption)
+        // The caption keeps the pointer: a kept copy, not the tables' buffer.
         m_limitCaption->SetText(
-            GetString(m_look.section, m_settings.victory == kVictoryTime ? "t_time_lim" : "t_score_lim", 0),
+            KeptText(GetString(m_look.section,
+                               m_settings.victory == kVictoryTime ? "t_time_lim" : "t_score_lim", 0)),
             TRUE);
 }
 

@@ -20,13 +20,14 @@ namespace {
 constexpr const char* kKeysFile = "DATA\\Keys.ini";
 constexpr const char* kSection = "Ctrl";
 constexpr int kFlaggedClasses = 144;
-constexpr int kVirtualKeyControl = 17;
 
 struct THotkeyState {
     std::unique_ptr<CHashIni> ini;
     std::uint16_t group = 0;
     // The classes of the key last pressed.
     std::array<std::uint8_t, kFlaggedClasses> flags{};
+    // The letters whose key went down with Ctrl, until they go up.
+    std::array<std::uint8_t, 26> pressedWithControl{};
 };
 
 THotkeyState& State() {
@@ -71,9 +72,20 @@ bool FlagClassesOfKey(std::uint32_t keyCode) {
 }
 
 LRESULT OnLetter(DWORD message, DWORD keyCode, LPARAM argument) {
-    if (IsKeyDown(kVirtualKeyControl)) {
-        if (message == WMSG_KEYUP)
+    THotkeyState& s = State();
+    const std::size_t letter = keyCode - 'A';
+    const bool withControl = IsControlWithKey();
+    // A letter pressed with Ctrl stays a Ctrl+letter when the Ctrl goes up
+    // before the letter does.
+    if (message == WMSG_KEYDOWN && letter < s.pressedWithControl.size())
+        s.pressedWithControl[letter] = withControl ? 1 : 0;
+    const bool taken = letter < s.pressedWithControl.size() && s.pressedWithControl[letter];
+    if (withControl || (message == WMSG_KEYUP && taken)) {
+        if (message == WMSG_KEYUP) {
+            if (letter < s.pressedWithControl.size())
+                s.pressedWithControl[letter] = 0;
             SelectBuildingsOfKey(static_cast<std::uint32_t>(argument));
+        }
         return 1;
     }
     // The letter's other uses.

@@ -250,6 +250,15 @@ void GetModalKeyHandler(CWindow** window, LPARAM* mode) {
 
 // ---- Keys ----
 
+bool IsControlWithKey() {
+    CHotkeyWindow* window = State().window;
+    CDesktop* desktop = window ? window->GetDesktop() : nullptr;
+    DWORD modifiers = 0;
+    if (desktop && desktop->GetKeyEventModifiers(&modifiers))
+        return (modifiers & TEV_MOD_CTRL) != 0;
+    return IsKeyDown(VK_CONTROL);
+}
+
 bool IsKeyDown(int virtualKey) {
     CTerminal* terminal = GetProgramState().terminal;
     if (!terminal) {

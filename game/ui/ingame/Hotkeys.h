@@ -98,6 +98,10 @@ void GetModalKeyHandler(CWindow** window, LPARAM* mode);
 
 // Whether a key is held, from the terminal of the running program.
 bool IsKeyDown(int virtualKey);
+// Whether Ctrl went with the key being handled: the key event's own bits
+// while the desktop hands one out (the key table may already hold the
+// Ctrl's release of the same frame), else the key table.
+bool IsControlWithKey();
 // The key code of a one-character text (upper-cased in place); 0 for null
 // or a longer text.
 DWORD HotkeyCodeOfText(char* text);

@@ -16,6 +16,7 @@
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameConfig.h"
+#include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/StartScreenServices.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -133,6 +135,18 @@ void SetMixerVolume() {
             mixer->SetMasterVolumeMono(GetSoundOptions().soundVolume);
 }
 
+// Whether the display can show the 1,024 x 768 screen: a window needs a
+// desktop at least that large (the full-screen terminal sets its own mode).
+// `width` and `height` get the desktop's size when it is known.
+bool DesktopHoldsWideScreen(int& width, int& height) {
+    const TProgramState& p = GetProgramState();
+    width = p.desktopWidth;
+    height = p.desktopHeight;
+    if (p.deviceTerminal || width <= 0 || height <= 0)
+        return true;
+    return width >= 1024 && height >= 768;
+}
+
 } // namespace
 
 COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
@@ -157,6 +171,13 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
                 m_overScreen = true;
         m_savedMouseOwner = top->GetMouseOwner();
         top->SetMouseOwner(this);
+        // Outside a game no key handler hands keys on: the dialog takes the
+        // keys itself while it is open.
+        if (!GetGameSessionState().gameExists) {
+            m_savedFocus.Watch(top->GetFocus() != this ? top->GetFocus() : nullptr);
+            m_tookFocus = true;
+            top->SetFocus(this);
+        }
     }
 
     m_background = GetImage("IMAGES\\SCREENS\\D_OPTIONS\\back.bmp", nullptr);
@@ -200,7 +221,8 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
         config.hardwareCursor != 0,
         config.dayNight != 0,
         config.weather != 0 && config.weatherOn != 0,
-        config.chosenWidth == 800,
+        // The size the game shows now; a chosen one waits for the next start.
+        config.screenWidth == 800,
     };
     for (int i = 0; i < kOptionsCheckCount; ++i) {
         const TCheckDef& d = kChecks[i];
@@ -279,9 +301,12 @@ COptionsDialog::~COptionsDialog() {
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     if (m_helpButton)
         RemoveHelpButton(this);
-    if (CDesktop* top = GetDesktop())
+    if (CDesktop* top = GetDesktop()) {
         if (top->GetMouseOwner() == this)
             top->SetMouseOwner(m_savedMouseOwner);
+        if (m_tookFocus && top->GetFocus() == this)
+            top->SetFocus(m_savedFocus.Window());
+    }
     while (CWindow* child = GetFirstChild())
         delete child;
     delete m_background;
@@ -435,10 +460,29 @@ void COptionsDialog::Apply(DWORD id) {
         SetChecked(id, on);
         return;
     }
-    case kOptionsSmallScreenId:
-        config.chosenWidth = config.chosenWidth == 800 ? 1024 : 800;
-        SetChecked(id, config.chosenWidth == 800);
+    case kOptionsSmallScreenId: {
+        const bool small = !IsChecked(id);
+        int width = 0, height = 0;
+        if (!small && !DesktopHoldsWideScreen(width, height)) {
+            // A window cannot be larger than the screen it stands on: the
+            // next start would come back at 800 x 600, so nothing is
+            // promised for it.
+            const std::string size = std::to_string(width) + " x " + std::to_string(height);
+            const char* found = GetString(kSection, "sizesmall", 0);
+            std::string text = found && *found
+                                   ? found
+                                   : "This screen (%s) is smaller than 1,024 x 768: the game stays at "
+                                     "800 x 600.";
+            if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, size);
+            SetChecked(id, true);
+            SystemMessageBox(text.c_str(), nullptr, 0);
+            return;
+        }
+        config.chosenWidth = small ? 800 : 1024;
+        SetChecked(id, small);
         return;
+    }
     case kOptionsLayoutLeftId:
     case kOptionsLayoutRightId:
     case kOptionsLayoutBottomId:
@@ -500,7 +544,8 @@ void COptionsDialog::Close() {
     // What the player confirmed is kept at once, not only when the program
     // ends.
     WriteConfigFile();
-    const bool sizeChanged = GetGameConfig().chosenWidth != m_openedWidth;
+    const bool sizeChanged = GetGameConfig().chosenWidth != m_openedWidth &&
+                             GetGameConfig().chosenWidth != GetGameConfig().screenWidth;
     const bool fromMenu = m_fromMenu;
     const bool overScreen = m_overScreen;
     CDesktop* desktop = GetDesktop();
@@ -523,6 +568,11 @@ void COptionsDialog::Close() {
         }
     } else if (fromMenu)
         OpenGameMenu();
+}
+
+void COptionsDialog::OnKey(DWORD code, WORD high, WORD) {
+    if (code == WMSG_KEYUP && (high == VK_RETURN || high == VK_ESCAPE))
+        Apply(kOptionsOkId);
 }
 
 LRESULT COptionsDialog::OnMessage(tagWndMsg* msg) {

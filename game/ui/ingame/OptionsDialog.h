@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/WindowWatch.h"
 
 #include <cstdint>
 
@@ -49,6 +50,10 @@ public:
 
     void Paint(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // Enter and Escape close the dialog as "OK" does, whether the keys come
+    // from the game's key handler or (over the main menu) as the desktop's
+    // focus window.
+    void OnKey(DWORD code, WORD high, WORD low) override;
 
     // A check box's or button's command (as its click sends it).
     void Apply(DWORD id);
@@ -82,6 +87,10 @@ private:
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     CWindow* m_savedMouseOwner = nullptr;
+    // The desktop's focus before the dialog took it (outside a game), null
+    // once that window is gone.
+    CWindowWatch m_savedFocus;
+    bool m_tookFocus = false;
     int m_openedWidth = 0;     // the chosen screen width when the dialog opened
     bool m_overScreen = false; // opened over a front-end screen, which stays
     bool m_fromMenu = false;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -97,10 +98,12 @@ CQuestsWindow::CQuestsWindow(CWindow* desktop, bool fromMenu)
     m_selector = new CDropDownCtl(this, &selectorRect, m_leftSheet, "NS", m_rightSheet, "NS", m_pageCount,
                                   font, colour, colour, colour, colour, CAPTION_CENTRE, kQuestsPageId,
                                   WS_VISIBLE | WS_TRANSPARENT);
-    const char* pageWord = GetString(kSection, "page", 0);
+    // Kept: the entries' own look-ups would overwrite the tables' buffer.
+    const char* pageText = GetString(kSection, "page", 0);
+    const std::string pageWord = pageText ? pageText : "";
     for (int p = 1; p <= m_pageCount; ++p) {
         char line[DD_ENTRY_SIZE];
-        std::snprintf(line, sizeof line, "%s %d / %d", pageWord ? pageWord : "", p, m_pageCount);
+        std::snprintf(line, sizeof line, "%s %d / %d", pageWord.c_str(), p, m_pageCount);
         m_selector->SetEntryText(p - 1, line, true);
     }
 

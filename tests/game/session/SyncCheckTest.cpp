@@ -160,6 +160,21 @@ TEST_F(SyncCheckMinority, TheOneThatDiffersLeaves) {
     }
 }
 
+// The machine that differs and leaves is not crowned by the others' going:
+// it cannot win the game it left, and it is told that it left.
+TEST_F(SyncCheckMinority, TheOneThatLeavesIsToldSoAndDoesNotWin) {
+    SetValues({0x00110000, 0x00110000, 0x00220000});
+    EXPECT_EQ(CheckSync(*lockstep), kSyncCountdownAfterDesync);
+    const tagPlayerSetup* me = GetPlayerSetup(3);
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->out, 1u);
+    EXPECT_EQ(me->won, 0u);
+    // The others are gone from its session, and each is marked so.
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(GetPlayerSetup(n)->gone, 1u) << n;
+    EXPECT_EQ(session.messageBoxes.size(), 1u);
+}
+
 TEST_F(SyncCheckThreePlayers, AbsentPlayersAreNotCompared) {
     lockstep->RemovePlayer(2);
     SetValues({0x00110000, 0x00110000, 0x00220000});

@@ -11,6 +11,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The band under selected characters.
+constexpr TColorRGB kEditSelectionColour = 255;
+
+} // namespace
+
 CEditBox::CEditBox(CWindow* parent, CFont* font, const TRect* rect, char* text, int maxLength, DWORD style,
                    DWORD id)
     : CHelpCtl(parent, rect, id, style), m_maxLength(std::uint16_t(std::clamp(maxLength, 0, 0xFFFF))),
@@ -166,6 +173,15 @@ void CEditBox::DeleteSelection() {
 }
 
 bool CEditBox::KeyHeld(int virtualKey) const {
+    // A key of the terminal says itself whether Ctrl or Shift went with it.
+    // (Shift is left out of the bits in full screen: there the key table
+    // answers too.)
+    DWORD modifiers = 0;
+    if (virtualKey == VK_CONTROL && m_pDesktop && m_pDesktop->GetKeyEventModifiers(&modifiers))
+        return (modifiers & TEV_MOD_CTRL) != 0;
+    if (virtualKey == VK_SHIFT && m_pDesktop && m_pDesktop->GetKeyEventModifiers(&modifiers) &&
+        (modifiers & TEV_MOD_SHIFT))
+        return true;
     if (GetToolkitInterfaceServices().IsKeyDown(virtualKey))
         return true;
     return m_pDesktop && m_pDesktop->GetTerminal() && m_pDesktop->GetTerminal()->IsKeyDown(virtualKey);
@@ -243,6 +259,12 @@ void CEditBox::OnKeyDown(int key) {
     const CWindowWatch alive(this);
     if (control && key == 'C') {
         Copy();
+        return;
+    }
+    if (control && key == 'A') {
+        // The whole text, so that what is typed next takes its place.
+        SelectAll();
+        SetCaret(int(length));
         return;
     }
     if (control && key == 'V') {
@@ -461,7 +483,9 @@ void CEditBox::Paint(CDC* dc, const TRect* clip) {
             const int x1 = left + ShownWidth(m_firstVisible, selTo) - 1;
             const TRect band = {std::int16_t(x0), std::int16_t(top), std::int16_t(x1),
                                 std::int16_t(top + m_pFont->GetHeight() - 1)};
-            dc->FillRect(&band, pixel(m_caretColour));
+            // The lists' selection colour: the characters stay readable on
+            // it, as they do not on the caret's.
+            dc->FillRect(&band, pixel(kEditSelectionColour));
         }
         if (count > 0)
             m_pFont->DrawTextColoured(dc, left, top, shown, count, &m_textColour, 1);

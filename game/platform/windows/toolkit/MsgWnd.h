@@ -87,6 +87,7 @@ public:
     CTextBox* GetTextBox() const { return m_pTextBox; }
     CListBox* GetScrollBar() const { return m_pScrollBar; }
     CCaptionCtl* GetTitle() const { return m_pTitle; }
+    const char* GetText() const { return m_text; }
 
 private:
     void Choose(DWORD result);

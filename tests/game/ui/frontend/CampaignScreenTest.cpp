@@ -198,7 +198,7 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
     MakeCampaign("OneLine.WCM", {"Lonely Title", "[maps]\r\nfirst=YES\r\n", {"first"}});
     MakeCampaign("nodesc.wcm", {"", "", {"first"}});
     MakeCampaign("long.wcm", {std::string(300, 'L') + "\r\nText", "[maps]\r\n", {}});
-    m_folder.Write("Extra/CAMPAIGN/broken.wcm", std::string(700, '\x5A'));
+    m_folder.Write("Extra/CAMPAIGN/Broken.wcm", std::string(700, '\x5A'));
     m_folder.Write("Extra/CAMPAIGN/short.wcm", m_folder.Read("Extra/CAMPAIGN/crlf.wcm").substr(0, 40));
     m_folder.Write("Extra/CAMPAIGN/notes.txt", "not a campaign");
     MountExtra();
@@ -212,12 +212,13 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
     }
     // The starter content's campaign comes first (the program's folder is
     // searched before the data folder); damaged files are listed as such,
-    // other names are left out.
+    // under the name as the folder spells it, after those that can be
+    // played; other names are left out.
     EXPECT_EQ(rows,
-              (std::vector<std::string>{"The First Realm", "broken (damaged)", "Saga of Two",
-                                        std::string(254, 'L'), "nodesc", "Lonely Title", "short (damaged)"}));
-    EXPECT_EQ(paths[2], "CAMPAIGN\\crlf.wcm");
-    EXPECT_EQ(paths[5], "CAMPAIGN\\oneline.wcm");
+              (std::vector<std::string>{"The First Realm", "Saga of Two", std::string(254, 'L'), "nodesc",
+                                        "Lonely Title", "Broken (damaged)", "short (damaged)"}));
+    EXPECT_EQ(paths[1], "CAMPAIGN\\crlf.wcm");
+    EXPECT_EQ(paths[4], "CAMPAIGN\\oneline.wcm");
     EXPECT_EQ(screen->GetCampaignList()->GetCount(), 7);
 
     // The first campaign and its first mission are chosen at once.
@@ -236,7 +237,7 @@ TEST_F(CampaignScreenTest, CampaignsAndTheirOpenMissionsAreListed) {
     const std::string damaged = "This campaign file is damaged: the game cannot open it.";
     const TCase cases[] = {
         // A damaged file says so and offers nothing to play.
-        {"broken (damaged)", damaged, {}},
+        {"Broken (damaged)", damaged, {}},
         {"short (damaged)", damaged, {}},
         // Values "yes" in any case; "no" never; a key whose map is missing
         // under its key; a key that is no plain file name never.

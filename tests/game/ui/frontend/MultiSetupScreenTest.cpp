@@ -405,14 +405,10 @@ protected:
         EXPECT_EQ(screen->GetRow(row).colour, colour);
     }
     // Both machines live in this process, where one map file opens once: the
-    // host lets go of its map (its settings dialog opened and cancelled) and
-    // sends the session record again, which the client opens the map of.
+    // host lets go of its map and sends the session record again, which the
+    // client opens the map of.
     void LetTheClientOpenTheMap(CMultiSetupScreen* host) {
-        Front(host);
-        Click(host->GetSettingsButton());
-        ASSERT_NE(GetMapSettingsDialog(), nullptr);
-        Click(GetMapSettingsDialog()->GetCancelButton());
-        ASSERT_EQ(GetMapSettingsDialog(), nullptr);
+        host->CloseLoadedMap();
         ASSERT_EQ(host->GetLoadedMap(), nullptr);
         host->GetShell()->SendSessionRecord();
         Settle();
@@ -675,6 +671,62 @@ TEST_F(MultiSetupScreenTest, TheDialogTakesTheMapsOwnRulesAndKeepsItsChoicesInTh
     EXPECT_EQ(ini->Get(kMultiplayerSection, "VALUE", value), nullptr);
     EXPECT_EQ(victory, 2);
     EXPECT_EQ(value, 60);
+}
+
+TEST_F(MultiSetupScreenTest, CancelInTheSettingsKeepsTheChosenMapAndWritesTheValuesInForce) {
+    CMultiSetupScreen* host = OpenHost();
+    ASSERT_NE(host, nullptr);
+    AcceptSettings(host, false);
+    ASSERT_NE(host->GetLoadedMap(), nullptr);
+    const std::string description = host->GetDescription();
+    const TMultiSettings before = LoadMultiSettings(host->GetShell()->GetSessionRecord().Data());
+    auto iniValue = [](const char* section, const char* key) {
+        std::unique_ptr<CHashIni> ini(OpenIniFile(GetConfigFilePath().c_str(), nullptr));
+        std::int32_t value = -1;
+        if (!ini || ini->Get(section, key, value) != nullptr)
+            return -1;
+        return int(value);
+    };
+    const int population = iniValue(kMultiplayerSection, "POPLIMIT");
+    const int day = iniValue("DEFAULTS", "DAYNIGHT");
+    ASSERT_EQ(iniValue(kMultiplayerSection, "RANDCUST"), 0);
+
+    // A random map, another population limit, day and night switched: then
+    // "cancel".
+    Front(host);
+    Click(host->GetSettingsButton());
+    CMapSettingsDialog* dialog = GetMapSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog->GetCheckBox(kMpsRandomId));
+    Click(dialog->GetDropDown(kMpsPopulationId)->GetForwardArrow());
+    Click(dialog->GetCheckBox(kMpsDayId));
+    ASSERT_TRUE(dialog->GetValues().randomMap);
+    ASSERT_NE(dialog->GetValues().populationIndex, population);
+    Click(dialog->GetCancelButton());
+    ASSERT_EQ(GetMapSettingsDialog(), nullptr);
+    Settle();
+
+    // The setup still names its map, the record is as it was, and the file
+    // holds the values in force.
+    EXPECT_NE(host->GetLoadedMap(), nullptr);
+    EXPECT_EQ(host->GetDescription(), description);
+    EXPECT_EQ(std::string(host->GetDescription()).find("No map chosen"), std::string::npos);
+    const TMultiSettings after = LoadMultiSettings(host->GetShell()->GetSessionRecord().Data());
+    EXPECT_EQ(after.mapKind, before.mapKind);
+    EXPECT_STREQ(after.mapPath, before.mapPath);
+    EXPECT_EQ(after.populationLimit, before.populationLimit);
+    EXPECT_EQ(iniValue(kMultiplayerSection, "RANDCUST"), 0);
+    EXPECT_EQ(iniValue(kMultiplayerSection, "POPLIMIT"), population);
+    EXPECT_EQ(iniValue("DEFAULTS", "DAYNIGHT"), day);
+
+    // Opened again (as after a restart, from the file), it shows them.
+    Front(host);
+    Click(host->GetSettingsButton());
+    dialog = GetMapSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->GetValues().randomMap);
+    EXPECT_EQ(dialog->GetValues().populationIndex, population);
+    Click(dialog->GetCancelButton());
 }
 
 TEST_F(MultiSetupScreenTest, PlayIsEnabledOnlyWhenItsConditionsHold) {

@@ -5,6 +5,8 @@
 // screen, left by Escape, and reached by an input script that waits for the
 // button and then for a file; the image tool's terrain and trees settings,
 // whose typed values change the map it shows.
+#include "compat/MessageBox.h"
+#include "compat/Socket.h"
 #include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
 #include "game/platform/display/MemoryTerminal.h"
@@ -123,6 +125,83 @@ TEST_F(ProgramFrontEndTest, TheMultiplayerButtonOpensTheBrowseScreenAndEscapeLea
     EXPECT_EQ(result, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"title", "main menu", "browse screen", "main menu again"}));
     EXPECT_EQ(GetNetBrowseScreen(), nullptr);
+}
+
+// A datagram port of the test's own on every address, taken for as long as
+// the object lives.
+class CTakenPort {
+public:
+    CTakenPort() {
+        using namespace winsock;
+        m_started = WSAStartup(MAKEWORD(2, 2)) == 0;
+        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (m_socket == INVALID_SOCKET)
+            return;
+        SOCKADDR any = {};
+        any.data[0] = BYTE(AF_INET); // the family, then port 0 and the any-address
+        if (bind(m_socket, &any, sizeof any) != 0)
+            return;
+        SOCKADDR bound = {};
+        int size = sizeof bound;
+        if (getsockname(m_socket, &bound, &size) == 0)
+            m_port = WORD((bound.data[2] << 8) | bound.data[3]);
+    }
+    ~CTakenPort() {
+        if (m_socket != winsock::INVALID_SOCKET)
+            winsock::closesocket(m_socket);
+        if (m_started)
+            winsock::WSACleanup();
+    }
+    WORD Port() const { return m_port; }
+
+private:
+    bool m_started = false;
+    winsock::SOCKET m_socket = winsock::INVALID_SOCKET;
+    WORD m_port = 0;
+};
+
+// "create" on the browse screen while another program holds the game's
+// port: the message names the port and says what to do, not that a lobby
+// cannot be reached.
+TEST_F(ProgramFrontEndTest, CreatingAGameOnATakenPortNamesThePort) {
+    ResetMenuMusic();
+    const CTakenPort taken;
+    ASSERT_NE(taken.Port(), 0);
+    const std::string port = std::to_string(taken.Port());
+    m_editIni = [&](std::string& ini) {
+        const std::size_t at = ini.find("PORT1=");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, ini.find('\n', at) - at, "PORT1=" + port);
+    };
+    bool created = false;
+    bool stillBrowsing = false;
+    std::string log;
+    const int result = Run("", [&] {
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        if (CTitleScreen* title = GetTitleScreen()) {
+            ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+            return false;
+        }
+        if (CNetBrowseScreen* browse = GetNetBrowseScreen()) {
+            if (created) {
+                log = GetHeadlessMessageBoxLog();
+                stillBrowsing = true;
+                return true;
+            }
+            Click(browse->GetCreateButton());
+            created = true;
+        } else if (CMainMenu* main = GetMainMenu()) {
+            Click(main->GetButton(1));
+        }
+        return false;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(created);
+    EXPECT_NE(log.find("port " + port + " is in use by another program"), std::string::npos) << log;
+    EXPECT_EQ(log.find("lobby"), std::string::npos) << log;
+    // The browse screen stayed for another try.
+    EXPECT_TRUE(stillBrowsing);
 }
 
 // The load dialog opened over the single-player menu: Escape does what its

@@ -3,7 +3,10 @@
 // player's own choice of size stays in quor.ini); OK in the options writes
 // quor.ini at once; the custom-map setup comes back with "Own settings"
 // ticked when the player left it ticked.
+#include "compat/MessageBox.h"
+#include "compat/VirtualKeys.h"
 #include "engine/files/HashIni.h"
+#include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameConfig.h"
@@ -190,6 +193,137 @@ TEST_F(ProgramSettingsTest, OwnSettingsAreTickedAgainWhenTheSetupComesBack) {
     EXPECT_FALSE(firstTicked);
     EXPECT_TRUE(secondOwn);
     EXPECT_TRUE(secondTicked);
+}
+
+// "Own settings" ticked on the custom-map setup is ticked again after the
+// program starts anew, as its values are used.
+TEST_F(ProgramSettingsTest, OwnSettingsStayTickedAfterARestart) {
+    ResetMenuMusic();
+    auto openSetup = [] {
+        CDesktop* desktop = GetProgramState().desktop;
+        if (CMainMenu* menu = GetMainMenu())
+            delete menu;
+        OpenCustomMapSetupScreen(desktop, "Four Fords.wmp");
+    };
+    bool firstTicked = true;
+    int step = 0;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (step == 0) {
+                          if (!GetMainMenu() && !GetTitleScreen())
+                              return false;
+                          openSetup();
+                          ++step;
+                          return false;
+                      }
+                      CustomMapSetup* setup = GetCustomMapSetup();
+                      if (!setup)
+                          return true;
+                      firstTicked = setup->CustomSettingsBox()->GetRow() == 1;
+                      tagWndMsg click{};
+                      click.dwMessage = BN_CLICKED;
+                      click.wParam = kCustomSettingsId;
+                      setup->OnMessage(&click);
+                      return true;
+                  }),
+              0);
+    EXPECT_FALSE(firstTicked);
+
+    // A new process: nothing of the first run is left but its files.
+    Reset();
+    bool secondTicked = false, secondOwn = false;
+    step = 0;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (step == 0) {
+                          if (!GetMainMenu() && !GetTitleScreen())
+                              return false;
+                          openSetup();
+                          ++step;
+                          return false;
+                      }
+                      CustomMapSetup* setup = GetCustomMapSetup();
+                      if (!setup)
+                          return true;
+                      secondOwn = setup->IsCustomSettings();
+                      secondTicked = setup->CustomSettingsBox()->GetRow() == 1;
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(secondOwn);
+    EXPECT_TRUE(secondTicked);
+}
+
+// The options opened from the main menu: Escape closes them as OK does, and
+// so does Enter; the main menu comes back each time.
+TEST_F(ProgramSettingsTest, EscapeAndEnterCloseTheOptionsOverTheMainMenu) {
+    ResetMenuMusic();
+    std::vector<std::string> seen;
+    int step = 0;
+    int wait = 0;
+    auto window = [] { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); };
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (wait > 0) {
+                          --wait;
+                          return false;
+                      }
+                      if (!GetMainMenu() && !GetOptionsDialog()) {
+                          if (CTitleScreen* title = GetTitleScreen())
+                              delete title;
+                          return ++step > 200;
+                      }
+                      const int key = seen.size() < 2 ? VK_ESCAPE : VK_RETURN;
+                      if (GetOptionsDialog()) {
+                          seen.emplace_back("options");
+                          window()->QueueKey(true, key);
+                          window()->QueueKey(false, key);
+                          wait = 3;
+                          return false;
+                      }
+                      seen.emplace_back("menu");
+                      if (seen.size() >= 5)
+                          return true;
+                      OpenOptionsDialog(false);
+                      wait = 2;
+                      return false;
+                  }),
+              0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu", "options", "menu", "options", "menu"}));
+}
+
+// On a desktop of 800 x 600 the options show the 800 x 600 screen that the
+// game has, and the 1,024 x 768 one is refused with the reason rather than
+// promised for a start that could not give it.
+TEST_F(ProgramSettingsTest, OnASmallDesktopTheOptionsShowTheScreenInUseAndRefuseTheLargerOne) {
+    ResetMenuMusic();
+    GetProgramState().entry.headlessDesktopWidth = 800;
+    GetProgramState().entry.headlessDesktopHeight = 600;
+    bool shownSmall = false, stillSmall = false;
+    int chosen = 0;
+    ClearHeadlessMessageBoxLog();
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (!GetMainMenu() && !GetTitleScreen())
+                          return false;
+                      OpenOptionsDialog(false);
+                      COptionsDialog* options = GetOptionsDialog();
+                      if (!options)
+                          return true;
+                      shownSmall = options->IsChecked(kOptionsSmallScreenId);
+                      options->Apply(kOptionsSmallScreenId);
+                      stillSmall = options->IsChecked(kOptionsSmallScreenId);
+                      chosen = GetGameConfig().chosenWidth;
+                      options->Apply(kOptionsOkId);
+                      return true;
+                  }),
+              0);
+    EXPECT_TRUE(shownSmall);
+    EXPECT_TRUE(stillSmall);
+    EXPECT_EQ(chosen, 1024); // the file keeps the player's choice for a larger desktop
+    const std::string log = GetHeadlessMessageBoxLog();
+    EXPECT_NE(log.find("800 x 600) is smaller than 1,024 x 768"), std::string::npos) << log;
+    EXPECT_EQ(log.find("takes effect when the game starts again"), std::string::npos) << log;
 }
 
 } // namespace

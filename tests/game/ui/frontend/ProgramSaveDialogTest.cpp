@@ -1,0 +1,261 @@
+// The real program's save dialog, headless on the starter content in a
+// program folder of the test's own: a title typed over the one a listed save
+// gave the field takes its place whole (also after Ctrl+A pressed and let go
+// within one frame), and a save that cannot be written says why, under the
+// player's title, in a box titled with the game's name.
+#include "compat/VirtualKeys.h"
+#include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/toolkit/CaptionCtl.h"
+#include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
+#include "game/platform/windows/toolkit/ScreenLayout.h"
+#include "game/session/GameMain.h"
+#include "game/session/GameSession.h"
+#include "game/ui/frontend/SaveDialogs.h"
+#include "game/ui/ingame/GameView.h"
+#include "game/ui/ingame/InGameMenu.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/LinkedProgramFolder.h"
+#include "tests/support/ProgramRunTest.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+CMemoryWindow* Window() {
+    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+}
+
+void Press(int key) {
+    Window()->QueueKey(true, key);
+    Window()->QueueKey(false, key);
+}
+
+void Type(const std::string& text) {
+    for (char c : text)
+        Window()->QueueChar(BYTE(c));
+}
+
+CMsgBox* FindMessageBox() {
+    CDesktop* desktop = GetScreenDesktop();
+    for (CWindow* w = desktop ? desktop->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
+        if (auto* box = dynamic_cast<CMsgBox*>(w))
+            return box;
+    return nullptr;
+}
+
+std::vector<std::string> SavedTitles() {
+    std::vector<std::string> titles;
+    for (const tagSaveListEntry& e : ListSaveFiles(kListSavedGames))
+        titles.emplace_back(e.title);
+    return titles;
+}
+
+bool Holds(const std::vector<std::string>& titles, const std::string& title) {
+    for (const std::string& t : titles)
+        if (t == title)
+            return true;
+    return false;
+}
+
+class ProgramSaveDialogTest : public CProgramClockTest {
+protected:
+    // The program folder: the starter content but for quor.ini and SAVE;
+    // `saveIsFile` makes SAVE a plain file, where no save can go.
+    std::string MakeFolder(bool saveIsFile) {
+        namespace fs = std::filesystem;
+        const std::string folder = LinkedProgramFolder(m_tmp, {"quor.ini", "save"});
+        fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+        if (saveIsFile) {
+            std::ofstream(folder + "SAVE") << "not a folder";
+        } else {
+            fs::create_directories(folder + "SAVE");
+            // One saved game ("Headless") in the list: opening the dialog
+            // selects it and puts its title in the field.
+            fs::copy_file(m_start, folder + "SAVE/quick.wsv");
+        }
+        return folder;
+    }
+    // Runs the game saved in m_start in `folder`; `step` is asked every
+    // frame once the game stands and ends the run when it answers true.
+    int Play(const std::string& folder, const std::function<bool()>& step) {
+        int frames = 0;
+        return Run(
+            "\"" + m_start + "\"",
+            [&] {
+                AdvanceTestClock(50000);
+                if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
+                    return false;
+                return step();
+            },
+            3000, folder);
+    }
+    void SetUp() override {
+        CProgramClockTest::SetUp();
+        m_start = SaveStartedMap(m_tmp.Dir() + "start.wsv", "Two Camps", 10);
+    }
+
+    CTempFolder m_tmp;
+    std::string m_start;
+};
+
+// Opens the save dialog from the in-game menu over a few frames; true once
+// it stands.
+struct TOpenSave {
+    int stage = 0;
+    int wait = 0;
+    bool Step() {
+        if (GetSaveDialog())
+            return true;
+        if (wait > 0) {
+            --wait;
+            return false;
+        }
+        if (stage == 0 || !GetGameMenu()) {
+            Press(VK_F1 + 9);
+            stage = 1;
+        } else {
+            Press('S');
+        }
+        wait = 2;
+        return false;
+    }
+};
+
+TEST_F(ProgramSaveDialogTest, ATitleTypedOverTheListedOneTakesItsPlaceAlsoAfterAQuickCtrlA) {
+    ASSERT_FALSE(m_start.empty());
+    const std::string folder = MakeFolder(false);
+    TOpenSave open;
+    int step = 0;
+    int wait = 0;
+    std::string shownTitle;
+    bool wholeSelected = false;
+    std::vector<std::string> afterFirst;
+    std::vector<std::string> afterSecond;
+    ASSERT_EQ(Play(folder,
+                   [&] {
+                       if (wait > 0) {
+                           --wait;
+                           return false;
+                       }
+                       switch (step) {
+                       case 0:
+                           if (!open.Step())
+                               return false;
+                           wait = 3;
+                           ++step;
+                           return false;
+                       case 1: {
+                           CSaveDialog* dialog = GetSaveDialog();
+                           if (!dialog)
+                               return true;
+                           const CEditBox* field = dialog->GetTitleField();
+                           shownTitle = dialog->GetTypedTitle();
+                           wholeSelected = field->GetSelectionStart() == 0 &&
+                                           field->GetSelectionEnd() == shownTitle.size() &&
+                                           field->IsFocused();
+                           Type("first1024");
+                           Press(VK_RETURN);
+                           ++step;
+                           return false;
+                       }
+                       case 2:
+                           if (GetSaveDialog())
+                               return false;
+                           afterFirst = SavedTitles();
+                           open = TOpenSave{};
+                           ++step;
+                           return false;
+                       case 3:
+                           if (!open.Step())
+                               return false;
+                           wait = 3;
+                           ++step;
+                           return false;
+                       case 4:
+                           if (!GetSaveDialog())
+                               return true;
+                           // The caret to the end, nothing selected: then
+                           // Ctrl+A, pressed and let go within the frame.
+                           Press(VK_END);
+                           Window()->QueueKey(true, VK_CONTROL);
+                           Press('A');
+                           Window()->QueueKey(false, VK_CONTROL);
+                           wait = 1;
+                           ++step;
+                           return false;
+                       case 5:
+                           if (!GetSaveDialog())
+                               return true;
+                           Type("second");
+                           Press(VK_RETURN);
+                           ++step;
+                           return false;
+                       default:
+                           if (GetSaveDialog())
+                               return false;
+                           afterSecond = SavedTitles();
+                           return true;
+                       }
+                   }),
+              0);
+    EXPECT_EQ(shownTitle, "Headless");
+    EXPECT_TRUE(wholeSelected);
+    EXPECT_TRUE(Holds(afterFirst, "first1024"));
+    EXPECT_FALSE(Holds(afterFirst, "first1024Headless"));
+    EXPECT_TRUE(Holds(afterFirst, "Headless"));
+    EXPECT_TRUE(Holds(afterSecond, "second"));
+    EXPECT_FALSE(Holds(afterSecond, "first1024second"));
+    EXPECT_EQ(afterSecond.size(), 3u);
+}
+
+TEST_F(ProgramSaveDialogTest, ASaveThatCannotBeWrittenSaysWhyUnderThePlayersTitle) {
+    ASSERT_FALSE(m_start.empty());
+    const std::string folder = MakeFolder(true);
+    TOpenSave open;
+    int step = 0;
+    std::string text;
+    std::string title;
+    ASSERT_EQ(Play(folder,
+                   [&] {
+                       switch (step) {
+                       case 0:
+                           if (!open.Step())
+                               return false;
+                           ++step;
+                           return false;
+                       case 1:
+                           if (!GetSaveDialog())
+                               return true;
+                           GetSaveDialog()->SetTypedTitle("The ford at dawn");
+                           Press(VK_RETURN);
+                           ++step;
+                           return false;
+                       default:
+                           if (CMsgBox* box = FindMessageBox()) {
+                               text = box->GetText();
+                               title = box->GetTitle() && box->GetTitle()->GetText()
+                                           ? box->GetTitle()->GetText()
+                                           : "";
+                               return true;
+                           }
+                           return step++ > 20;
+                       }
+                   }),
+              0);
+    // The player's title and the system's reason; not the file's inner name.
+    EXPECT_NE(text.find("\"The ford at dawn\" could not be saved"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SAVE\\"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".wsv"), std::string::npos) << text;
+    EXPECT_EQ(title, "Quor");
+}
+
+} // namespace
