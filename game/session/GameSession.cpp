@@ -915,6 +915,7 @@ const TGameSettings& CGameSessionServices::GetGameSettings() {
     settings.gameRunning = g_state.gameExists;
     const TGameConfig& config = GetGameConfig();
     settings.weather = config.weather && config.weatherOn ? 1 : 0;
+    settings.dayNight = config.dayNight ? 1 : 0;
     return settings;
 }
 
