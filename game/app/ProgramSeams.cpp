@@ -17,6 +17,8 @@
 #include "game/net/TCPAddr.h"
 #include "game/net/TCPGate.h"
 #include "game/platform/support/DebugLog.h"
+#include "game/platform/support/MathTables.h"
+#include "game/platform/support/NamedPool.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/Demo.h"
@@ -124,6 +126,8 @@ void CGameProgramServices::InitGameUi() {
     if (TError error = LoadData(kGameDataTables))
         DebugLogPrintf("The game data's definitions could not be loaded: %s\n", error);
     InitRules();
+    InitMathTables();
+    InitDrawMemory();
     CInterfaceServices& ui = GetInterfaceServices();
     ui.LoadTaunts();
     // A sound output that does not start leaves the game silent, after one
@@ -140,6 +144,7 @@ void CGameProgramServices::DoneGameUi() {
     GetInterfaceServices().EndSoundSystem();
     FreeRules();
     FreeData();
+    DoneDrawMemory();
     SaveConfig();
     if (g_ownNetService) {
         DestroyNetService();

@@ -99,7 +99,9 @@ std::uint32_t CWHarbor::CanPlaceAt(std::int16_t x, std::int16_t y, std::uint32_t
 }
 
 void CWHarbor::MarkCells(bool on) {
-    const tagDrawDef* picture = drawDef ? drawDef : (drawState ? drawState->GetDrawDef() : nullptr);
+    tagDrawDef* picture = drawDef ? drawDef : (drawState ? drawState->GetDrawDef() : nullptr);
+    // A new game's scenario load releases the footprints of the last one.
+    LoadDrawDefFootprint(picture);
     const BYTE* mask = picture ? picture->pFootprintMask : nullptr;
     const std::int32_t columns = width > 0 ? width : 1;
     const std::int32_t rows = length > 0 ? length : 1;

@@ -925,6 +925,7 @@ const TGameSettings& CGameSessionServices::GetGameSettings() {
     settings.gameRunning = g_state.gameExists;
     const TGameConfig& config = GetGameConfig();
     settings.weather = config.weather && config.weatherOn ? 1 : 0;
+    settings.dayNight = config.dayNight ? 1 : 0;
     return settings;
 }
 

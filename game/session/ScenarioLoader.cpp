@@ -32,6 +32,7 @@
 #include "gamedata/mapfile/Diplomacy.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/display/Terminal.h"
+#include "game/platform/gamedata/DefLookups.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/Conversation.h"
 #include "game/session/CommandExecutor.h"
@@ -624,6 +625,9 @@ int LoadScenarioStages(tagMapHandle* map, CSavedGameReader* save, TDemoContext* 
     if (s.gameExists)
         SetLoadingText("game_destroy");
     DestroyGame();
+    // The footprints that the last game's objects loaded go with it; this
+    // game's objects load theirs again as they are placed.
+    ReleaseDrawDefImages();
     view.SetGameCursor(kCursorWait);
 
     // 2. A demo brings its own map; without one there is nothing to play on.

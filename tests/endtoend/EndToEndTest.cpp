@@ -114,6 +114,57 @@ protected:
     std::vector<std::unique_ptr<CTempFolder>> m_tmp;
 };
 
+// The mean brightness (red + green + blue, each 0-255) of a rectangle of a
+// screenshot the program wrote: a .bmp of 16 bits (with or without colour
+// masks), 24 or 32 bits. -1 when the file does not read as one.
+double MeanBrightness(const fs::path& path, int left, int top, int right, int bottom) {
+    const std::string bytes = ReadFile(path);
+    const auto u8 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+    };
+    const auto u16 = [&](std::size_t at) { return u8(at) | u8(at + 1) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+        return -1;
+    const std::uint32_t offset = u32(10);
+    const auto width = static_cast<std::int32_t>(u32(18));
+    const auto height = static_cast<std::int32_t>(u32(22));
+    const std::uint32_t bits = u16(28);
+    const std::uint32_t compression = u32(30);
+    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (compression == 3)
+        for (int i = 0; i < 3; ++i)
+            masks[i] = u32(54 + 4 * i);
+    const int rows = height < 0 ? -height : height;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+    if (width <= 0 || rows <= 0 || (bits != 16 && bits != 24 && bits != 32) || right >= width ||
+        bottom >= rows || left > right || top > bottom ||
+        offset + stride * static_cast<std::size_t>(rows) > bytes.size())
+        return -1;
+    const auto channel = [](std::uint32_t pixel, std::uint32_t mask) {
+        if (!mask)
+            return 0.0;
+        int shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        return 255.0 * ((pixel & mask) >> shift) / (mask >> shift);
+    };
+    double sum = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t row = offset + stride * static_cast<std::size_t>(height < 0 ? y : rows - 1 - y);
+        for (int x = left; x <= right; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x) * (bits / 8);
+            if (bits == 16) {
+                const std::uint32_t pixel = u16(at);
+                sum += channel(pixel, masks[0]) + channel(pixel, masks[1]) + channel(pixel, masks[2]);
+            } else {
+                sum += u8(at) + u8(at + 1) + u8(at + 2);
+            }
+        }
+    }
+    return sum / (double(right - left + 1) * double(bottom - top + 1));
+}
+
 TEST_F(EndToEnd, TitleMainMenuAndQuit) {
     ExpectNormalAndAlike(PlayTwice("menus.txt"), false);
 }
@@ -161,6 +212,27 @@ TEST_F(EndToEnd, DemoRecordedAndReplayed) {
     ASSERT_LT(replays[0].syncLog.size(), recorded[0].syncLog.size());
     EXPECT_EQ(recorded[0].syncLog.compare(0, replays[0].syncLog.size(), replays[0].syncLog), 0)
         << "the replay left the recorded game";
+}
+
+// With the starter configuration's day and night, the battlefield grows
+// dark once the clock has passed 22:00 and is as bright as at the start
+// again past 6:30 the next morning (the same place, read from the
+// screenshots of the running program).
+TEST_F(EndToEnd, NightDarkensTheBattlefieldUntilMorning) {
+    const std::vector<TRun> runs = PlayTwice("day-night.txt");
+    ExpectNormalAndAlike(runs, true);
+    // The middle of the battlefield, clear of the side panel and the top bar.
+    const auto brightness = [&](const char* name) {
+        return MeanBrightness(runs[0].folder / name, 300, 120, 900, 560);
+    };
+    const double day = brightness("day.bmp");
+    const double night = brightness("night.bmp");
+    const double morning = brightness("morning.bmp");
+    ASSERT_GT(day, 0);
+    ASSERT_GT(night, 0);
+    ASSERT_GT(morning, 0);
+    EXPECT_LT(night, day * 0.8) << "day " << day << ", night " << night;
+    EXPECT_NEAR(morning, day, day * 0.05) << "day " << day << ", morning " << morning;
 }
 
 } // namespace

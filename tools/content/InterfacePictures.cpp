@@ -434,7 +434,9 @@ CCanvas TitlePicture() {
     return c;
 }
 
-// A speech balloon: a rounded parchment plate whose outside is key colour.
+// A speech balloon: a rounded plate of dark leather whose outside is key
+// colour; the balloon's text, in the light caption colour of the interface,
+// reads on it.
 CCanvas Balloon(int w, int h, bool frameOnly) {
     CCanvas c(w, h);
     const int r = 12;
@@ -449,7 +451,7 @@ CCanvas Balloon(int w, int h, bool frameOnly) {
                              (dx == 0 && dy == 0 && (x < 3 || y < 3 || x >= w - 3 || y >= h - 3));
             if (frameOnly && !rim)
                 continue;
-            c.Set(x, y, rim ? Ink(RAMP_BROWN, x + y < w / 2 ? 9 : 4) : Ink(RAMP_SAND, 12));
+            c.Set(x, y, rim ? Ink(RAMP_BROWN, x + y < w / 2 ? 9 : 4) : Ink(RAMP_BROWN, 2));
         }
     return c;
 }

@@ -625,7 +625,7 @@ void AppendPhrase(std::vector<std::uint8_t>& bytes, WORD id, WORD speaker, BYTE 
 }
 
 // The conversations of every hand-made map: one short exchange between the
-// first two objects of the map. No rule starts it; it is there to be read.
+// first two objects of the map (the keeps of the first two camps).
 TError WriteConversations(tagMapHandle* h) {
     std::vector<std::uint8_t> bytes;
     ByteWriter(bytes).U16(1); // one conversation
@@ -697,6 +697,10 @@ TError WriteScript(tagMapHandle* h, bool story) {
         err = WriteScriptRecord(h, false, "Farewell", 13, farewell);
     if (!err && story)
         err = WriteScriptRecord(h, false, "Story", 14, storyScreen);
+    std::vector<std::uint8_t> talk;
+    AppendText(talk, "Camp Greeting");
+    if (!err && story)
+        err = WriteScriptRecord(h, false, "Talk", 20, talk);
     CloseTmpFile(h);
     if (!err)
         err = OpenTmpFile(h, "events", 1);
@@ -707,15 +711,19 @@ TError WriteScript(tagMapHandle* h, bool story) {
     std::vector<std::uint8_t> opening;
     for (const char* text : {"1", "Conquest", "Clock", "Greeting"})
         AppendText(opening, text);
-    if (story)
+    // The campaign's mission opens with its story, and once that is read the
+    // camp greets the player.
+    if (story) {
         AppendText(opening, "Story");
+        AppendText(opening, "Talk");
+    }
     std::vector<std::uint8_t> fall;
     for (const char* text : {"FirstRealmFalls", "Farewell"})
         AppendText(fall, text);
     if (!err)
         err = OpenTmpFile(h, "rules", 1);
     if (!err)
-        err = WriteScriptRecord(h, true, "Opening", story ? 4 : 3, opening);
+        err = WriteScriptRecord(h, true, "Opening", story ? 5 : 3, opening);
     if (!err)
         err = WriteScriptRecord(h, true, "Fall", 1, fall);
     CloseTmpFile(h);

@@ -286,6 +286,9 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
     } else {
         text += PictureKeys(c, -1);
         text += "icon = " + name + "\n";
+        // The crusade's anchor gathers its riders.
+        if (c.id == 116)
+            text += "menu = crusadeanchor\n";
     }
     // Damage taken, in percent, by damage kind: blades, arrows, blunt, siege,
     // fire, magic, and two spare kinds.

@@ -233,6 +233,21 @@ std::vector<TContentOrder> MakeOrders() {
         o.image = image++;
         orders.push_back(o);
     }
+    // A unit's stand where it is; the desert worker's turn to a zealot; the
+    // great temple's crusade, whose anchor is put down by the player like a
+    // building, and the anchor's gathering of its crusaders.
+    const TBasicOrder kLaterOrders[] = {
+        {"hold_steady", "hold_steady", "Hold", "stand fast where you are"},
+        {"become_jihad_warrior", "become_jihad_warrior", "Zealot", "take up the sword as a zealot"},
+        {"crusade", "crusade", "Crusade", "call the faithful to a crusade"},
+        {"select_crusaders", "select_crusaders", "Crusaders", "gather the riders of this crusade"},
+    };
+    for (const TBasicOrder& b : kLaterOrders) {
+        TContentOrder o = BasicOrder(b, image);
+        if (o.name == "crusade")
+            o.className = "crusadeanchor";
+        orders.push_back(o);
+    }
     return orders;
 }
 
@@ -289,6 +304,7 @@ const char* TargetMarker(const std::string& order) {
         {"move_sneak", "command_move"},
         {"pick_item", "command_pickitem"},
         {"spell", "command_spell"},
+        {"crusade", "crusadeanchor"},
     };
     for (const auto& m : kMarkers)
         if (order == m[0])
@@ -323,7 +339,7 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
     else if (c.id == 110)
         add({"move", "stop", "patrol"});
     else
-        add({"move", "attack", "stop", "patrol", "guard"});
+        add({"move", "attack", "stop", "patrol", "guard", "hold_steady"});
     if (c.id == 1)
         add({"harvest", "repair", "build", "build_advanced", "bribe", "pick_item"});
     if (c.kind == KIND_SHIP)
@@ -442,7 +458,10 @@ void WriteOrdersAndMenus(CContentTree& tree) {
             menus += MenuName(c.id, race);
             menus += "]\n";
             if (IsUnitKind(c.kind) || c.kind == KIND_ANIMAL) {
-                const std::vector<std::string> orders = UnitMenuOrders(c);
+                std::vector<std::string> orders = UnitMenuOrders(c);
+                // The desert realm's worker may become a zealot.
+                if (c.id == 1 && race == 1)
+                    orders.insert(orders.end() - 1, "become_jihad_warrior");
                 menus += "default = move\n";
                 for (const std::string& o : orders)
                     menus += entry(o, used);
@@ -489,8 +508,16 @@ void WriteOrdersAndMenus(CContentTree& tree) {
                 menus += entry("market_items", used);
             if (c.id == 62 || c.id == 67)
                 menus += entry("upgrade", used);
+            if (c.id == 55)
+                menus += entry("crusade", used);
             menus += entry("stop", used);
         }
+    }
+    // The crusade's anchor gathers its riders.
+    {
+        std::set<char> used;
+        menus += "[crusadeanchor]\n";
+        menus += entry("select_crusaders", used);
     }
     // The shadow while cloaked: it moves and strikes unseen, and shows
     // itself again.

@@ -90,7 +90,13 @@ void CGameClock::UpdateDaylight() {
     const std::uint32_t hour = minuteOfDay / 60;
     g_clock.night = (hour < 7 || hour > 21) ? 1 : 0;
     if (!GetGameSettings().dayNight) {
+        // Switched off: the display shows daylight again, and the next time
+        // the option is on the light level of the hour is applied anew.
+        const bool wasLit = g_clock.lit != 0;
         g_clock.lit = 0;
+        g_clock.lightState = kLightDay;
+        if (wasLit)
+            GetViewServices().RedrawMainView();
         return;
     }
     const std::int32_t minute = static_cast<std::int32_t>(minuteOfDay);

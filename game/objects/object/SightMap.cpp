@@ -4,6 +4,7 @@
 #include "game/objects/core/PlatformServices.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/objects/object/CircleTables.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
@@ -30,11 +31,9 @@ struct TSightModule {
     // The sum over every cell's corner of its explored bits of players 1-8
     // (bits 1-8 taken as a number), kept up to date wherever they change.
     std::uint32_t exploredSum = 0;
-    std::array<std::vector<TSightOffset>, kSightShapeCount> shapes;
 };
 
 TSightModule g_sight;
-const std::vector<TSightOffset> kNoShape;
 
 // Without a grid there is no corner, not even (0, 0).
 bool IsCorner(std::int32_t x, std::int32_t y) {
@@ -48,24 +47,6 @@ bool IsCell(std::int32_t x, std::int32_t y) {
 std::uint32_t& CornerWord(std::int32_t x, std::int32_t y) {
     return g_sight.corners[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_sight.size + 1) +
                            static_cast<std::size_t>(x)];
-}
-
-// Shape r keeps (dx, dy) when the distance from (dx, dy) to (0.5, 0.5) is at
-// most r. In halves: (2dx - 1)^2 + (2dy - 1)^2 <= (2r)^2, in integers, so
-// every machine builds the same shapes.
-void BuildShapes() {
-    for (int r = 0; r < kSightShapeCount; ++r) {
-        std::vector<TSightOffset>& shape = g_sight.shapes[static_cast<std::size_t>(r)];
-        shape.clear();
-        for (int dx = 1 - r; dx <= r; ++dx) {
-            for (int dy = 1 - r; dy <= r; ++dy) {
-                const int hx = 2 * dx - 1;
-                const int hy = 2 * dy - 1;
-                if (hx * hx + hy * hy <= 4 * r * r)
-                    shape.push_back({static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
-            }
-        }
-    }
 }
 
 std::uint32_t ExploredByte(std::uint32_t word) {
@@ -195,7 +176,10 @@ int InitSightMap(std::int16_t mapSize) {
     const std::size_t side = static_cast<std::size_t>(mapSize) + 1;
     g_sight.corners.assign(side * side, 0);
     g_sight.viewVariants.assign(static_cast<std::size_t>(mapSize) * static_cast<std::size_t>(mapSize), 0);
-    BuildShapes();
+    // The circles come from the interface's circle offset tables; a game
+    // without the interface (a tool, a test) has them made here.
+    if (!GetCircleTable(0))
+        BuildCircleTables();
     return 0;
 }
 
@@ -206,10 +190,6 @@ void DoneSightMap() {
     g_sight.corners.shrink_to_fit();
     g_sight.viewVariants.clear();
     g_sight.viewVariants.shrink_to_fit();
-    for (std::vector<TSightOffset>& shape : g_sight.shapes) {
-        shape.clear();
-        shape.shrink_to_fit();
-    }
 }
 
 bool HasSightMap() {
@@ -218,12 +198,6 @@ bool HasSightMap() {
 
 std::int16_t GetSightMapSize() {
     return g_sight.size;
-}
-
-const std::vector<TSightOffset>& GetSightShape(int radius) {
-    if (radius < 0 || radius >= kSightShapeCount)
-        return kNoShape;
-    return g_sight.shapes[static_cast<std::size_t>(radius)];
 }
 
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y) {
@@ -285,8 +259,12 @@ void AdjustSightCircle(int radius, std::int32_t x, std::int32_t y, std::int32_t 
     if (!IsFogOn() || !HasSightMap())
         return;
     TSightChange change;
-    for (const TSightOffset& offset : GetSightShape(radius))
-        AdjustCorner(x + offset.dx, y + offset.dy, delta, change);
+    const std::uint8_t* circle = GetCircleTable(radius);
+    for (int i = 0; i < CircleTableCount(circle); ++i) {
+        std::int16_t dx = 0, dy = 0;
+        CircleTablePair(circle, i, dx, dy);
+        AdjustCorner(x + dx, y + dy, delta, change);
+    }
     FinishAdjustment(change, delta);
 }
 
@@ -306,8 +284,12 @@ void RevealCircle(int radius, std::int32_t x, std::int32_t y, std::int32_t, std:
         return;
     const std::uint32_t mask = RevealMask(player, object);
     const bool localSees = LocalPlayerSees(player, object);
-    for (const TSightOffset& offset : GetSightShape(radius))
-        RevealCorner(x + offset.dx, y + offset.dy, mask, localSees);
+    const std::uint8_t* circle = GetCircleTable(radius);
+    for (int i = 0; i < CircleTableCount(circle); ++i) {
+        std::int16_t dx = 0, dy = 0;
+        CircleTablePair(circle, i, dx, dy);
+        RevealCorner(x + dx, y + dy, mask, localSees);
+    }
 }
 
 void RevealRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t,

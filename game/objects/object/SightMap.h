@@ -23,7 +23,6 @@
 
 class CWVisualObject;
 
-constexpr int kSightShapeCount = 32;
 constexpr std::uint32_t kExploredBits = 0x1FF; // players 0-8
 constexpr std::uint32_t kSightCountShift = 9;
 constexpr std::uint32_t kSightCountMask = 0x7FF << kSightCountShift;
@@ -32,26 +31,16 @@ constexpr std::uint8_t kLastExploringPlayer = 8;
 constexpr std::uint32_t kCornerWoodShift = 20;
 constexpr std::uint32_t kCornerWoodMask = 0xF << kCornerWoodShift;
 
-// One corner of a circle shape, relative to the cell it is drawn around.
-struct TSightOffset {
-    std::int16_t dx;
-    std::int16_t dy;
-};
-
-// Makes an empty grid for a map of `mapSize` cells and the 32 circle shapes,
-// replacing what was there. Answers 0, or non-zero (and no grid) for a size
+// Makes an empty grid for a map of `mapSize` cells, replacing what was
+// there; the circles are those of the circle offset tables (made here when
+// the interface has not made them). Answers 0, or non-zero (and no grid) for a size
 // outside 1-512.
 int InitSightMap(std::int16_t mapSize);
-// Frees the grid and the shapes.
+// Frees the grid.
 void DoneSightMap();
 bool HasSightMap();
 // The side of the grid's map in cells, 0 without a grid.
 std::int16_t GetSightMapSize();
-
-// The corners of circle shape r (0-31): the pairs (dx, dy) with dx and dy
-// from 1 - r to r whose distance from (0.5, 0.5) is at most r, dx the outer
-// loop. Shape 0 is empty; a radius outside 0-31 answers the empty shape.
-const std::vector<TSightOffset>& GetSightShape(int radius);
 
 // The word of a corner, 0 outside the grid.
 std::uint32_t GetSightCorner(std::int32_t x, std::int32_t y);

@@ -339,6 +339,8 @@ void CWGroundObject::ClaimCells(bool claim) {
         return;
     const std::int32_t columns = drawDef->objWidth;
     const std::int32_t rows = drawDef->objHeight;
+    // A new game's scenario load releases the footprints of the last one.
+    LoadDrawDefFootprint(drawDef);
     const BYTE* mask = drawDef->pFootprintMask;
     const bool hashed = (m_flags & kObjSelectable) != 0;
     for (std::int32_t row = 0; row < rows; ++row) {

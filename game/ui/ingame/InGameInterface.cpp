@@ -13,7 +13,7 @@
 #include "game/session/GameMain.h"
 #include "game/ui/ingame/BuildingHotkeys.h"
 #include "game/session/SavedGameModules.h"
-#include "game/ui/ingame/CircleTables.h"
+#include "game/objects/object/CircleTables.h"
 #include "game/ui/ingame/EndGameDialog.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"

@@ -5,15 +5,22 @@
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
 #include "game/session/PlayerSetup.h"
+#include "game/objects/object/Kingdoms.h"
 #include "tests/support/HeadlessGame.h"
+#include "tools/aiduel/AiDuel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
 constexpr std::uint32_t kTicks = 400;
+constexpr std::uint16_t kKindCrusader = 11;
+constexpr std::uint16_t kKindZealot = 33;
+constexpr std::uint32_t kCrusadeSeed = 7;
+constexpr std::uint32_t kCrusadeWithinMs = 60 * 60 * 1000;
 
 // Runs "Two Camps" with players 1 and 2 played by the computer at level
 // "full"; the history of the run.
@@ -61,3 +68,33 @@ TEST(ComputerPlayersGameTest, TwoComputerKingdomsThinkAlikeInTwoRuns) {
 }
 
 } // namespace
+
+// The shipped scripts in a seeded game of "Two Camps" between two computer
+// kingdoms of the normal difficulty: the European kingdom raises its great
+// temple and calls a crusade (its anchor brings the crusaders), and the
+// Arabian kingdom turns workers into zealots.
+TEST(ComputerPlayersGameTest, TheEuropeanKingdomCrusadesAndTheArabianOneRaisesZealots) {
+    TDuelSettings settings;
+    settings.map = "Two Camps";
+    settings.difficulties = {1, 1};
+    settings.seed = kCrusadeSeed;
+    settings.limitMs = kCrusadeWithinMs;
+    settings.stopAtFirst = true;
+    std::uint32_t crusadeMs = 0, crusaders = 0, zealotMs = 0;
+    const TDuelResult result =
+        PlayDuel(settings, [&](std::uint32_t ms, const std::vector<TDuelKingdom>& kingdoms) {
+            const TKingdom* europe = GetKingdom(1);
+            if (!crusadeMs && europe && europe->crusadeCounter > 0)
+                crusadeMs = ms;
+            for (const auto& [kind, count] : kingdoms[0].kinds)
+                if (kind == kKindCrusader)
+                    crusaders = std::max(crusaders, count);
+            for (const auto& [kind, count] : kingdoms[1].kinds)
+                if (kind == kKindZealot && count > 0 && !zealotMs)
+                    zealotMs = ms;
+        });
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_NE(crusadeMs, 0u) << "no crusade in " << DuelClock(result.playedMs);
+    EXPECT_GT(crusaders, 0u);
+    EXPECT_NE(zealotMs, 0u) << "no zealot in " << DuelClock(result.playedMs);
+}

@@ -4,7 +4,12 @@
 // the game that was never interrupted.
 #include "tests/support/HeadlessGame.h"
 
+#include "engine/graphics/DrawDef.h"
+#include "engine/graphics/Image.h"
+#include "game/buildings/Building.h"
+#include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/programs/Animation.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
@@ -12,6 +17,7 @@
 #include "game/session/SavedGame.h"
 #include "game/session/ScenarioLoader.h"
 #include "game/session/SyncCheck.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +116,45 @@ TEST(HeadlessGameTest, ANewGameStartsWithoutTheLastOrderOfTheGameBefore) {
     GetSyncState().lastOrderId = 77;
     ASSERT_EQ(game.StartMap("Two Camps"), 0);
     EXPECT_EQ(GetSyncState().lastOrderId, 0u);
+}
+
+// The footprints of the draw definitions, read with the definitions and
+// again by whatever of a game needs them, go when the next game is loaded:
+// a game keeps fewer than the definitions read, and the pictures of the
+// winter game before (its trees, its ground) no longer hold theirs in the
+// green game after it.
+TEST(HeadlessGameTest, EachGameKeepsNoFootprintOfTheGameBefore) {
+    const auto withFootprint = [] {
+        std::set<const tagDrawDef*> defs;
+        for (int i = 0; g_pDrawDef && i < g_wDrawDefCount; ++i) {
+            const tagDrawDef* def = g_pDrawDef[i];
+            if (def && (def->footprintLoaded || def->pFootprintMask || def->pFootprintGrid || def->pPoints))
+                defs.insert(def);
+        }
+        return defs;
+    };
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    // As the definitions' load at the program's start leaves them (a game
+    // before this one in the process may have released them).
+    for (int i = 0; g_pDrawDef && i < g_wDrawDefCount; ++i)
+        LoadDrawDefFootprint(g_pDrawDef[i]);
+    const std::set<const tagDrawDef*> loaded = withFootprint();
+    ASSERT_FALSE(loaded.empty());
+
+    ASSERT_EQ(game.StartMap("Winter Camps"), 0);
+    game.RunTicks(40);
+    const std::set<const tagDrawDef*> first = withFootprint();
+    EXPECT_LT(first.size(), loaded.size());
+
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    game.RunTicks(40);
+    const std::set<const tagDrawDef*> second = withFootprint();
+    EXPECT_LT(second.size(), loaded.size());
+    std::size_t gone = 0;
+    for (const tagDrawDef* def : first)
+        gone += second.count(def) == 0;
+    EXPECT_GT(gone, 0u) << "every footprint of the winter game stayed";
 }
 
 TEST(HeadlessGameTest, ALoadedGameRunsOnAsTheUninterruptedGame) {

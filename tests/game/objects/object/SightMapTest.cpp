@@ -2,6 +2,7 @@
 // exploring and its masks, vision shared between kingdoms, and the tile
 // variants that sight picks for the view alone.
 #include "game/objects/core/PlatformServices.h"
+#include "game/objects/object/CircleTables.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,34 @@ std::vector<std::uint32_t> AllCounts() {
     return counts;
 }
 
+// The corners of the circle of radius r that sight and reveal walk: the
+// circle offset tables' pairs, dx the outer offset.
+std::vector<std::pair<int, int>> Shape(int r) {
+    std::vector<std::pair<int, int>> pairs;
+    const std::uint8_t* table = GetCircleTable(r);
+    for (int i = 0; i < CircleTableCount(table); ++i) {
+        std::int16_t dx = 0, dy = 0;
+        CircleTablePair(table, i, dx, dy);
+        pairs.emplace_back(dx, dy);
+    }
+    return pairs;
+}
+
 TEST_F(SightMapTest, CircleShapesKeepTheCornersWithinTheRadiusOfTheCellCentre) {
-    EXPECT_TRUE(GetSightShape(0).empty());
-    EXPECT_TRUE(GetSightShape(-1).empty());
-    EXPECT_TRUE(GetSightShape(kSightShapeCount).empty());
+    EXPECT_TRUE(Shape(0).empty());
+    EXPECT_TRUE(Shape(-1).empty());
+    EXPECT_TRUE(Shape(kCircleTableCount).empty());
     // Radius 1: exactly the four corners of the cell, dx the outer loop.
-    const std::vector<TSightOffset>& one = GetSightShape(1);
+    const std::vector<std::pair<int, int>> one = Shape(1);
     ASSERT_EQ(one.size(), 4u);
     const std::pair<int, int> expected[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(one[i].dx, expected[i].first);
-        EXPECT_EQ(one[i].dy, expected[i].second);
-    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(one[i], expected[i]);
     // Every shape against the distance rule as floating point states it.
-    for (int r = 1; r < kSightShapeCount; ++r) {
+    for (int r = 1; r < kCircleTableCount; ++r) {
         std::set<std::pair<int, int>> kept;
-        for (const TSightOffset& o : GetSightShape(r))
-            kept.insert({o.dx, o.dy});
+        for (const auto& o : Shape(r))
+            kept.insert(o);
         for (int dx = 1 - r; dx <= r; ++dx) {
             for (int dy = 1 - r; dy <= r; ++dy) {
                 const double d = std::sqrt((dx - 0.5) * (dx - 0.5) + (dy - 0.5) * (dy - 0.5));
@@ -54,6 +66,17 @@ TEST_F(SightMapTest, CircleShapesKeepTheCornersWithinTheRadiusOfTheCellCentre) {
                 EXPECT_EQ(kept.count({dx, dy}) != 0, inside) << r << ": " << dx << "," << dy;
             }
         }
+        // A sight of that radius counts exactly those corners.
+        AdjustSightCircle(r, 32, 32, +1);
+        std::size_t counted = 0;
+        for (int y = 0; y <= GetSightMapSize(); ++y)
+            for (int x = 0; x <= GetSightMapSize(); ++x)
+                if (GetSightCount(x, y) != 0) {
+                    ++counted;
+                    EXPECT_TRUE(kept.count({x - 32, y - 32})) << r << ": " << x << "," << y;
+                }
+        EXPECT_EQ(counted, kept.size()) << r;
+        AdjustSightCircle(r, 32, 32, -1);
     }
 }
 

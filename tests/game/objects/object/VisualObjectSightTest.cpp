@@ -2,6 +2,7 @@
 // leaves, exploring for its kingdom, the fogged state of the objects it
 // comes to see, radius changes and vision shared with other kingdoms.
 #include "game/objects/world/ObjectHash.h"
+#include "game/objects/object/CircleTables.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(VisualObjectSightTest, AUnitWalkingAcrossTheMapLeavesNoCountBehind) {
     CWVisualObject* scout = Scout(10, 10, 4);
-    EXPECT_EQ(TotalCount(), GetSightShape(4).size());
+    EXPECT_EQ(TotalCount(), std::size_t{CircleTableCount(GetCircleTable(4))});
     EXPECT_TRUE(IsCellSeen(10, 10));
     CWVisualObject* other = Scout(12, 12, 2);
     // Across the map and over its edge (where only the corners inside count).
@@ -43,7 +44,8 @@ TEST_F(VisualObjectSightTest, AUnitWalkingAcrossTheMapLeavesNoCountBehind) {
     EXPECT_TRUE(IsCellSeen(63, 31));
     EXPECT_FALSE(IsCellSeen(9, 10));
     scout->SetTilePosition(40, 40, 0);
-    EXPECT_EQ(TotalCount(), GetSightShape(4).size() + GetSightShape(2).size());
+    EXPECT_EQ(TotalCount(), std::size_t{CircleTableCount(GetCircleTable(4))} +
+                                std::size_t{CircleTableCount(GetCircleTable(2))});
     // The path is explored for the kingdom and nobody else.
     EXPECT_TRUE(IsCornerExplored(30, 15, 1));
     EXPECT_FALSE(IsCornerExplored(30, 15, 2));
@@ -55,7 +57,7 @@ TEST_F(VisualObjectSightTest, AUnitWalkingAcrossTheMapLeavesNoCountBehind) {
 TEST_F(VisualObjectSightTest, SightIsCountedOnceAndTheCellRectangleFormCountsItsCorners) {
     CWVisualObject* scout = Scout(10, 10, 3);
     scout->SetSightActive(true);
-    EXPECT_EQ(TotalCount(), GetSightShape(3).size());
+    EXPECT_EQ(TotalCount(), std::size_t{CircleTableCount(GetCircleTable(3))});
     scout->SetSightActive(false);
     scout->SetSightActive(false);
     EXPECT_EQ(TotalCount(), 0u);
@@ -80,7 +82,7 @@ TEST_F(VisualObjectSightTest, ARadiusChangeRecountsTheSight) {
     CWVisualObject* scout = Scout(30, 30, 2);
     scout->SetSightRadius(5);
     EXPECT_EQ(scout->currentSight, 5);
-    EXPECT_EQ(TotalCount(), GetSightShape(5).size());
+    EXPECT_EQ(TotalCount(), std::size_t{CircleTableCount(GetCircleTable(5))});
     EXPECT_TRUE(IsCornerExplored(34, 30, 1));
     scout->SetSightActive(false);
     scout->SetSightRadius(7); // not counted: only explores

@@ -1,6 +1,7 @@
 // Fog revealers: they open the sight around them for their lifetime, explore
 // for their kingdom, and close it again when they destroy themselves.
 #include "game/objects/programs/FogRevealer.h"
+#include "game/objects/object/CircleTables.h"
 
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/object/SightMap.h"
@@ -70,7 +71,7 @@ TEST_F(FogRevealerTest, ARevealerOpensTheSightForItsLifetimeOf4000MsByDefault) {
     EXPECT_TRUE(revealer->GetFlags() & kObjSightActive);
     EXPECT_EQ(revealer->currentSight, 3);
     // Radius 3 around its cell, counted once.
-    EXPECT_EQ(TotalSight(), GetSightShape(3).size());
+    EXPECT_EQ(TotalSight(), std::size_t{CircleTableCount(GetCircleTable(3))});
     EXPECT_TRUE(IsCellSeen(20, 20));
     EXPECT_TRUE(IsCornerExplored(22, 22, 1));
     EXPECT_FALSE(IsCornerExplored(25, 20, 1));
@@ -105,7 +106,7 @@ TEST_F(FogRevealerTest, TheRecordGivesTheLifetimeAndARadiusOf1To31) {
         const TObjectHandle handle = revealer->GetHandle();
         const std::uint8_t sight = c.sight != 0 ? c.sight : RecordSight();
         EXPECT_EQ(revealer->currentSight, sight);
-        EXPECT_EQ(TotalSight(), GetSightShape(sight).size());
+        EXPECT_EQ(TotalSight(), std::size_t{CircleTableCount(GetCircleTable(sight))});
         RunUntil(base + c.gone - 1);
         EXPECT_EQ(GetObjectByHandle(handle), revealer);
         RunUntil(base + c.gone);

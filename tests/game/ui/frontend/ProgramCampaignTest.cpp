@@ -14,6 +14,7 @@
 #include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
+#include "game/ui/ingame/SpeechBalloons.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,17 @@ protected:
             m_played = true;
             return false;
         }
+        // Once the story is closed the camps greet each other in speech
+        // balloons, which hold the game: the player clicks each of them (a
+        // balloon of answers on its first answer) until the talk ends.
+        if (CSayDialog* balloon = FindScreen<CSayDialog>()) {
+            m_greeted = true;
+            if (CWindow* answer = balloon->GetOption(0))
+                ClickCentre(answer);
+            else
+                ClickCentre(balloon);
+            return false;
+        }
         if (!GetGameSessionState().gameExists || Tick() == 0)
             return false;
         if (!m_firstTick)
@@ -94,12 +106,14 @@ protected:
         EXPECT_EQ(m_campaignName, "CAMPAIGN\\the first realm.wcm");
         EXPECT_EQ(m_difficulty, 1);
         EXPECT_TRUE(m_screenGone);
+        EXPECT_TRUE(m_greeted);
         EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
     }
 
     bool m_played = false;
     bool m_campaignShown = false;
     bool m_screenGone = false;
+    bool m_greeted = false;
     std::string m_chosenCampaign, m_chosenMission, m_campaignName;
     std::uint32_t m_firstTick = 0, m_lastTick = 0, m_campaignFlag = 0;
     int m_difficulty = -1;

@@ -77,6 +77,7 @@ constexpr std::uint16_t kClassFootman = 3;
 constexpr std::uint16_t kClassMonk = 12;
 constexpr std::uint16_t kClassNinja = 13;
 constexpr std::uint16_t kClassPriest = 18;
+constexpr std::uint16_t kClassZealot = 33;
 constexpr std::uint16_t kClassHulk = 24;
 constexpr std::uint16_t kClassSkeleton = 36;
 constexpr std::uint16_t kClassFarm = 47;
@@ -617,6 +618,39 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
                 if (u->GetClassId() == kClassPriest && Distance(*u, start) <= 2)
                     return true;
             return false;
+        };
+    } else if (order == "hold_steady") {
+        // The unit stands fast: its program is the hold-steady one.
+        scene.effect = [self] {
+            const CWVisualObject* a = Live(self);
+            return a && ProgramKind(*a) == kProgHoldSteady;
+        };
+    } else if (order == "become_jihad_warrior") {
+        // The worker is gone (its handle may already name the new zealot)
+        // and a zealot stands in its place.
+        scene.effect = [self, start] {
+            if (const CWVisualObject* a = Live(self); a && a->GetClassId() == kClassPeon)
+                return false;
+            const ObjList* units = GetKingdomUnits(kLocal);
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+                if (u->GetClassId() == kClassZealot && Distance(*u, start) <= 2)
+                    return true;
+            return false;
+        };
+    } else if (order == "crusade") {
+        // The anchor is put down by the great temple, and its crusade begins.
+        scene.click = true;
+        scene.cell = Offset(home, 6, 0);
+        scene.effect = [] {
+            const TKingdom* record = GetKingdom(kLocal);
+            return record && record->crusadeAnchor != 0;
+        };
+        scene.after = [] {
+            TKingdom* record = GetKingdom(kLocal);
+            if (CWVisualObject* anchor =
+                    record && record->crusadeAnchor ? GetObjectByHandle(record->crusadeAnchor) : nullptr)
+                DestroyObject(anchor);
         };
     } else if (order == "holdfire") {
         const CWBuilding* tower = AsBuilding(actor);

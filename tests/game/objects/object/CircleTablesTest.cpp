@@ -1,9 +1,7 @@
 // The circle offset tables against their rule, as floating point states it:
 // (a, b) is inside radius r when ceil(sqrt((a - 0.5)^2 + (b - 0.5)^2)) <= r,
 // the ceiling taken as the whole part of the root plus 0.9999999.
-#include "game/ui/ingame/CircleTables.h"
-
-#include "game/objects/object/SightMap.h"
+#include "game/objects/object/CircleTables.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +38,8 @@ std::vector<std::pair<int, int>> Pairs(const std::uint8_t* table) {
 
 class CircleTablesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BuildCircleTables();
-        ASSERT_EQ(InitSightMap(8), 0); // the fog's shapes, to compare with
-    }
-    void TearDown() override {
-        FreeCircleTables();
-        DoneSightMap();
-    }
+    void SetUp() override { BuildCircleTables(); }
+    void TearDown() override { FreeCircleTables(); }
 };
 
 TEST_F(CircleTablesTest, EveryRadiusHoldsExactlyThePairsOfTheRuleInLoopOrder) {
@@ -64,7 +56,7 @@ TEST_F(CircleTablesTest, EveryRadiusHoldsExactlyThePairsOfTheRuleInLoopOrder) {
     EXPECT_EQ(GetCircleTable(32), nullptr);
 }
 
-TEST_F(CircleTablesTest, TablesAreSymmetricAboutTheSharedCornerAndMatchTheSightShapes) {
+TEST_F(CircleTablesTest, TablesAreSymmetricAboutTheSharedCorner) {
     for (int r = 1; r < kCircleTableCount; ++r) {
         SCOPED_TRACE(r);
         const std::vector<std::pair<int, int>> pairs = Pairs(GetCircleTable(r));
@@ -73,13 +65,6 @@ TEST_F(CircleTablesTest, TablesAreSymmetricAboutTheSharedCornerAndMatchTheSightS
             EXPECT_TRUE(set.count({1 - a, b}));
             EXPECT_TRUE(set.count({a, 1 - b}));
             EXPECT_TRUE(set.count({b, a}));
-        }
-        // The fog of war reveals the same shapes.
-        const std::vector<TSightOffset>& shape = GetSightShape(r);
-        ASSERT_EQ(shape.size(), pairs.size());
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            EXPECT_EQ(shape[i].dx, pairs[i].first);
-            EXPECT_EQ(shape[i].dy, pairs[i].second);
         }
     }
 }

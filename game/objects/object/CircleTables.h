@@ -1,7 +1,9 @@
 // The circle offset tables: for every radius 0 to 31 the cell offsets that
 // lie inside a circle of that radius around the corner shared by four cells.
 // A table is a u16 count followed by that many pairs of i16 (outer offset,
-// inner offset), built once when the in-game interface starts.
+// inner offset), built once when the in-game interface starts. The fog of
+// war's sight and reveal operations walk them (dx the outer offset, dy the
+// inner one).
 #pragma once
 
 #include <cstdint>

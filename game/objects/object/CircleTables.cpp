@@ -1,4 +1,4 @@
-#include "game/ui/ingame/CircleTables.h"
+#include "game/objects/object/CircleTables.h"
 
 #include "engine/core/ByteOrder.h"
 
