@@ -64,6 +64,13 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     EXPECT_EQ(debug.find("full"), std::string::npos) << debug;
     EXPECT_EQ(debug.find("outside the table"), std::string::npos) << debug;
 
+    // The spell books show their icon (their information, the spell they
+    // teach).
+    const tagIconDef* book = FindIconDef("item_book1");
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(book->picture, nullptr);
+    EXPECT_EQ(book->index, FindIconDef(WORD(104), 1)->index);
+
     // Every class of the catalogue has its definition with its own data.
     int researchCount = 0;
     ContentResearch(researchCount);
