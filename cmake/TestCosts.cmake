@@ -17,7 +17,11 @@ set(QUOR_TEST_COSTS
   netgame_surrender 50
   netgame_lobby_stop 35
   netgame_ids 15
-  # Whole games in the game tests.
+  # Whole games in the game tests, and every order of each civilisation's
+  # menus given in the running program.
+  game_tests:ProgramOrdersArabianTest 100
+  game_tests:ProgramOrdersEuropeanTest 80
+  game_tests:ProgramOrdersAsianTest 75
   game_tests:ComputerWarGameTest 50
   game_tests:RegressionDemo/EightComputers 40
   game_tests:RegressionSave/EightComputers 39

@@ -280,10 +280,15 @@ std::size_t MakeShopItemRecord(std::uint32_t kind, std::uint32_t price, const CW
                                std::int32_t corner, std::int32_t spellDraw, std::int32_t potionDraw,
                                std::uint8_t (&bytes)[112], std::uint16_t& classId) {
     std::memset(bytes, 0, sizeof bytes);
+    // The item lies beside the object, on a cell diagonally off one of its
+    // corners: a cell under a building's picture would hide it.
     TShortRect rect;
     unit.GetTileRect(rect);
-    const std::int16_t x = (corner == 1 || corner == 3) ? rect.right : rect.left;
-    const std::int16_t y = (corner == 2 || corner == 3) ? rect.bottom : rect.top;
+    const int last = std::max(0, static_cast<int>(GetMapSize()) - 1);
+    const auto x = static_cast<std::int16_t>(
+        std::clamp((corner == 1 || corner == 3) ? rect.right + 1 : rect.left - 1, 0, last));
+    const auto y = static_cast<std::int16_t>(
+        std::clamp((corner == 2 || corner == 3) ? rect.bottom + 1 : rect.top - 1, 0, last));
     const std::uint32_t q = price / 100 + 1;
     std::size_t length = 0;
     if (kind == 2) {

@@ -81,6 +81,10 @@ tagMenuDef* GetPlainShipMenu(CWWarship& ship) {
     return ship.CWKingdomObject::GetObjectMenuDef();
 }
 
+tagMenuDef* CWHulk::GetObjectMenuDef() {
+    return GetPlainShipMenu(*this);
+}
+
 CWXebec::CWXebec() {
     refireTime = kXebecRefireTime;
 }

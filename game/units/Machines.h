@@ -57,11 +57,17 @@ public:
 };
 
 class CWGalleon final : public TFightingShip<23> {};
-class CWHulk final : public TFightingShip<24> {};
 
 // The menu entry of a ship without an upgrade chain: for the local player's
 // ship "menu_stop" while an upgrade runs, else its definition's menu.
 tagMenuDef* GetPlainShipMenu(CWWarship& ship);
+
+// The cargo ship carries no weapon: it shows its own definition's menu, not
+// the warship's fighting menus.
+class CWHulk final : public TFightingShip<24> {
+public:
+    tagMenuDef* GetObjectMenuDef() override;
+};
 
 class CWXebec final : public TFightingShip<25> {
 public:

@@ -16,6 +16,7 @@
 #include "game/objects/programs/Program.h"
 #include "game/objects/world/MapCells.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +76,34 @@ std::string OrderSpellName(const tagOrderDef& order) {
 bool IsSpellOrderFor(const tagOrderDef* order, const char* identifier) {
     return order && strncasecmp(order->action, "spell", sizeof order->action) == 0 &&
            OrderSpellName(*order) == identifier;
+}
+
+// Marks the hot key letters that a menu's entries hold.
+void MarkMenuKeys(const tagMenuDef* menu, bool used[26]) {
+    for (const tagMenuEntry* entry = menu ? menu->first : nullptr; entry; entry = entry->next) {
+        const int k = std::tolower(static_cast<unsigned char>(entry->text[0]));
+        if (k >= 'a' && k <= 'z')
+            used[k - 'a'] = true;
+    }
+}
+
+// The hot key of a learned spell: the first letter of the spell's name that
+// no button beside it on the panel holds (the unit's own orders and the
+// spells it learned before), else the first free letter; 0 when every
+// letter is taken.
+char LearnedSpellKey(const tagOrderDef& order, const tagMenuDef* own, const tagMenuDef* learned) {
+    bool used[26] = {};
+    MarkMenuKeys(own, used);
+    MarkMenuKeys(learned, used);
+    for (const char* c = order.displayName; *c; ++c) {
+        const int k = std::tolower(static_cast<unsigned char>(*c));
+        if (k >= 'a' && k <= 'z' && !used[k - 'a'])
+            return static_cast<char>(k);
+    }
+    for (int k = 0; k < 26; ++k)
+        if (!used[k])
+            return static_cast<char>('a' + k);
+    return 0;
 }
 
 } // namespace
@@ -222,7 +251,8 @@ void CWUnit::LearnSpell(int spell) {
     for (int i = 0; i < GetOrderDefCount() && !order; ++i)
         if (IsSpellOrderFor(GetOrderDef(i), identifier))
             order = GetOrderDef(i);
-    if (!order || !AddMenuEntry(menu, order, 0))
+    if (!order ||
+        !AddMenuEntry(menu, order, LearnedSpellKey(*order, raceDef ? raceDef->menu : nullptr, menu)))
         return;
     Invalidate(nullptr);
     if (kingdom == GetGameSettings().localKingdom) {

@@ -71,7 +71,6 @@ int TrainedAt(int unitId) {
     case 5:
     case 6:
     case 7:
-    case 9:
     case 13:
     case 14:
     case 29:
@@ -83,13 +82,17 @@ int TrainedAt(int unitId) {
     case 34:
     case 35:
         return 50;
-    case 12:
+    // The cleric is the northern chapel's; the eastern healer comes from
+    // the monastery. The prophet, a caster of every civilisation, is trained
+    // in the mage tower, which all of them build.
     case 18:
-    case 38:
         return 49;
+    case 12:
+        return 70;
     case 17:
     case 22:
     case 30:
+    case 38:
         return 60;
     case 19:
     case 20:
@@ -113,6 +116,7 @@ int TrainedAt(int unitId) {
     case 32:
     case 36:
         return 72;
+    // The blademaster (kind 9) has no object in the game: nobody trains it.
     default:
         return 0;
     }

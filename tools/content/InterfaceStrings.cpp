@@ -149,7 +149,7 @@ std::string InterfaceStringSections() {
     s += "[chat]\nt_chat = Send a message\n";
     s += "[selview]\nberserkkingdom = Berserk\nunits = units\nrequires = Needs:\nprevpage = Previous "
          "page\nnextpage = Next page\n"
-         "toggle = ORDERS/CONTENTS\n";
+         "toggle = Show the orders or the contents\n";
     s += "[wnd_quests]\npage = Page\nnone = There are no quests.\nclose = Close\n";
     // Keys the sections of strings.ini do not have yet.
     s += "[general]\nversion = Version\ncancel = Cancel\nclose = Close\ngamename = Game\n"

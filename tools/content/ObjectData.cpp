@@ -414,7 +414,9 @@ void WriteTechTrees(CContentTree& tree) {
             if (!IsUnitKind(c.kind) && !IsBuildingKind(c.kind))
                 continue;
             const std::string name = ContentClassName(c.id);
-            if (c.races != 0 && (c.races & (1 << race)) == 0) {
+            // The blademaster has no object in the game: no civilisation
+            // may have it.
+            if ((c.races != 0 && (c.races & (1 << race)) == 0) || c.id == 9) {
                 forbidden += name + " =\n";
                 continue;
             }

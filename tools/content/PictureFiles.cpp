@@ -57,6 +57,7 @@ void WritePictures(CContentTree& tree) {
     std::string images;
     std::string icons;
     int iconIndex = 0;
+    int bookIndex = 0;
     for (const TContentClass& c : ContentClasses()) {
         if (HasRacePictures(c.kind)) {
             for (int race = 0; race < 3; ++race)
@@ -67,6 +68,8 @@ void WritePictures(CContentTree& tree) {
                 WritePicture(tree, p, images);
         }
         const std::string name = ContentClassName(c.id);
+        if (c.id == 104)
+            bookIndex = iconIndex;
         const std::string iconFile = "IMAGES\\icons\\" + name + ".bmp";
         tree.WriteBytes(iconFile, Bmp8(PaintIcon(c)));
         icons += "[" + name + "]\nimage = " + iconFile + "\nindex = " + std::to_string(iconIndex++) + "\n";
@@ -85,6 +88,10 @@ void WritePictures(CContentTree& tree) {
         icons += std::string("[") + name + "]\nimage = " + iconFile +
                  "\nindex = " + std::to_string(iconIndex++) + "\n";
     }
+    // The spell book's own icon, which the books' information and the
+    // spell learning show: the magic item's picture.
+    icons += "[item_book1]\nimage = IMAGES\\icons\\" + ContentClassName(104) +
+             ".bmp\nindex = " + std::to_string(bookIndex) + "\n";
     for (const TContentPicture& p : MakeNamedPictures())
         WritePicture(tree, p, images);
     images += WriteCursors(tree);

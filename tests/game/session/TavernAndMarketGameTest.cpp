@@ -10,6 +10,7 @@
 #include "game/buildings/Items.h"
 #include "game/buildings/Tavern.h"
 #include "game/objects/core/GameRandom.h"
+#include "game/objects/core/ObjList.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/object/Kingdoms.h"
@@ -187,6 +188,21 @@ TEST_F(TavernAndMarketGameTest, AMadeItemIsPaidForAtItsTickAndLiesBesideTheTaver
     EXPECT_EQ(Treasury().GetAmount(kGold), 700u);
     ASSERT_NE(GetMapItems(), nullptr);
     EXPECT_EQ(GetMapItems()->GetCount(), itemsBefore + 1);
+    // It lies beside the tavern, on a cell next to its footprint, not under
+    // the tavern's picture.
+    TShortRect rect;
+    tavern->GetTileRect(rect);
+    ObjList::TNode* it = nullptr;
+    const CWVisualObject* item = nullptr;
+    for (CWVisualObject* o = GetMapItems()->First(it); o; o = GetMapItems()->Next(it))
+        item = o;
+    ASSERT_NE(item, nullptr);
+    const bool inside = item->tileX >= rect.left && item->tileX <= rect.right && item->tileY >= rect.top &&
+                        item->tileY <= rect.bottom;
+    EXPECT_FALSE(inside) << item->tileX << "," << item->tileY;
+    EXPECT_TRUE(item->tileX >= rect.left - 1 && item->tileX <= rect.right + 1 &&
+                item->tileY >= rect.top - 1 && item->tileY <= rect.bottom + 1)
+        << item->tileX << "," << item->tileY;
 
     // Without the gold nothing is made and nothing paid.
     Treasury().Set(kGold, 200);

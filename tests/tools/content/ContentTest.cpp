@@ -64,6 +64,13 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     EXPECT_EQ(debug.find("full"), std::string::npos) << debug;
     EXPECT_EQ(debug.find("outside the table"), std::string::npos) << debug;
 
+    // The spell books show their icon (their information, the spell they
+    // teach).
+    const tagIconDef* book = FindIconDef("item_book1");
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(book->picture, nullptr);
+    EXPECT_EQ(book->index, FindIconDef(WORD(104), 1)->index);
+
     // Every class of the catalogue has its definition with its own data.
     int researchCount = 0;
     ContentResearch(researchCount);
@@ -161,9 +168,15 @@ TEST_F(ContentTest, TheLibraryStartsAndLoadsEveryDefinition) {
     // The inn lends gold: its loan names the resource by its object's letter.
     EXPECT_STREQ(FindOrderDef("loan")->className, "gold");
     // The civilisations' own troops are forbidden to the others.
+    const TObjectDef* ninja = FindObjectDef(WORD(13), 0);
+    EXPECT_EQ(IsAvail(ninja, 3), 1);
+    EXPECT_EQ(IsAvail(ninja, 1), 0);
+    // The blademaster (kind 9) has no object in the game: no civilisation
+    // has it, and no order trains it.
     const TObjectDef* samurai = FindObjectDef(WORD(9), 0);
-    EXPECT_EQ(IsAvail(samurai, 3), 1);
-    EXPECT_EQ(IsAvail(samurai, 1), 0);
+    for (int race = 1; race <= 3; ++race)
+        EXPECT_EQ(IsAvail(samurai, race), 0) << race;
+    EXPECT_EQ(FindOrderDef("train_samurai"), nullptr);
 }
 
 TEST_F(ContentTest, EveryPictureOpensWithTheFramesItDeclares) {

@@ -1,23 +1,29 @@
 // Every order of the shipped menus, given in the real program as a player
-// gives it, and what it does in the game world.
+// gives it, and what it does in the game world, for each civilisation.
 //
 // The program runs headless on the test clock on a saved game of "Two Isles"
-// with the whole map explored. For each (class, order) pair that the shipped
-// menus hold, the test puts an object of the class into the world for the
-// local kingdom (with what the order needs: an enemy, a mine, an item, a
-// ship ...), selects it, presses the order's button on the orders panel (a
-// mouse click on the button; a spell's button after the Cast button), clicks
-// the target on the battlefield where the order has a marker, and then
-// watches the world for the order's effect: the unit moves, strikes, casts
-// and loses manna, the building is repaired, the enemy is bribed, the mine
-// is worked, the tower's target kind changes, and so on. Orders that only
-// open something of the interface (a sub-menu, a dialog) are judged by what
-// the panel shows. Every pair is listed, with the orders that act on nothing
-// in the world and why.
+// with the whole map explored, once per civilisation, with the technology
+// trees as they are (no cheat). For each (class, order) pair of that
+// civilisation's menus, the test puts an object of the class and
+// civilisation into the world for the local kingdom (with what the order
+// needs: an enemy, a mine, an item, a ship, the buildings a unit's training
+// requires ...), selects it, checks that the orders panel shows the class's
+// own menu and no button that the menu does not list, presses the order's
+// hot key (a spell's after the Cast button's), clicks the target on the
+// battlefield where the order has a marker, and then watches the world for
+// the order's effect: the unit walks, patrols, sneaks or looks around in the
+// program of its order, strikes, casts and loses manna, the building is
+// repaired, the enemy is bribed, the mine is worked, the tower's target kind
+// changes, a building's training brings out a unit of the class, its
+// research is done, and so on. Orders that only open something of the
+// interface (a sub-menu, a dialog) are judged by what the panel shows. At
+// the end every unit class of the civilisation must have come out of one of
+// its own buildings.
 //
 // A second test gives the mouse's modifiers on the battlefield and the
 // minimap: Shift routes with Ctrl (advance) and Alt (sneak), and the
-// right-click orders of the minimap.
+// right-click orders of the minimap; then a sorcerer learns a spell from a
+// book, whose button has its own hot key.
 #include "compat/VirtualKeys.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/MenuDefs.h"
@@ -57,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -65,6 +72,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -220,14 +229,15 @@ struct TPair {
     std::vector<std::string> buttons; // pressed in turn
 };
 
-// The pairs: every entry of every class menu "<civilisation>_<class>" and of
-// the menus that classes show in a state of their own, and every spell of the
+// The pairs of one civilisation: every entry of every class menu
+// "<civilisation>_<class>" of the classes the civilisation has, of the menus
+// that its classes show in a state of their own, and every spell of its
 // casters' spell menus (pressed through the Cast button). A pair is listed
-// once per class and order, with the first civilisation that has it.
-std::vector<TPair> MenuPairs() {
+// once per class and order.
+std::vector<TPair> MenuPairs(int race) {
     std::vector<TPair> pairs;
     std::set<std::pair<std::uint16_t, std::string>> seen;
-    auto add = [&](std::uint16_t classId, int race, const tagMenuDef* menu, const std::string& prefix) {
+    auto add = [&](std::uint16_t classId, const tagMenuDef* menu, const std::string& prefix) {
         for (const tagMenuEntry* e = menu ? menu->first : nullptr; e; e = e->next) {
             if (!e->order)
                 continue;
@@ -245,43 +255,143 @@ std::vector<TPair> MenuPairs() {
             pairs.push_back(pair);
         }
     };
+    const std::string prefix = std::string(kRacePrefixes[race - 1]) + "_";
+    auto has = [race](std::uint16_t classId) {
+        const TObjectDef* def = FindObjectDef(classId);
+        return def && IsAvail(def, race);
+    };
     for (int i = 0; i < GetMenuDefCount(); ++i) {
         const tagMenuDef* menu = GetMenuDef(i);
         if (!menu)
             continue;
         const std::string name = menu->name;
-        for (int race = 1; race <= 3; ++race) {
-            const std::string prefix = std::string(kRacePrefixes[race - 1]) + "_";
-            if (name.rfind(prefix, 0) != 0)
-                continue;
-            std::string rest = name.substr(prefix.size());
-            const bool spells = rest.size() > 7 && rest.substr(rest.size() - 7) == "_spells";
-            if (spells)
-                rest = rest.substr(0, rest.size() - 7);
-            const WORD classId = GetClass(rest.c_str());
-            if (classId == 0 || classId >= 144)
-                continue;
-            // Only the menus that an object of the class and civilisation
-            // shows: a class that a civilisation does not have shows none.
-            const TObjectDef* def = FindObjectDef(classId);
-            const tagRaceDef* own = def ? GetRaceDef(def, race) : nullptr;
-            if (!spells && (!own || own->menu != menu || !IsAvail(def, race)))
-                continue;
-            add(classId, race, menu, spells ? "cast" : "");
-        }
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        std::string rest = name.substr(prefix.size());
+        const bool spells = rest.size() > 7 && rest.substr(rest.size() - 7) == "_spells";
+        if (spells)
+            rest = rest.substr(0, rest.size() - 7);
+        const WORD classId = GetClass(rest.c_str());
+        if (classId == 0 || classId >= 144)
+            continue;
+        // Only the menus that an object of the class and civilisation
+        // shows: a class that the civilisation does not have shows none.
+        const TObjectDef* def = FindObjectDef(classId);
+        const tagRaceDef* own = def ? GetRaceDef(def, race) : nullptr;
+        if (!own || !has(classId) || (!spells && own->menu != menu))
+            continue;
+        add(classId, menu, spells ? "cast" : "");
     }
-    add(kClassMonk, 3, FindMenuDef("a_monk_priest"), "");
-    add(kClassNinja, 3, FindMenuDef("ninja_cloaked"), "");
-    add(42, 1, FindMenuDef("tower_stone2"), "");
-    add(42, 1, FindMenuDef("tower_stone3"), "");
+    if (has(kClassMonk))
+        add(kClassMonk, FindMenuDef((prefix + "monk_priest").c_str()), "");
+    if (has(kClassNinja))
+        add(kClassNinja, FindMenuDef("ninja_cloaked"), "");
+    if (has(42)) {
+        add(42, FindMenuDef("tower_stone2"), "");
+        add(42, FindMenuDef("tower_stone3"), "");
+    }
     // The inn's loan entry while a loan is outstanding: the repayment.
     TPair repay;
     repay.classId = 48;
-    repay.menu = "e_tavern";
+    repay.race = race;
+    repay.menu = prefix + "tavern";
     repay.order = "loan_return";
     repay.buttons = {"loan_return"};
     pairs.push_back(repay);
     return pairs;
+}
+
+// The menus an object of the class and civilisation may show: its own, and
+// those of a state of its own (a healer past its second level, a cloaked
+// shadow, a cannon tower holding fire, a warship's upgrade levels, a
+// building at work).
+bool IsMenuOfClass(std::uint16_t classId, int race, const std::string& shown) {
+    const TObjectDef* def = FindObjectDef(classId);
+    const tagRaceDef* own = def ? GetRaceDef(def, race) : nullptr;
+    const std::string menu = own && own->menu ? own->menu->name : "";
+    const std::string prefix = std::string(kRacePrefixes[race - 1]) + "_";
+    if (shown == menu || shown == menu + "_b" || shown == "menu_stop")
+        return true;
+    switch (classId) {
+    case kClassMonk:
+        return shown == prefix + "monk_priest";
+    case kClassNinja:
+        return shown == "ninja_cloaked";
+    case 42: // the cannon and the fire towers
+    case 43:
+        return shown == "tower_stone2" || shown == "tower_stone3";
+    case 23:
+        return shown.rfind(menu, 0) == 0 && shown.size() == menu.size() + 1;
+    default:
+        return false;
+    }
+}
+
+// The name of an order as a menu lists it: a building that keeps its own
+// copy of an order (the inn's offers, the market's goods) names it after
+// itself ("<order>_<handle>").
+std::string ListedName(const std::string& name, TObjectHandle owner) {
+    const std::string suffix = "_" + std::to_string(owner);
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+// Every button on the panel is one that the menu it shows lists, with the
+// spells the selected unit learned and, for an ally's objects, the spies'
+// view: the names of the buttons that are not.
+std::vector<std::string> ExtraButtons(const COrdersButtons& panel, CWVisualObject* selected,
+                                      const std::string& menuName) {
+    std::vector<std::string> extra;
+    const tagMenuDef* menu = FindMenuDef(menuName.c_str());
+    const tagMenuDef* learned = selected ? selected->GetOwnMenu() : nullptr;
+    const TObjectHandle owner = selected ? selected->GetHandle() : 0;
+    for (const tagOrderButton& b : panel.GetButtons()) {
+        if (!b.entry || !b.entry->order)
+            continue;
+        std::string name = ListedName(b.entry->order->name, owner);
+        // The inn shows its loan entry as the repayment while a loan is
+        // outstanding.
+        if (name == "loan_return")
+            name = "loan";
+        bool listed = false;
+        for (const tagMenuDef* m : {menu, learned, static_cast<const tagMenuDef*>(FindMenuDef("spy_add"))})
+            for (const tagMenuEntry* e = m ? m->first : nullptr; e && !listed; e = e->next)
+                listed = e->order && strcasecmp(e->order->name, name.c_str()) == 0;
+        if (!listed)
+            extra.push_back(name);
+    }
+    return extra;
+}
+
+// The unit classes of a civilisation that a player of it trains in its own
+// buildings: every unit class its technology tree does not forbid, but for
+// the creatures that the casters call (night wings, wyrm) or raise (bone
+// soldiers) and the wraith, which only the portal of the map lets out, and
+// the animals.
+std::set<std::uint16_t> TrainedClasses(int race) {
+    std::set<std::uint16_t> classes;
+    for (std::uint16_t classId = 1; classId < 144; ++classId) {
+        const TObjectDef* def = FindObjectDef(classId, kLocal);
+        const tagRaceDef* part = def ? GetRaceDef(def, race) : nullptr;
+        if (!part || part->forbidden || !(def->flags & OBJDEF_UNIT) || (def->flags & OBJDEF_ANIMAL))
+            continue;
+        if (classId == 15 || classId == 32 || classId == 36 || classId == 31)
+            continue;
+        classes.insert(classId);
+    }
+    return classes;
+}
+
+// The number of the local kingdom's units of a class.
+std::size_t CountUnits(std::uint16_t classId) {
+    std::size_t count = 0;
+    const ObjList* units = GetKingdomUnits(kLocal);
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+        if (u->GetClassId() == classId && !(u->GetFlags() & kObjDying))
+            ++count;
+    return count;
 }
 
 // What a case sets up and how it judges the order.
@@ -297,10 +407,15 @@ struct TScene {
     std::function<bool()> ready;  // the buttons wait for it (the actor is busy with what `before` gave)
     int passes = 400;
     const char* inert = nullptr; // the order acts on nothing in the world: why
+    std::uint16_t trains = 0;    // the class of unit a building's order trains
 };
 
 class ProgramOrdersTest : public CProgramClockTest {
 protected:
+    // Gives every order of the civilisation's menus (1 European, 2 Arabian,
+    // 3 Asian) by its hot key and watches what it does.
+    void EveryOrderOfTheCivilisationActs(int race);
+
     CTempFolder m_folder;
 };
 
@@ -363,7 +478,23 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
     if (order == "move" || order == "patrol" || order == "move_sneak" || order == "explore") {
         scene.click = true;
         scene.cell = ship ? Offset(home, 2, 2) : Offset(home, 6, 4);
-        scene.effect = moved(2);
+        // The unit moves, in the program of its order: a walk, a patrol, a
+        // sneak (its move is of the sneaking way) or a look around.
+        const std::uint16_t kind = order == "patrol"    ? kProgPatrol
+                                   : order == "explore" ? kProgExplore
+                                                        : kProgMove;
+        const std::uint32_t way = order == "move_sneak" ? 1 : 0;
+        auto seen = std::make_shared<bool>(false);
+        scene.effect = [self, kind, way, seen, far = moved(2)] {
+            const CWVisualObject* a = Live(self);
+            if (a && ProgramKind(*a) == kind) {
+                bool rightWay = kind != kProgMove;
+                for (std::uint16_t i = 1; a->program && i < a->program->Count() && !rightWay; ++i)
+                    rightWay = a->program->Cmd(i)->Id() == kCmdMove && a->program->Cmd(i)->C() == way;
+                *seen = *seen || rightWay;
+            }
+            return *seen && far();
+        };
     } else if (order == "attack" || order == "attackground" || order == "attack_ground" ||
                order == "murder") {
         const bool machine = actor->GetMinAttackRange() > 0;
@@ -807,11 +938,53 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
         for (int r = 0; r < 4; ++r)
             GetKingdomTreasury(kLocal)->Add(r, 50000);
         const std::string action = def->action;
-        if (action == "create" || action == "technology" || action == "upgrade") {
-            scene.effect = [self] {
+        if (action == "create") {
+            // What the class needs stands beside the building (the smithy
+            // of the riders ...): made as a player makes it, it counts.
+            const TObjectDef* unitDef = FindObjectDef(def->target[0] ? def->target : def->className, kLocal);
+            if (!unitDef)
+                return false;
+            const tagRaceDef* needs = GetRaceDef(unitDef, race);
+            int slot = 0;
+            const TShortPoint slots[3] = {Offset(home, 4, 0), Offset(home, 0, 4), Offset(home, 4, 4)};
+            for (std::uint32_t i = 0; needs && needs->required && i < needs->required->count; ++i) {
+                const TObjectDef* needed = needs->required->items[i];
+                if (needed->alive != 0 && needed->alive != needed->doneMark)
+                    continue;
+                if (!(needed->flags & OBJDEF_BUILDING) || slot >= 3 ||
+                    !Make(world, needed->classId, race, kLocal, slots[slot++]))
+                    return false;
+            }
+            // The unit comes out: one more of its class in the kingdom.
+            const std::uint16_t trained = unitDef->classId;
+            const std::size_t before = CountUnits(trained);
+            scene.trains = trained;
+            scene.effect = [trained, before] { return CountUnits(trained) > before; };
+            scene.passes = 600;
+        } else if (action == "technology") {
+            // The building researches it for good: it is offered no more.
+            const TObjectDef* research = FindObjectDef(def->target[0] ? def->target : def->className, kLocal);
+            if (!research || !IsAvail(research, race))
+                return false;
+            scene.effect = [research, race] { return !IsAvail(research, race); };
+            scene.passes = 600;
+        } else if (action == "upgrade") {
+            // The building takes the work and finishes it.
+            const TObjectDef* research = FindObjectDef(def->target[0] ? def->target : def->className, kLocal);
+            auto busy = std::make_shared<bool>(false);
+            const std::uint16_t startClass = actor->GetClassId();
+            scene.effect = [self, busy, research, race, startClass] {
                 const CWVisualObject* b = Live(self);
-                return b && b->program && ProgramKind(*b) != kProgIdle;
+                // An upgraded wall or gate may become another object.
+                if (!b || b->GetClassId() != startClass)
+                    return *busy || !research || !(research->flags & OBJDEF_TECHNOLOGY);
+                const bool working = b->program && ProgramKind(*b) != kProgIdle;
+                *busy = *busy || working;
+                if (!*busy || working)
+                    return false;
+                return !research || !(research->flags & OBJDEF_TECHNOLOGY) || !IsAvail(research, race);
             };
+            scene.passes = 600;
         } else if (def->submenu[0] || action == "hire" || action == "items") {
             scene.effect = menuShown(std::string(def->name));
             scene.inert = "opens the list it offers";
@@ -846,7 +1019,9 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
 
 } // namespace
 
-TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
+// Run for one civilisation, without the cheat that lifts the technology
+// tree's requirements.
+void ProgramOrdersTest::EveryOrderOfTheCivilisationActs(int race) {
     const std::string save = SaveStartedMap(m_folder.Dir() + "isles.wsv", "Two Isles", 20, true);
     ASSERT_FALSE(save.empty());
     enum EStage { kStart, kSetUp, kPress, kMarker, kClick, kWatch, kCleanUp, kDone };
@@ -861,6 +1036,8 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
     std::map<std::string, std::string> failed; // "class menu: order" -> why
     std::vector<std::string> inert;
     int acted = 0;
+    std::set<std::uint16_t> trained; // the unit classes that came out of a building
+    std::set<std::uint16_t> expected;
     const int ended = Run(
         "\"" + save + "\"",
         [&] {
@@ -879,10 +1056,13 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
             };
             switch (stage) {
             case kStart:
-                SetAllEnabled(1);
-                if (!FindPlaces(world.places))
+                if (GetAllEnabled() || !FindPlaces(world.places))
                     return true;
-                pairs = MenuPairs();
+                // The local kingdom is of the civilisation.
+                if (TKingdom* k = GetKingdom(kLocal))
+                    k->race = static_cast<std::uint8_t>(race);
+                pairs = MenuPairs(race);
+                expected = TrainedClasses(race);
                 stage = kSetUp;
                 return false;
             case kSetUp: {
@@ -909,6 +1089,30 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
             case kPress: {
                 if (++passes < 3 || (button == 0 && scene.ready && !scene.ready() && passes < 100))
                     return false;
+                // The panel shows the class's own menu, and only what that
+                // menu lists.
+                const TPair& pair = pairs[index];
+                CWVisualObject* selected = Live(scene.actor);
+                // The inn and the market show a copy of their menu of their
+                // own ("tavern<handle>"), whose entries are the class menu's.
+                std::string listed = panel->GetMenuName();
+                const std::string own = std::to_string(scene.actor);
+                if (button == 0 && listed.size() > own.size() &&
+                    listed.compare(listed.size() - own.size(), own.size(), own) == 0 &&
+                    (listed.rfind("tavern", 0) == 0 || listed.rfind("market", 0) == 0)) {
+                    listed = pair.menu;
+                } else if (button == 0 && !IsMenuOfClass(pair.classId, pair.race, listed)) {
+                    fail("the panel shows the menu " + listed);
+                    return false;
+                }
+                if (const std::vector<std::string> extra = ExtraButtons(*panel, selected, listed);
+                    !extra.empty()) {
+                    std::string names;
+                    for (const std::string& e : extra)
+                        names += " " + e;
+                    fail("buttons that " + listed + " does not list:" + names);
+                    return false;
+                }
                 const std::string& name = pairs[index].buttons[button];
                 const tagOrderButton* b = panel->FindButton(name.c_str());
                 // A building that keeps its own copy of an order (the inn's
@@ -925,12 +1129,16 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
                     fail(std::string("button ") + name + " disabled");
                     return false;
                 }
-                const TRect& r = b->frame->Rect();
-                const int x = (r.left + r.right) / 2;
-                const int y = (r.top + r.bottom) / 2;
-                window->QueueMouse(TEV_MOUSEMOVE, x, y);
-                window->QueueMouse(TEV_LBUTTONDOWN, x, y);
-                window->QueueMouse(TEV_LBUTTONUP, x, y);
+                // The button's hot key gives the order, as a click on it
+                // does.
+                const char letter = b->entry ? b->entry->text[0] : 0;
+                if (!std::isalpha(static_cast<unsigned char>(letter)) || b->entry->text[1]) {
+                    fail(std::string("button ") + name + " has no hot key");
+                    return false;
+                }
+                const int key = std::toupper(static_cast<unsigned char>(letter));
+                window->QueueKey(true, key);
+                window->QueueKey(false, key);
                 passes = 0;
                 if (++button < pairs[index].buttons.size())
                     return false;
@@ -970,6 +1178,8 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
                         inert.push_back(label + " (" + scene.inert + ")");
                     else
                         ++acted;
+                    if (scene.trains)
+                        trained.insert(scene.trains);
                     stage = kCleanUp;
                 } else if (++passes > scene.passes) {
                     fail("no effect");
@@ -1015,17 +1225,39 @@ TEST_F(ProgramOrdersTest, EveryOrderOfTheShippedMenusActsInTheWorld) {
             return true;
         },
         200000);
-    SetAllEnabled(0);
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(stage, kDone);
     EXPECT_GT(pairs.size(), 100u);
     for (const auto& [pair, why] : failed)
         ADD_FAILURE() << pair << ": " << why;
+    // Every unit class of the civilisation came out of one of its own
+    // buildings.
+    EXPECT_FALSE(expected.empty());
+    for (std::uint16_t classId : expected)
+        EXPECT_TRUE(trained.count(classId))
+            << "civilisation " << race << " never trains " << GetClass(classId);
     std::string list;
     for (const std::string& i : inert)
         list += "  " + i + "\n";
     std::printf("%d pairs acted in the world; %zu act in the interface only:\n%s", acted, inert.size(),
                 list.c_str());
+}
+
+// One suite per civilisation, so that the three run side by side.
+class ProgramOrdersEuropeanTest : public ProgramOrdersTest {};
+class ProgramOrdersArabianTest : public ProgramOrdersTest {};
+class ProgramOrdersAsianTest : public ProgramOrdersTest {};
+
+TEST_F(ProgramOrdersEuropeanTest, EveryOrderOfTheMenusActsAndEveryUnitIsTrained) {
+    EveryOrderOfTheCivilisationActs(1);
+}
+
+TEST_F(ProgramOrdersArabianTest, EveryOrderOfTheMenusActsAndEveryUnitIsTrained) {
+    EveryOrderOfTheCivilisationActs(2);
+}
+
+TEST_F(ProgramOrdersAsianTest, EveryOrderOfTheMenusActsAndEveryUnitIsTrained) {
+    EveryOrderOfTheCivilisationActs(3);
 }
 
 namespace {
@@ -1074,7 +1306,7 @@ TEST_F(ProgramOrdersTest, RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMi
         {"minimap Alt + right click", true, {VK_MENU}, 1, "move_sneak", 1},
         {"minimap Shift + right clicks: a route", true, {VK_SHIFT}, 2, "default", 0},
     };
-    enum EStage { kStart, kSetUp, kClick, kWatch, kBook, kLearn, kAim, kWatchSpell, kDone };
+    enum EStage { kStart, kSetUp, kClick, kWatch, kBook, kLearn, kKeyMarker, kAim, kWatchSpell, kDone };
     EStage stage = kStart;
     TWorld world;
     std::size_t index = 0;
@@ -1218,20 +1450,60 @@ TEST_F(ProgramOrdersTest, RightClicksWithShiftCtrlAndAltOnTheBattlefieldAndTheMi
                 CWUnit* sorcerer = AsUnit(Live(actor));
                 if (sorcerer && sorcerer->HasLearnedSpell(2) && b && b->frame) {
                     learned = true;
-                    if (panel->GetPage() != b->page)
-                        panel->ShowOrdersPage(b->page);
-                    const TRect& r = b->frame->Rect();
-                    manna = static_cast<std::uint16_t>(sorcerer->GetManna());
-                    window->QueueMouse(TEV_MOUSEMOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-                    window->QueueMouse(TEV_LBUTTONDOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-                    window->QueueMouse(TEV_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                    // The learned spell's button has its hot key letter, one
+                    // that no other button of the panel holds, and the key
+                    // readies the spell as the button does.
+                    const char letter = b->entry ? b->entry->text[0] : 0;
+                    if (!std::isalpha(static_cast<unsigned char>(letter))) {
+                        failed.push_back("the learned spell has no hot key");
+                        stage = kDone;
+                        return true;
+                    }
+                    for (const tagOrderButton& other : panel->GetButtons())
+                        if (&other != b && other.entry &&
+                            std::tolower(static_cast<unsigned char>(other.entry->text[0])) ==
+                                std::tolower(static_cast<unsigned char>(letter)))
+                            failed.push_back(std::string("the learned spell's key is also ") +
+                                             other.entry->order->name + "'s");
+                    const int key = std::toupper(static_cast<unsigned char>(letter));
+                    window->QueueKey(true, key);
+                    window->QueueKey(false, key);
                     passes = 0;
-                    stage = kAim;
+                    stage = kKeyMarker;
                 } else if (passes > 200) {
                     failed.push_back("the book taught nothing");
                     stage = kDone;
                     return true;
                 }
+                return false;
+            }
+            case kKeyMarker: {
+                if (!view->GetPlacementGhost()) {
+                    if (++passes > 10) {
+                        failed.push_back("the learned spell's hot key placed no marker");
+                        stage = kDone;
+                        return true;
+                    }
+                    return false;
+                }
+                // Then the button itself, clicked.
+                view->CancelPlacement();
+                const tagOrderButton* b = panel->FindButton("spell_heal");
+                CWUnit* sorcerer = AsUnit(Live(actor));
+                if (!b || !b->frame || !sorcerer) {
+                    failed.push_back("the learned spell's button went away");
+                    stage = kDone;
+                    return true;
+                }
+                if (panel->GetPage() != b->page)
+                    panel->ShowOrdersPage(b->page);
+                const TRect& r = b->frame->Rect();
+                manna = static_cast<std::uint16_t>(sorcerer->GetManna());
+                window->QueueMouse(TEV_MOUSEMOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                window->QueueMouse(TEV_LBUTTONDOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                window->QueueMouse(TEV_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                passes = 0;
+                stage = kAim;
                 return false;
             }
             case kAim: {
