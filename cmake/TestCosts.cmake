@@ -19,14 +19,14 @@ set(QUOR_TEST_COSTS
   netgame_ids 15
   # Whole games in the game tests, and every order of each civilisation's
   # menus given in the running program.
-  game_tests:ProgramOrdersArabianTest 100
-  game_tests:ProgramOrdersEuropeanTest 80
-  game_tests:ProgramOrdersAsianTest 75
   game_tests:ComputerWarGameTest 50
   game_tests:RegressionDemo/EightComputers 40
   game_tests:RegressionSave/EightComputers 39
   game_tests:ComputerEconomyGameTest 33
   game_tests:RegressionGolden/EightComputers 29
+  game_tests:ProgramOrdersArabianTest 27
+  game_tests:ProgramOrdersEuropeanTest 27
+  game_tests:ProgramOrdersAsianTest 26
   game_tests:GameProgramTest 25
   game_tests:SavedGameTest 16
   game_tests:DefinitionSaveTest 13
