@@ -421,7 +421,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// soon after minute 35), alike in two runs; saved at minute 8 and played on
+// soon after minute 26), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
@@ -458,9 +458,10 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
-// normal kingdom's towers shoot at its army (this seed's game ends soon
-// after minute 32). With the towers silent the normal kingdom's towers are
-// seen to fire for no second, and the test fails.
+// normal kingdom's towers shoot at its army (this seed's game ends just
+// before minute 31, the normal kingdom's towers having fired for some 600
+// seconds). With the towers silent they fire for no second, and the test
+// fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
 
 TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
@@ -472,7 +473,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
     const TDuelResult result = PlayDuel(settings);
     ExpectWonBy(result, 1, kHardBeatsNormalWithinMs);
     ASSERT_EQ(result.kingdoms.size(), 2u);
-    EXPECT_GT(result.kingdoms[1].towerFireSeconds, 10u) << "the normal kingdom's towers did not fight";
+    EXPECT_GT(result.kingdoms[1].towerFireSeconds, 100u) << "the normal kingdom's towers did not fight";
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
