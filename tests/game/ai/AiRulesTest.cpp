@@ -6,6 +6,7 @@
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/platform/support/DebugLog.h"
+#include "gamedata/defs/ObjectDefState.h"
 #include "tests/game/ai/AiTestScripts.h"
 #include "tests/support/ObjectWorldTest.h"
 
@@ -147,6 +148,9 @@ TEST_F(AiRulesTest, UnitsBeyondTheHousingRoomAreNoDemand) {
     ASSERT_GT(footman[0], 0);
     ASSERT_GT(house[3], 0);
     Compile("RULE army\n    HAVE 10 footman\nEND\nRULE homes\n    HAVE 3 houses\nEND\n");
+    // Everything may be made: no barracks or keep stands in this world.
+    const auto allEnabled = GetObjectDefState().allEnabled;
+    GetObjectDefState().allEnabled = 1;
     struct TCase {
         std::uint16_t population;
         std::int32_t footmen;
@@ -159,6 +163,7 @@ TEST_F(AiRulesTest, UnitsBeyondTheHousingRoomAreNoDemand) {
         EXPECT_EQ(m_ai.Demand[3][0], footman[0] * c.footmen + house[0] * 3) << c.population;
         EXPECT_EQ(m_ai.Demand[3][3], footman[3] * c.footmen + house[3] * 3) << c.population;
     }
+    GetObjectDefState().allEnabled = allEnabled;
 }
 
 } // namespace

@@ -477,8 +477,9 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour, its towers having shot at the armies that took its
-// home.
+// falls within the hour (this seed's first kingdom soon after minute 40),
+// its towers having shot at the armies that took its home (for some 190
+// seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
     TDuelSettings settings;
