@@ -284,11 +284,15 @@ void PlayerAi::AllocateDiggers() {
         KeepFieldsTended(peons, false, foodInStock);
         return;
     }
-    const std::uint64_t each = rest / available;
-    std::uint64_t extra = rest % available;
+    // Food piled up beyond any need gets none of the rest (unless it is the
+    // only resource there is): it would only be hoarded.
+    const bool foodPlenty = !ResourceUnavailable[kAiFood] && Stock[kAiFood] >= kAiFoodPlenty;
+    const int sharing = foodPlenty && available > 1 ? available - 1 : available;
+    const std::uint64_t each = rest / sharing;
+    std::uint64_t extra = rest % sharing;
     for (int i = 0; i < 4; ++i) {
         const std::uint8_t r = ResourceOrder[i];
-        if (ResourceUnavailable[r])
+        if (ResourceUnavailable[r] || (r == kAiFood && sharing < available))
             continue;
         std::uint64_t add = each;
         if (extra > 0) {
@@ -312,7 +316,9 @@ void PlayerAi::AllocateDiggers() {
 // peon on the fields and never gather the wood for the houses that let it
 // train more.
 void PlayerAi::KeepFieldsTended(std::uint64_t peons, bool keep, bool foodInStock) {
-    if (ResourceUnavailable[kAiFood])
+    // With food piled up the fields are let go: their farmers dig what the
+    // kingdom lacks, and new fields are laid when the food runs low again.
+    if (ResourceUnavailable[kAiFood] || Stock[kAiFood] >= kAiFoodPlenty)
         return;
     std::uint64_t fields = 0;
     for (const TAiListEntry& e : Fields)

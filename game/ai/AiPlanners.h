@@ -21,6 +21,9 @@ constexpr std::uint16_t kAiKindJihadWarrior = 33;
 constexpr std::uint16_t kAiKindCrusadeAnchor = 116;
 // The farthest a gold or stone deposit is worked by.
 constexpr std::int32_t kAiMineDiggers = 10;
+// Food in stock beyond what anything the kingdom makes will eat for a long
+// while: the fields keep no farmers and the peons go where they are wanted.
+constexpr std::int32_t kAiFoodPlenty = 3000;
 // A builder farther than this walks to the site first (far build).
 constexpr std::int32_t kAiFarBuildDistance = 10;
 // Cells of the wood scan per slice, and the pause between slices (ms).

@@ -383,7 +383,21 @@ void PlayerAi::RunScriptRules() {
                 if (noOrder || want <= have) {
                     failed = false;
                 } else {
-                    AddDemand(cost, 3, want - have);
+                    // Units beyond the room that the kingdom's houses leave
+                    // wait for houses: their cost is no demand yet, or the
+                    // gold that they ask for keeps the peons off the wood
+                    // that the houses need.
+                    std::int32_t missing = want - have;
+                    if (ClassCategory(c) == 1) {
+                        const TKingdom* kingdom = GetKingdom(Player);
+                        const std::int32_t room =
+                            kingdom ? std::max<std::int32_t>(
+                                          0, static_cast<std::int32_t>(GetPopulationLimit(Player)) -
+                                                 static_cast<std::int32_t>(kingdom->population))
+                                    : missing;
+                        missing = std::min(missing, room);
+                    }
+                    AddDemand(cost, 3, missing);
                     const bool useReserve = c == kAiKindCastle || c == kAiKindLumber;
                     if (CanAfford(cost, rows, 1, useReserve) && ProduceOne(c)) {
                         rule.flags |= kRuleOrdered;

@@ -40,8 +40,8 @@ constexpr std::uint32_t kObjNotUnderAi = 0x18000000;
 constexpr std::uint32_t kObjInsideHolder = 0x400000;
 constexpr std::uint32_t kDeadOrInside = kAiObjDead | kObjInsideHolder;
 
-constexpr std::uint16_t kKindCatapult = 27;
-constexpr std::uint16_t kKindHCatapult = 28;
+constexpr std::uint16_t kKindCatapult = 19;
+constexpr std::uint16_t kKindHCatapult = 20;
 constexpr std::uint16_t kKindPriest = 18;
 constexpr std::uint16_t kKindItemPlusPlus = 100;
 constexpr std::uint16_t kKindItemHealth = 102;

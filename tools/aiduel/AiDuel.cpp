@@ -2,6 +2,10 @@
 
 #include "game/ai/AiManager.h"
 #include "game/ai/PlayerAi.h"
+#include "game/buildings/Tower.h"
+#include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/DiplomacyMatrix.h"
+#include "game/objects/programs/Program.h"
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/Treasury.h"
@@ -73,6 +77,26 @@ void Count(CHeadlessGame& game, std::vector<TDuelKingdom>& kingdoms) {
     }
 }
 
+// Adds a second of fire to the kingdom of every finished tower that is
+// shooting at an enemy now (its attack step aims at a live hostile target
+// within its reach).
+void CountTowerFire(CHeadlessGame& game, std::vector<TDuelKingdom>& kingdoms) {
+    for (std::size_t i = 0; i < kingdoms.size(); ++i) {
+        const auto k = static_cast<std::uint8_t>(i + 1);
+        for (CWVisualObject* b : game.Buildings(k)) {
+            if (!IsTowerKind(b->GetClassId()) || !b->program || !b->currentCmd ||
+                b->currentCmd->Id() != kCmdAttack)
+                continue;
+            TObjectHandle aim = b->cmdIn ? b->cmdIn->Handle() : 0;
+            if (aim == 0 || !GetObjectByHandle(aim))
+                aim = b->currentCmd->Handle();
+            CWVisualObject* target = aim ? GetObjectByHandle(aim) : nullptr;
+            if (target && IsHostileObject(k, target) && static_cast<CWTower*>(b)->CanShootAt(*target))
+                ++kingdoms[i].towerFireSeconds;
+        }
+    }
+}
+
 // The state the random sequence starts from for a seed: never 0, which
 // the generator would never leave.
 std::uint32_t SeedState(std::uint32_t seed) {
@@ -114,6 +138,7 @@ void PlayOn(CHeadlessGame& game, const TDuelSettings& settings, const TDuelTrace
         game.RunFor(kStepMs);
         const std::uint32_t now = GetSessionGameTime();
         result.playedMs = now - start;
+        CountTowerFire(game, result.kingdoms);
         for (int k = 1; k <= players; ++k) {
             TDuelKingdom& kingdom = result.kingdoms[static_cast<std::size_t>(k - 1)];
             if (kingdom.destroyedMs != 0 || !IsDestroyed(game, k))

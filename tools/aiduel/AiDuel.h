@@ -53,6 +53,9 @@ struct TDuelKingdom {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> kinds;
     // The game time at which it was destroyed (0 while it stands).
     std::uint32_t destroyedMs = 0;
+    // The seconds of fire of its towers: at each once-a-second look, one
+    // for every tower of it that is shooting at an enemy.
+    std::uint32_t towerFireSeconds = 0;
 };
 
 struct TDuelResult {

@@ -149,12 +149,12 @@ int main(int argc, char** argv) {
                         "      %6s kingdom %zu: %u units, %u soldiers (%u across a river), %u buildings, "
                         "%u groups sent, "
                         "gold %u stone %u food %u wood %u; diggers %u/%u %u/%u %u/%u %u/%u, "
-                        "%u builders, %u free; people %u/%u; kinds%s%s\n",
+                        "%u builders, %u free; people %u/%u; tower fire %u s; kinds%s%s\n",
                         DuelClock(ms).c_str(), k + 1, t.units, t.soldiers, t.soldiersAcross, t.buildings,
                         t.groupsSent, t.resources[0], t.resources[1], t.resources[2], t.resources[3],
                         t.diggers[0], t.wanted[0], t.diggers[1], t.wanted[1], t.diggers[2], t.wanted[2],
                         t.diggers[3], t.wanted[3], t.builders, t.freePeons, t.population, t.populationLimit,
-                        kinds.c_str(), t.destroyedMs ? " (destroyed)" : "");
+                        t.towerFireSeconds, kinds.c_str(), t.destroyedMs ? " (destroyed)" : "");
                 }
                 std::fflush(stdout);
             };

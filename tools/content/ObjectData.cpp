@@ -21,6 +21,31 @@ bool IsStoneBuilding(int id) {
     return id == 49 || id == 70 || id == 71;
 }
 
+// What a tower is worth in a fight: its hit points, its reach in cells and
+// the blow of each shot (an arrow a second; the keep tower's cannon ball and
+// the fire tower's rocket every three seconds, with splash). The wooden
+// tower is the cheap first guard and each upgrade hardens it; none outranges
+// the stone thrower (9 cells), so that an army brings its siege engines
+// against a defended home, while a few soldiers without them are shot down.
+struct TTowerValues {
+    int hitPoints, range, damage;
+};
+
+TTowerValues TowerValuesOf(int id) {
+    switch (id) {
+    case 40: // wooden tower
+        return {400, 6, 4};
+    case 41: // watchtower
+        return {500, 7, 5};
+    case 42: // keep tower
+        return {800, 8, 20};
+    case 43: // fire tower
+        return {700, 7, 24};
+    default: // stone tower
+        return {700, 7, 6};
+    }
+}
+
 // Numbers of a class: costs, build time, sight and the four table values
 // (attack range, hit points, damage, armour for units; resistance and hit
 // points for buildings).
@@ -88,7 +113,7 @@ TStats StatsOf(const TContentClass& c) {
         s.time = 45;
         s.fog = 9;
         s.value1 = 10;
-        s.value2 = 400 + v * 100;
+        s.value2 = TowerValuesOf(c.id).hitPoints;
         break;
     case KIND_BUILDING:
         // The keep, the great halls and the temples are stone buildings; the
@@ -290,13 +315,16 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
         if (c.id == 116)
             text += "menu = crusadeanchor\n";
     }
-    // Damage taken, in percent, by damage kind: blades, arrows, blunt, siege,
-    // fire, magic, and two spare kinds.
+    // Damage taken, in percent, by damage kind: blows (0), arrows (1),
+    // explosions (2: the stones of the catapults, cannon balls, rockets and
+    // bolts), magic (3, which passes the armour), then a fire kind (4) and
+    // three spare ones. Buildings shrug off blows and arrows and are broken
+    // by siege engines and spells.
     text += "[damage]\n";
     for (int kind = 0; kind < 8; ++kind) {
         int percent = 100;
         if (IsBuildingKind(c.kind))
-            percent = kind == 3 ? 200 : (kind == 4 ? 150 : 25);
+            percent = kind == 2 || kind == 3 ? 200 : (kind == 4 ? 150 : 25);
         else if (c.kind == KIND_MOUNTED && kind == 1)
             percent = 75;
         else if (c.kind == KIND_MACHINE && kind == 4)
@@ -359,8 +387,8 @@ void WriteTables(CContentTree& tree) {
             // ball, the fire tower's rocket).
             if (c.kind == KIND_TOWER) {
                 TStats fighter = s;
-                fighter.value1 = 8;
-                fighter.value3 = c.id == 42 ? 24 : (c.id == 43 ? 30 : 8);
+                fighter.value1 = TowerValuesOf(c.id).range;
+                fighter.value3 = TowerValuesOf(c.id).damage;
                 fighter.value4 = 0;
                 units += TableLine(unitRow++, ContentClassName(c.id), fighter, true);
             }

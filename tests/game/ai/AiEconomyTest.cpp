@@ -100,6 +100,21 @@ TEST_F(AiEconomyTest, DiggersFollowTheDemand) {
         // 4 x 150 / 250 = 2 gold, 4 x 100 / 250 = 1 wood; the one left goes
         // to the first in order: equal quotients put the higher index first.
         {"the rest in resource order", 4, {{100, 0, 0, 100}}, {0, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 2}},
+        // 9 x 150 / 350 = 3 gold, 2 stone, 2 wood; the two left go to the
+        // first in order, food (whose demand is largest) and wood, unless the
+        // food in stock has reached its plenty.
+        {"food below its plenty shares the rest",
+         9,
+         {{100, 100, 200, 100}},
+         {0, 0, 500, 0},
+         {0, 0, 0, 0},
+         {3, 2, 1, 3}},
+        {"food piled up gets none of the rest",
+         9,
+         {{100, 100, 200, 100}},
+         {0, 0, 5000, 0},
+         {0, 0, 0, 0},
+         {3, 3, 0, 3}},
         {"a resource without sites gets none",
          3,
          {{100, 0, 0, 0}, {0}, {0}, {0, 200, 0, 0}},
@@ -129,7 +144,7 @@ TEST_F(AiEconomyTest, DiggersFollowTheDemand) {
 // farmers come from the resource wanting the most, so stone's single digger
 // stays; without one the other resources keep the diggers they have. While
 // the food in stock covers the ledger, the fields keep at most half of the
-// peons.
+// peons; with food piled up they keep none.
 TEST_F(AiEconomyTest, EveryFieldKeepsAFarmer) {
     AddKingdom(1);
     struct TCase {
@@ -151,6 +166,8 @@ TEST_F(AiEconomyTest, EveryFieldKeepsAFarmer) {
         // The food in stock covers the ledger: the fields keep half of the
         // peons, the other half gathers what is short.
         {"food in stock, three fields of four peons", 3, 4, 0, {0, 0, 500, 0}, {1, 1, 2, 0}},
+        // Food piled up: the fields keep no farmer, and wither.
+        {"food piled up, two fields", 2, 4, 0, {0, 0, 5000, 0}, {3, 1, 0, 0}},
     };
     std::vector<CWVisualObject*> fields;
     for (int i = 0; i < 3; ++i) {

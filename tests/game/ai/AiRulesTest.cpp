@@ -6,6 +6,7 @@
 #include "game/objects/core/GameRandom.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/platform/support/DebugLog.h"
+#include "gamedata/defs/ObjectDefState.h"
 #include "tests/game/ai/AiTestScripts.h"
 #include "tests/support/ObjectWorldTest.h"
 
@@ -132,6 +133,37 @@ TEST_F(AiRulesTest, ARuleForNoPeonsIsNeverOrdered) {
     m_ai.RunScriptRules();
     EXPECT_TRUE(Made("none"));
     EXPECT_EQ(m_ai.Demand[3][0], 0);
+}
+
+// Units that the kingdom's houses have no room for are no demand yet: the
+// gold that a pop-capped kingdom's rules asked for kept its peons off the
+// wood for the houses that would let it train them. Buildings ask in full.
+TEST_F(AiRulesTest, UnitsBeyondTheHousingRoomAreNoDemand) {
+    constexpr std::uint16_t kFootman = 3, kHouse = 66;
+    GetKingdom(1)->popLimit = 40;
+    GetKingdom(1)->housingCapacity = 60;
+    std::int32_t footman[4], house[4];
+    m_ai.GetCost(kFootman, footman);
+    m_ai.GetCost(kHouse, house);
+    ASSERT_GT(footman[0], 0);
+    ASSERT_GT(house[3], 0);
+    Compile("RULE army\n    HAVE 10 footman\nEND\nRULE homes\n    HAVE 3 houses\nEND\n");
+    // Everything may be made: no barracks or keep stands in this world.
+    const auto allEnabled = GetObjectDefState().allEnabled;
+    GetObjectDefState().allEnabled = 1;
+    struct TCase {
+        std::uint16_t population;
+        std::int32_t footmen;
+    };
+    for (const TCase c : {TCase{30, 10}, TCase{38, 2}, TCase{40, 0}, TCase{45, 0}}) {
+        GetKingdom(1)->population = c.population;
+        m_ai.RuleSet.GetRule(0).flags |= 0x02;
+        m_ai.RuleSet.GetRule(1).flags |= 0x02;
+        m_ai.RunScriptRules();
+        EXPECT_EQ(m_ai.Demand[3][0], footman[0] * c.footmen + house[0] * 3) << c.population;
+        EXPECT_EQ(m_ai.Demand[3][3], footman[3] * c.footmen + house[3] * 3) << c.population;
+    }
+    GetObjectDefState().allEnabled = allEnabled;
 }
 
 } // namespace

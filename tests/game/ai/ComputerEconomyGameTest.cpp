@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,22 @@ struct TEconomy {
     bool gathered[3][4] = {};
     int standing[3][256] = {};
     std::uint32_t aiChecksum[3] = {};
+    // The most fields that each kingdom had standing at once.
+    int mostFields[3] = {};
 };
+
+// The fields that kingdom k laid (fields belong to no kingdom).
+int FieldsOf(std::uint8_t k) {
+    int count = 0;
+    if (const CWFieldRegistry* registry = GetFieldRegistry())
+        if (const ObjList* fields = registry->GetList()) {
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* o = fields->First(it); o; o = fields->Next(it))
+                if (const auto* field = dynamic_cast<const CWField*>(o); field && field->owner == k)
+                    ++count;
+        }
+    return count;
+}
 
 // Starts the game of the two computer kingdoms at level "eco" and peace.
 void StartEconomy(CHeadlessGame& game) {
@@ -74,6 +90,8 @@ std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
         return {};
     for (std::uint32_t t = 0; t < kGameMs; t += kSampleMs) {
         game.RunFor(kSampleMs);
+        for (std::uint8_t k = 1; k <= 2; ++k)
+            economy.mostFields[k] = std::max(economy.mostFields[k], FieldsOf(k));
         for (std::uint8_t k = 1; k <= 2; ++k)
             for (CWVisualObject* unit : game.Units(k))
                 if (const auto* g = dynamic_cast<const CWGatherer*>(unit);
@@ -152,7 +170,8 @@ TEST(ComputerEconomyGameTest, EachKingdomBuildsAnEconomyAlikeInTwoProcesses) {
 
 // The stone buildings of the scripts' later rules send diggers to the stone
 // deposit, and every field keeps its farmer: the fields stand and bring food
-// home.
+// home (until the food piles up beyond what the kingdom needs, when they are
+// let go and their farmers dig what it lacks).
 TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
     TEconomy economy;
     PlayEconomy(economy);
@@ -160,7 +179,7 @@ TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
         SCOPED_TRACE("kingdom " + std::to_string(k));
         for (int r : {kStone, kFood})
             EXPECT_TRUE(economy.gathered[k][r]) << "resource " << r;
-        EXPECT_GE(economy.standing[k][kFieldKind], 3) << "fields";
+        EXPECT_GE(economy.mostFields[k], 3) << "fields";
     }
 }
 

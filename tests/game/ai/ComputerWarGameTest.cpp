@@ -3,7 +3,8 @@
 // others, alike in two runs; in "Two Isles" a kingdom takes its swordsmen
 // over the strait on its ship; in "Two Camps" a kingdom builds up from its
 // camp, trains an army and destroys a kingdom that does nothing, alike in
-// two processes.
+// two processes, and a hard kingdom destroys a normal one whose towers
+// shoot; in "Four Fords" a kingdom of four falls under its towers' fire.
 #include "game/ai/AiManager.h"
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
@@ -420,10 +421,14 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// soon after minute 35), alike in two runs; saved at minute 8 and played on
+// soon after minute 26), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
+// The fixed seeds of the duel of a hard and a normal kingdom and of the four
+// hard kingdoms of "Four Fords".
+constexpr std::uint32_t kHardNormalSeed = 7003;
+constexpr std::uint32_t kFourFordsSeed = 7301;
 
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
@@ -449,6 +454,50 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
     const TDuelResult resumed = ResumeDuel(settings, saved.startMs);
     ASSERT_TRUE(resumed.started) << resumed.error;
     EXPECT_EQ(DuelText(resumed), DuelText(saved));
+}
+
+// Difficulty decides a duel against a defended home: on "Two Camps" from a
+// fixed seed a hard kingdom destroys a normal one within the hour, while the
+// normal kingdom's towers shoot at its army (this seed's game ends just
+// before minute 31, the normal kingdom's towers having fired for some 600
+// seconds). With the towers silent they fire for no second, and the test
+// fails.
+constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
+
+TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
+    TDuelSettings settings;
+    settings.map = "Two Camps";
+    settings.difficulties = {2, 1};
+    settings.seed = kHardNormalSeed;
+    settings.limitMs = kHardBeatsNormalWithinMs;
+    const TDuelResult result = PlayDuel(settings);
+    ExpectWonBy(result, 1, kHardBeatsNormalWithinMs);
+    ASSERT_EQ(result.kingdoms.size(), 2u);
+    EXPECT_GT(result.kingdoms[1].towerFireSeconds, 100u) << "the normal kingdom's towers did not fight";
+}
+
+// Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
+// falls within the hour (this seed's first kingdom soon after minute 40),
+// its towers having shot at the armies that took its home (for some 190
+// seconds). With the towers silent the test fails.
+TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
+    constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
+    TDuelSettings settings;
+    settings.map = "Four Fords";
+    settings.difficulties.assign(4, 2);
+    settings.seed = kFourFordsSeed;
+    settings.limitMs = kFordsWithinMs;
+    const TDuelResult result = PlayDuel(settings);
+    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_NE(result.firstDestroyed, 0) << "after " << DuelClock(result.playedMs);
+    EXPECT_LE(result.firstDestroyedMs, kFordsWithinMs);
+    ASSERT_EQ(result.kingdoms.size(), 4u);
+    std::uint32_t fire = 0;
+    for (const TDuelKingdom& k : result.kingdoms)
+        fire += k.towerFireSeconds;
+    EXPECT_GT(result.kingdoms[static_cast<std::size_t>(result.firstDestroyed - 1)].towerFireSeconds, 0u)
+        << "the fallen kingdom's towers did not fight";
+    EXPECT_GT(fire, 10u);
 }
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
