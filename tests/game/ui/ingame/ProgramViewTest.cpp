@@ -28,7 +28,7 @@
 #include "game/session/StartScreens.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
-#include "game/ui/ingame/CircleTables.h"
+#include "game/objects/object/CircleTables.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Hotkeys.h"
