@@ -356,9 +356,9 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_helpButton = AddHelpButton(this, true) != nullptr;
     GetToolkitWeatherServices().AddRainMaskRect(m_rect);
     if (CDesktop* top = GetDesktop()) {
-        m_savedOwner = top->GetMouseOwner();
+        m_savedOwner.Watch(top->GetMouseOwner());
         top->SetMouseOwner(this);
-        m_savedFocus = top->GetFocus();
+        m_savedFocus.Watch(top->GetFocus());
         top->SetFocus(this);
         top->BringChildToTop(this, TRUE);
     }
@@ -375,9 +375,9 @@ CLoadDialog::~CLoadDialog() {
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     if (CDesktop* top = GetDesktop()) {
         if (top->GetMouseOwner() == this)
-            top->SetMouseOwner(m_savedOwner);
+            top->SetMouseOwner(m_savedOwner.Window());
         if (top->GetFocus() == this)
-            top->SetFocus(m_savedFocus != this ? m_savedFocus : nullptr);
+            top->SetFocus(m_savedFocus.Window() != this ? m_savedFocus.Window() : nullptr);
     }
     if (m_helpButton)
         RemoveHelpButton(this);
@@ -575,7 +575,7 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_helpButton = AddHelpButton(this, true) != nullptr;
     GetToolkitWeatherServices().AddRainMaskRect(m_rect);
     if (CDesktop* top = GetDesktop()) {
-        m_savedFocus = top->GetFocus();
+        m_savedFocus.Watch(top->GetFocus());
         top->SetFocus(m_field);
         top->BringChildToTop(this, TRUE);
     }
@@ -593,7 +593,7 @@ CSaveDialog::~CSaveDialog() {
         ui.SetModalKeyHandler(m_savedHandler, m_savedArgument);
     if (CDesktop* top = GetDesktop())
         if (top->GetFocus() == m_field)
-            top->SetFocus(m_savedFocus && m_savedFocus != m_field ? m_savedFocus : nullptr);
+            top->SetFocus(m_savedFocus.Window() != m_field ? m_savedFocus.Window() : nullptr);
     if (m_helpButton)
         RemoveHelpButton(this);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);

@@ -7,6 +7,7 @@
 // close.
 #pragma once
 
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 
@@ -124,8 +125,8 @@ private:
     CTextButton* m_delete = nullptr;
     CTextButton* m_cancel = nullptr;
     CSaveFileList m_files;
-    CWindow* m_savedOwner = nullptr;
-    CWindow* m_savedFocus = nullptr;
+    CWindowWatch m_savedOwner;
+    CWindowWatch m_savedFocus;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     bool m_paused = false;
@@ -168,7 +169,7 @@ private:
     CEditBox* m_field = nullptr;
     CSaveFileList m_files;
     char m_typed[kSaveTypedTitleSize] = {};
-    CWindow* m_savedFocus = nullptr;
+    CWindowWatch m_savedFocus;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     bool m_paused = false;

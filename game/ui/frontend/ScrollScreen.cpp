@@ -75,7 +75,7 @@ CScrollScreen::CScrollScreen(CWindow* parent, const char* text, const char* pict
         keys.BindHotkey(VK_RETURN, m_hotkeyGroup, 0, 0);
     }
     if (CDesktop* desktop = GetDesktop()) {
-        m_savedOwner = desktop->GetMouseOwner();
+        m_savedOwner.Watch(desktop->GetMouseOwner());
         desktop->SetMouseOwner(this);
     }
 
@@ -161,7 +161,7 @@ CScrollScreen::~CScrollScreen() {
         g_scrollScreen = nullptr;
     if (CDesktop* desktop = GetDesktop())
         if (desktop->GetMouseOwner() == this)
-            desktop->SetMouseOwner(m_savedOwner != this ? m_savedOwner : nullptr);
+            desktop->SetMouseOwner(m_savedOwner.Window() != this ? m_savedOwner.Window() : nullptr);
     delete m_background;
     // The speech goes before the mixer leaves its speech mode, which may
     // make the sound cache anew.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/WindowWatch.h"
 
 #include <cstdint>
 #include <string>
@@ -88,7 +89,7 @@ private:
     bool m_finished = false;
     bool m_paused = false;
     int m_hotkeyGroup = 0;
-    CWindow* m_savedOwner = nullptr;
+    CWindowWatch m_savedOwner;
 };
 
 // The open scroll screen, null when none.

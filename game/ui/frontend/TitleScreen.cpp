@@ -33,7 +33,7 @@ CTitleScreen::CTitleScreen(CWindow* desktop, const char* picture, int outro, int
     PostMessage(this, kTitleStartMessage, 0, 0, kTitleStartDelay);
     // The clicks belong to the picture while it stands.
     if (CDesktop* top = GetDesktop()) {
-        m_savedOwner = top->GetMouseOwner();
+        m_savedOwner.Watch(top->GetMouseOwner());
         top->SetMouseOwner(this);
         top->BringChildToTop(this, TRUE);
     }
@@ -47,7 +47,7 @@ CTitleScreen::~CTitleScreen() {
         g_title = nullptr;
     if (CDesktop* top = GetDesktop())
         if (top->GetMouseOwner() == this)
-            top->SetMouseOwner(m_savedOwner != this ? m_savedOwner : nullptr);
+            top->SetMouseOwner(m_savedOwner.Window() != this ? m_savedOwner.Window() : nullptr);
     delete m_picture;
     Invalidate(nullptr, FALSE);
 }

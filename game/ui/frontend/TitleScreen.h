@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/WindowWatch.h"
 
 class CImage;
 
@@ -41,7 +42,7 @@ private:
     CImage* m_picture = nullptr;
     int m_fallbackMs = 0;
     DWORD m_closeDelay = 0;
-    CWindow* m_savedOwner = nullptr;
+    CWindowWatch m_savedOwner;
 };
 
 // The live title picture, null when none.

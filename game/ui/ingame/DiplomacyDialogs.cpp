@@ -115,13 +115,13 @@ CCaptionCtl* Caption(CWindow* parent, const TRect& rect, const char* section, co
 
 // What both dialogs do around their life: the modal key handler and mouse
 // owner, the pause of a single-player game.
-void TakeModal(CWindow* dialog, CWindow*& savedHandler, void*& savedArgument, CWindow*& savedOwner,
+void TakeModal(CWindow* dialog, CWindow*& savedHandler, void*& savedArgument, CWindowWatch& savedOwner,
                bool& paused) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     ui.GetModalKeyHandler(&savedHandler, &savedArgument);
     ui.SetModalKeyHandler(dialog, nullptr);
     if (CDesktop* desktop = dialog->GetDesktop()) {
-        savedOwner = desktop->GetMouseOwner();
+        savedOwner.Watch(desktop->GetMouseOwner());
         desktop->SetMouseOwner(dialog);
     }
     CToolkitSessionServices& session = GetToolkitSessionServices();
@@ -131,8 +131,8 @@ void TakeModal(CWindow* dialog, CWindow*& savedHandler, void*& savedArgument, CW
     }
 }
 
-void GiveModalBack(CWindow* dialog, CWindow* savedHandler, void* savedArgument, CWindow* savedOwner,
-                   bool paused) {
+void GiveModalBack(CWindow* dialog, CWindow* savedHandler, void* savedArgument,
+                   const CWindowWatch& savedOwner, bool paused) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     CWindow* handler = nullptr;
     ui.GetModalKeyHandler(&handler, nullptr);
@@ -140,7 +140,7 @@ void GiveModalBack(CWindow* dialog, CWindow* savedHandler, void* savedArgument, 
         ui.SetModalKeyHandler(savedHandler, savedArgument);
     if (CDesktop* desktop = dialog->GetDesktop())
         if (desktop->GetMouseOwner() == dialog)
-            desktop->SetMouseOwner(savedOwner);
+            desktop->SetMouseOwner(savedOwner.Window());
     if (paused)
         GetToolkitSessionServices().ResumeGame();
 }

@@ -14,6 +14,7 @@
 // while open and take every key.
 #pragma once
 
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 
 #include <cstdint>
@@ -122,7 +123,7 @@ private:
     std::uint32_t m_sharedVictory = 1;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
-    CWindow* m_savedOwner = nullptr;
+    CWindowWatch m_savedOwner;
     bool m_paused = false;
     bool m_helpAdded = false;
 };
@@ -172,7 +173,7 @@ private:
     int m_typingResource = 0;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
-    CWindow* m_savedOwner = nullptr;
+    CWindowWatch m_savedOwner;
     bool m_paused = false;
     bool m_helpAdded = false;
 };

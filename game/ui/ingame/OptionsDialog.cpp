@@ -169,7 +169,7 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
              child = child->GetNextSibling())
             if (child != this && child->HasStyle(WS_VISIBLE))
                 m_overScreen = true;
-        m_savedMouseOwner = top->GetMouseOwner();
+        m_savedMouseOwner.Watch(top->GetMouseOwner());
         top->SetMouseOwner(this);
         // Outside a game no key handler hands keys on: the dialog takes the
         // keys itself while it is open.
@@ -303,7 +303,7 @@ COptionsDialog::~COptionsDialog() {
         RemoveHelpButton(this);
     if (CDesktop* top = GetDesktop()) {
         if (top->GetMouseOwner() == this)
-            top->SetMouseOwner(m_savedMouseOwner);
+            top->SetMouseOwner(m_savedMouseOwner.Window());
         if (m_tookFocus && top->GetFocus() == this)
             top->SetFocus(m_savedFocus.Window());
     }

@@ -86,7 +86,7 @@ private:
     std::int32_t m_speed = 0;
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
-    CWindow* m_savedMouseOwner = nullptr;
+    CWindowWatch m_savedMouseOwner;
     // The desktop's focus before the dialog took it (outside a game), null
     // once that window is gone.
     CWindowWatch m_savedFocus;

@@ -166,8 +166,8 @@ CHelpWnd::CHelpWnd(CWindow* desktop) : CWindow(desktop, nullptr, WS_VISIBLE | WS
     THelpState& s = State();
     s.window = this;
     if (m_pDesktop) {
-        m_pSavedOwner = m_pDesktop->GetMouseOwner();
-        m_pSavedFocus = m_pDesktop->GetFocus();
+        m_pSavedOwner.Watch(m_pDesktop->GetMouseOwner());
+        m_pSavedFocus.Watch(m_pDesktop->GetFocus());
         m_pDesktop->SetMouseOwner(this);
         m_pDesktop->SetFocus(this);
     }
@@ -193,8 +193,8 @@ CHelpWnd::~CHelpWnd() {
     // deletes the desktop's windows in turn).
     const CWindow* root = m_pDesktop;
     if (m_pDesktop) {
-        m_pDesktop->SetMouseOwner(IsInTree(root, m_pSavedOwner) ? m_pSavedOwner : nullptr);
-        m_pDesktop->SetFocus(IsInTree(root, m_pSavedFocus) ? m_pSavedFocus : nullptr);
+        m_pDesktop->SetMouseOwner(IsInTree(root, m_pSavedOwner.Window()) ? m_pSavedOwner.Window() : nullptr);
+        m_pDesktop->SetFocus(IsInTree(root, m_pSavedFocus.Window()) ? m_pSavedFocus.Window() : nullptr);
     }
     CWindow* handler = IsInTree(root, m_pSavedHandler) ? m_pSavedHandler : nullptr;
     GetToolkitInterfaceServices().SetModalKeyHandler(handler, handler ? m_pSavedArgument : nullptr);
@@ -215,7 +215,7 @@ void CHelpWnd::OnMouse(DWORD code, const TPoint* point) {
     if (!caption)
         return;
     // While a modal dialog holds the mouse, only its own windows are asked.
-    if (under && m_pSavedOwner && !m_pSavedOwner->IsAncestorOf(under))
+    if (under && m_pSavedOwner.Alive() && !m_pSavedOwner.Window()->IsAncestorOf(under))
         under = nullptr;
     LRESULT answer = 0;
     if (under) {

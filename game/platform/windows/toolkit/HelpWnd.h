@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/platform/windows/Window.h"
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 
 class CCaptionCtl;
@@ -43,8 +44,8 @@ public:
 
 private:
     char m_text[HELP_TEXT_SIZE] = {};
-    CWindow* m_pSavedOwner = nullptr;
-    CWindow* m_pSavedFocus = nullptr;
+    CWindowWatch m_pSavedOwner;
+    CWindowWatch m_pSavedFocus;
     CWindow* m_pSavedHandler = nullptr;
     void* m_pSavedArgument = nullptr;
 };

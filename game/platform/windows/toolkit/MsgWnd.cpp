@@ -142,7 +142,7 @@ CMsgWnd::CMsgWnd(CWindow* desktop, const char* text, const char* caption, const 
     m_pCaption->SetText(m_caption, TRUE);
 
     if (m_pDesktop) {
-        m_pSavedOwner = m_pDesktop->GetMouseOwner();
+        m_pSavedOwner.Watch(m_pDesktop->GetMouseOwner());
         m_pDesktop->SetMouseOwner(this);
     }
     State().window = this;
@@ -170,7 +170,7 @@ CMsgWnd::~CMsgWnd() {
         FreeSpriteSheet(sheet, true);
     GetToolkitWeatherServices().RemoveRainMaskRect(m_rect);
     if (m_pDesktop && m_pDesktop->GetMouseOwner() == this)
-        m_pDesktop->SetMouseOwner(m_pSavedOwner);
+        m_pDesktop->SetMouseOwner(m_pSavedOwner.Window());
 }
 
 void CMsgWnd::Paint(CDC* dc, const TRect*) {
@@ -271,7 +271,7 @@ CMsgBox::CMsgBox(CWindow* desktop, const char* text, const char* title, const ch
     }
 
     if (m_pDesktop) {
-        m_pSavedOwner = m_pDesktop->GetMouseOwner();
+        m_pSavedOwner.Watch(m_pDesktop->GetMouseOwner());
         m_pDesktop->SetMouseOwner(this);
         m_pDesktop->BringChildToTop(this, TRUE);
     }
@@ -292,7 +292,7 @@ CMsgBox::~CMsgBox() {
     if (State().box == this)
         State().box = nullptr;
     if (m_pDesktop && m_pDesktop->GetMouseOwner() == this)
-        m_pDesktop->SetMouseOwner(m_pSavedOwner);
+        m_pDesktop->SetMouseOwner(m_pSavedOwner.Window());
 }
 
 void CMsgBox::Paint(CDC* dc, const TRect*) {

@@ -10,6 +10,7 @@
 // mouse owner and the key handler that were in place before come back then.
 #pragma once
 
+#include "game/platform/windows/WindowWatch.h"
 #include "game/platform/windows/toolkit/PopupWnd.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 
@@ -63,7 +64,7 @@ private:
     CCaptionCtl* m_pCaption = nullptr;
     CWindow* m_pSavedHandler = nullptr;
     void* m_pSavedArgument = nullptr;
-    CWindow* m_pSavedOwner = nullptr;
+    CWindowWatch m_pSavedOwner;
     int m_keyGroup = 0;
     bool m_paused = false;
 };
@@ -103,7 +104,7 @@ private:
     CWindow* m_pResultWindow;
     CWindow* m_pSavedHandler = nullptr;
     void* m_pSavedArgument = nullptr;
-    CWindow* m_pSavedOwner = nullptr;
+    CWindowWatch m_pSavedOwner;
     CTextBox* m_pTextBox = nullptr;
     CListBox* m_pScrollBar = nullptr;
     CCaptionCtl* m_pTitle = nullptr;

@@ -5,9 +5,11 @@
 // scenario scripts and the scroll items reach.
 #include "compat/VirtualKeys.h"
 #include "game/buildings/Items.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/ui/frontend/ScrollScreen.h"
+#include "game/ui/frontend/TitleScreen.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "tests/support/FakeToolkit.h"
 #include "tests/support/StarterContent.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -190,6 +193,58 @@ TEST_F(ScrollScreenTest, TheScriptsAndTheScrollItemsOpenIt) {
     EXPECT_NE(GetScrollScreen(), nullptr);
     GetScrollScreen()->Close();
     EXPECT_FALSE(game.IsStoryScreenOpen());
+}
+
+// A window that takes the mouse over from another gives it back when it
+// closes, unless the other one went meanwhile: a story screen that closes
+// itself at the end of its crawl under a message, and a message deleted
+// under a story screen. The owner handed back is never the dead window, and
+// the mouse moving afterwards reaches the desktop's windows as before (the
+// sanitizers see that nothing dead is asked).
+TEST_F(ScrollScreenTest, AMouseOwnerThatGoesUnderAnotherIsNotHandedBack) {
+    ASSERT_TRUE(started);
+    struct TRow {
+        const char* name;
+        std::function<CWindow*(CWindow*)> open;
+    };
+    const TRow overStory[] = {
+        {"message window", [](CWindow* d) { return new CMsgWnd(d, "The bridge is out.", "Scout", ""); }},
+        {"message box",
+         [](CWindow* d) { return new CMsgBox(d, "Really?", "Question", "Yes", "No", nullptr); }},
+        {"title screen", [](CWindow* d) { return new CTitleScreen(d, "", 0, 100000); }},
+    };
+    CDesktop* desktop = screen.Desktop();
+    for (const TRow& row : overStory) {
+        SCOPED_TRACE(row.name);
+        CScrollScreen* story = OpenScrollScreen(kStory, "", "", "", 1, 300);
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(desktop->GetMouseOwner(), story);
+        CWindow* over = row.open(desktop);
+        ASSERT_EQ(desktop->GetMouseOwner(), over);
+        // The crawl ends and the story screen closes itself from its timer.
+        screen.Advance(400);
+        ASSERT_EQ(GetScrollScreen(), nullptr);
+        delete over;
+        EXPECT_EQ(desktop->GetMouseOwner(), nullptr);
+        screen.MouseMove(kLeft + 50, kTop + 50);
+        screen.Click(kLeft + 60, kTop + 60);
+        screen.Pump();
+        EXPECT_EQ(desktop->GetMouseOwner(), nullptr);
+    }
+
+    // The other way round: the story screen opens over a message that is
+    // deleted before the story ends.
+    auto* box = new CMsgBox(desktop, "Really?", "Question", "Yes", "No", nullptr);
+    CScrollScreen* story = OpenScrollScreen(kStory, "", "", "", 1, 300);
+    ASSERT_NE(story, nullptr);
+    ASSERT_EQ(desktop->GetMouseOwner(), story);
+    delete box;
+    EXPECT_EQ(desktop->GetMouseOwner(), story);
+    screen.Advance(400);
+    EXPECT_EQ(GetScrollScreen(), nullptr);
+    EXPECT_EQ(desktop->GetMouseOwner(), nullptr);
+    screen.MouseMove(kLeft + 50, kTop + 50);
+    screen.Pump();
 }
 
 } // namespace
