@@ -356,6 +356,12 @@ CMapSettingsDialog::~CMapSettingsDialog() {
         delete child;
     if (m_map)
         CloseMapFile(m_map);
+    m_map = nullptr;
+    // A cancelled dialog gives the owner back the map it had chosen.
+    if (!m_accepted) {
+        if (CWindow* owner = m_owner.Window())
+            owner->SendMessage(owner, kMapSettingsCancelled, 0, 0, 0);
+    }
     delete m_background;
     delete m_frame;
     delete m_bigFrame;

@@ -1046,8 +1046,10 @@ void CMultiSetupScreen::OnSlotChosen(BYTE kind) {
 }
 
 void CMultiSetupScreen::OpenSettings() {
-    // The chosen map stays open: a cancelled dialog leaves the game as it
-    // was, and an accepted one opens its own choice.
+    // The dialog opens every map of the folder in turn, which it cannot while
+    // one stays open here: the chosen map is closed, opened again when the
+    // dialog is cancelled, and an accepted dialog opens its own choice.
+    CloseLoadedMap();
     UpdateDescription();
     OpenMapSettingsDialog(this, GetDesktop());
 }
@@ -1340,6 +1342,10 @@ LRESULT CMultiSetupScreen::OnMessage(tagWndMsg* msg) {
     }
     case kMapSettingsAccepted:
         OnSettingsAccepted(DWORD(msg->wParam), reinterpret_cast<const char*>(msg->lParam));
+        return 1;
+    case kMapSettingsCancelled:
+        OpenSessionMap();
+        UpdateDescription();
         return 1;
     case EBN_KEYDOWN:
         if (msg->wParam == VK_RETURN)

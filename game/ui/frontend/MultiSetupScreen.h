@@ -85,6 +85,8 @@ constexpr DWORD kMsDisconnectId = 76473706;
 constexpr DWORD kSlotSelectorChoice = 84534706;
 // The map settings dialog's accept: (map kind, the custom map's file name).
 constexpr DWORD kMapSettingsAccepted = 96783999;
+// The map settings dialog closed without its accept.
+constexpr DWORD kMapSettingsCancelled = 96784000;
 
 // The chat edit line's length.
 constexpr int kMsChatChars = 100;
