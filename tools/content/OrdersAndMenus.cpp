@@ -339,7 +339,10 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
     else if (c.id == 110)
         add({"move", "stop", "patrol"});
     else
-        add({"move", "attack", "stop", "patrol", "guard", "hold_steady"});
+        add({"move", "attack", "stop", "patrol", "guard"});
+    // Hold comes after the class's own orders, so that a worker's Build
+    // stays on the first page.
+    const bool holds = c.id != 2 && c.id != 24 && c.id != 136 && c.id != 110;
     if (c.id == 1)
         add({"harvest", "repair", "build", "build_advanced", "bribe", "pick_item"});
     if (c.kind == KIND_SHIP)
@@ -363,6 +366,8 @@ std::vector<std::string> UnitMenuOrders(const TContentClass& c) {
         add({"explore"});
     if (land)
         add({"board"});
+    if (holds)
+        add({"hold_steady"});
     add({"die"});
     return orders;
 }
