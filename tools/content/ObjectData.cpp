@@ -159,6 +159,12 @@ TStats StatsOf(const TContentClass& c) {
     default:
         break;
     }
+    // A crusade brings twenty riders to the great temple's call: it costs
+    // the kingdom about half of what training them would.
+    if (c.id == 116) {
+        s.gold = 1500;
+        s.food = 500;
+    }
     return s;
 }
 

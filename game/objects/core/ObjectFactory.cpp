@@ -211,9 +211,10 @@ CWVisualObject* CreateObject(std::uint16_t kind, tagObjCreateData* createData, s
     }
 
     // Cost: the kingdom pays for the object.
+    CTreasury* paidFrom = nullptr;
+    std::uint32_t cost[kSpentResources] = {};
     if (kingdom != 0 && IsScenarioLoaded() && !(flags & (kCreateLocal | kCreateNoCost))) {
         const TObjectDef* definition = FindObjectDef(kind, kingdom);
-        std::uint32_t cost[kSpentResources];
         GetRaceCost(definition, race, cost);
         CTreasury* treasury = GetKingdomTreasury(kingdom);
         const bool affordable = treasury ? treasury->CanAffordObject(definition, race) : IsCostFree(cost);
@@ -223,8 +224,10 @@ CWVisualObject* CreateObject(std::uint16_t kind, tagObjCreateData* createData, s
             delete object;
             return nullptr;
         }
-        if (treasury)
+        if (treasury) {
             treasury->SpendAll(cost);
+            paidFrom = treasury;
+        }
     }
 
     // Init sees the factory's low flags in the record's flags for its time.
@@ -236,6 +239,10 @@ CWVisualObject* CreateObject(std::uint16_t kind, tagObjCreateData* createData, s
     const std::uint32_t failed = object->Init(createData);
     createData->flags = recordFlags;
     if (failed) {
+        // An object that refuses to begin (a second crusade while one is
+        // still marching) gives its kingdom back what it was paid with.
+        if (paidFrom)
+            paidFrom->AddAll(cost);
         object->SetFlags(kObjFailedCreation);
         DestroyObject(object);
         DebugLogPrintf(kCreateFailedFormat, GetClass(kind));

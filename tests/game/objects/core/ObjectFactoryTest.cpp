@@ -275,6 +275,16 @@ TEST_F(ObjectFactoryTest, AFailedInitEndsTheObject) {
     EXPECT_EQ(GetObjectByHandle(cursor), nullptr);
     EXPECT_EQ(GetMapBlockOfCell(8, 8)->head, nullptr);
     EXPECT_NE(debugLog.GetText().find("Fail to create object: footman\n"), std::string::npos);
+
+    // An object that was paid for and then refuses to begin (a second
+    // crusade while one marches) leaves the treasury as it was.
+    SetScenarioLoaded(true);
+    std::uint32_t cost[kSpentResources];
+    GetRaceCost(FindObjectDef(3, 1), 1, cost);
+    ASSERT_GT(cost[kResourceGold], 0u);
+    EXPECT_EQ(Create(3, 8, 8, 1, 0), nullptr);
+    for (int r = 0; r < kSpentResources; ++r)
+        EXPECT_EQ(GetKingdomTreasury(1)->GetAmount(r), kTestKingdomStock) << r;
 }
 
 TEST_F(ObjectFactoryTest, TheRecordKeepsItsFlagsAndTakesTheKind) {
