@@ -274,6 +274,26 @@ void PlayerAi::AllocateDiggers() {
         WantedDiggers[r] = static_cast<std::uint16_t>(std::min<std::uint64_t>(share, 0xFFFF));
         given += WantedDiggers[r];
     }
+    // A resource short of its need gets one digger at least: with few peons
+    // the shares round a small want down to none, and what that resource
+    // holds back (the wood of the fields and houses) never comes.
+    for (int r = 0; r < 4; ++r) {
+        if (ResourceUnavailable[r] || need[r] <= Stock[r] || WantedDiggers[r] != 0)
+            continue;
+        if (given < peons) {
+            WantedDiggers[r] = 1;
+            ++given;
+            continue;
+        }
+        int most = -1;
+        for (int q = 0; q < 4; ++q)
+            if (WantedDiggers[q] > 1 && (most < 0 || WantedDiggers[q] > WantedDiggers[most]))
+                most = q;
+        if (most < 0)
+            break;
+        --WantedDiggers[most];
+        WantedDiggers[r] = 1;
+    }
     std::uint64_t rest = peons > given ? peons - given : 0;
     int available = 0;
     for (int r = 0; r < 4; ++r)
