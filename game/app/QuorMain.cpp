@@ -1,5 +1,5 @@
 // The process entry of the game program.
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 int main(int argc, char** argv) {
     return QuorMain(argc, argv);

@@ -11,7 +11,7 @@
 #include "game/objects/core/ViewServices.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/support/DebugLog.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/StartScreenServices.h"

@@ -7,7 +7,7 @@
 #include "engine/core/FatalError.h"
 #include "engine/files/Vfs.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "gamedata/Versions.h"
 #include "gamedata/defs/TerrainSets.h"
 

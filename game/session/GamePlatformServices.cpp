@@ -6,7 +6,7 @@
 #include "game/platform/display/Terminal.h"
 #include "game/platform/gamedata/TerrainGraphics.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 
 #include <typeinfo>
 

@@ -15,7 +15,7 @@
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextBox.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/session/GameSession.h"
 #include "game/session/StartScreens.h"
 
@@ -232,7 +232,7 @@ CMemoryWindow* MemoryWindow() {
 // Whether the front-most window under the point is a control that shows and
 // takes input.
 bool ControlEnabledAt(int x, int y) {
-    CGameDesktop* desktop = GetProgramState().desktop;
+    CDesktop* desktop = GetProgramState().desktop;
     if (!desktop)
         return false;
     const TPoint point = {std::int16_t(x), std::int16_t(y)};

@@ -39,7 +39,7 @@
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/session/GameScore.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"

@@ -23,7 +23,7 @@
 #include "game/session/CommandLine.h"
 #include "game/session/Conversation.h"
 #include "game/session/Demo.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GamePlatformServices.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"

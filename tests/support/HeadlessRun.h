@@ -9,7 +9,7 @@
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"

@@ -4,7 +4,7 @@
 
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Window.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 inline CMemoryWindow* Window() {
     return dynamic_cast<CMemoryWindow*>(GetProgramState().window);

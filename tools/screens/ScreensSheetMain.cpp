@@ -17,7 +17,7 @@
 #include "engine/graphics/BmpFile.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/display/OSWindow.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/InputScript.h"
 #include "tools/screens/ScreenTour.h"
 

@@ -5,7 +5,7 @@
 // where no test has installed its own start screens.
 #pragma once
 
-#include "game/session/ProgramSeams.h"
+#include "game/session/GameStartScreens.h"
 
 class CFrontEndScreens : public CGameStartScreens {
 public:

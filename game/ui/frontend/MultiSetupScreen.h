@@ -117,6 +117,8 @@ bool CanStartMultiGame(const TMultiSlot (&rows)[kMultiSetupRows], bool settingsC
 // row's own when every colour is taken (eight playing rows).
 BYTE NextFreeColour(const TMultiSlot (&rows)[kMultiSetupRows], int row);
 
+// The map folder that the map paths of a setup begin with.
+constexpr char kMapFolderPrefix[] = "MAPS\\";
 // Whether a map path that a peer named is one of our map folder's files:
 // "MAPS\" and a plain file name (no separator, drive, "..", nor control
 // characters), terminated within the field.

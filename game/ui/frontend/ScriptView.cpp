@@ -4,7 +4,7 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/session/Credits.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/session/GameSession.h"
 #include "game/session/InputScript.h"
 #include "game/ui/frontend/CampaignScreen.h"

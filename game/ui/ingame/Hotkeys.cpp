@@ -3,7 +3,7 @@
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 
 #include <cctype>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "game/platform/gamedata/IniRect.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Minimap.h"

@@ -10,7 +10,7 @@
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/ui/ingame/BuildingHotkeys.h"
 #include "game/session/SavedGameModules.h"
 #include "game/objects/object/CircleTables.h"

@@ -5,7 +5,7 @@
 
 #include "game/platform/display/Terminal.h"
 #include "game/platform/windows/Desktop.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "gamedata/mapfile/ObjCreateData.h"
 #include "game/platform/gamedata/DefLookups.h"
 #include "game/ui/ingame/GameCursors.h"

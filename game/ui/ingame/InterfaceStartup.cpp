@@ -15,7 +15,6 @@
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/RenderCache.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"

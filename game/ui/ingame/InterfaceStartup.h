@@ -10,7 +10,7 @@
 #include "engine/graphics/DC.h"
 #include "game/platform/windows/Font.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
-#include "game/session/ProgramSeams.h"
+#include "game/ui/ingame/GameProgramServices.h"
 
 #include <cstdint>
 #include <string>

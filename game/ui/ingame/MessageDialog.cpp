@@ -2,7 +2,7 @@
 #include "compat/Timer.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
-#include "game/session/GameMain.h"
+#include "game/session/FrameLoop.h"
 #include "game/ui/ingame/InGameInterface.h"
 #include "game/ui/ingame/PopupSupport.h"
 

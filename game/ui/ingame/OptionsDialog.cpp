@@ -16,7 +16,7 @@
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/session/ProgramState.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/StartScreenServices.h"

@@ -17,7 +17,7 @@
 #include "engine/files/DiskService.h"
 #include "game/session/CrashHandler.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/ProgramServices.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "compat/MessageBox.h"
 #include "engine/core/ByteOrder.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
 

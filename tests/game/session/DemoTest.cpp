@@ -18,7 +18,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/session/CommandPackets.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/SavedGameModules.h"
 #include "tests/game/session/CommandTestSupport.h"

@@ -1,4 +1,4 @@
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 #include "compat/MessageBox.h"
 #include "engine/core/FatalError.h"

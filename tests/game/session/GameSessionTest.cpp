@@ -11,7 +11,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/session/CommandLine.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameScore.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"

@@ -22,7 +22,7 @@
 #include "game/platform/gamedata/TerrainGraphics.h"
 #include "game/platform/gamedata/UnitServices.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GamePlatformServices.h"
 #include "game/units/GameUnitServices.h"
 #include "game/units/Peon.h"

@@ -3,14 +3,14 @@
 // single-player game, the game data's terrain loader reports a missing set
 // in the game's own message box, and report lines land in the crash
 // handler's log.
-#include "game/session/ProgramSeams.h"
+#include "game/app/ProgramSeams.h"
 
 #include "compat/MessageBox.h"
 #include "game/platform/gamedata/ReportLine.h"
 #include "game/platform/gamedata/TerrainGraphics.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/session/CrashHandler.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "gamedata/defs/DataLoader.h"
 #include "tests/support/FakeToolkit.h"

@@ -2,7 +2,7 @@
 // every seam installed by its own start-up): the files named on the command
 // line reach their game and the game plays on, and no seam of game/ is left
 // at its default (the program's one seam table).
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 #include "compat/FileSystem.h"
 #include "compat/Timer.h"

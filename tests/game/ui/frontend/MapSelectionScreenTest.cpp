@@ -16,7 +16,7 @@
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/ui/frontend/FrontEnd.h"
 #include "game/ui/frontend/FrontEndScreens.h"
 #include "gamedata/ExportedFiles.h"

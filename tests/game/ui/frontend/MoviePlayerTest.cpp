@@ -16,7 +16,7 @@
 #include "game/platform/video/Movie.h"
 #include "game/platform/windows/RectList.h"
 #include "game/session/CommandLine.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/StartScreenServices.h"
 #include "game/session/StartScreens.h"

@@ -8,7 +8,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/toolkit/HelpCtl.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/CampaignScreen.h"
 #include "game/ui/frontend/MainMenu.h"

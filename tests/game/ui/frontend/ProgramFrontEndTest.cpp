@@ -14,7 +14,7 @@
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/ImageTool.h"
 #include "game/ui/frontend/ImageToolDialogs.h"

@@ -18,7 +18,7 @@
 #include "compat/MessageBox.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/RectList.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InputScript.h"
 #include "game/ui/frontend/MainMenu.h"

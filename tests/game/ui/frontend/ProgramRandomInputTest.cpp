@@ -16,7 +16,7 @@
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/Terminal.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 

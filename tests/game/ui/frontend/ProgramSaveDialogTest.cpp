@@ -10,7 +10,7 @@
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/ingame/GameView.h"

@@ -8,7 +8,7 @@
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/SavedGame.h"

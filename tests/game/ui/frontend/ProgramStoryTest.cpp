@@ -12,7 +12,7 @@
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/windows/toolkit/ImageDraw.h"
 #include "game/platform/windows/toolkit/TextBox.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/ScrollScreen.h"
 #include "game/ui/ingame/HudLayout.h"

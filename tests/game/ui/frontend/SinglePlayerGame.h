@@ -14,7 +14,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/ui/frontend/MainMenu.h"

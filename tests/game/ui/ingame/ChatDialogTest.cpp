@@ -11,7 +11,7 @@
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/StateButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"

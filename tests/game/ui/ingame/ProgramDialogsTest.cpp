@@ -8,7 +8,7 @@
 #include "game/objects/core/SessionServices.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
 #include "game/ui/ingame/EndGameDialog.h"

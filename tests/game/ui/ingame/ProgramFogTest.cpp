@@ -19,7 +19,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameCursors.h"
 #include "game/ui/ingame/GameView.h"

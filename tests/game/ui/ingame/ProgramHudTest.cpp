@@ -12,7 +12,7 @@
 #include "game/platform/windows/RenderCache.h"
 #include "game/platform/windows/toolkit/InterfaceServices.h"
 #include "game/session/CommandIssuers.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/ProgramServices.h"
 #include "game/units/Peon.h"

@@ -21,7 +21,7 @@
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InputScript.h"
 #include "game/session/InterfaceServices.h"

@@ -6,7 +6,7 @@
 #include "compat/VirtualKeys.h"
 #include "game/buildings/Tavern.h"
 #include "game/platform/display/MemoryTerminal.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GambleDialogs.h"
 #include "game/ui/ingame/GameView.h"

@@ -11,7 +11,7 @@
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/session/CommandIssuers.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Selection.h"

@@ -10,7 +10,7 @@
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/session/GameConfig.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/CustomMapSetup.h"
 #include "game/ui/frontend/FrontEndScreens.h"

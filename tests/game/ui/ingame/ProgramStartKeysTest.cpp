@@ -9,7 +9,7 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/display/MemoryTerminal.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameScreen.h"
 #include "game/ui/ingame/GameView.h"

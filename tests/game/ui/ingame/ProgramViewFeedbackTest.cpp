@@ -19,7 +19,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
 #include "game/session/CommandLine.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/units/Peon.h"

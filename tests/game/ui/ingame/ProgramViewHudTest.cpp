@@ -11,7 +11,7 @@
 #include "game/platform/display/OSWindow.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/ImageDraw.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/SyncCheck.h"
 #include "game/ui/ingame/GameCursors.h"

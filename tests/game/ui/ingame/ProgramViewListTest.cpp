@@ -6,7 +6,7 @@
 // the world is still listed: the walk over the list below touches every
 // listed object, and the test build's sanitizers (which see the game
 // objects' freed memory) report any that is gone.
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 #include "game/buildings/Tavern.h"
 #include "game/objects/core/ObjList.h"

@@ -2,7 +2,7 @@
 // saved game of a starter map: its own start-up installs the main view's
 // services, the view paints the battlefield into the frame, the view's chunk
 // goes into the games it saves, and everything is taken out again at the end.
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 
 #include "compat/FileSystem.h"
 #include "compat/MessageBox.h"

@@ -11,7 +11,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/platform/display/OSWindow.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/GameView.h"
 #include "gamedata/defs/TerrainSets.h"

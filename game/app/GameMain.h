@@ -5,23 +5,12 @@
 
 #include "compat/WinTypes.h"
 #include "game/platform/windows/Desktop.h"
-#include "game/session/NetTestStart.h"
+#include "game/session/FrameLoop.h"
+#include "game/session/ProgramState.h"
 
-#include <cstdint>
-#include <functional>
 #include <string>
 
 class CTerminal;
-class COSWindow;
-
-// The processor record printed by the crash report and the system log.
-struct TCpuInfo {
-    std::uint32_t maxFunction = 0;
-    char vendor[13] = {}; // EBX, EDX, ECX of function 0, then a zero byte
-    std::uint32_t signature = 0;
-    std::uint32_t features = 0;
-    std::uint32_t cache[4] = {}; // zero when the maximum function is below 2
-};
 
 // The game's root window: draws the software cursor over the painted windows
 // and turns the application's deactivation and activation into OnDeactivate
@@ -32,61 +21,6 @@ public:
     void PaintOver(CDC* dc, const TRect* clip) override;
     LRESULT OnMessage(tagWndMsg* msg) override;
 };
-
-// How the program was started.
-struct TProgramEntry {
-    std::string commandLine; // the words after the program name
-    bool headless = false;   // run on the memory terminal
-    // The size of the desktop the memory terminal starts in (its first mode).
-    int headlessDesktopWidth = 1024;
-    int headlessDesktopHeight = 768;
-    // Tests only: a script of input events played into the terminal
-    // (InputScript.h), from the option --input-script FILE.
-    std::string inputScript;
-    // Tests only: the log of the per-tick synchronisation values
-    // (SyncCheck.h), from the option --sync-log FILE.
-    std::string syncLog;
-    // Tests only: a network game hosted or joined from the command line
-    // (NetTestStart.h), from the options --net-host, --net-computers,
-    // --net-join and --net-map, in place of the start screen.
-    TNetTestStart netStart;
-    // Tests only: called after every pass of the frame loop, so that a test
-    // that runs the program in its own process can watch it and end it.
-    std::function<void()> afterFramePass;
-};
-
-// The process-wide objects of the program.
-struct TProgramState {
-    TProgramEntry entry;
-    void* instanceLock = nullptr;
-    CWndMsgQueue* queue = nullptr;
-    CTerminal* terminal = nullptr;
-    COSWindow* window = nullptr;
-    CGameDesktop* desktop = nullptr;
-    bool displayLoaded = false;
-    bool deviceTerminal = false; // the full-screen terminal is in use
-    bool memoryTerminal = false;
-    // The size of the desktop the window stands on, as the terminal gave it
-    // at the start; 0 when not known (and with the full-screen terminal).
-    int desktopWidth = 0;
-    int desktopHeight = 0;
-    WORD savedDisplayMode = 0;
-    int pixelFormat = 0; // chosen by SetVideoMode
-    int uses565 = 0;
-    int useNativeMessageBox = 1;
-    bool netStartTried = false;  // the command line's network game was tried
-    bool netStartFailed = false; // and could not be had: the program ends with kExitFailed
-    DWORD buildStamp = 0;
-    TCpuInfo cpu;
-    bool stringsLoaded = false;
-    bool modulesStarted = false;
-    bool gameUiStarted = false;
-    bool cursorsLoaded = false;
-};
-
-TProgramState& GetProgramState();
-// Every program value back to its start (the objects must have been shut down).
-void InitProgramState();
 
 // The program's own options, which are answered instead of starting the game.
 constexpr char kInstallDesktopSwitch[] = "--install-desktop";
@@ -153,21 +87,6 @@ int SetVideoMode(CTerminal* terminal, int width);
 // The frame loop: opens the start screen, then repeats view frame, pump,
 // sound, network and simulation until RequestExit or the quit message.
 void RunFrameLoop();
-// The passes of the frame loop until it ends; `last` is the clock of the
-// start (for the memory terminal's clock).
-void RunFramePasses(DWORD last);
-// One pass of the frame loop while a modal window stands over the game: the
-// view's repaint, the input, the sound and the network's events and the
-// program's queue, but no step of the session, which waits for the window.
-// False, without a pass, once the program is ending or has no terminal.
-// `last` is the clock of the previous pass (for the memory terminal's clock).
-bool RunModalFramePass(DWORD& last);
-// How long the frame loop rests after a pass that began at `passStart`, at
-// `now`: until the next frame of the display (`framePeriod` after the pass's
-// start) or the first due message of the program's queue (`nextDue`, when
-// `hasDue`), whichever comes first; 0 when either is already due.
-DWORD GetFrameRest(DWORD passStart, DWORD now, DWORD framePeriod, bool hasDue, DWORD nextDue);
-
 // The queue's hook for close requests (0x600).
 int OnCloseRequest(tagWndMsg* msg, LRESULT* result);
 void OnDeactivate();
