@@ -306,7 +306,7 @@ int CreateGame(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo) {
         if (text.empty())
             text = "gamecreate";
         if (!reason.empty())
-            text += "\n" + reason;
+            text += " " + reason;
         SystemMessageBox(text.c_str(), nullptr, 0);
         RequestExit(1);
     } else if (!reason.empty()) {

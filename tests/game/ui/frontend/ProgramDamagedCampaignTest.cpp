@@ -5,8 +5,11 @@
 // no printable character. Started from the command line the first says in one
 // message that the game could not be created and why, the damaged name
 // written printable; the campaign screen lists the second under a printable
-// name, and its Play button is dimmed and does nothing.
+// name, and its Play button is dimmed and does nothing, and shows as before
+// once a campaign that plays is chosen again.
 #include "compat/MessageBox.h"
+#include "engine/graphics/Bitmap.h"
+#include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,17 +94,45 @@ TEST_F(ProgramDamagedCampaignTest, ACampaignThatCannotBeCreatedSaysWhyInPrintabl
             << "a raw byte " << int(static_cast<unsigned char>(c));
 }
 
+// The pixels of a control on the screen as shown.
+std::vector<std::int32_t> Shown(const CWindow* control) {
+    std::vector<std::int32_t> pixels;
+    CBitmap* front = Window() ? Window()->GetFrontBitmap() : nullptr;
+    if (!front || !control)
+        return pixels;
+    const TRect& r = control->Rect();
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x)
+            pixels.push_back(front->GetPixel(x, y));
+    return pixels;
+}
+
+// Chooses the campaign row whose path or text starts with `start`: false
+// when there is none.
+bool ChooseRow(CCampaignScreen& screen, const std::string& start) {
+    CListCtl* list = screen.GetCampaignList();
+    for (int i = 0; i < list->GetCount() && std::size_t(i) < screen.GetCampaignCount(); ++i) {
+        const tagCampaignEntry& entry = screen.GetCampaign(std::size_t(i));
+        if (std::string(entry.path).rfind(start, 0) == 0 || std::string(entry.text).rfind(start, 0) == 0) {
+            screen.SendMessage(list, LCM_TOGGLE, WPARAM(list->EntryAt(i)), 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(ProgramDamagedCampaignTest, ADamagedEntryIsListedPrintableAndItsPlayIsDimmedAndDoesNothing) {
     int step = 0;
+    int wait = 0;
     std::string row;
-    bool chosen = false;
-    bool playEnabled = true;
-    TColorRGB playColour = 0, playNormal = 0;
+    bool chosen = true;
+    bool goodEnabled = false, damagedEnabled = true, goodAgainEnabled = false;
+    std::vector<std::int32_t> good, damaged, goodAgain;
     bool stayed = false;
     Run(
         "",
         [&] {
-            if (Window()->GetQueuedInputCount() > 0)
+            if (Window()->GetQueuedInputCount() > 0 || (wait > 0 && wait--))
                 return false;
             if (CTitleScreen* title = GetTitleScreen()) {
                 if (step == 0) {
@@ -117,51 +149,48 @@ TEST_F(ProgramDamagedCampaignTest, ADamagedEntryIsListedPrintableAndItsPlayIsDim
                     Click(main->GetButton(0));
                 return step > 10;
             }
-            switch (step) {
+            wait = 3;
+            switch (step++) {
             case 1:
-            case 2:
-                // The first row, a campaign to play, is chosen at once.
-                playNormal = screen->GetPlayButton()->GetCaption()->GetTextColour();
-                ++step;
-                return false;
-            case 3: {
-                CListCtl* list = screen->GetCampaignList();
-                for (int i = 0; i < list->GetCount(); ++i) {
-                    tagListEntry* entry = list->EntryAt(i);
-                    if (std::string(entry->text).rfind("Caf", 0) == 0) {
-                        row = entry->text;
-                        screen->SendMessage(list, LCM_TOGGLE, WPARAM(entry), 0, 0);
-                        chosen = true;
-                    }
-                }
-                ++step;
+                // The starter campaign, whose first mission is chosen.
+                chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
                 return !chosen;
+            case 2:
+                goodEnabled = IsButtonEnabled(screen->GetPlayButton());
+                good = Shown(screen->GetPlayButton());
+                chosen = ChooseRow(*screen, "Caf");
+                return !chosen;
+            case 3: {
+                for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
+                    if (std::string(screen->GetCampaign(i).text).rfind("Caf", 0) == 0)
+                        row = screen->GetCampaign(i).text;
+                damagedEnabled = IsButtonEnabled(screen->GetPlayButton());
+                damaged = Shown(screen->GetPlayButton());
+                Click(screen->GetPlayButton());
+                return false;
             }
             case 4:
-            case 5:
-                ++step;
-                return false;
-            case 6:
-                playEnabled = IsButtonEnabled(screen->GetPlayButton());
-                playColour = screen->GetPlayButton()->GetCaption()->GetTextColour();
-                Click(screen->GetPlayButton());
-                ++step;
-                return false;
-            case 7:
-            case 8:
-            case 9:
-                ++step;
-                return false;
-            default:
                 stayed = !GetGameSessionState().gameExists && CampaignScreen() == screen;
+                // Back to the campaign that plays, the pointer off the
+                // button: Play shows as it did.
+                Window()->QueueMouse(TEV_MOUSEMOVE, 5, 5);
+                chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
+                return !chosen;
+            default:
+                goodAgainEnabled = IsButtonEnabled(screen->GetPlayButton());
+                goodAgain = Shown(screen->GetPlayButton());
                 return true;
             }
         },
         800, m_program);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(row, "Caf<E9> (damaged)");
-    EXPECT_FALSE(playEnabled);
-    EXPECT_NE(playColour, playNormal) << "Play looks as it does when it plays";
+    EXPECT_TRUE(goodEnabled);
+    EXPECT_FALSE(damagedEnabled);
+    EXPECT_TRUE(goodAgainEnabled);
+    ASSERT_FALSE(good.empty());
+    EXPECT_NE(damaged, good) << "Play looks as it does when it plays";
+    EXPECT_EQ(goodAgain, good) << "Play still looks dimmed";
     EXPECT_TRUE(stayed);
 }
 
