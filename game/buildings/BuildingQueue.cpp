@@ -26,6 +26,7 @@
 #include "game/objects/core/UnitServices.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/PopulationMessage.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/programs/Program.h"
@@ -341,9 +342,7 @@ std::uint32_t CWBuilding::StepProduction(TCmdThread* thread) {
         if (needsRoom) {
             if (Waiting(*program) == 0) {
                 SetWaiting(*program, 1);
-                const TKingdom* record = GetKingdom(kingdom);
-                const bool belowMaximum = record && record->housingCapacity < record->popLimit;
-                ShowObjectMessage(GetString("viewmsg", belowMaximum ? "poplimit1" : "poplimit2", 0), 0);
+                ShowObjectMessage(GetString("viewmsg", PopulationFullMessageKey(kingdom), 0), 0);
                 OnStateChanged(0);
             }
             return kPopulationRetryMs;

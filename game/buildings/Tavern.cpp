@@ -16,6 +16,7 @@
 #include "game/objects/core/ThreadManager.h"
 #include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/PopulationMessage.h"
 #include "game/objects/object/ObjectQueries.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/programs/Program.h"
@@ -395,9 +396,7 @@ void CWTavern::UsePower(tagOrderDef* order) {
 
 void CWTavern::Hire(tagOrderDef* order) {
     if (IsPopulationFull(kingdom)) {
-        const TKingdom* record = GetKingdom(kingdom);
-        const bool belowMaximum = record && record->housingCapacity < record->popLimit;
-        ShowObjectMessage(GetString("viewmsg", belowMaximum ? "poplimit1" : "poplimit2", 0), 0);
+        ShowObjectMessage(GetString("viewmsg", PopulationFullMessageKey(kingdom), 0), 0);
         return;
     }
     int menu = 0;

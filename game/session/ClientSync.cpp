@@ -3,6 +3,7 @@
 #include "engine/core/ByteOrder.h"
 #include "engine/core/FatalError.h"
 #include "engine/core/Pools.h"
+#include "engine/core/PrintableName.h"
 #include "engine/files/Vfs.h"
 #include "game/ai/AiManager.h"
 #include "game/ai/CompiledAiScript.h"
@@ -75,8 +76,11 @@ bool ReadTypedHead(ByteReader& in, WORD type, std::size_t size, TSyncHead* head)
     return in.Ok() && head->id == kSyncMessageId && head->type == type && head->size == size;
 }
 
+// The argument is a name sent by the host: shown byte by byte when it holds
+// anything but printable characters.
 void ShowError(const char* key, const char* argument) {
-    GetStartScreenServices().ShowErrorMessage(key, argument);
+    const std::string shown = PrintableName(argument ? argument : "");
+    GetStartScreenServices().ShowErrorMessage(key, argument ? shown.c_str() : nullptr);
 }
 
 bool AnyAwaited() {

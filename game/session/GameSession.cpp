@@ -294,10 +294,23 @@ CGameSessionModules& GetGameSessionModules() {
 int CreateGame(tagMapHandle* map, CSavedGameReader* save, TDemoContext* demo) {
     CProgramServices& program = GetProgramServices();
     program.ShowLoadingScreen("game_create");
+    // A terrain set that does not load is the reason the game could not be
+    // created: said in the one message.
+    TakeTerrainFailure();
+    KeepTerrainFailure(true);
     const int result = LoadScenario(map, save, demo);
+    KeepTerrainFailure(false);
+    const std::string reason = TakeTerrainFailure();
     if (result != 0) {
-        ShowSessionError("gamecreate");
+        std::string text = StringOf(kErrSection, "gamecreate");
+        if (text.empty())
+            text = "gamecreate";
+        if (!reason.empty())
+            text += " " + reason;
+        SystemMessageBox(text.c_str(), nullptr, 0);
         RequestExit(1);
+    } else if (!reason.empty()) {
+        SystemMessageBox(reason.c_str(), nullptr, 0);
     }
     program.HideLoadingScreen();
     return result;

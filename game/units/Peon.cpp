@@ -724,6 +724,10 @@ std::uint16_t CWPeon::BribeStep() {
     CWVisualObject* target = CommandTarget();
     if (!target)
         return 2;
+    // Another worker sent with this one has bought the unit already: there
+    // is nothing left to pay for.
+    if (target->kingdom == kingdom)
+        return 1;
     const std::uint32_t price =
         (static_cast<std::uint32_t>(target->level) + kBribeBaseLevel) * kBribePricePerLevel;
     CTreasury* treasury = GetKingdomTreasury(kingdom);

@@ -2,6 +2,7 @@
 
 #include "compat/DataPath.h"
 #include "engine/core/Pools.h"
+#include "engine/core/PrintableName.h"
 #include "engine/core/StringUtil.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/Image.h"
@@ -338,7 +339,8 @@ int LoadTerrainSet(const char* setName, DWORD mask, TTerrainMessageHandler showM
     TError error = nullptr;
     std::unique_ptr<CHashIni> ini(OpenIniFile(path.c_str(), &error));
     if (!ini) {
-        const std::string text = FillName(DefString("err", "noterrain"), setName);
+        // The name comes from a map file: a damaged one is shown byte by byte.
+        const std::string text = FillName(DefString("err", "noterrain"), PrintableName(setName).c_str());
         (showMessage ? showMessage : ShowDefsMessage)(text.c_str());
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/PopulationMessage.h"
 
 #include "gamedata/defs/ObjectDefs.h"
 #include "game/objects/core/BuildingServices.h"
@@ -154,6 +155,11 @@ std::uint16_t GetPopulationLimit(std::uint32_t index) {
     if (!k)
         return 0;
     return k->housingCapacity < k->popLimit ? k->housingCapacity : k->popLimit;
+}
+
+const char* PopulationFullMessageKey(std::uint32_t index) {
+    const TKingdom* k = GetKingdom(index);
+    return k && k->popLimit < k->housingCapacity ? "poplimit1" : "poplimit2";
 }
 
 bool IsPopulationFull(std::uint32_t index) {

@@ -14,11 +14,28 @@ namespace {
 // The largest value of the 5-bit tile field.
 constexpr int kTileValueMax = 31;
 
+bool g_keepFailure = false;
+std::string g_failure;
+
 void ShowInGameMessageBox(const char* text) {
+    if (g_keepFailure) {
+        g_failure = text ? text : "";
+        return;
+    }
     GetGameDataSessionServices().SystemMessageBox(text, nullptr, MB_OK);
 }
 
 } // namespace
+
+void KeepTerrainFailure(bool keep) {
+    g_keepFailure = keep;
+}
+
+std::string TakeTerrainFailure() {
+    std::string failure;
+    failure.swap(g_failure);
+    return failure;
+}
 
 int LoadTerrainGraphics(const char* name, DWORD flags) {
     const int result = LoadTerrainSet(name, flags, ShowInGameMessageBox);

@@ -1,6 +1,7 @@
 #include "game/ui/frontend/CampaignScreen.h"
 
 #include "compat/VirtualKeys.h"
+#include "engine/core/PrintableName.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/File.h"
 #include "engine/files/FileService.h"
@@ -46,6 +47,7 @@ constexpr int kButtonHeight = 25;
 constexpr int kSmallButton = 27;
 constexpr int kDifficultyLevels = 3;
 constexpr TColorRGB kNone = 0xFFFFFFFF;
+constexpr TColorRGB kDimmedCaption = MakeColorRGB(128, 120, 100);
 constexpr DWORD kSelectionColour = 255;
 // The bound of a folder walk.
 constexpr int kMaxFolderEntries = 100000;
@@ -266,8 +268,12 @@ void CCampaignScreen::MakeControls() {
                              CAPTION_CENTRE, colour, kNone, kNone, kNone, kCampaignBackId, 0, shown, kNone);
     m_back->SetHelpKey("CN_BACK");
     const TRect playRect = RectIn(r, 739 - kButtonWidth + 1, 540, 739, 540 + kButtonHeight - 1);
+    // Its caption is dimmed while there is nothing to play (a damaged
+    // campaign, a mission without its map): the sheet has no frame of its own
+    // for that.
     m_play = new CTextButton(this, &playRect, m_sheets[0], "NS", "campaign", "play", ui.GetInterfaceFont(),
-                             CAPTION_CENTRE, colour, kNone, kNone, kNone, kCampaignPlayId, 0, shown, kNone);
+                             CAPTION_CENTRE, colour, kNone, kNone, kDimmedCaption, kCampaignPlayId, 0, shown,
+                             kNone);
     m_play->SetHelpKey("CN_PLAY");
     // Nothing to play until a mission is chosen.
     SetButtonEnabled(m_play, false);
@@ -300,12 +306,14 @@ void CCampaignScreen::ListCampaigns() {
         auto entry = std::make_unique<tagCampaignEntry>();
         CopyText(entry->path, sizeof entry->path, path);
         const std::size_t dot = name.rfind('.');
-        CopyText(entry->text, kCampaignRowTextMax + 1, name.substr(0, dot));
+        // A folder's name may hold any byte: it is shown printable.
+        CopyText(entry->text, kCampaignRowTextMax + 1, PrintableName(name.substr(0, dot)));
         if (!campaign) {
             // A file that does not open is listed as damaged rather than
             // left out, so that the player learns why it cannot be played.
             const std::string mark = Text("damaged", "(damaged)");
-            CopyText(entry->text, kCampaignRowTextMax + 1, shown.substr(0, shown.rfind('.')) + " " + mark);
+            CopyText(entry->text, kCampaignRowTextMax + 1,
+                     PrintableName(shown.substr(0, shown.rfind('.'))) + " " + mark);
             entry->damaged = true;
             damaged.push_back(std::move(entry));
             continue;

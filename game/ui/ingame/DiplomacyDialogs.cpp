@@ -551,10 +551,40 @@ void CTributeDialog::ChangeAmount(int row, int resource, std::int32_t delta) {
             others += m_amounts[r][resource];
     m_amounts[row][resource] =
         ClampTributeCell(m_amounts[row][resource], delta, others, LocalAvailable(resource));
+    ShowCell(row, resource);
+}
+
+void CTributeDialog::ShowCell(int row, int resource) {
+    if (row < 0 || row >= m_rowCount || resource < 0 || resource >= kTributeResources)
+        return;
     std::snprintf(m_texts[row][resource], sizeof m_texts[row][resource], "%d", int(m_amounts[row][resource]));
     if (CTextButton* button = m_amountButtons[row][resource])
         if (CCaptionCtl* caption = button->GetCaption())
             caption->SetText(m_texts[row][resource], TRUE);
+}
+
+void CTributeDialog::SetTypingCell(int row, int resource) {
+    if (row < 0 || row >= m_rowCount || resource < 0 || resource >= kTributeResources)
+        return;
+    if (row == m_typingRow && resource == m_typingResource)
+        return;
+    m_typingRow = row;
+    m_typingResource = resource;
+    m_typingFresh = true;
+}
+
+bool CTributeDialog::CellUnderPointer(int& row, int& resource) const {
+    const CDesktop* desktop = GetDesktop();
+    const CWindow* over = desktop ? desktop->GetMouseOverWindow() : nullptr;
+    for (; over && over != this; over = over->GetParent())
+        for (int r = 0; r < m_rowCount; ++r)
+            for (int j = 0; j < kTributeResources; ++j)
+                if (m_amountButtons[r][j] && over == m_amountButtons[r][j]) {
+                    row = r;
+                    resource = j;
+                    return true;
+                }
+    return false;
 }
 
 bool CTributeDialog::TypeIntoCell(int key) {
@@ -565,14 +595,18 @@ bool CTributeDialog::TypeIntoCell(int key) {
         digit = key - VK_NUMPAD0;
     else if (key != VK_BACK)
         return false;
+    int pointedRow = 0, pointedResource = 0;
+    if (CellUnderPointer(pointedRow, pointedResource))
+        SetTypingCell(pointedRow, pointedResource);
     const int row = m_typingRow, resource = m_typingResource;
     if (row < 0 || row >= m_rowCount)
         return true;
-    const std::int64_t now = m_amounts[row][resource];
+    const std::int64_t now = m_typingFresh && digit >= 0 ? 0 : m_amounts[row][resource];
+    m_typingFresh = false;
     std::int64_t wanted = digit >= 0 ? now * 10 + digit : now / 10;
     wanted = std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max());
     // Within the rules of a click: not below 0, not above the stock.
-    ChangeAmount(row, resource, std::int32_t(wanted - now));
+    ChangeAmount(row, resource, std::int32_t(wanted - m_amounts[row][resource]));
     return true;
 }
 
@@ -614,12 +648,11 @@ LRESULT CTributeDialog::OnMessage(tagWndMsg* msg) {
         if (id >= kTributeAmountId && id < kTributeAmountId + kTributeResources) {
             // The row is the button's user value, carried in the message.
             const int row = int(msg->lParam);
-            if (row >= 0 && row < m_rowCount) {
-                m_typingRow = row;
-                m_typingResource = int(id - kTributeAmountId);
-            }
+            SetTypingCell(row, int(id - kTributeAmountId));
             const std::int32_t step = IsDialogKeyDown(VK_SHIFT) ? 500 : 100;
             ChangeAmount(row, int(id - kTributeAmountId), msg->dwMessage == BN_CLICKED ? step : -step);
+            // Digits typed next replace what the click made.
+            m_typingFresh = true;
             return 1;
         }
         if (msg->dwMessage != BN_CLICKED)

@@ -140,9 +140,12 @@ public:
 
     // Changes a cell by `delta` within the rules (ClampTributeCell).
     void ChangeAmount(int row, int resource, std::int32_t delta);
-    // A key typed into the cell last clicked (the first cell before any
-    // click): a digit is added at the end of its amount, Backspace takes the
-    // last digit away; true when the key was one of these.
+    // A key typed into a cell: the cell under the pointer, else the one
+    // last clicked or typed into (the first cell before any). The first digit
+    // typed into a cell that has just taken the typing replaces its amount
+    // (a click's 100 is then typed over), the next ones are added at its end;
+    // Backspace takes the last digit away. True when the key was one of
+    // these.
     bool TypeIntoCell(int key);
     int GetTypingRow() const { return m_typingRow; }
     int GetTypingResource() const { return m_typingResource; }
@@ -171,6 +174,13 @@ private:
     CTextButton* m_amountButtons[kDiplomacyRows][kTributeResources] = {};
     int m_typingRow = 0;
     int m_typingResource = 0;
+    // The next digit replaces the typing cell's amount.
+    bool m_typingFresh = true;
+    // Makes a cell the one that takes the typing.
+    void SetTypingCell(int row, int resource);
+    // The amount cell under the pointer: false when the pointer is over none.
+    bool CellUnderPointer(int& row, int& resource) const;
+    void ShowCell(int row, int resource);
     CWindow* m_savedHandler = nullptr;
     void* m_savedArgument = nullptr;
     CWindowWatch m_savedOwner;

@@ -514,6 +514,33 @@ TEST_F(PeonTest, ABribeCostsLevelPlusTwentyTimesTenGoldAndIsRefusedWithoutIt) {
     }
 }
 
+// Five workers sent to bribe one enemy: the first buys it; the others find
+// it their own kingdom's already and neither pay nor say that gold is short,
+// whatever the stock (enough for every one, or for one).
+TEST_F(PeonTest, WorkersSentTogetherPayOneBribeForOneUnit) {
+    std::int16_t x = 10;
+    for (const std::uint32_t gold : {10000u, 250u}) {
+        SCOPED_TRACE(gold);
+        CWUnit* enemy = Soldier(x, 11, 2);
+        ASSERT_NE(enemy, nullptr);
+        std::vector<CWPeon*> peons;
+        for (std::int16_t i = 0; i < 5; ++i) {
+            CWPeon* peon = Peon(static_cast<std::int16_t>(x - 2 + i), 10);
+            ASSERT_NE(peon, nullptr);
+            peons.push_back(peon);
+        }
+        GetKingdomTreasury(1)->Set(kGold, gold);
+        const std::size_t messages = view.messages.size();
+        for (CWPeon* peon : peons)
+            peon->SetProgram(OneCommand(kProgBribe, kCmdBribe, enemy), kProgramPriorityDefault);
+        RunFor(400);
+        EXPECT_EQ(enemy->kingdom, 1);
+        EXPECT_EQ(Gold(1), gold - 200u);
+        EXPECT_EQ(view.messages.size(), messages);
+        x = static_cast<std::int16_t>(x + 12);
+    }
+}
+
 TEST_F(PeonTest, DeliveryPaysOnlyAtACastleOrDepot) {
     struct TCase {
         std::uint16_t kind;

@@ -66,7 +66,10 @@ void CTextButton::OnMouse(DWORD code, const TPoint* point) {
 
 void CTextButton::SetState(DWORD state) {
     CStateButton::SetState(state);
-    m_pCaption->SetColors(StateColour(state), CAPTION_NO_COLOUR, m_shadow, FALSE);
+    // A caption whose colour changes (enabled again after being dimmed) is
+    // drawn again at once.
+    const TColorRGB colour = StateColour(state);
+    m_pCaption->SetColors(colour, CAPTION_NO_COLOUR, m_shadow, colour != m_pCaption->GetTextColour());
 }
 
 void CTextButton::SetRect(const TRect* rect, BOOL repaint, BOOL moveChildren) {

@@ -381,7 +381,8 @@ TEST_F(DiplomacyDialogsTest, DigitsTypedGoIntoTheCellLastClickedWithinTheStock) 
     CTributeDialog* dialog = GetTributeDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->GetRowCount(), 2);
-    // Before any click the keys go to the first cell.
+    // Before any click (and with the pointer over no cell) the keys go to
+    // the first cell.
     for (int key : {'1', '2'})
         toolkit.DispatchKey(key);
     screen->Pump();
@@ -390,9 +391,16 @@ TEST_F(DiplomacyDialogsTest, DigitsTypedGoIntoTheCellLastClickedWithinTheStock) 
     Click(gold3);
     EXPECT_EQ(dialog->GetAmount(1, 0), 100);
     EXPECT_EQ(dialog->GetTypingRow(), 1);
-    // 100 then 1000 (more than the 250 at hand less the 12 of the other
-    // row): the cell stops at what is left; Backspace takes a digit away.
-    toolkit.DispatchKey(VK_NUMPAD0 + 5);
+    // What is typed next takes the place of the click's 100.
+    toolkit.DispatchKey('5');
+    screen->Pump();
+    EXPECT_EQ(dialog->GetAmount(1, 0), 5);
+    EXPECT_EQ(dialog->GetAmount(0, 0), 12);
+    // 5000 (more than the 250 at hand less the 12 of the other row): the
+    // cell stops at what is left; Backspace takes a digit away.
+    for (int key : {'0', '0'})
+        toolkit.DispatchKey(key);
+    toolkit.DispatchKey(VK_NUMPAD0);
     screen->Pump();
     EXPECT_EQ(dialog->GetAmount(1, 0), 238);
     EXPECT_STREQ(gold3->GetCaption()->GetText(), "238");

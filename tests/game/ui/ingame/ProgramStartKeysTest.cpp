@@ -4,7 +4,9 @@
 // press (Ctrl down, the letter down and up, Ctrl up, or Ctrl up before the letter) comes within one frame.
 #include "compat/VirtualKeys.h"
 #include "engine/files/HashIni.h"
+#include "game/objects/core/BuildingServices.h"
 #include "game/objects/core/ObjList.h"
+#include "game/objects/object/ObjectQueries.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/VisualObject.h"
@@ -15,14 +17,18 @@
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/Selection.h"
 #include "gamedata/defs/ClassNames.h"
+#include "gamedata/defs/ObjectDefs.h"
+#include "gamedata/defs/Strings.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +51,26 @@ std::string ExpectedPopulation() {
     std::snprintf(text, sizeof text, "%d/%d", record ? int(record->population) : -1,
                   int(GetPopulationLimit(kingdom)));
     return text;
+}
+
+// The local kingdom's people and room counted from its objects: every unit
+// but those outside the population, and 1 and the housing of its finished
+// buildings, up to the kingdom's maximum.
+void CountPeopleAndRoom(int& people, int& room) {
+    const std::uint8_t kingdom = LocalKingdom();
+    people = 0;
+    room = 1;
+    ObjList::TNode* it = nullptr;
+    ObjList* units = GetKingdomUnits(kingdom);
+    for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+        if (u->Query(kQueryOutsidePopulation, 0) == 0)
+            ++people;
+    ObjList* buildings = GetKingdomBuildings(kingdom);
+    for (CWVisualObject* b = buildings ? buildings->First(it) : nullptr; b; b = buildings->Next(it))
+        if (b->raceDef && b->raceDef->popCount > 0 && GetBuildingServices().IsBuildingComplete(*b))
+            room += b->raceDef->popCount;
+    if (const TKingdom* record = GetKingdom(kingdom))
+        room = std::min(room, int(record->popLimit));
 }
 
 CWVisualObject* OnlySelected() {
@@ -90,11 +116,11 @@ char LetterWithBuildings(std::set<WORD>& classes) {
 
 class ProgramStartKeysTest : public CProgramClockTest {
 protected:
-    // "Two Camps" saved in its first tick: the program loads it as the start
-    // of a game.
-    std::string Start() {
+    // `map` saved in its first tick: the program loads it as the start of a
+    // game.
+    std::string Start(const char* map = "Two Camps") {
         if (m_start.empty())
-            m_start = SaveStartedMap(m_folder.Dir() + "start.wsv", "Two Camps", 1);
+            m_start = SaveStartedMap(m_folder.Dir() + "start.wsv", map, 1);
         return "\"" + m_start + "\"";
     }
     CTempFolder m_folder;
@@ -125,6 +151,126 @@ TEST_F(ProgramStartKeysTest, ThePopulationCounterSaysTheLocalKingdomFromTheFirst
     ASSERT_EQ(std::sscanf(shown.front().c_str(), "%d/%d", &people, &limit), 2) << shown.front();
     EXPECT_GT(people, 0);
     EXPECT_LE(people, limit);
+}
+
+// "Eight Realms" gives each kingdom a keep, three workers and an army of
+// forty that no house holds: the counter says so ("43/7") and keeps saying
+// the kingdom's people and room, frame by frame, while the army is sent on
+// the nearest foreign one and loses men; the keep told to train a worker
+// says that houses are missing (the game's maximum is far above).
+TEST_F(ProgramStartKeysTest, TheCounterSaysThePeopleAndTheirRoomAsTheGameGoesOnAndTrainingAsksForHouses) {
+    const std::string start = Start("Eight Realms");
+    ASSERT_FALSE(m_start.empty());
+    int frames = 0;
+    int mismatches = 0;
+    std::string firstMismatch;
+    std::vector<std::string> shownTexts; // each text the counter showed, in order
+    int startPeople = -1, startRoom = -1;
+    bool ordered = false;
+    int trainingTold = 0;
+    int otherTold = 0;
+    std::string housesWanted, noMore;
+    std::set<std::string> seenLines;
+    ASSERT_EQ(Run(
+                  start,
+                  [&] {
+                      AdvanceTestClock(100000);
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameScreen() || !GetGameSessionState().gameExists)
+                          return false;
+                      ++frames;
+                      int people = 0, room = 0;
+                      CountPeopleAndRoom(people, room);
+                      const std::string counted = std::to_string(people) + "/" + std::to_string(room);
+                      const std::string shown = GetPopulationText();
+                      if (shownTexts.empty() || shownTexts.back() != shown)
+                          shownTexts.push_back(shown);
+                      if (shown != counted && mismatches++ == 0)
+                          firstMismatch =
+                              "frame " + std::to_string(frames) + ": shown " + shown + ", counted " + counted;
+                      if (frames == 1) {
+                          // The program's string tables are loaded by now.
+                          housesWanted = GetString("viewmsg", "poplimit2", 0);
+                          noMore = GetString("viewmsg", "poplimit1", 0);
+                          startPeople = people;
+                          startRoom = room;
+                      }
+                      if (frames == 5) {
+                          CWVisualObject* keep = nullptr;
+                          ObjList::TNode* it = nullptr;
+                          ObjList* buildings = GetKingdomBuildings(LocalKingdom());
+                          for (CWVisualObject* b = buildings ? buildings->First(it) : nullptr; b;
+                               b = buildings->Next(it))
+                              if (b->GetClassId() == GetClass("castle"))
+                                  keep = b;
+                          if (!keep)
+                              return true;
+                          ClearSelection();
+                          SelectObject(keep);
+                      }
+                      if (frames == 8) {
+                          Window()->QueueKey(true, 'T');
+                          Window()->QueueKey(false, 'T');
+                          ordered = true;
+                      }
+                      for (int i = 0; i < view->GetMessageCount() && i < kViewMessageLines; ++i) {
+                          const std::string line = view->GetMessage(i);
+                          if (line.empty() || !seenLines.insert(line).second)
+                              continue;
+                          if (line == housesWanted)
+                              ++trainingTold;
+                          else if (line == noMore)
+                              ++otherTold;
+                      }
+                      if (frames == 200) {
+                          // The army marches on the nearest foreign soldier,
+                          // as a right click on it sends it.
+                          ClearSelection();
+                          CWVisualObject* first = nullptr;
+                          ObjList::TNode* it = nullptr;
+                          ObjList* units = GetKingdomUnits(LocalKingdom());
+                          for (CWVisualObject* u = units ? units->First(it) : nullptr; u; u = units->Next(it))
+                              if (u->GetClassId() != GetClass("peon")) {
+                                  SelectObject(u);
+                                  first = first ? first : u;
+                              }
+                          CWVisualObject* enemy = nullptr;
+                          int nearest = 0;
+                          for (std::uint8_t k = 1; k <= 8 && first; ++k) {
+                              ObjList* theirs = k == LocalKingdom() ? nullptr : GetKingdomUnits(k);
+                              for (CWVisualObject* u = theirs ? theirs->First(it) : nullptr; u;
+                                   u = theirs->Next(it)) {
+                                  const int d =
+                                      std::abs(u->tileX - first->tileX) + std::abs(u->tileY - first->tileY);
+                                  if (!enemy || d < nearest) {
+                                      enemy = u;
+                                      nearest = d;
+                                  }
+                              }
+                          }
+                          if (!enemy)
+                              return true;
+                          IssueDefaultAction(std::uint32_t(enemy->tileY * 32 + 16) << 16 |
+                                             std::uint32_t(enemy->tileX * 32 + 16));
+                      }
+                      if (std::getenv("QUOR_COUNTER_TRACE") && frames % 250 == 0)
+                          std::fprintf(stderr, "frame %d: %s\n", frames, shown.c_str());
+                      // Until the battle has cost a few lives.
+                      return shownTexts.size() >= 4 || frames >= 6000;
+                  },
+                  8000),
+              0);
+    EXPECT_EQ(mismatches, 0) << firstMismatch;
+    // The map's start: three workers and forty soldiers beside a keep for 6.
+    EXPECT_EQ(startPeople, 43);
+    EXPECT_EQ(startRoom, 7);
+    ASSERT_FALSE(shownTexts.empty());
+    EXPECT_EQ(shownTexts.front(), "43/7");
+    // The armies met: the count fell and the counter followed.
+    EXPECT_GT(shownTexts.size(), 1u);
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(trainingTold, 1) << "the keep's worker waits for room and says houses are missing";
+    EXPECT_EQ(otherTold, 0);
 }
 
 TEST_F(ProgramStartKeysTest, ACtrlLetterPressedWithinOneFrameSelectsItsBuilding) {
