@@ -271,7 +271,7 @@ const char* OnSetAlly(const TCommandFields& f, std::uint8_t kingdom) {
 }
 
 const char* PlayerName(WORD player) {
-    const tagPlayerSetup* record = GetPlayerSetup(int(player) + 1);
+    const tagPlayerSetup* record = GetPlayerSetup(GetSlotPlayerNumber(player));
     return record ? record->name : "";
 }
 

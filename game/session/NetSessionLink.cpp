@@ -9,7 +9,7 @@
 #include "game/session/SyncCheck.h"
 
 void MarkSetupPlayerGone(WORD slot) {
-    if (tagPlayerSetup* record = GetPlayerSetup(int(slot) + 1))
+    if (tagPlayerSetup* record = GetPlayerSetup(GetSlotPlayerNumber(slot)))
         record->gone = 1;
 }
 
@@ -18,7 +18,7 @@ void DisconnectPlayers(TNetSession& session, WORD mask, bool send) {
     for (WORD p = 0; p < slots; ++p) {
         if (!(mask & (1u << p)) || p == session.GetLocalPlayer() || !(session.GetPresentMask() & (1u << p)))
             continue;
-        const tagPlayerSetup* record = GetPlayerSetup(int(p) + 1);
+        const tagPlayerSetup* record = GetPlayerSetup(GetSlotPlayerNumber(p));
         GetInterfaceServices().AddViewMessage("player_disconected", record ? record->name : "");
     }
     // At once, not as a command for a coming tick: that tick waits for the
@@ -76,7 +76,7 @@ void CNetSessionGame::IssueDropLaggers(WORD mask) {
 }
 
 void CNetSessionGame::PlayerLeft(WORD slot) {
-    const tagPlayerSetup* record = GetPlayerSetup(int(slot) + 1);
+    const tagPlayerSetup* record = GetPlayerSetup(GetSlotPlayerNumber(slot));
     GetInterfaceServices().AddViewMessage("player_disconected", record ? record->name : "");
 }
 

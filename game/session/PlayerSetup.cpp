@@ -2,6 +2,7 @@
 
 #include "engine/core/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,6 +84,15 @@ tagPlayerSetup* GetPlayerSetup(int playerNumber) {
     return &g_playerSetup.players[playerNumber];
 }
 
+std::uint8_t GetSlotPlayerNumber(int slot) {
+    if (slot < 0 || slot >= kMaxPlayers)
+        return 0;
+    const std::uint8_t* rows = g_playerSetup.rowPlayer;
+    if (std::all_of(rows, rows + kMaxPlayers, [](std::uint8_t n) { return n == 0; }))
+        return std::uint8_t(slot + 1);
+    return rows[slot];
+}
+
 void ResetPlayerSetupForMap() {
     for (int n = 1; n <= kMaxPlayers; ++n) {
         tagPlayerSetup& p = g_playerSetup.players[n];
@@ -123,9 +133,11 @@ int WritePlayerSetup(TPlayerSetupSlot (&slots)[kMaxPlayers], int localSlot, CPla
             slot.civilisation = std::uint8_t(source.Random(1, 3));
         else if (!taken)
             slot.civilisation = 0;
+        t.rowPlayer[i] = 0;
         if (!taken)
             continue;
 
+        t.rowPlayer[i] = std::uint8_t(c + 1);
         tagPlayerSetup& p = t.players[c + 1];
         p.reserved = 0;
         p.controller = slot.kind == kSlotComputer ? kControllerComputer : kControllerPerson;

@@ -58,6 +58,7 @@ struct TPlayerSetupTable {
     std::uint16_t playerCount = 0;                        // records 1 to count are in use after a setup
     std::uint8_t localPlayer = 0;                         // this machine's player number
     char aiScript[kMaxPlayers][kPlayerAiScriptSize] = {}; // entry n - 1 for player n; empty = default
+    std::uint8_t rowPlayer[kMaxPlayers] = {};             // the player number of each setup row; 0 = none
 };
 
 TPlayerSetupTable& GetPlayerSetupTable();
@@ -66,6 +67,13 @@ void InitPlayerSetupTable();
 
 // The record of a player number, or null for a number outside the table.
 tagPlayerSetup* GetPlayerSetup(int playerNumber);
+
+// The player number of a network game's session slot, which is the setup row
+// the player took. The rows that nobody takes are left out of the numbering,
+// so a player's number can be lower than its row's, and a row that nobody
+// took has none (0). Without a setup (a loaded game's table) a slot keeps
+// its row's number.
+std::uint8_t GetSlotPlayerNumber(int slot);
 
 // What opening a map does to the table: records 1 to 8 become unused players
 // numbered 1 to 8 with no team, and the local player number becomes 0.

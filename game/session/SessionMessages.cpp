@@ -250,7 +250,7 @@ bool OnSetupPiece(const BYTE* m, WORD size, WORD sender) {
 std::uint8_t GetSlotKingdom(const TNetSession& session, WORD slot) {
     if (slot == session.GetLocalPlayer() && GetGameSettings().localKingdom != 0)
         return GetGameSettings().localKingdom;
-    return static_cast<std::uint8_t>(slot + 1);
+    return GetSlotPlayerNumber(slot);
 }
 
 bool SendPauseMessage(TNetSession& session, std::uint32_t reasons) {
@@ -379,7 +379,7 @@ void LeavePlayer(TNetSession& session, WORD player) {
     }
     // The machine that leaves cannot win the game it left: once the others
     // are gone from its session, the defeat check must not crown it.
-    if (tagPlayerSetup* me = GetPlayerSetup(int(local) + 1))
+    if (tagPlayerSetup* me = GetPlayerSetup(GetSlotPlayerNumber(local)))
         me->out = 1;
     SayGoodbye(session);
     for (WORD p = 0; p < session.GetSlotCount(); ++p)

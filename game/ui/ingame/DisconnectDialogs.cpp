@@ -65,8 +65,7 @@ const char* Text(const char* section, const char* key) {
 }
 
 const tagPlayerSetup* SessionPlayer(WORD slot) {
-    // Session slots are the setup's player numbers less one.
-    return slot < kMaxPlayers ? GetPlayerSetup(int(slot) + 1) : nullptr;
+    return slot < kMaxPlayers ? GetPlayerSetup(GetSlotPlayerNumber(slot)) : nullptr;
 }
 
 } // namespace

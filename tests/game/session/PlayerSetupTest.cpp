@@ -132,6 +132,15 @@ TEST_F(PlayerSetupTest, ClosedSlotsLeaveNoGapInPlayerNumbers) {
         EXPECT_EQ(GetPlayerSetup(n)->inUse, 0u) << n;
     EXPECT_EQ(slots[1].civilisation, 0); // a row that nobody takes has no civilisation
     EXPECT_TRUE(source.calls.empty());
+    // Every machine finds Bo's session slot (his row) as player 2, the
+    // number his own machine plays, and the closed row as nobody.
+    EXPECT_EQ(GetSlotPlayerNumber(0), 1);
+    EXPECT_EQ(GetSlotPlayerNumber(1), 0);
+    EXPECT_EQ(GetSlotPlayerNumber(2), t.localPlayer);
+    EXPECT_EQ(GetSlotPlayerNumber(kMaxPlayers), 0);
+    // A table that no setup numbered (a loaded game's) keeps the rows.
+    InitPlayerSetupTable();
+    EXPECT_EQ(GetSlotPlayerNumber(2), 3);
 }
 
 TEST_F(PlayerSetupTest, ComputerPlayersGetRandomCivilisationsAndHeroNames) {

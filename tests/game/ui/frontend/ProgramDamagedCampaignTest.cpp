@@ -15,7 +15,7 @@
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/TextButton.h"
-#include "game/session/GameMain.h"
+#include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/ui/frontend/CampaignScreen.h"
 #include "game/ui/frontend/MainMenu.h"
