@@ -4,7 +4,11 @@
 // battlefield in every shape, and what a right-click order shows there (the
 // click marker on the ground, the tree marker on a tree, the flash of a
 // target object). Every check reads the frame's pixels.
+#include "compat/DisplayInput.h"
+#include "game/platform/display/SDLTerminal.h"
+#include "tests/support/LinkedProgramFolder.h"
 #include "engine/graphics/Bitmap.h"
+#include "gamedata/Colors.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryDC.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -18,6 +22,7 @@
 #include "game/objects/programs/TreeSelection.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
 #include "game/session/GameMain.h"
 #include "game/session/GameSession.h"
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -448,6 +454,180 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
 }
 
+// The program run as main runs it in a window of the window system (the
+// tests' dummy video driver) in place of the memory terminal: it paints into
+// the window's back surface and presents what changed to the screen, whose
+// pixels ReadShownFrame gives back. The same program folder and the same
+// watch after every frame pass as a headless run.
+int RunInWindow(const std::string& folder, const std::string& commandLine, const std::function<bool()>& watch,
+                int maxPasses) {
+    SetProgramDirectoryOverride(folder.c_str());
+    TProgramEntry& entry = GetProgramState().entry;
+    entry.commandLine = commandLine + " -multiinst";
+    entry.headless = false;
+    int passes = 0;
+    entry.afterFramePass = [&] {
+        if (!GetFrameLoopState().running)
+            return;
+        if (watch() || ++passes >= maxPasses)
+            RequestExit(0);
+    };
+    return GameMain();
+}
+
+// A back-surface pixel as the screen shows it: 0x00RRGGBB.
+DWORD OnScreen(int kind, DWORD pixel) {
+    const auto wide = [](DWORD value, int bits) {
+        return bits == 5 ? (value << 3) | (value >> 2) : (value << 2) | (value >> 4);
+    };
+    switch (kind) {
+    case PIXEL_KIND_555:
+        return wide(pixel >> 10 & 31, 5) << 16 | wide(pixel >> 5 & 31, 5) << 8 | wide(pixel & 31, 5);
+    case PIXEL_KIND_565:
+        return wide(pixel >> 11 & 31, 5) << 16 | wide(pixel >> 5 & 63, 6) << 8 | wide(pixel & 31, 5);
+    default:
+        return pixel & 0xFFFFFF;
+    }
+}
+
+// Input as the window system gives it to the program's window: points in
+// the window's pixels.
+void QueueWindowMouse(COSWindow& window, int kind, int button, const TPoint& p) {
+    auto* sdl = dynamic_cast<CSDLWindow*>(&window);
+    if (!sdl)
+        return;
+    if (kind == DISPLAY_EVENT_MOUSEMOVE)
+        PostDisplayMouseMove(sdl->GetHandle(), p.x, p.y);
+    else
+        PostDisplayMouseButton(sdl->GetHandle(), button, kind == DISPLAY_EVENT_BUTTONDOWN, 1, p.x, p.y);
+}
+
+// In a window, a right click on a tree with a worker selected marks the tree
+// at its foot, and the screen shows the mark for as long as the program keeps
+// it: 300 ms and 600 ms after the click its frame is on the screen (read back
+// from the window system), and once its time is over it is gone there too.
+TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) {
+    const std::string save = MakeExploredSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    bool windowed = false;
+    TObjectHandle worker = 0;
+    TShortPoint treeCell{};
+    DWORD clickedAt = 0;
+    // The share of the mark's frame on the screen (per cent) at each look.
+    std::vector<std::pair<DWORD, int>> looks;
+    bool markGone = false;
+    int frames = 0, step = 0;
+    const int result = RunInWindow(
+        folder, "\"" + save + "\"",
+        [&] {
+            CGameView* view = GetGameView();
+            COSWindow* window = GetProgramState().window;
+            if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                return false;
+            windowed = dynamic_cast<CSDLWindow*>(window) != nullptr;
+            if (!windowed)
+                return true;
+            const std::uint8_t local = GetGameSettings().localKingdom;
+            const DWORD now = view->GetDesktop()->GetTime();
+            if (step == 0) {
+                // A worker of the camp and a tree it can be sent to, both in
+                // the view, the tree's crown over no other tree.
+                CWVisualObject* w = nullptr;
+                ObjList::TNode* it = nullptr;
+                if (ObjList* units = GetKingdomUnits(local))
+                    for (CWVisualObject* u = units->First(it); u && !w; u = units->Next(it))
+                        if (u->GetClassId() == kKindPeon)
+                            w = u;
+                if (!w)
+                    return true;
+                const int size = GetGameSessionState().mapSize;
+                int best = 1 << 30;
+                for (int y = 3; y < size; ++y)
+                    for (int x = 0; x < size; ++x) {
+                        const TPoint c = ToScreen(*view, x * 32 + 16, y * 32 + 16);
+                        if (!Inside(*view, c, 60) || !IsChoppableTree(x, y, local) ||
+                            IsStandingTree(x, y - 1) || IsStandingTree(x, y + 1))
+                            continue;
+                        const int d = std::abs(x - w->tileX) + std::abs(y - w->tileY);
+                        if (d < best) {
+                            best = d;
+                            treeCell =
+                                TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+                        }
+                    }
+                if (best == 1 << 30)
+                    return true;
+                worker = w->GetHandle();
+                SelectObject(w);
+                const TPoint at = ToScreen(*view, treeCell.x * 32 + 16, treeCell.y * 32 + 16);
+                QueueWindowMouse(*window, DISPLAY_EVENT_MOUSEMOVE, 0, at);
+                QueueWindowMouse(*window, DISPLAY_EVENT_BUTTONDOWN, DISPLAY_BUTTON_RIGHT, at);
+                QueueWindowMouse(*window, DISPLAY_EVENT_BUTTONUP, DISPLAY_BUTTON_RIGHT, at);
+                // The pointer goes where it covers none of it.
+                QueueWindowMouse(*window, DISPLAY_EVENT_MOUSEMOVE, 0,
+                                 TPoint{static_cast<std::int16_t>(view->Rect().left + 30),
+                                        static_cast<std::int16_t>(view->Rect().top + 30)});
+                clickedAt = now;
+                step = 1;
+                return false;
+            }
+            const DWORD after = now - clickedAt;
+            const bool lookNow = (looks.empty() && after >= 300) || (looks.size() == 1 && after >= 600) ||
+                                 (looks.size() == 2 && after >= 1400);
+            if (!lookNow)
+                return after > 5000;
+            // The mark's frame round the tree's foot cell, as the program
+            // draws it, and what the screen shows there.
+            const TPoint tl = ToScreen(*view, treeCell.x * 32 + 1, treeCell.y * 32 + 1);
+            const TPoint br = ToScreen(*view, treeCell.x * 32 + 30, treeCell.y * 32 + 30);
+            const TRect frame{tl.x, tl.y, br.x, br.y};
+            const DWORD colour = QuorGetColor(2);
+            const auto own =
+                OwnPixels(frame, [&](CDC& dc) { dc.DrawFrame(&frame, colour, LINE_PATTERN_SOLID); });
+            CBitmap* back = Frame();
+            auto* sdl = dynamic_cast<CSDLWindow*>(window);
+            const int width = back->GetWidth(), height = back->GetHeight();
+            std::vector<DWORD> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            if (!sdl->ReadShownFrame(shown.data(), width, height))
+                return true;
+            int matching = 0;
+            for (const auto& [at, pixel] : own)
+                matching += shown[static_cast<std::size_t>(at.second) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(at.first)] ==
+                                    OnScreen(back->GetKind(), static_cast<DWORD>(pixel))
+                                ? 1
+                                : 0;
+            looks.emplace_back(after, own.empty() ? 0 : matching * 100 / static_cast<int>(own.size()));
+            if (looks.size() == 3) {
+                // Gone from the program too.
+                markGone = true;
+                for (const TViewNode* n = view->GetFirstNode(); n; n = n->next)
+                    if (n->record.object && n->record.object->GetClassId() == kKindTreeSelection &&
+                        n->record.object->tileX == treeCell.x && n->record.object->tileY == treeCell.y)
+                        markGone = false;
+                return true;
+            }
+            return false;
+        },
+        20000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!windowed)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(worker, 0) << "no worker in view";
+    ASSERT_NE(treeCell.x, 0) << "no tree in view";
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_LT(looks[0].first, 800u);
+    EXPECT_LT(looks[1].first, 800u);
+    EXPECT_GE(looks[0].second, 90) << "at " << looks[0].first << " ms";
+    EXPECT_GE(looks[1].second, 90) << "at " << looks[1].first << " ms";
+    EXPECT_TRUE(markGone);
+    EXPECT_LE(looks[2].second, 50) << "at " << looks[2].first << " ms";
+}
+
 TRect ScreenRect(const CGameView& view, CWVisualObject& object) {
     TShortRect r;
     object.GetRect(r);
@@ -581,6 +761,97 @@ TEST_F(ProgramViewFeedbackTest, AUnitBehindABuildingIsHiddenByItAndOneInFrontIsN
                                  << " / " << behind.second;
     EXPECT_LE(inFront.second * 20, inFront.first) << inFront.first << " / " << inFront.second;
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// A worker of the camp selected and sent to the row behind its castle walks
+// there and
+// stands still: wherever its picture meets the castle's (the tower rises
+// over that row) the castle's shows, in the frames the program
+// paints by itself as the worker walks and stands (no repaint of the whole
+// view), and the worker comes before the castle in the draw list.
+TEST_F(ProgramViewFeedbackTest, AWorkerThatWalksBehindTheCastleIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    TObjectHandle castle = 0, worker = 0;
+    TShortPoint goal{};
+    TInFront behind;
+    bool arrived = false, drawnFirst = false;
+    int frames = 0, step = 0, waited = 0;
+    ASSERT_EQ(Run(
+                  "\"" + save + "\"",
+                  [&] {
+                      CGameView* view = GetGameView();
+                      if (!view || !GetGameSessionState().gameExists || ++frames < 10)
+                          return false;
+                      const std::uint8_t local = GetGameSettings().localKingdom;
+                      if (step == 0) {
+                          int largest = 0;
+                          for (std::uint32_t h = 1; h < 65535; ++h) {
+                              CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                              if (!o || o->kingdom != local)
+                                  continue;
+                              if ((o->GetFlags() & kObjBuilding) && o->width * o->length > largest) {
+                                  largest = o->width * o->length;
+                                  castle = o->GetHandle();
+                              }
+                              if (!worker && o->GetClassId() == kKindPeon)
+                                  worker = o->GetHandle();
+                          }
+                          CWVisualObject* c = GetObjectByHandle(castle);
+                          CWVisualObject* w = GetObjectByHandle(worker);
+                          if (!c || !w)
+                              return true;
+                          // The cell behind the castle's east corner, where its
+                          // tower rises.
+                          goal = TShortPoint{static_cast<std::int16_t>(c->tileX + c->width - 1),
+                                             static_cast<std::int16_t>(c->tileY - 1)};
+                          if (!IsGroundCellPassable(goal.x, goal.y) || IsStandingTree(goal.x, goal.y))
+                              return true;
+                          view->ScrollTo(c->tileX * 32 + 64, c->tileY * 32 + 32, true, true);
+                          // The player's worker, selected as a player sends it.
+                          SelectObject(w);
+                          IssueDefaultActionFor(w, static_cast<std::int16_t>(goal.x * 32 + 16),
+                                                static_cast<std::int16_t>(goal.y * 32 + 16));
+                          step = 1;
+                          return false;
+                      }
+                      CWVisualObject* c = GetObjectByHandle(castle);
+                      CWVisualObject* w = GetObjectByHandle(worker);
+                      if (!c || !w)
+                          return true;
+                      if (step == 1) {
+                          if (w->tileX != goal.x || w->tileY != goal.y || w->pixelX != goal.x * 32 ||
+                              w->pixelY != goal.y * 32)
+                              return ++waited > 2000;
+                          arrived = true;
+                          step = 2;
+                          waited = 0;
+                          return false;
+                      }
+                      // Some frames of the worker standing there, painted by the
+                      // program.
+                      if (++waited < 20)
+                          return false;
+                      for (const TViewNode* n = view->GetFirstNode(); n; n = n->next) {
+                          if (n->record.object == w && !n->upper) {
+                              drawnFirst = true;
+                              break;
+                          }
+                          if (n->record.object == c && !n->upper)
+                              break;
+                      }
+                      behind = WhichInFront(*view, *w, *c);
+                      return true;
+                  },
+                  6000),
+              0);
+    ASSERT_NE(castle, 0) << "no castle";
+    ASSERT_NE(worker, 0) << "no worker";
+    ASSERT_NE(goal.x, 0) << "the cell behind the castle is not free";
+    ASSERT_TRUE(arrived) << "the worker did not reach the cell behind the castle";
+    EXPECT_TRUE(drawnFirst);
+    EXPECT_GE(behind.second, 20) << behind.first << " / " << behind.second;
+    EXPECT_LE(behind.first * 20, behind.second) << behind.first << " / " << behind.second;
 }
 
 // With the fog of war on a map explored from the start, the ground shows
