@@ -8,6 +8,8 @@
 #include "game/platform/display/SDLTerminal.h"
 #include "tests/support/LinkedProgramFolder.h"
 #include "engine/graphics/Bitmap.h"
+#include "game/buildings/Weather.h"
+#include "game/buildings/Rain.h"
 #include "gamedata/Colors.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryDC.h"
@@ -504,8 +506,9 @@ void QueueWindowMouse(COSWindow& window, int kind, int button, const TPoint& p) 
 
 // In a window, a right click on a tree with a worker selected marks the tree
 // at its foot, and the screen shows the mark for as long as the program keeps
-// it: 300 ms and 600 ms after the click its frame is on the screen (read back
-// from the window system), and once its time is over it is gone there too.
+// it: in every frame from 300 to 750 ms of game time after it was made its
+// frame is on the screen (read back from the window system), and once its
+// time is over it is gone there too.
 TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) {
     const std::string save = MakeExploredSave();
     ASSERT_FALSE(save.empty());
@@ -516,8 +519,12 @@ TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) 
     TObjectHandle worker = 0;
     TShortPoint treeCell{};
     DWORD clickedAt = 0;
-    // The share of the mark's frame on the screen (per cent) at each look.
+    // The share of the mark's frame on the screen (per cent) at each look
+    // while it stands (by the game time since it was made), and once its time
+    // is over.
     std::vector<std::pair<DWORD, int>> looks;
+    std::pair<DWORD, int> lookAfter{0, 100};
+    DWORD madeAt = 0;
     bool markGone = false;
     int frames = 0, step = 0;
     const int result = RunInWindow(
@@ -574,11 +581,22 @@ TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) 
                 step = 1;
                 return false;
             }
-            const DWORD after = now - clickedAt;
-            const bool lookNow = (looks.empty() && after >= 300) || (looks.size() == 1 && after >= 600) ||
-                                 (looks.size() == 2 && after >= 1400);
-            if (!lookNow)
-                return after > 5000;
+            // The mark's time runs in game time from its making (the click
+            // goes through the window system's queue first).
+            bool marked = false;
+            for (const TViewNode* n = view->GetFirstNode(); n && !marked; n = n->next)
+                marked = n->record.object && n->record.object->GetClassId() == kKindTreeSelection &&
+                         n->record.object->tileX == treeCell.x && n->record.object->tileY == treeCell.y;
+            const DWORD gameNow = GetSessionGameTime();
+            if (marked && !madeAt)
+                madeAt = gameNow;
+            if (!madeAt)
+                return now - clickedAt > 5000;
+            const DWORD after = gameNow - madeAt;
+            const bool within = after >= 300 && after < 750;
+            const bool over = after >= 1000;
+            if (!within && !over)
+                return false;
             // The mark's frame round the tree's foot cell, as the program
             // draws it, and what the screen shows there.
             const TPoint tl = ToScreen(*view, treeCell.x * 32 + 1, treeCell.y * 32 + 1);
@@ -600,17 +618,14 @@ TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) 
                                     OnScreen(back->GetKind(), static_cast<DWORD>(pixel))
                                 ? 1
                                 : 0;
-            looks.emplace_back(after, own.empty() ? 0 : matching * 100 / static_cast<int>(own.size()));
-            if (looks.size() == 3) {
-                // Gone from the program too.
-                markGone = true;
-                for (const TViewNode* n = view->GetFirstNode(); n; n = n->next)
-                    if (n->record.object && n->record.object->GetClassId() == kKindTreeSelection &&
-                        n->record.object->tileX == treeCell.x && n->record.object->tileY == treeCell.y)
-                        markGone = false;
-                return true;
+            const int share = own.empty() ? 0 : matching * 100 / static_cast<int>(own.size());
+            if (within) {
+                looks.emplace_back(after, share);
+                return false;
             }
-            return false;
+            lookAfter = std::make_pair(after, share);
+            markGone = !marked;
+            return true;
         },
         20000);
     SetProgramDirectoryOverride(nullptr);
@@ -619,13 +634,12 @@ TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) 
     ASSERT_EQ(result, 0);
     ASSERT_NE(worker, 0) << "no worker in view";
     ASSERT_NE(treeCell.x, 0) << "no tree in view";
-    ASSERT_EQ(looks.size(), 3u);
-    EXPECT_LT(looks[0].first, 800u);
-    EXPECT_LT(looks[1].first, 800u);
-    EXPECT_GE(looks[0].second, 90) << "at " << looks[0].first << " ms";
-    EXPECT_GE(looks[1].second, 90) << "at " << looks[1].first << " ms";
-    EXPECT_TRUE(markGone);
-    EXPECT_LE(looks[2].second, 50) << "at " << looks[2].first << " ms";
+    ASSERT_NE(madeAt, 0u) << "no tree mark";
+    ASSERT_FALSE(looks.empty()) << "no frame was shown while the mark stood";
+    for (const auto& [after, share] : looks)
+        EXPECT_GE(share, 90) << "at " << after << " ms";
+    EXPECT_TRUE(markGone) << "at " << lookAfter.first << " ms";
+    EXPECT_LE(lookAfter.second, 50) << "at " << lookAfter.first << " ms";
 }
 
 TRect ScreenRect(const CGameView& view, CWVisualObject& object) {
@@ -643,7 +657,10 @@ struct TInFront {
     int second = 0;
 };
 
-TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b) {
+// `shown` (when given): the screen's pixels (0x00RRGGBB, as wide as the
+// frame) in place of the frame's.
+TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b,
+                      const std::vector<DWORD>* shown = nullptr) {
     TInFront result;
     const TRect ra = ScreenRect(view, a), rb = ScreenRect(view, b);
     const TRect both{std::max(ra.left, rb.left), std::max(ra.top, rb.top), std::min(ra.right, rb.right),
@@ -659,9 +676,18 @@ TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b) {
         const auto other = pb.find(point);
         if (other == pb.end() || other->second == pixel)
             continue;
-        const std::int32_t shown = frame->GetPixel(point.first, point.second);
-        result.first += shown == pixel ? 1 : 0;
-        result.second += shown == other->second ? 1 : 0;
+        if (shown) {
+            const DWORD onScreen = (*shown)[static_cast<std::size_t>(point.second) *
+                                                static_cast<std::size_t>(frame->GetWidth()) +
+                                            static_cast<std::size_t>(point.first)];
+            result.first += onScreen == OnScreen(frame->GetKind(), static_cast<DWORD>(pixel)) ? 1 : 0;
+            result.second +=
+                onScreen == OnScreen(frame->GetKind(), static_cast<DWORD>(other->second)) ? 1 : 0;
+            continue;
+        }
+        const std::int32_t onFrame = frame->GetPixel(point.first, point.second);
+        result.first += onFrame == pixel ? 1 : 0;
+        result.second += onFrame == other->second ? 1 : 0;
     }
     return result;
 }
@@ -763,95 +789,150 @@ TEST_F(ProgramViewFeedbackTest, AUnitBehindABuildingIsHiddenByItAndOneInFrontIsN
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
 }
 
-// A worker of the camp selected and sent to the row behind its castle walks
-// there and
-// stands still: wherever its picture meets the castle's (the tower rises
-// over that row) the castle's shows, in the frames the program
-// paints by itself as the worker walks and stands (no repaint of the whole
-// view), and the worker comes before the castle in the draw list.
-TEST_F(ProgramViewFeedbackTest, AWorkerThatWalksBehindTheCastleIsHiddenByIt) {
-    const std::string save = MakeSave();
-    ASSERT_FALSE(save.empty());
+// A worker of the camp selected and sent to the row behind its castle, where
+// the castle's tower rises over the row: the watch of a run that sends it,
+// waits until it stands there and looks, some frames later, at which of the
+// two pictures shows where they meet, in the frame the program painted by
+// itself as the worker walked and stood (no repaint of the whole view) or,
+// in a window, on the screen.
+struct TWalkBehind {
     TObjectHandle castle = 0, worker = 0;
     TShortPoint goal{};
     TInFront behind;
-    bool arrived = false, drawnFirst = false;
+    bool arrived = false, drawnFirst = false, windowed = false;
     int frames = 0, step = 0, waited = 0;
-    ASSERT_EQ(Run(
-                  "\"" + save + "\"",
-                  [&] {
-                      CGameView* view = GetGameView();
-                      if (!view || !GetGameSessionState().gameExists || ++frames < 10)
-                          return false;
-                      const std::uint8_t local = GetGameSettings().localKingdom;
-                      if (step == 0) {
-                          int largest = 0;
-                          for (std::uint32_t h = 1; h < 65535; ++h) {
-                              CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
-                              if (!o || o->kingdom != local)
-                                  continue;
-                              if ((o->GetFlags() & kObjBuilding) && o->width * o->length > largest) {
-                                  largest = o->width * o->length;
-                                  castle = o->GetHandle();
-                              }
-                              if (!worker && o->GetClassId() == kKindPeon)
-                                  worker = o->GetHandle();
-                          }
-                          CWVisualObject* c = GetObjectByHandle(castle);
-                          CWVisualObject* w = GetObjectByHandle(worker);
-                          if (!c || !w)
-                              return true;
-                          // The cell behind the castle's east corner, where its
-                          // tower rises.
-                          goal = TShortPoint{static_cast<std::int16_t>(c->tileX + c->width - 1),
-                                             static_cast<std::int16_t>(c->tileY - 1)};
-                          if (!IsGroundCellPassable(goal.x, goal.y) || IsStandingTree(goal.x, goal.y))
-                              return true;
-                          view->ScrollTo(c->tileX * 32 + 64, c->tileY * 32 + 32, true, true);
-                          // The player's worker, selected as a player sends it.
-                          SelectObject(w);
-                          IssueDefaultActionFor(w, static_cast<std::int16_t>(goal.x * 32 + 16),
-                                                static_cast<std::int16_t>(goal.y * 32 + 16));
-                          step = 1;
-                          return false;
-                      }
-                      CWVisualObject* c = GetObjectByHandle(castle);
-                      CWVisualObject* w = GetObjectByHandle(worker);
-                      if (!c || !w)
-                          return true;
-                      if (step == 1) {
-                          if (w->tileX != goal.x || w->tileY != goal.y || w->pixelX != goal.x * 32 ||
-                              w->pixelY != goal.y * 32)
-                              return ++waited > 2000;
-                          arrived = true;
-                          step = 2;
-                          waited = 0;
-                          return false;
-                      }
-                      // Some frames of the worker standing there, painted by the
-                      // program.
-                      if (++waited < 20)
-                          return false;
-                      for (const TViewNode* n = view->GetFirstNode(); n; n = n->next) {
-                          if (n->record.object == w && !n->upper) {
-                              drawnFirst = true;
-                              break;
-                          }
-                          if (n->record.object == c && !n->upper)
-                              break;
-                      }
-                      behind = WhichInFront(*view, *w, *c);
-                      return true;
-                  },
-                  6000),
-              0);
-    ASSERT_NE(castle, 0) << "no castle";
-    ASSERT_NE(worker, 0) << "no worker";
-    ASSERT_NE(goal.x, 0) << "the cell behind the castle is not free";
-    ASSERT_TRUE(arrived) << "the worker did not reach the cell behind the castle";
-    EXPECT_TRUE(drawnFirst);
-    EXPECT_GE(behind.second, 20) << behind.first << " / " << behind.second;
-    EXPECT_LE(behind.first * 20, behind.second) << behind.first << " / " << behind.second;
+};
+
+std::function<bool()> WalkBehindTheCastle(TWalkBehind& t, bool onScreen, bool rain = false) {
+    return [&t, onScreen, rain] {
+        CGameView* view = GetGameView();
+        if (!view || !GetGameSessionState().gameExists || ++t.frames < 10)
+            return false;
+        const std::uint8_t local = GetGameSettings().localKingdom;
+        if (t.step == 0) {
+            int largest = 0;
+            for (std::uint32_t h = 1; h < 65535; ++h) {
+                CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                if (!o || o->kingdom != local)
+                    continue;
+                if ((o->GetFlags() & kObjBuilding) && o->width * o->length > largest) {
+                    largest = o->width * o->length;
+                    t.castle = o->GetHandle();
+                }
+                if (!t.worker && o->GetClassId() == kKindPeon)
+                    t.worker = o->GetHandle();
+            }
+            CWVisualObject* c = GetObjectByHandle(t.castle);
+            CWVisualObject* w = GetObjectByHandle(t.worker);
+            if (!c || !w)
+                return true;
+            // The cell behind the castle's east corner, where its tower
+            // rises.
+            t.goal = TShortPoint{static_cast<std::int16_t>(c->tileX + c->width - 1),
+                                 static_cast<std::int16_t>(c->tileY - 1)};
+            if (!IsGroundCellPassable(t.goal.x, t.goal.y) || IsStandingTree(t.goal.x, t.goal.y))
+                return true;
+            view->ScrollTo(c->tileX * 32 + 64, c->tileY * 32 + 32, true, true);
+            if (rain) {
+                StartRain();
+                if (CWRain* r = GetRain())
+                    r->SetRain(r->GetMode(), 64, 64, 1);
+            }
+            // The player's worker, selected as a player sends it.
+            SelectObject(w);
+            IssueDefaultActionFor(w, static_cast<std::int16_t>(t.goal.x * 32 + 16),
+                                  static_cast<std::int16_t>(t.goal.y * 32 + 16));
+            t.step = 1;
+            return false;
+        }
+        CWVisualObject* c = GetObjectByHandle(t.castle);
+        CWVisualObject* w = GetObjectByHandle(t.worker);
+        if (!c || !w)
+            return true;
+        if (t.step == 1) {
+            if (w->tileX != t.goal.x || w->tileY != t.goal.y || w->pixelX != t.goal.x * 32 ||
+                w->pixelY != t.goal.y * 32)
+                return ++t.waited > 2000;
+            t.arrived = true;
+            t.step = 2;
+            t.waited = 0;
+            return false;
+        }
+        if (++t.waited < 20)
+            return false;
+        for (const TViewNode* n = view->GetFirstNode(); n; n = n->next) {
+            if (n->record.object == w && !n->upper) {
+                t.drawnFirst = true;
+                break;
+            }
+            if (n->record.object == c && !n->upper)
+                break;
+        }
+        if (!onScreen) {
+            t.behind = WhichInFront(*view, *w, *c);
+            return true;
+        }
+        auto* sdl = dynamic_cast<CSDLWindow*>(GetProgramState().window);
+        CBitmap* back = Frame();
+        t.windowed = sdl != nullptr;
+        if (!sdl || !back)
+            return true;
+        std::vector<DWORD> shown(static_cast<std::size_t>(back->GetWidth()) *
+                                 static_cast<std::size_t>(back->GetHeight()));
+        if (sdl->ReadShownFrame(shown.data(), back->GetWidth(), back->GetHeight()))
+            t.behind = WhichInFront(*view, *w, *c, &shown);
+        return true;
+    };
+}
+
+void ExpectHiddenBehindTheCastle(const TWalkBehind& t) {
+    ASSERT_NE(t.castle, 0) << "no castle";
+    ASSERT_NE(t.worker, 0) << "no worker";
+    ASSERT_NE(t.goal.x, 0) << "the cell behind the castle is not free";
+    ASSERT_TRUE(t.arrived) << "the worker did not reach the cell behind the castle";
+    EXPECT_TRUE(t.drawnFirst);
+    EXPECT_GE(t.behind.second, 20) << t.behind.first << " / " << t.behind.second;
+    EXPECT_LE(t.behind.first * 20, t.behind.second) << t.behind.first << " / " << t.behind.second;
+}
+
+TEST_F(ProgramViewFeedbackTest, AWorkerThatWalksBehindTheCastleIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    TWalkBehind t;
+    ASSERT_EQ(Run("\"" + save + "\"", WalkBehindTheCastle(t, false), 6000), 0);
+    ExpectHiddenBehindTheCastle(t);
+}
+
+// The same in a window, read from the screen, in the rain.
+TEST_F(ProgramViewFeedbackTest, InAWindowAWorkerThatWalksBehindTheCastleInTheRainIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    TWalkBehind t;
+    const int result = RunInWindow(folder, "\"" + save + "\"", WalkBehindTheCastle(t, true, true), 6000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!t.windowed && t.arrived)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ExpectHiddenBehindTheCastle(t);
+}
+
+// The same in a window, read from the screen.
+TEST_F(ProgramViewFeedbackTest, InAWindowAWorkerThatWalksBehindTheCastleIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    TWalkBehind t;
+    const int result = RunInWindow(folder, "\"" + save + "\"", WalkBehindTheCastle(t, true), 6000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!t.windowed && t.arrived)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ExpectHiddenBehindTheCastle(t);
 }
 
 // With the fog of war on a map explored from the start, the ground shows
