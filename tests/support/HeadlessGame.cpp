@@ -8,6 +8,7 @@
 #include "game/objects/core/ObjectSystem.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/ThreadManager.h"
+#include "game/objects/core/ViewServices.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/VisualObject.h"
@@ -167,6 +168,8 @@ bool CHeadlessGame::Frame() {
     const std::uint32_t tick = session->GetCurrentTick();
     m_terminal->AdvanceTime(m_frameMs);
     StepGameSession(m_terminal->GetTime());
+    if (m_answer)
+        m_phrasesChosen += AnswerConversations();
     const TNetSession* after = GetGameSessionState().netSession;
     if (!after)
         return false;
@@ -188,17 +191,56 @@ bool SessionPaused() {
     return session && session->IsPaused();
 }
 
+// A conversation shows its balloons.
+bool ConversationOpen() {
+    for (std::uint16_t i = 0; i < GetConversationCount(); ++i)
+        if (const Conversation* c = GetConversation(i); c && c->GetBalloons().GetCount() != 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+int AnswerConversations() {
+    int chosen = 0;
+    // A phrase's follow-ups come as new balloons: the talk goes on until it
+    // ends (a bound keeps a conversation that loops from holding the game).
+    for (int step = 0; step < 64; ++step) {
+        const TSayBalloon* balloon = nullptr;
+        Conversation* open = nullptr;
+        for (std::uint16_t i = 0; i < GetConversationCount() && !balloon; ++i) {
+            Conversation* c = GetConversation(i);
+            if (c && c->GetBalloons().GetCount() != 0) {
+                open = c;
+                balloon = static_cast<const TSayBalloon*>(c->GetBalloons().GetHeadNode()->item);
+            }
+        }
+        if (!balloon || balloon->phrases.empty())
+            break;
+        open->HandleEntry(kConvEntryChosen, balloon->phrases.front());
+        ++chosen;
+    }
+    return chosen;
+}
+
+void CHeadlessGame::RunFrames(std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count && Frame(); ++i) {
+    }
+}
+
+bool CHeadlessGame::Held() const {
+    return SessionPaused() && !(m_answer && ConversationOpen());
+}
 
 void CHeadlessGame::RunTicks(std::uint32_t count) {
     const std::uint32_t end = CurrentTick() + count;
-    while (CurrentTick() < end && !SessionPaused() && Frame()) {
+    while (CurrentTick() < end && !Held() && Frame()) {
     }
 }
 
 void CHeadlessGame::RunFor(std::uint32_t ms) {
     const std::uint32_t end = GetSessionGameTime() + ms;
-    while (GetSessionGameTime() < end && !SessionPaused() && Frame()) {
+    while (GetSessionGameTime() < end && !Held() && Frame()) {
     }
 }
 

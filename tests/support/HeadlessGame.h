@@ -31,6 +31,13 @@
 class CMemoryTerminal;
 class CWVisualObject;
 
+// The local player's answers to the map's conversations: while one shows its
+// balloons, the first phrase of its first balloon is chosen, again and again
+// until the talk ends, as a player who clicks through it. The phrases chosen.
+// Every frame of a headless game calls it (unless told not to): a
+// conversation pauses the game, and nobody else is there to end it.
+int AnswerConversations();
+
 class CHeadlessGame {
 public:
     // Mounts the starter content and makes the terminal; the players 1 to
@@ -60,6 +67,9 @@ public:
     void RunTicks(std::uint32_t count);
     // Runs frames until the game time has grown by `ms`.
     void RunFor(std::uint32_t ms);
+    // Runs `count` frames whether the game is paused or not (the clock
+    // moves on as a player waits).
+    void RunFrames(std::uint32_t count);
     static constexpr std::uint32_t kFrameMs = 50;
     // The clock's step per frame from now on (a slower or faster machine).
     void SetFrameMs(std::uint32_t ms) { m_frameMs = ms; }
@@ -111,6 +121,13 @@ public:
     void SetKeepHistory(bool keep) { m_keepHistory = keep; }
     static std::uint64_t WorldDigest();
 
+    // Whether the local player clicks through the map's conversations at the
+    // frame they open (on by default: see AnswerConversations), and the
+    // phrases chosen so far. Off, a conversation holds the paused game until
+    // it is answered.
+    void SetAnswerConversations(bool on) { m_answer = on; }
+    int PhrasesChosen() const { return m_phrasesChosen; }
+
     // Before StartMap: the players 1 to `players` take part, the others not
     // (their records stay as the constructor made them).
     void SetPlayers(int players);
@@ -118,6 +135,9 @@ public:
 private:
     // One frame; false once no game runs.
     bool Frame();
+    // The game is paused and nobody here ends the pause (a conversation that
+    // the player answers does not hold it).
+    bool Held() const;
 
     std::unique_ptr<CStarterFileSystemScope> m_files;
     std::unique_ptr<CMemoryTerminal> m_terminal;
@@ -126,6 +146,8 @@ private:
     std::uint32_t m_frameMs = kFrameMs;
     bool m_ready = false;
     bool m_keepHistory = true;
+    bool m_answer = true;
+    int m_phrasesChosen = 0;
 };
 
 // Starts the starter map `map` headless, plays `ticks` ticks and saves the

@@ -659,9 +659,10 @@ constexpr char kStoryMusic[] = "MUSIC\\4.mid";
 constexpr char kStoryDuration[] = "45000";
 
 // The small script of every hand-made map: at the start a quest is given, a
-// ten-minute count-down runs in the variable "Clock" and a greeting shows;
-// when the first realm falls, a line says so. The conversations come first.
-// With `story` the opening shows the campaign's story last.
+// ten-minute count-down runs in the variable "Clock", a greeting shows and
+// the camps greet each other in speech balloons; when the first realm falls,
+// a line says so. The conversations come first. With `story` the opening
+// shows the campaign's story before the camps' greeting.
 TError WriteScript(tagMapHandle* h, bool story) {
     if (TError err = WriteConversations(h))
         return err;
@@ -699,7 +700,7 @@ TError WriteScript(tagMapHandle* h, bool story) {
         err = WriteScriptRecord(h, false, "Story", 14, storyScreen);
     std::vector<std::uint8_t> talk;
     AppendText(talk, "Camp Greeting");
-    if (!err && story)
+    if (!err)
         err = WriteScriptRecord(h, false, "Talk", 20, talk);
     CloseTmpFile(h);
     if (!err)
@@ -712,18 +713,17 @@ TError WriteScript(tagMapHandle* h, bool story) {
     for (const char* text : {"1", "Conquest", "Clock", "Greeting"})
         AppendText(opening, text);
     // The campaign's mission opens with its story, and once that is read the
-    // camp greets the player.
-    if (story) {
+    // camp greets the player; every other map greets at once.
+    if (story)
         AppendText(opening, "Story");
-        AppendText(opening, "Talk");
-    }
+    AppendText(opening, "Talk");
     std::vector<std::uint8_t> fall;
     for (const char* text : {"FirstRealmFalls", "Farewell"})
         AppendText(fall, text);
     if (!err)
         err = OpenTmpFile(h, "rules", 1);
     if (!err)
-        err = WriteScriptRecord(h, true, "Opening", story ? 5 : 3, opening);
+        err = WriteScriptRecord(h, true, "Opening", story ? 5 : 4, opening);
     if (!err)
         err = WriteScriptRecord(h, true, "Fall", 1, fall);
     CloseTmpFile(h);

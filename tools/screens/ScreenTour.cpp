@@ -5,6 +5,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/GraphicsSettings.h"
 #include "game/net/NetSettings.h"
+#include "game/objects/core/ViewServices.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/EditCtl.h"
@@ -24,6 +25,7 @@
 #include "game/platform/windows/toolkit/TextBox.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/session/CommandLine.h"
+#include "game/session/Conversation.h"
 #include "game/session/Credits.h"
 #include "game/session/Demo.h"
 #include "game/session/GameConfig.h"
@@ -31,6 +33,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
+#include "game/session/ScenarioRules.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/ChooseAiDialog.h"
 #include "game/ui/frontend/CustomMapSetup.h"
@@ -543,8 +546,19 @@ std::function<bool()> GameFromMenusReady(const std::string& map) {
         CMemoryWindow* window = MemoryWindow();
         if (!window || window->GetQueuedInputCount() > 0)
             return false;
-        if (GetGameView() && GetGameSessionState().gameExists)
+        if (GetGameView() && GetGameSessionState().gameExists) {
+            // The camps' greeting that the map opens at its start is clicked
+            // through as a player does: each balloon's first phrase.
+            for (std::uint16_t i = 0; i < GetConversationCount(); ++i)
+                if (Conversation* c = GetConversation(i); c && c->GetBalloons().GetCount() != 0) {
+                    const auto* balloon =
+                        static_cast<const TSayBalloon*>(c->GetBalloons().GetHeadNode()->item);
+                    if (!balloon->phrases.empty())
+                        c->HandleEntry(kConvEntryChosen, balloon->phrases.front());
+                    return false;
+                }
             return ++state->frames >= 10;
+        }
         if (CTitleScreen* title = GetTitleScreen()) {
             Click(title);
             return false;

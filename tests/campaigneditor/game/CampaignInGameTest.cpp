@@ -17,6 +17,7 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
 #include "gamedata/Startup.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,9 @@ TEST_F(CampaignInGameTest, TheGameStartsTheFirstMissionOfAnEditorsCampaign) {
                   [&] {
                       TNetSession* session = GetGameSessionState().netSession;
                       if (session && GetGameSessionState().gameExists) {
+                          // The player clicks through the greeting that the
+                          // mission's map opens as it starts.
+                          AnswerConversations();
                           if (!firstTick)
                               firstTick = session->GetCurrentTick() + 1;
                           lastTick = session->GetCurrentTick() + 1;

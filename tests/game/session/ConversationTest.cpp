@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -462,19 +463,73 @@ TEST_F(ConversationTest, TheRegistryReadsConversationsStartsThemByNameAndSavesTh
 }
 
 // The starter maps carry a conversation that every game reads with its map
-// (no rule starts it).
-TEST(ConversationStarterMapTest, AStarterMapsConversationIsReadWithTheMap) {
-    CHeadlessGame game;
-    ASSERT_TRUE(game.IsReady());
-    ASSERT_EQ(game.StartMap("Two Camps"), 0);
-    ASSERT_EQ(GetConversationCount(), 1u);
-    const Conversation* c = GetConversation(0);
-    EXPECT_STREQ(c->GetName(), "Camp Greeting");
-    ASSERT_EQ(c->GetPhraseCount(), 3u);
-    EXPECT_STREQ(c->GetPhrase(2)->condition, "Clock > 0");
-    EXPECT_STREQ(c->GetPhrase(2)->action, "Greeted = 1");
-    EXPECT_NE(c->GetPhrase(1)->speaker, c->GetPhrase(2)->speaker);
-    EXPECT_EQ(c->GetBalloons().GetCount(), 0u);
+// and opens at its start: the camps greet each other before the first tick
+// has run out, whatever the map.
+TEST(ConversationStarterMapTest, EveryStarterMapOpensItsCampsGreetingAtTheStart) {
+    for (const char* map : {"Two Camps", "Four Fords", "Two Isles", "Winter Camps", "Eight Realms"}) {
+        SCOPED_TRACE(map);
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        game.SetAnswerConversations(false);
+        ASSERT_EQ(game.StartMap(map), 0);
+        ASSERT_EQ(GetConversationCount(), 1u);
+        Conversation* c = GetConversation(0);
+        EXPECT_STREQ(c->GetName(), "Camp Greeting");
+        ASSERT_EQ(c->GetPhraseCount(), 3u);
+        EXPECT_STREQ(c->GetPhrase(2)->condition, "Clock > 0");
+        EXPECT_STREQ(c->GetPhrase(2)->action, "Greeted = 1");
+        EXPECT_NE(c->GetPhrase(1)->speaker, c->GetPhrase(2)->speaker);
+        EXPECT_EQ(c->GetBalloons().GetCount(), 0u);
+        // The opening rule runs in the first tick: the hail shows and the
+        // game stands still for as long as nobody answers.
+        game.RunFrames(40);
+        ASSERT_EQ(c->GetBalloons().GetCount(), 1u);
+        EXPECT_NE(GetGameSessionState().pauseReasons, 0u);
+        const std::uint32_t heldAt = game.CurrentTick();
+        EXPECT_LE(heldAt, 2u);
+        game.RunFrames(40);
+        EXPECT_EQ(game.CurrentTick(), heldAt);
+        // The player answers in the next frame: the hail, then the first of
+        // the two replies; the game goes on from the tick it stood at.
+        game.SetAnswerConversations(true);
+        game.RunFrames(1);
+        EXPECT_EQ(game.PhrasesChosen(), 2);
+        EXPECT_EQ(c->GetBalloons().GetCount(), 0u);
+        EXPECT_EQ(GetGameSessionState().pauseReasons, 0u);
+        EXPECT_EQ(EvaluateExpression("Greeted", nullptr), 1);
+        EXPECT_LE(game.CurrentTick(), heldAt + 1);
+        game.RunTicks(20);
+        EXPECT_LE(game.CurrentTick(), heldAt + 21);
+        EXPECT_EQ(game.History().size(), game.CurrentTick());
+    }
+}
+
+// The greeting pauses the game between two of its ticks and takes none of its
+// time: a game whose player reads the balloons for seconds goes through the
+// same values at every tick as one whose player clicks them away at once, and
+// runs every tick it is asked for.
+TEST(ConversationStarterMapTest, ReadingTheGreetingChangesNoTickOfTheGame) {
+    std::map<std::uint32_t, CHeadlessGame::TTick> quick, slow;
+    for (bool reads : {false, true}) {
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        game.SetAnswerConversations(!reads);
+        ASSERT_EQ(game.StartMap("Two Camps"), 0);
+        if (reads) {
+            game.RunFrames(100);
+            EXPECT_NE(GetGameSessionState().pauseReasons, 0u);
+            game.SetAnswerConversations(true);
+        }
+        game.RunTicks(10 - game.CurrentTick());
+        ASSERT_EQ(game.CurrentTick(), 10u);
+        game.Order(*game.Units(1).front(), 20, 20);
+        game.RunTicks(590);
+        EXPECT_EQ(game.CurrentTick(), 600u);
+        EXPECT_EQ(game.History().size(), 600u);
+        (reads ? slow : quick) = game.History();
+        EXPECT_EQ(game.PhrasesChosen(), 2);
+    }
+    EXPECT_TRUE(quick == slow);
 }
 
 } // namespace

@@ -289,12 +289,14 @@ class GameProgramTest : public CProgramRunTest {
 protected:
     static TNetSession* Session() { return GetGameSessionState().netSession; }
     // Watches the game: true once `ticks` ticks have run since it was first
-    // seen.
+    // seen. The player clicks through the greeting that a map opens as its
+    // game starts.
     std::function<bool()> PlaysOn(DWORD ticks) {
         return [this, ticks] {
             TNetSession* session = Session();
             if (!session || !GetGameSessionState().gameExists)
                 return false;
+            AnswerConversations();
             if (!m_firstTick)
                 m_firstTick = session->GetCurrentTick() + 1;
             m_lastTick = session->GetCurrentTick() + 1;

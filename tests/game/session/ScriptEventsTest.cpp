@@ -194,7 +194,8 @@ TEST_F(StarterMapScript, GivesAQuestStartsTheClockAndNoticesTheFall) {
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(LoadRules(map), 0);
     CloseMapFile(map);
-    EXPECT_EQ(GetScriptActions()->GetCount(), 4u);
+    // The quest, the clock, the two chat lines and the camps' greeting.
+    EXPECT_EQ(GetScriptActions()->GetCount(), 5u);
     EXPECT_EQ(GetScriptEvents()->GetCount(), 1u);
     EXPECT_EQ(GetScriptRules()->GetCount(), 2u);
 

@@ -21,6 +21,7 @@
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "game/units/Gatherer.h"
+#include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -145,8 +146,12 @@ protected:
                 if (!Window() || Window()->GetQueuedInputCount() > 0)
                     return false;
                 const TGameSessionState& session = GetGameSessionState();
-                if (session.gameExists)
+                if (session.gameExists) {
+                    // The player clicks through the greeting that the map
+                    // opens as its game starts.
+                    AnswerConversations();
                     return WatchGame();
+                }
                 if (m_onFrontEndPass)
                     m_onFrontEndPass();
                 AdvanceTestClock(50000);

@@ -4,7 +4,13 @@
 // battlefield in every shape, and what a right-click order shows there (the
 // click marker on the ground, the tree marker on a tree, the flash of a
 // target object). Every check reads the frame's pixels.
+#include "compat/DisplayInput.h"
+#include "game/platform/display/SDLTerminal.h"
+#include "tests/support/LinkedProgramFolder.h"
 #include "engine/graphics/Bitmap.h"
+#include "game/buildings/Weather.h"
+#include "game/buildings/Rain.h"
+#include "gamedata/Colors.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryDC.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -18,6 +24,7 @@
 #include "game/objects/programs/TreeSelection.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/display/OSWindow.h"
+#include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
 #include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
@@ -35,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -448,6 +456,192 @@ TEST_F(ProgramViewFeedbackTest, ARightClickOrderShowsItsMarkerOrFlashesItsTarget
     EXPECT_TRUE(flashFrame.Partly()) << flashFrame.matching << " of " << flashFrame.own;
 }
 
+// The program run as main runs it in a window of the window system (the
+// tests' dummy video driver) in place of the memory terminal: it paints into
+// the window's back surface and presents what changed to the screen, whose
+// pixels ReadShownFrame gives back. The same program folder and the same
+// watch after every frame pass as a headless run.
+int RunInWindow(const std::string& folder, const std::string& commandLine, const std::function<bool()>& watch,
+                int maxPasses) {
+    SetProgramDirectoryOverride(folder.c_str());
+    TProgramEntry& entry = GetProgramState().entry;
+    entry.commandLine = commandLine + " -multiinst";
+    entry.headless = false;
+    int passes = 0;
+    entry.afterFramePass = [&] {
+        if (!GetFrameLoopState().running)
+            return;
+        if (watch() || ++passes >= maxPasses)
+            RequestExit(0);
+    };
+    return GameMain();
+}
+
+// A back-surface pixel as the screen shows it: 0x00RRGGBB.
+DWORD OnScreen(int kind, DWORD pixel) {
+    const auto wide = [](DWORD value, int bits) {
+        return bits == 5 ? (value << 3) | (value >> 2) : (value << 2) | (value >> 4);
+    };
+    switch (kind) {
+    case PIXEL_KIND_555:
+        return wide(pixel >> 10 & 31, 5) << 16 | wide(pixel >> 5 & 31, 5) << 8 | wide(pixel & 31, 5);
+    case PIXEL_KIND_565:
+        return wide(pixel >> 11 & 31, 5) << 16 | wide(pixel >> 5 & 63, 6) << 8 | wide(pixel & 31, 5);
+    default:
+        return pixel & 0xFFFFFF;
+    }
+}
+
+// Input as the window system gives it to the program's window: points in
+// the window's pixels.
+void QueueWindowMouse(COSWindow& window, int kind, int button, const TPoint& p) {
+    auto* sdl = dynamic_cast<CSDLWindow*>(&window);
+    if (!sdl)
+        return;
+    if (kind == DISPLAY_EVENT_MOUSEMOVE)
+        PostDisplayMouseMove(sdl->GetHandle(), p.x, p.y);
+    else
+        PostDisplayMouseButton(sdl->GetHandle(), button, kind == DISPLAY_EVENT_BUTTONDOWN, 1, p.x, p.y);
+}
+
+// In a window, a right click on a tree with a worker selected marks the tree
+// at its foot, and the screen shows the mark for as long as the program keeps
+// it: in every frame from 300 to 750 ms of game time after it was made its
+// frame is on the screen (read back from the window system), and once its
+// time is over it is gone there too.
+TEST_F(ProgramViewFeedbackTest, InAWindowTheTreeMarkStaysOnTheScreenForItsTime) {
+    const std::string save = MakeExploredSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    bool windowed = false;
+    TObjectHandle worker = 0;
+    TShortPoint treeCell{};
+    DWORD clickedAt = 0;
+    // The share of the mark's frame on the screen (per cent) at each look
+    // while it stands (by the game time since it was made), and once its time
+    // is over.
+    std::vector<std::pair<DWORD, int>> looks;
+    std::pair<DWORD, int> lookAfter{0, 100};
+    DWORD madeAt = 0;
+    bool markGone = false;
+    int frames = 0, step = 0;
+    const int result = RunInWindow(
+        folder, "\"" + save + "\"",
+        [&] {
+            CGameView* view = GetGameView();
+            COSWindow* window = GetProgramState().window;
+            if (!view || !window || !GetGameSessionState().gameExists || ++frames < 10)
+                return false;
+            windowed = dynamic_cast<CSDLWindow*>(window) != nullptr;
+            if (!windowed)
+                return true;
+            const std::uint8_t local = GetGameSettings().localKingdom;
+            const DWORD now = view->GetDesktop()->GetTime();
+            if (step == 0) {
+                // A worker of the camp and a tree it can be sent to, both in
+                // the view, the tree's crown over no other tree.
+                CWVisualObject* w = nullptr;
+                ObjList::TNode* it = nullptr;
+                if (ObjList* units = GetKingdomUnits(local))
+                    for (CWVisualObject* u = units->First(it); u && !w; u = units->Next(it))
+                        if (u->GetClassId() == kKindPeon)
+                            w = u;
+                if (!w)
+                    return true;
+                const int size = GetGameSessionState().mapSize;
+                int best = 1 << 30;
+                for (int y = 3; y < size; ++y)
+                    for (int x = 0; x < size; ++x) {
+                        const TPoint c = ToScreen(*view, x * 32 + 16, y * 32 + 16);
+                        if (!Inside(*view, c, 60) || !IsChoppableTree(x, y, local) ||
+                            IsStandingTree(x, y - 1) || IsStandingTree(x, y + 1))
+                            continue;
+                        const int d = std::abs(x - w->tileX) + std::abs(y - w->tileY);
+                        if (d < best) {
+                            best = d;
+                            treeCell =
+                                TShortPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+                        }
+                    }
+                if (best == 1 << 30)
+                    return true;
+                worker = w->GetHandle();
+                SelectObject(w);
+                const TPoint at = ToScreen(*view, treeCell.x * 32 + 16, treeCell.y * 32 + 16);
+                QueueWindowMouse(*window, DISPLAY_EVENT_MOUSEMOVE, 0, at);
+                QueueWindowMouse(*window, DISPLAY_EVENT_BUTTONDOWN, DISPLAY_BUTTON_RIGHT, at);
+                QueueWindowMouse(*window, DISPLAY_EVENT_BUTTONUP, DISPLAY_BUTTON_RIGHT, at);
+                // The pointer goes where it covers none of it.
+                QueueWindowMouse(*window, DISPLAY_EVENT_MOUSEMOVE, 0,
+                                 TPoint{static_cast<std::int16_t>(view->Rect().left + 30),
+                                        static_cast<std::int16_t>(view->Rect().top + 30)});
+                clickedAt = now;
+                step = 1;
+                return false;
+            }
+            // The mark's time runs in game time from its making (the click
+            // goes through the window system's queue first).
+            bool marked = false;
+            for (const TViewNode* n = view->GetFirstNode(); n && !marked; n = n->next)
+                marked = n->record.object && n->record.object->GetClassId() == kKindTreeSelection &&
+                         n->record.object->tileX == treeCell.x && n->record.object->tileY == treeCell.y;
+            const DWORD gameNow = GetSessionGameTime();
+            if (marked && !madeAt)
+                madeAt = gameNow;
+            if (!madeAt)
+                return now - clickedAt > 5000;
+            const DWORD after = gameNow - madeAt;
+            const bool within = after >= 300 && after < 750;
+            const bool over = after >= 1000;
+            if (!within && !over)
+                return false;
+            // The mark's frame round the tree's foot cell, as the program
+            // draws it, and what the screen shows there.
+            const TPoint tl = ToScreen(*view, treeCell.x * 32 + 1, treeCell.y * 32 + 1);
+            const TPoint br = ToScreen(*view, treeCell.x * 32 + 30, treeCell.y * 32 + 30);
+            const TRect frame{tl.x, tl.y, br.x, br.y};
+            const DWORD colour = QuorGetColor(2);
+            const auto own =
+                OwnPixels(frame, [&](CDC& dc) { dc.DrawFrame(&frame, colour, LINE_PATTERN_SOLID); });
+            CBitmap* back = Frame();
+            auto* sdl = dynamic_cast<CSDLWindow*>(window);
+            const int width = back->GetWidth(), height = back->GetHeight();
+            std::vector<DWORD> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            if (!sdl->ReadShownFrame(shown.data(), width, height))
+                return true;
+            int matching = 0;
+            for (const auto& [at, pixel] : own)
+                matching += shown[static_cast<std::size_t>(at.second) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(at.first)] ==
+                                    OnScreen(back->GetKind(), static_cast<DWORD>(pixel))
+                                ? 1
+                                : 0;
+            const int share = own.empty() ? 0 : matching * 100 / static_cast<int>(own.size());
+            if (within) {
+                looks.emplace_back(after, share);
+                return false;
+            }
+            lookAfter = std::make_pair(after, share);
+            markGone = !marked;
+            return true;
+        },
+        20000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!windowed)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(worker, 0) << "no worker in view";
+    ASSERT_NE(treeCell.x, 0) << "no tree in view";
+    ASSERT_NE(madeAt, 0u) << "no tree mark";
+    ASSERT_FALSE(looks.empty()) << "no frame was shown while the mark stood";
+    for (const auto& [after, share] : looks)
+        EXPECT_GE(share, 90) << "at " << after << " ms";
+    EXPECT_TRUE(markGone) << "at " << lookAfter.first << " ms";
+    EXPECT_LE(lookAfter.second, 50) << "at " << lookAfter.first << " ms";
+}
+
 TRect ScreenRect(const CGameView& view, CWVisualObject& object) {
     TShortRect r;
     object.GetRect(r);
@@ -463,7 +657,10 @@ struct TInFront {
     int second = 0;
 };
 
-TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b) {
+// `shown` (when given): the screen's pixels (0x00RRGGBB, as wide as the
+// frame) in place of the frame's.
+TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b,
+                      const std::vector<DWORD>* shown = nullptr) {
     TInFront result;
     const TRect ra = ScreenRect(view, a), rb = ScreenRect(view, b);
     const TRect both{std::max(ra.left, rb.left), std::max(ra.top, rb.top), std::min(ra.right, rb.right),
@@ -479,9 +676,18 @@ TInFront WhichInFront(CGameView& view, CWVisualObject& a, CWVisualObject& b) {
         const auto other = pb.find(point);
         if (other == pb.end() || other->second == pixel)
             continue;
-        const std::int32_t shown = frame->GetPixel(point.first, point.second);
-        result.first += shown == pixel ? 1 : 0;
-        result.second += shown == other->second ? 1 : 0;
+        if (shown) {
+            const DWORD onScreen = (*shown)[static_cast<std::size_t>(point.second) *
+                                                static_cast<std::size_t>(frame->GetWidth()) +
+                                            static_cast<std::size_t>(point.first)];
+            result.first += onScreen == OnScreen(frame->GetKind(), static_cast<DWORD>(pixel)) ? 1 : 0;
+            result.second +=
+                onScreen == OnScreen(frame->GetKind(), static_cast<DWORD>(other->second)) ? 1 : 0;
+            continue;
+        }
+        const std::int32_t onFrame = frame->GetPixel(point.first, point.second);
+        result.first += onFrame == pixel ? 1 : 0;
+        result.second += onFrame == other->second ? 1 : 0;
     }
     return result;
 }
@@ -581,6 +787,152 @@ TEST_F(ProgramViewFeedbackTest, AUnitBehindABuildingIsHiddenByItAndOneInFrontIsN
                                  << " / " << behind.second;
     EXPECT_LE(inFront.second * 20, inFront.first) << inFront.first << " / " << inFront.second;
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// A worker of the camp selected and sent to the row behind its castle, where
+// the castle's tower rises over the row: the watch of a run that sends it,
+// waits until it stands there and looks, some frames later, at which of the
+// two pictures shows where they meet, in the frame the program painted by
+// itself as the worker walked and stood (no repaint of the whole view) or,
+// in a window, on the screen.
+struct TWalkBehind {
+    TObjectHandle castle = 0, worker = 0;
+    TShortPoint goal{};
+    TInFront behind;
+    bool arrived = false, drawnFirst = false, windowed = false;
+    int frames = 0, step = 0, waited = 0;
+};
+
+std::function<bool()> WalkBehindTheCastle(TWalkBehind& t, bool onScreen, bool rain = false) {
+    return [&t, onScreen, rain] {
+        CGameView* view = GetGameView();
+        if (!view || !GetGameSessionState().gameExists || ++t.frames < 10)
+            return false;
+        const std::uint8_t local = GetGameSettings().localKingdom;
+        if (t.step == 0) {
+            int largest = 0;
+            for (std::uint32_t h = 1; h < 65535; ++h) {
+                CWVisualObject* o = GetObjectByHandle(static_cast<TObjectHandle>(h));
+                if (!o || o->kingdom != local)
+                    continue;
+                if ((o->GetFlags() & kObjBuilding) && o->width * o->length > largest) {
+                    largest = o->width * o->length;
+                    t.castle = o->GetHandle();
+                }
+                if (!t.worker && o->GetClassId() == kKindPeon)
+                    t.worker = o->GetHandle();
+            }
+            CWVisualObject* c = GetObjectByHandle(t.castle);
+            CWVisualObject* w = GetObjectByHandle(t.worker);
+            if (!c || !w)
+                return true;
+            // The cell behind the castle's east corner, where its tower
+            // rises.
+            t.goal = TShortPoint{static_cast<std::int16_t>(c->tileX + c->width - 1),
+                                 static_cast<std::int16_t>(c->tileY - 1)};
+            if (!IsGroundCellPassable(t.goal.x, t.goal.y) || IsStandingTree(t.goal.x, t.goal.y))
+                return true;
+            view->ScrollTo(c->tileX * 32 + 64, c->tileY * 32 + 32, true, true);
+            if (rain) {
+                StartRain();
+                if (CWRain* r = GetRain())
+                    r->SetRain(r->GetMode(), 64, 64, 1);
+            }
+            // The player's worker, selected as a player sends it.
+            SelectObject(w);
+            IssueDefaultActionFor(w, static_cast<std::int16_t>(t.goal.x * 32 + 16),
+                                  static_cast<std::int16_t>(t.goal.y * 32 + 16));
+            t.step = 1;
+            return false;
+        }
+        CWVisualObject* c = GetObjectByHandle(t.castle);
+        CWVisualObject* w = GetObjectByHandle(t.worker);
+        if (!c || !w)
+            return true;
+        if (t.step == 1) {
+            if (w->tileX != t.goal.x || w->tileY != t.goal.y || w->pixelX != t.goal.x * 32 ||
+                w->pixelY != t.goal.y * 32)
+                return ++t.waited > 2000;
+            t.arrived = true;
+            t.step = 2;
+            t.waited = 0;
+            return false;
+        }
+        if (++t.waited < 20)
+            return false;
+        for (const TViewNode* n = view->GetFirstNode(); n; n = n->next) {
+            if (n->record.object == w && !n->upper) {
+                t.drawnFirst = true;
+                break;
+            }
+            if (n->record.object == c && !n->upper)
+                break;
+        }
+        if (!onScreen) {
+            t.behind = WhichInFront(*view, *w, *c);
+            return true;
+        }
+        auto* sdl = dynamic_cast<CSDLWindow*>(GetProgramState().window);
+        CBitmap* back = Frame();
+        t.windowed = sdl != nullptr;
+        if (!sdl || !back)
+            return true;
+        std::vector<DWORD> shown(static_cast<std::size_t>(back->GetWidth()) *
+                                 static_cast<std::size_t>(back->GetHeight()));
+        if (sdl->ReadShownFrame(shown.data(), back->GetWidth(), back->GetHeight()))
+            t.behind = WhichInFront(*view, *w, *c, &shown);
+        return true;
+    };
+}
+
+void ExpectHiddenBehindTheCastle(const TWalkBehind& t) {
+    ASSERT_NE(t.castle, 0) << "no castle";
+    ASSERT_NE(t.worker, 0) << "no worker";
+    ASSERT_NE(t.goal.x, 0) << "the cell behind the castle is not free";
+    ASSERT_TRUE(t.arrived) << "the worker did not reach the cell behind the castle";
+    EXPECT_TRUE(t.drawnFirst);
+    EXPECT_GE(t.behind.second, 20) << t.behind.first << " / " << t.behind.second;
+    EXPECT_LE(t.behind.first * 20, t.behind.second) << t.behind.first << " / " << t.behind.second;
+}
+
+TEST_F(ProgramViewFeedbackTest, AWorkerThatWalksBehindTheCastleIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    TWalkBehind t;
+    ASSERT_EQ(Run("\"" + save + "\"", WalkBehindTheCastle(t, false), 6000), 0);
+    ExpectHiddenBehindTheCastle(t);
+}
+
+// The same in a window, read from the screen, in the rain.
+TEST_F(ProgramViewFeedbackTest, InAWindowAWorkerThatWalksBehindTheCastleInTheRainIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    TWalkBehind t;
+    const int result = RunInWindow(folder, "\"" + save + "\"", WalkBehindTheCastle(t, true, true), 6000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!t.windowed && t.arrived)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ExpectHiddenBehindTheCastle(t);
+}
+
+// The same in a window, read from the screen.
+TEST_F(ProgramViewFeedbackTest, InAWindowAWorkerThatWalksBehindTheCastleIsHiddenByIt) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini"});
+    std::filesystem::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
+    TWalkBehind t;
+    const int result = RunInWindow(folder, "\"" + save + "\"", WalkBehindTheCastle(t, true), 6000);
+    SetProgramDirectoryOverride(nullptr);
+    if (!t.windowed && t.arrived)
+        GTEST_SKIP() << "no window of the window system here";
+    ASSERT_EQ(result, 0);
+    ExpectHiddenBehindTheCastle(t);
 }
 
 // With the fog of war on a map explored from the start, the ground shows
