@@ -68,6 +68,25 @@ const TMapBlock* HeadingBlock(const CWVisualObject* object) {
     return object->mapBlock;
 }
 
+// Whether the rectangle touches the land region of (x, y) itself. A war
+// machine stands on two by two cells and passes no bridge (walkers cross on
+// its single middle lane): the reach over bridges that serves the soldiers
+// would send it to stand at a bridge's end, in the army's way.
+bool OnOwnLand(std::int32_t x, std::int32_t y, const TAiRect& rect) {
+    const CLandAnalysis* land = GetLandAnalysis();
+    if (!land)
+        return false;
+    const std::uint8_t region = land->GetRegion(x, y);
+    const std::int32_t size = GetMapSize();
+    for (std::int32_t cy = std::max<std::int32_t>(rect.y1, 0);
+         cy <= std::min<std::int32_t>(rect.y2, size - 1); ++cy)
+        for (std::int32_t cx = std::max<std::int32_t>(rect.x1, 0);
+             cx <= std::min<std::int32_t>(rect.x2, size - 1); ++cx)
+            if (land->GetRegion(cx, cy) == region)
+                return true;
+    return false;
+}
+
 TAiRect CellRect(std::int32_t x, std::int32_t y) {
     return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
             static_cast<std::int16_t>(y)};
@@ -312,6 +331,8 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
             unit->GetClassId() == kAiKindFishingBoat)
             continue;
         if (!CanReachRect(unit->tileX, unit->tileY, area->rect))
+            continue;
+        if ((unit->width > 1 || unit->length > 1) && !OnOwnLand(unit->tileX, unit->tileY, area->rect))
             continue;
         // A unit that guards another area, or is on its way to one, goes
         // only when that area can spare it: a group on the march is no free

@@ -113,7 +113,8 @@ void CWBoat::OnBoardingRequest(const TObjectHandle* handles, std::uint16_t count
 
 std::uint32_t CWBoat::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
                                    std::uint16_t& outDepth, std::uint32_t flags) {
-    return FindPathWith(WaterStepCost, goal, depth, outMoves, outDepth, flags);
+    return FindPathWith(IsLarge() ? WaterAreaStepCost : WaterStepCost, goal, depth, outMoves, outDepth,
+                        flags);
 }
 
 // ---- CWWarship: life ----

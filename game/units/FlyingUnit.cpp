@@ -107,7 +107,7 @@ void CWFlyingUnit::OnBoardingRequest(const TObjectHandle* handles, std::uint16_t
 
 std::uint32_t CWFlyingUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
                                          std::uint16_t& outDepth, std::uint32_t flags) {
-    return FindPathWith(AirStepCost, goal, depth, outMoves, outDepth, flags);
+    return FindPathWith(IsLarge() ? AirAreaStepCost : AirStepCost, goal, depth, outMoves, outDepth, flags);
 }
 
 std::uint32_t CWFlyingUnit::Save(CSaveWriter& writer) const {

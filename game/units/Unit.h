@@ -186,6 +186,8 @@ public:
     bool CanStandAt(TShortPoint cell) override;
     void SetCellReserved(TShortPoint cell, bool on) override;
     bool IsCellReserved(TShortPoint cell) override;
+    // Larger than one cell: its paths test the whole footprint.
+    bool IsLarge() const { return width > 1 || length > 1; }
     // The kingdom the unit poses as while disguised, 0 without a disguise:
     // the kingdom that the root's relations count as the spy's own.
     std::uint8_t GetSpyMasterKingdom() override;

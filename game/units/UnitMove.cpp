@@ -36,14 +36,17 @@ int FilterOtherOccupier(CWVisualObject* object, int*, std::uintptr_t param) {
            (object->GetFlags() & (kObjUnit | kObjBuilding));
 }
 
-TPathCostFunc CostRuleOf(std::uint8_t layer) {
+// The step rule of a mover on `layer`: a unit larger than one cell (a war
+// machine) takes the rule that tests its whole footprint, or its path would
+// lead through gaps it cannot pass and it would stop at the first of them.
+TPathCostFunc CostRuleOf(std::uint8_t layer, bool large) {
     switch (layer) {
     case 0:
-        return AirStepCost;
+        return large ? AirAreaStepCost : AirStepCost;
     case 2:
-        return WaterStepCost;
+        return large ? WaterAreaStepCost : WaterStepCost;
     default:
-        return GroundStepCost;
+        return large ? GroundAreaStepCost : GroundStepCost;
     }
 }
 
@@ -114,7 +117,7 @@ CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
 
 std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
                                    std::uint16_t& outDepth, std::uint32_t flags) {
-    return FindPathWith(CostRuleOf(layer), goal, depth, outMoves, outDepth, flags);
+    return FindPathWith(CostRuleOf(layer, IsLarge()), goal, depth, outMoves, outDepth, flags);
 }
 
 std::uint32_t CWUnit::FindPathWith(TPathCostFunc cost, const TShortRect& goal, std::uint16_t depth,
@@ -384,8 +387,12 @@ std::uint16_t CWUnit::MoveCommandStep(std::uint32_t& delay) {
         bool found = false;
         // A member of a group takes its share of the group's way; without a
         // target object its own end cell becomes the command's goal, so that
-        // the members keep their cells (and a formation its shape).
-        if (group) {
+        // the members keep their cells (and a formation its shape). A member
+        // larger than one cell finds its own way: the group's way is found
+        // by whichever member asks first, and a war machine's way, bent
+        // round every gap it cannot pass, or a soldier's through such gaps,
+        // would leave the others stuck where the first could not go on.
+        if (group && !IsLarge()) {
             if (TUnitMove* shared = FindGroupDestSlot(*this, goal, targetHandle, depth)) {
                 FreeMoveList(moves);
                 moves = shared;
