@@ -12,13 +12,14 @@
 #
 # The program out of step must say that the games ran apart and that it is
 # the one that left, in a paragraph of its own; show the end of the game
-# with "You have left." and its reason, "Out of step.", never a victory, also
-# while its game goes on for 100 ticks more; and end normally. The other two must
-# say that the games ran apart (and not that they left), name the player who
-# left by his name ("Cleo has left the game."), see him gone at one tick,
-# play on in step with each other for 100 ticks and more without an end of
-# their game, and end normally. The logs of the synchronisation values show
-# that the programs really ran apart before the drop.
+# with "You have left." and its reason, "Out of step.", never a victory,
+# also while its game goes on for 100 ticks more; and end normally. The
+# other two must say that the games ran apart (and not that they left), name
+# the player who left by his name ("Cleo has left the game.", nobody else,
+# whichever of the two clients' slots he joined in), see him gone at one
+# tick, play on in step with each other for 100 ticks and more without an
+# end of their game, and end normally. The logs of the synchronisation
+# values show that the programs really ran apart before the drop.
 #
 #   tests/game/netgame_desync.sh QUOR [FOLDER]
 #
@@ -126,6 +127,9 @@ for k in 1 2 3; do
       # The line is drawn at the next frames.
       echo "wait-frames 5"
       echo "expect-text $left_name has left the game."
+      # Only the player who left is named.
+      echo "expect-no-text ${names[0]} has left"
+      echo "expect-no-text ${names[1]} has left"
       echo "screenshot $dir/gone.bmp"
       echo "wait-ticks 100"
       echo "expect-screen game"
@@ -191,18 +195,27 @@ if [ "$failed" -eq 0 ]; then
                $1 != "gone" && ($1 in line) && line[$1] != $2 { print $1; exit }' \
     "$work/p1/sync.log" "$work/p$odd/sync.log")
   [ -n "$apart" ] || fail "program $odd never ran apart from the host"
+  # The clients join in either order: the odd program's slot is the one
+  # that it did not drop itself.
+  odd_slot=""
+  for slot in 0 1 2; do
+    if [ -z "$(gone_tick "$work/p$odd/sync.log" "$slot")" ]; then
+      odd_slot="$slot"
+      break
+    fi
+  done
   gone=()
   for k in 1 2; do
-    t="$(gone_tick "$work/p$k/sync.log" $((odd - 1)))"
+    t="$(gone_tick "$work/p$k/sync.log" "${odd_slot:-none}")"
     if [ -z "$t" ]; then
       fail "program $k did not see program $odd go"
       continue
     fi
     gone+=("$t")
     last="$(last_tick "$work/p$k/sync.log")"
-    printf 'program %d saw slot %d gone at tick %s and played to tick %s\n' "$k" $((odd - 1)) "$t" "$last"
+    printf 'program %d saw slot %d gone at tick %s and played to tick %s\n' "$k" "$odd_slot" "$t" "$last"
     [ $((last - t)) -ge 100 ] || fail "program $k played fewer than 100 ticks after the drop"
-    if awk -v slot=$((odd - 1)) '$1 == "gone" && $2 != slot { found = 1 } END { exit !found }' \
+    if awk -v slot="$odd_slot" '$1 == "gone" && $2 != slot { found = 1 } END { exit !found }' \
       "$work/p$k/sync.log"; then
       fail "program $k dropped another player too"
     fi
