@@ -79,6 +79,7 @@ const TStepName kStepNames[] = {
     {"expect-text", EScriptStep::ExpectText},
     {"expect-no-text", EScriptStep::ExpectNoText},
     {"expect-counter", EScriptStep::ExpectCounter},
+    {"wait-text", EScriptStep::WaitText},
 };
 
 struct TKeyName {
@@ -166,11 +167,7 @@ std::string ShownScreen() {
 }
 
 // A text that a window shows and the middle of that window.
-struct TShownText {
-    std::string text;
-    int x = 0;
-    int y = 0;
-};
+using TShownText = TScriptText;
 
 void AddText(std::vector<TShownText>& texts, const TRect& r, std::string text) {
     if (!text.empty())
@@ -211,7 +208,29 @@ std::vector<TShownText> ShownTexts() {
     if (const CDesktop* desktop = GetProgramState().desktop)
         for (const CWindow* window = desktop->GetFirstChild(); window; window = window->GetNextSibling())
             CollectTexts(window, texts);
+    if (g_viewSource.drawnTexts)
+        for (TShownText& drawn : g_viewSource.drawnTexts())
+            if (!drawn.text.empty())
+                texts.push_back(std::move(drawn));
     return texts;
+}
+
+// Whether a shown text holds `text`.
+bool IsTextShown(const std::vector<TShownText>& texts, const std::string& text) {
+    for (const TShownText& shown : texts)
+        if (shown.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// What is shown instead of a text that was looked for, with where (the
+// middle of its window).
+std::string TextsShownInstead(const std::vector<TShownText>& texts, const std::string& text) {
+    std::string what = "no visible text holds \"" + text + "\" on the screen " + ShownScreen();
+    for (std::size_t i = 0; i < texts.size() && i < kListedTexts; ++i)
+        what += "\n  \"" + texts[i].text + "\" at " + std::to_string(texts[i].x) + " " +
+                std::to_string(texts[i].y);
+    return what;
 }
 
 std::uint64_t Now() {
@@ -367,6 +386,13 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
             if (step.text.empty())
                 return fail("a text is needed");
             break;
+        case EScriptStep::WaitText:
+            if (!ReadNumber(in, 0, kMaxCount, step.b))
+                return fail("a count from 0 to 10000000 is needed");
+            step.text = RestOfLine(in);
+            if (step.text.empty())
+                return fail("a text is needed");
+            break;
         case EScriptStep::ExpectCounter: {
             in >> step.text;
             step.text = Lower(step.text);
@@ -390,7 +416,7 @@ bool ParseInputScript(const std::string& text, std::vector<TScriptStep>& steps, 
         std::string extra;
         const bool rest = step.kind == EScriptStep::Type || step.kind == EScriptStep::Screenshot ||
                           step.kind == EScriptStep::WaitFile || step.kind == EScriptStep::ExpectText ||
-                          step.kind == EScriptStep::ExpectNoText;
+                          step.kind == EScriptStep::ExpectNoText || step.kind == EScriptStep::WaitText;
         if (!rest && (in >> extra))
             return fail("unexpected words at the end of the line");
         steps.push_back(std::move(step));
@@ -507,15 +533,9 @@ bool CInputScriptPlayer::Check(const TScriptStep& step) {
     }
     case EScriptStep::ExpectText: {
         const std::vector<TShownText> texts = ShownTexts();
-        for (const TShownText& shown : texts)
-            if (shown.text.find(step.text) != std::string::npos)
-                return true;
-        // What is shown instead, with where (the middle of its window).
-        std::string what = "no visible text holds \"" + step.text + "\" on the screen " + ShownScreen();
-        for (std::size_t i = 0; i < texts.size() && i < kListedTexts; ++i)
-            what += "\n  \"" + texts[i].text + "\" at " + std::to_string(texts[i].x) + " " +
-                    std::to_string(texts[i].y);
-        Fail(step, what);
+        if (IsTextShown(texts, step.text))
+            return true;
+        Fail(step, TextsShownInstead(texts, step.text));
         return false;
     }
     case EScriptStep::ExpectNoText: {
@@ -631,6 +651,23 @@ bool CInputScriptPlayer::Step() {
             }
             m_waiting = false;
             break;
+        case EScriptStep::WaitText: {
+            if (!m_waiting) {
+                m_waiting = true;
+                m_waitUntil = Now() + std::uint64_t(step.b);
+            }
+            const std::vector<TShownText> texts = ShownTexts();
+            if (!IsTextShown(texts, step.text)) {
+                if (Now() < m_waitUntil)
+                    return true;
+                m_waiting = false;
+                Fail(step,
+                     TextsShownInstead(texts, step.text) + "\n  (waited " + std::to_string(step.b) + " ms)");
+                return false;
+            }
+            m_waiting = false;
+            break;
+        }
         case EScriptStep::ExpectScreen:
         case EScriptStep::ExpectText:
         case EScriptStep::ExpectNoText:

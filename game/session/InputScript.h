@@ -45,8 +45,12 @@
 //                        end-game ...; "none" when nothing is shown)
 //   wait-screen NAME MS  waits until the screen or dialog in front is NAME,
 //                        for at most MS milliseconds of the terminal's clock
+//   wait-text MS TEXT    waits until some visible text holds TEXT (the rest
+//                        of the line, as expect-text), for at most MS
+//                        milliseconds of the terminal's clock
 //   expect-text TEXT     some visible window shows a text that holds TEXT
-//                        (the rest of the line, case counts); when none
+//                        (the rest of the line, case counts; the message
+//                        lines of the battlefield count too); when none
 //                        does, the message lists the texts shown, each with
 //                        the middle of its window or list row
 //   expect-no-text TEXT  no visible window shows a text that holds TEXT
@@ -87,6 +91,7 @@ enum class EScriptStep : std::uint8_t {
     ExpectText,
     ExpectCounter,
     ExpectNoText,
+    WaitText,
 };
 
 // The comparisons of expect-counter.
@@ -153,6 +158,13 @@ private:
     std::uint32_t m_clockStep = 0;
 };
 
+// A text that is shown and the middle of where it stands.
+struct TScriptText {
+    std::string text;
+    int x = 0;
+    int y = 0;
+};
+
 // What the interface shows, for the checks of a script: the program
 // installs the front end's source (ScriptView.h of the front end); without
 // one no screen is named and no counter shown.
@@ -162,6 +174,9 @@ struct TScriptViewSource {
     std::function<std::string()> screen;
     // A counter of the top bar by name; false when it is not shown.
     std::function<bool(const std::string& name, std::int64_t& value)> counter;
+    // The texts that a window draws itself, with no control of the desktop
+    // holding them: the message lines over the battlefield.
+    std::function<std::vector<TScriptText>()> drawnTexts;
 };
 void SetScriptViewSource(TScriptViewSource source);
 TScriptViewSource& GetScriptViewSource();
@@ -169,7 +184,7 @@ TScriptViewSource& GetScriptViewSource();
 bool IsScriptCounterName(const std::string& name);
 // The texts of the visible windows of the program's desktop, front to back:
 // captions, text controls, button captions, the lines of text boxes and
-// the rows of lists in view.
+// the rows of lists in view; then the view source's drawn texts.
 std::vector<std::string> GetVisibleScriptTexts();
 
 // Loads the script named by the program's option; false (after a message on

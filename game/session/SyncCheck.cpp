@@ -420,12 +420,14 @@ std::uint32_t CheckSync(TNetSession& session) {
     const WORD local = session.GetLocalPlayer();
     const bool leaves = local < kSyncPlayers && s.values[local] != distinct[majority];
     // Every machine says what happened; the one that differs also says that
-    // it is the one leaving. (Each text is kept before the next look-up.)
+    // it is the one leaving, in a paragraph of its own: the message box
+    // breaks its lines at carriage returns (and drops line feeds). (Each
+    // text is kept before the next look-up.)
     std::string text = StringOf(kErrorSection, kNetDesyncKey);
     if (leaves) {
         const std::string left = StringOf(kErrorSection, kNetDesyncLeftKey);
         if (!left.empty())
-            text += "\n\n" + left;
+            text += "\r\n\r\n" + left;
     }
     SystemMessageBox(text.c_str());
     if (leaves) {

@@ -124,8 +124,9 @@ std::string InterfaceStringSections() {
          "c_units = Army\n";
     s += "[tribute]\nt_title = Send tribute\nsend = Send\ncancel = Cancel\n";
     s += "[endgamedlg]\nwin1 = Victory!\nwin2 = You rule all.\nlose1 = Defeat.\n"
-         "lose2 = All is lost.\nleft1 = You have left the game.\nleft2 = The others play on without you.\n"
-         "left_async = Your game ran out of step with the others'.\n"
+         // Each line stands in a label of 229 pixels in the large font.
+         "lose2 = All is lost.\nleft1 = You have left.\nleft2 = Others play on.\n"
+         "left_async = Out of step.\n"
          "restart = Play again\nload = Load game\nmenu = Main menu\n"
          "stay = Watch on\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "

@@ -28,6 +28,7 @@
 #include "game/ui/ingame/DisconnectDialogs.h"
 #include "game/ui/ingame/EndGameDialog.h"
 #include "game/ui/ingame/GameScreen.h"
+#include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/InGameMenu.h"
 #include "game/ui/ingame/OptionsDialog.h"
 #include "game/ui/ingame/QuestsWindow.h"
@@ -140,11 +141,23 @@ bool ScriptCounter(const std::string& name, std::int64_t& value) {
     return true;
 }
 
+std::vector<TScriptText> ScriptDrawnTexts() {
+    std::vector<TScriptText> texts;
+    const CGameView* view = GetGameView();
+    if (!view || !view->HasStyle(WS_VISIBLE))
+        return texts;
+    // Where the view writes them: a line each from its top left corner.
+    const TRect& r = view->Rect();
+    for (int i = 0; i < view->GetMessageCount() && i < kViewMessageLines; ++i)
+        texts.push_back({view->GetMessage(i), r.left + 100, r.top + 26 + i * 14});
+    return texts;
+}
+
 void InstallScriptView() {
     TScriptViewSource& source = GetScriptViewSource();
     if (source.screen || source.counter)
         return;
-    SetScriptViewSource({ScriptScreenName, ScriptCounter});
+    SetScriptViewSource({ScriptScreenName, ScriptCounter, ScriptDrawnTexts});
     g_installed = true;
 }
 

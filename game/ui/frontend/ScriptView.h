@@ -1,10 +1,13 @@
 // What the interface shows, as the checks of the program's input script ask
-// for it: the name of the screen or dialog in front and the counters of the
-// game's top bar.
+// for it: the name of the screen or dialog in front, the counters of the
+// game's top bar and the message lines over the battlefield.
 #pragma once
+
+#include "game/session/InputScript.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The name of the front-most visible screen or dialog of the program's
 // desktop: "title", "main-menu", "single-menu", "credits", "options",
@@ -19,6 +22,9 @@ std::string ScriptScreenName();
 // "wood" (a stock above the counter's limit reads as the limit plus one) or
 // "population" (the people, the first number of the population counter).
 bool ScriptCounter(const std::string& name, std::int64_t& value);
+// The message lines that the running game's main view shows ("... has left
+// the game."), oldest first.
+std::vector<TScriptText> ScriptDrawnTexts();
 
 // Makes them the input script's view source; RemoveScriptView takes it out.
 void InstallScriptView();

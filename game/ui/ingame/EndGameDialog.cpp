@@ -145,6 +145,10 @@ CTextButton* CEndGameDialog::GetButton(int index) const {
     return index >= 0 && index < kEndGameButtons ? m_buttons[index] : nullptr;
 }
 
+CCaptionCtl* CEndGameDialog::GetLabel(int index) const {
+    return index >= 0 && index < kEndGameLabels ? m_labels[index] : nullptr;
+}
+
 const char* CEndGameDialog::GetLabelText(int index) const {
     return index >= 0 && index < kEndGameLabels ? m_labelTexts[index] : "";
 }

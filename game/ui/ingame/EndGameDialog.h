@@ -41,6 +41,7 @@ public:
     static void ToggleWindowFlag(CWindow* window);
 
     CTextButton* GetButton(int index) const;
+    CCaptionCtl* GetLabel(int index) const;
     const char* GetLabelText(int index) const;
     CImage* GetPicture() const { return m_picture; }
 

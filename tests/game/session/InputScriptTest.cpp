@@ -74,11 +74,12 @@ TEST(InputScript, ClockAndChecksParseWithTheirArguments) {
                              "expect-text  You have been defeated \n"
                              "expect-counter Gold >= 100\n"
                              "expect-counter population != -3\n"
-                             "expect-counter wood < +7\n";
+                             "expect-counter wood < +7\n"
+                             "wait-text 180000 Cleo has left the game.\n";
     std::vector<TScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseInputScript(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 7u);
+    ASSERT_EQ(steps.size(), 8u);
     EXPECT_EQ(steps[0].kind, EScriptStep::Clock);
     EXPECT_EQ(steps[0].a, 50);
     EXPECT_EQ(steps[1].kind, EScriptStep::ExpectScreen);
@@ -96,6 +97,9 @@ TEST(InputScript, ClockAndChecksParseWithTheirArguments) {
     EXPECT_EQ(steps[5].a, -3);
     EXPECT_EQ(steps[6].compare, EScriptCompare::Less);
     EXPECT_EQ(steps[6].a, 7);
+    EXPECT_EQ(steps[7].kind, EScriptStep::WaitText);
+    EXPECT_EQ(steps[7].b, 180000);
+    EXPECT_EQ(steps[7].text, "Cleo has left the game.");
 }
 
 TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
@@ -128,6 +132,9 @@ TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
         {"expect-screen title menu\n", "line 1: unexpected words at the end of the line"},
         {"wait-screen game\n", "line 1: a count from 0 to 10000000 is needed"},
         {"expect-text   \n", "line 1: a text is needed"},
+        {"wait-text 100\n", "line 1: a text is needed"},
+        {"wait-text Cleo has left\n", "line 1: a count from 0 to 10000000 is needed"},
+        {"wait-text -1 Cleo\n", "line 1: a count from 0 to 10000000 is needed"},
         {"expect-counter mana > 1\n", "line 1: an unknown counter"},
         {"expect-counter\n", "line 1: an unknown counter"},
         {"expect-counter gold => 1\n", "line 1: a comparison (= != < <= > >=) is needed"},
@@ -151,12 +158,16 @@ TEST(InputScript, BadLinesAreRefusedWithTheirLineNumber) {
 }
 
 // The checks against a view source of the test's own: the first check that
-// fails stops the script, and the steps after it are not played.
+// fails stops the script, and the steps after it are not played. The texts
+// that the view draws itself (its message lines) count as shown.
 TEST(InputScript, ChecksStopTheScriptAtTheFirstThatFails) {
     SetScriptViewSource({[] { return std::string("game"); },
                          [](const std::string& name, std::int64_t& value) {
                              value = 250;
                              return name == "gold";
+                         },
+                         [] {
+                             return std::vector<TScriptText>{{"Cleo has left the game.", 250, 50}};
                          }});
     const struct {
         const char* text;
@@ -170,6 +181,9 @@ TEST(InputScript, ChecksStopTheScriptAtTheFirstThatFails) {
         {"expect-text Victory\n", true},
         {"wait-screen game 0\nexpect-counter gold <= 250\n", false},
         {"wait-screen end-game 0\n", true},
+        {"expect-text Cleo has left\nwait-text 0 has left the game.\n", false},
+        {"expect-no-text Cleo\n", true},
+        {"wait-text 0 Bert has left the game.\n", true},
     };
     for (const auto& c : cases) {
         std::vector<TScriptStep> steps;

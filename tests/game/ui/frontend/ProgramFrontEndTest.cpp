@@ -3,22 +3,29 @@
 // player button, the single-player menu's back button and the main menu's
 // quit button, which ends the program; the multiplayer button's browse
 // screen, left by Escape, and reached by an input script that waits for the
-// button and then for a file; the image tool's terrain and trees settings,
-// whose typed values change the map it shows.
+// button and then for a file; the map settings of a network game, whose
+// Cancel keeps the values and the map in force also after the program
+// starts anew; the image tool's terrain and trees settings, whose typed
+// values change the map it shows.
 #include "compat/MessageBox.h"
 #include "compat/Socket.h"
 #include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
+#include "game/net/NGameShell.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
+#include "game/platform/windows/toolkit/DropDownCtl.h"
+#include "game/platform/windows/toolkit/StateButton.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/app/GameMain.h"
 #include "game/session/StartScreens.h"
 #include "game/ui/frontend/ImageTool.h"
 #include "game/ui/frontend/ImageToolDialogs.h"
 #include "game/ui/frontend/MainMenu.h"
+#include "game/ui/frontend/MapSettingsDialog.h"
+#include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/NetBrowseScreen.h"
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/frontend/SingleMenu.h"
@@ -30,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -202,6 +211,252 @@ TEST_F(ProgramFrontEndTest, CreatingAGameOnATakenPortNamesThePort) {
     EXPECT_EQ(log.find("lobby"), std::string::npos) << log;
     // The browse screen stayed for another try.
     EXPECT_TRUE(stillBrowsing);
+}
+
+// Paces a player's clicks: the last one taken, and the next not so soon
+// after it that the two would make a double click.
+class CClickPace {
+public:
+    bool Ready() {
+        if (Window()->GetQueuedInputCount() > 0)
+            return false;
+        return GetProgramState().terminal->GetTime() - m_last >= 600;
+    }
+    void Click(const CWindow* control) {
+        ::Click(control);
+        m_last = GetProgramState().terminal->GetTime();
+    }
+    void ClickAt(int x, int y) {
+        ::ClickAt(x, y);
+        m_last = GetProgramState().terminal->GetTime();
+    }
+
+private:
+    DWORD m_last = 0;
+};
+
+// The host's setup screen of a new network game, reached as a player reaches
+// it: the title clicked away, "multiplayer" in the main menu and "create"
+// on the browse screen. Null until it stands.
+CMultiSetupScreen* ReachHostSetup(CClickPace& pace) {
+    if (!pace.Ready())
+        return nullptr;
+    if (CTitleScreen* title = GetTitleScreen()) {
+        pace.ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+        return nullptr;
+    }
+    if (g_pMultiSetupScreen)
+        return g_pMultiSetupScreen;
+    if (CNetBrowseScreen* browse = GetNetBrowseScreen())
+        pace.Click(browse->GetCreateButton());
+    else if (CMainMenu* main = GetMainMenu())
+        pace.Click(main->GetButton(1));
+    return nullptr;
+}
+
+// A number of the program's quor.ini at `path`, read as a text file (the
+// program may have ended); -1 when it is not there.
+int IniValue(const std::string& path, const std::string& section, const std::string& key) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, current;
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            current = lower(line.substr(1, line.find(']') - 1));
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (current == lower(section) && equals != std::string::npos &&
+            lower(line.substr(0, equals)) == lower(key))
+            return std::atoi(line.c_str() + equals + 1);
+    }
+    return -1;
+}
+
+// What the host's setup screen shows of its game.
+struct TShownSetup {
+    std::string description;
+    bool mapLoaded = false;
+    TMultiSettings settings;
+};
+
+TShownSetup ShownSetup(const CMultiSetupScreen& host) {
+    TShownSetup shown;
+    shown.description = host.GetDescription();
+    shown.mapLoaded = host.GetLoadedMap() != nullptr;
+    shown.settings = LoadMultiSettings(host.GetShell()->GetSessionRecord().Data());
+    return shown;
+}
+
+// The map settings of a network game: a population limit accepted, then a
+// random map, a further limit and day and night switched, and "cancel". The
+// setup keeps its map and the accepted limit, quor.ini holds them, and after
+// the program starts anew its setup and dialog show them again, not the
+// cancelled choice.
+TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARestart) {
+    ResetMenuMusic();
+    // Ports the system picks: the test's game is in no other program's way.
+    m_editIni = [](std::string& ini) {
+        for (const std::string key : {"PORT1=", "PORT2="}) {
+            const std::size_t at = ini.find(key);
+            ASSERT_NE(at, std::string::npos);
+            ini.replace(at, ini.find('\n', at) - at, key + "0");
+        }
+    };
+    CClickPace pace;
+    int step = 0;
+    int openedPopulation = -1, acceptedPopulation = -1, cancelledPopulation = -1;
+    int day = -1, cancelledDay = -1;
+    bool cancelledRandom = false;
+    TShownSetup accepted, afterCancel;
+    std::string config;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      CMapSettingsDialog* dialog = GetMapSettingsDialog();
+                      switch (step) {
+                      case 0:
+                          if (CMultiSetupScreen* host = ReachHostSetup(pace)) {
+                              config = GetConfigFilePath();
+                              day = IniValue(config, "DEFAULTS", "DAYNIGHT");
+                              pace.Click(host->GetSettingsButton());
+                              ++step;
+                          }
+                          return false;
+                      case 1: // a population limit more, accepted
+                          if (!pace.Ready())
+                              return false;
+                          if (!dialog)
+                              return true;
+                          openedPopulation = dialog->GetValues().populationIndex;
+                          pace.Click(dialog->GetDropDown(kMpsPopulationId)->GetForwardArrow());
+                          ++step;
+                          return false;
+                      case 2:
+                          if (!pace.Ready())
+                              return false;
+                          acceptedPopulation = dialog ? dialog->GetValues().populationIndex : -1;
+                          pace.Click(dialog ? dialog->GetAcceptButton() : nullptr);
+                          ++step;
+                          return false;
+                      case 3: // the dialog again: a random map, a limit more, day and night
+                          if (!pace.Ready() || dialog)
+                              return false;
+                          if (!g_pMultiSetupScreen)
+                              return true;
+                          accepted = ShownSetup(*g_pMultiSetupScreen);
+                          pace.Click(g_pMultiSetupScreen->GetSettingsButton());
+                          ++step;
+                          return false;
+                      case 4:
+                      case 5:
+                      case 6:
+                          if (!pace.Ready())
+                              return false;
+                          if (!dialog)
+                              return true;
+                          pace.Click(step == 4 ? static_cast<CWindow*>(dialog->GetCheckBox(kMpsRandomId))
+                                     : step == 5
+                                         ? static_cast<CWindow*>(
+                                               dialog->GetDropDown(kMpsPopulationId)->GetForwardArrow())
+                                         : static_cast<CWindow*>(dialog->GetCheckBox(kMpsDayId)));
+                          ++step;
+                          return false;
+                      case 7: // cancel
+                          if (!pace.Ready())
+                              return false;
+                          if (!dialog)
+                              return true;
+                          cancelledRandom = dialog->GetValues().randomMap;
+                          cancelledPopulation = dialog->GetValues().populationIndex;
+                          cancelledDay = dialog->GetCheckBox(kMpsDayId)->GetRow();
+                          pace.Click(dialog->GetCancelButton());
+                          ++step;
+                          return false;
+                      default:
+                          if (!pace.Ready() || dialog)
+                              return false;
+                          if (g_pMultiSetupScreen)
+                              afterCancel = ShownSetup(*g_pMultiSetupScreen);
+                          ++step;
+                          return true;
+                      }
+                  }),
+              0);
+    ASSERT_EQ(step, 9);
+    // The choice that was cancelled differed from the one in force.
+    ASSERT_GE(openedPopulation, 0);
+    ASSERT_EQ(acceptedPopulation, openedPopulation + 1);
+    EXPECT_TRUE(cancelledRandom);
+    EXPECT_EQ(cancelledPopulation, acceptedPopulation + 1);
+    ASSERT_NE(day, -1);
+    EXPECT_NE(cancelledDay, day);
+    // The setup kept its map and the accepted limit.
+    EXPECT_TRUE(accepted.mapLoaded);
+    EXPECT_EQ(accepted.settings.mapKind, kMapKindCustom);
+    EXPECT_EQ(accepted.settings.populationLimit, (acceptedPopulation + 1) * 50);
+    EXPECT_TRUE(afterCancel.mapLoaded);
+    EXPECT_EQ(afterCancel.description, accepted.description);
+    EXPECT_EQ(afterCancel.description.find("No map"), std::string::npos) << afterCancel.description;
+    EXPECT_EQ(afterCancel.settings.mapKind, kMapKindCustom);
+    EXPECT_STREQ(afterCancel.settings.mapPath, accepted.settings.mapPath);
+    EXPECT_EQ(afterCancel.settings.populationLimit, accepted.settings.populationLimit);
+    // The file holds the values in force.
+    EXPECT_EQ(IniValue(config, kMultiplayerSection, "RANDCUST"), 0);
+    EXPECT_EQ(IniValue(config, kMultiplayerSection, "POPLIMIT"), acceptedPopulation);
+    EXPECT_EQ(IniValue(config, "DEFAULTS", "DAYNIGHT"), day);
+
+    // A new process: nothing of the first run is left but its files.
+    Reset();
+    step = 0;
+    TShownSetup restarted;
+    bool openedRandom = true;
+    int openedDay = -1;
+    openedPopulation = -1;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      CMapSettingsDialog* dialog = GetMapSettingsDialog();
+                      switch (step) {
+                      case 0:
+                          if (CMultiSetupScreen* host = ReachHostSetup(pace)) {
+                              restarted = ShownSetup(*host);
+                              pace.Click(host->GetSettingsButton());
+                              ++step;
+                          }
+                          return false;
+                      case 1:
+                          if (!pace.Ready())
+                              return false;
+                          if (!dialog)
+                              return true;
+                          openedRandom = dialog->GetValues().randomMap;
+                          openedPopulation = dialog->GetValues().populationIndex;
+                          openedDay = dialog->GetCheckBox(kMpsDayId)->GetRow();
+                          pace.Click(dialog->GetCancelButton());
+                          ++step;
+                          return false;
+                      default:
+                          if (!pace.Ready() || dialog)
+                              return false;
+                          ++step;
+                          return true;
+                      }
+                  }),
+              0);
+    ASSERT_EQ(step, 3);
+    EXPECT_TRUE(restarted.mapLoaded);
+    EXPECT_EQ(restarted.settings.mapKind, kMapKindCustom);
+    EXPECT_STREQ(restarted.settings.mapPath, accepted.settings.mapPath);
+    EXPECT_EQ(restarted.settings.populationLimit, accepted.settings.populationLimit);
+    EXPECT_EQ(restarted.description, accepted.description);
+    EXPECT_FALSE(openedRandom);
+    EXPECT_EQ(openedPopulation, acceptedPopulation);
+    EXPECT_EQ(openedDay, day);
 }
 
 // The load dialog opened over the single-player menu: Escape does what its

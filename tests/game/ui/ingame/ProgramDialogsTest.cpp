@@ -2,14 +2,17 @@
 // its start-up installs the diplomacy, tribute and end-game dialogs where the
 // main view's keys and the HUD reach them, F5 opens the diplomacy dialog
 // over the paused game and Escape closes it, and the shutdown takes them out
-// again.
+// again; every pair of lines of the end-game dialog fits its labels.
 #include "compat/MessageBox.h"
 #include "compat/VirtualKeys.h"
 #include "game/objects/core/SessionServices.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/platform/windows/Font.h"
+#include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
+#include "game/session/InterfaceServices.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
 #include "game/ui/ingame/EndGameDialog.h"
 #include "game/ui/ingame/GameView.h"
@@ -20,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,52 @@ TEST_F(ProgramDialogsTest, TheProgramInstallsTheDialogsAndF5OpensDiplomacy) {
     EXPECT_TRUE(closed);
     EXPECT_FALSE(AreInGameDialogsInstalled());
     EXPECT_EQ(GetViewKeyHooks().openDiplomacy, nullptr);
+}
+
+// Every pair of lines that the session shows at the end of a game (a
+// victory, a defeat, a network game left, one left out of step) stands whole
+// in the dialog's labels, in the program's own font: a label cuts what is
+// wider than it.
+TEST_F(ProgramDialogsTest, EveryLineOfTheEndOfAGameFitsItsLabel) {
+    const std::string save = MakeSave();
+    ASSERT_FALSE(save.empty());
+    const struct {
+        const char* first;
+        const char* second;
+    } pairs[] = {{"win1", "win2"}, {"lose1", "lose2"}, {"left1", "left2"}, {"left1", "left_async"}};
+    struct TShown {
+        std::string key, text;
+        int width = -1, room = 0;
+    };
+    std::vector<TShown> shown;
+    int frames = 0;
+    ASSERT_EQ(Run("\"" + save + "\"",
+                  [&] {
+                      if (!GetGameView() || !GetGameSessionState().gameExists || ++frames < 5)
+                          return false;
+                      for (const auto& pair : pairs) {
+                          GetInterfaceServices().OpenEndGameDialog(pair.first, pair.second,
+                                                                   "IMAGES\\screens\\lose.bmp", false, false);
+                          const CEndGameDialog* dialog = GetEndGameDialog();
+                          for (int j = 0; dialog && j < kEndGameLabels; ++j) {
+                              const CCaptionCtl* label = dialog->GetLabel(j);
+                              TShown line{j == 0 ? pair.first : pair.second, dialog->GetLabelText(j)};
+                              if (label && label->GetFont()) {
+                                  line.width = label->GetFont()->GetTextWidth(line.text.c_str(), -1);
+                                  line.room = label->Rect().right - label->Rect().left + 1;
+                              }
+                              shown.push_back(line);
+                          }
+                      }
+                      return true;
+                  }),
+              0);
+    ASSERT_EQ(shown.size(), 2 * std::size(pairs));
+    for (const TShown& line : shown) {
+        EXPECT_FALSE(line.text.empty()) << line.key;
+        EXPECT_GT(line.width, 0) << line.key;
+        EXPECT_LE(line.width, line.room) << line.key << ": \"" << line.text << "\"";
+    }
 }
 
 // A program with a window: its own message boxes are the game's.
