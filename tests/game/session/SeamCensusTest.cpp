@@ -888,7 +888,7 @@ const std::vector<TRow>& CensusRows() {
         Functions("TScriptViewSource", K::Table,
                   [] {
                       const TScriptViewSource& s = GetScriptViewSource();
-                      return std::vector<const void*>{Fn(s.screen), Fn(s.counter)};
+                      return std::vector<const void*>{Fn(s.screen), Fn(s.counter), Fn(s.drawnTexts)};
                   }),
         Functions("TViewKeyHooks", K::Table,
                   [] {
