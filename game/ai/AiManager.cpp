@@ -874,7 +874,11 @@ void AiManager::OnCombatValueChange(CWVisualObject* object, std::int32_t oldValu
 }
 
 void AiManager::OnObjectMoved(CWVisualObject* object, const TMapBlock* oldBlock, const TMapBlock* newBlock) {
-    if (!IsLiveObject(object) || object->kingdom == 0 || object->kingdom >= kAiSlots)
+    // A unit that is dying still counts where it stands and where it is
+    // heading until its death begins (which takes it out of the records and
+    // gives the body to no kingdom): a step it finishes in between moves it
+    // in the records too, or the areas it left keep it for ever.
+    if (!object || object->kingdom == 0 || object->kingdom >= kAiSlots)
         return;
     const int k = object->kingdom;
     const TMapBlock* dest = DestinationBlock(object);
@@ -907,13 +911,14 @@ void AiManager::OnObjectMoved(CWVisualObject* object, const TMapBlock* oldBlock,
                 if (area->anchor == object && IsAreaObsolete(area))
                     DeleteArea(area);
     }
-    if (BlockAreas(newBlock).empty())
+    if (IsLiveObject(object) && BlockAreas(newBlock).empty())
         EnsureAreaForObject(object);
 }
 
 void AiManager::OnUnitAreaChange(CWVisualObject* object, const TMapBlock* oldDestination,
                                  const TMapBlock* newDestination) {
-    if (!IsLiveObject(object) || object->kingdom == 0 || object->kingdom >= kAiSlots)
+    // A dying unit too (see OnObjectMoved).
+    if (!object || object->kingdom == 0 || object->kingdom >= kAiSlots)
         return;
     const int k = object->kingdom;
     if (oldDestination && oldDestination != object->mapBlock)

@@ -470,10 +470,13 @@ CMapLayout FourFords() {
     }
     map.Blob(80, 80, 6, 4, SAND);
     map.Blob(16, 80, 5, 5, ROCK);
-    AddCamp(map, 1, 1, 14, 14, 1, 0, {-10, 12, 12, -10, 1, 1});
-    AddCamp(map, 2, 2, 76, 14, -1, 0, {10, 12, -12, -10, -1, 1});
-    AddCamp(map, 3, 3, 76, 76, -1, 0, {10, -12, -12, 10, -1, -1});
-    AddCamp(map, 4, 1, 14, 76, 1, 0, {-10, -12, 12, 10, 1, -1});
+    // Each camp's mine holds gold for the hour, as in "Two Camps": with less,
+    // four kingdoms that had beaten one another's armies stood with no gold
+    // to train another.
+    AddCamp(map, 1, 1, 14, 14, 1, 0, {-10, 12, 12, -10, 1, 1}, false, 40000);
+    AddCamp(map, 2, 2, 76, 14, -1, 0, {10, 12, -12, -10, -1, 1}, false, 40000);
+    AddCamp(map, 3, 3, 76, 76, -1, 0, {10, -12, -12, 10, -1, -1}, false, 40000);
+    AddCamp(map, 4, 1, 14, 76, 1, 0, {-10, -12, 12, 10, 1, -1}, false, 40000);
     // The bridges' ends stay open to every camp.
     for (int f : {20, 76}) {
         map.Destination(43, f);

@@ -27,6 +27,9 @@ bool IsStoneBuilding(int id) {
 // tower is the cheap first guard and each upgrade hardens it; none outranges
 // the stone thrower (9 cells), so that an army brings its siege engines
 // against a defended home, while a few soldiers without them are shot down.
+// A home of ten towers still falls to an army of thirty: the computer
+// players weigh a tower by its hit points, and stronger towers held every
+// home and ended the hour without a winner.
 struct TTowerValues {
     int hitPoints, range, damage;
 };
@@ -34,15 +37,15 @@ struct TTowerValues {
 TTowerValues TowerValuesOf(int id) {
     switch (id) {
     case 40: // wooden tower
-        return {400, 6, 4};
+        return {300, 6, 4};
     case 41: // watchtower
-        return {500, 7, 5};
+        return {350, 7, 5};
     case 42: // keep tower
         return {800, 8, 20};
     case 43: // fire tower
         return {700, 7, 24};
     default: // stone tower
-        return {700, 7, 6};
+        return {400, 7, 5};
     }
 }
 
@@ -324,13 +327,13 @@ void WriteObjectFile(CContentTree& tree, const TContentClass& c) {
     // Damage taken, in percent, by damage kind: blows (0), arrows (1),
     // explosions (2: the stones of the catapults, cannon balls, rockets and
     // bolts), magic (3, which passes the armour), then a fire kind (4) and
-    // three spare ones. Buildings shrug off blows and arrows and are broken
-    // by siege engines and spells.
+    // three spare ones. Buildings take half of blows and arrows and are
+    // broken by siege engines and spells.
     text += "[damage]\n";
     for (int kind = 0; kind < 8; ++kind) {
         int percent = 100;
         if (IsBuildingKind(c.kind))
-            percent = kind == 2 || kind == 3 ? 200 : (kind == 4 ? 150 : 25);
+            percent = kind == 2 || kind == 3 ? 200 : (kind == 4 ? 150 : 50);
         else if (c.kind == KIND_MOUNTED && kind == 1)
             percent = 75;
         else if (c.kind == KIND_MACHINE && kind == 4)

@@ -198,6 +198,47 @@ TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
         AsUnit(unit)->destSlot = nullptr;
 }
 
+// A soldier struck down on its way still finishes the step it was taking,
+// and its death begins only afterwards. That step moves it in the records of
+// the areas like any other: the area it walked into counts it as there and
+// no longer as coming, and its death then takes it out. Before, the step of
+// a dying soldier was not recorded, and the area counted it as coming for
+// the rest of the game; a kingdom whose base showed soldiers of a beaten
+// enemy on their way never attacked that enemy's home again.
+TEST_F(AiWarPlannersTest, ASoldierThatDiesOnItsWayLeavesNoCountBehind) {
+    Ai(1);
+    // The area of a unit of kingdom 1, which stays while that unit stands.
+    TAiArea* area = m_manager->CreateArea(kAreaUnits, 1, {32, 32, 47, 47}, Armed(44, 44, 1));
+    ASSERT_NE(area, nullptr);
+    CWVisualObject* soldier = Armed(28, 40, 2);
+    TMapBlock* start = soldier->mapBlock;
+    TMapBlock* goal = GetMapBlockOfCell(40, 40);
+    TMapBlock* next = GetMapBlockOfCell(33, 40);
+    ASSERT_TRUE(start && goal && next && start != next);
+    m_manager->OnUnitAreaChange(soldier, nullptr, goal);
+    AsUnit(soldier)->destSlot = goal;
+    ASSERT_EQ(area->incoming[2].Count(kAiMaskMilUnits), 1u);
+    ASSERT_EQ(area->present[2].Count(kAiMaskMilUnits), 0u);
+
+    soldier->SetFlags(kObjDying);
+    UnlinkObjectFromBlock(*soldier, true);
+    LinkObjectToBlock(*soldier, *next, true);
+    m_manager->OnObjectMoved(soldier, start, next);
+    EXPECT_EQ(area->incoming[2].Count(kAiMaskMilUnits), 0u);
+    EXPECT_EQ(area->present[2].Count(kAiMaskMilUnits), 1u);
+
+    // Its death: the destination it had is cleared, then it leaves the
+    // records.
+    m_manager->OnUnitAreaChange(soldier, goal, next);
+    AsUnit(soldier)->destSlot = next;
+    m_manager->OnUnitEvent(soldier);
+    EXPECT_EQ(area->incoming[2].Count(kAiMaskAll), 0u);
+    EXPECT_EQ(area->incoming[2].Sum(kAiMaskAll), 0u);
+    EXPECT_EQ(area->present[2].Count(kAiMaskAll), 0u);
+    EXPECT_EQ(area->present[2].Sum(kAiMaskAll), 0u);
+    AsUnit(soldier)->destSlot = nullptr;
+}
+
 // A peon's score for being called away from its work: what the areas of its
 // block want of soldiers and do not hold of the kingdom's own, weighed by
 // what it does (an idle one half as much again).

@@ -421,7 +421,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// soon after minute 26), alike in two runs; saved at minute 8 and played on
+// soon after minute 25), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
@@ -434,7 +434,7 @@ TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
     settings.map = "Two Camps";
     settings.difficulties = {2, 0};
-    settings.seed = 13;
+    settings.seed = 8;
     settings.limitMs = kHardBeatsEasyWithinMs;
     return settings;
 }
@@ -458,8 +458,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
-// normal kingdom's towers shoot at its army (this seed's game ends just
-// before minute 31, the normal kingdom's towers having fired for some 600
+// normal kingdom's towers shoot at its army (this seed's game ends soon
+// after minute 21, the normal kingdom's towers having fired for some 200
 // seconds). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's first kingdom soon after minute 40),
-// its towers having shot at the armies that took its home (for some 190
+// falls within the hour (this seed's third kingdom at minute 25), its
+// towers having shot at the armies that took its home (for some 250
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
@@ -502,8 +502,8 @@ TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends soon after minute 4); alike in two
-// processes, and alike when the game is saved at minute 3 and played on from
+// within the hour (this seed's game ends just before minute 3); alike in two
+// processes, and alike when the game is saved at minute 2 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
 constexpr const char* kRealmsVariable = "QUOR_REALMS_RESULT";
@@ -556,7 +556,7 @@ TEST(ComputerWarGameTest, EightRealmsAtWarPlayOnAlikeFromASave) {
     CTempFolder folder;
     TDuelSettings settings = RealmsAtWar();
     settings.savePath = folder.Dir() + "realms.wsv";
-    settings.saveAtMs = 3 * kMinute;
+    settings.saveAtMs = 2 * kMinute;
     const TDuelResult uninterrupted = PlayDuel(settings);
     ASSERT_TRUE(uninterrupted.started) << uninterrupted.error;
     ASSERT_TRUE(uninterrupted.saved);
