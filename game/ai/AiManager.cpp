@@ -851,7 +851,10 @@ void AiManager::OnUnitEvent(CWVisualObject* object) {
 }
 
 void AiManager::OnCombatValueChange(CWVisualObject* object, std::int32_t oldValue) {
-    if (!IsLiveObject(object) || !IsUnitOrBuilding(object) || object->kingdom >= kAiSlots)
+    // A unit struck down still counts until its death begins: a blessing
+    // that runs out in between lowers what it counts for, or its death takes
+    // away less than it added and the areas keep the rest for ever.
+    if (!object || !IsUnitOrBuilding(object) || object->kingdom == 0 || object->kingdom >= kAiSlots)
         return;
     const std::int32_t delta = GetCombatValue(*object) - oldValue;
     if (delta == 0)

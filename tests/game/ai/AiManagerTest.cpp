@@ -11,6 +11,7 @@
 #include "game/objects/path/LandAnalysis.h"
 #include "game/platform/support/DebugLog.h"
 #include "game/session/AiLink.h"
+#include "game/units/Unit.h"
 #include "tests/game/ai/AiTestScripts.h"
 #include "tests/game/units/UnitWorld.h"
 
@@ -355,6 +356,55 @@ TEST_F(AiManagerTest, ADyingObjectIsNotCountedInANewAreaNorInRebuiltRecords) {
     EXPECT_EQ(area->present[2].Count(kAiMaskAll), 1u);
     EXPECT_EQ(manager->Strength(2).Count(kAiMaskAll), 1u);
     DestroyObject(dying, 0);
+}
+
+// A blessed soldier struck down still counts until its death begins; when the
+// blessing runs out in between, its strength falls with it, so that its death
+// takes away all it added. Before, the fall was ignored for a dying unit and
+// the area kept the difference for ever: a phantom enemy that froze every
+// attack the planner weighed against that area.
+TEST_F(AiManagerTest, ABlessingThatEndsWhileAUnitDiesLeavesNoStrengthBehind) {
+    ComputerKingdom(1);
+    CWVisualObject* soldier = ArmedSoldier(40, 40, 2);
+    CWVisualObject* killer = ArmedSoldier(60, 40, 1);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(killer, nullptr);
+    LoadAiState(false);
+    AiManager* manager = TheAiManager();
+    ASSERT_NE(manager, nullptr);
+    // What kingdom 2 counts in the areas round the soldier (the kill adds an
+    // area of its own there).
+    auto counted = [&](std::uint32_t mask, bool count) {
+        std::uint32_t sum = 0;
+        for (std::uint16_t id : manager->BlockAreas(soldier->mapBlock))
+            if (const TAiArea* area = manager->GetArea(id))
+                sum += count ? area->present[2].Count(mask) : area->present[2].Sum(mask);
+        return sum;
+    };
+    const std::uint32_t plain = counted(kAiMaskMilUnits, false);
+    ASSERT_GT(plain, 0u);
+
+    CWUnit* unit = AsUnit(soldier);
+    ASSERT_NE(unit, nullptr);
+    constexpr std::uint8_t kBless = 5;
+    unit->StartSpellEffect(kBless, 60000, 0);
+    const std::uint32_t blessed = counted(kAiMaskMilUnits, false);
+    ASSERT_GT(blessed, plain);
+    EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits), blessed);
+
+    soldier->TakeDamage(0, 60000, killer->GetHandle());
+    ASSERT_TRUE(soldier->GetFlags() & kObjDying);
+    const std::uint32_t areas = counted(kAiMaskMilUnits, true);
+    ASSERT_GT(areas, 0u);
+    const std::uint32_t struck = counted(kAiMaskMilUnits, false);
+    unit->EndSpellEffect(kBless, 1, 0);
+    EXPECT_EQ(counted(kAiMaskMilUnits, false), struck - areas * (blessed - plain));
+    EXPECT_EQ(manager->Strength(2).Sum(kAiMaskMilUnits), plain);
+    // Its death begins: it leaves the records with nothing left over.
+    manager->OnUnitEvent(soldier);
+    EXPECT_EQ(counted(kAiMaskAll, true), 0u);
+    EXPECT_EQ(counted(kAiMaskAll, false), 0u);
+    EXPECT_EQ(manager->Strength(2).Sum(kAiMaskAll), 0u);
 }
 
 TEST_F(AiManagerTest, TheFiveHundredThirteenthAreaIsRefused) {

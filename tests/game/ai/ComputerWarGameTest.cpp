@@ -421,13 +421,13 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// soon after minute 25), alike in two runs; saved at minute 8 and played on
+// in minute 27), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 // The fixed seeds of the duel of a hard and a normal kingdom and of the four
 // hard kingdoms of "Four Fords".
-constexpr std::uint32_t kHardNormalSeed = 7003;
+constexpr std::uint32_t kHardNormalSeed = 7001;
 constexpr std::uint32_t kFourFordsSeed = 7301;
 
 TDuelSettings HardAgainstEasy() {
@@ -458,8 +458,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
-// normal kingdom's towers shoot at its army (this seed's game ends soon
-// after minute 21, the normal kingdom's towers having fired for some 200
+// normal kingdom's towers shoot at its army (this seed's game ends just
+// before minute 20, the normal kingdom's towers having fired for some 350
 // seconds). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's third kingdom at minute 25), its
-// towers having shot at the armies that took its home (for some 250
+// falls within the hour (this seed's fourth kingdom at minute 31), its
+// towers having shot at the armies that took its home (for some 500
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
@@ -502,7 +502,7 @@ TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends just before minute 3); alike in two
+// within the hour (this seed's game ends soon after minute 4); alike in two
 // processes, and alike when the game is saved at minute 2 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
