@@ -360,9 +360,9 @@ TEST_F(AiManagerTest, ADyingObjectIsNotCountedInANewAreaNorInRebuiltRecords) {
 
 // A blessed soldier struck down still counts until its death begins; when the
 // blessing runs out in between, its strength falls with it, so that its death
-// takes away all it added. Before, the fall was ignored for a dying unit and
-// the area kept the difference for ever: a phantom enemy that froze every
-// attack the planner weighed against that area.
+// takes away all it added. Were the fall ignored, the area would keep the
+// difference for ever: a phantom enemy that freezes every attack the planner
+// weighs against that area.
 TEST_F(AiManagerTest, ABlessingThatEndsWhileAUnitDiesLeavesNoStrengthBehind) {
     ComputerKingdom(1);
     CWVisualObject* soldier = ArmedSoldier(40, 40, 2);
