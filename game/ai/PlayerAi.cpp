@@ -534,7 +534,13 @@ void PlayerAi::OnObjectGone(CWVisualObject* object) {
         return;
     if (object->GetFlags() & kAiObjDeposit)
         RemoveFromList(Deposits, object);
-    RemoveFromList(Fields, object);
+    // A field belongs to no kingdom, so no kingdom's count tells the rules
+    // that it withered or was burnt: a rule that asks for fields looks
+    // again here, or it would go on counting the fields it once had.
+    if (FindInList(Fields, object)) {
+        RemoveFromList(Fields, object);
+        MarkClassWatchers(kAiKindField);
+    }
     if ((object->GetFlags() & kAiObjCarried) && object->kingdom == Player)
         RemoveFromList(Carried, object);
     if (object->kingdom == Player && (object->GetFlags() & (kAiObjUnit | kAiObjBuilding)))

@@ -183,6 +183,42 @@ TEST(ComputerEconomyGameTest, StoneFoodAndFieldsWithinFifteenMinutes) {
     }
 }
 
+// Fields wither when nobody tends them. A kingdom whose script asks for six
+// fields lays new ones when all but one of its fields have withered away:
+// a field belongs to no kingdom, and its loss must still reach the rules
+// that count them.
+TEST(ComputerEconomyGameTest, AKingdomLaysNewFieldsWhenItsFieldsWither) {
+    constexpr std::uint8_t kKingdom = 1;
+    constexpr int kScriptFields = 6;
+    CHeadlessGame game;
+    StartEconomy(game);
+    for (std::uint32_t t = 0; t < kGameMs && FieldsOf(kKingdom) < kScriptFields; t += kSampleMs)
+        game.RunFor(kSampleMs);
+    ASSERT_GE(FieldsOf(kKingdom), kScriptFields) << "the kingdom never had its fields";
+    // The rules settle on the fields that stand.
+    game.RunFor(30 * kSampleMs);
+
+    // Every field of the kingdom but the first withers to nothing.
+    std::vector<CWField*> fields;
+    const CWFieldRegistry* registry = GetFieldRegistry();
+    ASSERT_NE(registry, nullptr);
+    ObjList::TNode* it = nullptr;
+    for (CWVisualObject* o = registry->GetList()->First(it); o; o = registry->GetList()->Next(it))
+        if (auto* field = dynamic_cast<CWField*>(o); field && field->owner == kKingdom)
+            fields.push_back(field);
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        for (int guard = 0; guard < 1000 && fields[i]->Wither() != 0; ++guard) {
+        }
+    ASSERT_EQ(FieldsOf(kKingdom), 1);
+
+    int most = 1;
+    for (std::uint32_t t = 0; t < 4 * 60 * 1000; t += kSampleMs) {
+        game.RunFor(kSampleMs);
+        most = std::max(most, FieldsOf(kKingdom));
+    }
+    EXPECT_GE(most, kScriptFields) << "the lost fields were not laid again";
+}
+
 // The far-build sites of both computer players: kingdom, handle, class, cell
 // and the held cost, in their order.
 std::vector<std::string> FarSites() {

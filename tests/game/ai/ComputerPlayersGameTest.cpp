@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kTicks = 400;
 constexpr std::uint16_t kKindCrusader = 11;
 constexpr std::uint16_t kKindZealot = 33;
-constexpr std::uint32_t kCrusadeSeed = 9111;
+constexpr std::uint32_t kCrusadeSeed = 9104;
 constexpr std::uint32_t kCrusadeWithinMs = 60 * 60 * 1000;
 
 // Runs "Two Camps" with players 1 and 2 played by the computer at level

@@ -421,7 +421,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// in minute 27), alike in two runs; saved at minute 8 and played on
+// in minute 29), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
@@ -458,8 +458,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
-// normal kingdom's towers shoot at its army (this seed's game ends just
-// before minute 20, the normal kingdom's towers having fired for some 350
+// normal kingdom's towers shoot at its army (this seed's game ends in
+// minute 27, the normal kingdom's towers having fired for some 650
 // seconds). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's fourth kingdom at minute 31), its
-// towers having shot at the armies that took its home (for some 500
+// falls within the hour (this seed's first kingdom at minute 49), its
+// towers having shot at the armies that took its home (for some 650
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
