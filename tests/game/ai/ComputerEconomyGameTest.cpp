@@ -49,16 +49,20 @@ struct TEconomy {
 };
 
 // The fields that kingdom k laid (fields belong to no kingdom).
-int FieldsOf(std::uint8_t k) {
-    int count = 0;
+std::vector<CWField*> FieldsLaidBy(std::uint8_t k) {
+    std::vector<CWField*> laid;
     if (const CWFieldRegistry* registry = GetFieldRegistry())
         if (const ObjList* fields = registry->GetList()) {
             ObjList::TNode* it = nullptr;
             for (CWVisualObject* o = fields->First(it); o; o = fields->Next(it))
-                if (const auto* field = dynamic_cast<const CWField*>(o); field && field->owner == k)
-                    ++count;
+                if (auto* field = dynamic_cast<CWField*>(o); field && field->owner == k)
+                    laid.push_back(field);
         }
-    return count;
+    return laid;
+}
+
+int FieldsOf(std::uint8_t k) {
+    return static_cast<int>(FieldsLaidBy(k).size());
 }
 
 // Starts the game of the two computer kingdoms at level "eco" and peace.
@@ -103,13 +107,7 @@ std::map<std::uint32_t, CHeadlessGame::TTick> PlayEconomy(TEconomy& economy) {
             if (const CWBuilding* building = AsBuilding(b); building && building->IsBuilt())
                 ++economy.standing[k][b->GetClassId() & 0xFF];
         // Fields belong to no kingdom: they count for the one that laid them.
-        if (const CWFieldRegistry* registry = GetFieldRegistry())
-            if (const ObjList* fields = registry->GetList()) {
-                ObjList::TNode* it = nullptr;
-                for (CWVisualObject* o = fields->First(it); o; o = fields->Next(it))
-                    if (const auto* field = dynamic_cast<const CWField*>(o); field && field->owner == k)
-                        ++economy.standing[k][kFieldKind];
-            }
+        economy.standing[k][kFieldKind] += FieldsOf(k);
         if (const PlayerAi* ai = TheAiManager() ? TheAiManager()->GetAi(k) : nullptr) {
             EXPECT_EQ(ai->Level, kAiLevelEconomy) << k;
             economy.aiChecksum[k] = ai->Checksum;
@@ -199,13 +197,7 @@ TEST(ComputerEconomyGameTest, AKingdomLaysNewFieldsWhenItsFieldsWither) {
     game.RunFor(30 * kSampleMs);
 
     // Every field of the kingdom but the first withers to nothing.
-    std::vector<CWField*> fields;
-    const CWFieldRegistry* registry = GetFieldRegistry();
-    ASSERT_NE(registry, nullptr);
-    ObjList::TNode* it = nullptr;
-    for (CWVisualObject* o = registry->GetList()->First(it); o; o = registry->GetList()->Next(it))
-        if (auto* field = dynamic_cast<CWField*>(o); field && field->owner == kKingdom)
-            fields.push_back(field);
+    const std::vector<CWField*> fields = FieldsLaidBy(kKingdom);
     for (std::size_t i = 1; i < fields.size(); ++i)
         for (int guard = 0; guard < 1000 && fields[i]->Wither() != 0; ++guard) {
         }
