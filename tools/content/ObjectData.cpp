@@ -37,15 +37,15 @@ struct TTowerValues {
 TTowerValues TowerValuesOf(int id) {
     switch (id) {
     case 40: // wooden tower
-        return {300, 6, 4};
+        return {260, 6, 4};
     case 41: // watchtower
-        return {350, 7, 5};
+        return {290, 7, 5};
     case 42: // keep tower
-        return {800, 8, 20};
+        return {600, 8, 20};
     case 43: // fire tower
         return {700, 7, 24};
     default: // stone tower
-        return {400, 7, 5};
+        return {300, 7, 5};
     }
 }
 

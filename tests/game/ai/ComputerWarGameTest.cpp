@@ -459,7 +459,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
 // normal kingdom's towers shoot at its army (this seed's game ends in
-// minute 27, the normal kingdom's towers having fired for some 650
+// minute 24, the normal kingdom's towers having fired for some 490
 // seconds). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's first kingdom at minute 49), its
-// towers having shot at the armies that took its home (for some 650
+// falls within the hour (this seed's third kingdom in minute 47), its
+// towers having shot at the armies that took its home (for some 620
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
@@ -502,7 +502,7 @@ TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends soon after minute 4); alike in two
+// within the hour (this seed's game ends soon after minute 5); alike in two
 // processes, and alike when the game is saved at minute 2 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
@@ -568,18 +568,13 @@ TEST(ComputerWarGameTest, EightRealmsAtWarPlayOnAlikeFromASave) {
 
 // The eight computer kingdoms saved while their armies gather and march,
 // loaded and played on: every tick has the values of the game that went on,
-// and so have the planners' dispatch counts and checksums.
-//
-// Disabled while the loaded game parts from the one that went on at tick
-// 4760 (864 ticks after the save at minute 3): up to that tick every computer
-// player's saved form, the AI manager's and the liveness of every listed
-// object are the same in both games; at that tick the special phase (towers
-// and tower upgrades) of kingdom 4 decides otherwise, so some state of the
-// world that it reads, and that the world digest does not hold, does not
-// come back from the save.
+// and so have the planners' dispatch counts and checksums. The game goes on
+// for two and a half minutes after the save: the first kingdom falls in
+// minute 6, and its fall ends the game that went on in the middle of a tick
+// that the loaded game, run for a count of ticks, would not finish.
 TEST(ComputerWarGameTest, IdenticalAcrossASaveInTheMiddle) {
     constexpr std::uint32_t kSaveMs = 3 * kMinute;
-    constexpr std::uint32_t kAfterMs = 3 * kMinute;
+    constexpr std::uint32_t kAfterMs = 5 * kMinute / 2;
     CTempFolder folder;
     const std::string path = folder.Dir() + "war.wsv";
     std::map<std::uint32_t, CHeadlessGame::TTick> uninterrupted;
