@@ -151,7 +151,6 @@ std::int32_t CWUnit::BeginSpell() {
 void CWUnit::EndSpellCommand() {
     if (!program || !currentCmd)
         return;
-    const TProgramCmd* in = cmdIn ? cmdIn : currentCmd;
     const std::uint32_t state = TUnitCommandState::Total(*program);
     if (state == kSpellPrepared)
         CancelSpellCast(SpellOfStep(), m_handle, 0);
