@@ -35,6 +35,7 @@
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/mapfile/MapFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -327,8 +328,11 @@ void CHeadlessGame::SetPlayers(int players) {
 std::uint64_t CHeadlessGame::WorldDigest() {
     std::uint64_t digest = 0;
     // (The highest handle is a scan of the whole table: looked up once.)
-    const TObjectHandle highest = GetHighestHandleInUse();
-    for (TObjectHandle h = 1; h != 0 && h <= highest; ++h) {
+    // Only the synchronised objects count: the fakes that the fog leaves of
+    // buildings for the local player take local handles, in the order that
+    // this machine's view made them, and a loaded game makes them anew.
+    const TObjectHandle highest = std::min(GetHighestHandleInUse(), kLastSyncedHandle);
+    for (TObjectHandle h = kFirstSyncedHandle; h != 0 && h <= highest; ++h) {
         CWVisualObject* object = GetObjectByHandle(h);
         if (!object)
             continue;
