@@ -418,6 +418,8 @@ private:
     bool WalkOffBridge();
     // The occupier of the footprint cells at (x, y), null when none.
     CWVisualObject* FindOccupier(std::int16_t x, std::int16_t y);
+    // A computer player's idle unit on the cell at (x, y) steps aside.
+    void AskToGiveWay(std::int16_t x, std::int16_t y);
     std::uint32_t WalkStepTime();
     bool LoadUnitFields(CSaveReader& reader);
     // Commands prepared by ExecuteStep.

@@ -113,6 +113,71 @@ CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
     return nullptr;
 }
 
+// A computer player's idle unit that stands on the next cell of a walker of
+// its own kingdom steps to a free neighbouring cell, off the walker's way:
+// the soldiers that its idle step gathers by a storehouse would otherwise
+// hold its workers back for good. A player's own units wait for each other
+// as they always did: the player moves them. Of
+// several units on that cell the one with the lowest handle is asked (the
+// order of a cell's objects is not kept by a save), and the neighbours are
+// tried in a fixed order, so every machine and every loaded game moves it
+// alike.
+namespace {
+
+struct TGiveWaySearch {
+    const CWUnit* mover;
+    CWUnit* chosen;
+};
+
+int FilterIdleOwnUnit(CWVisualObject* object, int*, std::uintptr_t param) {
+    auto* search = reinterpret_cast<TGiveWaySearch*>(param);
+    CWUnit* unit = AsUnit(object);
+    if (!unit || unit == search->mover || unit->kingdom != search->mover->kingdom || unit->IsLarge() ||
+        (unit->GetFlags() & (kObjInside | kObjNotOnMap | kObjDying)) || unit->waitX != -1)
+        return 0;
+    const TProgram* current = unit->program;
+    if (current && (current->Kind() != kProgIdle || current->Current() >= current->Count() ||
+                    current->Cmd(current->Current())->Id() != kCmdIdle))
+        return 0;
+    if (!search->chosen || unit->GetHandle() < search->chosen->GetHandle())
+        search->chosen = unit;
+    return 0;
+}
+
+} // namespace
+
+void CWUnit::AskToGiveWay(std::int16_t cellX, std::int16_t cellY) {
+    CAiServices& ai = GetAiServices();
+    if (!ai.HasAiManager() || !ai.HasComputerPlayer(kingdom))
+        return;
+    TGiveWaySearch search{this, nullptr};
+    FindObjectAtCell(TShortPoint{cellX, cellY}, FilterIdleOwnUnit, reinterpret_cast<std::uintptr_t>(&search),
+                     0);
+    CWUnit* other = search.chosen;
+    if (!other)
+        return;
+    // The mover's cell and the two cells of its way after this one stay free.
+    auto onTheWay = [this](std::int16_t x, std::int16_t y) {
+        if (x == tileX && y == tileY)
+            return true;
+        const TUnitMove* m = moves;
+        for (int i = 0; m && i < 3; ++i, m = m->next)
+            if (m->x == x && m->y == y)
+                return true;
+        return false;
+    };
+    static constexpr std::int8_t kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    for (const auto& d : kAround) {
+        const auto x = static_cast<std::int16_t>(other->tileX + d[0]);
+        const auto y = static_cast<std::int16_t>(other->tileY + d[1]);
+        if (!IsCellInMap(x, y) || onTheWay(x, y) || !other->CanStandAt(TShortPoint{x, y}))
+            continue;
+        other->SetProgram(MakeMoveProgram(x, y, 0, 0, 0), kProgramPriorityIdle);
+        return;
+    }
+}
+
 // ---- Paths ----
 
 std::uint32_t CWUnit::FindUnitPath(const TShortRect& goal, std::uint16_t depth, TUnitMove*& outMoves,
@@ -285,6 +350,7 @@ std::uint32_t CWUnit::MoveStep() {
         const CWUnit* waiting = occupier ? AsUnit(occupier) : nullptr;
         const bool facingEachOther = waiting && waiting->waitX == tileX && waiting->waitY == tileY;
         if (occupier && !facingEachOther) {
+            AskToGiveWay(moves->x, moves->y);
             if (thread)
                 thread->State = kMoveStateBlocked;
             waitX = moves->x;

@@ -1,10 +1,10 @@
 // The unit base: units walking a small map (around walls, waiting for a unit
-// in the way, giving up after ten looks, passing a unit that comes the other
-// way), a unit saved in the middle of its walk and loaded into an empty world
-// that then walks on exactly as the unit that was never saved, spoilt save
-// records, and the smaller rules: the sync value, spell effects, disguise
-// levels, stone, targets, units placed for display, the upgrade refund and
-// the debug text.
+// in the way, giving up after ten looks, a computer player's idle unit
+// stepping aside, passing a unit that comes the other way), a unit saved in
+// the middle of its walk and loaded into an empty world that then walks on
+// exactly as the unit that was never saved, spoilt save records, and the
+// smaller rules: the sync value, spell effects, disguise levels, stone,
+// targets, units placed for display, the upgrade refund and the debug text.
 #include "game/units/Unit.h"
 
 #include "engine/graphics/ImageCache.h"
@@ -20,6 +20,7 @@
 #include "game/objects/world/MapCells.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/objects/object/SightMap.h"
+#include "tests/support/FakeAi.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/WorldChunks.h"
 
@@ -186,6 +187,44 @@ TEST_F(UnitTest, AUnitWalksOnOnceTheWayClears) {
     EXPECT_FALSE(Walking(walker));
     EXPECT_EQ(walker->tileX, 12);
     EXPECT_EQ(walker->tileY, 5);
+}
+
+// A computer player's idle unit steps aside into a free cell off the way of
+// a walker of its kingdom; a player's idle unit stays where the player left
+// it, and the walker waits for it and then finds its way round through the
+// niche.
+TEST_F(UnitTest, AComputerPlayersIdleUnitStepsAsideForAWalkerOfItsKingdom) {
+    for (const bool computer : {true, false}) {
+        SCOPED_TRACE(computer ? "computer player" : "player");
+        CFakeAi ai;
+        ai.managerExists = true;
+        if (computer)
+            ai.computerPlayers = {1};
+        Corridor(5, 2, 14);
+        // A niche above the corridor beside the blocker's cell.
+        GetMapCell(8, 4)->word &= ~kWall;
+        Wall(7, 3);
+        Wall(8, 3);
+        Wall(9, 3);
+        CWUnit* walker = Make(3, 5);
+        ASSERT_NE(walker, nullptr);
+        Walk(walker, 12, 5);
+        RunFor(100);
+        CWUnit* blocker = Make(8, 5);
+        ASSERT_NE(blocker, nullptr);
+        bool sawWait = false;
+        for (int i = 0; i < 400 && Walking(walker); ++i) {
+            Step();
+            sawWait = sawWait || (walker->programThread && walker->programThread->State == kMoveStateBlocked);
+        }
+        EXPECT_TRUE(sawWait);
+        EXPECT_FALSE(Walking(walker));
+        EXPECT_EQ(walker->tileX, 12);
+        EXPECT_EQ(walker->tileY, 5);
+        EXPECT_EQ(blocker->tileX, 8);
+        EXPECT_EQ(blocker->tileY, computer ? 4 : 5);
+        DeleteAllObjects();
+    }
 }
 
 TEST_F(UnitTest, TwoUnitsMeetingInACorridorPassEachOther) {
