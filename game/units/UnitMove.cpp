@@ -117,11 +117,10 @@ CWVisualObject* CWUnit::FindOccupier(std::int16_t x, std::int16_t y) {
 // its own kingdom steps to a free neighbouring cell, off the walker's way:
 // the soldiers that its idle step gathers by a storehouse would otherwise
 // hold its workers back for good. A player's own units wait for each other
-// as they always did: the player moves them. Of
-// several units on that cell the one with the lowest handle is asked (the
-// order of a cell's objects is not kept by a save), and the neighbours are
-// tried in a fixed order, so every machine and every loaded game moves it
-// alike.
+// as they always did: the player moves them. Of several units on that cell
+// the one with the lowest handle is asked (the order of a cell's objects is
+// not kept by a save), and the neighbours are tried in a fixed order, so
+// every machine and every loaded game moves it alike.
 namespace {
 
 struct TGiveWaySearch {
@@ -156,7 +155,7 @@ void CWUnit::AskToGiveWay(std::int16_t cellX, std::int16_t cellY) {
     CWUnit* other = search.chosen;
     if (!other)
         return;
-    // The mover's cell and the two cells of its way after this one stay free.
+    // The mover's cell and the next three cells of its way stay free.
     auto onTheWay = [this](std::int16_t x, std::int16_t y) {
         if (x == tileX && y == tileY)
             return true;
