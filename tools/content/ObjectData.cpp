@@ -124,6 +124,16 @@ TStats StatsOf(const TContentClass& c) {
         s.gold = c.id == 44 ? 600 : 150 + v * 50;
         s.stone = c.size >= 4 || IsStoneBuilding(c.id) ? 300 : 0;
         s.wood = s.stone ? 0 : 100 + v * 20;
+        // A house is a small building that every kingdom raises again and
+        // again as its people grow. At the price of a workshop (300 gold)
+        // the larger kingdoms paid for their houses with the soldiers they
+        // needed, and four computer kingdoms held one another off to the end
+        // of the hour; at 120 gold a normal kingdom's army stood so early
+        // that it broke a hard kingdom's first attacks.
+        if (c.id == 66) {
+            s.gold = 200;
+            s.wood = 120;
+        }
         s.time = c.id == 44 ? 120 : 40 + v * 10;
         s.fog = c.id == 44 ? 10 : 6;
         s.value1 = 20;
