@@ -18,6 +18,13 @@ namespace {
 
 CNetService* g_pNetService = nullptr;
 
+// The most polls of one pump. A receiver takes one datagram or one piece of
+// a stream per event, and a socket reports again only at the poll after the
+// receiver took its input: the pump polls again as long as sockets report,
+// so that everything that arrived since the last pump is taken in this one.
+// The bound keeps a flood from holding the game thread here.
+constexpr int kMaxPollRounds = 256;
+
 std::uint64_t SystemClock() {
     return GetTickCount64();
 }
@@ -185,12 +192,18 @@ void CNetService::PumpMessages() {
     if (!m_bStarted)
         return;
     SendDueDatagrams(Now());
-    winsock::PollSocketMessages(0);
-    // Only the poll above adds socket messages, so this ends; a receiver that
+    // A machine that pumps less often than datagrams arrive (a slow frame, a
+    // long load) would otherwise take one datagram a pump and fall ever
+    // further behind the others, hearing only what they said seconds ago.
+    // Only the polls add socket messages, so each round ends; a receiver that
     // closes a socket or frees a slot takes its waiting messages with it.
-    winsock::SOCKETMSG msg;
-    while (winsock::GetSocketMessage(&msg))
-        DispatchSocketMessage(msg.message, msg.socket, msg.select);
+    for (int round = 0; round < kMaxPollRounds; ++round) {
+        if (winsock::PollSocketMessages(0) == 0)
+            break;
+        winsock::SOCKETMSG msg;
+        while (winsock::GetSocketMessage(&msg))
+            DispatchSocketMessage(msg.message, msg.socket, msg.select);
+    }
     // Lookups started by the receivers of this pump wait for the next one.
     for (std::size_t count = m_lookups.size(); count > 0 && !m_lookups.empty(); --count) {
         TLookupDone done = m_lookups.front();

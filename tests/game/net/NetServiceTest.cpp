@@ -175,6 +175,47 @@ TEST_F(NetServiceTest, FunctionReceiversGetTheSocketAsValue) {
     winsock::WSAAsyncSelect(gate.GetSocket(), 0, 0);
 }
 
+// A receiver takes one datagram a read event, as the session does. A pump
+// takes every datagram that waited since the last one (a machine that
+// pumps once a slow frame, or not at all while it loads, must not fall
+// ever further behind what the others send it); a datagram that arrives
+// later is taken by the next pump.
+TEST_F(NetServiceTest, APumpTakesEveryDatagramThatWaited) {
+    constexpr int kWaiting = 40;
+    CEventLog log;
+    CTCPGate receiver(NETGATE_DATAGRAM), sender(NETGATE_DATAGRAM);
+    CTCPAddr address = nettest::LoopbackAddress(0);
+    ASSERT_EQ(receiver.Bind(&address), 0);
+    std::vector<BYTE> taken;
+    log.answer = [&](CNetGate*, tagNetEvent* event) {
+        BYTE datagram[16];
+        DWORD received = 0;
+        CTCPAddr from;
+        if (event->dwCode == NETEV_READ &&
+            receiver.Receive(datagram, sizeof datagram, &received, &from) == 0 && received == 1)
+            taken.push_back(datagram[0]);
+        return 0;
+    };
+    receiver.SetReceiverObject(&log);
+    ASSERT_EQ(receiver.Open(NETMASK_READ), 0);
+    CTCPAddr target = nettest::LoopbackAddress(nettest::LocalPort(receiver));
+    auto send = [&](BYTE value) {
+        DWORD sent = 0;
+        ASSERT_EQ(sender.Send(&value, 1, &sent, &target), 0);
+    };
+    for (int i = 0; i < kWaiting; ++i)
+        send(static_cast<BYTE>(i));
+    m_service->WaitForMessages(1000);
+    m_service->PumpMessages();
+    ASSERT_EQ(taken.size(), std::size_t{kWaiting});
+    for (int i = 0; i < kWaiting; ++i)
+        EXPECT_EQ(taken[i], i);
+    send(kWaiting);
+    ASSERT_TRUE(PumpUntil([&] { return taken.size() == kWaiting + 1; }));
+    EXPECT_EQ(taken.back(), kWaiting);
+    receiver.Close();
+}
+
 TEST_F(NetServiceTest, MessagesOfAFreedSlotReachNobody) {
     CEventLog log;
     CTCPGate receiver(NETGATE_DATAGRAM), sender(NETGATE_DATAGRAM);

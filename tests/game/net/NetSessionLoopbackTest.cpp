@@ -158,11 +158,11 @@ protected:
         }
     }
     // As RunFor, with a frame loop whose passes each take `frame` ms: the
-    // service delivers what fell due only once a pass.
-    void RunBusyFor(std::uint64_t ms, std::uint64_t frame) {
+    // service delivers what fell due only `pumps` times a pass.
+    void RunBusyFor(std::uint64_t ms, std::uint64_t frame, int pumps = 2) {
         for (std::uint64_t t = 0; t < ms; t += frame) {
             Advance(frame);
-            for (int round = 0; round < 2; ++round)
+            for (int round = 0; round < pumps; ++round)
                 PumpNetMessages();
             for (auto& session : sessions)
                 if (session) {
@@ -288,6 +288,29 @@ TEST_F(NetSessionLoopbackTest, TheWaitsForASilentPeerKeepTheirTimeWhenTheFrameLo
     const DWORD least = std::min(sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick());
     EXPECT_GT(least, droppedAt + 10);
     EXPECT_EQ(RanUpTo(1, least), RanUpTo(0, least));
+}
+
+// Machines whose frame loop is slower than their datagrams come (a loaded
+// machine: one pump a pass of a tick and a half, while every tick brings a
+// datagram of each other peer, and each wait a request every retry
+// interval) still take in a pass everything that arrived since the last
+// one: they keep in step at the pace of their frames and nobody is taken for
+// a silent player. Taken one datagram a pass, the others' datagrams pile up
+// in each socket, every peer hears the others ever later, the waits and
+// their requests grow, and the game stands.
+TEST_F(NetSessionLoopbackTest, PeersWhoseFramesAreSlowerThanTheirDatagramsKeepUp) {
+    const std::uint64_t frame = 45;
+    const int passes = 200;
+    Start(3);
+    RunBusyFor(passes * frame, frame, 1);
+    const DWORD least = std::min(
+        {sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()});
+    EXPECT_GE(least, DWORD(passes / 2));
+    for (WORD p = 0; p < 3; ++p) {
+        EXPECT_TRUE(games[p]->dropped.empty()) << "peer " << p;
+        EXPECT_EQ(games[p]->noticeAt, 0u) << "peer " << p;
+        EXPECT_EQ(RanUpTo(p, least), RanUpTo(0, least)) << "peer " << p;
+    }
 }
 
 // The goodbye of the peer in `slot`: kind 17 with its slot and the last tick
