@@ -28,6 +28,9 @@ constexpr DWORD kLeavingWait = 30;
 // what is missing of them: the tick waits one tick length for what is still
 // under way (or answered by a leaver before it goes), then drops them.
 constexpr DWORD kAllLeavingWait = 3;
+// The firings of the tick timer that the first tick waits for every player:
+// longer than any later one, as the players load the game at their own pace.
+constexpr DWORD kStartWait = 1680;
 
 bool KeyLess(DWORD tickA, WORD playerA, DWORD tickB, WORD playerB) {
     return tickA != tickB ? tickA < tickB : playerA < playerB;
@@ -532,7 +535,8 @@ void TNetSession::Resume() {
             m_dwIntervalCount = 0;
             m_dwFirstMeasuredTick = m_dwCurrentTick + 4;
         }
-        m_dwWaitCounter = 1680;
+        m_dwWaitCounter = kStartWait;
+        m_dwStartTick = m_dwCurrentTick;
         if (OthersPresent()) {
             // Every player's tick current + 1 starts empty on every machine;
             // the others obtain these copies with their resend requests.
@@ -560,7 +564,11 @@ void TNetSession::Resume() {
     m_dwLastTickTime += now - m_dwPausedAt;
     if (now - m_dwLastTickTime < m_dwTickLength)
         m_bCatchUp = 0;
-    m_dwWaitCounter = 420;
+    // A pause before the first tick (the map's greeting pauses every game as
+    // it starts) does not shorten the wait for the players still loading:
+    // the first tick keeps the start's wait, or a player whose machine loads
+    // more slowly than the others' would be taken for a silent one.
+    m_dwWaitCounter = m_dwCurrentTick == m_dwStartTick ? kStartWait : 420;
     TryAdvance();
 }
 

@@ -292,6 +292,7 @@ private:
     DWORD m_dwSecondWorstInterval;
     DWORD m_dwIntervalCount;
     DWORD m_dwFirstMeasuredTick;
+    DWORD m_dwStartTick = 0; // the current tick at the first resume
 
     INetSessionGame* m_pGame;
     bool m_bAdvancing; // inside Advance: removals do not advance again

@@ -118,6 +118,13 @@ protected:
         NetFixture::TearDown();
     }
     void Start(WORD peers) {
+        Create(peers);
+        for (auto& session : sessions)
+            session->Resume();
+    }
+    // The peers' sessions with their gates open, none resumed yet: each one
+    // as its program has it while it still loads the game.
+    void Create(WORD peers) {
         UseVirtualClock();
         std::vector<CTCPAddr> addresses(peers);
         std::vector<WORD> ports(peers);
@@ -139,8 +146,6 @@ protected:
             ASSERT_NE(sessions[p]->GetGate(), nullptr) << games[p]->log;
         }
         m_ports = ports;
-        for (auto& session : sessions)
-            session->Resume();
     }
     // Moves the clock by 1 ms at a time, and on each step lets the service
     // deliver what arrived and what is due, then runs each live session's
@@ -310,6 +315,51 @@ TEST_F(NetSessionLoopbackTest, PeersWhoseFramesAreSlowerThanTheirDatagramsKeepUp
         EXPECT_TRUE(games[p]->dropped.empty()) << "peer " << p;
         EXPECT_EQ(games[p]->noticeAt, 0u) << "peer " << p;
         EXPECT_EQ(RanUpTo(p, least), RanUpTo(0, least)) << "peer " << p;
+    }
+}
+
+// A peer whose machine loads the game more slowly than the others' resumes
+// its session long after them. Until then the others run no tick and drop
+// nobody: the first tick waits for every player with the start's wait,
+// also when the others paused and resumed their game before it (the map's
+// greeting does so as every game starts), which must not cut it to the
+// wait of a later tick. Then all three play in step.
+TEST_F(NetSessionLoopbackTest, APeerThatLoadsLateIsWaitedForWithTheStartsWait) {
+    const DWORD retry = kTickLength / 3;
+    // Longer than the wait of a later tick (420 firings), shorter than the
+    // start's (1680).
+    const std::uint64_t late = 600 * retry;
+    for (const bool pausedBeforeTheFirstTick : {false, true}) {
+        SCOPED_TRACE(pausedBeforeTheFirstTick ? "paused and resumed before the first tick" : "never paused");
+        sessions.clear();
+        games.clear();
+        Create(3);
+        sessions[0]->Resume();
+        sessions[1]->Resume();
+        if (pausedBeforeTheFirstTick) {
+            RunFor(5);
+            for (WORD p : {WORD{0}, WORD{1}})
+                sessions[p]->Pause();
+            RunFor(2 * kTickLength);
+            for (WORD p : {WORD{0}, WORD{1}})
+                sessions[p]->Resume();
+        }
+        RunFor(late);
+        for (WORD p : {WORD{0}, WORD{1}}) {
+            SCOPED_TRACE(p);
+            EXPECT_TRUE(games[p]->dropped.empty());
+            EXPECT_EQ(sessions[p]->GetCurrentTick(), 0u);
+            EXPECT_EQ(sessions[p]->GetPresentMask(), 7);
+        }
+        sessions[2]->Resume();
+        RunFor(40 * kTickLength);
+        const DWORD least = std::min(
+            {sessions[0]->GetCurrentTick(), sessions[1]->GetCurrentTick(), sessions[2]->GetCurrentTick()});
+        EXPECT_GE(least, 30u);
+        for (WORD p = 0; p < 3; ++p) {
+            EXPECT_TRUE(games[p]->dropped.empty()) << "peer " << p;
+            EXPECT_EQ(RanUpTo(p, least), RanUpTo(0, least)) << "peer " << p;
+        }
     }
 }
 
