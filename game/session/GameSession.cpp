@@ -571,7 +571,15 @@ void ResumeGame() {
     if (s.pauseReasons && s.gameExists) {
         if ((s.pauseReasons & kPauseNetSession) && s.netSession)
             s.netSession->Resume();
-        if (!(s.pauseReasons & kGameStateResumedByOther) && s.netSession)
+        // The end of a pause of this machine's own is told even when another
+        // player's resume ended it here: the two may have crossed, and a
+        // player who resumed before this machine's pause reached it is paused
+        // by it now and would wait for its end for ever (the map's greeting
+        // pauses and resumes every machine at once as a game starts).
+        const bool resumedHere = !(s.pauseReasons & kGameStateResumedByOther);
+        const bool ownPause = (s.pauseReasons & ~kGameStateResumedByOther) != 0 &&
+                              s.pausingPlayer == GetPlayerSetupTable().localPlayer;
+        if ((resumedHere || ownPause) && s.netSession)
             SendResumeMessage(*s.netSession);
         s.pauseReasons = 0;
         GetInterfaceServices().HidePauseNotice();

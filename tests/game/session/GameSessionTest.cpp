@@ -20,6 +20,7 @@
 #include "game/session/SavedGameModules.h"
 #include "game/session/SessionData.h"
 #include "gamedata/defs/Strings.h"
+#include "tests/game/session/CommandTestSupport.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -201,6 +202,57 @@ TEST_F(GameSessionTest, ANetworkPauseNamesThePausingPlayer) {
     GetGameFlowServices().SetGameStateFlags(kGameStateResumedByOther);
     GetGameFlowServices().ResumeGame();
     EXPECT_EQ(GetGameSessionState().pauseReasons, 0u);
+}
+
+// Every machine pauses its game as the game starts (the map's greeting) and
+// tells the others; the first player to end the greeting resumes all. That
+// resume may cross another machine's pause: the player who resumed is
+// paused by it afterwards, and the machine whose pause it was has been
+// resumed by that resume. The end of a pause of this machine's own is
+// therefore told whoever ended it here, or the other player would stay
+// paused for ever; the end of another player's pause, or of none, is not
+// told again.
+TEST_F(GameSessionTest, TheEndOfAPauseOfThisMachinesOwnIsToldWhoeverEndedIt) {
+    StartGame();
+    TGameSessionState& s = GetGameSessionState();
+    s.networkGame = 1;
+    SetPlayer(3, kTeamNone);
+    cmdtest::CExecutorGame game;
+    cmdtest::CKeptSession lockstep(tagNetSessionSetup{0, 3, 0x1234u, 0x7}, 200, &game);
+    game.SetSession(&lockstep);
+    s.netSession = &lockstep;
+    auto resumesSent = [&] {
+        int n = 0;
+        for (const auto& message : lockstep.Messages(1))
+            n += message.size() > 4 && message[4] == kSessionMessageResume;
+        return n;
+    };
+    const struct {
+        const char* name;
+        std::uint32_t reasons; // of the pause before the resume
+        std::uint16_t player;  // who paused
+        int told;              // resumes sent when another player's resume ends it
+    } cases[] = {
+        {"this machine's own pause", kPauseNetSession | 16, 0, 1},
+        {"another player's pause", kPauseNetSession | kPauseNotTold, 3, 0},
+        {"no pause", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reasons)
+            PauseGame(c.reasons, c.player);
+        const int before = resumesSent();
+        GetGameFlowServices().SetGameStateFlags(kGameStateResumedByOther);
+        GetGameFlowServices().ResumeGame();
+        EXPECT_EQ(s.pauseReasons, 0u);
+        EXPECT_EQ(resumesSent() - before, c.told);
+    }
+    // A resume of the local player's own is told as before.
+    PauseGame(kPauseNetSession, 0);
+    const int before = resumesSent();
+    ResumeGame();
+    EXPECT_EQ(resumesSent() - before, 1);
+    s.netSession = nullptr;
 }
 
 // ---- Speed ----
