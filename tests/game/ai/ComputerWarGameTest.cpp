@@ -459,7 +459,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
 // normal kingdom's towers shoot at its army (this seed's game ends in
-// minute 24, the normal kingdom's towers having fired for some 490
+// minute 23, the normal kingdom's towers having fired for some 300
 // seconds). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's third kingdom in minute 47), its
-// towers having shot at the armies that took its home (for some 620
+// falls within the hour (this seed's second kingdom in minute 33), its
+// towers having shot at the armies that took its home (for some 280
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
@@ -502,7 +502,7 @@ TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends soon after minute 5); alike in two
+// within the hour (this seed's game ends before minute 4); alike in two
 // processes, and alike when the game is saved at minute 2 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
