@@ -31,6 +31,15 @@ bool IsAlive(const CWVisualObject* object) {
     return object && !(object->GetFlags() & kObjDying);
 }
 
+// What an arrow or a flame bolt strikes at its target's cell: a unit or a
+// building, never the bridge under it. Nobody aims at a bridge (no order
+// takes one as its target), so a shot at a soldier on a bridge, or one
+// whose soldier has stepped off or died, would otherwise wear the bridge
+// away under the fight until the crossing fell into the river.
+int FilterStruckByShot(CWVisualObject* object, int* stop, std::uintptr_t param) {
+    return FilterFlagsAny(object, stop, param) && object->GetClassId() != kClassBridge;
+}
+
 // Shows one of 24 direction pictures, along the image's longer axis.
 void ShowDirection(CWVisualObject& object, std::int32_t frame) {
     const tagDrawDef* def = object.GetCurrentDrawDef();
@@ -75,7 +84,7 @@ std::uint32_t CWArrow::Init(tagObjCreateData* createData) {
 void CWArrow::LockTarget() {
     if (CWVisualObject* shooter = GetObjectByHandle(launcher))
         attack = static_cast<std::uint16_t>(shooter->GetAttack());
-    const CWVisualObject* target = FindObjectAtCell(TargetCell(), FilterFlagsAny, kStruckFlags, 0);
+    const CWVisualObject* target = FindObjectAtCell(TargetCell(), FilterStruckByShot, kStruckFlags, 0);
     lockedTarget = target ? target->GetHandle() : 0;
 }
 
@@ -88,7 +97,7 @@ CWVisualObject* CWArrow::FindStruck(bool& destroyed) {
     }
     CWVisualObject* struck = lockedTarget != 0 ? GetObjectByHandle(lockedTarget) : nullptr;
     if (!IsAlive(struck))
-        struck = FindObjectAtCell(TargetCell(), FilterFlagsAny, kStruckFlags, 0);
+        struck = FindObjectAtCell(TargetCell(), FilterStruckByShot, kStruckFlags, 0);
     if (!struck) {
         // Nothing there: fly on past the target, then end without effect.
         missed = 1;

@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's second kingdom in minute 33), its
-// towers having shot at the armies that took its home (for some 280
+// falls within the hour (this seed's second kingdom in minute 35), its
+// towers having shot at the armies that took its home (for some 310
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;

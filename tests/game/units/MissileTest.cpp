@@ -209,6 +209,7 @@ TEST(MissileLineTest, ExactAnglesAgreeWithTheLibraryOnAGrid) {
 constexpr std::uint16_t kUnitKind = 3;
 constexpr std::uint16_t kWoodTowerKind = 40; // a wooden class
 constexpr std::uint16_t kKeepKind = 44;      // a building of 2 x 2 cells
+constexpr std::uint16_t kBridgeKind = 64;    // a bridge piece, 3 x 3 cells here
 constexpr std::uint16_t kMissileKinds[] = {kKindArrow,     kKindCannon,     kKindFireRain,  kKindBolt,
                                            kKindFlameBolt, kKindFreezeBolt, kKindFlameBall, kKindRocketArrow};
 
@@ -288,6 +289,9 @@ protected:
             return new (std::nothrow) CTarget(kObjBuilding, 1, &hits);
         };
         buildings.classes[kKeepKind] = [this] { return new (std::nothrow) CTarget(kObjBuilding, 2, &hits); };
+        buildings.classes[kBridgeKind] = [this] {
+            return new (std::nothrow) CTarget(kObjBuilding, 3, &hits);
+        };
         AddTestPicture("t_arrow", 24, 1);
         AddTestPicture("t_ball", 4, 1, 10);
         AddTestPicture("t_shadow", 1, 1);
@@ -441,6 +445,35 @@ TEST_F(MissileTest, ALockedTargetThatMovedIsStillHit) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].victim, victim->GetHandle());
     EXPECT_EQ(hits[0].attacker, 0);
+}
+
+// A shot at a soldier on a bridge strikes the soldier; one whose soldier has
+// gone by the time it lands finds only the bridge, which nobody aims at, and
+// flies on without effect: the bridge is not worn away under the fight.
+TEST_F(MissileTest, ShotsAtSoldiersOnABridgeNeverStrikeTheBridge) {
+    CWVisualObject* bridge = Create(kBridgeKind, 8, 2, 0);
+    ASSERT_NE(bridge, nullptr);
+    CTarget* soldier = Unit(9, 3, 2);
+    ASSERT_NE(soldier, nullptr);
+    CWArrow* first = Arrow(100, 100, Centre(9), Centre(3), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->lockedTarget, soldier->GetHandle());
+    Advance(first->GetArrivalTime() + kArrowPeriod);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].victim, soldier->GetHandle());
+
+    hits.clear();
+    CWArrow* second = Arrow(100, 100, Centre(9), Centre(3), 0);
+    ASSERT_NE(second, nullptr);
+    DestroyObject(soldier);
+    Advance(second->GetArrivalTime() + kArrowPeriod);
+    ASSERT_TRUE(Flying(second, kKindArrow));
+    EXPECT_EQ(second->missed, 1u);
+    CWArrow* third = Arrow(100, 100, Centre(10), Centre(4), 0);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->lockedTarget, 0);
+    Advance(third->GetArrivalTime() + 1000);
+    EXPECT_TRUE(hits.empty()) << "the bridge took " << hits.size() << " hits";
 }
 
 // An arrow that finds nothing flies on for 500 ms past its target, then ends
