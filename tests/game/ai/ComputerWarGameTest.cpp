@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's second kingdom in minute 35), its
-// towers having shot at the armies that took its home (for some 310
+// falls within the hour (this seed's fourth kingdom in minute 37), its
+// towers having shot at the armies that took its home (for some 860
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
