@@ -975,6 +975,13 @@ void CWUnit::Occupy() {
 }
 
 void CWUnit::Vacate() {
+    // A dying unit that left its cells before the game was saved is no
+    // longer registered at its cell when the game is loaded (the cell words
+    // and the object hash come back as they were saved): its end must not
+    // clear a cell that another unit has taken since.
+    if (!m_leftCells && (m_flags & kObjDying) && !(m_flags & (kObjNotOnMap | kObjInside)) &&
+        !ObjectHash_Holds(static_cast<std::uint16_t>(tileX), static_cast<std::uint16_t>(tileY), m_handle))
+        m_leftCells = true;
     if (m_leftCells)
         return;
     if (!(m_flags & kObjNotOnMap)) {

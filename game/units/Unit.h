@@ -442,8 +442,8 @@ private:
     // the command is to end with 2.
     bool ComputerPlayerRetargets(CWVisualObject* current);
     // Set once the dying unit has left its cells, so that Done does not
-    // leave them a second time (not saved: a loaded unit stands on its cells
-    // again).
+    // leave them a second time (not saved: a loaded dying unit that is no
+    // longer registered at its cell has left them, see Vacate).
     bool m_leftCells = false;
     // The start of the path search while FindUnitPathFrom runs.
     bool m_hasPathStart = false;

@@ -93,6 +93,16 @@ void ObjectHash_Remove(std::uint16_t x, std::uint16_t y, TObjectHandle handle) {
     g_hash.table->Delete(&key);
 }
 
+bool ObjectHash_Holds(std::uint16_t x, std::uint16_t y, TObjectHandle handle) {
+    if (!g_hash.table || handle == 0)
+        return false;
+    TObjectHashKeyHead key;
+    key.x = x;
+    key.y = y;
+    key.handle = handle;
+    return g_hash.table->Find(&key) != nullptr;
+}
+
 std::uint32_t ObjectHash_Hash(const void* key, std::uint32_t bucketCount) {
     const TObjectHashKeyHead& head = HeadOf(key);
     const std::uint32_t x = head.x & 0xFFu;

@@ -72,6 +72,8 @@ void ObjectHash_Insert(std::uint16_t x, std::uint16_t y, TObjectHandle handle);
 // Takes out the first entry of exactly (x, y, handle); nothing for handle 0
 // or when there is none.
 void ObjectHash_Remove(std::uint16_t x, std::uint16_t y, TObjectHandle handle);
+// Whether the handle is registered at exactly that cell.
+bool ObjectHash_Holds(std::uint16_t x, std::uint16_t y, TObjectHandle handle);
 // The bucket of a key's cell: the low 8 bits of x and y interleaved (bit 0
 // of x highest, bit 7 of y lowest), modulo the bucket count.
 std::uint32_t ObjectHash_Hash(const void* key, std::uint32_t bucketCount);

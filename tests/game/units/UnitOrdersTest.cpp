@@ -474,4 +474,28 @@ TEST_F(UnitOrdersTest, ADyingUnitLeavesItsKingdomAndCellsOnce) {
     }
 }
 
+// The same across a save: the cell words and the object hash come back as
+// they were saved, so a dead unit that had left its cell before the save
+// stands on none after the load. Its end must leave the cell to the unit
+// that stepped into it; before, it cleared that unit's cell, others walked
+// into it, and a loaded game went on other than the game that was never
+// saved.
+TEST_F(UnitOrdersTest, ADeadUnitLoadedAfterItLeftItsCellLeavesItToTheNextUnit) {
+    CWUnit* unit = Soldier(5, 5, 1);
+    const TObjectHandle handle = unit->GetHandle();
+    unit->SetProgram(MakeDieProgram(0), kProgramPriorityDie);
+    ASSERT_FALSE(GetMapCell(5, 5)->word & kCellOccupied);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReloadWorld());
+    CWVisualObject* dead = GetObjectByHandle(handle);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_FALSE(GetMapCell(5, 5)->word & kCellOccupied);
+    CWUnit* next = Soldier(5, 5, 1);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->GetHandle(), handle);
+    RunFor(3000);
+    EXPECT_NE(GetObjectByHandle(handle), dead) << "the dead unit is gone";
+    EXPECT_EQ(GetObjectByHandle(next->GetHandle()), next);
+    EXPECT_TRUE(GetMapCell(5, 5)->word & kCellOccupied);
+}
+
 } // namespace
