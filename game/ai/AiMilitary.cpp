@@ -87,6 +87,22 @@ bool OnOwnLand(std::int32_t x, std::int32_t y, const TAiRect& rect) {
     return false;
 }
 
+// The block a unit marches for: for a group's approach, the block of the
+// cell it is sent to, which it heads for only once the group has gathered
+// on the way (until then it heads for the gathering place, and would count
+// as a free force that any other area may call away); else the block it
+// heads for.
+const TMapBlock* MarchBlock(CWVisualObject* unit) {
+    const TProgram* program = GetCurrentProgram(unit, false);
+    if (program && program->Kind() == kProgApproach && program->Count() > 1) {
+        const TProgramCmd* last = program->Cmd(program->Count() - 1u);
+        if (last->Id() == kCmdMove)
+            if (const TMapBlock* block = GetMapBlockOfCell(last->X1(), last->Y1()))
+                return block;
+    }
+    return HeadingBlock(unit);
+}
+
 TAiRect CellRect(std::int32_t x, std::int32_t y) {
     return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
             static_cast<std::int16_t>(y)};
@@ -359,6 +375,9 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
         spareFrom(unit->mapBlock);
         if (kind == kProgApproach && HeadingBlock(unit) != unit->mapBlock)
             spareFrom(HeadingBlock(unit));
+        if (kind == kProgApproach && MarchBlock(unit) != HeadingBlock(unit) &&
+            MarchBlock(unit) != unit->mapBlock)
+            spareFrom(MarchBlock(unit));
         if (!spare)
             continue;
         const TAiRect unitBlock = BlockRectOf(CellRect(unit->tileX, unit->tileY));
@@ -420,7 +439,7 @@ int PlayerAi::SendForce(TAiAreaRecord& record, std::uint32_t& strength) {
         if (e.score == 0)
             break;
         CWVisualObject* unit = e.unit;
-        if (BlockInside(unit->mapBlock, area->rect) || BlockInside(HeadingBlock(unit), area->rect))
+        if (BlockInside(unit->mapBlock, area->rect) || BlockInside(MarchBlock(unit), area->rect))
             continue;
         units.push_back(unit);
         handles.push_back(e.handle);

@@ -198,6 +198,47 @@ TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
         AsUnit(unit)->destSlot = nullptr;
 }
 
+// A group sent to an area first gathers on its way and heads for the
+// gathering place, where no area counts it as coming. It is still no free
+// force: neither another area nor a second call of its own area takes it
+// while its area needs it. Before, a kingdom whose groups gathered far from
+// every area sent the same soldiers to one enemy home after another, every
+// few seconds, for the rest of the game, and none of them ever arrived.
+TEST_F(AiWarPlannersTest, AGroupGatheringOnItsWayIsNoFreeForceForAnotherArea) {
+    PlayerAi& ai = Ai(1);
+    CWVisualObject* marcher = Armed(12, 12, 1);
+    CWVisualObject* follower = Armed(13, 12, 1);
+    Enlist(ai, marcher);
+    Enlist(ai, follower);
+    TAiArea* first = Area(kAreaUnits, 2, {40, 40, 55, 55});
+    TAiArea* second = Area(kAreaUnits, 2, {0, 40, 15, 55});
+    ASSERT_TRUE(first && second);
+    first->present[2].Add(*Armed(50, 50, 2));
+    second->present[2].Add(*Armed(5, 50, 2));
+    TAiAreaRecord* to = ai.AreaRecord(first->id);
+    TAiAreaRecord* other = ai.AreaRecord(second->id);
+    ASSERT_TRUE(to && other);
+    ai.RateArea(*to, true);
+    std::uint32_t strength = 0;
+    ASSERT_EQ(ai.SendForce(*to, strength), 1);
+    ASSERT_EQ(ProgramKindOf(marcher), kProgApproach);
+    ASSERT_EQ(ProgramKindOf(follower), kProgApproach);
+    // A later step: gathering near where they stood, outside every area.
+    to->Assigned = 0;
+    for (CWVisualObject* unit : {marcher, follower})
+        AsUnit(unit)->destSlot = GetMapBlockOfCell(20, 20);
+    ai.RateArea(*to, true);
+    ai.RateArea(*other, true);
+    std::uint32_t nearForce = 0, farForce = 0;
+    EXPECT_EQ(ai.ChooseForce(*other, nearForce, farForce), 0);
+    EXPECT_EQ(nearForce + farForce, 0u) << "called away from the area they gather for";
+    const std::uint32_t sent = ai.ForcesSent;
+    EXPECT_EQ(ai.SendForce(*to, strength), 0) << "sent again to the area they gather for";
+    EXPECT_EQ(ai.ForcesSent, sent);
+    for (CWVisualObject* unit : {marcher, follower})
+        AsUnit(unit)->destSlot = nullptr;
+}
+
 // A soldier struck down on its way still finishes the step it was taking,
 // and its death begins only afterwards. That step moves it in the records of
 // the areas like any other: the area it walked into counts it as there and

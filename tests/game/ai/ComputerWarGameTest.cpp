@@ -477,8 +477,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's fourth kingdom in minute 37), its
-// towers having shot at the armies that took its home (for some 860
+// falls within the hour (this seed's fourth kingdom in minute 31), its
+// towers having shot at the armies that took its home (for some 510
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;
@@ -502,7 +502,7 @@ TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire
 
 // Eight hard computer kingdoms on "Eight Realms" from a fixed seed: their
 // armies meet, they train more and attack, and one of them destroys another
-// within the hour (this seed's game ends before minute 4); alike in two
+// within the hour (this seed's game ends in minute 6); alike in two
 // processes, and alike when the game is saved at minute 2 and played on from
 // the file.
 constexpr std::uint32_t kRealmsWithinMs = 60 * kMinute;
