@@ -77,6 +77,38 @@ protected:
     static std::uint16_t ProgramKindOf(CWVisualObject* unit) {
         return unit->program ? unit->program->Kind() : 0;
     }
+    // Two soldiers of kingdom 1 sent as a group to the first of two places
+    // where enemy troops stand, each needing more than is there.
+    struct TMarch {
+        CWVisualObject* marcher = nullptr;
+        CWVisualObject* follower = nullptr;
+        CWVisualObject* enemy = nullptr; // the first place's
+        TAiArea* first = nullptr;
+        TAiArea* second = nullptr;
+        TAiAreaRecord* to = nullptr;
+        TAiAreaRecord* other = nullptr;
+    };
+    bool SendTwoToTheFirstOfTwoPlaces(PlayerAi& ai, TMarch& m) {
+        m.marcher = Armed(12, 12, 1);
+        m.follower = Armed(13, 12, 1);
+        Enlist(ai, m.marcher);
+        Enlist(ai, m.follower);
+        m.first = Area(kAreaUnits, 2, {40, 40, 55, 55});
+        m.second = Area(kAreaUnits, 2, {0, 40, 15, 55});
+        if (!m.first || !m.second)
+            return false;
+        m.enemy = Armed(50, 50, 2);
+        m.first->present[2].Add(*m.enemy);
+        m.second->present[2].Add(*Armed(5, 50, 2));
+        m.to = ai.AreaRecord(m.first->id);
+        m.other = ai.AreaRecord(m.second->id);
+        if (!m.to || !m.other)
+            return false;
+        ai.RateArea(*m.to, true);
+        std::uint32_t strength = 0;
+        return ai.SendForce(*m.to, strength) == 1 && ProgramKindOf(m.marcher) == kProgApproach &&
+               ProgramKindOf(m.follower) == kProgApproach;
+    }
 
     CDifficultyServices m_services;
     std::unique_ptr<CLandAnalysis> m_land;
@@ -157,44 +189,28 @@ TEST_F(AiWarPlannersTest, OneGroupAStepAndNoneToWhereItStands) {
 // to can spare it.
 TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
     PlayerAi& ai = Ai(1);
-    CWVisualObject* marcher = Armed(12, 12, 1);
-    CWVisualObject* follower = Armed(13, 12, 1);
-    Enlist(ai, marcher);
-    Enlist(ai, follower);
-    TAiArea* first = Area(kAreaUnits, 2, {40, 40, 55, 55});
-    TAiArea* second = Area(kAreaUnits, 2, {0, 40, 15, 55});
-    ASSERT_TRUE(first && second);
-    CWVisualObject* enemy = Armed(50, 50, 2);
-    first->present[2].Add(*enemy);
-    second->present[2].Add(*Armed(5, 50, 2));
-    TAiAreaRecord* to = ai.AreaRecord(first->id);
-    TAiAreaRecord* other = ai.AreaRecord(second->id);
-    ASSERT_TRUE(to && other);
-    ai.RateArea(*to, true);
-    std::uint32_t strength = 0;
-    ASSERT_EQ(ai.SendForce(*to, strength), 1);
-    ASSERT_EQ(ProgramKindOf(marcher), kProgApproach);
-    ASSERT_EQ(ProgramKindOf(follower), kProgApproach);
+    TMarch m;
+    ASSERT_TRUE(SendTwoToTheFirstOfTwoPlaces(ai, m));
     // A later step: on the march, heading for the first area and counted
     // there as coming.
-    to->Assigned = 0;
-    for (CWVisualObject* unit : {marcher, follower}) {
+    m.to->Assigned = 0;
+    for (CWVisualObject* unit : {m.marcher, m.follower}) {
         AsUnit(unit)->destSlot = GetMapBlockOfCell(48, 48);
-        first->incoming[1].Add(*unit);
+        m.first->incoming[1].Add(*unit);
     }
-    m_manager->AdvanceStamp(first);
-    ai.RateArea(*to, true);
-    ai.RateArea(*other, true);
+    m_manager->AdvanceStamp(m.first);
+    ai.RateArea(*m.to, true);
+    ai.RateArea(*m.other, true);
     std::uint32_t nearForce = 0, farForce = 0;
-    EXPECT_EQ(ai.ChooseForce(*other, nearForce, farForce), 0);
+    EXPECT_EQ(ai.ChooseForce(*m.other, nearForce, farForce), 0);
     EXPECT_EQ(nearForce + farForce, 0u);
     // The first area's enemy is gone: it can spare the soldier.
-    first->present[2].Remove(*enemy);
-    m_manager->AdvanceStamp(first);
-    ai.RateArea(*to, true);
-    ai.ChooseForce(*other, nearForce, farForce);
+    m.first->present[2].Remove(*m.enemy);
+    m_manager->AdvanceStamp(m.first);
+    ai.RateArea(*m.to, true);
+    ai.ChooseForce(*m.other, nearForce, farForce);
     EXPECT_GT(nearForce + farForce, 0u);
-    for (CWVisualObject* unit : {marcher, follower})
+    for (CWVisualObject* unit : {m.marcher, m.follower})
         AsUnit(unit)->destSlot = nullptr;
 }
 
@@ -206,36 +222,22 @@ TEST_F(AiWarPlannersTest, ASoldierOnItsWayIsFreeOnlyWhenItsAreaCanSpareIt) {
 // few seconds, for the rest of the game, and none of them ever arrived.
 TEST_F(AiWarPlannersTest, AGroupGatheringOnItsWayIsNoFreeForceForAnotherArea) {
     PlayerAi& ai = Ai(1);
-    CWVisualObject* marcher = Armed(12, 12, 1);
-    CWVisualObject* follower = Armed(13, 12, 1);
-    Enlist(ai, marcher);
-    Enlist(ai, follower);
-    TAiArea* first = Area(kAreaUnits, 2, {40, 40, 55, 55});
-    TAiArea* second = Area(kAreaUnits, 2, {0, 40, 15, 55});
-    ASSERT_TRUE(first && second);
-    first->present[2].Add(*Armed(50, 50, 2));
-    second->present[2].Add(*Armed(5, 50, 2));
-    TAiAreaRecord* to = ai.AreaRecord(first->id);
-    TAiAreaRecord* other = ai.AreaRecord(second->id);
-    ASSERT_TRUE(to && other);
-    ai.RateArea(*to, true);
-    std::uint32_t strength = 0;
-    ASSERT_EQ(ai.SendForce(*to, strength), 1);
-    ASSERT_EQ(ProgramKindOf(marcher), kProgApproach);
-    ASSERT_EQ(ProgramKindOf(follower), kProgApproach);
+    TMarch m;
+    ASSERT_TRUE(SendTwoToTheFirstOfTwoPlaces(ai, m));
     // A later step: gathering near where they stood, outside every area.
-    to->Assigned = 0;
-    for (CWVisualObject* unit : {marcher, follower})
+    m.to->Assigned = 0;
+    for (CWVisualObject* unit : {m.marcher, m.follower})
         AsUnit(unit)->destSlot = GetMapBlockOfCell(20, 20);
-    ai.RateArea(*to, true);
-    ai.RateArea(*other, true);
+    ai.RateArea(*m.to, true);
+    ai.RateArea(*m.other, true);
     std::uint32_t nearForce = 0, farForce = 0;
-    EXPECT_EQ(ai.ChooseForce(*other, nearForce, farForce), 0);
+    EXPECT_EQ(ai.ChooseForce(*m.other, nearForce, farForce), 0);
     EXPECT_EQ(nearForce + farForce, 0u) << "called away from the area they gather for";
     const std::uint32_t sent = ai.ForcesSent;
-    EXPECT_EQ(ai.SendForce(*to, strength), 0) << "sent again to the area they gather for";
+    std::uint32_t strength = 0;
+    EXPECT_EQ(ai.SendForce(*m.to, strength), 0) << "sent again to the area they gather for";
     EXPECT_EQ(ai.ForcesSent, sent);
-    for (CWVisualObject* unit : {marcher, follower})
+    for (CWVisualObject* unit : {m.marcher, m.follower})
         AsUnit(unit)->destSlot = nullptr;
 }
 
