@@ -373,11 +373,14 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
             }
         };
         spareFrom(unit->mapBlock);
-        if (kind == kProgApproach && HeadingBlock(unit) != unit->mapBlock)
-            spareFrom(HeadingBlock(unit));
-        if (kind == kProgApproach && MarchBlock(unit) != HeadingBlock(unit) &&
-            MarchBlock(unit) != unit->mapBlock)
-            spareFrom(MarchBlock(unit));
+        if (kind == kProgApproach) {
+            const TMapBlock* heading = HeadingBlock(unit);
+            const TMapBlock* march = MarchBlock(unit);
+            if (heading != unit->mapBlock)
+                spareFrom(heading);
+            if (march != heading && march != unit->mapBlock)
+                spareFrom(march);
+        }
         if (!spare)
             continue;
         const TAiRect unitBlock = BlockRectOf(CellRect(unit->tileX, unit->tileY));
