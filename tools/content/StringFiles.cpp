@@ -7,7 +7,11 @@
 void WriteConfigAndStrings(CContentTree& tree) {
     // Every data folder lies in the program folder itself: no further roots.
     // The game's settings: set up once, windowed, a start with the title
-    // picture over the main menu, every other key at its default.
+    // picture over the main menu, every other key at its default but the
+    // sound mixer: the plain one, whose channels take the volume and balance
+    // of a positional sound from its distance to the view's centre (the 3D
+    // mixer places sounds around the listener instead, where the speech of
+    // units and buildings never falls with distance).
     tree.WriteText(
         "quor.ini",
         "[ROOTS]\n"
@@ -17,7 +21,7 @@ void WriteConfigAndStrings(CContentTree& tree) {
         "SPGAMETICK=50\nMPGAMETICK=200\nCOMMANDLINE=\nWEATHER=1\nUSERNAME=Player\n"
         "DAYNIGHT=1\nSCROLLSPEED=2\nDIFLOGFOLDER=1\n"
         "[VIDEO]\nDIRECTXDEVICE=-1\nBUFFER_IN_VIDEO_MEMORY=1\nDIRECTDRAW_DEVICESNUMBER=0\nFORCE16=0\n"
-        "[SOUND]\nSOUND=1\nMUSIC=1\nSTARTSONG=1\nENDSONG=6\n"
+        "[SOUND]\nSOUND=1\nMUSIC=1\nUSE3DMIXER=0\nSTARTSONG=1\nENDSONG=6\n"
         "[NET]\nBETAIP=127.0.0.1\nBETAPORT=45002\nPORT1=40444\nPORT2=40445\nPORT3=4446\n");
 
     std::string s;

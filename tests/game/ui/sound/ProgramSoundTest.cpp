@@ -73,7 +73,7 @@ TEST_F(ProgramSoundTest, TheProgramPlaysUnitSoundsAndMusic) {
                   }),
               0);
     MidiOutSetBackend(EMidiBackend::Synth);
-    EXPECT_EQ(mixer, ESoundMixerKind::Direct3D);
+    EXPECT_EQ(mixer, ESoundMixerKind::Direct);
     EXPECT_TRUE(spoke);
     EXPECT_TRUE(songPlayed);
     EXPECT_TRUE(ambient);
