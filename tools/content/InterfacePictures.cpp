@@ -593,7 +593,9 @@ std::vector<TUiPicture> MakePictures() {
     AddButtons(v, S + "d_quests\\btn.bmp", 210, 27, "NS");
     AddButtons(v, common + "btn left.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_LEFT);
     AddButtons(v, common + "btn right.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_RIGHT);
-    AddButtons(v, common + "thumb horz.bmp", 27, 27, "NS", false, MAT_METAL, GLYPH_KNOB);
+    // The options' sliders: the knob and its greyed look while a slider is
+    // out of use.
+    AddButtons(v, common + "thumb horz.bmp", 27, 27, "ND", false, MAT_METAL, GLYPH_KNOB);
     // The vertical scroll bars' arrows and thumb.
     AddButtons(v, common + "btn up.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_UP);
     AddButtons(v, common + "btn down.bmp", 27, 27, "NS", false, MAT_WOOD, GLYPH_DOWN);

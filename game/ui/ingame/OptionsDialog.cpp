@@ -49,6 +49,8 @@ constexpr int kLayoutHeight = 27;
 constexpr std::int32_t kSpeedPerStep = 5;
 constexpr std::int32_t kMaxSpeedStep = 4;
 constexpr std::int32_t kMaxScrollStep = 4;
+// The label of a slider that is out of use.
+constexpr TColorRGB kDisabledLabel = MakeColorRGB(128, 128, 128);
 
 COptionsDialog* g_options = nullptr;
 
@@ -112,7 +114,7 @@ int SliderIndex(DWORD id) {
     return -1;
 }
 
-void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
+CCaptionCtl* Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     CToolkitInterfaceServices& ui = GetToolkitInterfaceServices();
     // A label of the left column ends before the right column starts.
     const int right =
@@ -122,6 +124,7 @@ void Label(CWindow& dialog, const TRect& r, int x, int y, const char* key) {
     caption->SetFont(ui.GetInterfaceFont(), FALSE);
     caption->SetAlign(CAPTION_LEFT, FALSE);
     caption->SetText(KeptText(GetString(kSection, key, 0)), TRUE);
+    return caption;
 }
 
 void ShowError(const char* key) {
@@ -234,10 +237,11 @@ COptionsDialog::COptionsDialog(CWindow* desktop, bool fromMenu)
     }
     for (int i = 0; i < kOptionsSliderCount; ++i) {
         const TSliderDef& d = kSliders[i];
-        Label(*this, m_rect, d.labelX, d.y, d.label);
+        m_sliderLabels[i] = Label(*this, m_rect, d.labelX, d.y, d.label);
         const TRect r = RectIn(m_rect, d.x, d.y + 20, d.x + kSliderWidth - 1, d.y + 20 + kArrowSize - 1);
         // The thumb's second frame is its disabled look: a slider that is
-        // out of use (music or sound off) still shows its value.
+        // out of use (sound or music off, or a music device whose volume
+        // cannot be set) still shows its value, greyed (EnableSlider).
         m_sliders[i] =
             new CListBox(this, m_thumbSheet, m_leftSheet, m_rightSheet, &r,
                          WS_VISIBLE | WS_TRANSPARENT | SBS_HORIZONTAL, d.id, "NS", "ND", SBA_CENTRE);
@@ -349,12 +353,23 @@ void COptionsDialog::SetChecked(DWORD id, bool checked) {
 }
 
 void COptionsDialog::EnableSlider(DWORD id, bool enabled) {
-    if (CListBox* slider = GetSlider(id)) {
-        if (enabled)
-            slider->Enable(TRUE);
-        else
-            slider->Disable(TRUE);
-    }
+    const int i = SliderIndex(id);
+    CListBox* slider = i < 0 ? nullptr : m_sliders[i];
+    if (!slider)
+        return;
+    // A slider out of use shows that it does nothing: its knob greyed, no
+    // arrows to press and its label greyed.
+    if (enabled)
+        slider->Enable(FALSE);
+    else
+        slider->Disable(FALSE);
+    for (CStateButton* arrow : {slider->GetFirstArrow(), slider->GetSecondArrow()})
+        if (arrow)
+            arrow->ModifyStyle(enabled ? WS_VISIBLE : 0, enabled ? 0 : WS_VISIBLE, FALSE);
+    if (CCaptionCtl* label = m_sliderLabels[i])
+        label->SetColors(enabled ? GetToolkitInterfaceServices().GetDefaultTextColour() : kDisabledLabel,
+                         label->GetBackgroundColour(), label->GetShadowColour(), TRUE);
+    slider->Invalidate(nullptr, TRUE);
 }
 
 void COptionsDialog::SelectLayout(int style) {

@@ -81,6 +81,7 @@ private:
     tagSpriteSheet* m_layoutSheets[3] = {};
     CStateButton* m_checks[kOptionsCheckCount] = {};
     CListBox* m_sliders[kOptionsSliderCount] = {};
+    CCaptionCtl* m_sliderLabels[kOptionsSliderCount] = {};
     CStateButton* m_layoutButtons[3] = {};
     std::uint16_t m_layout = 1;
     std::int32_t m_speed = 0;
