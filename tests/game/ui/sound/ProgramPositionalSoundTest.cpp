@@ -122,11 +122,15 @@ protected:
         const std::string save = SaveStartedMap(m_folder.Dir() + "camps.wsv", "Two Camps", 20);
         ASSERT_FALSE(save.empty());
         bool ran = false;
+        int frames = 0;
         ASSERT_EQ(Run("\"" + save + "\"",
                       [&] {
                           CSoundSystem* sound = GetSoundSystem();
                           CGameView* view = GetGameView();
-                          if (!GetGameSessionState().gameExists || !sound || !view)
+                          // A few frames into the running game, which no
+                          // pause holds (a paused game plays no sound).
+                          if (!GetGameSessionState().gameExists || !sound || !view ||
+                              GetGameSessionState().pauseReasons != 0 || ++frames < 5)
                               return false;
                           body(*sound, *view);
                           ran = true;
@@ -192,8 +196,11 @@ TEST_F(ProgramPositionalSoundTest, AFarSoundIsQuieterAndLeansOnlyToItsSideAcross
             // negative one off the right.
             const double left = (volume - std::max(balance, 0)) / 100.0;
             const double right = (volume + std::min(balance, 0)) / 100.0;
-            EXPECT_NEAR(Decibels(e.left, reference[0]), left, 0.1);
-            EXPECT_NEAR(Decibels(e.right, reference[1]), right, 0.1);
+            // Within a tenth of a decibel; a side 30 dB down and more is
+            // a few steps of the samples and of the mixer's gain, and is
+            // held to a decibel.
+            EXPECT_NEAR(Decibels(e.left, reference[0]), left, left > -30.0 ? 0.1 : 1.0);
+            EXPECT_NEAR(Decibels(e.right, reference[1]), right, right > -30.0 ? 0.1 : 1.0);
         }
         // The sound a view's width below is a view's width quieter than the
         // sound at the listener and leans to neither side.
