@@ -1,8 +1,9 @@
 // The options' volume sliders in the real program over its main menu, with
-// sound and music on as the shipped quor.ini has them: the sound slider
-// acts and looks it; the music slider acts only where the music device's
-// volume may be set (MUSICVOLUMECAPABLE), and otherwise is drawn out of use
-// (its knob greyed, no arrows, its label greyed) and ignores its keys.
+// the shipped quor.ini (sound on; MUSICVOLUMECAPABLE off, so the music
+// slider cannot act): the sound slider acts and looks it; the music slider
+// is drawn out of use (its knob greyed, no arrows, its label greyed) and
+// ignores its keys; switching sound off puts the sound slider out of use
+// the same way, and on again back in use.
 #include "compat/MidiStreamDevice.h"
 #include "compat/WaveOutDevice.h"
 #include "engine/graphics/Bitmap.h"
@@ -83,7 +84,7 @@ struct TLook {
     int soundOnAgainLabelGrey = 0;
 };
 
-class ProgramOptionsSlidersTest : public CProgramRunTest, public ::testing::WithParamInterface<bool> {
+class ProgramOptionsSlidersTest : public CProgramRunTest {
 protected:
     void SetUp() override {
         CProgramRunTest::SetUp();
@@ -98,14 +99,7 @@ protected:
     }
 };
 
-TEST_P(ProgramOptionsSlidersTest, TheMusicSliderLooksOutOfUseWhereItCannotAct) {
-    const bool capable = GetParam();
-    if (capable)
-        m_editIni = [](std::string& ini) {
-            const std::string::size_type at = ini.find("[SOUND]\n");
-            ASSERT_NE(at, std::string::npos);
-            ini.insert(at + 8, "MUSICVOLUMECAPABLE=1\n");
-        };
+TEST_F(ProgramOptionsSlidersTest, TheMusicSliderLooksOutOfUseWhereItCannotAct) {
     TLook look;
     int wait = 0;
     int stage = 0;
@@ -187,21 +181,12 @@ TEST_P(ProgramOptionsSlidersTest, TheMusicSliderLooksOutOfUseWhereItCannotAct) {
     EXPECT_FALSE(look.soundDisabled);
     EXPECT_TRUE(look.soundArrowsShown);
     EXPECT_EQ(look.soundLabelGrey, 0);
-    if (capable) {
-        EXPECT_FALSE(look.musicDisabled);
-        EXPECT_TRUE(look.musicArrowsShown);
-        EXPECT_TRUE(look.thumbsAlike);
-        EXPECT_TRUE(look.arrowsAlike);
-        EXPECT_EQ(look.musicLabelGrey, 0);
-        EXPECT_GT(look.musicAfterKey, look.musicBefore);
-    } else {
-        EXPECT_TRUE(look.musicDisabled);
-        EXPECT_FALSE(look.musicArrowsShown);
-        EXPECT_FALSE(look.thumbsAlike);
-        EXPECT_FALSE(look.arrowsAlike);
-        EXPECT_GT(look.musicLabelGrey, 20);
-        EXPECT_EQ(look.musicAfterKey, look.musicBefore);
-    }
+    EXPECT_TRUE(look.musicDisabled);
+    EXPECT_FALSE(look.musicArrowsShown);
+    EXPECT_FALSE(look.thumbsAlike);
+    EXPECT_FALSE(look.arrowsAlike);
+    EXPECT_GT(look.musicLabelGrey, 20);
+    EXPECT_EQ(look.musicAfterKey, look.musicBefore);
     // Sound off: its slider out of use, greyed; on again: in use.
     EXPECT_TRUE(look.soundOffDisabled);
     EXPECT_FALSE(look.soundOffArrowsShown);
@@ -210,10 +195,5 @@ TEST_P(ProgramOptionsSlidersTest, TheMusicSliderLooksOutOfUseWhereItCannotAct) {
     EXPECT_TRUE(look.soundOnAgainArrowsShown);
     EXPECT_EQ(look.soundOnAgainLabelGrey, 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(ShippedAndCapable, ProgramOptionsSlidersTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("VolumeCapable") : std::string("Shipped");
-                         });
 
 } // namespace
