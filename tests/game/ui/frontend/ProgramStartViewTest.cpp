@@ -53,8 +53,8 @@ std::vector<CWVisualObject*> Castles(std::uint8_t kingdom) {
     return found;
 }
 
-// Whether the main view shows the whole of one of the kingdom's castles, and
-// the kingdom's start cell.
+// Whether the main view shows the whole of one of the kingdom's castles (when
+// it has one), and the kingdom's start cell.
 bool ShowsOwnCastle(std::uint8_t kingdom, std::string& why) {
     const CGameView* view = GetGameView();
     const TKingdom* k = GetKingdom(kingdom);
@@ -69,8 +69,11 @@ bool ShowsOwnCastle(std::uint8_t kingdom, std::string& why) {
         << "," << k->startY;
     const int sx = k->startX * 32 + 16, sy = k->startY * 32 + 16;
     bool startShown = sx >= left && sx <= right && sy >= top && sy <= bottom;
-    bool castleShown = false;
-    for (CWVisualObject* castle : Castles(kingdom)) {
+    // A camp of the generated map may have no castle: its start cell is the
+    // camp.
+    const std::vector<CWVisualObject*> castles = Castles(kingdom);
+    bool castleShown = castles.empty();
+    for (CWVisualObject* castle : castles) {
         TShortRect r;
         castle->GetRect(r);
         out << "; castle " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
