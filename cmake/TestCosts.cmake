@@ -13,12 +13,14 @@
 set(QUOR_TEST_COSTS
   # The network games between running programs.
   netgame_programs 200
+  netgame_desync 150
   netgame_doors 95
   netgame_surrender 50
   netgame_lobby_stop 35
   netgame_ids 15
   # Whole games in the game tests, and every order of each civilisation's
   # menus given in the running program.
+  game_tests:StarterMaps/ProgramStartViewTest 60
   game_tests:ComputerWarGameTest 50
   game_tests:RegressionDemo/EightComputers 40
   game_tests:RegressionSave/EightComputers 39

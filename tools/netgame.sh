@@ -334,13 +334,14 @@ make_folder() {
     # count at the same tick, so that all of them end after the same one.
     echo "wait-game"
     # The map's greeting opens in speech balloons over every program's
-    # paused game as it starts: each player clicks the first balloon, then
-    # the second answer ("Leave"), which ends the talk (the first program to
-    # end it resumes the game for all).
+    # paused game as it starts, in the first place of the screen whatever
+    # the kingdom: each player clicks the first balloon, then the second
+    # answer ("Leave"), which ends the talk (the first program to end it
+    # resumes the game for all).
     echo "wait-frames 20"
-    echo "click 600 150"
+    echo "click 240 150"
     echo "wait-frames 20"
-    echo "click 250 533"
+    echo "click 240 253"
     echo "wait-frames 20"
     echo "wait-ticks 5"
     if [ "$k" -eq 1 ]; then

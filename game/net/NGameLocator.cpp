@@ -490,8 +490,21 @@ CNetAddr* CIPXGameLocator::CreateAddress() {
 
 namespace {
 
-// Which port the last hosted game could not have, for the player's message.
+// Which port the last hosted game could not have, and its key, for the
+// player's message.
 WORD g_hostBindFailurePort = 0;
+const char* g_hostBindFailureKey = "";
+
+// Whether a datagram gate of the session's kind can be bound to `port` now.
+template <class TGate, class TAddr> TNetError TrySessionPort(WORD port) {
+    TGate probe(NETGATE_DATAGRAM);
+    TAddr any;
+    any.SetAny();
+    any.SetPort(port);
+    const TNetError result = probe.Bind(&any);
+    probe.Close();
+    return result;
+}
 
 template <class TGate, class TAddr>
 CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gameName, const char* playerName,
@@ -503,18 +516,28 @@ CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gam
     TGate* stream = new (std::nothrow) TGate(NETGATE_STREAM);
     TNetError result = datagram && stream ? 0 : NETERR_NOBUFS;
     g_hostBindFailurePort = 0;
+    g_hostBindFailureKey = "";
+    const auto failed = [](WORD port, const char* key) {
+        g_hostBindFailurePort = port;
+        g_hostBindFailureKey = key;
+    };
     if (result == 0) {
         TAddr any;
         any.SetAny();
         any.SetPort(GetNetSettings().wPort1);
         result = datagram->Bind(&any);
         if (result != 0) {
-            g_hostBindFailurePort = GetNetSettings().wPort1;
+            failed(GetNetSettings().wPort1, "PORT1");
         } else {
             any.SetPort(GetNetSettings().wPort2);
             result = stream->Bind(&any);
-            if (result != 0)
-                g_hostBindFailurePort = GetNetSettings().wPort2;
+            if (result != 0) {
+                failed(GetNetSettings().wPort2, "PORT2");
+            } else {
+                result = TrySessionPort<TGate, TAddr>(GetNetSettings().wPort3);
+                if (result != 0)
+                    failed(GetNetSettings().wPort3, "PORT3");
+            }
         }
     }
     if (result != 0) {
@@ -532,6 +555,10 @@ CNGameShell* CreateHostedGame(TShellNotify notify, DWORD gameId, const char* gam
 
 WORD GetHostBindFailurePort() {
     return g_hostBindFailurePort;
+}
+
+const char* GetHostBindFailureKey() {
+    return g_hostBindFailureKey;
 }
 
 DWORD MakeGameId(WORD netVersion) {

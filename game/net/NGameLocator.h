@@ -173,12 +173,17 @@ public:
 // version that the browse screen compares before joining.
 DWORD MakeGameId(WORD netVersion);
 // The port of the bind that failed in the last creation of a hosted game
-// (CreateTCPGame, CreateIPXGame), 0 when its binds succeeded.
+// (CreateTCPGame, CreateIPXGame), 0 when its binds succeeded, and the key of
+// section NET that sets it ("PORT1", "PORT2" or "PORT3"; empty when none).
 WORD GetHostBindFailurePort();
+const char* GetHostBindFailureKey();
 
 // Creating a hosted game: a datagram gate bound to the any-address with port
 // PORT1 and a stream gate bound to it with port PORT2, and a host shell over
-// them. Null with the error when a bind fails or the shell cannot be made.
+// them. The game's session will need a datagram gate on PORT3 as well: it is
+// tried (and let go again) before the game is made, so that a host that
+// could not play it never offers it. Null with the error when a bind fails
+// or the shell cannot be made.
 CNGameShell* CreateTCPGame(TShellNotify notify, DWORD gameId, const char* gameName, const char* playerName,
                            BYTE extraBytes, BYTE settingsLength, const void* settings, TNetError* error,
                            WORD slots, const char* password);

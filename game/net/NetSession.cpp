@@ -106,6 +106,7 @@ TNetSession::TNetSession(const tagNetSessionSetup& setup, DWORD tickLength, INet
     for (WORD p = 0; p < m_wSlotCount; ++p)
         if (m_wPresentMask & (1u << p))
             ++m_wPresentCount;
+    m_bStartedWithOthers = m_wPresentCount > 1;
     if (m_wPresentMask)
         CreateQueues();
     if (!setup.pAddresses)
@@ -172,6 +173,7 @@ TNetSession::TNetSession(CNGameShell* shell, DWORD tickLength, INetSessionGame* 
         m_wPresentMask |= static_cast<WORD>(1u << m_wLocalPlayer);
         ++m_wPresentCount;
     }
+    m_bStartedWithOthers = m_wPresentCount > 1;
     // The session's own datagram gate on the session port.
     CreateGate(GetNetSettings().wPort3);
 }
@@ -793,6 +795,7 @@ bool TNetSession::OnData(const BYTE* data, DWORD size, WORD player, DWORD tick) 
     ETickStore r = queue->Store(player, LoadLE16(data), LoadLE16(data + 2), data, size);
     if (r == ETickStore::Refused)
         return false;
+    m_bHeardOthers = true;
     if (r != ETickStore::Completed)
         return true;
     queue->SetCompleteCount(queue->GetCompleteCount() + 1);

@@ -194,6 +194,11 @@ public:
     // pumps the network service until IsLeaveDone or its patience ends.
     void BeginLeave();
     bool IsLeaving() const { return m_bLeaving; }
+    // Whether the game ever ran with the other people it started with: false
+    // while it began with others present and no datagram of a tick of
+    // theirs has come in (a game that never began for this machine); true
+    // for a game alone or with the computer.
+    bool HasPlayedWithOthers() const { return !m_bStartedWithOthers || m_bHeardOthers; }
     // Every control message has been acknowledged by each player waited for.
     bool IsLeaveDone() const { return m_control.empty(); }
     DWORD GetWorstInterval() const { return m_dwWorstInterval; }
@@ -295,7 +300,9 @@ private:
     DWORD m_dwStartTick = 0; // the current tick at the first resume
 
     INetSessionGame* m_pGame;
-    bool m_bAdvancing; // inside Advance: removals do not advance again
+    bool m_bAdvancing;                 // inside Advance: removals do not advance again
+    bool m_bStartedWithOthers = false; // other people were present at the start
+    bool m_bHeardOthers = false;       // a tick's datagram of another player came in
     // When the tick timer is meant to fire next (game clock, ms): a firing
     // that comes late, because the frame loop was busy, counts for every
     // retry interval that has passed since.

@@ -6,6 +6,7 @@
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
 #include "game/objects/core/ViewServices.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
@@ -92,18 +93,26 @@ void WriteText(std::vector<std::uint8_t>& out, const char* text) {
     out.insert(out.end(), text, text + std::strlen(text) + 1);
 }
 
-// The rectangle of a phrase's speaker for the view: the speaking object's,
-// or the holder's while it sits inside another object. False when neither
-// exists.
-bool FindSpeaker(std::uint16_t handle, TShortRect& rect) {
+// The object that speaks a phrase for the view: the speaking object, or the
+// holder while it sits inside another object. Null when neither exists.
+CWVisualObject* FindSpeakerObject(std::uint16_t handle) {
     if (handle == 0)
-        return false;
+        return nullptr;
     CWVisualObject* object = GetObjectByHandle(handle);
     if (!object)
-        return false;
+        return nullptr;
     if (object->holderHandle != 0)
         if (CWVisualObject* holder = GetObjectByHandle(object->holderHandle))
             object = holder;
+    return object;
+}
+
+// The rectangle of a phrase's speaker for the view. False when it does not
+// exist.
+bool FindSpeaker(std::uint16_t handle, TShortRect& rect) {
+    CWVisualObject* object = FindSpeakerObject(handle);
+    if (!object)
+        return false;
     object->GetRect(rect);
     return true;
 }
@@ -253,6 +262,10 @@ void Conversation::Start() {
         return;
 
     PauseGame(kConvPauseReasons, 0);
+    // Where the player's view stands: the end of the conversation brings it
+    // back there when a speaker took it away.
+    m_viewMoved = false;
+    m_viewCell = GetViewServices().GetCenterCell();
     CInterfaceServices& ui = GetInterfaceServices();
     ui.EnableGamePanels(false);
     ui.StopAllSounds();
@@ -276,6 +289,11 @@ void Conversation::HandleEntry(std::uint16_t kind, std::uint16_t phrase) {
         const std::uint16_t count = p->followUpCount;
         std::uint16_t followUps[kConvMaxFollowUps];
         std::copy(p->followUps, p->followUps + count, followUps);
+        // An answer picked from a balloon's rows has been said nowhere but
+        // in that balloon, which goes now: its line stays in the view's
+        // message lines.
+        if (p->text[0] != '\0' && !IsLineShown(phrase))
+            GetViewServices().AddMessage(p->text, kViewMessageColour);
         if (p->action[0] != '\0')
             EvaluateExpression(p->action, nullptr);
         if (count != 0)
@@ -327,14 +345,34 @@ void Conversation::ShowChoices(std::uint16_t count, const std::uint16_t* phrases
     view.PlaceSayBalloons(m_balloons);
 }
 
+bool Conversation::IsLineShown(std::uint16_t phrase) const {
+    for (CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next) {
+        const auto* balloon = static_cast<const TSayBalloon*>(node->item);
+        if (balloon && balloon->single && !balloon->phrases.empty() && balloon->phrases.front() == phrase)
+            return true;
+    }
+    return false;
+}
+
 void Conversation::FocusSpeaker(std::uint16_t phrase) {
     const TConvPhrase* p = GetPhrase(phrase);
-    TShortRect rect;
-    if (!p || !FindSpeaker(p->speaker, rect))
+    CWVisualObject* speaker = p ? FindSpeakerObject(p->speaker) : nullptr;
+    if (!speaker)
         return;
     CViewServices& view = GetViewServices();
-    view.ForceScrollTo(rect.left + (rect.right - rect.left + 1) / 2,
-                       rect.top + (rect.bottom - rect.top + 1) / 2);
+    // A speaker that the fog keeps from the player is not brought into
+    // view: the view would show the player black ground, or a camp it has
+    // not found. Its balloon speaks from its place all the same.
+    if (!IsOutOfLocalSight(*speaker)) {
+        TShortRect rect;
+        speaker->GetRect(rect);
+        const TShortPoint before = view.GetCenterCell();
+        view.ForceScrollTo(rect.left + (rect.right - rect.left + 1) / 2,
+                           rect.top + (rect.bottom - rect.top + 1) / 2);
+        const TShortPoint after = view.GetCenterCell();
+        if (after.x != before.x || after.y != before.y)
+            m_viewMoved = true;
+    }
     view.RedrawMainView();
     // A balloon whose speaker is out of view loses its place; the placement
     // pass puts it anew.
@@ -351,6 +389,13 @@ void Conversation::FocusSpeaker(std::uint16_t phrase) {
 
 void Conversation::End() {
     RemoveBalloons();
+    // The view goes back to where the player had it before a speaker took
+    // it away (at a game's start: the player's own camp).
+    if (m_viewMoved) {
+        m_viewMoved = false;
+        GetViewServices().ForceScrollTo(m_viewCell.x * kConvCellPixels + kConvCellPixels / 2,
+                                        m_viewCell.y * kConvCellPixels + kConvCellPixels / 2);
+    }
     CInterfaceServices& ui = GetInterfaceServices();
     if (ui.HasSoundMixer()) {
         ui.DoneSoundMixer();

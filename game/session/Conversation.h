@@ -17,6 +17,7 @@
 #pragma once
 
 #include "engine/core/ItemList.h"
+#include "game/objects/core/ObjectGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,8 @@ constexpr std::uint16_t kConvEntryShowSpeaker = 2;
 
 // The pause reasons of a running conversation.
 constexpr std::uint32_t kConvPauseReasons = 20;
+// The pixels of a map cell's side.
+constexpr std::int32_t kConvCellPixels = 32;
 
 // One phrase of a conversation. Its id is its own number in the table.
 struct TConvPhrase {
@@ -91,8 +94,9 @@ public:
     // Offers the start phrases (by their ids); nothing without any.
     void Start();
     // From the balloon screen: kConvEntryChosen runs the phrase's action and
-    // offers its follow-ups (or ends the conversation when it has none);
-    // kConvEntryShowSpeaker brings its speaker into view. Other kinds and
+    // offers its follow-ups (or ends the conversation when it has none); the
+    // line of an answer chosen from a balloon's rows goes to the view's
+    // message lines. kConvEntryShowSpeaker brings its speaker into view. Other kinds and
     // phrase numbers outside 1..N do nothing.
     void HandleEntry(std::uint16_t kind, std::uint16_t phrase);
     // Offers a set of phrases: those whose condition holds, one balloon per
@@ -101,10 +105,13 @@ public:
     // no balloon can be made (0: none).
     void ShowChoices(std::uint16_t count, const std::uint16_t* phrases, std::uint16_t first);
     // Scrolls the view to the speaker of a phrase (or the object holding it)
-    // and places the balloons again; nothing when the speaker does not exist.
+    // and places the balloons again; nothing when the speaker does not
+    // exist. A speaker that the fog keeps from the local player is not
+    // brought into view (the balloons are placed again all the same).
     void FocusSpeaker(std::uint16_t phrase);
     // Takes the balloons off the screen and gives back the game, the panels,
-    // the sound mixer and the view.
+    // the sound mixer and the view; a view that a speaker moved goes back to
+    // where it stood when the conversation began.
     void End();
 
     const char* GetName() const { return m_name; }
@@ -116,11 +123,17 @@ public:
 
 private:
     void RemoveBalloons();
+    // Whether a balloon of its own shows the phrase's line now.
+    bool IsLineShown(std::uint16_t phrase) const;
 
     char m_name[kConvNameSize] = {};
     std::uint16_t m_phraseCount = 0;
     std::vector<TConvPhrase> m_phrases; // N + 1 records, record 0 unused and zeroed
     CItemList m_balloons;
+    // The view's centre cell when the conversation began, and whether a
+    // speaker has moved the view since: the end brings it back.
+    TShortPoint m_viewCell{};
+    bool m_viewMoved = false;
 };
 
 // Installs the conversation module: the registry's services that make

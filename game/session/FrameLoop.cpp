@@ -5,6 +5,7 @@
 #include "compat/Process.h"
 #include "compat/Timer.h"
 #include "game/platform/display/MemoryTerminal.h"
+#include "game/session/GameSession.h"
 #include "game/session/InputScript.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/ProgramState.h"
@@ -123,6 +124,11 @@ bool RunModalFramePass(DWORD& last) {
         return false;
     services.UpdateSound();
     services.PumpNetMessages();
+    // The other players of a network game wait for this machine's ticks:
+    // the game goes on beneath a box that waits for its answer (a box
+    // opened inside a tick leaves the game to that tick's end).
+    if (GetGameSessionState().gameExists && IsNetworkGame())
+        services.StepSession(p.terminal->GetTime());
     StepInputScript();
     if (p.entry.afterFramePass)
         p.entry.afterFramePass();

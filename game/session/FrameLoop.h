@@ -9,7 +9,9 @@
 void RunFramePasses(DWORD last);
 // One pass of the frame loop while a modal window stands over the game: the
 // view's repaint, the input, the sound and the network's events and the
-// program's queue, but no step of the session, which waits for the window.
+// program's queue, but no step of the session, which waits for the window;
+// in a network game, which the others play on, the session steps as well
+// (unless the window stands inside a step).
 // False, without a pass, once the program is ending or has no terminal.
 // `last` is the clock of the previous pass (for the memory terminal's clock).
 bool RunModalFramePass(DWORD& last);

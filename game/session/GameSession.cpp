@@ -632,10 +632,17 @@ std::uint32_t GetInterpolatedGameTime() {
 }
 
 void StepGameSession(DWORD clock) {
+    // A box that waits for its answer inside a step (inside a tick) runs the
+    // frame loop, which asks for a step again: the tick ends first.
+    static bool stepping = false;
     TNetSession* session = g_state.netSession;
     CThreadManager* manager = GetThreadManager();
-    if (!session || !manager)
+    if (!session || !manager || stepping)
         return;
+    struct TStepping {
+        TStepping() { stepping = true; }
+        ~TStepping() { stepping = false; }
+    } inStep;
     manager->SetTime(session->GetInterpolatedTime(clock, TRUE));
     manager->RunStep();
     // The manager may have ended the game (a message that quits it).
@@ -779,7 +786,16 @@ int SystemMessageBox(const char* text, const char* caption, UINT style) {
             labels[0] = StringOf("general", "ok");
         }
         const char* buttons[2] = {labels[0].c_str(), labels[1].c_str()};
-        result = ui.ShowMessageDialog(body.c_str(), title.c_str(), buttons, count);
+        if (count == 1 && g_state.gameExists && g_state.netSession && IsNetworkGame()) {
+            // A message that asks nothing does not hold a network game: the
+            // others would wait for this machine's ticks, and drop it, for as
+            // long as the player reads. The box stays until it is closed,
+            // while the game goes on.
+            ui.OpenMessageNotice(body.c_str(), title.c_str(), buttons[0]);
+            result = 1;
+        } else {
+            result = ui.ShowMessageDialog(body.c_str(), title.c_str(), buttons, count);
+        }
     }
     view.SetGameCursor(cursor);
     return result;
@@ -903,6 +919,13 @@ void RunDefeatCheck() {
     }
     if (!ended)
         return;
+    // The other people of a network game gone before a single tick of
+    // theirs arrived: the game never began here (their machines could not
+    // play it), and nobody won it.
+    if (won && s.netSession && !s.netSession->HasPlayedWithOthers()) {
+        ShowEndGameScreenWith("nostart1", "nostart2", "IMAGES\\screens\\lose.bmp");
+        return;
+    }
     if (won) {
         for (std::uint8_t player = kFirstPlayer; player <= kLastPlayer; ++player) {
             tagPlayerSetup* setup = GetPlayerSetup(player);

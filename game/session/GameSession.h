@@ -316,7 +316,9 @@ int ComputeStartPosition(std::uint8_t player);
 // The modal message box: the platform's while the native box is in use
 // (GetProgramState().useNativeMessageBox), the game's own dialog otherwise.
 // Style 0 has one button (OK), 1 Continue and Abort, 4 Yes and No. Answers
-// 1 for the first button (OK, Yes, Continue), 2 for the second.
+// 1 for the first button (OK, Yes, Continue), 2 for the second. While a
+// network game runs, a box with the one button is left open without waiting
+// (answer 1), so that the game goes on for everyone while it is read.
 int SystemMessageBox(const char* text, const char* caption, UINT style);
 // Formats up to kSystemMessageSize characters (the rest is cut) and shows
 // them with SystemMessageBox(text, none, 0).

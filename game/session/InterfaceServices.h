@@ -151,6 +151,12 @@ public:
         (void)text, (void)caption, (void)buttons, (void)count;
         return 1;
     }
+    // The game's own message box with one button, opened without waiting
+    // for it: it closes itself when the button, Enter or Escape is pressed,
+    // while the game goes on beneath it.
+    virtual void OpenMessageNotice(const char* text, const char* caption, const char* button) {
+        (void)text, (void)caption, (void)button;
+    }
     // Closes the open in-game dialogs.
     virtual void CloseInGameDialogs() {}
     // The end-game dialog: two labels of section "endgamedlg", a picture,

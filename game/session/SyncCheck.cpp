@@ -423,17 +423,26 @@ std::uint32_t CheckSync(TNetSession& session) {
     // it is the one leaving, in a paragraph of its own: the message box
     // breaks its lines at carriage returns (and drops line feeds). (Each
     // text is kept before the next look-up.)
+    // The players are told once: the values keep differing at every check
+    // until the minority has gone, and a player who reads the first box must
+    // not find a pile of them. The same players running apart again, after
+    // someone left, is news again.
+    const bool told = s.desyncToldPresent != 0 && s.desyncToldPresent == present;
+    s.desyncToldPresent = present;
     std::string text = StringOf(kErrorSection, kNetDesyncKey);
     if (leaves) {
         const std::string left = StringOf(kErrorSection, kNetDesyncLeftKey);
         if (!left.empty())
             text += "\r\n\r\n" + left;
+        // The machine that differs leaves first: its goodbye reaches the
+        // others while its player reads, and its end comes behind the box.
+        if (!session.IsLeaving()) {
+            LeavePlayer(session, local);
+            ShowLeftGameScreen(kNetDesyncLeftLabel);
+        }
     }
-    SystemMessageBox(text.c_str());
-    if (leaves) {
-        LeavePlayer(session, local);
-        ShowLeftGameScreen(kNetDesyncLeftLabel);
-    }
+    if (!told)
+        SystemMessageBox(text.c_str());
     return kSyncCountdownAfterDesync;
 }
 

@@ -56,6 +56,8 @@ struct TSyncState {
     // The id of the last order an Exec Order or Reverse Order command carried.
     std::uint32_t lastOrderId = 0;
     TSyncValueParts lastParts;
+    // The players present when a loss of step was last told (0: none yet).
+    std::uint16_t desyncToldPresent = 0;
 };
 
 TSyncState& GetSyncState();

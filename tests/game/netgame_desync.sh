@@ -11,10 +11,12 @@
 # fastest speed.
 #
 # The program out of step must say that the games ran apart and that it is
-# the one that left, in a paragraph of its own; show the end of the game
+# the one that left, in a paragraph of its own, once; show the end of the game
 # with "You have left." and its reason, "Out of step.", never a victory,
 # also while its game goes on for 100 ticks more; and end normally. The
-# other two must say that the games ran apart (and not that they left), name
+# other two must say once that the games ran apart (and not that they left),
+# in a box that does not hold the game: the host closes it at once, program 2
+# keeps it open for a minute, and neither is dropped for it; they must name
 # the player who left by his name ("Cleo has left the game.", nobody else,
 # whichever of the two clients' slots he joined in), see him gone at one
 # tick, play on in step with each other for 100 ticks and more without an
@@ -94,6 +96,8 @@ if [ "$changed" -ne 3 ]; then
 fi
 
 left_name="${names[$((odd - 1))]}"
+# How long program 2 keeps the box open.
+hold_ms=60000
 for k in 1 2 3; do
   dir="$work/p$k"
   {
@@ -109,7 +113,12 @@ for k in 1 2 3; do
       echo "key 107"
     fi
     if [ "$k" -eq "$odd" ]; then
-      echo "wait-screen end-game 180000"
+      # The box that says so stands over the end of its game; closed, the
+      # end shows.
+      echo "wait-screen message 180000"
+      echo "expect-text Your game is the one that differs"
+      echo "key return"
+      echo "wait-screen end-game 5000"
       echo "wait-frames 5"
       echo "expect-text You have left."
       echo "expect-text Out of step."
@@ -122,8 +131,16 @@ for k in 1 2 3; do
       echo "expect-no-text Victory"
       echo "screenshot $dir/later.bmp"
     else
+      # The box that tells it does not hold the game: the host closes it at
+      # once, program 2 reads it for a minute while the game goes on for
+      # everyone, and nobody is dropped for it.
+      echo "wait-screen message 180000"
+      echo "expect-text run out of step"
+      echo "expect-no-text Your game is the one that differs"
+      if [ "$k" -eq 1 ]; then
+        echo "key return"
+      fi
       echo "wait-text 180000 $left_name has left the game."
-      echo "expect-screen game"
       # The line is drawn at the next frames.
       echo "wait-frames 5"
       echo "expect-text $left_name has left the game."
@@ -131,6 +148,19 @@ for k in 1 2 3; do
       echo "expect-no-text ${names[0]} has left"
       echo "expect-no-text ${names[1]} has left"
       echo "screenshot $dir/gone.bmp"
+      if [ "$k" -eq 2 ]; then
+        echo "wait-ms $hold_ms"
+        echo "expect-screen message"
+        echo "screenshot $dir/box.bmp"
+        echo "key return"
+        echo "wait-frames 2"
+        echo "expect-screen game"
+        echo "screenshot $dir/closed.bmp"
+      else
+        echo "expect-screen game"
+        # Both end at about one tick, after program 2 closed its box.
+        echo "wait-file $work/p2/closed.bmp"
+      fi
       echo "wait-ticks 100"
       echo "expect-screen game"
       echo "screenshot $dir/later.bmp"
@@ -142,7 +172,7 @@ done
 run() {
   local k="$1"
   shift
-  (cd "$work/p$k" && exec env QUOR_HEADLESS=1 timeout 240 ./quor "$@" --net-map "Wild Meadow.wmp" \
+  (cd "$work/p$k" && exec env QUOR_HEADLESS=1 timeout 360 ./quor "$@" --net-map "Wild Meadow.wmp" \
     --sync-log "$work/p$k/sync.log" --input-script "$work/p$k/script.txt" -multiinst \
     >"$work/p$k/out.txt" 2>"$work/p$k/err.txt") &
   pids+=("$!")
@@ -166,8 +196,8 @@ fail() {
 }
 for k in 1 2 3; do
   [ "${status[$((k - 1))]}" -eq 0 ] || fail "program $k ended with status ${status[$((k - 1))]}"
-  grep -q "^\[message box\] [^:]*: The players' games have run out of step" "$work/p$k/err.txt" ||
-    fail "program $k did not say that the games ran out of step"
+  told=$(grep -c "^\[message box\] [^:]*: The players' games have run out of step" "$work/p$k/err.txt" || true)
+  [ "$told" -eq 1 ] || fail "program $k said $told times that the games ran out of step (once is right)"
 done
 # Only the odd one is told that it left, in a paragraph of its own.
 grep -q "^Your game is the one that differs: it has left the network game" "$work/p$odd/err.txt" ||

@@ -56,6 +56,8 @@ void CFakeView::ScrollTo(std::int32_t x, std::int32_t y) {
 
 void CFakeView::ForceScrollTo(std::int32_t x, std::int32_t y) {
     forcedScrolls.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    // The view's centre comes to the point, as the real view's does.
+    centerCell = {static_cast<std::int16_t>(x / 32), static_cast<std::int16_t>(y / 32)};
 }
 
 void CFakeView::ChangeDialogCount(std::int32_t lower, std::int32_t update) {

@@ -99,7 +99,8 @@ public:
     std::vector<std::uint32_t> rainSoundPosts;
 
     // The dialog count and the speech balloons of conversations: every
-    // ChangeDialogCount as (lower, update), every forced scroll, each balloon
+    // ChangeDialogCount as (lower, update), every forced scroll (which moves
+    // the centre cell there), each balloon
     // shown (a copy as it was handed over), the number of balloons removed,
     // and the balloons of every placement pass (copies, in list order).
     void ForceScrollTo(std::int32_t x, std::int32_t y) override;

@@ -126,7 +126,8 @@ std::string InterfaceStringSections() {
     s += "[endgamedlg]\nwin1 = Victory!\nwin2 = You rule all.\nlose1 = Defeat.\n"
          // Each line stands in a label of 229 pixels in the large font.
          "lose2 = All is lost.\nleft1 = You have left.\nleft2 = Others play on.\n"
-         "left_async = Out of step.\n"
+         "left_async = Out of step.\nnostart1 = The game never began.\n"
+         "nostart2 = Nobody else was heard.\n"
          "restart = Play again\nload = Load game\nmenu = Main menu\n"
          "stay = Watch on\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
@@ -188,7 +189,7 @@ std::string InterfaceStringSections() {
          "be searched.\n"
          "gamefull = That game is full.\nincorrectver = That game runs another version.\n"
          "hostport = The network game cannot be created: port %s is in use by another program. Close "
-         "that program, or give this game other ports (PORT1 and PORT2 under [NET] in quor.ini).\n"
+         "that program, or give this game other ports (PORT1, PORT2 and PORT3 under [NET] in quor.ini).\n"
          "hostfailed = The network game cannot be created: the network refused it (error %s).\n"
          "betaconnect = The lobby service cannot be reached.\nservercancel = The host has closed the game.\n"
          "serverkick = The host has sent you away.\nnomaps = No maps found\nnomap = The map is missing.\n"

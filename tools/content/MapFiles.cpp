@@ -627,16 +627,21 @@ void AppendPhrase(std::vector<std::uint8_t>& bytes, WORD id, WORD speaker, BYTE 
         w.U16(f);
 }
 
-// The conversations of every hand-made map: one short exchange between the
-// first two objects of the map (the keeps of the first two camps).
+// The conversations of every hand-made map: one short exchange told by no
+// object of the map (speaker 0). Every player of every kingdom reads it
+// where he stands: a keep that spoke would be another kingdom's camp, in
+// the fog, for all players but one, and the balloons would take places that
+// differ from kingdom to kingdom.
 TError WriteConversations(tagMapHandle* h) {
+    constexpr WORD kNarrator = 0;
     std::vector<std::uint8_t> bytes;
     ByteWriter(bytes).U16(1); // one conversation
     AppendText(bytes, "Camp Greeting");
     ByteWriter(bytes).U16(3); // three phrases
-    AppendPhrase(bytes, 1, 1, 1, "Hail", "", "", "Who rides to our camp?", {2, 3});
-    AppendPhrase(bytes, 2, 2, 0, "Friend", "Clock > 0", "Greeted = 1", "A friend, come to trade.", {});
-    AppendPhrase(bytes, 3, 2, 0, "Leave", "", "", "No one. Ride on.", {});
+    AppendPhrase(bytes, 1, kNarrator, 1, "Hail", "", "", "Who rides to our camp?", {2, 3});
+    AppendPhrase(bytes, 2, kNarrator, 0, "Friend", "Clock > 0", "Greeted = 1", "A friend, come to trade.",
+                 {});
+    AppendPhrase(bytes, 3, kNarrator, 0, "Leave", "", "", "No one. Ride on.", {});
     TError err = OpenTmpFile(h, "conv", 1);
     if (!err)
         err = WriteTmpFile(h, bytes.data(), DWORD(bytes.size()));

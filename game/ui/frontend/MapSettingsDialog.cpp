@@ -1,5 +1,6 @@
 #include "game/ui/frontend/MapSettingsDialog.h"
 
+#include "compat/DataPath.h"
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/graphics/Image.h"
@@ -140,7 +141,7 @@ const TMapSettingsResult& GetMapSettingsResult() {
 
 // ---- The dialog ----
 
-CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
+CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent, const char* currentMap)
     : CPopupWnd(parent, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_owner(owner, [this] { delete this; }) {
     delete g_dialog;
     g_dialog = this;
@@ -314,13 +315,18 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
         (b.id == kMpsAcceptId ? m_accept : m_cancel) = button;
     }
 
-    // The maps of MAPS\, the first one selected.
+    // The maps of MAPS\, the one in force selected (else the first): an
+    // accept without another choice keeps the map the game has.
     m_maps = ListMapFiles();
-    for (const tagMapListEntry& entry : m_maps)
-        AddListRow(*m_mapList, entry.rowText);
+    int chosen = m_maps.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < m_maps.size(); ++i) {
+        AddListRow(*m_mapList, m_maps[i].rowText);
+        if (currentMap && chosen == 0 && EqualNoCase(m_maps[i].fileName, currentMap))
+            chosen = int(i);
+    }
     m_mapList->UpdateScrollBar();
     FillLimitList();
-    SelectMap(m_maps.empty() ? -1 : 0);
+    SelectMap(chosen);
 
     if (CDesktop* top = GetDesktop()) {
         top->BringChildToTop(this, TRUE);
@@ -746,10 +752,10 @@ LRESULT CMapSettingsDialog::OnMessage(tagWndMsg* msg) {
     }
 }
 
-CMapSettingsDialog* OpenMapSettingsDialog(CWindow* owner, CWindow* parent) {
+CMapSettingsDialog* OpenMapSettingsDialog(CWindow* owner, CWindow* parent, const char* currentMap) {
     if (!parent && owner)
         parent = owner->GetDesktop();
     if (!parent)
         return nullptr;
-    return new CMapSettingsDialog(owner, parent);
+    return new CMapSettingsDialog(owner, parent, currentMap);
 }

@@ -113,8 +113,10 @@ const TMapSettingsResult& GetMapSettingsResult();
 
 class CMapSettingsDialog : public CPopupWnd, public CPanelledWindow {
 public:
-    // `owner` receives the accept; `parent` is the desktop.
-    CMapSettingsDialog(CWindow* owner, CWindow* parent);
+    // `owner` receives the accept; `parent` is the desktop. `currentMap`
+    // names the file of MAPS\ now in force (null or unlisted: the first map
+    // is chosen).
+    CMapSettingsDialog(CWindow* owner, CWindow* parent, const char* currentMap = nullptr);
     ~CMapSettingsDialog() override;
 
     void Paint(CDC* dc, const TRect* clip) override;
@@ -197,8 +199,9 @@ private:
     CTextButton* m_cancel = nullptr;
 };
 
-// Opens the dialog for `owner` on `parent` (the owner's desktop when null);
-// null without either.
-CMapSettingsDialog* OpenMapSettingsDialog(CWindow* owner, CWindow* parent);
+// Opens the dialog for `owner` on `parent` (the owner's desktop when null),
+// with `currentMap` (a file of MAPS\) chosen when it is listed; null without
+// an owner or a parent.
+CMapSettingsDialog* OpenMapSettingsDialog(CWindow* owner, CWindow* parent, const char* currentMap = nullptr);
 // The open dialog, null when none.
 CMapSettingsDialog* GetMapSettingsDialog();

@@ -1,6 +1,7 @@
 #include "game/ui/frontend/MultiSetupScreen.h"
 #include "game/ui/frontend/ScreenControls.h"
 
+#include "compat/DataPath.h"
 #include "compat/VirtualKeys.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/core/Rnd.h"
@@ -908,7 +909,16 @@ void CMultiSetupScreen::OpenSettings() {
     // dialog is cancelled, and an accepted dialog opens its own choice.
     CloseLoadedMap();
     UpdateDescription();
-    OpenMapSettingsDialog(this, GetDesktop());
+    // The dialog opens on the map in force, so that an accept without
+    // another choice keeps it.
+    const TMultiSettings s = Settings();
+    std::string current;
+    if (s.mapKind == kMapKindCustom) {
+        const std::string path(s.mapPath, strnlen(s.mapPath, sizeof s.mapPath));
+        if (StartsWithNoCase(path, kMapFolderPrefix))
+            current = path.substr(sizeof kMapFolderPrefix - 1);
+    }
+    OpenMapSettingsDialog(this, GetDesktop(), current.empty() ? nullptr : current.c_str());
 }
 
 void CMultiSetupScreen::OnSettingsAccepted(DWORD mapKind, const char* mapFile) {

@@ -575,7 +575,10 @@ CNGameShell* CNetBrowseScreen::HostGame() {
         if (m_protocol == kBrowseLobby) {
             screens.ShowErrorMessage("betaconnect", nullptr);
         } else if (error == NETERR_ADDRINUSE && GetHostBindFailurePort() != 0) {
-            screens.ShowErrorMessage("hostport", std::to_string(GetHostBindFailurePort()).c_str());
+            // The port with the key that sets it: "4446 (PORT3)".
+            const std::string port =
+                std::to_string(GetHostBindFailurePort()) + " (" + GetHostBindFailureKey() + ")";
+            screens.ShowErrorMessage("hostport", port.c_str());
         } else {
             screens.ShowErrorMessage("hostfailed", std::to_string(error).c_str());
         }

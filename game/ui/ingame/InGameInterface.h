@@ -177,6 +177,8 @@ public:
     // (EndGameDialog.cpp): no commands while the wait dialog is open.
     bool IsInterfaceEnabled() override;
     void CloseInGameDialogs() override;
+    // A message box with one button that nobody waits for (MessageDialog.cpp).
+    void OpenMessageNotice(const char* text, const char* caption, const char* button) override;
     // The game's message box over everything, answered before the call
     // returns (the frame loop runs on for it, the session waits); without
     // a window it is answered at once, as the headless message boxes are.

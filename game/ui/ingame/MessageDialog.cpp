@@ -31,6 +31,22 @@ int CGameInterface::ShowMessageDialog(const char* text, const char* caption, con
     return GetLastMsgBoxResult() == 2 ? second : 1;
 }
 
+void CGameInterface::OpenMessageNotice(const char* text, const char* caption, const char* button) {
+    // Without a window the text reaches a person on standard error, as any
+    // message box's does.
+    if (IsHeadlessMessageBox())
+        MessageBox(nullptr, text ? text : "", caption ? caption : "", MB_OK);
+    CDesktop* desktop = FindGameDesktop();
+    if (!desktop)
+        return;
+    // A box that waits for its answer stays the one that answers: the
+    // notice is left out rather than taking its place.
+    if (GetCurrentMsgBox() && GetLastMsgBoxResult() == MSGBOX_NO_RESULT)
+        return;
+    new CMsgBox(desktop, text ? text : "", caption ? caption : "", button && *button ? button : "OK", nullptr,
+                nullptr);
+}
+
 void CGameInterface::OpenScriptMessage(const char* message, const char* portrait, const char* caption) {
     if (GetCurrentMsgWnd())
         return;

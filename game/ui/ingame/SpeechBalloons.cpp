@@ -4,6 +4,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/ImageCache.h"
 #include "game/objects/core/ObjectTable.h"
+#include "game/objects/object/LocalSight.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/SpriteSheet.h"
@@ -287,7 +288,9 @@ CSayDialog::CSayDialog(CWindow* parent, TSayBalloon& balloon)
     // in the caption colour.
     const bool automatic = balloon.single && SoundName()[0] != '\0';
     m_textBox->SetTextColour(automatic ? GetHudTextColour() : kCaptionColour);
-    if (balloon.single && first)
+    // A balloon of one phrase says its line; a balloon of answers says the
+    // line of the answer under the pointer, the first one's until then.
+    if (first)
         std::snprintf(m_text, sizeof m_text, "%s", first->text);
     m_textBox->SetText(m_text, FALSE);
 
@@ -373,6 +376,10 @@ TShortRect CSayDialog::SpeakerScreenRect() const {
     if (object->holderHandle != 0)
         if (CWVisualObject* holder = GetObjectByHandle(object->holderHandle))
             object = holder;
+    // One that the fog keeps from the player has no place on the screen: its
+    // balloon would point the way to it.
+    if (IsOutOfLocalSight(*object))
+        return none;
     TShortRect rect;
     object->GetRect(rect);
     const int dx = view->Rect().left - view->GetOriginX();
@@ -528,6 +535,12 @@ void CSayDialog::ChooseOption(int index) {
 
 void CSayDialog::HighlightOption(int index) {
     m_highlighted = index;
+    if (const TConvPhrase* p = Phrase(m_balloon, std::size_t(index)); p && index >= 0) {
+        std::snprintf(m_text, sizeof m_text, "%s", p->text);
+        m_textBox->SetText(m_text, FALSE);
+        m_textBox->UpdateVisibleLines();
+        Invalidate(nullptr, TRUE);
+    }
     for (int i = 0; i < m_optionCount; ++i)
         if (i != index && m_options[i]->IsHighlighted())
             m_options[i]->OnMouse(MOUSE_LEFT, nullptr);

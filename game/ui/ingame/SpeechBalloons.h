@@ -7,7 +7,9 @@
 // A balloon of one phrase shows the phrase's text; a click plays its speech
 // (when speech is on and it has a sound that is not playing) or moves the
 // conversation on. A balloon of several phrases offers them as answer rows
-// below it; choosing a row moves the conversation on with that phrase. The
+// below it and shows the line of the row under the pointer (the first row's
+// until one is pointed at); choosing a row moves the conversation on with
+// that phrase. The
 // eye button brings the speaker into view, the speaker button turns speech
 // on and off for every balloon, and the right mouse button drags a balloon.
 //
@@ -107,7 +109,8 @@ public:
 
     // Moves the balloon (and its rows) to a rectangle.
     void MoveTo(const TShortRect& rect);
-    // The speaker's rectangle on the screen, empty when it is unknown.
+    // The speaker's rectangle on the screen, empty when it is unknown or the
+    // fog keeps the speaker from the player.
     TShortRect SpeakerScreenRect() const;
     int GetWidth() const;
     int GetHeight() const;

@@ -1,5 +1,6 @@
 #include "game/session/Conversation.h"
 
+#include "game/objects/object/LocalSight.h"
 #include "engine/core/ByteOrder.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "game/objects/core/SaveFields.h"
@@ -87,8 +88,10 @@ public:
 
 class ConversationTest : public CScriptWorldTest<CConvInterface> {
 protected:
-    // Two speakers on the map; `low` has the smaller handle.
+    // Two speakers on the map, of the local player's kingdom; `low` has the
+    // smaller handle.
     void MakeSpeakers() {
+        session.settings.localKingdom = 1;
         low = Create(1, 10, 12, 1);
         high = Create(1, 30, 20, 1);
         ASSERT_NE(low, nullptr);
@@ -390,6 +393,94 @@ TEST_F(ConversationTest, AChosenPhraseRunsItsActionAndOffersItsFollowUps) {
     EXPECT_EQ(ui.log.back(), "panels on");
 }
 
+// The line of an answer picked from a balloon's rows stays in the view's
+// message lines when its balloon goes; a phrase said in a balloon of its own
+// (the hail) is not repeated there.
+TEST_F(ConversationTest, TheLineOfAnAnswerPickedFromTheRowsIsShown) {
+    MakeSpeakers();
+    const std::uint16_t a = low->GetHandle();
+    const std::uint16_t b = high->GetHandle();
+    TPhraseFields hail(1, a, 1, "", "", {2, 3}, "", "Who rides to our camp?");
+    TPhraseFields friendly(2, b, 0, "", "friends = friends + 1", {}, "", "A friend, come to trade.");
+    TPhraseFields leave(3, b, 0, "", "", {4}, "", "No one. Ride on.");
+    TPhraseFields after(4, a, 0, "", "", {}, "", "Then go.");
+    Conversation c;
+    Read(c, Record("Camp Greeting", {hail, friendly, leave, after}));
+    using TBalloons = std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>>;
+    const struct {
+        std::uint16_t answer;
+        std::vector<std::string> lines;
+    } cases[] = {{2, {"A friend, come to trade."}}, {3, {"No one. Ride on."}}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.answer);
+        view.messages.clear();
+        c.Start();
+        c.HandleEntry(kConvEntryChosen, 1);
+        EXPECT_EQ(Balloons(c), (TBalloons{{b, {2, 3}}}));
+        const std::int32_t before = GetScriptValue("friends", nullptr);
+        c.HandleEntry(kConvEntryChosen, t.answer);
+        EXPECT_EQ(GetScriptValue("friends", nullptr), before + (t.answer == 2 ? 1 : 0));
+        if (t.answer == 3) {
+            EXPECT_EQ(Balloons(c), (TBalloons{{a, {4}}}));
+            c.HandleEntry(kConvEntryChosen, 4);
+        }
+        EXPECT_EQ(c.GetBalloons().GetCount(), 0u);
+        std::vector<std::string> lines;
+        for (const auto& m : view.messages)
+            lines.push_back(m.text);
+        EXPECT_EQ(lines, t.lines);
+    }
+}
+
+// The view goes to a speaker only where the player can see it: a speaker
+// that the fog keeps from the player leaves the view where it was. A view
+// that a speaker moved goes back at the end to where it stood when the talk
+// began (at a game's start: the player's own camp).
+TEST_F(ConversationTest, TheViewGoesOnlyToSpeakersInSightAndComesBackAtTheEnd) {
+    MakeSpeakers();
+    CWVisualObject* stranger = Create(1, 40, 40, 2);
+    ASSERT_NE(stranger, nullptr);
+    ASSERT_TRUE(IsOutOfLocalSight(*stranger));
+    ASSERT_FALSE(IsOutOfLocalSight(*low));
+    const std::uint16_t own = low->GetHandle();
+    const std::uint16_t other = stranger->GetHandle();
+    const TShortPoint home{3, 4};
+    const struct {
+        const char* what;
+        std::uint16_t first, second;
+        bool moved;
+    } cases[] = {
+        {"a hidden stranger speaks, then one of the player's own", other, own, true},
+        {"only a hidden stranger speaks", other, other, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        view.centerCell = home;
+        view.forcedScrolls.clear();
+        Conversation c;
+        Read(c, Record("Talk", {{1, t.first, 1, "", "", {2}}, {2, t.second, 0, "", "", {}}}));
+        c.Start();
+        // The stranger's balloon shows; the view stays on the camp.
+        ASSERT_EQ(c.GetBalloons().GetCount(), 1u);
+        EXPECT_TRUE(view.forcedScrolls.empty());
+        c.HandleEntry(kConvEntryShowSpeaker, 1);
+        EXPECT_TRUE(view.forcedScrolls.empty());
+        c.HandleEntry(kConvEntryChosen, 1);
+        c.HandleEntry(kConvEntryShowSpeaker, 2);
+        EXPECT_EQ(view.forcedScrolls.empty(), !t.moved);
+        c.HandleEntry(kConvEntryChosen, 2);
+        EXPECT_EQ(c.GetBalloons().GetCount(), 0u);
+        // Back to the cell where the view stood.
+        EXPECT_EQ(view.centerCell.x, home.x);
+        EXPECT_EQ(view.centerCell.y, home.y);
+        if (t.moved) {
+            ASSERT_EQ(view.forcedScrolls.size(), 2u);
+            EXPECT_EQ(view.forcedScrolls.back().x, home.x * 32 + 16);
+            EXPECT_EQ(view.forcedScrolls.back().y, home.y * 32 + 16);
+        }
+    }
+}
+
 TEST_F(ConversationTest, FocusLeavesBalloonsOfHiddenSpeakersWithoutAPlace) {
     MakeSpeakers();
     Conversation c;
@@ -478,7 +569,10 @@ TEST(ConversationStarterMapTest, EveryStarterMapOpensItsCampsGreetingAtTheStart)
         ASSERT_EQ(c->GetPhraseCount(), 3u);
         EXPECT_STREQ(c->GetPhrase(2)->condition, "Clock > 0");
         EXPECT_STREQ(c->GetPhrase(2)->action, "Greeted = 1");
-        EXPECT_NE(c->GetPhrase(1)->speaker, c->GetPhrase(2)->speaker);
+        // Told by nobody on the map: every kingdom reads it where its view
+        // stands, with its balloons in the same places.
+        for (std::uint16_t n = 1; n <= 3; ++n)
+            EXPECT_EQ(c->GetPhrase(n)->speaker, 0u) << n;
         EXPECT_EQ(c->GetBalloons().GetCount(), 0u);
         // The opening rule runs in the first tick: the hail shows and the
         // game stands still for as long as nobody answers.

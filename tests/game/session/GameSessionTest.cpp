@@ -391,6 +391,45 @@ TEST_F(GameSessionTest, NewlyDefeatedMarkedOnceAndTheLocalSideWins) {
     EXPECT_EQ(ui.endPictures.size(), 1u);
 }
 
+// A network game whose other people went before a single tick of theirs
+// came in never began on this machine: nobody is crowned for it. Alone with
+// the computer, the same end is a victory.
+TEST_F(GameSessionTest, ANetworkGameWhoseOthersWereNeverHeardCrownsNobody) {
+    const struct {
+        const char* what;
+        WORD present;
+        bool won;
+    } cases[] = {{"the others never heard", 0x3, false}, {"alone with the computer", 0x1, true}};
+    StartGame();
+    AddKingdom(2);
+    Own(1, 10, 10, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGameSessionState& s = GetGameSessionState();
+        s.networkGame = 1;
+        cmdtest::CExecutorGame game;
+        cmdtest::CKeptSession lockstep(tagNetSessionSetup{0, 2, 0x1234u, c.present}, 200, &game);
+        game.SetSession(&lockstep);
+        s.netSession = &lockstep;
+        EXPECT_EQ(lockstep.HasPlayedWithOthers(), c.won);
+        ui.endPictures.clear();
+        ui.endDialogs.clear();
+        CheckDefeatedPlayers();
+        EXPECT_EQ(GetPlayerSetup(1)->won, c.won ? 1u : 0u);
+        if (c.won) {
+            EXPECT_EQ(ui.endPictures, std::vector<std::string>{"win"});
+        } else {
+            EXPECT_TRUE(ui.endPictures.empty());
+            EXPECT_EQ(ui.endDialogs, std::vector<std::string>{"nostart1 IMAGES\\screens\\lose.bmp"});
+        }
+        s.netSession = nullptr;
+        // The next case decides the end afresh.
+        s.victory.endGameShown = 0;
+        s.gameOver = 0;
+        GetPlayerSetup(1)->won = 0;
+    }
+}
+
 TEST_F(GameSessionTest, TheLocalPlayerLoses) {
     StartGame();
     AddKingdom(2);

@@ -175,6 +175,21 @@ TEST_F(SyncCheckMinority, TheOneThatLeavesIsToldSoAndDoesNotWin) {
     EXPECT_EQ(session.messageBoxes.size(), 1u);
 }
 
+// The values keep differing at every check until the player who differs has
+// gone: the players are told once, not at every check; the remaining players
+// running apart again is told again.
+TEST_F(SyncCheckThreePlayers, ALossOfStepIsToldOnceUntilThePlayersChange) {
+    for (int check = 0; check < 3; ++check) {
+        SetValues({0x00110000, 0x00110000, 0x00220000});
+        EXPECT_EQ(CheckSync(*lockstep), kSyncCountdownAfterDesync);
+        EXPECT_EQ(session.messageBoxes.size(), 1u) << check;
+    }
+    lockstep->RemovePlayer(2);
+    SetValues({0x00110000, 0x00330000, 0});
+    EXPECT_EQ(CheckSync(*lockstep), kSyncCountdownAfterDesync);
+    EXPECT_EQ(session.messageBoxes.size(), 2u);
+}
+
 TEST_F(SyncCheckThreePlayers, AbsentPlayersAreNotCompared) {
     lockstep->RemovePlayer(2);
     SetValues({0x00110000, 0x00110000, 0x00220000});

@@ -673,6 +673,58 @@ TEST_F(MultiSetupScreenTest, TheDialogTakesTheMapsOwnRulesAndKeepsItsChoicesInTh
     EXPECT_EQ(value, 60);
 }
 
+// The dialog opens on the map the game has: an accept that changes only a
+// rule, or nothing at all, keeps it; another map chosen replaces it.
+TEST_F(MultiSetupScreenTest, TheSettingsReopenOnTheChosenMapAndAnAcceptKeepsIt) {
+    CMultiSetupScreen* host = OpenHost();
+    ASSERT_NE(host, nullptr);
+    auto openSettings = [&]() -> CMapSettingsDialog* {
+        Front(host);
+        Click(host->GetSettingsButton());
+        return GetMapSettingsDialog();
+    };
+    auto mapInForce = [&] {
+        return std::string(LoadMultiSettings(host->GetShell()->GetSessionRecord().Data()).mapPath);
+    };
+    CMapSettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog->GetCheckBox(kMpsCustomId));
+    const std::size_t count = dialog->GetMaps().size();
+    ASSERT_GE(count, 2u);
+    // The last map of the list, never the first.
+    const int chosen = int(count) - 1;
+    const std::string file = dialog->GetMaps()[std::size_t(chosen)].fileName;
+    dialog->SelectMap(chosen);
+    Click(dialog->GetAcceptButton());
+    ASSERT_EQ(GetMapSettingsDialog(), nullptr);
+    Settle();
+    ASSERT_EQ(mapInForce(), "MAPS\\" + file);
+
+    // Reopened: the map in force is the chosen row; the population changed
+    // and accepted, then nothing changed and accepted.
+    for (bool changeRule : {true, false}) {
+        dialog = openSettings();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetSelectedMap(), chosen) << changeRule;
+        if (changeRule)
+            Click(dialog->GetDropDown(kMpsPopulationId)->GetForwardArrow());
+        Click(dialog->GetAcceptButton());
+        ASSERT_EQ(GetMapSettingsDialog(), nullptr);
+        Settle();
+        EXPECT_EQ(mapInForce(), "MAPS\\" + file) << changeRule;
+        EXPECT_NE(host->GetLoadedMap(), nullptr);
+    }
+
+    // Another map chosen is the new one.
+    dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    const std::string first = dialog->GetMaps().front().fileName;
+    dialog->SelectMap(0);
+    Click(dialog->GetAcceptButton());
+    Settle();
+    EXPECT_EQ(mapInForce(), "MAPS\\" + first);
+}
+
 TEST_F(MultiSetupScreenTest, CancelInTheSettingsKeepsTheChosenMapAndWritesTheValuesInForce) {
     CMultiSetupScreen* host = OpenHost();
     ASSERT_NE(host, nullptr);

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,49 +170,78 @@ private:
     WORD m_port = 0;
 };
 
-// "create" on the browse screen while another program holds the game's
-// port: the message names the port and says what to do, not that a lobby
-// cannot be reached.
-TEST_F(ProgramFrontEndTest, CreatingAGameOnATakenPortNamesThePort) {
-    ResetMenuMusic();
-    const CTakenPort taken;
-    ASSERT_NE(taken.Port(), 0);
-    const std::string port = std::to_string(taken.Port());
-    m_editIni = [&](std::string& ini) {
-        const std::size_t at = ini.find("PORT1=");
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, ini.find('\n', at) - at, "PORT1=" + port);
-    };
-    bool created = false;
-    bool stillBrowsing = false;
-    std::string log;
-    const int result = Run("", [&] {
-        if (Window()->GetQueuedInputCount() > 0)
-            return false;
-        if (CTitleScreen* title = GetTitleScreen()) {
-            ClickAt(title->Rect().left + 100, title->Rect().top + 100);
-            return false;
-        }
-        if (CNetBrowseScreen* browse = GetNetBrowseScreen()) {
-            if (created) {
-                log = GetHeadlessMessageBoxLog();
-                stillBrowsing = true;
-                return true;
-            }
-            Click(browse->GetCreateButton());
-            created = true;
-        } else if (CMainMenu* main = GetMainMenu()) {
-            Click(main->GetButton(1));
-        }
-        return false;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(created);
-    EXPECT_NE(log.find("port " + port + " is in use by another program"), std::string::npos) << log;
-    EXPECT_EQ(log.find("lobby"), std::string::npos) << log;
-    // The browse screen stayed for another try.
-    EXPECT_TRUE(stillBrowsing);
+// A port that nobody holds now, as the system hands one out.
+WORD FreePort() {
+    const CTakenPort picked;
+    return picked.Port();
 }
+
+// "create" on the browse screen while another program holds one of the
+// game's datagram ports (the discovery port, or the port the game's session
+// will play on): the message names the port with its key and says what to
+// do, not that a lobby cannot be reached; no game is made, and the browse
+// screen stays for another try.
+class ProgramTakenPortTest : public ProgramFrontEndTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramTakenPortTest, CreatingAGameOnATakenPortNamesThePortAndMakesNoGame) {
+    const std::string key = GetParam();
+    {
+        ResetMenuMusic();
+        const CTakenPort taken;
+        ASSERT_NE(taken.Port(), 0);
+        const std::string port = std::to_string(taken.Port());
+        // The ports of the test's own: the taken one, and free ones for the
+        // others.
+        std::map<std::string, std::string> ports = {{"PORT1", std::to_string(FreePort())},
+                                                    {"PORT2", std::to_string(FreePort())},
+                                                    {"PORT3", std::to_string(FreePort())}};
+        ports[key] = port;
+        m_editIni = [&](std::string& ini) {
+            for (const auto& [name, value] : ports) {
+                const std::size_t at = ini.find(name + "=");
+                ASSERT_NE(at, std::string::npos);
+                ini.replace(at, ini.find('\n', at) - at, name + "=" + value);
+            }
+        };
+        bool created = false;
+        bool stillBrowsing = false;
+        bool setupOpened = false;
+        std::string log;
+        const int result = Run("", [&] {
+            if (g_pMultiSetupScreen)
+                setupOpened = true;
+            if (Window()->GetQueuedInputCount() > 0)
+                return false;
+            if (CTitleScreen* title = GetTitleScreen()) {
+                ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+                return false;
+            }
+            if (CNetBrowseScreen* browse = GetNetBrowseScreen()) {
+                if (created) {
+                    log = GetHeadlessMessageBoxLog();
+                    stillBrowsing = true;
+                    return true;
+                }
+                Click(browse->GetCreateButton());
+                created = true;
+            } else if (CMainMenu* main = GetMainMenu()) {
+                Click(main->GetButton(1));
+            }
+            return false;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(created);
+        EXPECT_NE(log.find("port " + port + " (" + key + ") is in use by another program"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("PORT1, PORT2 and PORT3 under [NET]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("lobby"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Victory"), std::string::npos) << log;
+        EXPECT_FALSE(setupOpened);
+        EXPECT_TRUE(stillBrowsing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DatagramPorts, ProgramTakenPortTest, ::testing::Values("PORT1", "PORT3"));
 
 // Paces a player's clicks: the last one taken, and the next not so soon
 // after it that the two would make a double click.

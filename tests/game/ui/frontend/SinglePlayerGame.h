@@ -148,8 +148,9 @@ protected:
                 const TGameSessionState& session = GetGameSessionState();
                 if (session.gameExists) {
                     // The player clicks through the greeting that the map
-                    // opens as its game starts.
-                    AnswerConversations();
+                    // opens as its game starts (unless the test clicks).
+                    if (m_answerConversations)
+                        AnswerConversations();
                     return WatchGame();
                 }
                 if (m_onFrontEndPass)
@@ -220,6 +221,8 @@ protected:
     bool m_endInFrontEnd = false;
     // The bound of frame passes of the whole run.
     int m_maxPasses = 6000;
+    // Cleared: the map's conversations are left to the test's own clicks.
+    bool m_answerConversations = true;
 
 private:
     bool WatchGame() {

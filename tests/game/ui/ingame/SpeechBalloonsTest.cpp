@@ -190,6 +190,14 @@ TEST_F(SpeechBalloonsTest, AConversationShowsItsBalloonsAndClicksAnswerIt) {
     ASSERT_NE(nobody, nullptr);
     EXPECT_TRUE(nobody->HasStyle(WS_VISIBLE));
     EXPECT_GT(nobody->Rect().top, choice->Rect().bottom);
+    // The balloon of answers says the line of the first answer, then of the
+    // answer under the pointer.
+    EXPECT_STREQ(choice->GetShownText(), "A friend.");
+    screen->MouseMove((nobody->Rect().left + nobody->Rect().right) / 2,
+                      (nobody->Rect().top + nobody->Rect().bottom) / 2);
+    screen->Pump();
+    EXPECT_TRUE(nobody->IsHighlighted());
+    EXPECT_STREQ(choice->GetShownText(), "Nobody at all.");
 
     // Choosing "Nobody" gives phrase 4; its click ends the conversation and
     // every balloon goes.
