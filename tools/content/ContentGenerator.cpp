@@ -51,8 +51,8 @@ const TContentResearch kResearch[] = {
     {"te_landingtactics", "Landing tactics", true, 180, 120, 0, 0, 60, "academy", kAllRaces},
     {"te_learning", "Learning", true, 250, 0, 100, 0, 65, "academy", kAllRaces},
     {"te_ridinghorses", "Riding horses", true, 150, 50, 150, 0, 60, "stable", kAllRaces},
-    // The desert realm's domed temple hardens its faithful against magic; its
-    // enchanter quickens the return of its casters' manna.
+    // The desert realm's domed temple hardens its buildings against being
+    // taken; its enchanter quickens the return of its casters' manna.
     {"te_fanaticism", "Fanaticism", true, 200, 0, 100, 100, 60, "mosque", 2},
     {"te_concentration", "Concentration", true, 150, 50, 0, 0, 50, "magicworkshop", 2},
 };
