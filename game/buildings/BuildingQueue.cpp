@@ -147,6 +147,9 @@ void CWBuilding::UsePower(tagOrderDef* order) {
         return;
     case kCmdStop:
         pendingUpgrade = nullptr;
+        // The building is free for its own orders again, whatever it was
+        // marked for.
+        busy = 0;
         RefundQueue();
         SetProgram(nullptr, kProgramPriorityDefault);
         OnStateChanged(1);
@@ -165,8 +168,12 @@ void CWBuilding::UsePower(tagOrderDef* order) {
 void CWBuilding::QueueItem(tagOrderDef* order, std::uint16_t cmdId) {
     TObjectDef* item = ItemDefinition(*order, kingdom);
     CTreasury* treasury = GetKingdomTreasury(kingdom);
-    if (!item || !treasury)
+    // An order that queues nothing leaves the building free for its own
+    // orders: the mark that the panel set for a research is cleared.
+    if (!item || !treasury) {
+        busy = 0;
         return;
+    }
     const tagRaceDef* part = GetRaceDef(item, race);
     std::uint32_t cost[kSpentResources] = {};
     for (int i = 0; i < kSpentResources; ++i)
@@ -178,8 +185,10 @@ void CWBuilding::QueueItem(tagOrderDef* order, std::uint16_t cmdId) {
     }
     // A full program takes no more: nothing is spent for it.
     const bool running = program && program->Kind() == kProgCreate;
-    if (running && program->Count() > kMaxQueueCommands)
+    if (running && program->Count() > kMaxQueueCommands) {
+        busy = 0;
         return;
+    }
     treasury->SpendAll(cost);
     GetViewServices().NotifyGameScreen(-1);
     if (cmdId == kCmdUpgrade) {
@@ -350,7 +359,13 @@ std::uint32_t CWBuilding::StepProduction(TCmdThread* thread) {
     }
     SetWaiting(*program, 0);
     SetWord(*program, kFinishedOffset, 1);
-    return RunProgram(1);
+    const TObjectHandle self = m_handle;
+    const std::uint32_t next = RunProgram(1);
+    // The panel follows the building to what it does next: its own menu again
+    // once a research or improvement is done.
+    if (GetObjectByHandle(self) == this)
+        OnStateChanged(1);
+    return next;
 }
 
 std::uint32_t CWBuilding::LeaveStep() {
@@ -362,6 +377,10 @@ std::uint32_t CWBuilding::LeaveStep() {
     const bool counted = Word(*program, kCountedOffset) != 0;
     const bool begun = classId != 0;
     ClearCommandState(*program);
+    // A research or improvement that ends, done or stopped, gives the
+    // building back its own menu.
+    if (cmdId == kCmdUpgrade || cmdId == kCmdTechnology)
+        busy = 0;
     if (!begun)
         return CWKingdomObject::LeaveStep();
     if (counted)

@@ -132,6 +132,15 @@ void ReplaceMapItemList(ObjList* list) {
     g_items.mapItems = list;
 }
 
+namespace {
+
+// The ground layer items lie on, and how far from the cell it was asked for
+// a bought item looks for a cell of its own.
+constexpr std::int16_t kItemLayer = 1;
+constexpr std::int16_t kBoughtItemSearchRadius = 6;
+
+} // namespace
+
 // ---- CWItem ----
 
 CWItem::CWItem() {
@@ -167,6 +176,18 @@ std::uint32_t CWItem::Init(tagObjCreateData* data) {
     // The bonus values of the record are the item's to give, not its own
     // combat values: the root takes none of them (and no manna tick).
     tagObjCreateData base = *data;
+    // A bought item lies on a cell of its own beside the shop: where the
+    // cell it was asked for holds another item (or anything else), the
+    // nearest free cell around it takes it, so that no item hides another.
+    if ((data->flags & kItemRecordBought) && !IsCellFree(base.x, base.y, kItemLayer)) {
+        std::int16_t x = base.x;
+        std::int16_t y = base.y;
+        const TShortRect cell{base.x, base.y, base.x, base.y};
+        if (FindFreeCell(cell, kItemLayer, kBoughtItemSearchRadius, x, y, 0, 0, kAnyDropKey)) {
+            base.x = x;
+            base.y = y;
+        }
+    }
     base.attack = 0;
     base.defence = 0;
     base.level = 0;

@@ -36,9 +36,10 @@ constexpr std::uint32_t kAnchorFlags = kObjSelectable | kObjHasSight;
 constexpr std::uint32_t kPlainLand = 0x20000;
 constexpr std::uint32_t kAnchorCellBit = 0x1000000;
 // The trial crusader is made inside the anchor (no handle, not counted); the
-// real ones without the population check.
+// real ones without the population check, and free: the crusade's price is
+// the anchor's, paid when it was put down.
 constexpr std::uint32_t kTrialCreation = kCreateLocal | kCreateNoPopulationCheck;
-constexpr std::uint32_t kCrusaderCreation = kCreateNoPopulationCheck;
+constexpr std::uint32_t kCrusaderCreation = kCreateNoCost | kCreateNoPopulationCheck;
 constexpr std::uint32_t kMaxSummonTries = 255;
 constexpr std::int32_t kRandomTagCandidate = 13002;
 constexpr std::int16_t kStarMargin = 16;

@@ -23,6 +23,7 @@
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
 #include "game/objects/object/ObjectQueries.h"
+#include "game/objects/object/PopulationMessage.h"
 #include "game/objects/object/SightMap.h"
 #include "game/objects/object/Treasury.h"
 #include "game/objects/programs/ObjectCommands.h"
@@ -745,6 +746,29 @@ std::uint16_t CWPeon::BribeStep() {
 std::uint16_t CWPeon::BecomeJihadWarrior() {
     if (spellEffects & kEffectHypnotised)
         return 2;
+    // The worker stays what it is when the warrior cannot be made in its
+    // place: no room for the warrior once the worker is gone, or not its
+    // price in the treasury. Nothing is lost and nothing is paid.
+    const bool local = kingdom == GetGameSettings().localKingdom;
+    if (const TKingdom* record = GetKingdom(kingdom)) {
+        const std::uint32_t counted = Query(kQueryOutsidePopulation, 0) == 0 ? 1u : 0u;
+        if (record->population >= GetPopulationLimit(kingdom) + counted) {
+            if (local)
+                GetViewServices().AddMessage(GetString("viewmsg", PopulationFullMessageKey(kingdom), 0),
+                                             kViewMessageColour);
+            return 2;
+        }
+    }
+    if (CTreasury* treasury = GetKingdomTreasury(kingdom)) {
+        const TObjectDef* warriorDef = FindObjectDef(static_cast<WORD>(kKindJihadWarrior), kingdom);
+        if (warriorDef && !treasury->CanAffordObject(warriorDef, race)) {
+            std::uint32_t cost[kSpentResources] = {};
+            GetRaceCost(warriorDef, race, cost);
+            if (local)
+                GetViewServices().AddMessage(treasury->GetShortageMessage(cost), kViewMessageColour);
+            return 2;
+        }
+    }
     tagObjCreateData record{};
     CreateObjData(record, tileX, tileY, kKindJihadWarrior, race, kingdom, m_handle);
     DropCarriedResource(nullptr);

@@ -458,7 +458,10 @@ void LoadResearchFile(const char* path, WORD flags) {
             return;
         char displayName[32];
         CopyText(displayName, DefString("orders_names", name), sizeof(displayName) - 1);
-        const std::int16_t time = static_cast<std::int16_t>(SectionInt(ini.get(), s, "time", 0));
+        // The research time is in milliseconds, a 16-bit value: up to 65535 ms
+        // (a value beyond either end is held there, never wrapped into a
+        // time that would end the research at once).
+        const std::int32_t time = std::clamp<std::int32_t>(SectionInt(ini.get(), s, "time", 0), 0, 0xFFFF);
         const std::int16_t gold = static_cast<std::int16_t>(SectionInt(ini.get(), s, "gold", 0));
         const std::int16_t wood = static_cast<std::int16_t>(SectionInt(ini.get(), s, "wood", 0));
         const std::int16_t food = static_cast<std::int16_t>(SectionInt(ini.get(), s, "food", 0));

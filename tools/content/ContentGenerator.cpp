@@ -49,8 +49,12 @@ const TContentResearch kResearch[] = {
     {"to_stower2_1", "Keep tower", false, 150, 0, 0, 200, 60, "tower_wood2", kAllRaces},
     {"te_architecture", "Architecture", true, 200, 0, 0, 150, 60, "academy", kAllRaces},
     {"te_landingtactics", "Landing tactics", true, 180, 120, 0, 0, 60, "academy", kAllRaces},
-    {"te_learning", "Learning", true, 250, 0, 100, 0, 80, "academy", kAllRaces},
+    {"te_learning", "Learning", true, 250, 0, 100, 0, 65, "academy", kAllRaces},
     {"te_ridinghorses", "Riding horses", true, 150, 50, 150, 0, 60, "stable", kAllRaces},
+    // The desert realm's domed temple hardens its buildings against being
+    // taken; its enchanter quickens the return of its casters' manna.
+    {"te_fanaticism", "Fanaticism", true, 200, 0, 100, 100, 60, "mosque", 2},
+    {"te_concentration", "Concentration", true, 150, 50, 0, 0, 50, "magicworkshop", 2},
 };
 
 } // namespace

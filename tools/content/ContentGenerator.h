@@ -54,9 +54,9 @@ struct TContentResearch {
     const char* name;
     const char* displayName;
     bool technology;
-    int gold, wood, food, stone, time;
-    const char* building; // the class whose menu offers it
-    int races;            // civilisation bits (1 euro, 2 arab, 4 asia)
+    int gold, wood, food, stone, time; // time in seconds (at most 65)
+    const char* building;              // the class whose menu offers it
+    int races;                         // civilisation bits (1 euro, 2 arab, 4 asia)
 };
 const TContentResearch* ContentResearch(int& count);
 // The class id of the building that trains a unit class, 0 for none.

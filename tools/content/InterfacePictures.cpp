@@ -576,11 +576,37 @@ std::vector<TUiPicture> MakePictures() {
             return c;
         });
         Add(v, f + "items.bmp", 48, 48, 1, 5, [] {
-            // The five item kinds: sword, shield, potion, ring, scroll.
-            const EGlyph kinds[5] = {GLYPH_SWORDS, GLYPH_SHIELD, GLYPH_KNOB, GLYPH_CROWN, GLYPH_SCROLL};
-            return Strip(48, 48, 5, true, [&kinds](CCanvas& c, int x, int y, int i) {
+            // The five kinds the item shop makes, in the order of its kinds:
+            // bow, book, shield, sword, potion.
+            return Strip(48, 48, 5, true, [](CCanvas& c, int x, int y, int i) {
                 Well(c, x, y, x + 47, y + 47, 2);
-                Glyph(c, x + 24, y + 24, 40, kinds[i], Ink(RAMP_SAND, 12));
+                const int cx = x + 24, cy = y + 24;
+                switch (i) {
+                case 0: // a bow bent to the left, and its string
+                    for (int k = -16; k <= 16; ++k)
+                        c.Line(cx + 6 - (256 - k * k) / 20, cy + k, cx + 8 - (256 - k * k) / 20, cy + k,
+                               Ink(RAMP_BROWN, 9), 1);
+                    c.Line(cx + 7, cy - 16, cx + 7, cy + 16, Ink(RAMP_GREY, 13), 1);
+                    break;
+                case 1: // a closed book: cover, spine and pages
+                    c.ShadedRect(cx - 13, cy - 16, cx + 13, cy + 16, RAMP_BLUE, 9);
+                    c.ShadedRect(cx - 13, cy - 16, cx - 9, cy + 16, RAMP_BLUE, 5);
+                    c.Line(cx + 13, cy - 14, cx + 13, cy + 14, Ink(RAMP_SAND, 14), 2);
+                    break;
+                case 3: // a sword, point up
+                    c.Line(cx, cy - 18, cx, cy + 8, Ink(RAMP_GREY, 14), 3);
+                    c.Line(cx - 8, cy + 8, cx + 8, cy + 8, Ink(RAMP_SAND, 11), 3);
+                    c.Line(cx, cy + 9, cx, cy + 17, Ink(RAMP_BROWN, 8), 3);
+                    break;
+                case 4: // a round flask of red drink with its neck and cork
+                    c.ShadedEllipse(cx, cy + 6, 12, 12, RAMP_RED, 11);
+                    c.ShadedRect(cx - 4, cy - 14, cx + 4, cy - 5, RAMP_GREY, 12);
+                    c.ShadedRect(cx - 5, cy - 18, cx + 5, cy - 14, RAMP_BROWN, 8);
+                    break;
+                default:
+                    Glyph(c, cx, cy, 40, GLYPH_SHIELD, Ink(RAMP_SAND, 12));
+                    break;
+                }
             });
         });
         AddOrderDialogBacks(v, f);

@@ -542,6 +542,9 @@ std::string OrderDialogHints() {
            "tr1_trade = Exchange\ntr1_cancel = Close\ntr1_amount1 = Amount you give\n"
            "tr1_amount2 = Amount you get\ngm_res = Resource to stake\ngm_amount = Stake\n"
            "gm_prop = The odds\ngm_gamble = Throw the dice\ngm_cancel = Close\nbu_item = Kind of item\n"
+           "bu_item1 = Bow: a better shot for its bearer\nbu_item2 = Book: a spell to cast\n"
+           "bu_item3 = Shield: a better defence\nbu_item4 = Sword: a harder blow\n"
+           "bu_item5 = Potion: health, experience or manna\n"
            "bu_amount = Gold to spend\nbu_build = Make the item\nbu_cancel = Close\n";
 }
 

@@ -424,7 +424,8 @@ void WriteResearch(CContentTree& tree) {
     for (int i = 0; i < count; ++i) {
         const TContentResearch& r = research[i];
         std::string& out = r.technology ? technologies : upgrades;
-        out += std::string("[") + r.name + "]\ntime = " + std::to_string(r.time) +
+        // The research files give the time in milliseconds (at most 65535).
+        out += std::string("[") + r.name + "]\ntime = " + std::to_string(r.time * 1000) +
                "\ngold = " + std::to_string(r.gold) + "\nwood = " + std::to_string(r.wood) +
                "\nfood = " + std::to_string(r.food) + "\nstone = " + std::to_string(r.stone) + "\n";
     }

@@ -889,12 +889,26 @@ CCanvas PaintNamedFrame(const std::string& name, int w, int h, int frame) {
                          : has("fish")  ? RAMP_BLUE
                                         : RAMP_RED;
         c.ShadedEllipse(w / 2, h / 2, w / 3, h / 3, ramp, 11);
+    } else if (has("item_bow")) { // a bow bent to the left, and its string
+        for (int k = -h / 3; k <= h / 3; ++k)
+            c.Set(w / 2 + 2 - (h * h / 9 - k * k) / 12, h / 2 + k, Shade(RAMP_BROWN, 9));
+        c.Line(w / 2 + 2, h / 2 - h / 3, w / 2 + 2, h / 2 + h / 3, Shade(RAMP_GREY, 13), 1);
+    } else if (has("item_shield")) { // a round shield with its boss
+        c.ShadedEllipse(w / 2, h / 2, w / 3, h / 3, RAMP_GREY, 10);
+        c.ShadedEllipse(w / 2, h / 2, w / 10, h / 10, RAMP_SAND, 13);
+    } else if (has("item_sword")) { // a sword, point up
+        c.Line(w / 2, h / 6, w / 2, h * 2 / 3, Shade(RAMP_GREY, 14), 2);
+        c.Line(w / 2 - w / 6, h * 2 / 3, w / 2 + w / 6, h * 2 / 3, Shade(RAMP_SAND, 11), 2);
+        c.Line(w / 2, h * 2 / 3, w / 2, h * 5 / 6, Shade(RAMP_BROWN, 8), 2);
+    } else if (has("item_potion")) { // a round flask of red drink (green: the one that teaches)
+        const int ramp = has("potion3") ? RAMP_GREEN : RAMP_RED;
+        c.ShadedEllipse(w / 2, h * 3 / 5, w / 4, h / 4, ramp, 11);
+        c.ShadedRect(w / 2 - 2, h / 5, w / 2 + 2, h * 2 / 5, RAMP_GREY, 12);
     } else if (has("item")) {
-        const int ramp = has("potion") ? RAMP_RED
-                         : has("book") ? RAMP_BLUE
-                         : has("milk") ? RAMP_GREY
-                                       : RAMP_SKIN;
+        const int ramp = has("book") ? RAMP_BLUE : has("milk") ? RAMP_GREY : RAMP_SKIN;
         c.ShadedRect(w / 4, h / 4, w - 1 - w / 4, h - 1 - h / 4, ramp, 11);
+        if (has("book")) // the spine
+            c.ShadedRect(w / 4, h / 4, w / 4 + 3, h - 1 - h / 4, RAMP_BLUE, 6);
     } else if (has("rain")) {
         for (int i = 0; i < 12; ++i) {
             const int x = (i * 13 + frame * 3) % w, y = (i * 29 + frame * 7) % h;
@@ -1026,7 +1040,10 @@ std::vector<TContentPicture> MakeNamedPictures() {
         still(n, 16, 16, 1);
     for (const char* n : {"resgold", "resstone", "resfood", "reswood", "resfish"})
         still(n, 16, 16, 1);
-    for (const char* n : {"item_potion1", "item_book1", "item_meat", "item_milk"})
+    // The items on the ground, each of its kind: the item shop's bow,
+    // shield, sword and three potions, the spell book, meat and milk.
+    for (const char* n : {"item_potion1", "item_potion2", "item_potion3", "item_book1", "item_bow1",
+                          "item_shield1", "item_sword1", "item_meat", "item_milk"})
         still(n, 32, 32, 1, true);
     // The rain's drops, read pixel by pixel in 4 x 4 blocks: "raindrops"
     // holds a falling drop for each of the five wind directions side by side

@@ -36,6 +36,9 @@ const char kBuildCancel[] = "IMAGES\\SCREENS\\D_build\\cancel.bmp";
 const char kBuildBuild[] = "IMAGES\\SCREENS\\D_build\\build.bmp";
 const char kBuildAmount[] = "IMAGES\\SCREENS\\D_build\\amount.bmp";
 const char kBuildItems[] = "IMAGES\\SCREENS\\D_Build\\items.bmp";
+// The hint of the item button names the kind it shows: a bow, a book of a
+// spell, a shield, a sword, a potion (the kinds of the item shop, in order).
+const char* const kBuildItemKeys[] = {"bu_item1", "bu_item2", "bu_item3", "bu_item4", "bu_item5"};
 
 constexpr int kGambleStep = 50;
 constexpr int kGambleShiftStep = 200;
@@ -323,6 +326,7 @@ void CBuildDialog::Recompute(int delta) {
     m_amount = NextBuildAmount(m_amount, delta, LocalAvailable(0));
     SetAmountText(m_amountButton, m_amount, m_amountText);
     m_itemButton->SetRow(m_kind, TRUE);
+    m_itemButton->SetHelpKey(kBuildItemKeys[m_kind % kBuildItemKinds]);
 }
 
 void CBuildDialog::OnControl(DWORD id, bool right) {
@@ -330,6 +334,8 @@ void CBuildDialog::OnControl(DWORD id, bool right) {
     case kBuildItemId:
         m_kind = (m_kind + 1) % kBuildItemKinds;
         Recompute(0);
+        // The pointer is still on the button: its hint names the new kind.
+        GetViewServices().SetHintText(HintText(m_itemButton->GetHelpKey()), -1);
         break;
     case kBuildAmountId: {
         const int step = IsDialogKeyDown(VK_SHIFT) ? kBuildShiftStep : kBuildStep;

@@ -62,6 +62,8 @@ struct TPanelState {
     char path[kMenuPathDepth][kMenuNameSize] = {};
     int pathCount = 0;
     std::uint16_t captureGroup = 0;
+    // The menu whose entries (and sub-menus') the capture group binds.
+    const tagMenuDef* captureMenu = nullptr;
     bool questBlink = false;
     // The handles of the selection the panel was last built for.
     std::vector<std::uint16_t> shown;
@@ -390,6 +392,44 @@ void RemoveCaptureKeys() {
     if (s.captureGroup)
         RemoveHotkeyGroup(s.captureGroup);
     s.captureGroup = 0;
+    s.captureMenu = nullptr;
+}
+
+// The menus a capture group binds: the menu, then its sub-menus in turn,
+// each followed once, so that menus naming each other end.
+std::vector<const tagMenuDef*> CaptureMenus(const tagMenuDef* root) {
+    std::vector<const tagMenuDef*> menus;
+    std::vector<const tagMenuDef*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        const tagMenuDef* m = pending.front();
+        pending.erase(pending.begin());
+        if (std::find(menus.begin(), menus.end(), m) != menus.end())
+            continue;
+        menus.push_back(m);
+        for (const tagMenuEntry* e = m->first; e; e = e->next)
+            if (e->order && e->order->submenu[0])
+                if (const tagMenuDef* sub = FindMenuDef(e->order->submenu))
+                    pending.push_back(sub);
+    }
+    return menus;
+}
+
+// The button of the panel as it is shown whose hot key is the key, or null.
+const tagOrderButton* ButtonOfKey(const COrdersButtons& panel, DWORD keyCode) {
+    if (panel.IsViewOpen())
+        return nullptr;
+    for (const tagOrderButton& b : panel.GetButtons()) {
+        if (!b.entry || !b.frame)
+            continue;
+        char key[sizeof b.entry->text];
+        std::memcpy(key, b.entry->text, sizeof key);
+        key[sizeof key - 1] = '\0';
+        if (HotkeyCodeOfText(key) == keyCode)
+            return &b;
+    }
+    return nullptr;
 }
 
 void ReleaseTabObject() {
@@ -441,9 +481,23 @@ LRESULT OnCaptureKey(DWORD message, DWORD keyCode, LPARAM argument) {
     const auto* order = reinterpret_cast<const tagOrderDef*>(argument);
     if (message != WMSG_KEYUP || !panel || !order)
         return 0;
+    // The letter of a button the player sees is that button's, whichever
+    // of the captured menus bound the letter first.
+    if (const tagOrderButton* shown = ButtonOfKey(*panel, keyCode)) {
+        panel->ClickButton(shown->frame->GetControlID());
+        return 0;
+    }
     if (!panel->CanGiveOrder(order))
         return 0;
-    const tagMenuDef* menu = FindMenuDef(order);
+    // The menu that holds the order is one of those the keys were bound
+    // from (the menu shown, or one of its sub-menus), never another
+    // civilisation's menu that lists the same order.
+    const tagMenuDef* menu = nullptr;
+    for (const tagMenuDef* m : CaptureMenus(Panel().captureMenu))
+        if (MenuHoldsOrder(m, order)) {
+            menu = m;
+            break;
+        }
     if (!menu)
         return 0;
     if (strcasecmp(panel->GetMenuName(), menu->name) != 0) {
@@ -611,8 +665,16 @@ void COrdersButtons::BuildButtons() {
         m_buttons[i].entry = &m_entries[i];
     if (m_selected >= 0)
         m_buttons[std::size_t(m_selected)].frame->SetSelected(true);
-    if (m_captureKeys)
+    if (m_captureKeys) {
         RegisterCaptureKeys(FindMenuDef(m_menuName));
+    } else if (Panel().captureGroup) {
+        // A menu that is none of the captured ones (a building busy with a
+        // research shows only Stop) takes the captured letters with it: a
+        // key gives no order that the panel does not offer.
+        const std::vector<const tagMenuDef*> captured = CaptureMenus(Panel().captureMenu);
+        if (std::find(captured.begin(), captured.end(), FindMenuDef(m_menuName)) == captured.end())
+            RemoveCaptureKeys();
+    }
     if (COrdersList* list = GetOrdersList())
         list->SetPageButtons(m_extraPages > 0);
 }
@@ -621,17 +683,14 @@ void COrdersButtons::RegisterCaptureKeys(const tagMenuDef* menu) {
     if (!menu)
         return;
     TPanelState& s = Panel();
+    // Another menu's keys never stay bound beside this one's: a letter means
+    // what the menu shown now (or one of its sub-menus) gives it.
+    if (s.captureGroup && s.captureMenu != menu)
+        RemoveCaptureKeys();
     if (!s.captureGroup)
         s.captureGroup = AddHotkeyFunc(OnCaptureKey);
-    // Sub-menus are followed once each, so that menus naming each other end.
-    std::vector<const tagMenuDef*> pending{menu};
-    std::vector<const tagMenuDef*> seen;
-    while (!pending.empty()) {
-        const tagMenuDef* m = pending.back();
-        pending.pop_back();
-        if (std::find(seen.begin(), seen.end(), m) != seen.end())
-            continue;
-        seen.push_back(m);
+    s.captureMenu = menu;
+    for (const tagMenuDef* m : CaptureMenus(menu)) {
         for (const tagMenuEntry* e = m->first; e; e = e->next) {
             if (!e->order)
                 continue;
@@ -641,9 +700,6 @@ void COrdersButtons::RegisterCaptureKeys(const tagMenuDef* menu) {
             const DWORD code = HotkeyCodeOfText(key);
             if (code && !FindHotkeyBinding(code, s.captureGroup))
                 BindHotkey(s.captureGroup, code, 0, reinterpret_cast<LPARAM>(e->order), 0);
-            if (e->order->submenu[0])
-                if (const tagMenuDef* sub = FindMenuDef(e->order->submenu))
-                    pending.push_back(sub);
         }
     }
 }

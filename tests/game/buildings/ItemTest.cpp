@@ -18,8 +18,10 @@
 #include "tests/game/units/UnitWorld.h"
 #include "tests/support/TestSave.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -442,6 +444,33 @@ TEST_F(CItemTest, ABoughtItemIsMadeOnlyWhenItsPriceIsPaidInTheSameStep) {
     EXPECT_FALSE(DropRandomItem(4, 3000, foreign->GetHandle()));
     EXPECT_FALSE(DropRandomItem(9, 3000, unit->GetHandle()));
     EXPECT_EQ(session.createRecords.size(), 1u);
+}
+
+// Bought items asked for on one cell each take a free cell of their own,
+// the first the cell asked for, the others near it: none hides another.
+TEST_F(CItemTest, BoughtItemsAskedForOnOneCellEachLieOnACellOfTheirOwn) {
+    CWUnit* unit = Carrier(10, 10);
+    ASSERT_NE(unit, nullptr);
+    GetKingdomTreasury(1)->Set(kResourceGold, 10000);
+    std::uint8_t bytes[112];
+    std::uint16_t classId = 0;
+    ASSERT_NE(MakeShopItemRecord(4, 100, *unit, 0, 0, 0, bytes, classId), 0u);
+    auto* record = reinterpret_cast<tagObjCreateData*>(bytes);
+    const std::int16_t askedX = record->x;
+    const std::int16_t askedY = record->y;
+    std::set<std::pair<int, int>> cells;
+    for (int i = 0; i < 6; ++i) {
+        CWVisualObject* made = CreateObject(classId, record, 0);
+        ASSERT_NE(made, nullptr);
+        if (i == 0) {
+            EXPECT_EQ(made->tileX, askedX);
+            EXPECT_EQ(made->tileY, askedY);
+        }
+        EXPECT_TRUE(cells.insert({made->tileX, made->tileY}).second) << made->tileX << "," << made->tileY;
+        EXPECT_LE(std::abs(made->tileX - askedX), 6);
+        EXPECT_LE(std::abs(made->tileY - askedY), 6);
+    }
+    EXPECT_EQ(Gold(1), 10000u - 6 * 100);
 }
 
 // ---- Selling ----

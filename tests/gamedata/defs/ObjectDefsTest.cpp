@@ -320,6 +320,20 @@ TEST_F(ObjectDefsTest, ResearchItemsGetClassNamesThatFreeingTakesAway) {
     EXPECT_EQ(g_wObjDefCount, 7);
 }
 
+// A research time is milliseconds in 16 bits, taken as the file gives it; a
+// value beyond either end is held at that end, never wrapped into a time
+// that would end the research at once.
+TEST_F(ObjectDefsTest, ResearchTimesAreMillisecondsHeldWithinSixteenBits) {
+    tmp.Write("DATA/upgrades.ini", "[better_swords]\ntime = 45000\n[long_one]\ntime = 70000\n"
+                                   "[short_one]\ntime = -5\n[top_one]\ntime = 65535\n");
+    ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
+    const std::pair<const char*, int> times[] = {
+        {"better_swords", 45000}, {"long_one", 65535}, {"short_one", 0}, {"top_one", 65535}};
+    for (const auto& [name, ms] : times)
+        for (int race = 1; race <= 3; ++race)
+            EXPECT_EQ(GetRaceDef(FindObjectDef(name, 5), race)->buildTime, ms) << name << " " << race;
+}
+
 TEST_F(ObjectDefsTest, TechTreesDecideAvailability) {
     ASSERT_EQ(LoadData(LOADDATA_EDITOR), nullptr);
     TObjectDef* swords = FindObjectDef("better_swords", 0);

@@ -313,6 +313,9 @@ TEST_F(OrderDialogsTest, TheBuildDialogIssuesAPurchaseAndCloses) {
     for (int i = 1; i <= 6; ++i) {
         Click(dialog->GetControl(kBuildItemId));
         EXPECT_EQ(dialog->GetItemKind(), i % kBuildItemKinds);
+        // The button's hint names the kind it shows.
+        EXPECT_EQ(std::string(dialog->GetControl(kBuildItemId)->GetHelpKey()),
+                  "bu_item" + std::to_string(i % kBuildItemKinds + 1));
     }
     Click(dialog->GetControl(kBuildAmountId)); // 200
     Click(dialog->GetControl(kBuildBuildId));

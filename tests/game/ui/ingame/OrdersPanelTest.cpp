@@ -589,6 +589,40 @@ TEST_F(OrdersPanelTest, CaptureKeysReachOrdersOfSubMenusAndDisabledOrdersStayQui
     EXPECT_EQ(GetMenuCaptureKeysGroup(), 0);
 }
 
+// Another civilisation's menu that lists the same orders under other letters
+// (and comes first) changes nothing: each key gives the order whose button
+// shows it, in any order and again, and the panel keeps its menu. A menu
+// that is not among the captured ones (the stop menu of a building at work)
+// takes the captured letters with it.
+TEST_F(OrdersPanelTest, CaptureKeysGiveTheShownButtonsOrdersWhateverMenuListsThemFirst) {
+    tagMenuDef* first = Menu("first_barracks", {{"train_a", 't'}, {"train_b", 'n'}});
+    first->captureKeys = 1;
+    tagMenuDef* own = Menu("own_barracks", {{"train_b", 't'}, {"train_a", 'n'}, {"stop", 's'}});
+    own->captureKeys = 1;
+    Menu("busy_menu", {{"stop", 's'}});
+    auto* barracks = dynamic_cast<CMenuBuilding*>(Create(kKeep, 20, 20, 1));
+    ASSERT_NE(barracks, nullptr);
+    barracks->menu = own;
+    Select({barracks});
+    const std::pair<char, const char*> presses[] = {
+        {'T', "train_b"}, {'N', "train_a"}, {'N', "train_a"}, {'T', "train_b"}, {'T', "train_b"}};
+    std::size_t count = 0;
+    for (const auto& [key, order] : presses) {
+        Key(key);
+        const std::vector<TCommandFields> issued = Issued();
+        ASSERT_EQ(issued.size(), ++count) << key;
+        EXPECT_EQ(issued.back().orderId, Order(order)->id) << key << " " << count;
+        EXPECT_STREQ(m_panel->GetMenuName(), "own_barracks");
+    }
+    // The building at work shows only Stop: the training letters give nothing.
+    barracks->menu = FindMenuDef("busy_menu");
+    UpdateOrdersPanel(GetSelectionList(), false);
+    ASSERT_STREQ(m_panel->GetMenuName(), "busy_menu");
+    EXPECT_EQ(GetMenuCaptureKeysGroup(), 0);
+    Key('N');
+    EXPECT_EQ(Issued().size(), count);
+}
+
 TEST_F(OrdersPanelTest, TheHoverTextNamesTheOrderItsKeyAndItsCosts) {
     tagMenuDef* menu = Menu("worker", {{"build_farm", 'f'}, {"stop", 0}});
     std::snprintf(Order("build_farm")->caption, sizeof Order("build_farm")->caption, "Build a farm");

@@ -754,7 +754,9 @@ bool SetUpScene(TWorld& world, const TPair& pair, TScene& scene) {
             if (!research || !IsAvail(research, race))
                 return false;
             scene.effect = [research, race] { return !IsAvail(research, race); };
-            scene.passes = 600;
+            // It runs its time (a pass is 100 ms of game time).
+            const tagRaceDef* part = GetRaceDef(research, race);
+            scene.passes = (part ? part->buildTime : 0) / 100 + 100;
         } else if (action == "upgrade") {
             // The building takes the work and finishes it.
             const TObjectDef* research = FindObjectDef(def->target[0] ? def->target : def->className, kLocal);
