@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 struct TPlacementRequest {
     PlayerAi* ai = nullptr;
@@ -394,49 +395,56 @@ int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::in
         return askedOwn;
     };
     // The shore cells of the kingdom's land, ring by ring around the point:
-    // land cells with water next to them. The harbour stands in the water
-    // beside such a cell (its footprint touching the cell) or over it,
-    // wherever the building's own test lets it stand, so that a straight
-    // shore whose land cells keep no harbour serves as well as a bay.
-    for (std::int32_t ring = 0; ring < s; ++ring) {
-        if (found && ring > bestCost)
-            break;
-        const std::uint32_t ul = PackPoint(PointX(point) - ring, PointY(point) - ring);
-        const std::uint32_t lr = PackPoint(PointX(point) + ring, PointY(point) + ring);
-        for (std::uint32_t p = FirstRingPoint(ul, lr, s); p != kAiNoPoint; p = NextRingPoint(ul, lr, p, s)) {
-            const std::int32_t x = PointX(p), y = PointY(p);
-            if (!ownLand(land->GetRegion(x, y)))
-                continue;
-            const std::uint8_t water = WaterBeside(*land, x, y, wantedWater);
-            if (water == 0)
-                continue;
-            // Nearer to the request and to the shoal remembered for that water.
-            std::int32_t cost = DistancePoints(p, point);
-            if (water < HarbourSites.size() && HarbourSites[water] != kAiNoPoint)
-                cost += DistancePoints(p, HarbourSites[water]);
-            if (found && cost >= bestCost)
-                continue;
-            // Every corner whose footprint covers or touches the cell, those
-            // that cover it first.
-            bool placed = false;
-            for (int pass = 0; pass < 2 && !placed; ++pass)
-                for (std::int32_t ty = y - h; ty <= y + 1 && !placed; ++ty)
-                    for (std::int32_t tx = x - w; tx <= x + 1 && !placed; ++tx) {
-                        const bool covers = tx <= x && x < tx + w && ty <= y && y < ty + h;
-                        if (covers != (pass == 0))
-                            continue;
-                        const auto cx = static_cast<std::int16_t>(tx), cy = static_cast<std::int16_t>(ty);
-                        if (!IsCellInMap(cx, cy) || !ghost->CanPlaceAt(cx, cy, kPlaceModeAi) ||
-                            !IsSiteSafe(cx, cy, w, h))
-                            continue;
-                        bx = cx;
-                        by = cy;
-                        bestCost = cost;
-                        found = true;
-                        placed = true;
-                    }
+    // land cells with water next to them. First the harbour is tried over
+    // such a cell (a corner of its footprint on it); where no shore cell
+    // takes one (a straight shore whose land cells keep no harbour), it is
+    // tried in the water beside the cell, its footprint touching the cell.
+    auto search = [&](bool beside) {
+        for (std::int32_t ring = 0; ring < s; ++ring) {
+            if (found && ring > bestCost)
+                break;
+            const std::uint32_t ul = PackPoint(PointX(point) - ring, PointY(point) - ring);
+            const std::uint32_t lr = PackPoint(PointX(point) + ring, PointY(point) + ring);
+            for (std::uint32_t p = FirstRingPoint(ul, lr, s); p != kAiNoPoint;
+                 p = NextRingPoint(ul, lr, p, s)) {
+                const std::int32_t x = PointX(p), y = PointY(p);
+                if (!ownLand(land->GetRegion(x, y)))
+                    continue;
+                const std::uint8_t water = WaterBeside(*land, x, y, wantedWater);
+                if (water == 0)
+                    continue;
+                // Nearer to the request and to the shoal remembered for that water.
+                std::int32_t cost = DistancePoints(p, point);
+                if (water < HarbourSites.size() && HarbourSites[water] != kAiNoPoint)
+                    cost += DistancePoints(p, HarbourSites[water]);
+                if (found && cost >= bestCost)
+                    continue;
+                std::vector<std::pair<std::int32_t, std::int32_t>> tries;
+                if (!beside) {
+                    tries = {{x, y}, {x - (w - 1), y}, {x - (w - 1), y - (h - 1)}, {x, y - (h - 1)}};
+                } else {
+                    for (std::int32_t ty = y - h; ty <= y + 1; ++ty)
+                        for (std::int32_t tx = x - w; tx <= x + 1; ++tx)
+                            if (!(tx <= x && x < tx + w && ty <= y && y < ty + h))
+                                tries.emplace_back(tx, ty);
+                }
+                for (const auto& [tx, ty] : tries) {
+                    const auto cx = static_cast<std::int16_t>(tx), cy = static_cast<std::int16_t>(ty);
+                    if (!IsCellInMap(cx, cy) || !ghost->CanPlaceAt(cx, cy, kPlaceModeAi) ||
+                        !IsSiteSafe(cx, cy, w, h))
+                        continue;
+                    bx = cx;
+                    by = cy;
+                    bestCost = cost;
+                    found = true;
+                    break;
+                }
+            }
         }
-    }
+    };
+    search(false);
+    if (!found)
+        search(true);
     if (found)
         Fold(PackPoint(bx, by));
     return found ? 1 : 0;

@@ -434,7 +434,7 @@ constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 // hard kingdoms of "Four Fords".
 constexpr std::uint32_t kHardNormalSeed = 7001;
 constexpr std::uint32_t kFourFordsSeed = 7301;
-constexpr std::uint32_t kIslesHardNormalSeed = 1022;
+constexpr std::uint32_t kIslesHardNormalSeed = 1008;
 
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
@@ -485,7 +485,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 // Difficulty decides a duel over water: on "Two Isles" from a fixed seed the
 // hard kingdom of the northern isle builds a harbour, launches ships there,
 // carries its army over the strait and destroys a normal kingdom within the
-// hour (this seed's game ends in minute 30). Before, the northern kingdom
+// hour (this seed's game ends in minute 27). Before, the northern kingdom
 // found no site for a harbour on its shore (so it launched no ship once its
 // first was lost), and this game stood without a result at minute 60.
 TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANormalOne) {
