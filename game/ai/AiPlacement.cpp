@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 struct TPlacementRequest {
     PlayerAi* ai = nullptr;
@@ -341,6 +342,31 @@ CWVisualObject* PlayerAi::PlaceBuilding(std::uint16_t classId, std::uint32_t poi
     return StartPlacementSearch(ghost, point, minDistance, maxDistance);
 }
 
+namespace {
+
+// The water region beside a cell (one of its eight neighbours), `wanted` when
+// it is one of them, else the first; 0 for none. The cells where land and
+// water meet belong to whichever region took them, so a shore cell's
+// water is told by the region's kind, not by the cell's ground.
+std::uint8_t WaterBeside(const CLandAnalysis& land, std::int32_t x, std::int32_t y, std::uint8_t wanted) {
+    std::uint8_t first = 0;
+    for (std::int32_t dy = -1; dy <= 1; ++dy)
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if ((dx == 0 && dy == 0) || !IsCellInMap(x + dx, y + dy))
+                continue;
+            const std::uint8_t r = land.GetRegion(x + dx, y + dy);
+            if (r == kRegionNone || r == kRegionGivenUp || land.GetRegionRecord(r).kind != kRegionWater)
+                continue;
+            if (wanted == 0 || r == wanted)
+                return r;
+            if (first == 0)
+                first = r;
+        }
+    return wanted == 0 ? first : 0;
+}
+
+} // namespace
+
 int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::int16_t& bx, std::int16_t& by) {
     const CLandAnalysis* land = GetLandAnalysis();
     const std::int32_t s = GetMapSize();
@@ -352,43 +378,73 @@ int PlayerAi::FindHarborSite(CWVisualObject* ghost, std::uint32_t point, std::in
     // The water the harbour is to serve, when the shipbuilding asked for one.
     const std::uint8_t wantedWater = HarbourRegionHint;
     HarbourRegionHint = 0;
-    // The shore cells of the home land region, ring by ring around the
-    // point: land cells with water next to them.
-    for (std::int32_t ring = 0; ring < s; ++ring) {
-        if (found && ring > bestCost)
-            break;
-        const std::uint32_t ul = PackPoint(PointX(point) - ring, PointY(point) - ring);
-        const std::uint32_t lr = PackPoint(PointX(point) + ring, PointY(point) + ring);
-        for (std::uint32_t p = FirstRingPoint(ul, lr, s); p != kAiNoPoint; p = NextRingPoint(ul, lr, p, s)) {
-            const std::int32_t x = PointX(p), y = PointY(p);
-            if (land->GetRegion(x, y) != HomeRegion)
-                continue;
-            const std::uint8_t water = FindNearestRegion(x - 1, y - 1, x + 1, y + 1, 2);
-            if (water == 0 || water == 255 || (wantedWater != 0 && water != wantedWater))
-                continue;
-            // Nearer to the request and to the shoal remembered for that water.
-            std::int32_t cost = DistancePoints(p, point);
-            if (water < HarbourSites.size() && HarbourSites[water] != kAiNoPoint)
-                cost += DistancePoints(p, HarbourSites[water]);
-            if (found && cost >= bestCost)
-                continue;
-            const std::int16_t tries[4][2] = {
-                {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)},
-                {static_cast<std::int16_t>(x - (w - 1)), static_cast<std::int16_t>(y)},
-                {static_cast<std::int16_t>(x - (w - 1)), static_cast<std::int16_t>(y - (h - 1))},
-                {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y - (h - 1))}};
-            for (const auto& t : tries) {
-                if (!IsCellInMap(t[0], t[1]) || !ghost->CanPlaceAt(t[0], t[1], kPlaceModeAi) ||
-                    !IsSiteSafe(t[0], t[1], w, h))
-                    continue;
-                bx = t[0];
-                by = t[1];
-                bestCost = cost;
-                found = true;
+    // Whether the land of a shore cell is the kingdom's own: its home region
+    // or land joined to it (the answer kept for the last region asked).
+    std::uint8_t askedRegion = 0;
+    bool askedOwn = false;
+    auto ownLand = [&](std::uint8_t region) {
+        if (region == HomeRegion)
+            return true;
+        if (region == kRegionNone || region == kRegionGivenUp ||
+            land->GetRegionRecord(region).kind != kRegionLand)
+            return false;
+        if (region != askedRegion) {
+            askedRegion = region;
+            askedOwn = CanReachRegion(region, HomeRegion) == 1;
+        }
+        return askedOwn;
+    };
+    // The shore cells of the kingdom's land, ring by ring around the point:
+    // land cells with water next to them. First the harbour is tried over
+    // such a cell (a corner of its footprint on it); where no shore cell
+    // takes one (a straight shore whose land cells keep no harbour), it is
+    // tried in the water beside the cell, its footprint touching the cell.
+    auto search = [&](bool beside) {
+        for (std::int32_t ring = 0; ring < s; ++ring) {
+            if (found && ring > bestCost)
                 break;
+            const std::uint32_t ul = PackPoint(PointX(point) - ring, PointY(point) - ring);
+            const std::uint32_t lr = PackPoint(PointX(point) + ring, PointY(point) + ring);
+            for (std::uint32_t p = FirstRingPoint(ul, lr, s); p != kAiNoPoint;
+                 p = NextRingPoint(ul, lr, p, s)) {
+                const std::int32_t x = PointX(p), y = PointY(p);
+                if (!ownLand(land->GetRegion(x, y)))
+                    continue;
+                const std::uint8_t water = WaterBeside(*land, x, y, wantedWater);
+                if (water == 0)
+                    continue;
+                // Nearer to the request and to the shoal remembered for that water.
+                std::int32_t cost = DistancePoints(p, point);
+                if (water < HarbourSites.size() && HarbourSites[water] != kAiNoPoint)
+                    cost += DistancePoints(p, HarbourSites[water]);
+                if (found && cost >= bestCost)
+                    continue;
+                std::vector<std::pair<std::int32_t, std::int32_t>> tries;
+                if (!beside) {
+                    tries = {{x, y}, {x - (w - 1), y}, {x - (w - 1), y - (h - 1)}, {x, y - (h - 1)}};
+                } else {
+                    for (std::int32_t ty = y - h; ty <= y + 1; ++ty)
+                        for (std::int32_t tx = x - w; tx <= x + 1; ++tx)
+                            if (!(tx <= x && x < tx + w && ty <= y && y < ty + h))
+                                tries.emplace_back(tx, ty);
+                }
+                for (const auto& [tx, ty] : tries) {
+                    const auto cx = static_cast<std::int16_t>(tx), cy = static_cast<std::int16_t>(ty);
+                    if (!IsCellInMap(cx, cy) || !ghost->CanPlaceAt(cx, cy, kPlaceModeAi) ||
+                        !IsSiteSafe(cx, cy, w, h))
+                        continue;
+                    bx = cx;
+                    by = cy;
+                    bestCost = cost;
+                    found = true;
+                    break;
+                }
             }
         }
-    }
+    };
+    search(false);
+    if (!found)
+        search(true);
     if (found)
         Fold(PackPoint(bx, by));
     return found ? 1 : 0;

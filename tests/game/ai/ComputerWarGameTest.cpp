@@ -1,10 +1,11 @@
 // Computer kingdoms at war in whole games on the hard difficulty: in "Eight
 // Realms" their military planners march their armies into the homes of the
 // others, alike in two runs; in "Two Isles" a kingdom takes its swordsmen
-// over the strait on its ship; in "Two Camps" a kingdom builds up from its
-// camp, trains an army and destroys a kingdom that does nothing, alike in
-// two processes, and a hard kingdom destroys a normal one whose towers
-// shoot; in "Four Fords" a kingdom of four falls under its towers' fire.
+// over the strait on its ship, builds a harbour on either isle and launches
+// ships again, and a hard kingdom destroys a normal one over the strait; in "Two Camps" a kingdom builds up
+// from its camp, trains an army and destroys a kingdom that does nothing, alike in two processes, and a hard
+// kingdom destroys a normal one whose towers shoot; in "Four Fords" a kingdom of four falls under its towers'
+// fire.
 #include "game/ai/AiManager.h"
 #include "game/ai/GameAiServices.h"
 #include "game/ai/PlayerAi.h"
@@ -158,36 +159,40 @@ TEST(ComputerWarGameTest, AKingdomTakesItsSwordsmenOverTheStraitByShip) {
 
 // A kingdom whose ship is lost wants another to reach the enemy's isle: it
 // builds a harbour by the strait, whose menu launches ships, and launches
-// one there. Before, the ship counted only once a harbour stood, so none was
-// ever wanted, and the ships were launched at a building the game cannot
-// make. (The computer plays the southern isle: on the northern one the
-// harbour finds no site yet.)
+// one there, on either isle. Before, the ship counted only once a harbour
+// stood, so none was ever wanted, and the ships were launched at a building
+// the game cannot make; and the northern kingdom found no site for its
+// harbour: its shore cells, where land and water meet, belong to the
+// strait's region, so no cell of its land had water beside it.
 TEST(ComputerWarGameTest, AKingdomThatLostItsShipBuildsAHarbourAndLaunchesAnother) {
     constexpr std::uint16_t kKindHarbour = 54;
-    CHeadlessGame game;
-    ASSERT_TRUE(game.IsReady());
-    GetPlayerSetup(2)->controller = kControllerComputer;
-    GetGameSessionState().difficulty = 2;
-    ASSERT_EQ(game.StartMap("Two Isles"), 0);
-    ASSERT_NE(TheAiManager(), nullptr);
-    ASSERT_NE(TheAiManager()->GetAi(2), nullptr);
-    for (CWVisualObject* unit : game.Units(2))
-        if (unit->GetClassId() == kKindCargoShip)
-            DestroyObject(unit, 0);
-    auto count = [&](const std::vector<CWVisualObject*>& objects, std::uint16_t kind) {
-        return std::count_if(objects.begin(), objects.end(),
-                             [kind](const CWVisualObject* o) { return o->GetClassId() == kind; });
-    };
-    ASSERT_EQ(count(game.Units(2), kKindCargoShip), 0);
-    bool harbour = false, ship = false;
-    for (std::uint32_t t = 0; t < 30 * kMinute && !ship; t += kMinute) {
-        game.RunFor(kMinute);
-        harbour = harbour || count(game.Buildings(2), kKindHarbour) > 0;
-        ship = count(game.Units(2), kKindCargoShip) > 0;
+    for (const std::uint8_t kingdom : {1, 2}) {
+        SCOPED_TRACE(kingdom == 1 ? "the northern isle" : "the southern isle");
+        CHeadlessGame game;
+        ASSERT_TRUE(game.IsReady());
+        GetPlayerSetup(kingdom)->controller = kControllerComputer;
+        GetGameSessionState().difficulty = 2;
+        ASSERT_EQ(game.StartMap("Two Isles"), 0);
+        ASSERT_NE(TheAiManager(), nullptr);
+        ASSERT_NE(TheAiManager()->GetAi(kingdom), nullptr);
+        for (CWVisualObject* unit : game.Units(kingdom))
+            if (unit->GetClassId() == kKindCargoShip)
+                DestroyObject(unit, 0);
+        auto count = [&](const std::vector<CWVisualObject*>& objects, std::uint16_t kind) {
+            return std::count_if(objects.begin(), objects.end(),
+                                 [kind](const CWVisualObject* o) { return o->GetClassId() == kind; });
+        };
+        ASSERT_EQ(count(game.Units(kingdom), kKindCargoShip), 0);
+        bool harbour = false, ship = false;
+        for (std::uint32_t t = 0; t < 30 * kMinute && !ship; t += kMinute) {
+            game.RunFor(kMinute);
+            harbour = harbour || count(game.Buildings(kingdom), kKindHarbour) > 0;
+            ship = count(game.Units(kingdom), kKindCargoShip) > 0;
+        }
+        GetGameSessionState().difficulty = 1;
+        EXPECT_TRUE(harbour);
+        EXPECT_TRUE(ship);
     }
-    GetGameSessionState().difficulty = 1;
-    EXPECT_TRUE(harbour);
-    EXPECT_TRUE(ship);
 }
 
 // A wooden tower that the computer upgrades becomes a watchtower when the
@@ -429,6 +434,7 @@ constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 // hard kingdoms of "Four Fords".
 constexpr std::uint32_t kHardNormalSeed = 7001;
 constexpr std::uint32_t kFourFordsSeed = 7301;
+constexpr std::uint32_t kIslesHardNormalSeed = 1008;
 
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
@@ -474,6 +480,34 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
     ExpectWonBy(result, 1, kHardBeatsNormalWithinMs);
     ASSERT_EQ(result.kingdoms.size(), 2u);
     EXPECT_GT(result.kingdoms[1].towerFireSeconds, 100u) << "the normal kingdom's towers did not fight";
+}
+
+// Difficulty decides a duel over water: on "Two Isles" from a fixed seed the
+// hard kingdom of the northern isle builds a harbour, launches ships there,
+// carries its army over the strait and destroys a normal kingdom within the
+// hour (this seed's game ends in minute 27). Before, the northern kingdom
+// found no site for a harbour on its shore (so it launched no ship once its
+// first was lost), and this game stood without a result at minute 60.
+TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANormalOne) {
+    constexpr std::uint32_t kIslesWithinMs = 60 * kMinute;
+    TDuelSettings settings;
+    settings.map = "Two Isles";
+    settings.difficulties = {2, 1};
+    settings.seed = kIslesHardNormalSeed;
+    settings.limitMs = kIslesWithinMs;
+    std::uint32_t mostAcross = 0;
+    const TDuelResult result =
+        PlayDuel(settings, [&](std::uint32_t, const std::vector<TDuelKingdom>& kingdoms) {
+            if (!kingdoms.empty())
+                mostAcross = std::max(mostAcross, kingdoms[0].soldiersAcross);
+        });
+    ExpectWonBy(result, 1, kIslesWithinMs);
+    EXPECT_GE(mostAcross, 5u) << "the hard kingdom's army did not stand on the other isle";
+    constexpr std::uint16_t kKindHarbour = 54;
+    const auto& kinds = result.kingdoms[0].kinds;
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](const auto& k) {
+        return k.first == kKindHarbour;
+    })) << "the northern kingdom built no harbour";
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
