@@ -206,7 +206,30 @@ bool Conversation::ReadRecord(const std::uint8_t* record, std::size_t size, std:
 
 bool Conversation::Load(CSaveReader& reader) {
     CSaveCursor cursor(reader);
-    return Read(cursor);
+    if (!Read(cursor))
+        return false;
+    m_restored.clear();
+    if (reader.Remaining() == 0)
+        return true;
+    // The balloons that were on screen.
+    std::uint16_t count = 0;
+    if (!ReadU16(cursor, count) || count == 0 || count > m_phraseCount)
+        return false;
+    std::vector<TSavedBalloon> balloons(count);
+    for (TSavedBalloon& balloon : balloons) {
+        std::uint16_t phrases = 0;
+        if (!ReadU16(cursor, balloon.speaker) || !ReadU8(cursor, balloon.single) ||
+            !ReadU16(cursor, phrases) || phrases == 0 || phrases > kConvMaxFollowUps)
+            return false;
+        balloon.phrases.resize(phrases);
+        for (std::uint16_t& phrase : balloon.phrases)
+            if (!ReadU16(cursor, phrase) || phrase == 0 || phrase > m_phraseCount)
+                return false;
+    }
+    if (reader.Remaining() != 0)
+        return false;
+    m_restored = std::move(balloons);
+    return true;
 }
 
 void Conversation::WriteRecord(std::vector<std::uint8_t>& out) const {
@@ -229,6 +252,19 @@ void Conversation::WriteRecord(std::vector<std::uint8_t>& out) const {
 bool Conversation::Save(CSaveWriter& writer) const {
     std::vector<std::uint8_t> bytes;
     WriteRecord(bytes);
+    // A running conversation keeps the balloons it shows.
+    if (m_balloons.GetCount() != 0) {
+        ByteWriter w(bytes);
+        w.U16(static_cast<std::uint16_t>(m_balloons.GetCount()));
+        for (const CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next) {
+            const auto* balloon = static_cast<const TSayBalloon*>(node->item);
+            w.U16(balloon->speaker);
+            w.U8(balloon->single);
+            w.U16(static_cast<std::uint16_t>(balloon->phrases.size()));
+            for (std::uint16_t phrase : balloon->phrases)
+                w.U16(phrase);
+        }
+    }
     writer.WriteSaveField(bytes.data(), bytes.size());
     return true;
 }
@@ -241,17 +277,22 @@ const TConvPhrase* Conversation::GetPhrase(std::uint16_t number) const {
 
 void Conversation::Start() {
     std::vector<std::uint16_t> starts;
-    bool restartsMixer = false;
-    for (std::uint16_t n = 1; n <= m_phraseCount; ++n) {
-        const TConvPhrase& p = m_phrases[n];
-        if (p.start)
-            starts.push_back(p.id);
-        if (p.text2[0] != '\0')
-            restartsMixer = true;
-    }
+    for (std::uint16_t n = 1; n <= m_phraseCount; ++n)
+        if (m_phrases[n].start)
+            starts.push_back(m_phrases[n].id);
     if (starts.empty())
         return;
 
+    EnterMode();
+    ShowChoices(static_cast<std::uint16_t>(starts.size()), starts.data(), 0);
+    FocusSpeaker(1);
+}
+
+void Conversation::EnterMode() {
+    bool restartsMixer = false;
+    for (std::uint16_t n = 1; n <= m_phraseCount; ++n)
+        if (m_phrases[n].text2[0] != '\0')
+            restartsMixer = true;
     PauseGame(kConvPauseReasons, 0);
     CInterfaceServices& ui = GetInterfaceServices();
     ui.EnableGamePanels(false);
@@ -261,8 +302,42 @@ void Conversation::Start() {
         ui.InitSoundMixer();
     }
     GetViewServices().ChangeDialogCount(0, 1);
-    ShowChoices(static_cast<std::uint16_t>(starts.size()), starts.data(), 0);
-    FocusSpeaker(1);
+}
+
+bool Conversation::ResumeRestored() {
+    if (m_restored.empty())
+        return false;
+    std::vector<TSavedBalloon> restored = std::move(m_restored);
+    m_restored.clear();
+    EnterMode();
+    RemoveBalloons();
+    for (TSavedBalloon& saved : restored) {
+        auto* balloon = new (std::nothrow) TSayBalloon();
+        if (!balloon)
+            break;
+        balloon->conversation = this;
+        balloon->speaker = saved.speaker;
+        balloon->single = saved.single;
+        balloon->phrases = std::move(saved.phrases);
+        if (!m_balloons.AddTail(balloon)) {
+            delete balloon;
+            break;
+        }
+    }
+    if (m_balloons.GetCount() == 0) {
+        // Nothing could be shown: the game goes on as after the talk.
+        End();
+        return true;
+    }
+    ShowBalloons();
+    return true;
+}
+
+void Conversation::ShowBalloons() {
+    CViewServices& view = GetViewServices();
+    for (CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next)
+        view.ShowSayBalloon(*static_cast<TSayBalloon*>(node->item));
+    view.PlaceSayBalloons(m_balloons);
 }
 
 void Conversation::HandleEntry(std::uint16_t kind, std::uint16_t phrase) {
@@ -322,9 +397,7 @@ void Conversation::ShowChoices(std::uint16_t count, const std::uint16_t* phrases
         FocusSpeaker(first);
         return;
     }
-    for (CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next)
-        view.ShowSayBalloon(*static_cast<TSayBalloon*>(node->item));
-    view.PlaceSayBalloons(m_balloons);
+    ShowBalloons();
 }
 
 void Conversation::FocusSpeaker(std::uint16_t phrase) {
@@ -384,6 +457,21 @@ void RemoveConversations() {
     SetConversationServices(nullptr);
     SetStartConversation(nullptr);
     RegisterSaveType(kSaveTypeConversation, nullptr);
+}
+
+void ResumeRestoredConversations() {
+    const std::uint16_t count = GetConversationCount();
+    bool resumed = false;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        Conversation* conversation = GetConversation(i);
+        if (!conversation || !conversation->HasRestoredBalloons())
+            continue;
+        // One conversation runs at a time; any other is let go.
+        if (resumed)
+            conversation->DiscardRestored();
+        else
+            resumed = conversation->ResumeRestored();
+    }
 }
 
 void StartConversationByName(const char* name) {

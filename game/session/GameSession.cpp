@@ -39,6 +39,7 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/Quests.h"
+#include "game/session/ScriptNodes.h"
 #include "game/session/SavedGame.h"
 #include "gamedata/randommap/RandomMapFile.h"
 #include "game/session/SavedGameModules.h"
@@ -799,8 +800,12 @@ int SystemMessageBoxF(const char* format, ...) {
 // ---- The end of the game ----
 
 void ShowEndGameScreen(bool won) {
+    // A won mission of a campaign goes on with the map its script named.
+    const char* next = GetScriptFollowUpMap();
+    const bool goesOn = won && g_state.campaign && !IsNetworkGame() && next && *next;
     ShowEndGameScreenWith(won ? "win1" : "lose1", won ? "win2" : "lose2",
-                          won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp");
+                          won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp",
+                          goesOn ? next : nullptr);
 }
 
 void ShowLeftGameScreen(const char* label2) {
@@ -809,7 +814,7 @@ void ShowLeftGameScreen(const char* label2) {
     ShowEndGameScreenWith("left1", label2 && *label2 ? label2 : "left2", "IMAGES\\screens\\lose.bmp");
 }
 
-void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture) {
+void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture, const char* nextMap) {
     TGameSessionState& s = g_state;
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
@@ -829,7 +834,7 @@ void ShowEndGameScreenWith(const char* label1, const char* label2, const char* p
     s.gameOver = 1;
     s.victory.endGameShown = 1;
     ui.CloseInGameDialogs();
-    ui.OpenEndGameDialog(label1, label2, picture, !network, !network);
+    ui.OpenEndGameDialog(label1, label2, picture, !network, !network, nextMap);
 }
 
 int FinishEndedGame(int choice, const char* nextMap) {

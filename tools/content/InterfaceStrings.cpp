@@ -128,7 +128,7 @@ std::string InterfaceStringSections() {
          "lose2 = All is lost.\nleft1 = You have left.\nleft2 = Others play on.\n"
          "left_async = Out of step.\n"
          "restart = Play again\nload = Load game\nmenu = Main menu\n"
-         "stay = Watch on\n";
+         "stay = Watch on\nnext = Next mission\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
          "destroyed.\n"
          "killed = has been killed.\nbuilt = %s is finished.\nproduced = %s is ready.\n"
