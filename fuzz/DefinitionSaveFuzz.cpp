@@ -114,12 +114,6 @@ public:
         return true;
     }
     bool Failed() const override { return m_failed; }
-    std::size_t Remaining() const override {
-        std::size_t left = 0;
-        for (std::size_t p = m_piece; !m_failed && p < m_pieces.size(); ++p)
-            left += m_pieces[p].size - (p == m_piece ? m_offset : 0);
-        return left;
-    }
     std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
     void* GetSavedObject(std::uint32_t) override { return nullptr; }
     void* GetSavedObjectRef(std::uint32_t) override { return nullptr; }

@@ -2,6 +2,7 @@
 
 #include "compat/DataPath.h"
 #include "engine/core/ByteOrder.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
@@ -9,6 +10,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/SavedGame.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/ScriptExpression.h"
 #include "game/session/ScriptNodes.h"
@@ -45,6 +47,17 @@ public:
 private:
     CSaveReader& m_reader;
 };
+
+// The bytes of a saved chunk not read yet: a saved game's chunk and a chunk
+// held in memory tell them; a reader that cannot has none to give after the
+// record.
+std::size_t ChunkBytesLeft(const CSaveReader& reader) {
+    if (const auto* saved = dynamic_cast<const CSavedGameCursor*>(&reader))
+        return saved->Remaining();
+    if (const auto* bytes = dynamic_cast<const CByteSaveReader*>(&reader))
+        return bytes->Remaining();
+    return 0;
+}
 
 bool ReadU8(CConvCursor& in, std::uint8_t& value) {
     return in.ReadBytes(&value, 1);
@@ -209,7 +222,7 @@ bool Conversation::Load(CSaveReader& reader) {
     if (!Read(cursor))
         return false;
     m_restored.clear();
-    if (reader.Remaining() == 0)
+    if (ChunkBytesLeft(reader) == 0)
         return true;
     // The balloons that were on screen.
     std::uint16_t count = 0;
@@ -226,7 +239,7 @@ bool Conversation::Load(CSaveReader& reader) {
             if (!ReadU16(cursor, phrase) || phrase == 0 || phrase > m_phraseCount)
                 return false;
     }
-    if (reader.Remaining() != 0)
+    if (ChunkBytesLeft(reader) != 0)
         return false;
     m_restored = std::move(balloons);
     return true;

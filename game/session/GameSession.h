@@ -323,18 +323,14 @@ int SystemMessageBox(const char* text, const char* caption, UINT style);
 int SystemMessageBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the game on this machine: pauses it, clears the selection, marks it
-// over and opens the end-game dialog. A won mission of a campaign whose
-// script named a follow-up map (GetScriptFollowUpMap) offers it as the next
-// mission (not in a network game).
+// over and opens the end-game dialog.
 void ShowEndGameScreen(bool won);
 // The end-game screen of a player whose machine left a network game (it
 // neither won nor lost): labels "left1" and `label2` of section
 // "endgamedlg". Nothing when no game runs or its end is shown already.
 void ShowLeftGameScreen(const char* label2);
-// The end-game screen with the given labels and picture; `nextMap` (null:
-// none) is the campaign's next mission that the dialog offers.
-void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture,
-                           const char* nextMap = nullptr);
+// The end-game screen with the given labels and picture.
+void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture);
 // Carries out the choice of the end-game dialog; `nextMap` names a
 // campaign's next mission. 0, or 1 when it failed (the dialog stays).
 int FinishEndedGame(int choice, const char* nextMap = nullptr);

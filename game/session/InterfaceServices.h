@@ -154,11 +154,10 @@ public:
     // Closes the open in-game dialogs.
     virtual void CloseInGameDialogs() {}
     // The end-game dialog: two labels of section "endgamedlg", a picture,
-    // which of its buttons may be used and the campaign's next mission that
-    // it offers (null or empty: none).
+    // and which of its buttons may be used.
     virtual void OpenEndGameDialog(const char* label1, const char* label2, const char* picture,
-                                   bool restartAllowed, bool loadAllowed, const char* nextMap = nullptr) {
-        (void)label1, (void)label2, (void)picture, (void)restartAllowed, (void)loadAllowed, (void)nextMap;
+                                   bool restartAllowed, bool loadAllowed) {
+        (void)label1, (void)label2, (void)picture, (void)restartAllowed, (void)loadAllowed;
     }
     // Shows the win or lose picture for `ms` milliseconds, then opens the
     // end-game screen (ShowEndGameScreen). Without an interface the screen

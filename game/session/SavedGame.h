@@ -213,7 +213,6 @@ public:
 
     bool ReadSaveField(void* destination, std::size_t length) override;
     bool Failed() const override { return m_reader.Failed(); }
-    std::size_t Remaining() const override { return m_reader.Failed() ? 0 : m_reader.Remaining(); }
     std::uint16_t GetSavedType(std::uint32_t id) override;
     void* GetSavedObject(std::uint32_t id) override;
     void* GetSavedObjectRef(std::uint32_t id) override;

@@ -88,7 +88,6 @@ public:
         return false;
     }
     bool Failed() const override { return m_reader.Failed(); }
-    std::size_t Remaining() const override { return m_reader.Failed() ? 0 : m_reader.Remaining(); }
     std::uint16_t GetSavedType(std::uint32_t id) override { return m_load.TypeOf(id); }
     void* GetSavedObject(std::uint32_t id) override { return m_load.Restore(id, true); }
     void* GetSavedObjectRef(std::uint32_t id) override { return m_load.Restore(id, false); }

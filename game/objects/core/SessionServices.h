@@ -257,8 +257,6 @@ public:
     // has failed: every later read fails too.
     virtual bool ReadSaveField(void* destination, std::size_t length) = 0;
     virtual bool Failed() const = 0;
-    // The bytes of the chunk not read yet (0 once the reader failed).
-    virtual std::size_t Remaining() const = 0;
     // The save type of the chunk with that id, 0 for id 0 or an unknown id.
     // Asked before GetSavedObject, so that a reference of the wrong type is
     // refused without restoring anything.

@@ -8,6 +8,7 @@
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/platform/windows/toolkit/WeatherServices.h"
+#include "game/session/EndGameChoice.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
 #include "game/ui/ingame/DisconnectDialogs.h"
@@ -269,8 +270,9 @@ void CGameInterface::CloseInGameDialogs() {
 }
 
 void CGameInterface::OpenEndGameDialog(const char* label1, const char* label2, const char* picture,
-                                       bool restartAllowed, bool loadAllowed, const char* nextMap) {
-    ::OpenEndGameDialog(label1, label2, picture, restartAllowed, loadAllowed, nextMap);
+                                       bool restartAllowed, bool loadAllowed) {
+    // The session names the next mission, if the screen offers one.
+    ::OpenEndGameDialog(label1, label2, picture, restartAllowed, loadAllowed, GetEndGameNextMap());
 }
 
 void CGameInterface::ShowEndPicture(bool won, std::uint32_t ms) {

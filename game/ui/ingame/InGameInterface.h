@@ -187,7 +187,7 @@ public:
     void OpenScriptMessage(const char* message, const char* portrait, const char* caption) override;
     bool IsScriptMessageOpen() override;
     void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
-                           bool loadAllowed, const char* nextMap = nullptr) override;
+                           bool loadAllowed) override;
     // The win or lose picture over the battlefield for `ms`, while the game
     // goes on, then the end-game screen.
     void ShowEndPicture(bool won, std::uint32_t ms) override;

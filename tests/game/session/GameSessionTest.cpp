@@ -57,10 +57,9 @@ public:
         endPictures.push_back(won ? "win" : "lose");
         endPictureMs = ms;
     }
-    void OpenEndGameDialog(const char* label1, const char*, const char* picture, bool restart, bool load,
-                           const char* next) override {
+    void OpenEndGameDialog(const char* label1, const char*, const char* picture, bool restart,
+                           bool load) override {
         endDialogs.push_back(std::string(label1) + " " + picture);
-        nextMap = next ? next : "";
         restartAllowed = restart;
         loadAllowed = load;
     }
@@ -79,7 +78,6 @@ public:
     std::uint32_t endPictureMs = 0;
     std::vector<std::string> endDialogs;
     bool restartAllowed = true, loadAllowed = true;
-    std::string nextMap;
     int placementsCancelled = 0;
     int questRefreshes = 0;
     int scoreRepaints = 0;

@@ -143,7 +143,6 @@ public:
         return true;
     }
     bool Failed() const override { return m_failed; }
-    std::size_t Remaining() const override { return m_failed ? 0 : m_data.size() - m_pos; }
     std::uint16_t GetSavedType(std::uint32_t) override { return 0; }
     void* GetSavedObject(std::uint32_t) override { return nullptr; }
     void* GetSavedObjectRef(std::uint32_t) override { return nullptr; }
