@@ -283,7 +283,10 @@ TEST_F(ProgramCampaignPlayTest, TheInGameLoadDialogOpensOnTheKindOfTheGameBeingP
                 return false;
             }
             if (CSayDialog* balloon = FindScreen<CSayDialog>()) {
-                ClickCentre(balloon->GetOption(0) ? balloon->GetOption(0) : balloon);
+                if (CWindow* answer = balloon->GetOption(0))
+                    ClickCentre(answer);
+                else
+                    ClickCentre(balloon);
                 return false;
             }
             switch (step) {
