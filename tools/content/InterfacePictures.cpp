@@ -984,7 +984,7 @@ std::vector<TUiPicture> MakePictures() {
             c.FillRect(b[0] - 16, b[1] - 5, b[0] + 16, b[1] + 5, Ink(RAMP_BROWN, 7));
             c.Line(b[0] - 16, b[1] - 5, b[0] + 16, b[1] - 5, Ink(RAMP_BROWN, 3), 2);
         }
-        const int halls[3][3] = {{220, 180, RAMP_BLUE}, {60, 320, RAMP_SAND}, {230, 340, RAMP_GREEN}};
+        const int halls[3][3] = {{220, 180, RAMP_BLUE}, {60, 320, RAMP_SAND}, {230, 340, RAMP_SKIN}};
         for (const auto& hall : halls) {
             const int cx = hall[0], cy = hall[1];
             c.FillRect(cx - 18, cy - 14, cx + 18, cy + 8, Ink(RAMP_GREY, 9));
