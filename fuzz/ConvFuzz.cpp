@@ -2,8 +2,12 @@
 // conversation's saved chunk). A refused record leaves the conversation
 // empty; a taken one writes back, reads again to the same bytes, and runs:
 // started, every phrase chosen and its speaker shown, then ended, without a
-// world (no speaker exists).
+// world (no speaker exists). The same bytes as a whole saved chunk, which
+// may carry the balloons that were on screen after the record: a taken
+// chunk shows them again, saves to a chunk that loads back to the same
+// bytes, and its talk runs to its end.
 #include "fuzz/FuzzSupport.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/platform/support/NamedPool.h"
 #include "game/session/Conversation.h"
 #include "game/session/ScenarioRules.h"
@@ -48,6 +52,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 conversation.HandleEntry(kConvEntryShowSpeaker, n);
                 conversation.HandleEntry(kConvEntryChosen, n);
             }
+            conversation.End();
+            if (conversation.GetBalloons().GetCount() != 0)
+                FuzzFail("balloons were left after the end");
+        }
+    }
+    {
+        Conversation conversation;
+        CByteSaveReader reader(data, size);
+        if (conversation.Load(reader) && conversation.HasRestoredBalloons()) {
+            if (!conversation.ResumeRestored())
+                FuzzFail("restored balloons were not shown");
+            CByteSaveWriter saved;
+            conversation.Save(saved);
+            Conversation again;
+            CByteSaveReader savedReader(saved.out.data(), saved.out.size());
+            if (!again.Load(savedReader) || !again.HasRestoredBalloons())
+                FuzzFail("a saved running conversation does not load back");
+            again.DiscardRestored();
+            CByteSaveWriter resaved;
+            again.Save(resaved);
+            std::vector<std::uint8_t> record;
+            again.WriteRecord(record);
+            if (resaved.out != record)
+                FuzzFail("a conversation without balloons saved more than its record");
+            const std::uint16_t count = conversation.GetPhraseCount();
+            for (std::uint16_t n = 1; n <= count && n <= kChosenPhrases; ++n)
+                conversation.HandleEntry(kConvEntryChosen, n);
             conversation.End();
             if (conversation.GetBalloons().GetCount() != 0)
                 FuzzFail("balloons were left after the end");

@@ -747,6 +747,10 @@ std::uint32_t CWBuilding::ChangeKingdom(std::uint8_t newKingdom) {
     const std::uint32_t result = CWKingdomObject::ChangeKingdom(newKingdom);
     SpreadAura(+1);
     RecalcResistance();
+    // The picture's flags and banners take the new kingdom's colours; the
+    // way it is drawn (plain, foreign, an effect's ramp) stays.
+    if (drawState)
+        drawState->SetDrawMode(drawState->GetDrawMode(), drawState->GetModeLevel(), GetKingdomColourIndex());
     if (overlay) {
         char name[sizeof overlay->GetDrawDef()->name];
         std::strncpy(name, overlay->GetDrawDef()->name, sizeof name - 1);

@@ -180,6 +180,15 @@ void CWWorkshop::Done() {
     CWBuilding::Done();
 }
 
+std::uint32_t CWWorkshop::ChangeKingdom(std::uint8_t newKingdom) {
+    const std::uint32_t result = CWBuilding::ChangeKingdom(newKingdom);
+    for (CDefImage* animation : m_animations)
+        if (animation)
+            animation->SetDrawMode(animation->GetDrawMode(), animation->GetModeLevel(),
+                                   GetKingdomColourIndex());
+    return result;
+}
+
 void CWWorkshop::SetAnimation(int index, tagDrawDef* picture) {
     if (index < 0 || index >= m_overlayCount)
         return;

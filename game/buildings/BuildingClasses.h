@@ -95,6 +95,8 @@ public:
     // The building, then the overlays over it.
     void Draw(CDC* surface, std::int32_t viewX, std::int32_t viewY) override;
     void Done() override;
+    // The building's change, then the overlays in the new kingdom's colours.
+    std::uint32_t ChangeKingdom(std::uint8_t kingdom) override;
 
     // Gives overlay `index` (0 or 1, below the class's count) the picture and
     // starts its animation; null or an unknown index stops it. The workshop

@@ -113,6 +113,9 @@ void DrawGateWings(CDC* surface, const CWVisualObject& gate, tagDrawDef* picture
         if (!wings)
             return;
         wings->SetDrawMode(IMAGE_MODE_NORMAL, 0, gate.GetKingdomColourIndex());
+    } else if (wings->GetModeIndex() != gate.GetKingdomColourIndex()) {
+        // The gate changed hands since its wings were made.
+        wings->SetDrawMode(IMAGE_MODE_NORMAL, 0, gate.GetKingdomColourIndex());
     }
     wings->SetFrame(openFrame, 0);
     wings->Draw(surface, gate.pixelX - picture->hotX - viewX, gate.pixelY - picture->hotY - viewY, -1, -1, 0,

@@ -2,6 +2,7 @@
 
 #include "compat/DataPath.h"
 #include "engine/core/ByteOrder.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
@@ -10,6 +11,7 @@
 #include "game/objects/object/VisualObject.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/SavedGame.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/ScriptExpression.h"
 #include "game/session/ScriptNodes.h"
@@ -46,6 +48,17 @@ public:
 private:
     CSaveReader& m_reader;
 };
+
+// The bytes of a saved chunk not read yet: a saved game's chunk and a chunk
+// held in memory tell them; a reader that cannot has none to give after the
+// record.
+std::size_t ChunkBytesLeft(const CSaveReader& reader) {
+    if (const auto* saved = dynamic_cast<const CSavedGameCursor*>(&reader))
+        return saved->Remaining();
+    if (const auto* bytes = dynamic_cast<const CByteSaveReader*>(&reader))
+        return bytes->Remaining();
+    return 0;
+}
 
 bool ReadU8(CConvCursor& in, std::uint8_t& value) {
     return in.ReadBytes(&value, 1);
@@ -215,7 +228,30 @@ bool Conversation::ReadRecord(const std::uint8_t* record, std::size_t size, std:
 
 bool Conversation::Load(CSaveReader& reader) {
     CSaveCursor cursor(reader);
-    return Read(cursor);
+    if (!Read(cursor))
+        return false;
+    m_restored.clear();
+    if (ChunkBytesLeft(reader) == 0)
+        return true;
+    // The balloons that were on screen.
+    std::uint16_t count = 0;
+    if (!ReadU16(cursor, count) || count == 0 || count > m_phraseCount)
+        return false;
+    std::vector<TSavedBalloon> balloons(count);
+    for (TSavedBalloon& balloon : balloons) {
+        std::uint16_t phrases = 0;
+        if (!ReadU16(cursor, balloon.speaker) || !ReadU8(cursor, balloon.single) ||
+            !ReadU16(cursor, phrases) || phrases == 0 || phrases > kConvMaxFollowUps)
+            return false;
+        balloon.phrases.resize(phrases);
+        for (std::uint16_t& phrase : balloon.phrases)
+            if (!ReadU16(cursor, phrase) || phrase == 0 || phrase > m_phraseCount)
+                return false;
+    }
+    if (ChunkBytesLeft(reader) != 0)
+        return false;
+    m_restored = std::move(balloons);
+    return true;
 }
 
 void Conversation::WriteRecord(std::vector<std::uint8_t>& out) const {
@@ -238,6 +274,19 @@ void Conversation::WriteRecord(std::vector<std::uint8_t>& out) const {
 bool Conversation::Save(CSaveWriter& writer) const {
     std::vector<std::uint8_t> bytes;
     WriteRecord(bytes);
+    // A running conversation keeps the balloons it shows.
+    if (m_balloons.GetCount() != 0) {
+        ByteWriter w(bytes);
+        w.U16(static_cast<std::uint16_t>(m_balloons.GetCount()));
+        for (const CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next) {
+            const auto* balloon = static_cast<const TSayBalloon*>(node->item);
+            w.U16(balloon->speaker);
+            w.U8(balloon->single);
+            w.U16(static_cast<std::uint16_t>(balloon->phrases.size()));
+            for (std::uint16_t phrase : balloon->phrases)
+                w.U16(phrase);
+        }
+    }
     writer.WriteSaveField(bytes.data(), bytes.size());
     return true;
 }
@@ -250,17 +299,22 @@ const TConvPhrase* Conversation::GetPhrase(std::uint16_t number) const {
 
 void Conversation::Start() {
     std::vector<std::uint16_t> starts;
-    bool restartsMixer = false;
-    for (std::uint16_t n = 1; n <= m_phraseCount; ++n) {
-        const TConvPhrase& p = m_phrases[n];
-        if (p.start)
-            starts.push_back(p.id);
-        if (p.text2[0] != '\0')
-            restartsMixer = true;
-    }
+    for (std::uint16_t n = 1; n <= m_phraseCount; ++n)
+        if (m_phrases[n].start)
+            starts.push_back(m_phrases[n].id);
     if (starts.empty())
         return;
 
+    EnterMode();
+    ShowChoices(static_cast<std::uint16_t>(starts.size()), starts.data(), 0);
+    FocusSpeaker(1);
+}
+
+void Conversation::EnterMode() {
+    bool restartsMixer = false;
+    for (std::uint16_t n = 1; n <= m_phraseCount; ++n)
+        if (m_phrases[n].text2[0] != '\0')
+            restartsMixer = true;
     PauseGame(kConvPauseReasons, 0);
     // Where the player's view stands: the end of the conversation brings it
     // back there when a speaker took it away.
@@ -274,8 +328,42 @@ void Conversation::Start() {
         ui.InitSoundMixer();
     }
     GetViewServices().ChangeDialogCount(0, 1);
-    ShowChoices(static_cast<std::uint16_t>(starts.size()), starts.data(), 0);
-    FocusSpeaker(1);
+}
+
+bool Conversation::ResumeRestored() {
+    if (m_restored.empty())
+        return false;
+    std::vector<TSavedBalloon> restored = std::move(m_restored);
+    m_restored.clear();
+    EnterMode();
+    RemoveBalloons();
+    for (TSavedBalloon& saved : restored) {
+        auto* balloon = new (std::nothrow) TSayBalloon();
+        if (!balloon)
+            break;
+        balloon->conversation = this;
+        balloon->speaker = saved.speaker;
+        balloon->single = saved.single;
+        balloon->phrases = std::move(saved.phrases);
+        if (!m_balloons.AddTail(balloon)) {
+            delete balloon;
+            break;
+        }
+    }
+    if (m_balloons.GetCount() == 0) {
+        // Nothing could be shown: the game goes on as after the talk.
+        End();
+        return true;
+    }
+    ShowBalloons();
+    return true;
+}
+
+void Conversation::ShowBalloons() {
+    CViewServices& view = GetViewServices();
+    for (CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next)
+        view.ShowSayBalloon(*static_cast<TSayBalloon*>(node->item));
+    view.PlaceSayBalloons(m_balloons);
 }
 
 void Conversation::HandleEntry(std::uint16_t kind, std::uint16_t phrase) {
@@ -340,9 +428,7 @@ void Conversation::ShowChoices(std::uint16_t count, const std::uint16_t* phrases
         FocusSpeaker(first);
         return;
     }
-    for (CItemList::TNode* node = m_balloons.GetHeadNode(); node; node = node->next)
-        view.ShowSayBalloon(*static_cast<TSayBalloon*>(node->item));
-    view.PlaceSayBalloons(m_balloons);
+    ShowBalloons();
 }
 
 bool Conversation::IsLineShown(std::uint16_t phrase) const {
@@ -429,6 +515,21 @@ void RemoveConversations() {
     SetConversationServices(nullptr);
     SetStartConversation(nullptr);
     RegisterSaveType(kSaveTypeConversation, nullptr);
+}
+
+void ResumeRestoredConversations() {
+    const std::uint16_t count = GetConversationCount();
+    bool resumed = false;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        Conversation* conversation = GetConversation(i);
+        if (!conversation || !conversation->HasRestoredBalloons())
+            continue;
+        // One conversation runs at a time; any other is let go.
+        if (resumed)
+            conversation->DiscardRestored();
+        else
+            resumed = conversation->ResumeRestored();
+    }
 }
 
 void StartConversationByName(const char* name) {

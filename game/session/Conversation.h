@@ -14,6 +14,11 @@
 //   name; u16 phrase count N; N phrases of:
 //   u16 id; u16 speaker; u8 start flag; short text; condition; action;
 //   text; text; phrase text; u16 follow-up count; that many u16 follow-ups.
+// A conversation saved while it shows balloons has them after its record,
+// to the end of its chunk:
+//   u16 balloon count B (1..N); B balloons of:
+//   u16 speaker; u8 single flag; u16 phrase count P (1..64); P u16 phrases.
+// A chunk that ends with the record is a conversation not running.
 #pragma once
 
 #include "engine/core/ItemList.h"
@@ -88,8 +93,17 @@ public:
     bool ReadRecord(const std::uint8_t* record, std::size_t size, std::size_t* used);
     // The record's bytes, appended to `out`.
     void WriteRecord(std::vector<std::uint8_t>& out) const;
-    // Reads the record of a saved chunk.
+    // Reads the record of a saved chunk and the balloons that were on screen
+    // when it was saved (kept until ResumeRestored shows them). Balloons
+    // that do not hold together (a count of 0 or above N, a phrase outside
+    // 1..N, more than 64 phrases, bytes left over) refuse the chunk.
     bool Load(CSaveReader& reader);
+    // The balloons of a loaded chunk: enters the conversation's mode as
+    // Start does and shows them again. False (nothing done) when the chunk
+    // had none.
+    bool ResumeRestored();
+    bool HasRestoredBalloons() const { return !m_restored.empty(); }
+    void DiscardRestored() { m_restored.clear(); }
 
     // Offers the start phrases (by their ids); nothing without any.
     void Start();
@@ -122,9 +136,21 @@ public:
     const CItemList& GetBalloons() const { return m_balloons; }
 
 private:
+    // One balloon as it was saved.
+    struct TSavedBalloon {
+        std::uint16_t speaker = 0;
+        std::uint8_t single = 0;
+        std::vector<std::uint16_t> phrases;
+    };
+
     void RemoveBalloons();
     // Whether a balloon of its own shows the phrase's line now.
     bool IsLineShown(std::uint16_t phrase) const;
+    // Enters conversation mode: the game paused, the panels out of use, the
+    // sounds stopped, one dialog more over the view.
+    void EnterMode();
+    // Shows the balloons of m_balloons and places them.
+    void ShowBalloons();
 
     char m_name[kConvNameSize] = {};
     std::uint16_t m_phraseCount = 0;
@@ -134,7 +160,12 @@ private:
     // speaker has moved the view since: the end brings it back.
     TShortPoint m_viewCell{};
     bool m_viewMoved = false;
+    std::vector<TSavedBalloon> m_restored;
 };
+
+// After a saved game is loaded: the conversation that showed its balloons
+// when the game was saved shows them again (the first one that did).
+void ResumeRestoredConversations();
 
 // Installs the conversation module: the registry's services that make
 // conversations from "conv" records, the script's start function and save

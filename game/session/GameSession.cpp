@@ -32,6 +32,7 @@
 #include "game/session/CommandIssuers.h"
 #include "game/session/CommandLine.h"
 #include "game/session/Demo.h"
+#include "game/session/EndGameChoice.h"
 #include "game/session/GameConfig.h"
 #include "game/session/ProgramState.h"
 #include "game/session/GameScore.h"
@@ -39,6 +40,7 @@
 #include "game/session/PlayerSetup.h"
 #include "game/session/ProgramServices.h"
 #include "game/session/Quests.h"
+#include "game/session/ScriptNodes.h"
 #include "game/session/SavedGame.h"
 #include "gamedata/randommap/RandomMapFile.h"
 #include "game/session/SavedGameModules.h"
@@ -814,9 +816,26 @@ int SystemMessageBoxF(const char* format, ...) {
 
 // ---- The end of the game ----
 
+namespace {
+
+// The next mission of the end-game screen being shown (empty: none).
+std::string g_endGameNextMap;
+
+void OpenEndGameScreen(const char* label1, const char* label2, const char* picture, const char* nextMap);
+
+} // namespace
+
+const char* GetEndGameNextMap() {
+    return g_endGameNextMap.c_str();
+}
+
 void ShowEndGameScreen(bool won) {
-    ShowEndGameScreenWith(won ? "win1" : "lose1", won ? "win2" : "lose2",
-                          won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp");
+    // A won mission of a campaign goes on with the map its script named.
+    const char* next = GetScriptFollowUpMap();
+    const bool goesOn = won && g_state.campaign && !IsNetworkGame() && next && *next;
+    OpenEndGameScreen(won ? "win1" : "lose1", won ? "win2" : "lose2",
+                      won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp",
+                      goesOn ? next : nullptr);
 }
 
 void ShowLeftGameScreen(const char* label2) {
@@ -826,6 +845,12 @@ void ShowLeftGameScreen(const char* label2) {
 }
 
 void ShowEndGameScreenWith(const char* label1, const char* label2, const char* picture) {
+    OpenEndGameScreen(label1, label2, picture, nullptr);
+}
+
+namespace {
+
+void OpenEndGameScreen(const char* label1, const char* label2, const char* picture, const char* nextMap) {
     TGameSessionState& s = g_state;
     CInterfaceServices& ui = GetInterfaceServices();
     CViewServices& view = GetViewServices();
@@ -845,8 +870,11 @@ void ShowEndGameScreenWith(const char* label1, const char* label2, const char* p
     s.gameOver = 1;
     s.victory.endGameShown = 1;
     ui.CloseInGameDialogs();
+    g_endGameNextMap = nextMap ? nextMap : "";
     ui.OpenEndGameDialog(label1, label2, picture, !network, !network);
 }
+
+} // namespace
 
 int FinishEndedGame(int choice, const char* nextMap) {
     switch (choice) {

@@ -610,6 +610,10 @@ void StartGame(bool fromSave) {
     AutoSave();
     ui.SetHardwareCursor(GetGameConfig().hardwareCursor != 0);
     view.SetGameCursor(kCursorArrow);
+    // A conversation that was running when the game was saved shows its
+    // balloons again and holds the game until it is answered.
+    if (fromSave)
+        ResumeRestoredConversations();
 }
 
 } // namespace

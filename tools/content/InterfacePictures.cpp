@@ -996,6 +996,61 @@ std::vector<TUiPicture> MakePictures() {
         Bevel(c, 0, 0, 279, 379, 3, true, RAMP_BROWN);
         return c;
     });
+    // The second mission's picture: two rivers crossing the plain, a bridge
+    // over each, and the halls of three realms beside the fords.
+    AddOne(v, S + "S_Scrplay\\fords.bmp", 280, 380, [] {
+        CCanvas c(280, 380);
+        for (int y = 0; y < 110; ++y)
+            c.FillRect(0, y, 279, y, Ink(RAMP_BLUE, 13 - y / 20));
+        c.FillRect(0, 110, 279, 379, Ink(RAMP_GREEN, 8));
+        for (int x = 0; x < 280; x += 9)
+            c.FillRect(x, 115 + (x * 7) % 260, x + 1, 117 + (x * 7) % 260, Ink(RAMP_GREEN, 10));
+        c.Line(0, 170, 279, 300, Ink(RAMP_BLUE, 8), 18);
+        c.Line(150, 110, 110, 379, Ink(RAMP_BLUE, 8), 16);
+        const int bridges[2][2] = {{60, 198}, {128, 262}};
+        for (const auto& b : bridges) {
+            c.FillRect(b[0] - 16, b[1] - 5, b[0] + 16, b[1] + 5, Ink(RAMP_BROWN, 7));
+            c.Line(b[0] - 16, b[1] - 5, b[0] + 16, b[1] - 5, Ink(RAMP_BROWN, 3), 2);
+        }
+        const int halls[3][3] = {{220, 180, RAMP_BLUE}, {60, 320, RAMP_SAND}, {230, 340, RAMP_SKIN}};
+        for (const auto& hall : halls) {
+            const int cx = hall[0], cy = hall[1];
+            c.FillRect(cx - 18, cy - 14, cx + 18, cy + 8, Ink(RAMP_GREY, 9));
+            c.FillTriangle(cx - 22, cy - 14, cx, cy - 34, cx + 22, cy - 14, Ink(hall[2], 8));
+            c.Line(cx, cy - 34, cx, cy - 46, Ink(RAMP_BROWN, 4), 2);
+            c.FillRect(cx + 1, cy - 46, cx + 11, cy - 40, Ink(hall[2], 11));
+        }
+        c.FillTriangle(30, 150, 45, 118, 60, 150, Ink(RAMP_RED, 9));
+        c.FillRect(45, 110, 55, 116, Ink(RAMP_RED, 11));
+        Bevel(c, 0, 0, 279, 379, 3, true, RAMP_BROWN);
+        return c;
+    });
+    // The last mission's picture: the strait at dusk, the far isle with the
+    // rival's keep, and ships under sail crossing to it.
+    AddOne(v, S + "S_Scrplay\\strait.bmp", 280, 380, [] {
+        CCanvas c(280, 380);
+        for (int y = 0; y < 140; ++y)
+            c.FillRect(0, y, 279, y,
+                       Ink(y < 70 ? RAMP_RED : RAMP_SAND, y < 70 ? 6 + y / 18 : 12 - (y - 70) / 18));
+        c.ShadedEllipse(70, 128, 26, 26, RAMP_SAND, 14);
+        for (int y = 140; y < 380; ++y)
+            c.FillRect(0, y, 279, y, Ink(RAMP_BLUE, 6 + (y - 140) / 60));
+        c.ShadedEllipse(210, 160, 80, 26, RAMP_GREEN, 7);
+        c.FillRect(200, 122, 226, 150, Ink(RAMP_GREY, 8));
+        c.FillTriangle(196, 122, 213, 100, 230, 122, Ink(RAMP_BLUE, 9));
+        c.FillRect(214, 88, 224, 94, Ink(RAMP_BLUE, 11));
+        c.Line(213, 100, 213, 88, Ink(RAMP_BROWN, 4), 2);
+        const int ships[3][2] = {{70, 260}, {140, 310}, {60, 340}};
+        for (const auto& s : ships) {
+            const int x = s[0], y = s[1];
+            c.FillTriangle(x - 24, y, x + 24, y, x + 14, y + 10, Ink(RAMP_BROWN, 6));
+            c.FillRect(x - 24, y - 2, x + 24, y, Ink(RAMP_BROWN, 4));
+            c.Line(x, y - 2, x, y - 40, Ink(RAMP_BROWN, 3), 2);
+            c.FillTriangle(x + 2, y - 38, x + 2, y - 8, x + 22, y - 12, Ink(RAMP_RED, 10));
+        }
+        Bevel(c, 0, 0, 279, 379, 3, true, RAMP_BROWN);
+        return c;
+    });
     AddButtons(v, S + "S_Scrplay\\ok.bmp", 150, 25, "NRSD");
     AddButtons(v, S + "S_Scrplay\\ok1.bmp", 150, 25, "NRSD");
 

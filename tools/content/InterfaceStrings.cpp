@@ -129,7 +129,7 @@ std::string InterfaceStringSections() {
          "left_async = Out of step.\nnostart1 = The game never began.\n"
          "nostart2 = Nobody else was heard.\n"
          "restart = Play again\nload = Load game\nmenu = Main menu\n"
-         "stay = Watch on\n";
+         "stay = Watch on\nnext = Next mission\n";
     s += "[notify]\nunder_attack = is under attack!\ncaptured = has been captured!\ndestroyed = has been "
          "destroyed.\n"
          "killed = has been killed.\nbuilt = %s is finished.\nproduced = %s is ready.\n"

@@ -652,26 +652,29 @@ TError WriteConversations(tagMapHandle* h) {
     return err;
 }
 
-// The story that opens the campaign: it crawls over its picture with a
-// spoken line and its own music, and closes itself when it has run.
-constexpr char kStoryText[] =
-    "Beyond the lake the smoke of a stranger's fires rises every morning.\n\n"
-    "A rival realm has crossed the hills and settled the far shore. Its people fell our trees, "
-    "fish our waters and send riders along the border.\n\n"
-    "The council has chosen you to lead the camp on the near shore. Gather wood and gold, raise "
-    "walls and train soldiers, and when you are ready, drive the strangers back over the hills.\n\n"
-    "The realm watches. Do not fail it.";
-constexpr char kStoryPicture[] = "IMAGES\\screens\\S_Scrplay\\lake.bmp";
-constexpr char kStorySpeech[] = "SOUND\\Story\\lake.wav";
-constexpr char kStoryMusic[] = "MUSIC\\4.mid";
+// A campaign mission's own part of its script: the story that opens it (it
+// crawls over its picture with a spoken line and its own music, and closes
+// itself when it has run), the players the mission's realm must defeat, and
+// the map the campaign goes on with once it is won (empty for the last).
+struct TMissionScript {
+    const char* story;
+    const char* picture;
+    const char* speech;
+    const char* music;
+    WORD rivals;
+    const char* nextMap;
+};
+
 constexpr char kStoryDuration[] = "45000";
 
 // The small script of every hand-made map: at the start a quest is given, a
 // ten-minute count-down runs in the variable "Clock", a greeting shows and
 // the camps greet each other in speech balloons; when the first realm falls,
-// a line says so. The conversations come first. With `story` the opening
-// shows the campaign's story before the camps' greeting.
-TError WriteScript(tagMapHandle* h, bool story) {
+// a line says so. The conversations come first. A campaign's mission opens
+// with its story before the camps' greeting, and once every rival realm has
+// fallen the player wins it and the campaign names its next mission.
+TError WriteScript(tagMapHandle* h, const TMissionScript* mission) {
+    const bool story = mission != nullptr;
     if (TError err = WriteConversations(h))
         return err;
     std::vector<std::uint8_t> quest;
@@ -691,9 +694,15 @@ TError WriteScript(tagMapHandle* h, bool story) {
     std::vector<std::uint8_t> firstRealm;
     ByteWriter(firstRealm).U16(1); // player 1
     std::vector<std::uint8_t> storyScreen;
-    for (const char* text : {kStoryText, kStoryPicture, kStorySpeech, kStoryMusic, kStoryDuration})
-        AppendText(storyScreen, text);
-    storyScreen.push_back(1); // closes itself at the end
+    std::vector<std::uint8_t> victory;
+    if (mission) {
+        for (const char* text :
+             {mission->story, mission->picture, mission->speech, mission->music, kStoryDuration})
+            AppendText(storyScreen, text);
+        storyScreen.push_back(1);   // closes itself at the end
+        ByteWriter(victory).U16(1); // player 1 wins, every other player loses
+        AppendText(victory, mission->nextMap);
+    }
 
     TError err = OpenTmpFile(h, "actions", 1);
     if (!err)
@@ -706,6 +715,8 @@ TError WriteScript(tagMapHandle* h, bool story) {
         err = WriteScriptRecord(h, false, "Farewell", 13, farewell);
     if (!err && story)
         err = WriteScriptRecord(h, false, "Story", 14, storyScreen);
+    if (!err && story)
+        err = WriteScriptRecord(h, false, "Victory", 9, victory);
     std::vector<std::uint8_t> talk;
     AppendText(talk, "Camp Greeting");
     if (!err)
@@ -715,6 +726,18 @@ TError WriteScript(tagMapHandle* h, bool story) {
         err = OpenTmpFile(h, "events", 1);
     if (!err)
         err = WriteScriptRecord(h, false, "FirstRealmFalls", 1005, firstRealm);
+    // One event for each rival of a mission, named "Realm2Falls" and so on.
+    std::string rivalsFall;
+    for (int player = 2; story && player <= 8; ++player) {
+        if (!(mission->rivals & (1u << (player - 1))))
+            continue;
+        const std::string name = "Realm" + std::to_string(player) + "Falls";
+        std::vector<std::uint8_t> mask;
+        ByteWriter(mask).U16(WORD(1u << (player - 1)));
+        if (!err)
+            err = WriteScriptRecord(h, false, name.c_str(), 1005, mask);
+        rivalsFall += (rivalsFall.empty() ? "" : " && ") + name;
+    }
     CloseTmpFile(h);
 
     std::vector<std::uint8_t> opening;
@@ -734,6 +757,13 @@ TError WriteScript(tagMapHandle* h, bool story) {
         err = WriteScriptRecord(h, true, "Opening", story ? 5 : 4, opening);
     if (!err)
         err = WriteScriptRecord(h, true, "Fall", 1, fall);
+    if (story && !rivalsFall.empty()) {
+        std::vector<std::uint8_t> won;
+        for (const char* text : {rivalsFall.c_str(), "Victory"})
+            AppendText(won, text);
+        if (!err)
+            err = WriteScriptRecord(h, true, "Won", 1, won);
+    }
     CloseTmpFile(h);
     return err;
 }
@@ -888,8 +918,8 @@ TError WriteTitlePicture(tagMapHandle* h, const CCanvas& picture) {
 // A map file at a host path, titled `title`, with its own title picture when
 // one is given.
 TError WriteMapAt(const std::string& path, const std::string& title, const std::string& description,
-                  const CMapLayout& map, const CCanvas* titlePicture = nullptr, bool story = false,
-                  const char* terrainSet = "meadow") {
+                  const CMapLayout& map, const CCanvas* titlePicture = nullptr,
+                  const TMissionScript* mission = nullptr, const char* terrainSet = "meadow") {
     tagMapHandle* h = CreateMapFile(path.c_str());
     if (!h)
         return ERR_FILE;
@@ -920,7 +950,7 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
     }
     CloseTmpFile(h);
     if (!err)
-        err = WriteScript(h, story);
+        err = WriteScript(h, mission);
     if (!err)
         err = WriteSongList();
     if (!err && titlePicture)
@@ -941,14 +971,38 @@ TError WriteMapAt(const std::string& path, const std::string& title, const std::
 TError WriteMap(const CContentTree& tree, const std::string& name, const std::string& description,
                 const CMapLayout& map, const char* terrainSet = "meadow") {
     const CCanvas title = MapTitlePicture(name, map.Tiles(), map.Size(), map.starts);
-    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, &title, false,
+    return WriteMapAt(tree.HostPath("MAPS\\" + name + ".wmp"), name, description, map, &title, nullptr,
                       terrainSet);
 }
+
+// The stories of the campaign's missions.
+constexpr char kLakeStory[] =
+    "Beyond the lake the smoke of a stranger's fires rises every morning.\n\n"
+    "A rival realm has crossed the hills and settled the far shore. Its people fell our trees, "
+    "fish our waters and send riders along the border.\n\n"
+    "The council has chosen you to lead the camp on the near shore. Gather wood and gold, raise "
+    "walls and train soldiers, and when you are ready, drive the strangers back over the hills.\n\n"
+    "The realm watches. Do not fail it.";
+constexpr char kFordsStory[] =
+    "The lake is ours, and the realm grows.\n\n"
+    "South of the hills two rivers meet, and over them run the only bridges to the plains. Three "
+    "realms have built their halls beside the fords and take a toll from every cart that crosses.\n\n"
+    "Lead our people to the rivers. Hold the bridges, break the toll-keepers one by one, and "
+    "open the road to the south.";
+constexpr char kStraitStory[] =
+    "The fords are won; the plains send their grain to our halls.\n\n"
+    "One rival is left. Beaten at the rivers, its lord has fled across the strait to the far isle "
+    "and builds ships to raid our shore.\n\n"
+    "Build a fleet, carry an army over the water and end this war. When the far isle is ours, "
+    "the First Realm stands alone and at peace.";
 
 // The campaign, written as the campaign editor writes one: the mission maps
 // as members MAPS\<key>.wmp, the mission list MAPS\Maps.ini (section "maps",
 // "yes" for a mission open from the start) and MAPS\campaign description.ini
-// (the title line, then the description, with its closing zero byte).
+// (the title line, then the description, with its closing zero byte). Each
+// mission opens with its own story, and once won names the next one (by the
+// member's path, as the campaign screen starts the first); the last names
+// none, which ends the campaign.
 TError WriteCampaign(const CContentTree& tree) {
     struct TMission {
         const char* key;
@@ -956,16 +1010,30 @@ TError WriteCampaign(const CContentTree& tree) {
         const char* description;
         CMapLayout (*layout)();
         bool open;
-        bool story;
+        TMissionScript script;
     };
     const TMission missions[] = {
-        {"lake", "The Lake Border",
+        {"lake",
+         "The Lake Border",
          "A rival realm has settled the far shore of the lake. Build up your camp and drive it out.",
-         TwoCamps, true, true},
-        {"fords", "The Four Fords", "Three realms hold the bridges over the two rivers. Win every ford.",
-         FourFords, false, false},
-        {"strait", "Across the Strait", "The last rival waits beyond the strait. Take ship and end the war.",
-         TwoIsles, false, false},
+         TwoCamps,
+         true,
+         {kLakeStory, "IMAGES\\screens\\S_Scrplay\\lake.bmp", "SOUND\\Story\\lake.wav", "MUSIC\\4.mid",
+          0x0002, "MAPS\\fords.wmp"}},
+        {"fords",
+         "The Four Fords",
+         "Three realms hold the bridges over the two rivers. Win every ford.",
+         FourFords,
+         false,
+         {kFordsStory, "IMAGES\\screens\\S_Scrplay\\fords.bmp", "SOUND\\Story\\fords.wav", "MUSIC\\2.mid",
+          0x000E, "MAPS\\strait.wmp"}},
+        {"strait",
+         "Across the Strait",
+         "The last rival waits beyond the strait. Take ship and end the war.",
+         TwoIsles,
+         false,
+         {kStraitStory, "IMAGES\\screens\\S_Scrplay\\strait.bmp", "SOUND\\Story\\strait.wav", "MUSIC\\6.mid",
+          0x0002, ""}},
     };
     const std::string campaignPath = tree.HostPath("CAMPAIGN\\The First Realm.wcm");
     std::error_code ec;
@@ -974,7 +1042,7 @@ TError WriteCampaign(const CContentTree& tree) {
     std::vector<std::string> bytes;
     for (const TMission& m : missions) {
         const std::string staged = tree.HostPath(std::string("CAMPAIGN\\") + m.key + ".tmp");
-        TError err = WriteMapAt(staged, m.title, m.description, m.layout(), nullptr, m.story);
+        TError err = WriteMapAt(staged, m.title, m.description, m.layout(), nullptr, &m.script);
         std::ifstream in(staged, std::ios::binary);
         bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         in.close();

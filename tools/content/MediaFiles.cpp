@@ -569,14 +569,26 @@ void WriteInterfaceSounds(CContentTree& tree) {
         m.Voice(0.05, i % 2 ? 110.0 : 170.0, vowels, 0.2, 0.5, std::uint32_t(i));
         tree.WriteBytes("SOUND\\Taunts\\taunt" + std::to_string(i) + ".wav", Wave(m.Samples()));
     }
-    // The spoken line of the campaign's opening story: a slow voice over a
-    // low horn.
+    // The spoken lines of the campaign's stories: a slow voice over a low
+    // horn, each mission in its own voice and key.
     {
-        const std::vector<int> vowels = {0, 3, 1, 4, 2, 0, 3, 2, 1, 4, 0, 2};
-        TMix m(0.3 * double(vowels.size()) + 1.0);
-        m.Blown(0.0, Midi(43), 1.5, 0.15, 0.5);
-        m.Voice(0.4, 120.0, vowels, 0.3, 0.5, 77);
-        tree.WriteBytes("SOUND\\Story\\lake.wav", Wave(m.Samples()));
+        const struct {
+            const char* name;
+            std::vector<int> vowels;
+            int horn;
+            double pitch;
+            std::uint32_t seed;
+        } lines[] = {
+            {"lake", {0, 3, 1, 4, 2, 0, 3, 2, 1, 4, 0, 2}, 43, 120.0, 77},
+            {"fords", {2, 4, 0, 1, 3, 2, 4, 1, 0, 3}, 41, 135.0, 78},
+            {"strait", {1, 0, 4, 2, 3, 1, 0, 2, 4, 3, 1}, 38, 110.0, 79},
+        };
+        for (const auto& line : lines) {
+            TMix m(0.3 * double(line.vowels.size()) + 1.0);
+            m.Blown(0.0, Midi(line.horn), 1.5, 0.15, 0.5);
+            m.Voice(0.4, line.pitch, line.vowels, 0.3, 0.5, line.seed);
+            tree.WriteBytes(std::string("SOUND\\Story\\") + line.name + ".wav", Wave(m.Samples()));
+        }
     }
     std::uint32_t seed = 100;
     int kind = 0;

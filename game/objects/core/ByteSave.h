@@ -23,8 +23,9 @@ public:
     void* GetSavedObjectRef(std::uint32_t) override { return nullptr; }
     bool IsRemapping() const override { return m_remapping; }
 
-    // The bytes read so far.
+    // The bytes read so far, and those left.
     std::size_t Pos() const { return m_pos; }
+    std::size_t Remaining() const { return m_failed ? 0 : m_size - m_pos; }
 
 private:
     const std::uint8_t* m_data;

@@ -351,7 +351,7 @@ CLoadDialog::CLoadDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_delete = MakeButton(*this, m_rect, 206, m_sheets[0], "load", "del", kSaveDialogDeleteId, "LG_DELETE");
     m_cancel =
         MakeButton(*this, m_rect, 370, m_sheets[0], "load", "cancel", kSaveDialogCancelId, "LG_CANCEL");
-    SetMode(g_loadMode);
+    SetMode(OpeningMode());
 
     m_helpButton = AddHelpButton(this, true) != nullptr;
     GetToolkitWeatherServices().AddRainMaskRect(m_rect);
@@ -407,6 +407,18 @@ void CLoadDialog::Paint(CDC* dc, const TRect*) {
 void CLoadDialog::EnableButtons(bool enable) {
     SetButtonEnabled(m_load, enable);
     SetButtonEnabled(m_delete, enable);
+}
+
+int CLoadDialog::OpeningMode() {
+    // Over a running game the dialog lists what that game is: a demo being
+    // played, a campaign's saves or the other saves. From the menus it
+    // starts where it was left.
+    const TGameSessionState& session = GetGameSessionState();
+    if (!session.gameExists)
+        return g_loadMode;
+    if (GetDemoState().playing)
+        return kListDemos;
+    return session.campaign ? kListCampaignSaves : kListSavedGames;
 }
 
 void CLoadDialog::SetMode(int mode) {

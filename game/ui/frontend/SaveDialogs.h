@@ -111,6 +111,9 @@ public:
     void SelectRow(std::size_t i);
 
 private:
+    // The mode the dialog opens in: over a running game the kind of that
+    // game, from the menus the mode it was left in.
+    static int OpeningMode();
     void Load();
     void DeleteSelected();
     void EnableButtons(bool enable);

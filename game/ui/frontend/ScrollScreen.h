@@ -52,6 +52,9 @@ public:
     // The crawl's time is over (the screen waits for the player).
     bool IsFinished() const { return m_finished; }
     bool HasPicture() const { return m_picture != nullptr; }
+    // The story's text (empty when it had none) and its speech file.
+    const char* GetText() const { return m_text ? m_text : ""; }
+    const std::string& GetSpeechPath() const { return m_speechPath; }
     bool IsWide() const { return m_wide; }
     CTextBox* GetTextBox() const { return m_textBox; }
     CTextButton* GetOkButton() const { return m_ok; }

@@ -8,6 +8,7 @@
 #include "game/platform/windows/toolkit/SpriteSheet.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/platform/windows/toolkit/WeatherServices.h"
+#include "game/session/EndGameChoice.h"
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/DiplomacyDialogs.h"
 #include "game/ui/ingame/DisconnectDialogs.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +34,11 @@ constexpr TColorRGB kNone = 0xFFFFFFFF;
 constexpr TColorRGB kDisabledCaption = MakeColorRGB(128, 120, 100);
 // The session's choices by button: play again, load, main menu.
 constexpr int kChoices[3] = {kEndGameRestart, kEndGameLoad, kEndGameMenu};
+// The end picture's message when its time is over.
+constexpr DWORD kEndPictureOver = 0x454E4450;
 
 CEndGameDialog* g_endGame = nullptr;
+CEndPictureWnd* g_endPicture = nullptr;
 
 } // namespace
 
@@ -96,6 +101,14 @@ LRESULT CEndGameDialog::OnMessage(tagWndMsg* msg) {
     if (id >= kEndGameButtons)
         return 0;
     Invalidate(nullptr, TRUE);
+    if (id == kEndGameStayButton && m_nextMap[0] != '\0') {
+        // The next mission replaces the game and this dialog with it: the
+        // map's name is taken out of the dialog first.
+        char next[kEndGameMapSize];
+        std::memcpy(next, m_nextMap, sizeof next);
+        FinishEndedGame(kEndGameNextMap, next);
+        return 1;
+    }
     if (id == kEndGameStayButton) {
         ToggleWindowFlag(this);
         return 1;
@@ -103,6 +116,10 @@ LRESULT CEndGameDialog::OnMessage(tagWndMsg* msg) {
     // The session may delete the dialog: nothing of it is touched after.
     FinishEndedGame(kChoices[id]);
     return 1;
+}
+
+void CEndGameDialog::SetNextMap(const char* map) {
+    std::snprintf(m_nextMap, sizeof m_nextMap, "%s", map ? map : "");
 }
 
 void CEndGameDialog::SetButtonText(int index, const char* text) {
@@ -157,8 +174,53 @@ CEndGameDialog* GetEndGameDialog() {
     return g_endGame;
 }
 
+// ---- The end picture ----
+
+CEndPictureWnd::CEndPictureWnd(CWindow* desktop, bool won, std::uint32_t ms)
+    : CPopupWnd(desktop, nullptr, WS_VISIBLE | WS_TRANSPARENT), m_won(won) {
+    g_endPicture = this;
+    m_picture = GetImage(won ? "IMAGES\\screens\\win.bmp" : "IMAGES\\screens\\lose.bmp", nullptr);
+    const int width = m_picture ? m_picture->GetWidth() : 1;
+    const int height = m_picture ? m_picture->GetHeight() : 1;
+    const TRect rect = CentredRect(GameScreenRect(this), width, height);
+    SetRect(&rect, TRUE, TRUE);
+    PostMessage(this, kEndPictureOver, 0, 0, ms);
+}
+
+CEndPictureWnd::~CEndPictureWnd() {
+    if (g_endPicture == this)
+        g_endPicture = nullptr;
+    delete m_picture;
+}
+
+void CEndPictureWnd::Paint(CDC* dc, const TRect*) {
+    DrawPicture(dc, m_picture, m_rect.left, m_rect.top);
+}
+
+LRESULT CEndPictureWnd::OnMessage(tagWndMsg* msg) {
+    if (msg->dwMessage != kEndPictureOver)
+        return 0;
+    const bool won = m_won;
+    ModifyStyle(0, WS_VISIBLE, TRUE);
+    delete this;
+    ShowEndGameScreen(won);
+    return 1;
+}
+
+CEndPictureWnd* GetEndPicture() {
+    return g_endPicture;
+}
+
+void DeleteEndPicture() {
+    if (CEndPictureWnd* picture = g_endPicture) {
+        picture->ModifyStyle(0, WS_VISIBLE, TRUE);
+        delete picture;
+    }
+}
+
 void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
-                       bool loadAllowed) {
+                       bool loadAllowed, const char* nextMap) {
+    DeleteEndPicture();
     DeleteEndGameDialog();
     CDesktop* desktop = FindGameDesktop();
     if (!desktop)
@@ -171,9 +233,11 @@ void OpenEndGameDialog(const char* label1, const char* label2, const char* pictu
     dialog->SetLabelText(0, text(label1));
     dialog->SetLabelText(1, text(label2));
     dialog->SetPicture(picture);
-    const char* keys[kEndGameButtons] = {"restart", "load", "menu", "stay"};
+    const bool next = nextMap && *nextMap;
+    const char* keys[kEndGameButtons] = {"restart", "load", "menu", next ? "next" : "stay"};
     for (int i = 0; i < kEndGameButtons; ++i)
         dialog->SetButtonText(i, text(keys[i]));
+    dialog->SetNextMap(next ? nextMap : nullptr);
     if (!restartAllowed)
         dialog->DisableButton(0);
     if (!loadAllowed)
@@ -207,11 +271,23 @@ void CGameInterface::CloseInGameDialogs() {
 
 void CGameInterface::OpenEndGameDialog(const char* label1, const char* label2, const char* picture,
                                        bool restartAllowed, bool loadAllowed) {
-    ::OpenEndGameDialog(label1, label2, picture, restartAllowed, loadAllowed);
+    // The session names the next mission, if the screen offers one.
+    ::OpenEndGameDialog(label1, label2, picture, restartAllowed, loadAllowed, GetEndGameNextMap());
+}
+
+void CGameInterface::ShowEndPicture(bool won, std::uint32_t ms) {
+    DeleteEndPicture();
+    CDesktop* desktop = FindGameDesktop();
+    if (!desktop || ms == 0) {
+        ShowEndGameScreen(won);
+        return;
+    }
+    new CEndPictureWnd(desktop, won, ms);
 }
 
 void CGameInterface::DeleteEndGamePicture() {
     // The game goes: so do its dialogs.
+    DeleteEndPicture();
     DeleteEndGameDialog();
     CloseDiplomacyDialogs();
     DeleteNetworkDialogs();

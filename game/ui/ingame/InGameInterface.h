@@ -190,6 +190,9 @@ public:
     bool IsScriptMessageOpen() override;
     void OpenEndGameDialog(const char* label1, const char* label2, const char* picture, bool restartAllowed,
                            bool loadAllowed) override;
+    // The win or lose picture over the battlefield for `ms`, while the game
+    // goes on, then the end-game screen.
+    void ShowEndPicture(bool won, std::uint32_t ms) override;
     void DeleteEndGamePicture() override;
     void OpenWaitForPlayers() override;
     void RefreshWaitScreen() override;

@@ -3,16 +3,19 @@
 #include "game/objects/object/LocalSight.h"
 #include "engine/core/ByteOrder.h"
 #include "gamedata/mapfile/MapFile.h"
+#include "game/objects/core/ByteSave.h"
 #include "game/objects/core/SaveFields.h"
 #include "game/objects/core/SaveTypes.h"
 #include "game/session/GameSession.h"
 #include "game/session/InterfaceServices.h"
+#include "game/session/SavedGame.h"
 #include "game/session/ScenarioRules.h"
 #include "game/session/ScriptExpression.h"
 #include "game/session/ScriptNodes.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ObjectWorldTest.h"
 #include "tests/support/TestSave.h"
+#include "tests/support/TempFolder.h"
 #include "tests/game/session/ScriptWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +196,118 @@ TEST_F(ConversationTest, ASavedConversationLoadsBackToTheSameBytes) {
     loaded->WriteRecord(b);
     EXPECT_EQ(a, b);
     delete loaded;
+}
+
+// A conversation saved while its balloons show keeps them after its record;
+// loaded, it shows them again in conversation mode and goes on from them.
+TEST_F(ConversationTest, ASavedRunningConversationKeepsItsBalloonsAndShowsThemAgain) {
+    MakeSpeakers();
+    const std::uint16_t a = low->GetHandle();
+    const std::uint16_t b = high->GetHandle();
+    const Bytes record = Record("Camp", {{1, b, 1, "", "", {2, 3}},
+                                         {2, a, 0, "", "said = 1", {}},
+                                         {3, a, 0, "", "", {}},
+                                         {4, b, 1, "", "", {}}});
+    Conversation c;
+    Read(c, record);
+    c.Start();
+    c.HandleEntry(kConvEntryChosen, 1);
+    using TBalloons = std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>>;
+    ASSERT_EQ(Balloons(c), (TBalloons{{a, {2, 3}}}));
+
+    CByteSaveWriter writer;
+    ASSERT_TRUE(c.Save(writer));
+    Bytes expected = record;
+    ByteWriter tail(expected);
+    tail.U16(1); // one balloon: speaker a, not single, phrases 2 and 3
+    tail.U16(a);
+    tail.U8(0);
+    tail.U16(2);
+    tail.U16(2);
+    tail.U16(3);
+    EXPECT_EQ(writer.out, expected);
+
+    // The game loaded: not paused until the loaded conversation resumes.
+    c.End();
+    ui.log.clear();
+    view.dialogCountChanges.clear();
+    view.shownBalloons.clear();
+    ASSERT_EQ(GetGameSessionState().pauseReasons, 0u);
+    Conversation loaded;
+    CByteSaveReader reader(writer.out.data(), writer.out.size());
+    ASSERT_TRUE(loaded.Load(reader));
+    EXPECT_TRUE(loaded.HasRestoredBalloons());
+    EXPECT_EQ(loaded.GetBalloons().GetCount(), 0u);
+    ASSERT_TRUE(loaded.ResumeRestored());
+    EXPECT_FALSE(loaded.HasRestoredBalloons());
+    EXPECT_EQ(Balloons(loaded), (TBalloons{{a, {2, 3}}}));
+    EXPECT_EQ(GetGameSessionState().pauseReasons, kConvPauseReasons);
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"panels off", "stop sounds"}));
+    EXPECT_EQ(view.dialogCountChanges, (TDialogChanges{{0, 1}}));
+    ASSERT_EQ(view.shownBalloons.size(), 1u);
+    EXPECT_EQ(view.shownBalloons[0].conversation, &loaded);
+    EXPECT_FALSE(view.balloonPlacements.empty());
+    // Answered, it runs the phrase's action and gives the game back.
+    loaded.HandleEntry(kConvEntryChosen, 2);
+    EXPECT_EQ(EvaluateExpression("said", nullptr), 1);
+    EXPECT_EQ(loaded.GetBalloons().GetCount(), 0u);
+    EXPECT_EQ(GetGameSessionState().pauseReasons, 0u);
+    EXPECT_EQ(view.dialogCountChanges, (TDialogChanges{{0, 1}, {1, 1}}));
+
+    // A conversation saved without balloons writes its record alone, and a
+    // chunk of that layout loads as a conversation that does not run.
+    CByteSaveWriter idle;
+    ASSERT_TRUE(loaded.Save(idle));
+    EXPECT_EQ(idle.out, record);
+    Conversation quiet;
+    CByteSaveReader idleReader(idle.out.data(), idle.out.size());
+    ASSERT_TRUE(quiet.Load(idleReader));
+    EXPECT_FALSE(quiet.HasRestoredBalloons());
+    EXPECT_FALSE(quiet.ResumeRestored());
+    EXPECT_EQ(GetGameSessionState().pauseReasons, 0u);
+}
+
+// Balloons after the record that do not hold together refuse the chunk.
+TEST_F(ConversationTest, SavedBalloonsThatDoNotHoldTogetherRefuseTheChunk) {
+    const Bytes record = Record("Camp", {{1, 5, 1, "", "", {2}}, {2, 6, 0, "", "", {}}});
+    const auto tail = [&record](std::initializer_list<int> words, std::initializer_list<int> widths) {
+        Bytes out = record;
+        ByteWriter w(out);
+        auto width = widths.begin();
+        for (int value : words)
+            if (*width++ == 1)
+                w.U8(static_cast<std::uint8_t>(value));
+            else
+                w.U16(static_cast<std::uint16_t>(value));
+        return out;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"no balloon", tail({0}, {2})},
+        {"more balloons than phrases", tail({3, 5, 1, 1, 1}, {2, 2, 1, 2, 2})},
+        {"a balloon without phrases", tail({1, 5, 1, 0}, {2, 2, 1, 2})},
+        {"a phrase 0", tail({1, 5, 1, 1, 0}, {2, 2, 1, 2, 2})},
+        {"a phrase past the table", tail({1, 5, 1, 1, 3}, {2, 2, 1, 2, 2})},
+        {"more than 64 phrases", tail({1, 5, 0, 65, 1}, {2, 2, 1, 2, 2})},
+        {"cut short", tail({1, 5, 0, 2, 1}, {2, 2, 1, 2, 2})},
+        {"a byte left over", tail({1, 5, 1, 1, 2, 0}, {2, 2, 1, 2, 2, 1})},
+        {"one byte of a count", tail({1}, {1})},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        Conversation c;
+        CByteSaveReader reader(t.bytes.data(), t.bytes.size());
+        EXPECT_FALSE(c.Load(reader));
+        EXPECT_FALSE(c.HasRestoredBalloons());
+    }
+    // The same balloon, whole, is taken.
+    const Bytes good = tail({1, 6, 1, 1, 2}, {2, 2, 1, 2, 2});
+    Conversation c;
+    CByteSaveReader reader(good.data(), good.size());
+    EXPECT_TRUE(c.Load(reader));
+    EXPECT_TRUE(c.HasRestoredBalloons());
 }
 
 TEST_F(ConversationTest, HostileRecordsAreRefusedWholeAndLeaveTheConversationAsItWas) {
@@ -596,6 +711,62 @@ TEST(ConversationStarterMapTest, EveryStarterMapOpensItsCampsGreetingAtTheStart)
         EXPECT_LE(game.CurrentTick(), heldAt + 21);
         EXPECT_EQ(game.History().size(), game.CurrentTick());
     }
+}
+
+// A game saved while the greeting's balloons show (as the quick save does it,
+// the talk left open) loads with the same balloons over the paused game; the
+// player answers them there, and the game goes on from the tick it stood at.
+TEST(ConversationStarterMapTest, AGameSavedWithTheGreetingOpenLoadsWithItAndItIsAnsweredThere) {
+    CTempFolder folder;
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    game.SetAnswerConversations(false);
+    ASSERT_EQ(game.StartMap("Two Camps"), 0);
+    game.RunFrames(40);
+    using TBalloons = std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>>;
+    const auto balloons = [] {
+        TBalloons out;
+        Conversation* c = GetConversationCount() == 1 ? GetConversation(0) : nullptr;
+        for (CItemList::TNode* node = c ? c->GetBalloons().GetHeadNode() : nullptr; node; node = node->next) {
+            auto* b = static_cast<TSayBalloon*>(node->item);
+            out.emplace_back(b->speaker, b->phrases);
+        }
+        return out;
+    };
+    const TBalloons hail = balloons();
+    ASSERT_EQ(hail.size(), 1u);
+    EXPECT_EQ(hail[0].second, (std::vector<std::uint16_t>{1}));
+    const std::uint32_t heldAt = game.CurrentTick();
+
+    // Saved and loaded twice: with the hail, then with the two replies.
+    TBalloons replies;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const TBalloons shown = balloons();
+        const std::string path = folder.Dir() + "greeting" + std::to_string(round) + ".wsv";
+        ASSERT_EQ(SaveCurrentGame(path.c_str(), "Greeting"), kSavedGameOk);
+        EXPECT_EQ(balloons(), shown);
+        ASSERT_EQ(game.LoadGame(path), 0);
+        EXPECT_EQ(balloons(), shown);
+        EXPECT_EQ(GetGameSessionState().pauseReasons, kConvPauseReasons);
+        game.RunFrames(40);
+        EXPECT_EQ(game.CurrentTick(), heldAt);
+        EXPECT_EQ(balloons(), shown);
+        if (round == 0) {
+            GetConversation(0)->HandleEntry(kConvEntryChosen, 1);
+            replies = balloons();
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(replies[0].second, (std::vector<std::uint16_t>{2, 3}));
+            EXPECT_NE(replies[0].first, hail[0].first);
+        }
+    }
+    // "A friend, come to trade.": its action runs and the talk ends.
+    GetConversation(0)->HandleEntry(kConvEntryChosen, 2);
+    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(EvaluateExpression("Greeted", nullptr), 1);
+    EXPECT_EQ(GetGameSessionState().pauseReasons, 0u);
+    game.RunTicks(10);
+    EXPECT_GE(game.CurrentTick(), heldAt + 10);
 }
 
 // The greeting pauses the game between two of its ticks and takes none of its

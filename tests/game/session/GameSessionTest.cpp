@@ -3,7 +3,9 @@
 // with the end of the game for the local side, the start positions, the
 // autosave rules, saving with a selection, the destruction of a game, and
 // the session's saved chunk 'data' byte for byte with spoilt chunks refused.
+#include "game/session/EndGameChoice.h"
 #include "game/session/GameSession.h"
+#include "game/session/ScriptNodes.h"
 
 #include "compat/MessageBox.h"
 #include "game/objects/core/ByteSave.h"
@@ -488,6 +490,41 @@ TEST_F(GameSessionTest, EndGameScreenPausesAndBlocksFurtherPausesAlone) {
     EXPECT_NE(s.pauseReasons, 0u);
     // The next map of a campaign that cannot be loaded keeps the dialog.
     EXPECT_EQ(FinishEndedGame(kEndGameNextMap, "MAPS\\missing.wmp"), 1);
+}
+
+// The end-game screen offers a next mission only for a won mission of a
+// campaign whose script named a follow-up map, and never in a network game.
+TEST_F(GameSessionTest, OnlyAWonCampaignMissionWithAFollowUpMapOffersTheNextMission) {
+    const struct {
+        const char* what;
+        std::uint32_t campaign;
+        std::uint32_t network;
+        bool won;
+        const char* followUp;
+        const char* offered;
+    } cases[] = {
+        {"won mission", 1, 0, true, "MAPS\\fords.wmp", "MAPS\\fords.wmp"},
+        {"lost mission", 1, 0, false, "MAPS\\fords.wmp", ""},
+        {"the last mission", 1, 0, true, "", ""},
+        {"a custom map's game", 0, 0, true, "MAPS\\fords.wmp", ""},
+        {"a network game", 1, 1, true, "MAPS\\fords.wmp", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartGame();
+        TGameSessionState& s = GetGameSessionState();
+        s.campaign = c.campaign;
+        s.networkGame = c.network;
+        SetScriptFollowUpMap(c.followUp);
+        ShowEndGameScreen(c.won);
+        EXPECT_STREQ(GetEndGameNextMap(), c.offered);
+        EXPECT_EQ(s.gameOver, 1u);
+        SetScriptFollowUpMap("");
+        s.networkGame = 0;
+        s.campaign = 0;
+        s.gameOver = 0;
+        s.pauseReasons = 0;
+    }
 }
 
 // In a network game the end of one player's game stops nothing: the others
