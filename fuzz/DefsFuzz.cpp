@@ -12,9 +12,12 @@
 #include "gamedata/defs/AIScripts.h"
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/DataLoader.h"
+#include "gamedata/defs/DrawDefs.h"
 #include "gamedata/defs/SmallTables.h"
 #include "gamedata/defs/Strings.h"
 #include "gamedata/defs/TerrainSets.h"
+
+#include <vector>
 
 using namespace fuzzdefs;
 
@@ -50,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case kData:
             ResetClassNames();
             LoadData(file.flags);
-            FreeData();
             break;
         case kResources: {
             TResourceData resources{};
@@ -76,6 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const CFatalError&) {
         // A missing or bad file the loaders report as fatal ends the load.
+    }
+    if (file.step == kData) {
+        // Freed, also after a load that a fatal error ended; the image cache
+        // keeps nothing of the freed definitions, whose addresses the next
+        // input's definitions may get.
+        const std::vector<tagDrawDef*> loaded(g_pDrawDef, g_pDrawDef + g_wDrawDefCount);
+        FreeData();
+        for (tagDrawDef* def : loaded) {
+            if (CImageCacheItem* kept = TakeCachedImage(def)) {
+                ReleaseCachedImage(kept);
+                FuzzFail("a freed draw definition's picture stayed in the image cache");
+            }
+        }
     }
     FuzzForgetServedFiles();
     // The next input starts from the starter content's own files.

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Reads at most 4 MB of the stream: a tiny file may stand for 4 GB of zeros.
+// Reads at most 4 MB of the stream: a stream may claim up to 4 GB.
 constexpr std::size_t kReadLimit = 4u << 20;
 // Writes go to streams of the block sizes the tools make (up to 1 MB): each
 // write compresses a whole block again.
@@ -35,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CLzssFile stream(&inner, false);
         if (!stream.IsOpen()) {
             return 0;
+        }
+        // The blocks check whole exactly when the stream reads whole.
+        const bool whole = stream.CheckBlocks() == nullptr;
+        if (stream.GetSize() <= kReadLimit) {
+            std::vector<BYTE> all(stream.GetSize());
+            DWORD done = 0;
+            const bool read =
+                stream.ReadAt(all.data(), 0, stream.GetSize(), &done) == nullptr && done == all.size();
+            if (read != whole) {
+                FuzzFail("the block check and a whole read disagree");
+            }
         }
         FuzzReadAll(&stream, 4096, kReadLimit);
         ReadAround(stream);

@@ -84,12 +84,16 @@ void CResourceCache::Unlink(CCacheItem* item) {
     item->m_bLinked = false;
 }
 
-void CResourceCache::Evict(CCacheItem* item) {
+void CResourceCache::TakeOut(CCacheItem* item) {
     Unlink(item);
     const DWORD size = item->GetSize();
     if (TTypeRecord* rec = FindType(item->GetType()))
         rec->size = SubtractSize(rec->size, size);
     m_dwTotalSize = SubtractSize(m_dwTotalSize, size);
+}
+
+void CResourceCache::Evict(CCacheItem* item) {
+    TakeOut(item);
     delete item;
 }
 
@@ -208,6 +212,13 @@ TError CResourceCache::Remove(WORD type, const void* key, const char* name) {
         return ERR_LOCKFAIL;
     Evict(item);
     return nullptr;
+}
+
+CCacheItem* CResourceCache::Detach(WORD type, const void* key, const char* name) {
+    CCacheItem* item = Find(type, key, name);
+    if (item != nullptr)
+        TakeOut(item);
+    return item;
 }
 
 void CResourceCache::PurgeType(WORD type) {

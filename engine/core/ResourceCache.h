@@ -81,6 +81,10 @@ public:
     virtual TError Remove(WORD type, const void* key, const char* name);
     // Evicts every unused item of the type.
     virtual void PurgeType(WORD type);
+    // Takes the oldest matching item out of the cache, used or not, its size
+    // off the counts, and hands it to the caller, who then owns it; null when
+    // nothing matches.
+    CCacheItem* Detach(WORD type, const void* key, const char* name);
 
 private:
     struct TTypeRecord {
@@ -97,7 +101,9 @@ private:
     CCacheItem* Find(WORD type, const void* key, const char* name) const;
     void Append(CCacheItem* item);
     void Unlink(CCacheItem* item);
-    // Unlinks the item, takes its size off its type and the total, and destroys it.
+    // Unlinks the item and takes its size off its type and the total.
+    void TakeOut(CCacheItem* item);
+    // TakeOut, then destroys the item.
     void Evict(CCacheItem* item);
 
     CCacheItem* m_pHead = nullptr; // least recently used

@@ -1,5 +1,6 @@
-// Archive kinds of a mount: "LZSS" streams are unwrapped, then the file is
-// tried as a block file and, failing that, as a pack archive.
+// Archive kinds of a mount: "LZSS" streams are unwrapped (and refused when a
+// block of theirs is damaged), then the file is tried as a block file and,
+// failing that, as a pack archive.
 #include "engine/files/ArchiveMount.h"
 
 #include "engine/files/BFHP.h"
@@ -31,6 +32,12 @@ CFileService* OpenArchiveSource(CFile* file, bool* blockFile) {
         CLzssFile* lzss = new (std::nothrow) CLzssFile(file, true);
         if (lzss == nullptr) {
             delete file;
+            return nullptr;
+        }
+        // A stream any block of which does not decode whole is damaged: the
+        // archive is refused rather than read with missing bytes.
+        if (!lzss->IsOpen() || lzss->CheckBlocks() != nullptr) {
+            delete lzss;
             return nullptr;
         }
         file = lzss;

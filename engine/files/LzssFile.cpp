@@ -386,6 +386,17 @@ TError CLzssFile::SetSize(DWORD length) {
     m_dwTotal = length;
     m_bHeaderDirty = true;
     m_bBlockDirty = true;
+    // Every new block is stored at once, as zeros until written: a block is
+    // never left stored shorter than it decodes, which a reader takes for
+    // damage.
+    for (DWORD i = oldCount; i < newCount; ++i) {
+        err = SwitchBlock(static_cast<LONG>(i), false);
+        if (err != nullptr) {
+            return err;
+        }
+        std::memset(m_pBuffer, 0, m_dwBufferSize);
+        m_bBlockDirty = true;
+    }
     return nullptr;
 }
 
@@ -447,7 +458,8 @@ TError CLzssFile::LoadBlock(DWORD index) {
     const DWORD length = BlockLength(index);
     const DWORD stored = m_offsets[index + 1] - m_offsets[index];
     std::memset(m_pBuffer, 0, m_dwBufferSize);
-    if (stored > m_dwBlockSize) {
+    // Stored data longer than the block's length is no form the block has.
+    if (stored > length) {
         return ERR_INVALIDFORMAT;
     }
     if (stored < length) {
@@ -455,10 +467,44 @@ TError CLzssFile::LoadBlock(DWORD index) {
         if (err != nullptr) {
             return err;
         }
-        DWORD size = m_dwBlockSize;
-        return LzssDecompress(m_pPacked, stored, m_pBuffer, &size, static_cast<WORD>(m_wCodeType & 0xFF));
+        // A block decodes to exactly its length: one that comes out shorter
+        // lost its end (a cut file, a total that claims more than was
+        // stored), and its missing bytes are not to be made up.
+        DWORD size = length;
+        err = LzssDecompress(m_pPacked, stored, m_pBuffer, &size, static_cast<WORD>(m_wCodeType & 0xFF));
+        if (err == nullptr && size != length) {
+            err = ERR_INVALIDFORMAT;
+        }
+        return err;
     }
     return ReadExact(inner, m_pBuffer, m_offsets[index], stored);
+}
+
+TError CLzssFile::CheckBlocks(DWORD* badBlock) {
+    if (badBlock != nullptr) {
+        *badBlock = 0;
+    }
+    if (!m_bOpen) {
+        return m_openError != nullptr ? m_openError : ERR_INVALIDFORMAT;
+    }
+    const LONG current = m_nCurrent;
+    for (DWORD i = 0; i < m_dwBlockCount; ++i) {
+        if (BlockLength(i) == 0) {
+            continue;
+        }
+        TError err = SwitchBlock(static_cast<LONG>(i), true);
+        if (err != nullptr) {
+            if (badBlock != nullptr) {
+                *badBlock = i;
+            }
+            return err;
+        }
+    }
+    // The block that was current before is current again.
+    if (current >= 0 && current != m_nCurrent) {
+        return SwitchBlock(current, true);
+    }
+    return nullptr;
 }
 
 TError CLzssFile::SwitchBlock(LONG index, bool load) {

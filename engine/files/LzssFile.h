@@ -7,7 +7,9 @@
 // Layout: "LZSS", u32 total length, u32 block size, u16 code type, then one
 // u32 offset per block (n = (total - 1) / block size + 1, 1 for an empty
 // stream), then the blocks' stored data in block order. A block stored with
-// its uncompressed length is raw; a shorter one is compressed.
+// its uncompressed length is raw; a shorter one is compressed and must decode
+// to exactly its length (the block size, the last one what the total leaves):
+// one that does not is damaged (INVALIDFORMAT), never padded.
 #pragma once
 
 #include "compat/WinTypes.h"
@@ -55,6 +57,12 @@ public:
     // Writes the current block back when dirty, then makes `index` current,
     // decoding it when `load` is set.
     virtual TError SwitchBlock(LONG index, bool load);
+
+    // Decodes every block once: null when each gives its whole length, else
+    // the first block's error (INVALIDFORMAT for one that decodes short of its
+    // length or past it) with its index in `badBlock`. Writes back a dirty
+    // block first.
+    TError CheckBlocks(DWORD* badBlock = nullptr);
 
     TError GetOpenError() const { return m_openError; }
     DWORD GetBlockSize() const { return m_dwBlockSize; }

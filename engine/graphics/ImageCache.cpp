@@ -127,6 +127,18 @@ void ReleaseCachedImage(CImageCacheItem* item) {
         delete item;
 }
 
+void ForgetCachedImages(const tagDrawDef* key) {
+    if (!g_state.cache || !key)
+        return;
+    while (CCacheItem* found = g_state.cache->Detach(IMAGE_CACHE_TYPE, key, nullptr)) {
+        auto* item = static_cast<CImageCacheItem*>(found);
+        // Out of the cache: an orphan that its last holder frees.
+        item->m_dwGeneration = 0;
+        if (item->m_nHolders <= 0)
+            delete item;
+    }
+}
+
 // ---- Loading ----
 
 void BuildScreenPaletteTable(CPalette* palette) {

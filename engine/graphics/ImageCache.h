@@ -32,6 +32,7 @@ private:
     friend CImageCacheItem* TakeCachedImage(tagDrawDef* key);
     friend TError AddCachedImage(CImageCacheItem* item, bool shared);
     friend void ReleaseCachedImage(CImageCacheItem* item);
+    friend void ForgetCachedImages(const tagDrawDef* key);
 
     tagDrawDef* m_pKey;
     int m_nHolders = 0;
@@ -86,6 +87,11 @@ CImageCacheItem* TakeCachedImage(tagDrawDef* key);
 TError AddCachedImage(CImageCacheItem* item, bool shared = true);
 // Lets go of a held entry.
 void ReleaseCachedImage(CImageCacheItem* item);
+// Takes every entry of a definition that goes out of the cache: the address
+// may come back for another definition, which must not find this one's
+// pixels. An entry still held by images lives on until the last of them lets
+// it go.
+void ForgetCachedImages(const tagDrawDef* key);
 
 // Makes the image of a definition: decides the image kind by the files that
 // exist when it is not yet known, loads it, and on failure raises the

@@ -6,6 +6,7 @@
 #include "engine/files/HashIni.h"
 #include "engine/files/IniHelpers.h"
 #include "engine/files/Vfs.h"
+#include "engine/graphics/ImageCache.h"
 #include "gamedata/defs/DefsDebug.h"
 #include "gamedata/defs/IniRead.h"
 #include "gamedata/defs/NameIndex.h"
@@ -456,6 +457,9 @@ void FreeDrawDef(tagDrawDef* def) {
     if (def->useCount != 0)
         DefsDebugText("\nUNDELETED IMAGE: %s\n", def->image);
     State().dataGrid.erase(def);
+    // The cached pixels go with the definition: its address may be handed to
+    // another definition of another picture.
+    ForgetCachedImages(def);
     std::free(def->detailedName);
     std::free(def->pFootprintMask);
     std::free(def->pFootprintGrid);

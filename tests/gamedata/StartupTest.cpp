@@ -110,4 +110,27 @@ TEST_F(StartupTest, PacksMountAfterTheRootsAndAreSearchedFirst) {
     EXPECT_EQ(ReadVfsFile("DATA\\shared.txt"), "p");
 }
 
+// A compressed pack cut short is refused with the message that names it; the
+// whole one beside it mounts, and nothing of the cut one is read.
+TEST_F(StartupTest, ACutCompressedPackIsRefusedWithAMessage) {
+    packwriter::Bytes archive;
+    std::string error;
+    ASSERT_TRUE(packwriter::BuildPackArchive(
+        {{"DATA/whole.txt", {'w'}}, {"DATA/tail.txt", packwriter::Bytes(2000, 't')}}, &archive, &error))
+        << error;
+    packwriter::Bytes stream;
+    ASSERT_TRUE(packwriter::BuildLzssStream(archive, 1024, 0xC5, &stream, &error)) << error;
+    folder.Write("quor.ini", "[ROOTS]\r\nbase=\r\n");
+    folder.Write("base/DATA/base.txt", "root");
+    folder.Write("packs/whole.wdt", std::string(stream.begin(), stream.end()));
+    folder.Write("packs/cut.wdt", std::string(stream.begin(), stream.end() - 2));
+    ASSERT_EQ(folder.Start(), nullptr);
+    const std::string log = GetHeadlessMessageBoxLog();
+    EXPECT_NE(log.find("Error registering root: " + folder.Dir() + "packs\\cut.wdt"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("whole.wdt"), std::string::npos) << log;
+    EXPECT_EQ(ReadVfsFile("DATA\\tail.txt"), std::string(2000, 't'));
+    EXPECT_EQ(ReadVfsFile("DATA\\base.txt"), "root");
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "tools/common/ToolInput.h"
 #include "tools/pack/PackWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,17 @@ CFile* OpenSource(const char* path, std::string* error) {
         CLzssFile* lzss = new CLzssFile(file, true);
         if (!lzss->IsOpen()) {
             *error = std::string("\"") + path + "\" is a damaged LZSS stream (" + lzss->GetOpenError() + ")";
+            delete lzss;
+            return nullptr;
+        }
+        DWORD block = 0;
+        if (TError err = lzss->CheckBlocks(&block)) {
+            const std::uint64_t start = std::uint64_t(block) * lzss->GetBlockSize();
+            const std::uint64_t length =
+                std::min<std::uint64_t>(lzss->GetBlockSize(), lzss->GetSize() - start);
+            *error = std::string("\"") + path + "\" is a damaged LZSS stream: block " +
+                     std::to_string(block + 1) + " of " + std::to_string(lzss->GetBlockCount()) +
+                     " does not decode to its " + std::to_string(length) + " bytes (" + err + ")";
             delete lzss;
             return nullptr;
         }

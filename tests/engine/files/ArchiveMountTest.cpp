@@ -95,7 +95,11 @@ TEST_F(ArchiveMountTest, DamagedArchivesFailTheMount) {
     tmp.Write("bad.wdt", bad);
     tmp.Write("badlzss.wdt", "LZSS\x10\0\0\0\0\0\0\0\xC5\0");
     tmp.Write("short.wdt", "HP");
-    for (const char* name : {"bad.wdt", "badlzss.wdt", "short.wdt"}) {
+    // Cut inside the last block, which holds the end of a member: the
+    // directory would read, but the archive is refused as a whole.
+    const std::string wrapped = Wrap(PackBytes(), 256);
+    tmp.Write("cut.wdt", wrapped.substr(0, wrapped.size() - 3));
+    for (const char* name : {"bad.wdt", "badlzss.wdt", "short.wdt", "cut.wdt"}) {
         EXPECT_EQ(MountPackFile(Dir(name).c_str(), MOUNT_MAPFILE, 0), 0u) << name;
     }
 }
@@ -153,6 +157,29 @@ TEST_F(ArchiveMountTest, BlockFilesInMemory) {
 
 // Damaged archives of every kind go through the whole mount path: the file is
 // refused, or served with errors for what is broken; never a crash.
+// A compressed archive cut anywhere is refused when it is opened; only the
+// whole one opens, and its members read whole.
+TEST(ArchiveSource, ACutCompressedArchiveIsRefused) {
+    const std::string whole = Wrap(PackBytes(), 256);
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        bool block = false;
+        std::unique_ptr<CFileService> service(
+            OpenArchiveSource(new CArchiveTestFile(Bytes(whole.begin(), whole.begin() + cut)), &block));
+        if (cut < whole.size()) {
+            EXPECT_EQ(service, nullptr) << cut;
+            continue;
+        }
+        ASSERT_NE(service, nullptr);
+        TError err = nullptr;
+        std::unique_ptr<CFile> f(service->Open("IMAGES\\A.BMP", FILEMODE_READONLY, &err));
+        ASSERT_NE(f, nullptr);
+        std::string s(f->GetSize(), '\0');
+        DWORD done = 0;
+        EXPECT_EQ(f->Read(s.data(), static_cast<DWORD>(s.size()), &done), nullptr);
+        EXPECT_EQ(s, std::string(3000, 'a'));
+    }
+}
+
 TEST(ArchiveSource, DamagedArchivesOfEveryKind) {
     // A block file with a few folders and files, made in memory.
     Bytes blockFile;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -168,6 +169,128 @@ TEST(LzssFile, DamagedBlocksGiveErrors) {
             f.ReadAt(out.data(), 0, 6000, &done);
         }
     }
+}
+
+// A stream cut anywhere is refused or read whole and equal: a block that
+// decodes short of its length is damage, never padded with zeros. Text keeps
+// every block compressed; the last block of the noise is stored raw, and cut
+// it is taken for a compressed one.
+TEST(LzssFile, EveryCutPointIsRefusedOrReadWhole) {
+    const struct {
+        Bytes data;
+        DWORD blockSize;
+        WORD type;
+    } cases[] = {{SomeData(1500, 8, 0), 512, 0xC5},
+                 {SomeData(1300, 9, 3), 256, 0xA2},
+                 {SomeData(700, 10, 100), 600, 0xB3}};
+    for (const auto& c : cases) {
+        const Bytes good = MakeStream(c.data, c.blockSize, c.type);
+        int refused = 0;
+        for (std::size_t cut = 0; cut < good.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            CLzssFile f(
+                new CArchiveTestFile(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut))),
+                true);
+            if (!f.IsOpen()) {
+                ++refused;
+                continue;
+            }
+            ASSERT_EQ(f.GetSize(), c.data.size());
+            Bytes out(c.data.size());
+            DWORD done = 0;
+            const TError err = f.ReadAt(out.data(), 0, static_cast<DWORD>(out.size()), &done);
+            DWORD bad = 99;
+            const TError check = f.CheckBlocks(&bad);
+            if (err != nullptr) {
+                ++refused;
+                EXPECT_EQ(err, ERR_INVALIDFORMAT);
+                EXPECT_EQ(check, ERR_INVALIDFORMAT);
+                EXPECT_EQ(bad, f.GetBlockCount() - 1); // only the last block can be cut
+                EXPECT_LT(done, c.data.size());
+                // The damaged block stays damaged when read again.
+                BYTE byte = 0;
+                EXPECT_EQ(f.ReadAt(&byte, static_cast<DWORD>(c.data.size() - 1), 1, &done),
+                          ERR_INVALIDFORMAT);
+            } else {
+                EXPECT_EQ(check, nullptr);
+                EXPECT_EQ(out, c.data);
+            }
+        }
+        // Only the whole stream reads.
+        EXPECT_EQ(refused, static_cast<int>(good.size())) << c.blockSize;
+    }
+}
+
+TEST(LzssFile, ABlockThatDecodesShortOrLongOrIsStoredLongIsRefused) {
+    const Bytes data = SomeData(1900, 11, 2);
+    const Bytes good = MakeStream(data, 1000, 0xB4);
+    {
+        CLzssFile f(new CArchiveTestFile(good), true);
+        ASSERT_EQ(f.CheckBlocks(), nullptr);
+        ASSERT_LT(f.GetStoredLength(1), 1000u);
+    }
+    const Bytes noise = SomeData(1100, 12, 100);
+    auto withTotal = [&](DWORD total) {
+        Bytes b = good;
+        StoreLE32(b.data() + 4, total);
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        DWORD badBlock;
+        const Bytes* data;
+    } cases[] = {
+        // The same two blocks claim more or less than they hold: the last
+        // block decodes short of, or past, what the total leaves it.
+        {"total one more", withTotal(1901), 1, &data},
+        {"total one less", withTotal(1899), 1, &data},
+        {"total within the last block", withTotal(1500), 1, &data},
+        // A last block stored longer than its length.
+        {"stored longer",
+         [&] {
+             Bytes b = MakeStream(noise, 1000, 0xB4);
+             StoreLE32(b.data() + 4, 1050);
+             return b;
+         }(),
+         1, &noise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLzssFile f(new CArchiveTestFile(c.bytes), true);
+        ASSERT_TRUE(f.IsOpen());
+        DWORD bad = 99;
+        EXPECT_EQ(f.CheckBlocks(&bad), ERR_INVALIDFORMAT);
+        EXPECT_EQ(bad, c.badBlock);
+        Bytes out(f.GetSize());
+        DWORD done = 0;
+        EXPECT_EQ(f.ReadAt(out.data(), 0, f.GetSize(), &done), ERR_INVALIDFORMAT);
+        // The first block is whole and reads.
+        EXPECT_EQ(f.ReadAt(out.data(), 0, 1000, &done), nullptr);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, c.data->begin()));
+    }
+}
+
+// A write far past the end stores every block it passes over, as zeros: the
+// stream reopens whole.
+TEST(LzssFile, AWritePastTheEndStoresTheBlocksBetween) {
+    CArchiveTestFile* inner = new CArchiveTestFile(MakeStream(SomeData(100, 13, 0), 256, 0xC5));
+    {
+        CLzssFile f(inner, false);
+        const BYTE byte = 0x5A;
+        DWORD done = 0;
+        ASSERT_EQ(f.WriteAt(&byte, 5000, 1, &done), nullptr);
+        EXPECT_EQ(f.CheckBlocks(), nullptr);
+    }
+    CLzssFile again(inner, true);
+    ASSERT_TRUE(again.IsOpen());
+    EXPECT_EQ(again.CheckBlocks(), nullptr);
+    for (DWORD i = 0; i < again.GetBlockCount(); ++i)
+        EXPECT_GT(again.GetStoredLength(i), 0u) << i;
+    Bytes expect = SomeData(100, 13, 0);
+    expect.resize(5001, 0);
+    expect[5000] = 0x5A;
+    EXPECT_EQ(ReadAll(again), expect);
 }
 
 // Random reads and writes through the stream, checked against a plain copy,

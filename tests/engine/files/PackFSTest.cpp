@@ -1,8 +1,6 @@
 #include "engine/files/PackFS.h"
 
 #include "engine/core/ByteOrder.h"
-#include "engine/files/Lzss.h"
-#include "engine/files/LzssFile.h"
 
 #include "tests/engine/files/ArchiveTestFile.h"
 #include "tests/support/VfsFile.h"
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -135,40 +134,57 @@ Bytes DuplicateMember() {
 // An "LZSS" stream of about a kilobyte that stands for 3.75 GB: a pack header
 // (in its first block, the rest of which reads as zeros) announcing a
 // directory of 3.5 GB, then empty blocks.
-Bytes CompressedDirectoryBomb() {
-    Bytes header = Archive({{"A", ""}});
-    header.resize(PACK_HEADERSIZE);
-    StoreLE32(header.data() + 32, 0);          // entries: counted
-    StoreLE32(header.data() + 36, 0xE0000000); // directory bytes
-    Bytes packed(100);
-    std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
-    EXPECT_EQ(LzssCompress(header.data(), PACK_HEADERSIZE, packed.data(), &packedSize, 0xA1), nullptr);
-    const DWORD total = 0xF0000000;
-    const DWORD blockSize = LZSS_MAXBLOCKSIZE;
-    const DWORD blocks = (total - 1) / blockSize + 1;
-    const DWORD start = LZSS_HEADERSIZE + 4 * blocks;
-    Bytes stream;
-    ByteWriter w(stream);
-    w.Raw("LZSS", 4);
-    w.U32(total);
-    w.U32(blockSize);
-    w.U16(0xA1);
-    w.U32(start);
-    for (DWORD i = 1; i < blocks; ++i) {
-        w.U32(start + packedSize);
+// A file of 0xF0000000 bytes, without the memory: a pack header that claims
+// a directory of 3.5 GB, then zeros.
+class CDirectoryBombFile : public CFile {
+public:
+    CDirectoryBombFile() {
+        m_header = Archive({{"A", ""}});
+        m_header.resize(PACK_HEADERSIZE);
+        StoreLE32(m_header.data() + 32, 0);          // entries: counted
+        StoreLE32(m_header.data() + 36, 0xE0000000); // directory bytes
+        m_bOpen = true;
+        m_dwOpenMode = FILEMODE_READONLY;
     }
-    stream.insert(stream.end(), packed.begin(), packed.begin() + packedSize);
-    return stream;
-}
+    TError Read(void* buffer, DWORD count, DWORD* done) override {
+        const DWORD n = m_pos < kSize ? std::min<DWORD>(count, kSize - m_pos) : 0;
+        BYTE* out = static_cast<BYTE*>(buffer);
+        for (DWORD i = 0; i < n; ++i)
+            out[i] = m_pos + i < m_header.size() ? m_header[m_pos + i] : 0;
+        m_pos += n;
+        if (done != nullptr)
+            *done = n;
+        return n == count ? nullptr : ERR_FILE_EOF;
+    }
+    TError Write(const void*, DWORD, DWORD* done) override {
+        if (done != nullptr)
+            *done = 0;
+        return ERR_FILE_ACCESSDENIED;
+    }
+    TError Seek(LONG offset, int origin) override {
+        const std::int64_t base = origin == FILESEEK_CURRENT ? std::int64_t(m_pos)
+                                  : origin == FILESEEK_END   ? std::int64_t(kSize)
+                                                             : 0;
+        if (base + offset < 0)
+            return ERR_FILE_SEEKFAIL;
+        m_pos = DWORD(base + offset);
+        return nullptr;
+    }
+    DWORD GetSize() override { return kSize; }
+    DWORD Tell() override { return m_pos; }
+
+private:
+    static constexpr DWORD kSize = 0xF0000000;
+    Bytes m_header;
+    DWORD m_pos = 0;
+};
 
 // The directory is read and checked a piece at a time: the zeros after the
 // header are refused as soon as the first piece is read, long before 3.5 GB
 // would have been allocated and read.
 TEST(PackFS, ADirectoryIsCheckedBeforeItIsAllInMemory) {
     CPackFS pack;
-    CLzssFile* stream = new CLzssFile(new CArchiveTestFile(CompressedDirectoryBomb()), true);
-    ASSERT_TRUE(stream->IsOpen());
-    EXPECT_EQ(pack.Open(stream), ERR_INVALIDFORMAT);
+    EXPECT_EQ(pack.Open(new CDirectoryBombFile), ERR_INVALIDFORMAT);
     // A directory longer than one piece still opens whole.
     std::vector<std::pair<std::string, std::string>> many;
     for (int i = 0; i < 6000; ++i) {

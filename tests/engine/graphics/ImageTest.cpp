@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -121,6 +122,48 @@ TEST_F(ImageTest, SecondImageSharesTheCachedPixels) {
     EXPECT_EQ(held->GetWidth(), 8);
     delete held;
     InitImages();
+}
+
+// A definition that goes takes its cached pixels with it: another definition
+// given the same address later, of another picture or another kind, loads
+// its own. Pixels an image still holds stay with that image until it goes.
+TEST_F(ImageTest, AForgottenDefinitionLeavesNothingCached) {
+    world.files["IMAGES\\a.rle"] = BuildRleFile(RowPicture(PIXEL_KIND_565, 8, 8, 1, 1));
+    world.files["IMAGES\\b.bmp"] = Bmp555(6, 4, false);
+    tagDrawDef* rle = ImageTestAddDef("IMAGES\\a.rle");
+    tagDrawDef* bmp = ImageTestAddDef("IMAGES\\b.bmp");
+    CImage* held = LoadDrawDefImage(rle);
+    ASSERT_NE(held, nullptr);
+    const std::int32_t pixel = held->GetPixel(3, 2);
+    delete LoadDrawDefImage(bmp); // cached, no longer used
+    for (tagDrawDef* def : {rle, bmp}) {
+        CImageCacheItem* item = TakeCachedImage(def);
+        ASSERT_NE(item, nullptr);
+        ReleaseCachedImage(item);
+    }
+    ForgetCachedImages(rle);
+    ForgetCachedImages(bmp);
+    EXPECT_EQ(TakeCachedImage(rle), nullptr);
+    EXPECT_EQ(TakeCachedImage(bmp), nullptr);
+    ForgetCachedImages(bmp); // nothing left: nothing happens
+    ForgetCachedImages(nullptr);
+    EXPECT_EQ(held->GetWidth(), 8);
+    EXPECT_EQ(held->GetPixel(3, 2), pixel);
+
+    // The bitmap's definition record stands for the run-length picture now:
+    // it is read from its file as what it is.
+    std::memset(bmp, 0, sizeof(tagDrawDef));
+    std::snprintf(bmp->image, sizeof(bmp->image), "IMAGES\\a.rle");
+    bmp->frameCount = -1;
+    bmp->colorKey = COLOR_KEY_NONE;
+    CImage* again = LoadDrawDefImage(bmp);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(world.opens["IMAGES\\a.rle"], 2);
+    EXPECT_EQ(again->GetWidth(), 8);
+    EXPECT_EQ(again->GetPixel(3, 2), pixel);
+    delete again;
+    // The last holder of the forgotten pixels frees them.
+    delete held;
 }
 
 TEST_F(ImageTest, BitmapImageFramesAndRowOrder) {

@@ -303,6 +303,28 @@ TEST_F(DrawDefsTest, TerrainImageFilesReplaceTheGroundDefinitions) {
     EXPECT_TRUE(MissingFiles().empty());
 }
 
+TEST_F(DrawDefsTest, FreedDefinitionsLeaveNoPicturesInTheImageCache) {
+    ASSERT_EQ(InitImages(), nullptr);
+    tmp.WriteBytes("IMAGES/barn.bmp", Bitmap24(64, 32));
+    tmp.WriteBytes("IMAGES/hut.bmp", Bitmap24(32, 32));
+    Load("[barn]\nimage = barn.bmp\n[hut]\nimage = hut.bmp\n");
+    std::vector<tagDrawDef*> defs = {FindDrawDef("barn"), FindDrawDef("hut")};
+    for (tagDrawDef* def : defs) {
+        ASSERT_EQ(UseDrawDef(def), def);
+        CImageCacheItem* item = TakeCachedImage(def);
+        ASSERT_NE(item, nullptr) << def->name;
+        ReleaseCachedImage(item);
+    }
+    // Terrain sets free their own definitions the same way.
+    defs[1]->groundKind = GROUND_RUIN;
+    ASSERT_EQ(LoadTerrainDrawDefs(nullptr), 0);
+    EXPECT_EQ(g_wDrawDefCount, 1);
+    EXPECT_EQ(TakeCachedImage(defs[1]), nullptr);
+    FreeDrawDefs();
+    EXPECT_EQ(TakeCachedImage(defs[0]), nullptr);
+    DoneImages();
+}
+
 TEST_F(DrawDefsTest, FreeingADefinitionInUseSaysSo) {
     Load("[busy]\nimage = busy.rle\n");
     FindDrawDef("busy")->useCount = 2;

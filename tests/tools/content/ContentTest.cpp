@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,92 @@ TEST_F(ContentTest, EveryPictureOpensWithTheFramesItDeclares) {
         delete image;
     }
     EXPECT_EQ(GetHeadlessMessageBoxLog(), "");
+}
+
+// What a picture shows: its size, its frame grid and its pixels (sampled on a
+// grid of at most 48 x 48 points).
+std::string PictureFingerprint(CImage* image) {
+    if (image == nullptr)
+        return "none";
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    std::uint32_t hash = 2166136261u;
+    const int stepX = std::max(1, width / 48);
+    const int stepY = std::max(1, height / 48);
+    for (int y = 0; y < height; y += stepY) {
+        for (int x = 0; x < width; x += stepX)
+            hash = (hash ^ static_cast<std::uint32_t>(image->GetPixel(x, y))) * 16777619u;
+    }
+    return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetColumns()) +
+           "x" + std::to_string(image->GetRows()) + " " + std::to_string(hash);
+}
+
+// The pictures of every loaded table: each named draw definition's image
+// (made and let go), and each icon's own picture.
+std::map<std::string, std::string> LoadedPictures() {
+    std::map<std::string, std::string> pictures;
+    for (int i = 0; i < g_wDrawDefCount; ++i) {
+        tagDrawDef* def = g_pDrawDef[i];
+        // Definitions made for an icon's file take a running number as name.
+        if (std::all_of(def->name, def->name + std::strlen(def->name),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        CImage* image = LoadDrawDefImage(def);
+        pictures[std::string("draw ") + def->name] = PictureFingerprint(image);
+        delete image;
+    }
+    for (int i = 0; i < GetIconDefCount(); ++i) {
+        const tagIconDef* icon = GetIconDefById(DWORD(i + 1));
+        pictures[std::string("icon ") + icon->name] = PictureFingerprint(icon->picture);
+    }
+    return pictures;
+}
+
+// Tables freed and loaded again in one process, in different selections, get
+// pictures of their own: the image cache keeps nothing of a freed
+// definition, whose address the next definition may get.
+TEST_F(ContentTest, DefinitionsLoadedAgainGetPicturesOfTheirOwn) {
+    StartLibrary();
+    ASSERT_EQ(QuorLoadTerrain("meadow", 0xFFFF), 0);
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
+    const std::map<std::string, std::string> first = LoadedPictures();
+    ASSERT_GT(first.size(), 400u);
+    ASSERT_GT(GetIconDefCount(), 20);
+
+    const unsigned selections[] = {LOADDATA_ICONDEFS,
+                                   LOADDATA_DRAWDEFS,
+                                   0x7FF,
+                                   LOADDATA_ICONDEFS,
+                                   LOADDATA_EDITOR,
+                                   LOADDATA_DRAWDEFS | LOADDATA_ICONDEFS,
+                                   0x7FF};
+    for (unsigned flags : selections) {
+        SCOPED_TRACE(flags);
+        // Free everything the last load made, and nothing of it stays cached.
+        std::vector<tagDrawDef*> freed(g_pDrawDef, g_pDrawDef + g_wDrawDefCount);
+        QuorFreeTerrain();
+        FreeData();
+        for (tagDrawDef* def : freed) {
+            CImageCacheItem* kept = TakeCachedImage(def);
+            EXPECT_EQ(kept, nullptr);
+            ReleaseCachedImage(kept);
+        }
+        if (flags == 0x7FF) {
+            ASSERT_EQ(QuorLoadTerrain("meadow", 0xFFFF), 0);
+        }
+        ASSERT_EQ(LoadData(flags), nullptr);
+        const std::map<std::string, std::string> again = LoadedPictures();
+        EXPECT_FALSE(again.empty());
+        for (const auto& [name, picture] : again) {
+            const auto before = first.find(name);
+            ASSERT_NE(before, first.end()) << name;
+            EXPECT_EQ(picture, before->second) << name;
+        }
+        if (flags == 0x7FF) {
+            EXPECT_EQ(again, first);
+        }
+    }
+    EXPECT_TRUE(MissingFiles().empty()) << MissingFiles().front();
 }
 
 TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
