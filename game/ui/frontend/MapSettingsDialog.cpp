@@ -194,7 +194,9 @@ CMapSettingsDialog::CMapSettingsDialog(CWindow* owner, CWindow* parent)
     // The custom group: the maps, the description, the map's own settings.
     auto caption = [&](int x, int y, int width, const char* key, std::vector<CWindow*>* group) {
         const TRect r = RectAt(m_rect, x, y, width, 15);
-        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
+        // The caption answers help as its box does.
+        auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
+        c->SetHelpKey(help);
         c->SetFont(font, FALSE);
         c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
         c->SetAlign(CAPTION_LEFT, FALSE);
