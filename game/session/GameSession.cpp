@@ -108,7 +108,7 @@ std::string LoadFailureReason(std::uint32_t result) {
         {kSavedGameBadVersion, "loadversion", "it was saved by another version of the game"},
         {kSavedGameBadMagic, "loadnosave", "the file is no saved game"},
         {kSavedGameBadLayout, "loadlayout", "the file is damaged or cut short"},
-        {kSavedGameFileError, "loadread", "the file cannot be read"},
+        {kSavedGameFileError, "loadread", "the file is missing, unreadable or too short"},
     };
     if (result == kSavedGameOk) {
         // The save itself read well: the campaign it belongs to did not open.
@@ -128,7 +128,12 @@ std::string LoadFailureReason(std::uint32_t result) {
 // name where the header holds none) and the reason, both printable.
 void ShowLoadFailure(const char* fileName, std::uint32_t result) {
     std::string title;
-    if (ReadSaveGameTitle(fileName, title) != kSavedGameOk || title.empty()) {
+    const ESavedGameResult head = ReadSaveGameTitle(fileName, title);
+    // A file that is no saved game at all says so, whatever its version
+    // field holds.
+    if (head == kSavedGameBadMagic || head == kSavedGameFileError)
+        result = head;
+    if (head != kSavedGameOk || title.empty()) {
         const std::string path = fileName;
         const std::size_t slash = path.find_last_of("\\/");
         title = slash == std::string::npos ? path : path.substr(slash + 1);

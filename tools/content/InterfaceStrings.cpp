@@ -182,7 +182,7 @@ std::string InterfaceStringSections() {
          "loadversion = it was saved by another version of the game\n"
          "loadnosave = the file is no saved game\n"
          "loadlayout = the file is damaged or cut short\n"
-         "loadread = the file cannot be read\n"
+         "loadread = the file is missing, unreadable or too short\n"
          "loadworld = the game it holds is damaged\n"
          "loadcampaign = the campaign it belongs to cannot be opened\n"
          "gamesave = The game \"%s\" could not be saved: %s.\n"

@@ -8,6 +8,9 @@
 #include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/MemoryDC.h"
+#include "game/platform/display/Cursor.h"
+#include "game/platform/windows/toolkit/CaptionCtl.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
@@ -20,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +288,142 @@ TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveThe
     EXPECT_EQ(m_seen.back(), "Escape twice, back at the map list");
     EXPECT_EQ(dialogsAfterTheDoubleClick, 1);
     EXPECT_FALSE(m_started);
+}
+
+// With the fast mouse pointer the window system shows the game's arrow; on
+// the setup screen it stays the game's arrow while the pointer passes over
+// the arrow buttons of the lists and after it has left them, never the
+// system's own. The arrow's picture is rimmed all round, its tail too.
+TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetupsArrowButtons) {
+    std::string ini;
+    {
+        std::ifstream in(m_folder.Path() / "quor.ini");
+        ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = ini.find("HWCURSOR=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 10, "HWCURSOR=1");
+    m_folder.Write("quor.ini", ini);
+
+    CCursor* before = nullptr;
+    std::vector<CCursor*> seen;
+    int moved = 0;
+    const std::vector<TMenuStep> steps = {
+        ChooseStarterMap("Winter Camps.wmp"),
+        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+         [] {
+             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                 Click(maps->GetPlayButton());
+         }},
+        {"over the arrows and away", [&] { return moved >= 5 && Window()->GetQueuedInputCount() == 0; },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             if (!setup || Window()->GetQueuedInputCount() > 0)
+                 return;
+             if (moved == 0)
+                 before = Window()->GetCursor();
+             else
+                 seen.push_back(Window()->GetCursor());
+             const CWindow* places[] = {setup->DifficultyList()->GetForwardArrow(),
+                                        setup->DifficultyList()->GetBackArrow(),
+                                        setup->PlayersList()->GetForwardArrow(), nullptr};
+             if (moved < 4) {
+                 const CWindow* over = places[moved];
+                 const TRect& r = over ? over->Rect() : setup->Rect();
+                 const int x = over ? (r.left + r.right) / 2 : r.left + 5;
+                 const int y = over ? (r.top + r.bottom) / 2 : r.top + 5;
+                 Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+             }
+             ++moved;
+         }},
+    };
+    m_endInFrontEnd = true;
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
+    ASSERT_NE(before, nullptr) << "the game's arrow as the window's cursor";
+    ASSERT_EQ(seen.size(), 4u);
+    for (CCursor* cursor : seen)
+        EXPECT_EQ(cursor, before);
+
+    // The arrow's picture: every drawn pixel beside a clear one is the rim.
+    CBitmap* image = before->GetImage();
+    ASSERT_NE(image, nullptr);
+    const std::int32_t clear = std::int32_t(before->GetTransparent());
+    std::set<std::int32_t> edge;
+    int tailEdge = 0;
+    for (int y = 0; y < image->GetHeight(); ++y)
+        for (int x = 0; x < image->GetWidth(); ++x) {
+            const std::int32_t p = image->GetPixel(x, y);
+            if (p == clear)
+                continue;
+            const bool beside = x == 0 || y == 0 || image->GetPixel(x - 1, y) == clear ||
+                                image->GetPixel(x + 1, y) == clear || image->GetPixel(x, y - 1) == clear ||
+                                image->GetPixel(x, y + 1) == clear;
+            if (beside) {
+                edge.insert(p);
+                tailEdge += y > 22 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(edge.size(), 1u) << "one rim colour all round";
+    EXPECT_GT(tailEdge, 4) << "the tail has its rim";
+    EXPECT_EQ(edge.count(image->GetPixel(4, 10)), 0u) << "the fill is not the rim";
+}
+
+// In help mode (the setup's help button) the "Explore the map" box says what
+// its tick does, pointed at on the box and on its caption alike, and right
+// click leaves help mode.
+TEST_F(ProgramCustomMapTest, TheExploreBoxTellsWhatItsTickDoesInHelpModeOnTheBoxAndItsCaption) {
+    std::vector<std::string> tips;
+    bool caption = false;
+    int stage = 0;
+    const std::vector<TMenuStep> steps = {
+        ChooseStarterMap("Winter Camps.wmp"),
+        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+         [] {
+             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                 Click(maps->GetPlayButton());
+         }},
+        {"help mode, the box and its caption",
+         [&] { return stage >= 4 && Window()->GetQueuedInputCount() == 0 && !GetHelpWindow(); },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             if (!setup || Window()->GetQueuedInputCount() > 0)
+                 return;
+             const TRect& box = setup->ExploreBox()->Rect();
+             const int y = (box.top + box.bottom) / 2;
+             switch (stage) {
+             case 0:
+                 ClickAt(setup->Rect().left + 10, setup->Rect().top + 10);
+                 break;
+             case 1:
+                 Window()->QueueMouse(TEV_MOUSEMOVE, (box.left + box.right) / 2, y);
+                 break;
+             case 2:
+             case 3: {
+                 CCaptionCtl* shown = GetHelpCaption();
+                 tips.push_back(shown && shown->HasStyle(WS_VISIBLE) && shown->GetText() ? shown->GetText()
+                                                                                         : "");
+                 if (stage == 2) {
+                     // Into the middle of the caption's words.
+                     Window()->QueueMouse(TEV_MOUSEMOVE, box.right + 40, y);
+                     caption = true;
+                 } else {
+                     Window()->QueueMouse(TEV_RBUTTONDOWN, box.right + 40, y);
+                     Window()->QueueMouse(TEV_RBUTTONUP, box.right + 40, y);
+                 }
+                 break;
+             }
+             default:
+                 break;
+             }
+             ++stage;
+         }},
+    };
+    m_endInFrontEnd = true;
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
+    EXPECT_TRUE(caption);
+    const std::string tip = "Tick to start with the map unexplored: your units find the way.";
+    EXPECT_EQ(tips, (std::vector<std::string>{tip, tip}));
+    EXPECT_EQ(GetHelpWindow(), nullptr);
 }
 
 } // namespace
