@@ -24,10 +24,12 @@
 
 #include <strings.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -424,6 +426,71 @@ TEST_F(ProgramCustomMapTest, TheExploreBoxTellsWhatItsTickDoesInHelpModeOnTheBox
     const std::string tip = "Tick to start with the map unexplored: your units find the way.";
     EXPECT_EQ(tips, (std::vector<std::string>{tip, tip}));
     EXPECT_EQ(GetHelpWindow(), nullptr);
+}
+
+// A double click on the name of another kingdom in the setup makes it the
+// player's: the game that Play starts is played as that kingdom. The map's
+// kingdom chosen, and the kingdom the game's setup table gives this machine.
+std::pair<int, int> PlayAsKingdom(ProgramCustomMapTest& test, std::uint8_t wanted,
+                                  const std::function<int(const std::vector<TMenuStep>&)>& play) {
+    (void)test;
+    bool clicked = false;
+    int human = -1;
+    const std::vector<TMenuStep> steps = {
+        {"double click on the name",
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             if (!clicked || !setup)
+                 return false;
+             const TSetupSlots& slots = setup->Slots();
+             human = slots.humanSlot < slots.slotCount ? slots.slots[slots.humanSlot].mapPlayer : -1;
+             return true;
+         },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             int slot = -1;
+             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
+                 if (setup->Slots().slots[i].mapPlayer == wanted)
+                     slot = i;
+             const CWindow* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
+             if (clicked || !name)
+                 return;
+             const TRect& r = name->Rect();
+             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+             auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+             window->QueueMouse(TEV_MOUSEMOVE, x, y);
+             window->QueueMouse(TEV_LBUTTONDOWN, x, y);
+             window->QueueMouse(TEV_LBUTTONUP, x, y);
+             window->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
+             window->QueueMouse(TEV_LBUTTONUP, x, y);
+             clicked = true;
+         }},
+    };
+    std::vector<TMenuStep> all = {steps[0]};
+    EXPECT_EQ(play(all), 0);
+    return {human, GetPlayerSetupTable().localPlayer};
+}
+
+TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom2sNameMakesItThePlayers) {
+    m_playMs = 2000;
+    std::vector<TMenuStep> steps = StepsToPlay();
+    const auto [human, local] = PlayAsKingdom(*this, 2, [&](const std::vector<TMenuStep>& extra) {
+        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
+        return PlayFromMenu(kSingleCustomButton, steps);
+    });
+    EXPECT_EQ(human, 2);
+    EXPECT_EQ(local, 2);
+}
+
+TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom3sNameMakesItThePlayers) {
+    m_playMs = 2000;
+    std::vector<TMenuStep> steps = StepsToPlay();
+    const auto [human, local] = PlayAsKingdom(*this, 3, [&](const std::vector<TMenuStep>& extra) {
+        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
+        return PlayFromMenu(kSingleCustomButton, steps);
+    });
+    EXPECT_EQ(human, 3);
+    EXPECT_EQ(local, 3);
 }
 
 } // namespace
