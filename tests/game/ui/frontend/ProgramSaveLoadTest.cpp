@@ -21,7 +21,6 @@
 #include "game/ui/frontend/LoadingScreen.h"
 #include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/SaveDialogs.h"
-#include "game/ui/frontend/TitleScreen.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/InGameMenu.h"
@@ -373,7 +372,7 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveOnTheCommandLineSaysItsTitleAndWhy) {
         ClearHeadlessMessageBoxLog();
         bool atStart = false;
         RunSteadily("\"" + path + "\"", [&] {
-            atStart = GetMainMenu() || GetTitleScreen();
+            atStart = GetMainMenu() != nullptr;
             return atStart;
         });
         const std::string log = GetHeadlessMessageBoxLog();
