@@ -12,6 +12,7 @@
 #include "game/platform/windows/toolkit/CaptionCtl.h"
 #include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
+#include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/ui/frontend/ChooseAiDialog.h"
@@ -297,15 +298,11 @@ TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveThe
 // the arrow buttons of the lists and after it has left them, never the
 // system's own. The arrow's picture is rimmed all round, its tail too.
 TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetupsArrowButtons) {
-    std::string ini;
-    {
-        std::ifstream in(m_folder.Path() / "quor.ini");
-        ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ini = ProgramIni();
     const std::size_t at = ini.find("HWCURSOR=0");
     ASSERT_NE(at, std::string::npos);
     ini.replace(at, 10, "HWCURSOR=1");
-    m_folder.Write("quor.ini", ini);
+    WriteProgramIni(ini);
 
     CCursor* before = nullptr;
     std::vector<CCursor*> seen;
@@ -452,7 +449,7 @@ std::pair<int, int> PlayAsKingdom(ProgramCustomMapTest& test, std::uint8_t wante
              for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
                  if (setup->Slots().slots[i].mapPlayer == wanted)
                      slot = i;
-             const CWindow* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
+             const CEditBox* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
              if (clicked || !name)
                  return;
              const TRect& r = name->Rect();

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -220,6 +221,12 @@ protected:
     bool m_endInFrontEnd = false;
     // The bound of frame passes of the whole run.
     int m_maxPasses = 6000;
+    // The program folder's quor.ini, as a test changes it before the run.
+    std::string ProgramIni() const {
+        std::ifstream in(m_folder.Path() / "quor.ini");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteProgramIni(const std::string& text) { m_folder.Write("quor.ini", text); }
 
 private:
     bool WatchGame() {
