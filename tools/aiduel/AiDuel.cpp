@@ -16,7 +16,7 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
-#include "game/session/ScenarioLoader.h"
+#include "game/ui/frontend/CustomMapSetup.h"
 #include "gamedata/mapfile/MapFile.h"
 #include "tests/support/HeadlessGame.h"
 
@@ -177,14 +177,14 @@ int MapKingdomCount(const std::string& name) {
     tagMapHandle* map = OpenMapFile(("MAPS\\" + name + ".wmp").c_str());
     if (!map)
         return -1;
-    std::vector<std::uint8_t> bytes(kKingdomInfoRecords * kKingdomInfoRecordSize, 0);
+    std::vector<std::uint8_t> bytes(kKingdomInfoRecordBytes * kKingdomInfoRecordCount, 0);
     std::size_t size = 0;
     if (ReadKingdomInfo(map, bytes.data(), DWORD(bytes.size()), DWORD(bytes.size())) == nullptr)
         size = bytes.size();
     CloseMapFile(map);
     int count = 0;
-    for (const TKingdomInfo& info : ParseKingdomInfo(bytes.data(), size))
-        count += info.present ? 1 : 0;
+    for (const TMapKingdom& kingdom : ParseMapKingdoms(bytes.data(), size))
+        count += kingdom.present ? 1 : 0;
     return count;
 }
 
