@@ -307,6 +307,33 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
     CCursor* before = nullptr;
     std::vector<CCursor*> seen;
     int moved = 0;
+    // The arrow's picture, read while the program holds it: every drawn
+    // pixel beside a clear one is the rim.
+    std::size_t edgeColours = 0;
+    int tailEdge = 0;
+    bool fillIsRim = true;
+    auto ReadRim = [&](CCursor* cursor) {
+        CBitmap* image = cursor ? cursor->GetImage() : nullptr;
+        if (!image)
+            return;
+        const std::int32_t clear = std::int32_t(cursor->GetTransparent());
+        std::set<std::int32_t> edge;
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                const std::int32_t p = image->GetPixel(x, y);
+                if (p == clear)
+                    continue;
+                const bool beside = x == 0 || y == 0 || image->GetPixel(x - 1, y) == clear ||
+                                    image->GetPixel(x + 1, y) == clear ||
+                                    image->GetPixel(x, y - 1) == clear || image->GetPixel(x, y + 1) == clear;
+                if (beside) {
+                    edge.insert(p);
+                    tailEdge += y > 22 ? 1 : 0;
+                }
+            }
+        edgeColours = edge.size();
+        fillIsRim = edge.count(image->GetPixel(4, 10)) != 0;
+    };
     const std::vector<TMenuStep> steps = {
         ChooseStarterMap("Winter Camps.wmp"),
         {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
@@ -319,9 +346,10 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
              CustomMapSetup* setup = GetCustomMapSetup();
              if (!setup || Window()->GetQueuedInputCount() > 0)
                  return;
-             if (moved == 0)
+             if (moved == 0) {
                  before = Window()->GetCursor();
-             else
+                 ReadRim(before);
+             } else
                  seen.push_back(Window()->GetCursor());
              const CWindow* places[] = {setup->DifficultyList()->GetForwardArrow(),
                                         setup->DifficultyList()->GetBackArrow(),
@@ -343,28 +371,9 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
     for (CCursor* cursor : seen)
         EXPECT_EQ(cursor, before);
 
-    // The arrow's picture: every drawn pixel beside a clear one is the rim.
-    CBitmap* image = before->GetImage();
-    ASSERT_NE(image, nullptr);
-    const std::int32_t clear = std::int32_t(before->GetTransparent());
-    std::set<std::int32_t> edge;
-    int tailEdge = 0;
-    for (int y = 0; y < image->GetHeight(); ++y)
-        for (int x = 0; x < image->GetWidth(); ++x) {
-            const std::int32_t p = image->GetPixel(x, y);
-            if (p == clear)
-                continue;
-            const bool beside = x == 0 || y == 0 || image->GetPixel(x - 1, y) == clear ||
-                                image->GetPixel(x + 1, y) == clear || image->GetPixel(x, y - 1) == clear ||
-                                image->GetPixel(x, y + 1) == clear;
-            if (beside) {
-                edge.insert(p);
-                tailEdge += y > 22 ? 1 : 0;
-            }
-        }
-    EXPECT_EQ(edge.size(), 1u) << "one rim colour all round";
+    EXPECT_EQ(edgeColours, 1u) << "one rim colour all round";
     EXPECT_GT(tailEdge, 4) << "the tail has its rim";
-    EXPECT_EQ(edge.count(image->GetPixel(4, 10)), 0u) << "the fill is not the rim";
+    EXPECT_FALSE(fillIsRim) << "the fill is not the rim";
 }
 
 // In help mode (the setup's help button) the "Explore the map" box says what

@@ -252,7 +252,7 @@ TEST_F(ProgramDamagedCampaignTest, ACampaignDamagedInsideIsListedAsDamagedWithPl
             }
         },
         800, m_program);
-    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(chosen) << ::testing::PrintToString(rows);
     ASSERT_EQ(rows.size(), 4u);
     // The two that open and hold together first (the starter campaign, and
     // the copy whose mission names a missing terrain set), one chosen.
