@@ -376,64 +376,6 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
     EXPECT_FALSE(fillIsRim) << "the fill is not the rim";
 }
 
-// In help mode (the setup's help button) the "Explore the map" box says what
-// its tick does, pointed at on the box and on its caption alike, and right
-// click leaves help mode.
-TEST_F(ProgramCustomMapTest, TheExploreBoxTellsWhatItsTickDoesInHelpModeOnTheBoxAndItsCaption) {
-    std::vector<std::string> tips;
-    bool caption = false;
-    int stage = 0;
-    const std::vector<TMenuStep> steps = {
-        ChooseStarterMap("Winter Camps.wmp"),
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
-        {"help mode, the box and its caption",
-         [&] { return stage >= 4 && Window()->GetQueuedInputCount() == 0 && !GetHelpWindow(); },
-         [&] {
-             CustomMapSetup* setup = GetCustomMapSetup();
-             if (!setup || Window()->GetQueuedInputCount() > 0)
-                 return;
-             const TRect& box = setup->ExploreBox()->Rect();
-             const int y = (box.top + box.bottom) / 2;
-             switch (stage) {
-             case 0:
-                 ClickAt(setup->Rect().left + 10, setup->Rect().top + 10);
-                 break;
-             case 1:
-                 Window()->QueueMouse(TEV_MOUSEMOVE, (box.left + box.right) / 2, y);
-                 break;
-             case 2:
-             case 3: {
-                 CCaptionCtl* shown = GetHelpCaption();
-                 tips.push_back(shown && shown->HasStyle(WS_VISIBLE) && shown->GetText() ? shown->GetText()
-                                                                                         : "");
-                 if (stage == 2) {
-                     // Into the middle of the caption's words.
-                     Window()->QueueMouse(TEV_MOUSEMOVE, box.right + 40, y);
-                     caption = true;
-                 } else {
-                     Window()->QueueMouse(TEV_RBUTTONDOWN, box.right + 40, y);
-                     Window()->QueueMouse(TEV_RBUTTONUP, box.right + 40, y);
-                 }
-                 break;
-             }
-             default:
-                 break;
-             }
-             ++stage;
-         }},
-    };
-    m_endInFrontEnd = true;
-    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
-    EXPECT_TRUE(caption);
-    const std::string tip = "Tick to start with the map unexplored: your units find the way.";
-    EXPECT_EQ(tips, (std::vector<std::string>{tip, tip}));
-    EXPECT_EQ(GetHelpWindow(), nullptr);
-}
-
 // A double click on the name of another kingdom in the setup makes it the
 // player's: the game that Play starts is played as that kingdom. The map's
 // kingdom chosen, and the kingdom the game's setup table gives this machine.

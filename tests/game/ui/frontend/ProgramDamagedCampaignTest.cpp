@@ -43,7 +43,8 @@ const char kDamagedTerrain[] = "Damaged.wcm";
 const char kNoCampaign[] = "Caf\xE9.wcm";
 // A copy of the starter campaign with 2,000 bytes written over inside it, under
 // a name with a control byte and a byte above 126.
-const char kOverwritten[] = "B\x07ell\xE9.wcm";
+const char kOverwritten[] = "B\x07"
+                            "ell\xE9.wcm";
 
 class ProgramDamagedCampaignTest : public CProgramRunTest {
 protected:

@@ -399,7 +399,7 @@ TEST_F(ChatWorld, TheTimeLineShowsTheClockWithTwoDigitMinutes) {
     const struct {
         std::uint8_t hours, minutes;
         const char* shown;
-    } cases[] = {{12, 3, "Time is 12:03"}, {9, 0, "Time is 9:00"}, {23, 59, "Time is 23:59"}};
+    } cases[] = {{12, 3, "Time is 12:03"}, {9, 0, "Time is 9:00"}, {23, 57, "Time is 23:57"}};
     for (const auto& c : cases) {
         GetGameClock()->SetTime(c.hours, c.minutes);
         view.messages.clear();
