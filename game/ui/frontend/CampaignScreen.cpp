@@ -121,15 +121,46 @@ bool HoldsControlBytes(const std::string& text) {
     });
 }
 
+// Whether the open campaign holds a map file in its MAPS folder.
+bool HoldsAnyMap() {
+    CCampaignMembersOnly only;
+    TFindRecord record;
+    bool found = false;
+    TError error = VfsFindFirst(&record, "MAPS\\");
+    for (int guard = 0; !error && !found && guard < kMaxFolderEntries; ++guard) {
+        const std::string name = record.pszName ? record.pszName : "";
+        found = name.size() > 4 && StrCompareNoCase(name.c_str() + name.size() - 4, ".wmp") == 0;
+        error = VfsFindNext(&record);
+    }
+    if (record.pService)
+        VfsFindClose(&record);
+    return found;
+}
+
+// Whether the open campaign's description reads whole as text.
+bool DescriptionReads() {
+    std::string description;
+    return ReadMember(kDescriptionMember, description) && !HoldsControlBytes(description);
+}
+
 // Whether the open campaign holds together inside: its mission list reads
-// and has its section, each mission named there is a plain name, and its
+// and has its section, no mission named there holds a control byte, and its
 // description, when it has one, reads whole as text. A file whose archive
 // opens but whose members were written over fails here, so that it is shown
 // as damaged rather than as an empty campaign under a garbled name.
 bool IsCampaignIntact() {
     std::string list;
-    if (!ReadMember(kMissionsMember, list) || HoldsControlBytes(list))
+    if (HasMember(kMissionsMember) && (!ReadMember(kMissionsMember, list) || HoldsControlBytes(list)))
         return false;
+    // A campaign without a mission list (or with an empty one) lists no
+    // mission, as a campaign without a description shows none.
+    if (list.find_first_not_of(std::string("\r\n\t \0", 5)) == std::string::npos) {
+        // An archive that holds nothing of a campaign at all (no list, no
+        // description, no map) has lost its directory.
+        if (!HasMember(kMissionsMember) && !HasMember(kDescriptionMember) && !HoldsAnyMap())
+            return false;
+        return !HasMember(kDescriptionMember) || DescriptionReads();
+    }
     std::unique_ptr<CHashIni> ini;
     {
         CCampaignMembersOnly only;
@@ -140,13 +171,12 @@ bool IsCampaignIntact() {
         return false;
     for (tagKey* key = ini->GetFirstKey(kMissionsSection); key; key = ini->GetNextKey(key)) {
         const char* name = ini->GetKeyName(key);
-        if (!IsPlainMissionKey(name) || HoldsControlBytes(name))
+        // A key that names no plain file is left out of the list; one with
+        // control bytes was written over.
+        if (!name || HoldsControlBytes(name))
             return false;
     }
-    if (!HasMember(kDescriptionMember))
-        return true;
-    std::string description;
-    return ReadMember(kDescriptionMember, description) && !HoldsControlBytes(description);
+    return !HasMember(kDescriptionMember) || DescriptionReads();
 }
 
 // The mission's map header, opened only when the campaign holds the map.
