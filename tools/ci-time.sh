@@ -17,6 +17,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+case "${1:-}" in
+  -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "ci-time.sh: it takes one argument, the number of cores (see --help)" >&2
+  exit 2
+fi
 cores="${1:-2}"
 case "$cores" in
   ''|*[!0-9]*) echo "ci-time.sh: the number of cores must be a whole number, not \"$cores\"" >&2; exit 2 ;;

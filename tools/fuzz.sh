@@ -23,6 +23,9 @@ ALL=(ini pack lzssblock lzssfile blockfile bmp rle wave midi mapfile campaign de
   syncmessage conv randommap gamemap aiareas aiplayer editorsettings editorresources editmap campaigneditor editscript taunts editdoc
   maptexts chatcommand setupslots cellfile multisetup)
 
+case "${1:-}" in
+  -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
 seconds=60
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1

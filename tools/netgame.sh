@@ -100,7 +100,7 @@ timeout=600
 out=""
 extra=0
 squatters=0
-if [ "${1:-}" = "--help" ]; then
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   sed -n '2,76p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
@@ -128,6 +128,11 @@ while getopts "q:n:c:m:g:M:l:d:j:kbt:o:xs:euz" opt; do
     *) echo "netgame.sh: see --help" >&2; exit 2 ;;
   esac
 done
+shift $((OPTIND - 1))
+if [ $# -gt 0 ]; then
+  echo "netgame.sh: unknown argument \"$1\" (see --help)" >&2
+  exit 2
+fi
 for value in "$people" "$computers" "$minutes" "${seconds:-0}" "$loss" "$dup" "$jitter" "$timeout" "$squatters"; do
   case "$value" in
     ''|*[!0-9]*) echo "netgame.sh: \"$value\" is not a whole number" >&2; exit 2 ;;

@@ -59,6 +59,17 @@ CPoint ParamPoint(LPARAM l) {
                   static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(l))));
 }
 
+// The text of a multi-line edit as the editors' files hold it: every line
+// break a CR LF pair. The widget keeps its paragraphs apart by LF alone, so a
+// text that came in with CR LF would otherwise lose its CRs at the first
+// edit.
+QString MultiLineText(const QPlainTextEdit& plain) {
+    QString text = plain.toPlainText();
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 } // namespace
 
 namespace detail {
@@ -744,7 +755,7 @@ void CWnd::SetWindowText(const char* text) {
     if (auto* line = qobject_cast<QLineEdit*>(m_widget))
         line->setText(value);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_widget))
-        plain->setPlainText(value);
+        plain->setPlainText(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     else if (auto* label = qobject_cast<QLabel*>(m_widget))
         label->setText(value);
     else if (auto* button = qobject_cast<QAbstractButton*>(m_widget))
@@ -768,7 +779,7 @@ void CWnd::GetWindowText(CString& text) const {
     if (auto* line = qobject_cast<QLineEdit*>(m_widget))
         value = line->text();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_widget))
-        value = plain->toPlainText();
+        value = MultiLineText(*plain);
     else if (auto* label = qobject_cast<QLabel*>(m_widget))
         value = label->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(m_widget))

@@ -121,8 +121,12 @@ bool CreateTerminal() {
     TGameConfig& config = GetGameConfig();
     p.displayLoaded = !p.entry.headless && LoadDirectDraw() == 0;
     if (p.displayLoaded && UseDeviceTerminal()) {
-        EnumerateDisplayDevices();
-        p.terminal = CreateDXTerminal(p.queue, config.directXDevice);
+        // A display number that this machine does not have is no display to
+        // fill: the game says so and runs in a window, as it does when the
+        // display refuses its mode.
+        const int displays = EnumerateDisplayDevices();
+        if (config.directXDevice < displays)
+            p.terminal = CreateDXTerminal(p.queue, config.directXDevice);
         if (p.terminal) {
             p.deviceTerminal = true;
             p.terminal->SetOption(TOPT_VIDEOMEMORY, config.bufferInVideoMemory);

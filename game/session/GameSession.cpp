@@ -2,6 +2,7 @@
 
 #include "compat/MessageBox.h"
 #include "engine/core/ByteOrder.h"
+#include "engine/core/PrintableName.h"
 #include "game/buildings/BuildingLists.h"
 #include "game/buildings/Fishpatch.h"
 #include "game/buildings/GameBuildingServices.h"
@@ -95,6 +96,58 @@ void ShowSessionError(const char* key, const char* argument = nullptr) {
         text += ' ';
         text += argument;
     }
+    SystemMessageBox(text.c_str(), nullptr, 0);
+}
+
+// Why a saved game does not load, in words of section "err".
+std::string LoadFailureReason(std::uint32_t result) {
+    struct TReason {
+        std::uint32_t result;
+        const char* key;
+        const char* text;
+    };
+    static const TReason kReasons[] = {
+        {kSavedGameBadVersion, "loadversion", "it was saved by another version of the game"},
+        {kSavedGameBadMagic, "loadnosave", "the file is no saved game"},
+        {kSavedGameBadLayout, "loadlayout", "the file is damaged or cut short"},
+        {kSavedGameFileError, "loadread", "the file is missing, unreadable or too short"},
+    };
+    if (result == kSavedGameOk) {
+        // The save itself read well: the campaign it belongs to did not open.
+        const std::string text = StringOf(kErrSection, "loadcampaign");
+        return text.empty() ? "the campaign it belongs to cannot be opened" : text;
+    }
+    for (const TReason& r : kReasons)
+        if (r.result == result) {
+            const std::string text = StringOf(kErrSection, r.key);
+            return text.empty() ? r.text : text;
+        }
+    const std::string text = StringOf(kErrSection, "loadworld");
+    return text.empty() ? "the game it holds is damaged" : text;
+}
+
+// The message of a saved game that did not load: its title (the file's
+// name where the header holds none) and the reason, both printable.
+void ShowLoadFailure(const char* fileName, std::uint32_t result) {
+    std::string title;
+    const ESavedGameResult head = ReadSaveGameTitle(fileName, title);
+    // A file that is no saved game at all says so, whatever its version
+    // field holds.
+    if (head == kSavedGameBadMagic || head == kSavedGameFileError)
+        result = head;
+    if (head != kSavedGameOk || title.empty()) {
+        const std::string path = fileName;
+        const std::size_t slash = path.find_last_of("\\/");
+        title = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    std::string text = StringOf(kErrSection, "gameloadwhy");
+    if (text.find("%s") == std::string::npos || text.find("%s") == text.rfind("%s"))
+        text = "The saved game \"%s\" cannot be loaded: %s.";
+    const std::size_t first = text.find("%s");
+    text.replace(first, 2, PrintableName(title));
+    const std::size_t second = text.find("%s", first + PrintableName(title).size());
+    if (second != std::string::npos)
+        text.replace(second, 2, LoadFailureReason(result));
     SystemMessageBox(text.c_str(), nullptr, 0);
 }
 
@@ -437,27 +490,31 @@ int LoadSavedGame(const char* fileName) {
     const tagSaveHeader& header = reader->GetHeader();
     // A campaign name must end within its field.
     if (!reader->IsOpen() || (header.campaign && !std::memchr(header.campaignName, 0, kCampaignNameSize))) {
-        ShowSessionError("gameload");
+        ShowLoadFailure(fileName ? fileName : "",
+                        reader->IsOpen() ? std::uint32_t(kSavedGameBadLayout) : reader->GetResult());
         return 1;
     }
     program.ShowLoadingScreen("game_load");
     DestroyGame();
     FreeSessionData();
     int result = 0;
+    std::uint32_t failure = kSavedGameBadChunk;
     if (header.campaign) {
         s.campaign = 1;
         std::memset(s.campaignName, 0, sizeof s.campaignName);
         std::memcpy(s.campaignName, header.campaignName, strnlen(header.campaignName, kCampaignNameSize - 1));
         s.campaignFile = GetGameSessionModules().OpenCampaign(s.campaignName);
-        if (!s.campaignFile)
+        if (!s.campaignFile) {
             result = 1;
+            failure = kSavedGameOk;
+        }
     }
     if (result == 0)
         result = LoadScenario(nullptr, reader.get(), nullptr) != 0 ? 1 : 0;
     reader.reset();
     program.HideLoadingScreen();
     if (result != 0) {
-        ShowSessionError("gameload");
+        ShowLoadFailure(fileName ? fileName : "", failure);
         RequestExit(1);
     }
     return result;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +191,29 @@ TEST_F(CampaignWindowTest, CommandsAreEnabledAsTheCampaignAllows) {
         EXPECT_EQ(std::make_tuple(std::string(r.state), r.open, r.save, r.info, r.add, r.describe),
                   expected[i]);
     }
+}
+
+// A description's CR LF line breaks survive a character typed and taken back
+// in the page's edit, as they survive a save: the player's file keeps them.
+TEST_F(CampaignWindowTest, ADescriptionKeepsItsCrLfLineBreaksThroughAnEdit) {
+    const CString text = "The Saga\r\nLong ago, two realms.\r\n\r\nThe end.";
+    dlg->m_campaign.SetDescription(text);
+    dlg->m_pageDescription.SetLoaded(FALSE);
+    dlg->m_wndSheet.SetActivePage(&dlg->m_pageDescription);
+    auto* plain =
+        qobject_cast<QPlainTextEdit*>(dlg->m_pageDescription.GetDlgItem(IDC_DESCRIPTION_TEXT)->GetWidget());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->blockCount(), 4) << "one paragraph per line, none for the CR";
+    QTextCursor cursor = plain->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    plain->setTextCursor(cursor);
+    plain->insertPlainText("!");
+    AfxPumpPendingMessages();
+    EXPECT_EQ(dlg->m_campaign.GetDescription(), text + "!");
+    plain->textCursor().deletePreviousChar();
+    AfxPumpPendingMessages();
+    EXPECT_EQ(dlg->m_campaign.GetDescription(), text);
+    EXPECT_EQ(dlg->m_pageDescription.GetDlgItemText(IDC_DESCRIPTION_TEXT), text);
 }
 
 TEST_F(CampaignWindowTest, NewAsksBeforeUnsavedWorkIsLost) {

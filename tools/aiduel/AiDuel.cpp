@@ -16,6 +16,8 @@
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/SavedGame.h"
+#include "game/ui/frontend/CustomMapSetup.h"
+#include "gamedata/mapfile/MapFile.h"
 #include "tests/support/HeadlessGame.h"
 
 #include <cstdio>
@@ -169,6 +171,23 @@ void PlayOn(CHeadlessGame& game, const TDuelSettings& settings, const TDuelTrace
             result.digest = result.digest * 31 + ai->Checksum;
 }
 
+// The kingdoms of a starter map (the kingdom records present in its
+// header), or -1 when the map does not open.
+int MapKingdomCount(const std::string& name) {
+    tagMapHandle* map = OpenMapFile(("MAPS\\" + name + ".wmp").c_str());
+    if (!map)
+        return -1;
+    std::vector<std::uint8_t> bytes(kKingdomInfoRecordBytes * kKingdomInfoRecordCount, 0);
+    std::size_t size = 0;
+    if (ReadKingdomInfo(map, bytes.data(), DWORD(bytes.size()), DWORD(bytes.size())) == nullptr)
+        size = bytes.size();
+    CloseMapFile(map);
+    int count = 0;
+    for (const TMapKingdom& kingdom : ParseMapKingdoms(bytes.data(), size))
+        count += kingdom.present ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace) {
@@ -184,6 +203,19 @@ TDuelResult PlayDuel(const TDuelSettings& settings, const TDuelTrace& trace) {
         return result;
     }
     game.SetKeepHistory(false);
+    // Each difficulty plays a kingdom of the map: more of them than the map
+    // holds would leave the rest without a place, and a result that names
+    // them would mean nothing.
+    const int kingdoms = MapKingdomCount(settings.map);
+    if (kingdoms < 0) {
+        result.error = "the starter map \"" + settings.map + "\" does not open";
+        return result;
+    }
+    if (players > kingdoms) {
+        result.error = "the map \"" + settings.map + "\" holds " + std::to_string(kingdoms) + " kingdoms; " +
+                       std::to_string(players) + " difficulties were given";
+        return result;
+    }
     // The game's own setting is that of the first kingdom the computer plays;
     // each computer player then gets its own.
     TGameSessionState& session = GetGameSessionState();

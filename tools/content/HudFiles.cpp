@@ -143,15 +143,14 @@ const TCursorSpec kCursors[] = {
     {"magicmodify", 16, 16},
 };
 
-// The arrow: a dark-rimmed pale pointer with its tip at (1, 1).
+// The arrow: a pale pointer with its tip at (1, 1), head and tail together
+// rimmed in dark all round, so that the whole pointer keeps its outline on a
+// pale ground (the snow of the winter maps).
 void Pointer(CCanvas& c, int fill) {
     const int rim = Ink(RAMP_GREY, 1);
     c.FillTriangle(1, 1, 1, 22, 15, 15, fill);
     c.Line(5, 17, 10, 27, fill, 3);
-    c.Line(1, 1, 1, 22, rim);
-    c.Line(1, 1, 15, 15, rim);
-    c.Line(1, 22, 6, 17, rim);
-    c.Line(15, 15, 9, 16, rim);
+    c.Outline(rim);
 }
 
 CCanvas CursorPicture(const std::string& name) {

@@ -87,7 +87,12 @@ std::string InterfaceStringSections() {
         "[campaign]\nt_cam = Campaigns\nt_descr = The campaign\nt_emiss = Missions\nt_emisdes = The mission\n"
         "play = Play\nback = Back\ndamaged = (damaged)\ndamaged_text = This campaign file is damaged: "
         "the game cannot open it. Copy it again from where it came from.\n";
-    s += "[mp_setupmap]\n" + SetupCaptions() + SetupItems() +
+    // In the network game's settings the box says whether the map starts
+    // explored (ticked: explored), the opposite of the single-player box
+    // that asks for a map to explore: each caption says what its tick does.
+    std::string network = SetupCaptions();
+    Replace(network, "t_expolre = Explore the map", "t_expolre = Map explored");
+    s += "[mp_setupmap]\n" + network + SetupItems() +
          "t_custom = Custom map\nt_random = Random map\nt_custom_list = Maps\nt_usemapset = Use the map's "
          "settings\n"
          "t_day = Day and night\nt_weather = Weather\nai_assist = Computer help\naccept = Accept\ncancel = "
@@ -174,6 +179,13 @@ std::string InterfaceStringSections() {
          "started.\n"
          "gameload = The saved game cannot be loaded.\n"
          "savedamaged = The saved game \"%s\" is damaged or of another version and cannot be loaded.\n"
+         "gameloadwhy = The saved game \"%s\" cannot be loaded: %s.\n"
+         "loadversion = it was saved by another version of the game\n"
+         "loadnosave = the file is no saved game\n"
+         "loadlayout = the file is damaged or cut short\n"
+         "loadread = the file is missing, unreadable or too short\n"
+         "loadworld = the game it holds is damaged\n"
+         "loadcampaign = the campaign it belongs to cannot be opened\n"
          "gamesave = The game \"%s\" could not be saved: %s.\n"
          "delfailed = The saved game \"%s\" could not be deleted: %s.\n"
          "demonotfound = Demo file not found: %s\ndemoerror = Demo error\n"

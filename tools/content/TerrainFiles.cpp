@@ -157,6 +157,22 @@ TContentRGB GroundRGB(int kind, int x, int y, int frame) {
     return MixRGB(c, Brighter(TContentRGB{184, 196, 214}, (drift - 128) / 6), cover);
 }
 
+// The mean colour of a kind's plain texture as the set being written draws
+// it (snow and ice in winter): the kind's colour on the minimap.
+TContentRGB MeanGroundRGB(int kind) {
+    const int period = kind < kFirstLandKind ? kWaterPeriod : kLandPeriod;
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < period; y += 4)
+        for (int x = 0; x < period; x += 4) {
+            const TContentRGB c = GroundRGB(kind, x, y, 0);
+            r += c.r;
+            g += c.g;
+            b += c.b;
+            ++n;
+        }
+    return {std::uint8_t(r / n), std::uint8_t(g / n), std::uint8_t(b / n)};
+}
+
 TContentRGB Texel(int kind, int x, int y, int variant) {
     return GroundRGB(kind, x + variant * 37, y + variant * 53, 0);
 }
@@ -715,10 +731,15 @@ void WriteTerrainSet(CContentTree& tree, const std::string& set, const std::stri
     ini += "[randomtreeset]\n64 = 150, 255, 0, 0, 60, 30, 60, 200\n128 = 140, 255, 0, 0, 50, 30, 60, 200\n"
            "256 = 130, 255, 0, 0, 40, 30, 60, 200\n";
     ini += "[minidatargb]\n";
-    for (int k = 0; k < kKinds; ++k)
-        ini += std::to_string(k) + " = " + std::to_string(kKindColors[k].r) + ", " +
-               std::to_string(kKindColors[k].g) + ", " + std::to_string(kKindColors[k].b) + "\n";
-    ini += "tree = 20, 80, 20\ncliff = 90, 80, 70\n[colors]\nselection = 255, 255, 255\nunitselection = 120, "
+    for (int k = 0; k < kKinds; ++k) {
+        const TContentRGB c = winter ? MeanGroundRGB(k) : kKindColors[k];
+        ini += std::to_string(k) + " = " + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+               std::to_string(c.b) + "\n";
+    }
+    // The winter's trees stand bare and white-topped: a grey green, not the
+    // summer's leaves.
+    ini += winter ? "tree = 78, 92, 90\n" : "tree = 20, 80, 20\n";
+    ini += "cliff = 90, 80, 70\n[colors]\nselection = 255, 255, 255\nunitselection = 120, "
            "255, 120\n";
     ini += "[sounds]\nambient_birds = day plains forest\nambient_crickets = night plains\nambient_wind = "
            "forest\n"

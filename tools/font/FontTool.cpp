@@ -10,12 +10,32 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+namespace {
+
+const char kUsage[] = "usage: quorfont output.fnt plain|aa scale stroke [overlap [line gap [name]]]\n"
+                      "  plain or aa: crisp or anti-aliased glyphs\n"
+                      "  scale: pixels per grid unit, 0.5 to 8 (capitals are 6 units high)\n"
+                      "  stroke: the width of the strokes in pixels, 0.5 to 16\n"
+                      "  overlap: 0 to 8; line gap: -64 to 64; name: the font's name\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: quorfont output.fnt plain|aa scale stroke [overlap [line gap [name]]]\n");
+        std::fprintf(stderr, "quorfont: %s\n%s",
+                     argc < 2 ? "the output file is missing" : "the kind, scale and stroke are needed",
+                     kUsage);
+        return 2;
+    }
+    if (argv[1][0] == '-' || argv[1][0] == 0) {
+        std::fprintf(stderr, "quorfont: \"%s\" is no output file\n%s", argv[1], kUsage);
         return 2;
     }
     TFontStyle style;

@@ -86,7 +86,9 @@ const TShape kShapes[] = {
     {'f', "3,0 2,0 1,1 1,6|0,3 3,3"},
     {'g', "4,2 4,7 3,8 1,8|4,3 3,2 1,2 0,3 0,4 1,5 3,5 4,4"},
     {'h', "0,0 0,6|0,3 1,2 3,2 4,3 4,6"},
-    {'i', "0,2 0,6|0,0"},
+    // A flag at the top of the stem: in a small font with a shadow, the dot
+    // runs into the stem and a plain 'i' would read as an 'l'.
+    {'i', "0,2 1,2 1,6|1,0"},
     {'j', "2,2 2,7 1,8 0,8|2,0"},
     {'k', "0,0 0,6|3,2 0,5|1,4 3,6"},
     {'l', "0,0 0,6"},

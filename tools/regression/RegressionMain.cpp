@@ -60,10 +60,19 @@ bool WriteFile(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char usage[] = "usage: regression_game golden <script table> <golden folder> [game ...]\n"
+                         "       regression_game history <script table> <game> <output file>\n";
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (mode == "--help" || mode == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if ((mode != "golden" || argc < 4) && (mode != "history" || argc != 5)) {
-        std::fprintf(stderr, "usage: regression_game golden <script table> <golden folder> [game ...]\n"
-                             "       regression_game history <script table> <game> <output file>\n");
+        const std::string why = mode == "golden" || mode == "history"
+                                    ? "wrong number of arguments for " + mode
+                                : mode.empty() ? std::string("no mode given")
+                                               : "unknown mode \"" + mode + "\"";
+        std::fprintf(stderr, "regression_game: %s\n%s", why.c_str(), usage);
         return 2;
     }
     std::map<std::string, TRegressionScript> scripts;

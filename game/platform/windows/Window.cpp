@@ -199,12 +199,16 @@ TError CWindow::GetVisibleRects(TRect* rects, int* count, const TRect* clip) {
     return NormalizeRectList(list, n, rects, capacity, count);
 }
 
+// A window that has no cursor of its own set (a control whose style asks
+// for one, given none) leaves the cursor found so far: a null cursor would
+// put the system's pointer in place of the game's, and that one would then
+// stay as the terminal window's default.
 CWindow* CWindow::GetCursorWindow(const TPoint* point, CCursor** cursor) {
-    if (m_dwStyle & WS_CURSORDOWN)
+    if ((m_dwStyle & WS_CURSORDOWN) && m_pCursor)
         *cursor = m_pCursor;
     if (CWindow* child = ChildFromPoint(point))
         return child->GetCursorWindow(point, cursor);
-    if (m_dwStyle & WS_OWNCURSOR)
+    if ((m_dwStyle & WS_OWNCURSOR) && m_pCursor)
         *cursor = m_pCursor;
     return this;
 }

@@ -104,6 +104,81 @@ bool IsPlainMissionKey(const char* key) {
     return !std::strpbrk(key, "\\/:") && !std::strstr(key, "..");
 }
 
+// Whether a member of the open campaign is there at all.
+bool HasMember(const char* path) {
+    CCampaignMembersOnly only;
+    return VfsExists(path) != 0;
+}
+
+// Whether a text, up to the zero that ends it, holds a control byte other
+// than a line break or a tab: no text of a campaign does, while bytes written
+// over it do.
+bool HoldsControlBytes(const std::string& text) {
+    const auto end = std::find(text.begin(), text.end(), '\0');
+    return std::any_of(text.begin(), end, [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F;
+    });
+}
+
+// Whether the open campaign holds a map file in its MAPS folder.
+bool HoldsAnyMap() {
+    CCampaignMembersOnly only;
+    TFindRecord record;
+    bool found = false;
+    TError error = VfsFindFirst(&record, "MAPS\\");
+    for (int guard = 0; !error && !found && guard < kMaxFolderEntries; ++guard) {
+        const std::string name = record.pszName ? record.pszName : "";
+        found = name.size() > 4 && StrCompareNoCase(name.c_str() + name.size() - 4, ".wmp") == 0;
+        error = VfsFindNext(&record);
+    }
+    if (record.pService)
+        VfsFindClose(&record);
+    return found;
+}
+
+// Whether the open campaign's description reads whole as text.
+bool DescriptionReads() {
+    std::string description;
+    return ReadMember(kDescriptionMember, description) && !HoldsControlBytes(description);
+}
+
+// Whether the open campaign holds together inside: its mission list reads
+// and has its section, no mission named there holds a control byte, and its
+// description, when it has one, reads whole as text. A file whose archive
+// opens but whose members were written over fails here, so that it is shown
+// as damaged rather than as an empty campaign under a garbled name.
+bool IsCampaignIntact() {
+    std::string list;
+    if (HasMember(kMissionsMember) && (!ReadMember(kMissionsMember, list) || HoldsControlBytes(list)))
+        return false;
+    // A campaign without a mission list (or with an empty one) lists no
+    // mission, as a campaign without a description shows none.
+    if (list.find_first_not_of(std::string("\r\n\t \0", 5)) == std::string::npos) {
+        // An archive that holds nothing of a campaign at all (no list, no
+        // description, no map) has lost its directory.
+        if (!HasMember(kMissionsMember) && !HasMember(kDescriptionMember) && !HoldsAnyMap())
+            return false;
+        return !HasMember(kDescriptionMember) || DescriptionReads();
+    }
+    std::unique_ptr<CHashIni> ini;
+    {
+        CCampaignMembersOnly only;
+        TError error = nullptr;
+        ini.reset(OpenIniFile(kMissionsMember, &error));
+    }
+    if (!ini || !ini->GetSection(kMissionsSection))
+        return false;
+    for (tagKey* key = ini->GetFirstKey(kMissionsSection); key; key = ini->GetNextKey(key)) {
+        const char* name = ini->GetKeyName(key);
+        // A key that names no plain file is left out of the list; one with
+        // control bytes was written over.
+        if (!name || HoldsControlBytes(name))
+            return false;
+    }
+    return !HasMember(kDescriptionMember) || DescriptionReads();
+}
+
 // The mission's map header, opened only when the campaign holds the map.
 tagMapHandle* OpenMissionMap(const char* key) {
     const std::string path = MissionMapPath(key);
@@ -306,11 +381,15 @@ void CCampaignScreen::ListCampaigns() {
         auto entry = std::make_unique<tagCampaignEntry>();
         CopyText(entry->path, sizeof entry->path, path);
         const std::size_t dot = name.rfind('.');
-        // A folder's name may hold any byte: it is shown printable.
-        CopyText(entry->text, kCampaignRowTextMax + 1, PrintableName(name.substr(0, dot)));
+        // A folder's name may hold any byte: it is shown printable, spelt as
+        // the folder spells it.
+        CopyText(entry->text, kCampaignRowTextMax + 1, PrintableName(shown.substr(0, dot)));
+        if (campaign && !IsCampaignIntact())
+            CloseCampaignFile(campaign);
         if (!campaign) {
-            // A file that does not open is listed as damaged rather than
-            // left out, so that the player learns why it cannot be played.
+            // A file that does not open, or opens but does not hold
+            // together inside, is listed as damaged rather than left out, so
+            // that the player learns why it cannot be played.
             const std::string mark = Text("damaged", "(damaged)");
             CopyText(entry->text, kCampaignRowTextMax + 1,
                      PrintableName(shown.substr(0, shown.rfind('.'))) + " " + mark);

@@ -412,7 +412,9 @@ CStateButton* CMapSettingsDialog::AddCheck(DWORD id, int x, int y, const char* c
                                    WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     check->SetHelpKey(help);
     r = RectAt(m_rect, x + kCheckButtonSize + 4, y + 8, width, 15);
-    auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT | HS_MOUSETHROUGH);
+    // The caption answers help as its box does.
+    auto* c = new CCaptionCtl(this, &r, 0, WS_VISIBLE | WS_TRANSPARENT);
+    c->SetHelpKey(help);
     c->SetFont(font, FALSE);
     c->SetColors(kCaptionColour, kNoControlColour, kNoControlColour, FALSE);
     c->SetAlign(CAPTION_LEFT, FALSE);

@@ -573,6 +573,10 @@ CSaveDialog::CSaveDialog(CWindow* desktop) : CPopupWnd(desktop, nullptr, WS_VISI
     m_field = new CEditBox(this, ui.GetInterfaceFont(), &fieldRect, m_typed, int(kSaveTypedTitleSize - 1),
                            WS_VISIBLE | WS_TRANSPARENT | EBS_NOTIFY, kSaveDialogTitleId);
     m_field->SetHelpKey("SG_SAVE_GAME");
+    // The title and its caret in the dialog's own text colour: the field
+    // stands on the dark board, where the field's black would not show.
+    m_field->SetColors(kNone, ui.GetDefaultTextColour());
+    m_field->SetCaretColour(ui.GetDefaultTextColour());
     const TListParts parts = MakeGameList(*this, m_rect, m_sheets + 1, "SG_LIST");
     m_list = parts.list;
     m_bar = parts.bar;

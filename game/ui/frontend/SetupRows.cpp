@@ -250,7 +250,11 @@ CStateButton* CSetupScreen::AddCheckBox(int x, int y, DWORD id, const char* capt
     auto* box =
         new CStateButton(this, &r, m_checkSheet, id, "N", WS_VISIBLE | WS_TRANSPARENT | BS_WHOLERECT, 0);
     HelpKey(box, help);
-    AddCaption(x + kCheckButtonSize + 6, y + 8, m_look.layout.checkCaptionWidth, caption);
+    // The caption says what the box does: pointed at in help mode it answers
+    // as the box does, rather than letting the pointer through to the screen.
+    CCaptionCtl* text = AddCaption(x + kCheckButtonSize + 6, y + 8, m_look.layout.checkCaptionWidth, caption);
+    text->ModifyStyle(0, HS_MOUSETHROUGH, FALSE);
+    HelpKey(text, help);
     return box;
 }
 

@@ -386,7 +386,7 @@ void GameTime(const char* text) {
         std::uint8_t hours = 0, minutes = 0;
         clock->GetTime(hours, minutes);
         char line[64];
-        std::snprintf(line, sizeof line, "Time is %d:%d", hours, minutes);
+        std::snprintf(line, sizeof line, "Time is %d:%02d", hours, minutes);
         ShowLine(line);
         return;
     }

@@ -1047,6 +1047,48 @@ TEST_F(BuiltProgram, AnswersItsOptionsAndSaysWhatIsWrongWithItsFolder) {
     EXPECT_NE(err.find("DONESETUP is 0 here."), std::string::npos) << err;
 }
 
+// Full screen on a display number that the machine does not have (SDL's
+// dummy display is one): the program says the display cannot be used, runs in
+// a window instead, shows its title picture and ends well; the configuration
+// is not called wrong and no setup program is started.
+TEST_F(BuiltProgram, AFullScreenDisplayThatIsNotThereGivesTheMessageAndAWindow) {
+    CTempFolder tmp;
+    const std::string folder = LinkedProgramFolder(tmp, {"quor.ini", "quor", "setup"});
+    std::string ini = Read(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini");
+    const std::size_t at = ini.find("DIRECTXDEVICE=-1");
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at, 16, "DIRECTXDEVICE=3");
+    std::ofstream(folder + "quor.ini", std::ios::binary) << ini;
+    // A setup program beside the game would be started by a configuration
+    // called wrong: it leaves a mark.
+    {
+        std::ofstream setup(folder + "setup");
+        setup << "#!/bin/sh\ntouch '" << folder << "setup-ran'\n";
+    }
+    std::filesystem::permissions(folder + "setup", std::filesystem::perms::owner_all);
+    std::ofstream(folder + "title.script") << "wait-frames 10\nwait-screen title 60000\nquit\n";
+    std::error_code ec;
+    std::filesystem::create_hard_link(QUOR_GAME_PROGRAM, folder + "quor", ec);
+    if (ec)
+        std::filesystem::copy_file(QUOR_GAME_PROGRAM, folder + "quor", ec);
+    ASSERT_FALSE(ec);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QUOR_HEADLESS SDL_VIDEODRIVER=dummy "
+                                // The system's own libraries keep a few bytes to
+                                // the end of a program with a display.
+                                "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
+                                folder + "quor' --input-script '" + folder + "title.script' -multiinst >'" +
+                                m_out.Dir() + "out' 2>'" + m_out.Dir() + "err'";
+    const int status = std::system(command.c_str());
+    const std::string err = Read(m_out.Path() / "err");
+    ASSERT_TRUE(status >= 0 && (status & 0x7F) == 0) << err;
+    EXPECT_EQ((status >> 8) & 0xFF, 0) << err;
+    EXPECT_NE(err.find("The full-screen display cannot be used. The game runs in a window."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("do not match this machine"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "setup-ran"));
+}
+
 } // namespace
 
 // Writes cut short before the program last ended leave temporary files in

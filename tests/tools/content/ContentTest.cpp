@@ -373,6 +373,43 @@ TEST_F(ContentTest, TerrainColoursAndScriptsAreInPlace) {
     EXPECT_STREQ(g_pAIScriptInfo[0].name, "Default computer player");
 }
 
+// The winter set's minimap colours are those its grounds show on the
+// battlefield: each kind's colour is the mean of its plain texture (snow on
+// the land, ice on the water), and no land kind is the summer's green.
+TEST_F(ContentTest, TheWinterMinimapColoursAreThoseOfItsSnowAndIce) {
+    StartLibrary();
+    ASSERT_EQ(LoadData(0x7FF), nullptr);
+    ASSERT_EQ(QuorLoadTerrain("winter", 0xFFFF), 0);
+    const int waters = QuorGetWaterTerrainCnt();
+    for (int kind = 0; kind < QuorGetTerrainCnt(); ++kind) {
+        SCOPED_TRACE(kind);
+        const std::string path =
+            "IMAGES\\terrain\\winter\\" + std::to_string(kind) + std::to_string(kind) + ".bmp";
+        TError error = nullptr;
+        std::unique_ptr<CBitmap> texture(LoadBitmapFile(path.c_str(), &error, false));
+        ASSERT_NE(texture, nullptr) << path;
+        ASSERT_EQ(texture->GetKind(), PIXEL_KIND_555);
+        // The first frame: the texture is as wide as its period.
+        const int side = texture->GetWidth();
+        long sum[3] = {0, 0, 0};
+        long count = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const std::int32_t p = texture->GetPixel(x, y);
+                sum[0] += ((p >> 10) & 31) * 255 / 31;
+                sum[1] += ((p >> 5) & 31) * 255 / 31;
+                sum[2] += (p & 31) * 255 / 31;
+                ++count;
+            }
+        const DWORD mini = GetLoadedTerrain()->miniRGB[kind];
+        const int shown[3] = {int((mini >> 16) & 0xFF), int((mini >> 8) & 0xFF), int(mini & 0xFF)};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shown[c], int(sum[c] / count), 12) << "channel " << c;
+        if (kind >= waters)
+            EXPECT_LT(shown[1] - std::max(shown[0], shown[2]), 12) << "a green land in winter";
+    }
+}
+
 TEST_F(ContentTest, TheRandomMapShapesMarkCastleAndTowerCells) {
     for (int size : {30, 40, 60}) {
         for (int variant = 1; variant <= 3; ++variant) {

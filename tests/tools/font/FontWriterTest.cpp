@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ TEST(FontWriterTest, ThePlainSmallFontIsCrispFiveBySevenCapitals) {
     const TFontImage image = RenderFont({"small", false, 1.0, 1.0, 0, 0});
     EXPECT_EQ(image.height, 10);
     EXPECT_EQ(image.widths['H'], 6);
-    EXPECT_EQ(image.widths['i'], 2);
+    EXPECT_EQ(image.widths['i'], 3);
     EXPECT_EQ(image.widths[' '], 4);
     const std::vector<std::string> h = {"......", "#...#.", "#...#.", "#...#.", "#####.",
                                         "#...#.", "#...#.", "#...#.", "......", "......"};
@@ -37,6 +38,40 @@ TEST(FontWriterTest, ThePlainSmallFontIsCrispFiveBySevenCapitals) {
     const std::vector<std::string> g = {".....", ".....", ".....", ".####", "#...#",
                                         "#...#", ".####", "....#", "....#", ".###."};
     EXPECT_EQ(CellRows(image, 'g', 5), g);
+}
+
+// The view's hint line draws the interface font with a shadow one pixel down
+// and right: there an 'i' must not read as an 'l'. Their inked pixels with
+// the shadow's differ, and the 'i' shows a flag left of its stem where the
+// 'l' has none.
+TEST(FontWriterTest, AnIDoesNotReadAsAnLInTheShadowedInterfaceFont) {
+    const TFontImage image = RenderFont({"Quor interface 10", true, 1.25, 1.2, 1, 0});
+    auto inked = [&](char c, int x, int y) {
+        if (x < 0 || y < 0 || x >= image.bitmapWidth || y >= image.height)
+            return false;
+        const int cell = image.cells[std::uint8_t(c)];
+        return image.pixels[std::size_t(cell * image.height + y) * std::size_t(image.bitmapWidth) +
+                            std::size_t(x)] != 0;
+    };
+    auto shown = [&](char c, int x, int y) { return inked(c, x, y) || inked(c, x - 1, y - 1); };
+    const int width = std::max(image.widths['i'], image.widths['l']) + 1;
+    int differing = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += shown('i', x, y) != shown('l', x, y) ? 1 : 0;
+    EXPECT_GE(differing, 4);
+    // The widest inked row of each: the 'i' is wider where its flag is.
+    auto widestRow = [&](char c) {
+        int most = 0;
+        for (int y = 0; y < image.height; ++y) {
+            int n = 0;
+            for (int x = 0; x < width; ++x)
+                n += inked(c, x, y) ? 1 : 0;
+            most = std::max(most, n);
+        }
+        return most;
+    };
+    EXPECT_GT(widestRow('i'), widestRow('l'));
 }
 
 TEST(FontWriterTest, EveryPrintableCharacterHasAGlyphAndNothingElseDoes) {

@@ -134,7 +134,25 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
         {"aiduel: a missing value", QUOR_AIDUEL_PROGRAM, "2 0 --map", "needs a value"},
         {"aiduel: an unknown option", QUOR_AIDUEL_PROGRAM, "--fast 2 0", "unknown option"},
         {"aiduel: a map that is not there", QUOR_AIDUEL_PROGRAM, "--games 1 --map Nowhere 2 0",
-         "does not start"},
+         "does not open"},
+        {"aiduel: more kingdoms than the map holds", QUOR_AIDUEL_PROGRAM, "--games 2 hard easy easy",
+         "\"Two Camps\" holds 2 kingdoms; 3 difficulties were given"},
+        {"font: no arguments", QUOR_FONT_PROGRAM, "", "the output file is missing"},
+        {"font: an option for a file", QUOR_FONT_PROGRAM, "--size aa 2 1", "is no output file"},
+        {"contact sheet: no file", QUOR_CONTACTSHEET_PROGRAM, "", "the output file is missing"},
+        {"contact sheet: an unknown option", QUOR_CONTACTSHEET_PROGRAM, "--big \"{dir}/sheet.bmp\"",
+         "unknown option --big"},
+        {"contact sheet: three files", QUOR_CONTACTSHEET_PROGRAM, "\"{dir}/a.bmp\" \"{dir}/b.bmp\" c.bmp",
+         "too many arguments"},
+        {"contact sheet: onto a folder", QUOR_CONTACTSHEET_PROGRAM, "\"{dir}/folder\"", "cannot write"},
+        {"screens sheet: no content", QUOR_SCREENSSHEET_PROGRAM, "\"{dir}/folder\" \"{dir}/s.bmp\"",
+         "is not a program folder"},
+        {"screens sheet: one argument", QUOR_SCREENSSHEET_PROGRAM, "\"{dir}/folder\"",
+         "it takes the content"},
+        {"regression: no mode", QUOR_REGRESSION_GAME, "", "no mode given"},
+        {"regression: an unknown mode", QUOR_REGRESSION_GAME, "replay a b", "unknown mode \"replay\""},
+        {"regression: a history without its file", QUOR_REGRESSION_GAME, "history a b",
+         "wrong number of arguments for history"},
     };
     for (const TCase& c : cases) {
         const TRun run = RunTool(c.program, Expand(c.arguments, tmp.Path().string()));
@@ -150,10 +168,44 @@ TEST(ToolInput, EveryMistakeIsNamedAndFails) {
 // Help is asked for, not a mistake: it goes to standard output with status 0.
 TEST(ToolInput, HelpIsAnswered) {
     for (const char* program : {QUORPACK_PROGRAM, QUOR_RLEWRITE_PROGRAM, QUOR_DDVMAKE_PROGRAM,
-                                QUOR_CONTENT_PROGRAM, QUOR_AIDUEL_PROGRAM}) {
-        const TRun run = RunTool(program, "--help");
-        EXPECT_EQ(run.status, 0) << program;
-        EXPECT_NE(run.output.find("usage"), std::string::npos) << program << ": " << run.output;
+                                QUOR_CONTENT_PROGRAM, QUOR_AIDUEL_PROGRAM, QUOR_FONT_PROGRAM,
+                                QUOR_CONTACTSHEET_PROGRAM, QUOR_SCREENSSHEET_PROGRAM, QUOR_REGRESSION_GAME}) {
+        for (const char* ask : {"--help", "-h"}) {
+            CTempFolder tmp;
+            const std::string command = "cd \"" + tmp.Path().string() + "\" && \"" + program + "\"";
+            const TRun run = RunTool("sh", "-c '" + command + " " + ask + "'");
+            EXPECT_EQ(run.status, 0) << program << " " << ask;
+            EXPECT_EQ(run.output.rfind("usage:", 0), 0u) << program << ": " << run.output;
+            // Nothing is written: a picture named "--help" would be the tool
+            // taking help for a file.
+            EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << program << " " << ask;
+        }
+    }
+}
+
+// The scripts of tools/ answer help the same way, and refuse what they do not
+// take with a sentence and status 2 before they build or run anything.
+TEST(ToolInput, TheScriptsAnswerHelpAndRefuseWrongArguments) {
+    const std::string tools = std::string(QUOR_SOURCE_DIR) + "/tools/";
+    for (const char* script : {"ci-time.sh", "format.sh", "fuzz.sh", "netgame.sh", "random-input.sh",
+                               "regen-golden.sh", "screenshots.sh"}) {
+        const TRun run = RunTool("bash", "\"" + tools + script + "\" --help");
+        EXPECT_EQ(run.status, 0) << script << ": " << run.output;
+        EXPECT_GT(run.output.size(), 40u) << script;
+    }
+    const TCase wrong[] = {
+        {"ci-time: a word for cores", "ci-time.sh", "many", "must be a whole number"},
+        {"format: an unknown switch", "format.sh", "--fix", "unknown argument"},
+        {"fuzz: an unknown target", "fuzz.sh", "5 nothing", "unknown target"},
+        {"netgame: a stray word", "netgame.sh", "now", "unknown argument"},
+        {"netgame: a word for a count", "netgame.sh", "-n two", "is not a whole number"},
+        {"random input: a word for events", "random-input.sh", "many", "is not a whole number"},
+        {"regen golden: an option", "regen-golden.sh", "--all", "unknown option"},
+    };
+    for (const TCase& c : wrong) {
+        const TRun run = RunTool("bash", "\"" + tools + c.program + "\" " + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
     }
 }
 

@@ -274,6 +274,9 @@ CMsgBox::CMsgBox(CWindow* desktop, const char* text, const char* title, const ch
         m_pSavedOwner.Watch(m_pDesktop->GetMouseOwner());
         m_pDesktop->SetMouseOwner(this);
         m_pDesktop->BringChildToTop(this, TRUE);
+        // The keys come to the box, not to the dialog or field behind it.
+        m_savedFocus.Watch(m_pDesktop->GetFocus());
+        m_pDesktop->SetFocus(this);
     }
     State().box = this;
 }
@@ -293,6 +296,8 @@ CMsgBox::~CMsgBox() {
         State().box = nullptr;
     if (m_pDesktop && m_pDesktop->GetMouseOwner() == this)
         m_pDesktop->SetMouseOwner(m_pSavedOwner.Window());
+    if (m_pDesktop && m_pDesktop->GetFocus() == this)
+        m_pDesktop->SetFocus(m_savedFocus.Window() != this ? m_savedFocus.Window() : nullptr);
 }
 
 void CMsgBox::Paint(CDC* dc, const TRect*) {
@@ -312,6 +317,24 @@ void CMsgBox::Choose(DWORD result) {
         m_pResultWindow->OnMessage(&click);
     }
     delete this;
+}
+
+void CMsgBox::OnKey(DWORD code, WORD high, WORD) {
+    if (code != WMSG_KEYDOWN && code != WMSG_KEYUP)
+        return;
+    const DWORD bit = high == VK_RETURN ? 1u : high == VK_ESCAPE ? 2u : high == VK_SPACE ? 4u : 0u;
+    if (!bit)
+        return;
+    if (code == WMSG_KEYDOWN) {
+        m_keysDown |= bit;
+        return;
+    }
+    if (!(m_keysDown & bit))
+        return;
+    if (high == VK_SPACE)
+        Choose(m_pFirst || !m_pSecond ? 1 : 2);
+    else
+        Choose(m_buttonCount == 2 && high == VK_ESCAPE ? 2 : 1);
 }
 
 LRESULT CMsgBox::OnMessage(tagWndMsg* msg) {

@@ -82,6 +82,12 @@ public:
     // Enter and Escape choose a button; a button's click closes the box with
     // its control id as the result.
     LRESULT OnMessage(tagWndMsg* msg) override;
+    // The box holds the keyboard focus while it is open: Return (the keypad's
+    // Enter too) and Escape choose as the bound keys do, Space presses the
+    // first button, the box's focused one. A key chooses when it is let go,
+    // and only after it went down in the box: the release of the key that
+    // opened the box closes nothing. Every other key stays in the box.
+    void OnKey(DWORD code, WORD high, WORD low) override;
 
     CTextButton* GetFirstButton() const { return m_pFirst; }
     CTextButton* GetSecondButton() const { return m_pSecond; }
@@ -105,6 +111,10 @@ private:
     CWindow* m_pSavedHandler = nullptr;
     void* m_pSavedArgument = nullptr;
     CWindowWatch m_pSavedOwner;
+    // The window that had the keyboard focus, given it back on closing.
+    CWindowWatch m_savedFocus;
+    // The keys (Return, Escape, Space) that went down while the box had them.
+    DWORD m_keysDown = 0;
     CTextBox* m_pTextBox = nullptr;
     CListBox* m_pScrollBar = nullptr;
     CCaptionCtl* m_pTitle = nullptr;

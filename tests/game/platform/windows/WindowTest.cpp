@@ -234,6 +234,8 @@ TEST(WindowTest, CursorIsHandedDownOrOwnedByTheWindowUnderThePoint) {
     CTestWindow* button = new CTestWindow(panel, 10, 10, 20, 20, 2, WS_VISIBLE | WS_OWNCURSOR);
     button->SetCursorID(inner);
     CTestWindow* plain = new CTestWindow(panel, 30, 30, 40, 40, 3);
+    // An arrow button that asks for a cursor of its own and has none set.
+    CTestWindow* arrow = new CTestWindow(screen.Desktop(), 120, 10, 140, 30, 4, WS_VISIBLE | WS_OWNCURSOR);
 
     struct {
         int x, y;
@@ -242,7 +244,8 @@ TEST(WindowTest, CursorIsHandedDownOrOwnedByTheWindowUnderThePoint) {
     } cases[] = {{15, 15, button, inner},
                  {35, 35, plain, outer},
                  {50, 50, panel, outer},
-                 {150, 150, screen.Desktop(), fallback}};
+                 {150, 150, screen.Desktop(), fallback},
+                 {130, 20, arrow, fallback}};
     for (auto& c : cases) {
         TPoint p = Pt(c.x, c.y);
         CCursor* cursor = fallback;
@@ -255,6 +258,16 @@ TEST(WindowTest, CursorIsHandedDownOrOwnedByTheWindowUnderThePoint) {
     screen.MouseMove(15, 15);
     screen.Pump();
     EXPECT_EQ(screen.Window()->GetCursor(), inner);
+
+    // Over the button without a cursor and off it again: the terminal
+    // window's cursor stays the one it had, never the system's (null).
+    screen.Window()->SetCursor(fallback);
+    screen.MouseMove(130, 20);
+    screen.Pump();
+    EXPECT_EQ(screen.Window()->GetCursor(), fallback);
+    screen.MouseMove(150, 150);
+    screen.Pump();
+    EXPECT_EQ(screen.Window()->GetCursor(), fallback);
 }
 
 TEST(WindowTest, PostedMessagesArriveWhenDueAndSendAnswersAtOnce) {

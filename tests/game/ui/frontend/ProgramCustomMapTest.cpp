@@ -8,7 +8,11 @@
 #include "compat/VirtualKeys.h"
 #include "engine/graphics/Bitmap.h"
 #include "engine/graphics/MemoryDC.h"
+#include "game/platform/display/Cursor.h"
+#include "game/platform/windows/toolkit/CaptionCtl.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
+#include "game/platform/windows/toolkit/EditBox.h"
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
 #include "game/ui/frontend/ChooseAiDialog.h"
@@ -20,8 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -282,6 +291,154 @@ TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveThe
     EXPECT_EQ(m_seen.back(), "Escape twice, back at the map list");
     EXPECT_EQ(dialogsAfterTheDoubleClick, 1);
     EXPECT_FALSE(m_started);
+}
+
+// With the fast mouse pointer the window system shows the game's arrow; on
+// the setup screen it stays the game's arrow while the pointer passes over
+// the arrow buttons of the lists and after it has left them, never the
+// system's own. The arrow's picture is rimmed all round, its tail too.
+TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetupsArrowButtons) {
+    std::string ini = ProgramIni();
+    const std::size_t at = ini.find("HWCURSOR=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 10, "HWCURSOR=1");
+    WriteProgramIni(ini);
+
+    CCursor* before = nullptr;
+    std::vector<CCursor*> seen;
+    int moved = 0;
+    // The arrow's picture, read while the program holds it: every drawn
+    // pixel beside a clear one is the rim.
+    std::size_t edgeColours = 0;
+    int tailEdge = 0;
+    bool fillIsRim = true;
+    auto ReadRim = [&](CCursor* cursor) {
+        CBitmap* image = cursor ? cursor->GetImage() : nullptr;
+        if (!image)
+            return;
+        const std::int32_t clear = std::int32_t(cursor->GetTransparent());
+        std::set<std::int32_t> edge;
+        for (int y = 0; y < image->GetHeight(); ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                const std::int32_t p = image->GetPixel(x, y);
+                if (p == clear)
+                    continue;
+                const bool beside = x == 0 || y == 0 || image->GetPixel(x - 1, y) == clear ||
+                                    image->GetPixel(x + 1, y) == clear ||
+                                    image->GetPixel(x, y - 1) == clear || image->GetPixel(x, y + 1) == clear;
+                if (beside) {
+                    edge.insert(p);
+                    tailEdge += y > 22 ? 1 : 0;
+                }
+            }
+        edgeColours = edge.size();
+        fillIsRim = edge.count(image->GetPixel(4, 10)) != 0;
+    };
+    const std::vector<TMenuStep> steps = {
+        ChooseStarterMap("Winter Camps.wmp"),
+        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+         [] {
+             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                 Click(maps->GetPlayButton());
+         }},
+        {"over the arrows and away", [&] { return moved >= 5 && Window()->GetQueuedInputCount() == 0; },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             if (!setup || Window()->GetQueuedInputCount() > 0)
+                 return;
+             if (moved == 0) {
+                 before = Window()->GetCursor();
+                 ReadRim(before);
+             } else
+                 seen.push_back(Window()->GetCursor());
+             const CWindow* places[] = {setup->DifficultyList()->GetForwardArrow(),
+                                        setup->DifficultyList()->GetBackArrow(),
+                                        setup->PlayersList()->GetForwardArrow(), nullptr};
+             if (moved < 4) {
+                 const CWindow* over = places[moved];
+                 const TRect& r = over ? over->Rect() : setup->Rect();
+                 const int x = over ? (r.left + r.right) / 2 : r.left + 5;
+                 const int y = over ? (r.top + r.bottom) / 2 : r.top + 5;
+                 Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
+             }
+             ++moved;
+         }},
+    };
+    m_endInFrontEnd = true;
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
+    ASSERT_NE(before, nullptr) << "the game's arrow as the window's cursor";
+    ASSERT_EQ(seen.size(), 4u);
+    for (CCursor* cursor : seen)
+        EXPECT_EQ(cursor, before);
+
+    EXPECT_EQ(edgeColours, 1u) << "one rim colour all round";
+    EXPECT_GT(tailEdge, 4) << "the tail has its rim";
+    EXPECT_FALSE(fillIsRim) << "the fill is not the rim";
+}
+
+// A double click on the name of another kingdom in the setup makes it the
+// player's: the game that Play starts is played as that kingdom. The map's
+// kingdom chosen, and the kingdom the game's setup table gives this machine.
+std::pair<int, int> PlayAsKingdom(ProgramCustomMapTest& test, std::uint8_t wanted,
+                                  const std::function<int(const std::vector<TMenuStep>&)>& play) {
+    (void)test;
+    bool clicked = false;
+    int human = -1;
+    const std::vector<TMenuStep> steps = {
+        {"double click on the name",
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             if (!clicked || !setup)
+                 return false;
+             const TSetupSlots& slots = setup->Slots();
+             human = slots.humanSlot < slots.slotCount ? slots.slots[slots.humanSlot].mapPlayer : -1;
+             return true;
+         },
+         [&] {
+             CustomMapSetup* setup = GetCustomMapSetup();
+             int slot = -1;
+             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
+                 if (setup->Slots().slots[i].mapPlayer == wanted)
+                     slot = i;
+             const CEditBox* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
+             if (clicked || !name)
+                 return;
+             const TRect& r = name->Rect();
+             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+             auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
+             window->QueueMouse(TEV_MOUSEMOVE, x, y);
+             window->QueueMouse(TEV_LBUTTONDOWN, x, y);
+             window->QueueMouse(TEV_LBUTTONUP, x, y);
+             window->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
+             window->QueueMouse(TEV_LBUTTONUP, x, y);
+             clicked = true;
+         }},
+    };
+    std::vector<TMenuStep> all = {steps[0]};
+    EXPECT_EQ(play(all), 0);
+    return {human, GetPlayerSetupTable().localPlayer};
+}
+
+TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom2sNameMakesItThePlayers) {
+    m_playMs = 2000;
+    std::vector<TMenuStep> steps = StepsToPlay();
+    const auto [human, local] = PlayAsKingdom(*this, 2, [&](const std::vector<TMenuStep>& extra) {
+        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
+        return PlayFromMenu(kSingleCustomButton, steps);
+    });
+    EXPECT_EQ(human, 2);
+    EXPECT_EQ(local, 2);
+}
+
+TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom3sNameMakesItThePlayers) {
+    m_playMs = 2000;
+    std::vector<TMenuStep> steps = StepsToPlay();
+    const auto [human, local] = PlayAsKingdom(*this, 3, [&](const std::vector<TMenuStep>& extra) {
+        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
+        return PlayFromMenu(kSingleCustomButton, steps);
+    });
+    EXPECT_EQ(human, 3);
+    EXPECT_EQ(local, 3);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,10 @@ const char kStarterCampaign[] = "The First Realm.wcm";
 // The file with the damaged terrain name, and the one that is no campaign.
 const char kDamagedTerrain[] = "Damaged.wcm";
 const char kNoCampaign[] = "Caf\xE9.wcm";
+// A copy of the starter campaign with 2,000 bytes written over inside it, under
+// a name with a control byte and a byte above 126.
+const char kOverwritten[] = "B\x07"
+                            "ell\xE9.wcm";
 
 class ProgramDamagedCampaignTest : public CProgramRunTest {
 protected:
@@ -59,6 +64,12 @@ protected:
         bytes[at + 2] = '\xE9';
         std::ofstream(m_program + "CAMPAIGN/" + kDamagedTerrain, std::ios::binary) << bytes;
         std::ofstream(m_program + "CAMPAIGN/" + kNoCampaign, std::ios::binary) << std::string(700, 'Z');
+        std::ifstream again(starter, std::ios::binary);
+        std::string copy((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        ASSERT_GT(copy.size(), 6144u + 2000u);
+        for (std::size_t i = 0; i < 2000; ++i)
+            copy[6144 + i] = char((i * 37 + 11) & 0xFF);
+        std::ofstream(m_program + "CAMPAIGN/" + kOverwritten, std::ios::binary) << copy;
     }
     CCampaignScreen* CampaignScreen() const {
         CDesktop* desktop = GetProgramState().desktop;
@@ -192,6 +203,70 @@ TEST_F(ProgramDamagedCampaignTest, ADamagedEntryIsListedPrintableAndItsPlayIsDim
     EXPECT_NE(damaged, good) << "Play looks as it does when it plays";
     EXPECT_EQ(goodAgain, good) << "Play still looks dimmed";
     EXPECT_TRUE(stayed);
+}
+
+// The campaign whose archive opens but whose inside was written over is
+// listed after those that play, as damaged under its printable name as the
+// folder spells it; chosen, it shows why, lists no mission, and Play stays
+// dimmed. The starter campaign stays first and chosen at the start.
+TEST_F(ProgramDamagedCampaignTest, ACampaignDamagedInsideIsListedAsDamagedWithPlayDimmed) {
+    int step = 0;
+    int wait = 0;
+    std::vector<std::string> rows;
+    std::string description;
+    bool firstChosenPlays = false;
+    bool chosen = false, playEnabled = true;
+    int missions = -1;
+    Run(
+        "",
+        [&] {
+            if (Window()->GetQueuedInputCount() > 0 || (wait > 0 && wait--))
+                return false;
+            if (CTitleScreen* title = GetTitleScreen()) {
+                if (step == 0) {
+                    ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+                    step = 1;
+                }
+                return false;
+            }
+            CCampaignScreen* screen = CampaignScreen();
+            if (!screen) {
+                if (CSingleMenu* single = GetSingleMenu())
+                    Click(single->GetButton(0));
+                else if (CMainMenu* main = GetMainMenu())
+                    Click(main->GetButton(0));
+                return step > 10;
+            }
+            wait = 3;
+            switch (step++) {
+            case 1:
+                for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
+                    rows.emplace_back(screen->GetCampaign(i).text);
+                firstChosenPlays = screen->GetChosenCampaign() && !screen->GetChosenCampaign()->damaged;
+                chosen = ChooseRow(*screen, "B<07>");
+                return !chosen;
+            default:
+                playEnabled = IsButtonEnabled(screen->GetPlayButton());
+                missions = int(screen->GetMissionCount());
+                description = screen->GetCampaignDescription();
+                return true;
+            }
+        },
+        800, m_program);
+    ASSERT_TRUE(chosen) << ::testing::PrintToString(rows);
+    ASSERT_EQ(rows.size(), 4u);
+    // The two that open and hold together first (the starter campaign, and
+    // the copy whose mission names a missing terrain set), one chosen.
+    EXPECT_EQ(rows[0], "The First Realm");
+    EXPECT_EQ(rows[1], "The First Realm");
+    EXPECT_TRUE(firstChosenPlays);
+    // The damaged ones after them, each marked, each name printable.
+    for (std::size_t i = 2; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find(" (damaged)"), std::string::npos) << rows[i];
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "B<07>ell<E9> (damaged)"), rows.end());
+    EXPECT_FALSE(playEnabled);
+    EXPECT_EQ(missions, 0);
+    EXPECT_NE(description.find("damaged"), std::string::npos) << description;
 }
 
 } // namespace

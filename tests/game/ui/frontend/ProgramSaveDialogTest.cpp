@@ -4,6 +4,7 @@
 // within one frame), and a save that cannot be written says why, under the
 // player's title, in a box titled with the game's name.
 #include "compat/VirtualKeys.h"
+#include "engine/graphics/Bitmap.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/CaptionCtl.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,7 +71,7 @@ class ProgramSaveDialogTest : public CProgramClockTest {
 protected:
     // The program folder: the starter content but for quor.ini and SAVE;
     // `saveIsFile` makes SAVE a plain file, where no save can go.
-    std::string MakeFolder(bool saveIsFile) {
+    std::string MakeFolder(bool saveIsFile, bool noSaves = false) {
         namespace fs = std::filesystem;
         const std::string folder = LinkedProgramFolder(m_tmp, {"quor.ini", "save"});
         fs::copy_file(std::string(QUOR_STARTER_CONTENT_DIR) + "quor.ini", folder + "quor.ini");
@@ -77,6 +79,8 @@ protected:
             std::ofstream(folder + "SAVE") << "not a folder";
         } else {
             fs::create_directories(folder + "SAVE");
+            if (noSaves)
+                return folder;
             // One saved game ("Headless") in the list: opening the dialog
             // selects it and puts its title in the field.
             fs::copy_file(m_start, folder + "SAVE/quick.wsv");
@@ -256,6 +260,83 @@ TEST_F(ProgramSaveDialogTest, ASaveThatCannotBeWrittenSaysWhyUnderThePlayersTitl
     EXPECT_EQ(text.find("SAVE\\"), std::string::npos) << text;
     EXPECT_EQ(text.find(".wsv"), std::string::npos) << text;
     EXPECT_EQ(title, "Quor");
+}
+
+// How bright a pixel of the 5:6:5 screen is, 0 to 255.
+int Brightness(std::int32_t pixel) {
+    const int r = ((pixel >> 11) & 31) * 255 / 31;
+    const int g = ((pixel >> 5) & 63) * 255 / 63;
+    const int b = (pixel & 31) * 255 / 31;
+    return (r * 3 + g * 6 + b) / 10;
+}
+
+// With no saved game in the list, the title the player types stands out
+// bright on the field's dark board, and the blinking caret shows after it.
+TEST_F(ProgramSaveDialogTest, WithNoSavedGameTheTypedTitleAndItsCaretAreReadable) {
+    ASSERT_FALSE(m_start.empty());
+    const std::string folder = MakeFolder(false, true);
+    TOpenSave open;
+    int step = 0;
+    int wait = 0;
+    int frames = 0;
+    int textBright = 0, background = 255;
+    bool caretSeen = false, focused = false;
+    std::string typed;
+    ASSERT_EQ(Play(folder,
+                   [&] {
+                       if (wait > 0) {
+                           --wait;
+                           return false;
+                       }
+                       switch (step) {
+                       case 0:
+                           if (!open.Step())
+                               return false;
+                           wait = 3;
+                           ++step;
+                           return false;
+                       case 1:
+                           if (!GetSaveDialog())
+                               return true;
+                           Type("Abc");
+                           wait = 3;
+                           ++step;
+                           return false;
+                       default: {
+                           CSaveDialog* dialog = GetSaveDialog();
+                           if (!dialog)
+                               return true;
+                           const CEditBox* field = dialog->GetTitleField();
+                           typed = field->GetText();
+                           focused = field->IsFocused();
+                           CBitmap* front = Window()->GetFrontBitmap();
+                           const TRect& r = field->Rect();
+                           // The text's columns, and the caret's column just
+                           // after them.
+                           int caretColumn = 0;
+                           for (int x = r.left; x <= r.right; ++x) {
+                               int column = 0;
+                               for (int y = r.top; y <= r.bottom; ++y) {
+                                   const int b = Brightness(front->GetPixel(x, y));
+                                   if (x < r.left + 30)
+                                       textBright = std::max(textBright, b);
+                                   if (x > r.right - 20)
+                                       background = std::min(background, b);
+                                   column += b > 150 ? 1 : 0;
+                               }
+                               if (x > r.left + 20 && x < r.left + 60 && column >= 14)
+                                   caretColumn = x;
+                           }
+                           caretSeen = caretSeen || caretColumn != 0;
+                           return caretSeen || ++frames > 40;
+                       }
+                       }
+                   }),
+              0);
+    EXPECT_EQ(typed, "Abc");
+    EXPECT_TRUE(focused);
+    EXPECT_GE(textBright - background, 100) << "the title against the field's board";
+    EXPECT_TRUE(caretSeen) << "the caret after the title";
 }
 
 } // namespace

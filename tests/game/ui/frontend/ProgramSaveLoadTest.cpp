@@ -4,6 +4,7 @@
 // dialog, and the loaded game going on tick for tick as the saved one did.
 // The menu's restart and quit, and the options changing the scroll speed,
 // the game speed and the HUD layout, in the same real program.
+#include "compat/MessageBox.h"
 #include "compat/Timer.h"
 #include "compat/VirtualKeys.h"
 #include "game/platform/display/MemoryTerminal.h"
@@ -18,6 +19,7 @@
 #include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/MsgWnd.h"
 #include "game/ui/frontend/LoadingScreen.h"
+#include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/SaveDialogs.h"
 #include "game/ui/ingame/GameView.h"
 #include "game/ui/ingame/HudLayout.h"
@@ -334,6 +336,50 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
     std::filesystem::remove(folder / name, ec);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(refused);
+}
+
+// A damaged saved game named on the command line says, in one message, the
+// game's title (the file's name where the header holds none) and why it does
+// not load, and the program goes on at its start screen.
+TEST_F(ProgramSaveLoadTest, ADamagedSaveOnTheCommandLineSaysItsTitleAndWhy) {
+    const std::string start = MakeStart();
+    ASSERT_FALSE(start.empty());
+    std::string whole;
+    {
+        std::ifstream in(start, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), kSaveHeaderSize + 64);
+    std::string otherVersion = whole;
+    otherVersion[4] = char(otherVersion[4] + 1);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* shown;
+    } cases[] = {
+        {"cut.wsv", whole.substr(0, kSaveHeaderSize + 64),
+         "The saved game \"Headless\" cannot be loaded: the file is damaged or cut short."},
+        {"other.wsv", otherVersion,
+         "The saved game \"Headless\" cannot be loaded: it was saved by another version of the game."},
+        {"words.wsv", std::string(600, 'x'),
+         "The saved game \"words.wsv\" cannot be loaded: the file is no saved game."},
+        {"short.wsv", "ts",
+         "The saved game \"short.wsv\" cannot be loaded: the file is missing, unreadable or too short."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_folder.Dir() + c.file;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        ClearHeadlessMessageBoxLog();
+        bool atStart = false;
+        RunSteadily("\"" + path + "\"", [&] {
+            atStart = GetMainMenu() != nullptr;
+            return atStart;
+        });
+        const std::string log = GetHeadlessMessageBoxLog();
+        EXPECT_NE(log.find(c.shown), std::string::npos) << c.file << ": " << log;
+        EXPECT_TRUE(atStart) << c.file;
+        EXPECT_FALSE(GetGameSessionState().gameExists) << c.file;
+    }
 }
 
 // A double click on a saved game in the load dialog loads it: the dialog

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -223,6 +224,12 @@ protected:
     int m_maxPasses = 6000;
     // Cleared: the map's conversations are left to the test's own clicks.
     bool m_answerConversations = true;
+    // The program folder's quor.ini, as a test changes it before the run.
+    std::string ProgramIni() const {
+        std::ifstream in(m_folder.Path() / "quor.ini");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteProgramIni(const std::string& text) { m_folder.Write("quor.ini", text); }
 
 private:
     bool WatchGame() {

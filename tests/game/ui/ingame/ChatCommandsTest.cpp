@@ -8,6 +8,7 @@
 #include "gamedata/defs/ClassNames.h"
 #include "gamedata/defs/ObjectDefs.h"
 #include "gamedata/defs/Strings.h"
+#include "game/objects/core/GameClock.h"
 #include "game/objects/core/ObjectTable.h"
 #include "game/session/CommandIssuers.h"
 #include "game/session/GameSession.h"
@@ -387,6 +388,32 @@ TEST_F(ChatWorld, TheOtherCheatsOfAKingdom) {
     EXPECT_EQ(view.placements.size(), 1u);
     Type("hm spawn nosuchclass");
     EXPECT_EQ(view.placements.size(), 1u);
+}
+
+// The time cheat shows the game clock with two digits for the minutes, and
+// sets the hour it is given.
+TEST_F(ChatWorld, TheTimeLineShowsTheClockWithTwoDigitMinutes) {
+    const bool made = GetGameClock() == nullptr;
+    if (made)
+        ASSERT_EQ(CreateGameClock(), 0);
+    const struct {
+        std::uint8_t hours, minutes;
+        const char* shown;
+    } cases[] = {{12, 3, "Time is 12:03"}, {9, 0, "Time is 9:00"}, {23, 57, "Time is 23:57"}};
+    for (const auto& c : cases) {
+        GetGameClock()->SetTime(c.hours, c.minutes);
+        view.messages.clear();
+        Type("hm time");
+        ASSERT_FALSE(view.messages.empty()) << c.shown;
+        EXPECT_EQ(view.messages.back().text, c.shown);
+    }
+    Type("hm time 7");
+    std::uint8_t hours = 0, minutes = 0;
+    GetGameClock()->GetTime(hours, minutes);
+    EXPECT_EQ(hours, 7);
+    EXPECT_EQ(minutes, 0);
+    if (made)
+        DestroyGameClock();
 }
 
 TEST_F(ChatWorld, HuntClearsTheWildAnimals) {

@@ -21,6 +21,7 @@
 #include "game/ui/ingame/HudLayout.h"
 #include "game/ui/ingame/Minimap.h"
 #include "game/ui/ingame/OptionsDialog.h"
+#include "game/platform/windows/toolkit/MsgWnd.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
@@ -324,6 +325,166 @@ TEST_F(ProgramSettingsTest, OnASmallDesktopTheOptionsShowTheScreenInUseAndRefuse
     const std::string log = GetHeadlessMessageBoxLog();
     EXPECT_NE(log.find("800 x 600) is smaller than 1,024 x 768"), std::string::npos) << log;
     EXPECT_EQ(log.find("takes effect when the game starts again"), std::string::npos) << log;
+}
+
+// The game's own message box in place of the logged answer, for as long as
+// a test runs: the boxes are the program's windows, answered by keys.
+class CGameBoxes {
+public:
+    CGameBoxes() { SetMessageBoxBackend(&CGameBoxes::Native); }
+    ~CGameBoxes() { SetMessageBoxBackend(nullptr); }
+    CGameBoxes(const CGameBoxes&) = delete;
+    CGameBoxes& operator=(const CGameBoxes&) = delete;
+    static int& NativeCount() {
+        static int count = 0;
+        return count;
+    }
+
+private:
+    static int Native(HWND, const char*, const char*, UINT) {
+        ++NativeCount();
+        return IDOK;
+    }
+};
+
+// The box that follows the options when the screen size was changed (at
+// 1,024 x 768): Return (the keypad's Enter is Return too), Escape and Space
+// each close it, and the main menu comes back. The release of the Return
+// that closed the options does not close the box at once.
+TEST_F(ProgramSettingsTest, EveryKeyOfTheBoxAfterTheOptionsClosesIt) {
+    ResetMenuMusic();
+    CGameBoxes boxes;
+    CGameBoxes::NativeCount() = 0;
+    const int keys[] = {VK_RETURN, VK_ESCAPE, VK_SPACE};
+    std::size_t done = 0;
+    std::vector<std::string> seen;
+    int wait = 0;
+    int passes = 0;
+    bool boxShown = false;
+    auto window = [] { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); };
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (++passes > 2000)
+                          return true;
+                      if (wait > 0) {
+                          --wait;
+                          return false;
+                      }
+                      if (CTitleScreen* title = GetTitleScreen()) {
+                          delete title;
+                          return false;
+                      }
+                      if (CMsgBox* box = GetCurrentMsgBox()) {
+                          if (boxShown) {
+                              seen.emplace_back("box stays");
+                              return true;
+                          }
+                          boxShown = true;
+                          seen.emplace_back("box");
+                          window()->QueueKey(true, keys[done]);
+                          window()->QueueKey(false, keys[done]);
+                          wait = 3;
+                          (void)box;
+                          return false;
+                      }
+                      if (COptionsDialog* options = GetOptionsDialog()) {
+                          if (!options->IsChecked(kOptionsSmallScreenId))
+                              options->Apply(kOptionsSmallScreenId);
+                          seen.emplace_back("options");
+                          // Return closes the options; the box opens on its
+                          // release.
+                          window()->QueueKey(true, VK_RETURN);
+                          window()->QueueKey(false, VK_RETURN);
+                          wait = 3;
+                          return false;
+                      }
+                      if (!GetMainMenu())
+                          return false;
+                      if (boxShown) {
+                          seen.emplace_back("menu");
+                          boxShown = false;
+                          ++done;
+                      }
+                      if (done == std::size(keys))
+                          return true;
+                      // Each round starts at the large screen again.
+                      GetGameConfig().chosenWidth = 1024;
+                      OpenOptionsDialog(false);
+                      wait = 2;
+                      return false;
+                  }),
+              0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"options", "box", "menu", "options", "box", "menu", "options",
+                                              "box", "menu"}));
+    EXPECT_EQ(CGameBoxes::NativeCount(), 0);
+    EXPECT_EQ(GetCurrentMsgBox(), nullptr);
+}
+
+// On a desktop of 800 x 600, unticking the small screen opens its box over
+// the options: Return goes to the box, which closes, and the options stay;
+// the next Return closes the options, which then have the keys back.
+TEST_F(ProgramSettingsTest, OnASmallDesktopEnterClosesTheBoxAndNotTheOptionsBehindIt) {
+    ResetMenuMusic();
+    GetProgramState().entry.headlessDesktopWidth = 800;
+    GetProgramState().entry.headlessDesktopHeight = 600;
+    CGameBoxes boxes;
+    std::vector<std::string> seen;
+    int step = 0;
+    int wait = 0;
+    auto window = [] { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); };
+    auto enter = [&] {
+        window()->QueueKey(true, VK_RETURN);
+        window()->QueueKey(false, VK_RETURN);
+        wait = 3;
+    };
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (wait > 0) {
+                          --wait;
+                          return false;
+                      }
+                      if (CTitleScreen* title = GetTitleScreen()) {
+                          delete title;
+                          return false;
+                      }
+                      switch (step) {
+                      case 0:
+                          if (!GetMainMenu())
+                              return false;
+                          OpenOptionsDialog(false);
+                          ++step;
+                          return false;
+                      case 1:
+                          if (!GetOptionsDialog())
+                              return true;
+                          // The click opens the box and waits in it.
+                          step = 2;
+                          GetOptionsDialog()->Apply(kOptionsSmallScreenId);
+                          return false;
+                      case 2:
+                          seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
+                          enter();
+                          step = 3;
+                          return false;
+                      case 3:
+                          seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
+                          seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
+                          step = 4;
+                          return false;
+                      case 4:
+                          if (step == 4 && GetCurrentMsgBox())
+                              return false;
+                          enter();
+                          step = 5;
+                          return false;
+                      default:
+                          seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
+                          seen.emplace_back(GetMainMenu() ? "menu" : "no menu");
+                          return true;
+                      }
+                  }),
+              0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"box", "no box", "options", "no options", "menu"}));
 }
 
 } // namespace
