@@ -45,7 +45,7 @@ constexpr int kHeight = 480;
 constexpr int kListWidth = 230;
 constexpr int kMapTypes = 6;
 // The random map's second column of check boxes.
-constexpr int kRightChecksX = 146;
+constexpr int kRightChecksX = 150;
 
 CMapSettingsDialog* g_dialog = nullptr;
 TMapSettingsResult g_result;

@@ -200,7 +200,7 @@ TEST(ComputerWarGameTest, AKingdomThatLostItsShipBuildsAHarbourAndLaunchesAnothe
 // left the tower as it was had the next think pay for it again, every think,
 // until the kingdom's gold was gone.
 TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
-    constexpr std::uint16_t kTowerWood = 40, kTowerWood2 = 41;
+    constexpr std::uint16_t kTowerWood = 40;
     CHeadlessGame game;
     ASSERT_TRUE(game.IsReady());
     StartOneComputer(game, "Two Camps");
@@ -234,9 +234,15 @@ TEST(ComputerWarGameTest, AnUpgradedTowerBecomesTheNewKindAndIsPaidForOnce) {
         if (b->GetClassId() >= 39 && b->GetClassId() <= 43)
             ++towers;
     EXPECT_LE(ai->TowerUpgrades - before, 2 * towers);
-    if (tower->GetClassId() == kTowerWood2) {
-        EXPECT_EQ(AsBuilding(tower)->pendingUpgrade, nullptr);
+    // The next steps take their own time (up to a minute each); once they
+    // are over no upgrade stays pending.
+    bool settled = false;
+    for (int step = 0; step < 48 && !settled; ++step) {
+        settled = AsBuilding(tower)->pendingUpgrade == nullptr;
+        if (!settled)
+            game.RunFor(5000);
     }
+    EXPECT_TRUE(settled) << "an upgrade stayed pending for four minutes";
 }
 
 // A blessing, a freeze and a curse change a soldier's attack or defence,
@@ -503,7 +509,7 @@ TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANor
         });
     ExpectWonBy(result, 1, kIslesWithinMs);
     EXPECT_GE(mostAcross, 5u) << "the hard kingdom's army did not stand on the other isle";
-    constexpr std::uint16_t kKindHarbour = 54;
+    static constexpr std::uint16_t kKindHarbour = 54;
     const auto& kinds = result.kingdoms[0].kinds;
     EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](const auto& k) {
         return k.first == kKindHarbour;

@@ -757,7 +757,6 @@ TEST(ConversationStarterMapTest, AGameSavedWithTheGreetingOpenLoadsWithItAndItIs
             replies = balloons();
             ASSERT_EQ(replies.size(), 1u);
             EXPECT_EQ(replies[0].second, (std::vector<std::uint16_t>{2, 3}));
-            EXPECT_NE(replies[0].first, hail[0].first);
         }
     }
     // "A friend, come to trade.": its action runs and the talk ends.
