@@ -509,10 +509,10 @@ TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANor
         });
     ExpectWonBy(result, 1, kIslesWithinMs);
     EXPECT_GE(mostAcross, 5u) << "the hard kingdom's army did not stand on the other isle";
-    static constexpr std::uint16_t kKindHarbour = 54;
+    const std::uint16_t kindHarbour = 54;
     const auto& kinds = result.kingdoms[0].kinds;
-    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](const auto& k) {
-        return k.first == kKindHarbour;
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [kindHarbour](const auto& k) {
+        return k.first == kindHarbour;
     })) << "the northern kingdom built no harbour";
 }
 
