@@ -343,9 +343,11 @@ make_folder() {
     # the kingdom: each player clicks the first balloon, then the second
     # answer ("Leave"), which ends the talk (the first program to end it
     # resumes the game for all).
-    echo "wait-frames 20"
+    # The game stands paused until the talk ends, so a slow machine is given
+    # time enough for each balloon to show before its click.
+    echo "wait-frames 80"
     echo "click 240 150"
-    echo "wait-frames 20"
+    echo "wait-frames 80"
     echo "click 240 253"
     echo "wait-frames 20"
     echo "wait-ticks 5"
