@@ -15,6 +15,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
@@ -487,6 +488,68 @@ TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARes
     EXPECT_FALSE(openedRandom);
     EXPECT_EQ(openedPopulation, acceptedPopulation);
     EXPECT_EQ(openedDay, day);
+}
+
+// The map settings of a network game, opened over the host's setup: help
+// mode from the setup's help button tells what the "Map explored" box's tick
+// does (the opposite sense of the single-player setups' "Explore the map"),
+// with the pointer moved onto the box and onto its caption and with a click
+// on each; a right click leaves help mode and the box keeps its tick.
+TEST_F(ProgramFrontEndTest, HelpModeTellsWhatTheMapSettingsExploredBoxsTickDoes) {
+    ResetMenuMusic();
+    // Ports the system picks: the test's game is in no other program's way.
+    m_editIni = [](std::string& ini) {
+        for (const std::string key : {"PORT1=", "PORT2="}) {
+            const std::size_t at = ini.find(key);
+            ASSERT_NE(at, std::string::npos);
+            ini.replace(at, ini.find('\n', at) - at, key + "0");
+        }
+    };
+    const auto box = [] {
+        const CMapSettingsDialog* dialog = GetMapSettingsDialog();
+        const CStateButton* explored = dialog ? dialog->GetCheckBox(kMpsExploreId) : nullptr;
+        return explored ? Middle(*explored) : TPoint{0, 0};
+    };
+    // Into the middle of the caption's words, right of the box.
+    const auto caption = [box] {
+        const TPoint at = box();
+        return TPoint{std::int16_t(at.x + 50), at.y};
+    };
+    std::vector<THelpTips> tips;
+    int tickBefore = -1, tickAfter = -1;
+    std::vector<TFrameStep> help = HelpModeSteps({box, caption}, tips);
+    help.insert(help.begin(), [&] {
+        tickBefore = GetMapSettingsDialog()->GetCheckBox(kMpsExploreId)->GetRow();
+        return 0;
+    });
+    help.push_back([&] {
+        tickAfter = GetMapSettingsDialog()->GetCheckBox(kMpsExploreId)->GetRow();
+        return kStepEnd;
+    });
+    CFrameSteps taken(std::move(help));
+    CClickPace pace;
+    bool settingsAsked = false;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (!settingsAsked) {
+                          if (CMultiSetupScreen* host = ReachHostSetup(pace)) {
+                              pace.Click(host->GetSettingsButton());
+                              settingsAsked = true;
+                          }
+                          return false;
+                      }
+                      if (!pace.Ready())
+                          return false;
+                      if (!GetMapSettingsDialog())
+                          return true;
+                      return taken();
+                  }),
+              0);
+    const std::string tip = "Tick to start with the whole map explored.";
+    const THelpTips both = {tip, tip};
+    EXPECT_EQ(tips, (std::vector<THelpTips>{both, both})) << "on the box, on its caption";
+    EXPECT_EQ(GetHelpWindow(), nullptr) << "the right click ends help mode";
+    EXPECT_EQ(tickAfter, tickBefore) << "help mode's clicks tick nothing";
 }
 
 // The load dialog opened over the single-player menu: Escape does what its
