@@ -17,6 +17,8 @@
 #include "game/session/GameSession.h"
 #include "game/ui/ingame/InGameMenu.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -194,4 +196,46 @@ inline std::vector<TFrameStep> HelpModeSteps(const std::vector<std::function<TPo
         return 2;
     });
     return steps;
+}
+
+// What help mode showed over a check box and its caption, and the box's row
+// (its tick) before and after.
+struct TBoxHelp {
+    std::vector<THelpTips> tips;
+    int rowBefore = -1;
+    int rowAfter = -1;
+};
+
+// Help mode over the check box that `box` gives (asked for when the steps are
+// taken) and over its caption, 50 pixels right of the box's middle, as
+// HelpModeSteps takes it; the run ends after the right click.
+inline std::vector<TFrameStep> CheckBoxHelpSteps(const std::function<const CStateButton*()>& box,
+                                                 TBoxHelp& seen) {
+    const auto at = [box](int right) {
+        return [box, right] {
+            const CStateButton* b = box();
+            const TPoint middle = b ? Middle(*b) : TPoint{0, 0};
+            return TPoint{std::int16_t(middle.x + right), middle.y};
+        };
+    };
+    std::vector<TFrameStep> steps = HelpModeSteps({at(0), at(50)}, seen.tips);
+    const auto row = [box](int& kept) {
+        return [box, &kept] {
+            const CStateButton* b = box();
+            kept = b ? b->GetRow() : -1;
+            return 0;
+        };
+    };
+    steps.insert(steps.begin(), row(seen.rowBefore));
+    steps.push_back(row(seen.rowAfter));
+    return steps;
+}
+
+// Help mode showed `tip` on the box and on its caption, moved onto and
+// clicked, then ended on the right click with the box's tick as it was.
+inline void ExpectBoxHelp(const TBoxHelp& seen, const std::string& tip) {
+    const THelpTips both = {tip, tip};
+    EXPECT_EQ(seen.tips, (std::vector<THelpTips>{both, both})) << "on the box, on its caption";
+    EXPECT_EQ(GetHelpWindow(), nullptr) << "the right click ends help mode";
+    EXPECT_EQ(seen.rowAfter, seen.rowBefore) << "help mode's clicks tick nothing";
 }

@@ -139,16 +139,19 @@ TEST_F(Dialogs, TemplateMakesItsControlsInOrderWithLabelsAndLimits) {
     EXPECT_EQ(dialog.ownerBox.GetWidget(), nullptr);
 }
 
+// Creates the text dialog: its multi-line edit, null when it is not there.
+CEdit* CreateWithTextEdit(CDialog& dialog) {
+    return dialog.Create() ? dynamic_cast<CEdit*>(dialog.GetDlgItem(1201)) : nullptr;
+}
+
 // A multi-line edit keeps to its limit as a one-line edit does, whether the
 // user types or the program sets the text, and still reports the change.
 TEST_F(Dialogs, MultiLineEditsKeepToTheirLimit) {
     CDialog dialog(502);
     int changes = 0;
     dialog.OnNotifyEntry(EN_CHANGE, 1201, [&changes] { ++changes; });
-    ASSERT_TRUE(dialog.Create());
-    auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(1201));
-    ASSERT_NE(edit, nullptr);
-    auto* plain = qobject_cast<QPlainTextEdit*>(edit->GetWidget());
+    CEdit* edit = CreateWithTextEdit(dialog);
+    QPlainTextEdit* plain = edit ? qobject_cast<QPlainTextEdit*>(edit->GetWidget()) : nullptr;
     ASSERT_NE(plain, nullptr);
     plain->setPlainText("a long text already");
     edit->LimitText(6);
@@ -172,10 +175,8 @@ TEST_F(Dialogs, MultiLineEditsKeepToTheirLimit) {
 // more, and -1 leaves the caret where it is with nothing selected.
 TEST_F(Dialogs, MultiLineEditsSelectAndReplaceByTheirTextsPositions) {
     CDialog dialog(502);
-    ASSERT_TRUE(dialog.Create());
-    auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(1201));
-    ASSERT_NE(edit, nullptr);
-    auto* plain = qobject_cast<QPlainTextEdit*>(edit->GetWidget());
+    CEdit* edit = CreateWithTextEdit(dialog);
+    QPlainTextEdit* plain = edit ? qobject_cast<QPlainTextEdit*>(edit->GetWidget()) : nullptr;
     ASSERT_NE(plain, nullptr);
     edit->SetWindowText("ab\r\ncd\r\nef");
     EXPECT_EQ(edit->GetLineCount(), 3);

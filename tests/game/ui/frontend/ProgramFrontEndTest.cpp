@@ -50,6 +50,16 @@ namespace {
 
 class ProgramFrontEndTest : public CProgramRunTest {
 protected:
+    // Ports the system picks: the test's game is in no other program's way.
+    void UseFreePorts() {
+        m_editIni = [](std::string& ini) {
+            for (const std::string key : {"PORT1=", "PORT2="}) {
+                const std::size_t at = ini.find(key);
+                ASSERT_NE(at, std::string::npos);
+                ini.replace(at, ini.find('\n', at) - at, key + "0");
+            }
+        };
+    }
     void TearDown() override {
         ResetMenuMusic();
         CProgramRunTest::TearDown();
@@ -332,14 +342,7 @@ TShownSetup ShownSetup(const CMultiSetupScreen& host) {
 // cancelled choice.
 TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARestart) {
     ResetMenuMusic();
-    // Ports the system picks: the test's game is in no other program's way.
-    m_editIni = [](std::string& ini) {
-        for (const std::string key : {"PORT1=", "PORT2="}) {
-            const std::size_t at = ini.find(key);
-            ASSERT_NE(at, std::string::npos);
-            ini.replace(at, ini.find('\n', at) - at, key + "0");
-        }
-    };
+    UseFreePorts();
     CClickPace pace;
     int step = 0;
     int openedPopulation = -1, acceptedPopulation = -1, cancelledPopulation = -1;
@@ -497,36 +500,14 @@ TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARes
 // on each; a right click leaves help mode and the box keeps its tick.
 TEST_F(ProgramFrontEndTest, HelpModeTellsWhatTheMapSettingsExploredBoxsTickDoes) {
     ResetMenuMusic();
-    // Ports the system picks: the test's game is in no other program's way.
-    m_editIni = [](std::string& ini) {
-        for (const std::string key : {"PORT1=", "PORT2="}) {
-            const std::size_t at = ini.find(key);
-            ASSERT_NE(at, std::string::npos);
-            ini.replace(at, ini.find('\n', at) - at, key + "0");
-        }
-    };
-    const auto box = [] {
-        const CMapSettingsDialog* dialog = GetMapSettingsDialog();
-        const CStateButton* explored = dialog ? dialog->GetCheckBox(kMpsExploreId) : nullptr;
-        return explored ? Middle(*explored) : TPoint{0, 0};
-    };
-    // Into the middle of the caption's words, right of the box.
-    const auto caption = [box] {
-        const TPoint at = box();
-        return TPoint{std::int16_t(at.x + 50), at.y};
-    };
-    std::vector<THelpTips> tips;
-    int tickBefore = -1, tickAfter = -1;
-    std::vector<TFrameStep> help = HelpModeSteps({box, caption}, tips);
-    help.insert(help.begin(), [&] {
-        tickBefore = GetMapSettingsDialog()->GetCheckBox(kMpsExploreId)->GetRow();
-        return 0;
-    });
-    help.push_back([&] {
-        tickAfter = GetMapSettingsDialog()->GetCheckBox(kMpsExploreId)->GetRow();
-        return kStepEnd;
-    });
-    CFrameSteps taken(std::move(help));
+    UseFreePorts();
+    TBoxHelp seen;
+    CFrameSteps taken(CheckBoxHelpSteps(
+        [] {
+            const CMapSettingsDialog* dialog = GetMapSettingsDialog();
+            return dialog ? dialog->GetCheckBox(kMpsExploreId) : nullptr;
+        },
+        seen));
     CClickPace pace;
     bool settingsAsked = false;
     ASSERT_EQ(Run("",
@@ -545,11 +526,7 @@ TEST_F(ProgramFrontEndTest, HelpModeTellsWhatTheMapSettingsExploredBoxsTickDoes)
                       return taken();
                   }),
               0);
-    const std::string tip = "Tick to start with the whole map explored.";
-    const THelpTips both = {tip, tip};
-    EXPECT_EQ(tips, (std::vector<THelpTips>{both, both})) << "on the box, on its caption";
-    EXPECT_EQ(GetHelpWindow(), nullptr) << "the right click ends help mode";
-    EXPECT_EQ(tickAfter, tickBefore) << "help mode's clicks tick nothing";
+    ExpectBoxHelp(seen, "Tick to start with the whole map explored.");
 }
 
 // The load dialog opened over the single-player menu: Escape does what its

@@ -36,27 +36,12 @@ protected:
 
 TEST_P(ProgramSetupHelpTest, HelpModeTellsWhatTheExploreBoxsTickDoesOnTheBoxAndItsCaption) {
     const TSetupCase& c = GetParam();
-    const auto box = [custom = c.custom] {
-        const CStateButton* explore = Setup(custom) ? Setup(custom)->ExploreBox() : nullptr;
-        return explore ? Middle(*explore) : TPoint{0, 0};
-    };
-    // Into the middle of the caption's words, right of the box.
-    const auto caption = [box] {
-        const TPoint at = box();
-        return TPoint{std::int16_t(at.x + 50), at.y};
-    };
-    std::vector<THelpTips> tips;
-    int tickBefore = -1, tickAfter = -1;
-    std::vector<TFrameStep> help = HelpModeSteps({box, caption}, tips);
-    help.insert(help.begin(), [&] {
-        tickBefore = Setup(c.custom)->ExploreBox()->GetRow();
-        return 0;
-    });
-    help.push_back([&] {
-        tickAfter = Setup(c.custom)->ExploreBox()->GetRow();
-        return kStepEnd;
-    });
-    CFrameSteps taken(std::move(help));
+    TBoxHelp seen;
+    CFrameSteps taken(CheckBoxHelpSteps(
+        [custom = c.custom]() -> const CStateButton* {
+            return Setup(custom) ? Setup(custom)->ExploreBox() : nullptr;
+        },
+        seen));
     bool helped = false;
     std::vector<TMenuStep> steps;
     if (c.custom) {
@@ -70,11 +55,7 @@ TEST_P(ProgramSetupHelpTest, HelpModeTellsWhatTheExploreBoxsTickDoesOnTheBoxAndI
                      }});
     m_endInFrontEnd = true;
     EXPECT_EQ(PlayFromMenu(c.singleButton, steps), 0);
-    const std::string tip = "Tick to start with the map unexplored: your units find the way.";
-    const THelpTips both = {tip, tip};
-    EXPECT_EQ(tips, (std::vector<THelpTips>{both, both})) << "on the box, on its caption";
-    EXPECT_EQ(GetHelpWindow(), nullptr) << "the right click ends help mode";
-    EXPECT_EQ(tickAfter, tickBefore) << "help mode's clicks tick nothing";
+    ExpectBoxHelp(seen, "Tick to start with the map unexplored: your units find the way.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, ProgramSetupHelpTest,
