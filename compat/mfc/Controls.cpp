@@ -196,6 +196,25 @@ void CEdit::LimitText(int count) {
     }
 }
 
+namespace {
+
+// A position in a multi-line edit's text as the program reads it (every line
+// break a CR LF pair) becomes the widget's position, whose breaks are one
+// character: the CRs before it are not counted. A position inside a pair
+// stands before it; one past the end stands at the end.
+int WidgetPosition(const QPlainTextEdit& plain, int position) {
+    const QString text = plain.toPlainText();
+    int widget = 0;
+    for (int counted = 0; counted < position && widget < text.size(); ++widget) {
+        counted += text[widget] == QLatin1Char('\n') ? 2 : 1;
+        if (counted > position)
+            break;
+    }
+    return widget;
+}
+
+} // namespace
+
 void CEdit::SetSel(int start, int end) {
     if (auto* line = qobject_cast<QLineEdit*>(GetWidget())) {
         if (start == 0 && end == -1)
@@ -204,6 +223,18 @@ void CEdit::SetSel(int start, int end) {
             line->deselect();
         else
             line->setSelection(start, (end < 0 ? line->text().size() : end) - start);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(GetWidget())) {
+        QTextCursor cursor = plain->textCursor();
+        if (start == 0 && end == -1) {
+            cursor.select(QTextCursor::Document);
+        } else if (start < 0) {
+            cursor.clearSelection();
+        } else {
+            const int last = static_cast<int>(plain->toPlainText().size());
+            cursor.setPosition(WidgetPosition(*plain, start));
+            cursor.setPosition(end < 0 ? last : WidgetPosition(*plain, end), QTextCursor::KeepAnchor);
+        }
+        plain->setTextCursor(cursor);
     }
 }
 
@@ -212,7 +243,13 @@ void CEdit::ReplaceSel(const char* text) {
     if (auto* line = qobject_cast<QLineEdit*>(GetWidget()))
         line->insert(Text(text));
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(GetWidget()))
-        plain->insertPlainText(Text(text));
+        plain->insertPlainText(Text(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+int CEdit::GetLineCount() const {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        return plain->blockCount();
+    return GetWidget() != nullptr ? 1 : 0;
 }
 
 void CEdit::SetReadOnly(BOOL readOnly) {

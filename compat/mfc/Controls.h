@@ -45,8 +45,14 @@ public:
     CEdit() { m_nativePaint = true; }
     // At most `count` characters may be typed (0: no limit).
     void LimitText(int count);
+    // Selects from start to end (0, -1: all; start -1: none, the caret
+    // stays; end -1: to the end). A multi-line edit counts each line break
+    // as its two characters, CR and LF, as its text reads.
     void SetSel(int start, int end);
+    // Puts the text in place of the selection (at the caret when none).
     void ReplaceSel(const char* text);
+    // The lines of a multi-line edit; 1 for a one-line edit.
+    int GetLineCount() const;
     void SetReadOnly(BOOL readOnly = TRUE);
 
 protected:

@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,25 +192,34 @@ TEST_F(CampaignWindowTest, CommandsAreEnabledAsTheCampaignAllows) {
 
 // A description's CR LF line breaks survive a character typed and taken back
 // in the page's edit, as they survive a save: the player's file keeps them.
+// The edit counts each break as its two characters, as the text reads.
 TEST_F(CampaignWindowTest, ADescriptionKeepsItsCrLfLineBreaksThroughAnEdit) {
     const CString text = "The Saga\r\nLong ago, two realms.\r\n\r\nThe end.";
     dlg->m_campaign.SetDescription(text);
     dlg->m_pageDescription.SetLoaded(FALSE);
     dlg->m_wndSheet.SetActivePage(&dlg->m_pageDescription);
-    auto* plain =
-        qobject_cast<QPlainTextEdit*>(dlg->m_pageDescription.GetDlgItem(IDC_DESCRIPTION_TEXT)->GetWidget());
-    ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->blockCount(), 4) << "one paragraph per line, none for the CR";
-    QTextCursor cursor = plain->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    plain->setTextCursor(cursor);
-    plain->insertPlainText("!");
-    AfxPumpPendingMessages();
+    auto* edit = dynamic_cast<CEdit*>(dlg->m_pageDescription.GetDlgItem(IDC_DESCRIPTION_TEXT));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetLineCount(), 4) << "one line per break, none for the CR";
+    // What the player types in place of the selection, as the edit reports it.
+    const auto type = [&](int start, int end, const char* typed) {
+        edit->SetSel(start, end);
+        edit->ReplaceSel(typed);
+        dlg->m_pageDescription.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DESCRIPTION_TEXT, EN_CHANGE), 0);
+    };
+    const int length = text.GetLength();
+    type(length, length, "!");
     EXPECT_EQ(dlg->m_campaign.GetDescription(), text + "!");
-    plain->textCursor().deletePreviousChar();
-    AfxPumpPendingMessages();
+    type(length, length + 1, "");
     EXPECT_EQ(dlg->m_campaign.GetDescription(), text);
     EXPECT_EQ(dlg->m_pageDescription.GetDlgItemText(IDC_DESCRIPTION_TEXT), text);
+    // Past the first break: "Long ago" stands after its ten characters.
+    type(10, 18, "Once");
+    EXPECT_EQ(dlg->m_campaign.GetDescription(), "The Saga\r\nOnce, two realms.\r\n\r\nThe end.");
+    // A break typed in keeps the same pair.
+    type(4, 5, "\r\n");
+    EXPECT_EQ(dlg->m_campaign.GetDescription(), "The \r\naga\r\nOnce, two realms.\r\n\r\nThe end.");
+    EXPECT_EQ(edit->GetLineCount(), 5);
 }
 
 TEST_F(CampaignWindowTest, NewAsksBeforeUnsavedWorkIsLost) {

@@ -16,8 +16,10 @@
 #include "game/session/InterfaceServices.h"
 #include "game/session/PlayerSetup.h"
 #include "game/session/StartScreens.h"
+#include "game/ui/frontend/TitleScreen.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/LinkedProgramFolder.h"
+#include "tests/support/NullSoundDevices.h"
 #include "tests/support/TempFolder.h"
 #include "QuorTestPaths.h"
 
@@ -47,6 +49,27 @@ protected:
     int Run(const std::string& commandLine, const std::function<bool()>& watch, int maxPasses = 3000,
             const std::string& programFolder = QUOR_STARTER_CONTENT_DIR) {
         return RunGameMainHeadless(Folder(programFolder), commandLine, watch, maxPasses);
+    }
+    // Runs the program from its start with the title picture closed at
+    // once: `step` is asked every frame once the frames it last asked to
+    // let pass (through `wait`) have passed, and ends the run when it
+    // answers true.
+    int RunPastTitle(const std::function<bool(int& wait)>& step, int maxPasses = 3000) {
+        int wait = 0;
+        return Run(
+            "",
+            [&] {
+                if (wait > 0) {
+                    --wait;
+                    return false;
+                }
+                if (CTitleScreen* title = GetTitleScreen()) {
+                    delete title;
+                    return false;
+                }
+                return step(wait);
+            },
+            maxPasses);
     }
 
 private:
@@ -83,6 +106,20 @@ protected:
 private:
     std::unique_ptr<CTempFolder> m_tmp;
     std::string m_ownFolder;
+};
+
+// A program run with the null sound devices (UseNullSoundDevices): what it
+// plays is mixed and can be read, nothing is heard.
+class CProgramNullSoundTest : public CProgramRunTest {
+protected:
+    void SetUp() override {
+        CProgramRunTest::SetUp();
+        UseNullSoundDevices();
+    }
+    void TearDown() override {
+        UseMachineSoundDevices();
+        CProgramRunTest::TearDown();
+    }
 };
 
 // A program run on the test clock: the clocks stand still but for what the

@@ -139,16 +139,19 @@ TEST_F(Dialogs, TemplateMakesItsControlsInOrderWithLabelsAndLimits) {
     EXPECT_EQ(dialog.ownerBox.GetWidget(), nullptr);
 }
 
+// Creates the text dialog: its multi-line edit, null when it is not there.
+CEdit* CreateWithTextEdit(CDialog& dialog) {
+    return dialog.Create() ? dynamic_cast<CEdit*>(dialog.GetDlgItem(1201)) : nullptr;
+}
+
 // A multi-line edit keeps to its limit as a one-line edit does, whether the
 // user types or the program sets the text, and still reports the change.
 TEST_F(Dialogs, MultiLineEditsKeepToTheirLimit) {
     CDialog dialog(502);
     int changes = 0;
     dialog.OnNotifyEntry(EN_CHANGE, 1201, [&changes] { ++changes; });
-    ASSERT_TRUE(dialog.Create());
-    auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(1201));
-    ASSERT_NE(edit, nullptr);
-    auto* plain = qobject_cast<QPlainTextEdit*>(edit->GetWidget());
+    CEdit* edit = CreateWithTextEdit(dialog);
+    QPlainTextEdit* plain = edit ? qobject_cast<QPlainTextEdit*>(edit->GetWidget()) : nullptr;
     ASSERT_NE(plain, nullptr);
     plain->setPlainText("a long text already");
     edit->LimitText(6);
@@ -163,6 +166,42 @@ TEST_F(Dialogs, MultiLineEditsKeepToTheirLimit) {
     edit->LimitText(0);
     edit->SetWindowText("0123456789");
     EXPECT_EQ(edit->GetWindowText(), "0123456789") << "no limit";
+    dialog.DestroyWindow();
+}
+
+// A multi-line edit selects and replaces by the positions of its text as the
+// program reads it, each line break two characters (CR, LF): a selection
+// across a break takes the whole break, a break put in stands as one line
+// more, and -1 leaves the caret where it is with nothing selected.
+TEST_F(Dialogs, MultiLineEditsSelectAndReplaceByTheirTextsPositions) {
+    CDialog dialog(502);
+    CEdit* edit = CreateWithTextEdit(dialog);
+    QPlainTextEdit* plain = edit ? qobject_cast<QPlainTextEdit*>(edit->GetWidget()) : nullptr;
+    ASSERT_NE(plain, nullptr);
+    edit->SetWindowText("ab\r\ncd\r\nef");
+    EXPECT_EQ(edit->GetLineCount(), 3);
+    const struct {
+        int start, end;
+        const char* typed;
+        const char* text;
+        int lines;
+    } cases[] = {
+        {4, 5, "X", "ab\r\nXd\r\nef", 3},  // after the first break
+        {1, 5, "", "ad\r\nef", 2},         // across a break, whole
+        {2, 2, "\r\n", "ad\r\n\r\nef", 3}, // a break put in
+        {0, -1, "new", "new", 1},          // all
+        {3, -1, "!", "new!", 1},           // to the end
+        {-1, 0, "?", "new!?", 1},          // none: at the caret
+    };
+    for (const auto& c : cases) {
+        edit->SetSel(c.start, c.end);
+        edit->ReplaceSel(c.typed);
+        EXPECT_EQ(edit->GetWindowText(), c.text) << c.start << ".." << c.end;
+        EXPECT_EQ(edit->GetLineCount(), c.lines) << c.text;
+    }
+    edit->SetSel(0, 2);
+    edit->SetSel(-1, 0);
+    EXPECT_FALSE(plain->textCursor().hasSelection());
     dialog.DestroyWindow();
 }
 

@@ -25,6 +25,7 @@
 #include "game/ui/ingame/InGameMenu.h"
 #include "game/ui/ingame/SpeechBalloons.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,36 +37,6 @@
 #include <vector>
 
 namespace {
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-std::uint32_t Tick() {
-    const TNetSession* session = GetGameSessionState().netSession;
-    return session ? session->GetCurrentTick() : 0;
-}
-
-template <class T> T* FindScreen() {
-    CWindow* desktop = GetProgramState().desktop;
-    for (CWindow* w = desktop ? desktop->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (auto* screen = dynamic_cast<T*>(w))
-            return screen;
-    return nullptr;
-}
-
-void ClickCentre(CWindow* control) {
-    const TRect& r = control->Rect();
-    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-    Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-    Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-}
-
-void Press(int key) {
-    Window()->QueueKey(true, key);
-    Window()->QueueKey(false, key);
-}
 
 // Every unit and building of the players other than the local one goes
 // over to the local player's kingdom.
@@ -162,9 +133,9 @@ TEST_F(ProgramCampaignPlayTest, TheStarterCampaignPlaysThroughMissionByMissionEa
                 if (CSayDialog* balloon = FindScreen<CSayDialog>()) {
                     seen.back().greeted = true;
                     if (CWindow* answer = balloon->GetOption(0))
-                        ClickCentre(answer);
+                        Click(answer);
                     else
-                        ClickCentre(balloon);
+                        Click(balloon);
                     return false;
                 }
                 if (!seen.back().greeted || GetGameSessionState().pauseReasons != 0)
@@ -193,7 +164,7 @@ TEST_F(ProgramCampaignPlayTest, TheStarterCampaignPlaysThroughMissionByMissionEa
                     seen.back().nextMap = dialog->GetNextMap();
                     if (seen.back().nextMap.empty())
                         return true;
-                    ClickCentre(dialog->GetButton(kEndGameStayButton));
+                    Click(dialog->GetButton(kEndGameStayButton));
                     step = kDialog;
                     waited = 0;
                     return false;
@@ -270,7 +241,16 @@ TEST_F(ProgramCampaignPlayTest, TheInGameLoadDialogOpensOnTheKindOfTheGameBeingP
         Reset();
         SetLoadDialogMode(c.remembered);
         int mode = -1;
-        int frames = 0, step = 0;
+        int frames = 0;
+        std::vector<TFrameStep> load = MenuKeySteps('L');
+        load.push_back([&] {
+            CLoadDialog* dialog = GetLoadDialog();
+            if (!dialog)
+                return kStepStay;
+            mode = dialog->GetMode();
+            return kStepEnd;
+        });
+        CFrameSteps steps(std::move(load));
         const int result = Run(c.commandLine, [&] {
             AdvanceTestClock(50000);
             if (!Window() || Window()->GetQueuedInputCount() > 0 || !GetGameSessionState().gameExists)
@@ -284,29 +264,12 @@ TEST_F(ProgramCampaignPlayTest, TheInGameLoadDialogOpensOnTheKindOfTheGameBeingP
             }
             if (CSayDialog* balloon = FindScreen<CSayDialog>()) {
                 if (CWindow* answer = balloon->GetOption(0))
-                    ClickCentre(answer);
+                    Click(answer);
                 else
-                    ClickCentre(balloon);
+                    Click(balloon);
                 return false;
             }
-            switch (step) {
-            case 0:
-                Press(VK_F1 + 9);
-                ++step;
-                return false;
-            case 1:
-                if (!GetGameMenu())
-                    return false;
-                Press('L');
-                ++step;
-                return false;
-            default:
-                if (CLoadDialog* dialog = GetLoadDialog()) {
-                    mode = dialog->GetMode();
-                    return true;
-                }
-                return false;
-            }
+            return steps();
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(mode, c.expected);

@@ -15,6 +15,7 @@
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "game/ui/ingame/SpeechBalloons.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 
 #include <gtest/gtest.h>
@@ -23,34 +24,6 @@
 #include <vector>
 
 namespace {
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-std::uint32_t Tick() {
-    const TNetSession* session = GetGameSessionState().netSession;
-    return session ? session->GetCurrentTick() : 0;
-}
-
-template <class T> T* FindScreen() {
-    CWindow* desktop = GetProgramState().desktop;
-    for (CWindow* w = desktop ? desktop->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-        if (auto* screen = dynamic_cast<T*>(w))
-            return screen;
-    return nullptr;
-}
-
-void ClickAt(int x, int y) {
-    Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-    Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-    Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-}
-
-void ClickCentre(CWindow* control) {
-    const TRect& r = control->Rect();
-    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
 
 class ProgramCampaignTest : public CProgramClockTest {
 protected:
@@ -69,7 +42,7 @@ protected:
             m_campaignShown = true;
             m_chosenCampaign = screen->GetChosenCampaign()->text;
             m_chosenMission = screen->GetChosenMission()->text;
-            ClickCentre(screen->GetPlayButton());
+            Click(screen->GetPlayButton());
             m_played = true;
             return false;
         }
@@ -79,9 +52,9 @@ protected:
         if (CSayDialog* balloon = FindScreen<CSayDialog>()) {
             m_greeted = true;
             if (CWindow* answer = balloon->GetOption(0))
-                ClickCentre(answer);
+                Click(answer);
             else
-                ClickCentre(balloon);
+                Click(balloon);
             return false;
         }
         if (!GetGameSessionState().gameExists || Tick() == 0)
@@ -137,10 +110,10 @@ TEST_F(ProgramCampaignTest, FromTheTitleThroughTheMenusToTheFirstMissionOfTheSta
             ClickAt(title->Rect().left + 100, title->Rect().top + 100);
         } else if (CMainMenu* main = GetMainMenu()) {
             see("main menu");
-            ClickCentre(main->GetButton(0));
+            Click(main->GetButton(0));
         } else if (CSingleMenu* single = GetSingleMenu()) {
             see("single-player menu");
-            ClickCentre(single->GetButton(0));
+            Click(single->GetButton(0));
         } else if (FindScreen<CCampaignScreen>()) {
             see("campaign screen");
             return PlayAndWatch();

@@ -38,57 +38,23 @@ namespace {
 constexpr char kMap[] = "Four Fords.wmp";
 constexpr int kSingleCustomButton = 1;
 
-// The list row of the map (the list names its files in lower case); null
-// when the list does not show it.
-const tagListEntry* MapRow(const CCustomMapScreen& screen, const char* map = kMap) {
-    CListCtl* list = screen.GetList();
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const tagListEntry* row = list->EntryAt(i);
-        if (row && row->value1 < screen.GetMapCount() &&
-            strcasecmp(screen.GetMap(row->value1).fileName, map) == 0)
-            return row;
-    }
-    return nullptr;
-}
-
 class ProgramCustomMapTest : public CSinglePlayerGameTest {
 protected:
-    // The starter map chosen in the map list.
-    static TMenuStep ChooseStarterMap(const char* map = kMap);
     // The steps from the map list to a game on the starter map as it is set up.
     static std::vector<TMenuStep> StepsToPlay();
+    // Plays the starter map as its kingdom `wanted`, taken by a double click
+    // on its name in the setup: the map's kingdom the setup then gives the
+    // person, and the kingdom the game's setup table gives this machine.
+    std::pair<int, int> PlayAsKingdom(std::uint8_t wanted);
     // What the display shows.
     static CBitmap* Shown() { return Window() ? Window()->GetFrontBitmap() : nullptr; }
 };
 
-TMenuStep ProgramCustomMapTest::ChooseStarterMap(const char* map) {
-    return {"the starter map chosen",
-            [map] {
-                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-                return maps && strcasecmp(maps->GetSelectedName(), map) == 0;
-            },
-            [map] {
-                const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-                TRect r{};
-                if (const tagListEntry* row = maps ? MapRow(*maps, map) : nullptr;
-                    row && maps->GetList()->EntryRect(row, &r))
-                    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-            }};
-}
-
 std::vector<TMenuStep> ProgramCustomMapTest::StepsToPlay() {
     return {
-        ChooseStarterMap(),
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
-        {"play", [] { return false; },
-         [] {
-             if (CustomMapSetup* setup = GetCustomMapSetup())
-                 Click(setup->PlayButton());
-         }},
+        ChooseStarterMap(kMap),
+        ToCustomMapSetup(),
+        PlayTheSetup(),
     };
 }
 
@@ -177,7 +143,7 @@ TEST_F(ProgramCustomMapTest, AGameSetUpFromTheMenuAgainstTwoComputersGathersAndB
     int slotCount = 0;
     int gameType = -1, resources = -1;
     const std::vector<TMenuStep> steps = {
-        ChooseStarterMap(),
+        ChooseStarterMap(kMap),
         {"custom-map setup",
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
@@ -243,11 +209,7 @@ TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveThe
     bool clicked = false, escaped = false;
     const std::vector<TMenuStep> steps = {
         ChooseStarterMap("Eight Realms.wmp"),
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
+        ToCustomMapSetup(),
         {"double click",
          [&] {
              if (!clicked || !GetChooseAiDialog())
@@ -257,20 +219,11 @@ TEST_F(ProgramCustomMapTest, ADoubleClickOnAComputerPlayerAndEscapeTwiceLeaveThe
          },
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
-             int slot = -1;
-             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
-                 if (setup->Slots().slots[i].mapPlayer == 3)
-                     slot = i;
+             const int slot = SlotOfKingdom(setup, 3);
              CStateButton* button = slot >= 0 ? setup->AiButton(slot) : nullptr;
              if (clicked || !button)
                  return;
-             const TRect& r = button->Rect();
-             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-             Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-             Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-             Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
-             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+             DoubleClick(button);
              clicked = true;
          }},
         {"Escape twice, back at the map list",
@@ -336,11 +289,7 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
     };
     const std::vector<TMenuStep> steps = {
         ChooseStarterMap("Winter Camps.wmp"),
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
+        ToCustomMapSetup(),
         {"over the arrows and away", [&] { return moved >= 5 && Window()->GetQueuedInputCount() == 0; },
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
@@ -379,66 +328,42 @@ TEST_F(ProgramCustomMapTest, TheFastPointerStaysTheGamesArrowOverAndAfterTheSetu
 // A double click on the name of another kingdom in the setup makes it the
 // player's: the game that Play starts is played as that kingdom. The map's
 // kingdom chosen, and the kingdom the game's setup table gives this machine.
-std::pair<int, int> PlayAsKingdom(ProgramCustomMapTest& test, std::uint8_t wanted,
-                                  const std::function<int(const std::vector<TMenuStep>&)>& play) {
-    (void)test;
+std::pair<int, int> ProgramCustomMapTest::PlayAsKingdom(std::uint8_t wanted) {
+    m_playMs = 2000;
     bool clicked = false;
     int human = -1;
-    const std::vector<TMenuStep> steps = {
-        {"double click on the name",
-         [&] {
-             CustomMapSetup* setup = GetCustomMapSetup();
-             if (!clicked || !setup)
-                 return false;
-             const TSetupSlots& slots = setup->Slots();
-             human = slots.humanSlot < slots.slotCount ? slots.slots[slots.humanSlot].mapPlayer : -1;
-             return true;
-         },
-         [&] {
-             CustomMapSetup* setup = GetCustomMapSetup();
-             int slot = -1;
-             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
-                 if (setup->Slots().slots[i].mapPlayer == wanted)
-                     slot = i;
-             const CEditBox* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
-             if (clicked || !name)
-                 return;
-             const TRect& r = name->Rect();
-             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-             auto* window = dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-             window->QueueMouse(TEV_MOUSEMOVE, x, y);
-             window->QueueMouse(TEV_LBUTTONDOWN, x, y);
-             window->QueueMouse(TEV_LBUTTONUP, x, y);
-             window->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
-             window->QueueMouse(TEV_LBUTTONUP, x, y);
-             clicked = true;
-         }},
-    };
-    std::vector<TMenuStep> all = {steps[0]};
-    EXPECT_EQ(play(all), 0);
+    std::vector<TMenuStep> steps = StepsToPlay();
+    const TMenuStep doubleClick = {"double click on the name",
+                                   [&] {
+                                       CustomMapSetup* setup = GetCustomMapSetup();
+                                       if (!clicked || !setup)
+                                           return false;
+                                       const TSetupSlots& slots = setup->Slots();
+                                       human = slots.humanSlot < slots.slotCount
+                                                   ? slots.slots[slots.humanSlot].mapPlayer
+                                                   : -1;
+                                       return true;
+                                   },
+                                   [&] {
+                                       CustomMapSetup* setup = GetCustomMapSetup();
+                                       const int slot = SlotOfKingdom(setup, wanted);
+                                       const CEditBox* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
+                                       if (clicked || !name)
+                                           return;
+                                       DoubleClick(name);
+                                       clicked = true;
+                                   }};
+    steps.insert(steps.begin() + 2, doubleClick);
+    EXPECT_EQ(PlayFromMenu(kSingleCustomButton, steps), 0);
     return {human, GetPlayerSetupTable().localPlayer};
 }
 
 TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom2sNameMakesItThePlayers) {
-    m_playMs = 2000;
-    std::vector<TMenuStep> steps = StepsToPlay();
-    const auto [human, local] = PlayAsKingdom(*this, 2, [&](const std::vector<TMenuStep>& extra) {
-        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
-        return PlayFromMenu(kSingleCustomButton, steps);
-    });
-    EXPECT_EQ(human, 2);
-    EXPECT_EQ(local, 2);
+    EXPECT_EQ(PlayAsKingdom(2), std::make_pair(2, 2)) << "the setup's kingdom, the game's";
 }
 
 TEST_F(ProgramCustomMapTest, ADoubleClickOnKingdom3sNameMakesItThePlayers) {
-    m_playMs = 2000;
-    std::vector<TMenuStep> steps = StepsToPlay();
-    const auto [human, local] = PlayAsKingdom(*this, 3, [&](const std::vector<TMenuStep>& extra) {
-        steps.insert(steps.begin() + 2, extra.begin(), extra.end());
-        return PlayFromMenu(kSingleCustomButton, steps);
-    });
-    EXPECT_EQ(human, 3);
-    EXPECT_EQ(local, 3);
+    EXPECT_EQ(PlayAsKingdom(3), std::make_pair(3, 3)) << "the setup's kingdom, the game's";
 }
 
 } // namespace

@@ -79,6 +79,39 @@ protected:
         return nullptr;
     }
 
+    // Runs the program from its title through the single-player menu to the
+    // campaign screen and gives `look` the screen and its step (1, 2, ...)
+    // once a turn, when its input is taken and three frames drawn, until
+    // `look` answers true.
+    template <class Look> void OnCampaignScreen(Look look) {
+        int step = 0;
+        int wait = 0;
+        Run(
+            "",
+            [&] {
+                if (Window()->GetQueuedInputCount() > 0 || (wait > 0 && wait--))
+                    return false;
+                if (CTitleScreen* title = GetTitleScreen()) {
+                    if (step == 0) {
+                        ClickAt(title->Rect().left + 100, title->Rect().top + 100);
+                        step = 1;
+                    }
+                    return false;
+                }
+                CCampaignScreen* screen = CampaignScreen();
+                if (!screen) {
+                    if (CSingleMenu* single = GetSingleMenu())
+                        Click(single->GetButton(0));
+                    else if (CMainMenu* main = GetMainMenu())
+                        Click(main->GetButton(0));
+                    return step > 10;
+                }
+                wait = 3;
+                return bool(look(screen, step++));
+            },
+            800, m_program);
+    }
+
     CTempFolder m_tmp;
     std::string m_program;
 };
@@ -133,67 +166,44 @@ bool ChooseRow(CCampaignScreen& screen, const std::string& start) {
 }
 
 TEST_F(ProgramDamagedCampaignTest, ADamagedEntryIsListedPrintableAndItsPlayIsDimmedAndDoesNothing) {
-    int step = 0;
-    int wait = 0;
     std::string row;
     bool chosen = true;
     bool goodEnabled = false, damagedEnabled = true, goodAgainEnabled = false;
     std::vector<std::int32_t> good, damaged, goodAgain;
     bool stayed = false;
-    Run(
-        "",
-        [&] {
-            if (Window()->GetQueuedInputCount() > 0 || (wait > 0 && wait--))
-                return false;
-            if (CTitleScreen* title = GetTitleScreen()) {
-                if (step == 0) {
-                    ClickAt(title->Rect().left + 100, title->Rect().top + 100);
-                    step = 1;
-                }
-                return false;
-            }
-            CCampaignScreen* screen = CampaignScreen();
-            if (!screen) {
-                if (CSingleMenu* single = GetSingleMenu())
-                    Click(single->GetButton(0));
-                else if (CMainMenu* main = GetMainMenu())
-                    Click(main->GetButton(0));
-                return step > 10;
-            }
-            wait = 3;
-            switch (step++) {
-            case 1:
-                // The starter campaign, whose first mission is chosen.
-                chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
-                return !chosen;
-            case 2:
-                goodEnabled = IsButtonEnabled(screen->GetPlayButton());
-                good = Shown(screen->GetPlayButton());
-                chosen = ChooseRow(*screen, "Caf");
-                return !chosen;
-            case 3: {
-                for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
-                    if (std::string(screen->GetCampaign(i).text).rfind("Caf", 0) == 0)
-                        row = screen->GetCampaign(i).text;
-                damagedEnabled = IsButtonEnabled(screen->GetPlayButton());
-                damaged = Shown(screen->GetPlayButton());
-                Click(screen->GetPlayButton());
-                return false;
-            }
-            case 4:
-                stayed = !GetGameSessionState().gameExists && CampaignScreen() == screen;
-                // Back to the campaign that plays, the pointer off the
-                // button: Play shows as it did.
-                Window()->QueueMouse(TEV_MOUSEMOVE, 5, 5);
-                chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
-                return !chosen;
-            default:
-                goodAgainEnabled = IsButtonEnabled(screen->GetPlayButton());
-                goodAgain = Shown(screen->GetPlayButton());
-                return true;
-            }
-        },
-        800, m_program);
+    OnCampaignScreen([&](CCampaignScreen* screen, int step) {
+        switch (step) {
+        case 1:
+            // The starter campaign, whose first mission is chosen.
+            chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
+            return !chosen;
+        case 2:
+            goodEnabled = IsButtonEnabled(screen->GetPlayButton());
+            good = Shown(screen->GetPlayButton());
+            chosen = ChooseRow(*screen, "Caf");
+            return !chosen;
+        case 3: {
+            for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
+                if (std::string(screen->GetCampaign(i).text).rfind("Caf", 0) == 0)
+                    row = screen->GetCampaign(i).text;
+            damagedEnabled = IsButtonEnabled(screen->GetPlayButton());
+            damaged = Shown(screen->GetPlayButton());
+            Click(screen->GetPlayButton());
+            return false;
+        }
+        case 4:
+            stayed = !GetGameSessionState().gameExists && CampaignScreen() == screen;
+            // Back to the campaign that plays, the pointer off the
+            // button: Play shows as it did.
+            Window()->QueueMouse(TEV_MOUSEMOVE, 5, 5);
+            chosen = ChooseRow(*screen, "CAMPAIGN\\the first realm");
+            return !chosen;
+        default:
+            goodAgainEnabled = IsButtonEnabled(screen->GetPlayButton());
+            goodAgain = Shown(screen->GetPlayButton());
+            return true;
+        }
+    });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(row, "Caf<E9> (damaged)");
     EXPECT_TRUE(goodEnabled);
@@ -210,49 +220,26 @@ TEST_F(ProgramDamagedCampaignTest, ADamagedEntryIsListedPrintableAndItsPlayIsDim
 // folder spells it; chosen, it shows why, lists no mission, and Play stays
 // dimmed. The starter campaign stays first and chosen at the start.
 TEST_F(ProgramDamagedCampaignTest, ACampaignDamagedInsideIsListedAsDamagedWithPlayDimmed) {
-    int step = 0;
-    int wait = 0;
     std::vector<std::string> rows;
     std::string description;
     bool firstChosenPlays = false;
     bool chosen = false, playEnabled = true;
     int missions = -1;
-    Run(
-        "",
-        [&] {
-            if (Window()->GetQueuedInputCount() > 0 || (wait > 0 && wait--))
-                return false;
-            if (CTitleScreen* title = GetTitleScreen()) {
-                if (step == 0) {
-                    ClickAt(title->Rect().left + 100, title->Rect().top + 100);
-                    step = 1;
-                }
-                return false;
-            }
-            CCampaignScreen* screen = CampaignScreen();
-            if (!screen) {
-                if (CSingleMenu* single = GetSingleMenu())
-                    Click(single->GetButton(0));
-                else if (CMainMenu* main = GetMainMenu())
-                    Click(main->GetButton(0));
-                return step > 10;
-            }
-            wait = 3;
-            switch (step++) {
-            case 1:
-                for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
-                    rows.emplace_back(screen->GetCampaign(i).text);
-                firstChosenPlays = screen->GetChosenCampaign() && !screen->GetChosenCampaign()->damaged;
-                chosen = ChooseRow(*screen, "B<07>");
-                return !chosen;
-            default:
-                playEnabled = IsButtonEnabled(screen->GetPlayButton());
-                missions = int(screen->GetMissionCount());
-                description = screen->GetCampaignDescription();
-                return true;
-            }
-        },
-        800, m_program);
+    OnCampaignScreen([&](CCampaignScreen* screen, int step) {
+        switch (step) {
+        case 1:
+            for (std::size_t i = 0; i < screen->GetCampaignCount(); ++i)
+                rows.emplace_back(screen->GetCampaign(i).text);
+            firstChosenPlays = screen->GetChosenCampaign() && !screen->GetChosenCampaign()->damaged;
+            chosen = ChooseRow(*screen, "B<07>");
+            return !chosen;
+        default:
+            playEnabled = IsButtonEnabled(screen->GetPlayButton());
+            missions = int(screen->GetMissionCount());
+            description = screen->GetCampaignDescription();
+            return true;
+        }
+    });
     ASSERT_TRUE(chosen) << ::testing::PrintToString(rows);
     ASSERT_EQ(rows.size(), 4u);
     // The two that open and hold together first (the starter campaign, and

@@ -15,6 +15,7 @@
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
 #include "game/platform/windows/toolkit/EditBox.h"
+#include "game/platform/windows/toolkit/HelpWnd.h"
 #include "game/platform/windows/toolkit/ScreenLayout.h"
 #include "game/platform/windows/toolkit/DropDownCtl.h"
 #include "game/platform/windows/toolkit/StateButton.h"
@@ -49,6 +50,16 @@ namespace {
 
 class ProgramFrontEndTest : public CProgramRunTest {
 protected:
+    // Ports the system picks: the test's game is in no other program's way.
+    void UseFreePorts() {
+        m_editIni = [](std::string& ini) {
+            for (const std::string key : {"PORT1=", "PORT2="}) {
+                const std::size_t at = ini.find(key);
+                ASSERT_NE(at, std::string::npos);
+                ini.replace(at, ini.find('\n', at) - at, key + "0");
+            }
+        };
+    }
     void TearDown() override {
         ResetMenuMusic();
         CProgramRunTest::TearDown();
@@ -331,14 +342,7 @@ TShownSetup ShownSetup(const CMultiSetupScreen& host) {
 // cancelled choice.
 TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARestart) {
     ResetMenuMusic();
-    // Ports the system picks: the test's game is in no other program's way.
-    m_editIni = [](std::string& ini) {
-        for (const std::string key : {"PORT1=", "PORT2="}) {
-            const std::size_t at = ini.find(key);
-            ASSERT_NE(at, std::string::npos);
-            ini.replace(at, ini.find('\n', at) - at, key + "0");
-        }
-    };
+    UseFreePorts();
     CClickPace pace;
     int step = 0;
     int openedPopulation = -1, acceptedPopulation = -1, cancelledPopulation = -1;
@@ -487,6 +491,42 @@ TEST_F(ProgramFrontEndTest, CancelInTheMapSettingsKeepsTheValuesInForceAfterARes
     EXPECT_FALSE(openedRandom);
     EXPECT_EQ(openedPopulation, acceptedPopulation);
     EXPECT_EQ(openedDay, day);
+}
+
+// The map settings of a network game, opened over the host's setup: help
+// mode from the setup's help button tells what the "Map explored" box's tick
+// does (the opposite sense of the single-player setups' "Explore the map"),
+// with the pointer moved onto the box and onto its caption and with a click
+// on each; a right click leaves help mode and the box keeps its tick.
+TEST_F(ProgramFrontEndTest, HelpModeTellsWhatTheMapSettingsExploredBoxsTickDoes) {
+    ResetMenuMusic();
+    UseFreePorts();
+    TBoxHelp seen;
+    CFrameSteps taken(CheckBoxHelpSteps(
+        [] {
+            const CMapSettingsDialog* dialog = GetMapSettingsDialog();
+            return dialog ? dialog->GetCheckBox(kMpsExploreId) : nullptr;
+        },
+        seen));
+    CClickPace pace;
+    bool settingsAsked = false;
+    ASSERT_EQ(Run("",
+                  [&] {
+                      if (!settingsAsked) {
+                          if (CMultiSetupScreen* host = ReachHostSetup(pace)) {
+                              pace.Click(host->GetSettingsButton());
+                              settingsAsked = true;
+                          }
+                          return false;
+                      }
+                      if (!pace.Ready())
+                          return false;
+                      if (!GetMapSettingsDialog())
+                          return true;
+                      return taken();
+                  }),
+              0);
+    ExpectBoxHelp(seen, "Tick to start with the whole map explored.");
 }
 
 // The load dialog opened over the single-player menu: Escape does what its

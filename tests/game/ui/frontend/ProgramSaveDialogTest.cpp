@@ -18,6 +18,7 @@
 #include "game/ui/ingame/InGameMenu.h"
 #include "tests/support/HeadlessGame.h"
 #include "tests/support/LinkedProgramFolder.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,24 +27,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-void Press(int key) {
-    Window()->QueueKey(true, key);
-    Window()->QueueKey(false, key);
-}
-
-void Type(const std::string& text) {
-    for (char c : text)
-        Window()->QueueChar(BYTE(c));
-}
 
 CMsgBox* FindMessageBox() {
     CDesktop* desktop = GetScreenDesktop();
@@ -133,83 +122,75 @@ struct TOpenSave {
     }
 };
 
+// The open save dialog's title field; null when the dialog is not open.
+const CEditBox* TitleField() {
+    const CSaveDialog* dialog = GetSaveDialog();
+    return dialog ? dialog->GetTitleField() : nullptr;
+}
+
+// The step that opens the save dialog, then lets `wait` frames pass.
+TFrameStep OpenSave(int wait) {
+    auto open = std::make_shared<TOpenSave>();
+    return [open, wait] {
+        if (!open->Step())
+            return kStepStay;
+        return wait;
+    };
+}
+
 TEST_F(ProgramSaveDialogTest, ATitleTypedOverTheListedOneTakesItsPlaceAlsoAfterAQuickCtrlA) {
     ASSERT_FALSE(m_start.empty());
     const std::string folder = MakeFolder(false);
-    TOpenSave open;
-    int step = 0;
-    int wait = 0;
     std::string shownTitle;
     bool wholeSelected = false;
     std::vector<std::string> afterFirst;
     std::vector<std::string> afterSecond;
-    ASSERT_EQ(Play(folder,
-                   [&] {
-                       if (wait > 0) {
-                           --wait;
-                           return false;
-                       }
-                       switch (step) {
-                       case 0:
-                           if (!open.Step())
-                               return false;
-                           wait = 3;
-                           ++step;
-                           return false;
-                       case 1: {
-                           CSaveDialog* dialog = GetSaveDialog();
-                           if (!dialog)
-                               return true;
-                           const CEditBox* field = dialog->GetTitleField();
-                           shownTitle = dialog->GetTypedTitle();
-                           wholeSelected = field->GetSelectionStart() == 0 &&
-                                           field->GetSelectionEnd() == shownTitle.size() &&
-                                           field->IsFocused();
-                           Type("first1024");
-                           Press(VK_RETURN);
-                           ++step;
-                           return false;
-                       }
-                       case 2:
-                           if (GetSaveDialog())
-                               return false;
-                           afterFirst = SavedTitles();
-                           open = TOpenSave{};
-                           ++step;
-                           return false;
-                       case 3:
-                           if (!open.Step())
-                               return false;
-                           wait = 3;
-                           ++step;
-                           return false;
-                       case 4:
-                           if (!GetSaveDialog())
-                               return true;
-                           // The caret to the end, nothing selected: then
-                           // Ctrl+A, pressed and let go within the frame.
-                           Press(VK_END);
-                           Window()->QueueKey(true, VK_CONTROL);
-                           Press('A');
-                           Window()->QueueKey(false, VK_CONTROL);
-                           wait = 1;
-                           ++step;
-                           return false;
-                       case 5:
-                           if (!GetSaveDialog())
-                               return true;
-                           Type("second");
-                           Press(VK_RETURN);
-                           ++step;
-                           return false;
-                       default:
-                           if (GetSaveDialog())
-                               return false;
-                           afterSecond = SavedTitles();
-                           return true;
-                       }
-                   }),
-              0);
+    // Waits for the dialog to close on the title entered, then keeps the
+    // titles of the list.
+    const auto saved = [](std::vector<std::string>& titles) {
+        return [&titles] {
+            if (GetSaveDialog())
+                return kStepStay;
+            titles = SavedTitles();
+            return 0;
+        };
+    };
+    const std::vector<TFrameStep> steps = {
+        OpenSave(3),
+        [&] {
+            const CEditBox* field = TitleField();
+            if (!field)
+                return kStepEnd;
+            shownTitle = GetSaveDialog()->GetTypedTitle();
+            wholeSelected = field->GetSelectionStart() == 0 &&
+                            field->GetSelectionEnd() == shownTitle.size() && field->IsFocused();
+            Type("first1024");
+            Press(VK_RETURN);
+            return 0;
+        },
+        saved(afterFirst),
+        OpenSave(3),
+        [] {
+            if (!GetSaveDialog())
+                return kStepEnd;
+            // The caret to the end, nothing selected: then Ctrl+A, pressed
+            // and let go within the frame.
+            Press(VK_END);
+            Window()->QueueKey(true, VK_CONTROL);
+            Press('A');
+            Window()->QueueKey(false, VK_CONTROL);
+            return 1;
+        },
+        [] {
+            if (!GetSaveDialog())
+                return kStepEnd;
+            Type("second");
+            Press(VK_RETURN);
+            return 0;
+        },
+        saved(afterSecond),
+    };
+    ASSERT_EQ(Play(folder, CFrameSteps(steps)), 0);
     EXPECT_EQ(shownTitle, "Headless");
     EXPECT_TRUE(wholeSelected);
     EXPECT_TRUE(Holds(afterFirst, "first1024"));
@@ -223,37 +204,28 @@ TEST_F(ProgramSaveDialogTest, ATitleTypedOverTheListedOneTakesItsPlaceAlsoAfterA
 TEST_F(ProgramSaveDialogTest, ASaveThatCannotBeWrittenSaysWhyUnderThePlayersTitle) {
     ASSERT_FALSE(m_start.empty());
     const std::string folder = MakeFolder(true);
-    TOpenSave open;
-    int step = 0;
     std::string text;
     std::string title;
-    ASSERT_EQ(Play(folder,
-                   [&] {
-                       switch (step) {
-                       case 0:
-                           if (!open.Step())
-                               return false;
-                           ++step;
-                           return false;
-                       case 1:
-                           if (!GetSaveDialog())
-                               return true;
-                           GetSaveDialog()->SetTypedTitle("The ford at dawn");
-                           Press(VK_RETURN);
-                           ++step;
-                           return false;
-                       default:
-                           if (CMsgBox* box = FindMessageBox()) {
-                               text = box->GetText();
-                               title = box->GetTitle() && box->GetTitle()->GetText()
-                                           ? box->GetTitle()->GetText()
-                                           : "";
-                               return true;
-                           }
-                           return step++ > 20;
-                       }
-                   }),
-              0);
+    int frames = 0;
+    const std::vector<TFrameStep> steps = {
+        OpenSave(0),
+        [] {
+            if (!GetSaveDialog())
+                return kStepEnd;
+            GetSaveDialog()->SetTypedTitle("The ford at dawn");
+            Press(VK_RETURN);
+            return 0;
+        },
+        [&] {
+            if (CMsgBox* box = FindMessageBox()) {
+                text = box->GetText();
+                title = box->GetTitle() && box->GetTitle()->GetText() ? box->GetTitle()->GetText() : "";
+                return kStepEnd;
+            }
+            return ++frames >= 20 ? kStepEnd : kStepStay;
+        },
+    };
+    ASSERT_EQ(Play(folder, CFrameSteps(steps)), 0);
     // The player's title and the system's reason; not the file's inner name.
     EXPECT_NE(text.find("\"The ford at dawn\" could not be saved"), std::string::npos) << text;
     EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
@@ -275,64 +247,47 @@ int Brightness(std::int32_t pixel) {
 TEST_F(ProgramSaveDialogTest, WithNoSavedGameTheTypedTitleAndItsCaretAreReadable) {
     ASSERT_FALSE(m_start.empty());
     const std::string folder = MakeFolder(false, true);
-    TOpenSave open;
-    int step = 0;
-    int wait = 0;
     int frames = 0;
     int textBright = 0, background = 255;
     bool caretSeen = false, focused = false;
     std::string typed;
-    ASSERT_EQ(Play(folder,
-                   [&] {
-                       if (wait > 0) {
-                           --wait;
-                           return false;
-                       }
-                       switch (step) {
-                       case 0:
-                           if (!open.Step())
-                               return false;
-                           wait = 3;
-                           ++step;
-                           return false;
-                       case 1:
-                           if (!GetSaveDialog())
-                               return true;
-                           Type("Abc");
-                           wait = 3;
-                           ++step;
-                           return false;
-                       default: {
-                           CSaveDialog* dialog = GetSaveDialog();
-                           if (!dialog)
-                               return true;
-                           const CEditBox* field = dialog->GetTitleField();
-                           typed = field->GetText();
-                           focused = field->IsFocused();
-                           CBitmap* front = Window()->GetFrontBitmap();
-                           const TRect& r = field->Rect();
-                           // The text's columns, and the caret's column just
-                           // after them.
-                           int caretColumn = 0;
-                           for (int x = r.left; x <= r.right; ++x) {
-                               int column = 0;
-                               for (int y = r.top; y <= r.bottom; ++y) {
-                                   const int b = Brightness(front->GetPixel(x, y));
-                                   if (x < r.left + 30)
-                                       textBright = std::max(textBright, b);
-                                   if (x > r.right - 20)
-                                       background = std::min(background, b);
-                                   column += b > 150 ? 1 : 0;
-                               }
-                               if (x > r.left + 20 && x < r.left + 60 && column >= 14)
-                                   caretColumn = x;
-                           }
-                           caretSeen = caretSeen || caretColumn != 0;
-                           return caretSeen || ++frames > 40;
-                       }
-                       }
-                   }),
-              0);
+    const std::vector<TFrameStep> steps = {
+        OpenSave(3),
+        [] {
+            if (!GetSaveDialog())
+                return kStepEnd;
+            Type("Abc");
+            return 3;
+        },
+        [&] {
+            const CEditBox* field = TitleField();
+            if (!field)
+                return kStepEnd;
+            typed = field->GetText();
+            focused = field->IsFocused();
+            CBitmap* front = Window()->GetFrontBitmap();
+            const TRect& r = field->Rect();
+            // The text's columns, and the caret's column just
+            // after them.
+            int caretColumn = 0;
+            for (int x = r.left; x <= r.right; ++x) {
+                int column = 0;
+                for (int y = r.top; y <= r.bottom; ++y) {
+                    const int b = Brightness(front->GetPixel(x, y));
+                    if (x < r.left + 30)
+                        textBright = std::max(textBright, b);
+                    if (x > r.right - 20)
+                        background = std::min(background, b);
+                    column += b > 150 ? 1 : 0;
+                }
+                if (x > r.left + 20 && x < r.left + 60 && column >= 14)
+                    caretColumn = x;
+            }
+            caretSeen = caretSeen || caretColumn != 0;
+            return caretSeen || ++frames > 40 ? kStepEnd : kStepStay;
+        },
+    };
+    ASSERT_EQ(Play(folder, CFrameSteps(steps)), 0);
     EXPECT_EQ(typed, "Abc");
     EXPECT_TRUE(focused);
     EXPECT_GE(textBright - background, 100) << "the title against the field's board";

@@ -27,6 +27,7 @@
 #include "game/ui/ingame/InterfaceStartup.h"
 #include "game/ui/ingame/OptionsDialog.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
@@ -46,18 +47,10 @@ namespace {
 // The local player's synchronisation value by tick.
 using THistory = std::map<std::uint32_t, std::uint32_t>;
 
-std::uint32_t Tick() {
-    const TNetSession* session = GetGameSessionState().netSession;
-    return session ? session->GetCurrentTick() : 0;
-}
-
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
-void Press(int key) {
-    Window()->QueueKey(true, key);
-    Window()->QueueKey(false, key);
+// The bytes of a file.
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::uint32_t State() {
@@ -101,6 +94,51 @@ protected:
             return watch();
         });
     }
+    // Runs the game saved at `start`; once it stands (ten frames after its
+    // view came), `each` is called every frame, then the test's steps.
+    int PlayInGame(const std::string& start, std::vector<TFrameStep> steps,
+                   const std::function<void()>& each = {}) {
+        int frames = 0;
+        CFrameSteps taken(std::move(steps));
+        return RunSteadily("\"" + start + "\"", [&] {
+            if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
+                return false;
+            if (each)
+                each();
+            return taken();
+        });
+    }
+    // The steps from the game to the load dialog, as the player opens it:
+    // the in-game menu (F10), its load key, then the list of saved games.
+    // `opened` tells whether the dialog came.
+    static std::vector<TFrameStep> ToLoadDialog(bool* opened = nullptr) {
+        std::vector<TFrameStep> steps = MenuKeySteps('L');
+        steps.push_back([opened] {
+            CLoadDialog* dialog = GetLoadDialog();
+            if (opened)
+                *opened = dialog != nullptr;
+            if (!dialog)
+                return kStepEnd;
+            dialog->SetMode(kListSavedGames);
+            return 1;
+        });
+        return steps;
+    }
+    // Chooses the row of the file in the open load dialog and presses
+    // Return; false when the list does not show it.
+    static bool LoadFromList(const std::string& fileName) {
+        CLoadDialog* dialog = GetLoadDialog();
+        bool listed = false;
+        for (std::size_t i = 0; dialog && i < dialog->GetFiles().Size(); ++i) {
+            if (fileName == dialog->GetFiles().At(i).fileName) {
+                listed = true;
+                dialog->SelectRow(i);
+            }
+        }
+        if (listed)
+            Press(VK_RETURN);
+        return listed;
+    }
     std::string MakeStart() { return SaveStartedMap(m_folder.Dir() + "start.wsv", "Two Camps", 20); }
     CTempFolder m_folder;
 };
@@ -118,54 +156,29 @@ TEST_F(ProgramSaveLoadTest, AGameSavedFromTheMenuLoadsFromTheLoadDialogAndGoesOn
     std::uint32_t savedTick = 0;
     std::string fileName;
     THistory saved;
-    int frames = 0;
-    int step = 0;
-    int wait = 0;
-    ASSERT_EQ(RunSteadily("\"" + start + "\"",
-                          [&] {
-                              if (!GetGameView() || !Window() || !GetGameSessionState().gameExists ||
-                                  ++frames < 10)
-                                  return false;
-                              saved[Tick()] = State();
-                              if (wait > 0) {
-                                  --wait;
-                                  return false;
-                              }
-                              switch (step) {
-                              case 0:
-                                  installed = IsGameMenuInstalled() &&
-                                              typeid(GetProgramServices()) == typeid(CInGameProgramServices);
-                                  Press(VK_F1 + 9);
-                                  wait = 2;
-                                  ++step;
-                                  return false;
-                              case 1:
-                                  if (!GetGameMenu())
-                                      return true;
-                                  Press('S');
-                                  wait = 2;
-                                  ++step;
-                                  return false;
-                              case 2:
-                                  saveOpened = GetSaveDialog() != nullptr;
-                                  if (!saveOpened)
-                                      return true;
-                                  GetSaveDialog()->SetTypedTitle(title.c_str());
-                                  Press(VK_RETURN);
-                                  ++step;
-                                  return false;
-                              case 3:
-                                  if (GetSaveDialog())
-                                      return false;
-                                  savedTick = Tick();
-                                  fileName = FindSaveFile(title);
-                                  ++step;
-                                  return false;
-                              default:
-                                  return Tick() >= savedTick + kTicksAfter;
-                              }
-                          }),
-              0);
+    std::vector<TFrameStep> steps = {[&] {
+        installed = IsGameMenuInstalled() && typeid(GetProgramServices()) == typeid(CInGameProgramServices);
+        return 0;
+    }};
+    for (TFrameStep& step : MenuKeySteps('S'))
+        steps.push_back(std::move(step));
+    steps.push_back([&] {
+        saveOpened = GetSaveDialog() != nullptr;
+        if (!saveOpened)
+            return kStepEnd;
+        GetSaveDialog()->SetTypedTitle(title.c_str());
+        Press(VK_RETURN);
+        return 0;
+    });
+    steps.push_back([&] {
+        if (GetSaveDialog())
+            return kStepStay;
+        savedTick = Tick();
+        fileName = FindSaveFile(title);
+        return 0;
+    });
+    steps.push_back([&] { return Tick() >= savedTick + kTicksAfter ? kStepEnd : kStepStay; });
+    ASSERT_EQ(PlayInGame(start, std::move(steps), [&] { saved[Tick()] = State(); }), 0);
     EXPECT_TRUE(installed);
     ASSERT_TRUE(saveOpened);
     ASSERT_FALSE(fileName.empty());
@@ -178,68 +191,22 @@ TEST_F(ProgramSaveLoadTest, AGameSavedFromTheMenuLoadsFromTheLoadDialogAndGoesOn
     bool loadOpened = false;
     bool listed = false;
     THistory loaded;
-    frames = 0;
-    step = 0;
-    wait = 0;
-    ASSERT_EQ(RunSteadily("\"" + start + "\"",
-                          [&] {
-                              if (!GetGameView() || !Window() || !GetGameSessionState().gameExists ||
-                                  ++frames < 10)
-                                  return false;
-                              if (wait > 0) {
-                                  --wait;
-                                  return false;
-                              }
-                              switch (step) {
-                              case 0:
-                                  Press(VK_F1 + 9);
-                                  wait = 2;
-                                  ++step;
-                                  return false;
-                              case 1:
-                                  if (!GetGameMenu())
-                                      return true;
-                                  Press('L');
-                                  wait = 2;
-                                  ++step;
-                                  return false;
-                              case 2: {
-                                  CLoadDialog* dialog = GetLoadDialog();
-                                  loadOpened = dialog != nullptr;
-                                  if (!dialog)
-                                      return true;
-                                  dialog->SetMode(kListSavedGames);
-                                  wait = 1;
-                                  ++step;
-                                  return false;
-                              }
-                              case 3: {
-                                  CLoadDialog* dialog = GetLoadDialog();
-                                  const CSaveFileList& files = dialog->GetFiles();
-                                  for (std::size_t i = 0; i < files.Size(); ++i) {
-                                      if (fileName == files.At(i).fileName) {
-                                          listed = true;
-                                          dialog->SelectRow(i);
-                                      }
-                                  }
-                                  if (!listed)
-                                      return true;
-                                  Press(VK_RETURN);
-                                  ++step;
-                                  return false;
-                              }
-                              case 4:
-                                  if (GetLoadDialog())
-                                      return false;
-                                  loaded[Tick()] = State();
-                                  ++step;
-                                  return false;
-                              default:
-                                  loaded[Tick()] = State();
-                                  return Tick() >= savedTick + kTicksAfter;
-                              }
-                          }),
-              0);
+    steps = ToLoadDialog(&loadOpened);
+    steps.push_back([&] {
+        listed = LoadFromList(fileName);
+        return listed ? 0 : kStepEnd;
+    });
+    steps.push_back([&] {
+        if (GetLoadDialog())
+            return kStepStay;
+        loaded[Tick()] = State();
+        return 0;
+    });
+    steps.push_back([&] {
+        loaded[Tick()] = State();
+        return Tick() >= savedTick + kTicksAfter ? kStepEnd : kStepStay;
+    });
+    ASSERT_EQ(PlayInGame(start, std::move(steps)), 0);
     RemoveFromContentSaves(fileName);
     EXPECT_TRUE(loadOpened);
     EXPECT_TRUE(listed);
@@ -266,11 +233,7 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
     const std::string start = MakeStart();
     ASSERT_FALSE(start.empty());
     // The header is whole, the directory and data after it are cut off.
-    std::string bytes;
-    {
-        std::ifstream in(start, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = ReadBytes(start);
     ASSERT_GT(bytes.size(), kSaveHeaderSize + 64);
     bytes.resize(kSaveHeaderSize + 64);
     const std::string name =
@@ -283,55 +246,18 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
     }
     bool listed = false;
     bool refused = false;
-    int frames = 0;
-    int step = 0;
-    int wait = 0;
-    RunSteadily("\"" + start + "\"", [&] {
-        if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
-            return false;
-        if (wait > 0) {
-            --wait;
-            return false;
-        }
-        switch (step++) {
-        case 0:
-            Press(VK_F1 + 9);
-            wait = 2;
-            return false;
-        case 1:
-            Press('L');
-            wait = 2;
-            return false;
-        case 2: {
-            CLoadDialog* dialog = GetLoadDialog();
-            if (!dialog)
-                return true;
-            dialog->SetMode(kListSavedGames);
-            wait = 1;
-            return false;
-        }
-        case 3: {
-            CLoadDialog* dialog = GetLoadDialog();
-            for (std::size_t i = 0; i < dialog->GetFiles().Size(); ++i) {
-                if (name == dialog->GetFiles().At(i).fileName) {
-                    listed = true;
-                    dialog->SelectRow(i);
-                }
-            }
-            if (!listed)
-                return true;
-            Press(VK_RETURN);
-            wait = 2;
-            return false;
-        }
-        default: {
-            const CMsgBox* box = GetCurrentMsgBox();
-            // The dialog stays with a message over it, and the game with it.
-            refused = GetLoadDialog() != nullptr && box != nullptr && GetGameSessionState().gameExists;
-            return true;
-        }
-        }
+    std::vector<TFrameStep> steps = ToLoadDialog();
+    steps.push_back([&] {
+        listed = LoadFromList(name);
+        return listed ? 2 : kStepEnd;
     });
+    steps.push_back([&] {
+        const CMsgBox* box = GetCurrentMsgBox();
+        // The dialog stays with a message over it, and the game with it.
+        refused = GetLoadDialog() != nullptr && box != nullptr && GetGameSessionState().gameExists;
+        return kStepEnd;
+    });
+    PlayInGame(start, std::move(steps));
     std::error_code ec;
     std::filesystem::remove(folder / name, ec);
     EXPECT_TRUE(listed);
@@ -344,11 +270,7 @@ TEST_F(ProgramSaveLoadTest, ADamagedSaveIsListedAndRefusedWhileTheGameGoesOn) {
 TEST_F(ProgramSaveLoadTest, ADamagedSaveOnTheCommandLineSaysItsTitleAndWhy) {
     const std::string start = MakeStart();
     ASSERT_FALSE(start.empty());
-    std::string whole;
-    {
-        std::ifstream in(start, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string whole = ReadBytes(start);
     ASSERT_GT(whole.size(), kSaveHeaderSize + 64);
     std::string otherVersion = whole;
     otherVersion[4] = char(otherVersion[4] + 1);
@@ -438,15 +360,7 @@ TEST_F(ProgramSaveLoadTest, ADoubleClickInTheLoadDialogLoadsTheGameRoundAfterRou
                     shown = dialog->GetList()->EntryRect(dialog->GetList()->EntryAt(int(i)), &row);
             if (!shown)
                 return lost = true;
-            const int x = (row.left + row.right) / 2;
-            const int y = (row.top + row.bottom) / 2;
-            // As the window system gives a double click: down, up, the second
-            // down as a double click, up.
-            Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-            Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-            Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
-            Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+            DoubleClickAt((row.left + row.right) / 2, (row.top + row.bottom) / 2);
             ++step;
             return false;
         }
@@ -479,10 +393,62 @@ TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
     std::uint32_t tickBeforeQuit = 0;
     std::uint16_t styleBefore = 0;
     int frames = 0;
-    int step = 0;
-    int wait = 0;
     int calls = 0;
     int passesAfterQuit = 0;
+    std::vector<TFrameStep> steps = {[&] {
+        before = GetGameConfig();
+        GetGameSessionState().saveBlocked = 1;
+        return 0;
+    }};
+    const auto add = [&steps](std::vector<TFrameStep> more) {
+        for (TFrameStep& step : more)
+            steps.push_back(std::move(step));
+    };
+    add(MenuKeySteps('S'));
+    add({[&] {
+             saveKeyIgnored = GetGameMenu() && !GetSaveDialog() && GetGameSessionState().pauseReasons != 0;
+             GetGameSessionState().saveBlocked = 0;
+             Press(VK_ESCAPE);
+             return 2;
+         },
+         [] { return Tick() < 60 ? kStepStay : 0; }});
+    add(MenuKeySteps('R'));
+    add({[&] {
+             restarted = !GetGameMenu() && Tick() < 60 && GetLoadingScreenCount() == 0;
+             // The options from the main view's key.
+             Press(VK_F1 + 8);
+             return 2;
+         },
+         [&] {
+             COptionsDialog* options = GetOptionsDialog();
+             if (!options)
+                 return kStepEnd;
+             styleBefore = GetHudLayout().style;
+             options->GetSlider(kOptionsScrollSpeedId)->SetPos(4);
+             options->GetSlider(kOptionsGameSpeedId)->SetPos(4);
+             options->Apply(styleBefore == kHudStyleBottom ? kOptionsLayoutLeftId : kOptionsLayoutBottomId);
+             return 1;
+         },
+         [] {
+             Press(VK_RETURN);
+             return 6;
+         },
+         [&] {
+             const std::uint16_t wanted = styleBefore == kHudStyleBottom ? kHudStyleLeft : kHudStyleBottom;
+             optionsActed = !GetOptionsDialog() && GetGameConfig().scrollSpeed == 4 &&
+                            GetGameView()->GetScrollStep() == 4 * 8 + 16 && GetHudLayout().style == wanted &&
+                            GetGameConfig().layoutId == wanted && GetGameSpeed() == 20;
+             // The shared settings go back as they were before the program
+             // writes them out.
+             GetGameConfig() = before;
+             LoadHudLayout(styleBefore);
+             return 0;
+         }});
+    add(MenuKeySteps('Q', [&] {
+        tickBeforeQuit = Tick();
+        quitPressed = true;
+    }));
+    CFrameSteps taken(std::move(steps));
     RunSteadily("\"" + start + "\"", [&] {
         ++calls;
         if (quitPressed) {
@@ -494,88 +460,7 @@ TEST_F(ProgramSaveLoadTest, TheMenuRestartsAndQuitsAndTheOptionsAct) {
         }
         if (!GetGameView() || !Window() || !GetGameSessionState().gameExists || ++frames < 10)
             return false;
-        if (wait > 0) {
-            --wait;
-            return false;
-        }
-        switch (step) {
-        case 0:
-            before = GetGameConfig();
-            GetGameSessionState().saveBlocked = 1;
-            Press(VK_F1 + 9);
-            wait = 2;
-            ++step;
-            return false;
-        case 1:
-            if (!GetGameMenu())
-                return true;
-            Press('S');
-            wait = 2;
-            ++step;
-            return false;
-        case 2:
-            saveKeyIgnored = GetGameMenu() && !GetSaveDialog() && GetGameSessionState().pauseReasons != 0;
-            GetGameSessionState().saveBlocked = 0;
-            Press(VK_ESCAPE);
-            wait = 2;
-            ++step;
-            return false;
-        case 3:
-            if (Tick() < 60)
-                return false;
-            Press(VK_F1 + 9);
-            wait = 2;
-            ++step;
-            return false;
-        case 4:
-            Press('R');
-            wait = 2;
-            ++step;
-            return false;
-        case 5:
-            restarted = !GetGameMenu() && Tick() < 60 && GetLoadingScreenCount() == 0;
-            // The options from the main view's key.
-            Press(VK_F1 + 8);
-            wait = 2;
-            ++step;
-            return false;
-        case 6: {
-            COptionsDialog* options = GetOptionsDialog();
-            if (!options)
-                return true;
-            styleBefore = GetHudLayout().style;
-            options->GetSlider(kOptionsScrollSpeedId)->SetPos(4);
-            options->GetSlider(kOptionsGameSpeedId)->SetPos(4);
-            options->Apply(styleBefore == kHudStyleBottom ? kOptionsLayoutLeftId : kOptionsLayoutBottomId);
-            wait = 1;
-            ++step;
-            return false;
-        }
-        case 7:
-            Press(VK_RETURN);
-            wait = 6;
-            ++step;
-            return false;
-        case 8: {
-            const std::uint16_t wanted = styleBefore == kHudStyleBottom ? kHudStyleLeft : kHudStyleBottom;
-            optionsActed = !GetOptionsDialog() && GetGameConfig().scrollSpeed == 4 &&
-                           GetGameView()->GetScrollStep() == 4 * 8 + 16 && GetHudLayout().style == wanted &&
-                           GetGameConfig().layoutId == wanted && GetGameSpeed() == 20;
-            // The shared settings go back as they were before the program
-            // writes them out.
-            GetGameConfig() = before;
-            LoadHudLayout(styleBefore);
-            Press(VK_F1 + 9);
-            wait = 2;
-            ++step;
-            return false;
-        }
-        default:
-            tickBeforeQuit = Tick();
-            Press('Q');
-            quitPressed = true;
-            return false;
-        }
+        return taken();
     });
     EXPECT_TRUE(saveKeyIgnored);
     EXPECT_TRUE(restarted);

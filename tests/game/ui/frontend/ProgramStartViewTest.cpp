@@ -102,28 +102,8 @@ TEST_P(ProgramStartViewTest, TheViewOpensOnTheOwnCastleAndStandsThereAfterTheGre
     const std::string file = std::string(c.map) + ".wmp";
     bool moved = false;
     const std::vector<TMenuStep> steps = {
-        {"the map chosen",
-         [&] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             return maps && strcasecmp(maps->GetSelectedName(), file.c_str()) == 0;
-         },
-         [&] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             CListCtl* list = maps ? maps->GetList() : nullptr;
-             for (int i = 0; list && i < list->GetCount(); ++i) {
-                 const tagListEntry* row = list->EntryAt(i);
-                 TRect r{};
-                 if (row && row->value1 < maps->GetMapCount() &&
-                     strcasecmp(maps->GetMap(row->value1).fileName, file.c_str()) == 0 &&
-                     list->EntryRect(row, &r))
-                     ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-             }
-         }},
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
+        ChooseStarterMap(file.c_str()),
+        ToCustomMapSetup(),
         {"the person plays the kingdom",
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
@@ -133,27 +113,14 @@ TEST_P(ProgramStartViewTest, TheViewOpensOnTheOwnCastleAndStandsThereAfterTheGre
          },
          [&] {
              CustomMapSetup* setup = GetCustomMapSetup();
-             int slot = -1;
-             for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
-                 if (setup->Slots().slots[i].mapPlayer == c.kingdom)
-                     slot = i;
+             const int slot = SlotOfKingdom(setup, c.kingdom);
              CEditBox* name = slot >= 0 ? setup->NameEntry(slot) : nullptr;
              if (!name || moved)
                  return;
-             const TRect& r = name->Rect();
-             const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-             Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-             Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-             Window()->QueueMouse(TEV_LBUTTONDBLCLK, x, y);
-             Window()->QueueMouse(TEV_LBUTTONUP, x, y);
+             DoubleClick(name);
              moved = true;
          }},
-        {"play", [] { return false; },
-         [] {
-             if (CustomMapSetup* setup = GetCustomMapSetup())
-                 Click(setup->PlayButton());
-         }},
+        PlayTheSetup(),
     };
 
     // The view at the start, at every pass of the greeting and after it.

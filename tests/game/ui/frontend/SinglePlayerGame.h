@@ -13,20 +13,25 @@
 #include "game/objects/object/Kingdoms.h"
 #include "game/platform/display/MemoryTerminal.h"
 #include "game/platform/windows/Desktop.h"
+#include "game/platform/windows/toolkit/ListCtl.h"
 #include "game/platform/windows/toolkit/TextButton.h"
 #include "game/app/GameMain.h"
 #include "game/session/GameSession.h"
 #include "game/session/PlayerSetup.h"
+#include "game/ui/frontend/CustomMapSetup.h"
+#include "game/ui/frontend/MapSelectionScreen.h"
 #include "game/ui/frontend/MainMenu.h"
 #include "game/ui/frontend/SingleMenu.h"
 #include "game/ui/frontend/TitleScreen.h"
 #include "game/units/Gatherer.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/ProgramInput.h"
 #include "tests/support/ProgramRunTest.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -89,27 +94,59 @@ protected:
         m_folder.Write("quor.ini", ini);
     }
 
-    static CMemoryWindow* Window() { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); }
-
-    static void ClickAt(int x, int y) {
-        Window()->QueueMouse(TEV_MOUSEMOVE, x, y);
-        Window()->QueueMouse(TEV_LBUTTONDOWN, x, y);
-        Window()->QueueMouse(TEV_LBUTTONUP, x, y);
-    }
-    static void Click(const CWindow* control) {
-        if (!control)
-            return;
-        const TRect& r = control->Rect();
-        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-
     // The first window of type T on the desktop.
-    template <class T> static T* Find() {
-        CDesktop* desktop = GetProgramState().desktop;
-        for (CWindow* w = desktop ? desktop->GetFirstChild() : nullptr; w; w = w->GetNextSibling())
-            if (auto* found = dynamic_cast<T*>(w))
-                return found;
+    template <class T> static T* Find() { return FindScreen<T>(); }
+
+    // The list row of a map in the map list (the list names its files in
+    // lower case); null when the list does not show it.
+    static const tagListEntry* MapRow(const CCustomMapScreen& screen, const char* map) {
+        CListCtl* list = screen.GetList();
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            const tagListEntry* row = list->EntryAt(i);
+            if (row && row->value1 < screen.GetMapCount() &&
+                strcasecmp(screen.GetMap(row->value1).fileName, map) == 0)
+                return row;
+        }
         return nullptr;
+    }
+    // The starter map chosen in the map list by a click on its row.
+    static TMenuStep ChooseStarterMap(const char* map = "Four Fords.wmp") {
+        return {"the starter map chosen",
+                [map] {
+                    const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                    return maps && strcasecmp(maps->GetSelectedName(), map) == 0;
+                },
+                [map] {
+                    const CCustomMapScreen* maps = Find<CCustomMapScreen>();
+                    TRect r{};
+                    if (const tagListEntry* row = maps ? MapRow(*maps, map) : nullptr;
+                        row && maps->GetList()->EntryRect(row, &r))
+                        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                }};
+    }
+    // From the map list to the custom-map setup by its Play button.
+    static TMenuStep ToCustomMapSetup() {
+        return {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
+                [] {
+                    if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
+                        Click(maps->GetPlayButton());
+                }};
+    }
+    // The setup's Play, clicked until the game runs.
+    static TMenuStep PlayTheSetup() {
+        return {"play", [] { return false; },
+                [] {
+                    if (CustomMapSetup* setup = GetCustomMapSetup())
+                        Click(setup->PlayButton());
+                }};
+    }
+    // The setup's row of a kingdom of the map; -1 when none.
+    static int SlotOfKingdom(CustomMapSetup* setup, int kingdom) {
+        int slot = -1;
+        for (int i = 0; setup && i < setup->Slots().slotCount; ++i)
+            if (setup->Slots().slots[i].mapPlayer == kingdom)
+                slot = i;
+        return slot;
     }
 
     // The finished buildings of a kingdom.

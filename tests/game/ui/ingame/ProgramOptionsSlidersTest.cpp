@@ -84,99 +84,76 @@ struct TLook {
     int soundOnAgainLabelGrey = 0;
 };
 
-class ProgramOptionsSlidersTest : public CProgramRunTest {
-protected:
-    void SetUp() override {
-        CProgramRunTest::SetUp();
-        WaveOutSetBackend(EWaveOutBackend::Null);
-        NullWaveOutSetCaps(WAVE_FORMAT_ALL, WAVECAPS_VOLUME | WAVECAPS_LRVOLUME);
-        MidiOutSetBackend(EMidiBackend::Null);
-    }
-    void TearDown() override {
-        MidiOutSetBackend(EMidiBackend::Synth);
-        WaveOutSetBackend(EWaveOutBackend::Sdl);
-        CProgramRunTest::TearDown();
-    }
-};
+class ProgramOptionsSlidersTest : public CProgramNullSoundTest {};
 
 TEST_F(ProgramOptionsSlidersTest, TheMusicSliderLooksOutOfUseWhereItCannotAct) {
     TLook look;
-    int wait = 0;
     int stage = 0;
-    ASSERT_EQ(Run("",
-                  [&] {
-                      if (wait > 0) {
-                          --wait;
+    ASSERT_EQ(RunPastTitle([&](int& wait) {
+                  COptionsDialog* options = GetOptionsDialog();
+                  if (stage == 0) {
+                      if (!GetMainMenu())
                           return false;
-                      }
-                      if (CTitleScreen* title = GetTitleScreen()) {
-                          delete title;
-                          return false;
-                      }
-                      COptionsDialog* options = GetOptionsDialog();
-                      if (stage == 0) {
-                          if (!GetMainMenu())
-                              return false;
-                          OpenOptionsDialog(false);
-                          stage = 1;
-                          wait = 3;
-                          return false;
-                      }
-                      if (!options)
-                          return true;
-                      CListBox* sound = options->GetSlider(kOptionsSoundVolumeId);
-                      CListBox* music = options->GetSlider(kOptionsMusicVolumeId);
-                      if (!sound || !music)
-                          return true;
-                      if (stage == 1) {
-                          // Both knobs at the start of their tracks, so that
-                          // only their look can differ.
-                          sound->SetPos(0);
-                          music->SetPos(0);
-                          sound->Invalidate(nullptr, TRUE);
-                          music->Invalidate(nullptr, TRUE);
-                          stage = 2;
-                          wait = 2;
-                          return false;
-                      }
-                      const TRect& d = options->Rect();
-                      if (stage == 2) {
-                          look.soundDisabled = sound->IsDisabled();
-                          look.musicDisabled = music->IsDisabled();
-                          look.soundArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE) &&
-                                                  sound->GetSecondArrow()->HasStyle(WS_VISIBLE);
-                          look.musicArrowsShown = music->GetFirstArrow()->HasStyle(WS_VISIBLE) ||
-                                                  music->GetSecondArrow()->HasStyle(WS_VISIBLE);
-                          look.thumbsAlike = Block(sound->GetThumbRect()) == Block(music->GetThumbRect());
-                          look.arrowsAlike =
-                              Block(sound->GetFirstArrow()->Rect()) == Block(music->GetFirstArrow()->Rect());
-                          // The labels stand 20 pixels above their sliders.
-                          look.soundLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
-                          look.musicLabelGrey = GreyPixels(Offset(d, 20, 255, 200, 271));
-                          // The keys a slider takes: Right steps a slider in use.
-                          look.musicBefore = DWORD(music->GetPos());
-                          music->OnKey(WMSG_KEYDOWN, 39, 0);
-                          look.musicAfterKey = DWORD(music->GetPos());
-                          // Sound switched off: its slider goes out of use.
-                          options->Apply(kOptionsSoundId);
-                          stage = 3;
-                          wait = 2;
-                          return false;
-                      }
-                      if (stage == 3) {
-                          look.soundOffDisabled = sound->IsDisabled();
-                          look.soundOffArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE);
-                          look.soundOffLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
-                          options->Apply(kOptionsSoundId);
-                          stage = 4;
-                          wait = 2;
-                          return false;
-                      }
-                      look.soundOnAgainDisabled = sound->IsDisabled();
-                      look.soundOnAgainArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE);
-                      look.soundOnAgainLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
+                      OpenOptionsDialog(false);
+                      stage = 1;
+                      wait = 3;
+                      return false;
+                  }
+                  if (!options)
                       return true;
-                  }),
+                  CListBox* sound = options->GetSlider(kOptionsSoundVolumeId);
+                  CListBox* music = options->GetSlider(kOptionsMusicVolumeId);
+                  if (!sound || !music)
+                      return true;
+                  if (stage == 1) {
+                      // Both knobs at the start of their tracks, so that
+                      // only their look can differ.
+                      sound->SetPos(0);
+                      music->SetPos(0);
+                      sound->Invalidate(nullptr, TRUE);
+                      music->Invalidate(nullptr, TRUE);
+                      stage = 2;
+                      wait = 2;
+                      return false;
+                  }
+                  const TRect& d = options->Rect();
+                  if (stage == 2) {
+                      look.soundDisabled = sound->IsDisabled();
+                      look.musicDisabled = music->IsDisabled();
+                      look.soundArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE) &&
+                                              sound->GetSecondArrow()->HasStyle(WS_VISIBLE);
+                      look.musicArrowsShown = music->GetFirstArrow()->HasStyle(WS_VISIBLE) ||
+                                              music->GetSecondArrow()->HasStyle(WS_VISIBLE);
+                      look.thumbsAlike = Block(sound->GetThumbRect()) == Block(music->GetThumbRect());
+                      look.arrowsAlike =
+                          Block(sound->GetFirstArrow()->Rect()) == Block(music->GetFirstArrow()->Rect());
+                      // The labels stand 20 pixels above their sliders.
+                      look.soundLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
+                      look.musicLabelGrey = GreyPixels(Offset(d, 20, 255, 200, 271));
+                      // The keys a slider takes: Right steps a slider in use.
+                      look.musicBefore = DWORD(music->GetPos());
+                      music->OnKey(WMSG_KEYDOWN, 39, 0);
+                      look.musicAfterKey = DWORD(music->GetPos());
+                      // Sound switched off: its slider goes out of use.
+                      options->Apply(kOptionsSoundId);
+                      stage = 3;
+                      wait = 2;
+                      return false;
+                  }
+                  if (stage == 3) {
+                      look.soundOffDisabled = sound->IsDisabled();
+                      look.soundOffArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE);
+                      look.soundOffLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
+                      options->Apply(kOptionsSoundId);
+                      stage = 4;
+                      wait = 2;
+                      return false;
+                  }
+                  look.soundOnAgainDisabled = sound->IsDisabled();
+                  look.soundOnAgainArrowsShown = sound->GetFirstArrow()->HasStyle(WS_VISIBLE);
+                  look.soundOnAgainLabelGrey = GreyPixels(Offset(d, 64, 55, 232, 71));
+                  return true;
+              }),
               0);
     EXPECT_FALSE(look.soundDisabled);
     EXPECT_TRUE(look.soundArrowsShown);

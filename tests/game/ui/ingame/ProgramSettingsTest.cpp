@@ -358,61 +358,51 @@ TEST_F(ProgramSettingsTest, EveryKeyOfTheBoxAfterTheOptionsClosesIt) {
     const int keys[] = {VK_RETURN, VK_ESCAPE, VK_SPACE};
     std::size_t done = 0;
     std::vector<std::string> seen;
-    int wait = 0;
     int passes = 0;
     bool boxShown = false;
     auto window = [] { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); };
-    ASSERT_EQ(Run("",
-                  [&] {
-                      if (++passes > 2000)
-                          return true;
-                      if (wait > 0) {
-                          --wait;
-                          return false;
-                      }
-                      if (CTitleScreen* title = GetTitleScreen()) {
-                          delete title;
-                          return false;
-                      }
-                      if (CMsgBox* box = GetCurrentMsgBox()) {
-                          if (boxShown) {
-                              seen.emplace_back("box stays");
-                              return true;
-                          }
-                          boxShown = true;
-                          seen.emplace_back("box");
-                          window()->QueueKey(true, keys[done]);
-                          window()->QueueKey(false, keys[done]);
-                          wait = 3;
-                          (void)box;
-                          return false;
-                      }
-                      if (COptionsDialog* options = GetOptionsDialog()) {
-                          if (!options->IsChecked(kOptionsSmallScreenId))
-                              options->Apply(kOptionsSmallScreenId);
-                          seen.emplace_back("options");
-                          // Return closes the options; the box opens on its
-                          // release.
-                          window()->QueueKey(true, VK_RETURN);
-                          window()->QueueKey(false, VK_RETURN);
-                          wait = 3;
-                          return false;
-                      }
-                      if (!GetMainMenu())
-                          return false;
+    ASSERT_EQ(RunPastTitle([&](int& wait) {
+                  if (++passes > 2000)
+                      return true;
+                  if (CMsgBox* box = GetCurrentMsgBox()) {
                       if (boxShown) {
-                          seen.emplace_back("menu");
-                          boxShown = false;
-                          ++done;
-                      }
-                      if (done == std::size(keys))
+                          seen.emplace_back("box stays");
                           return true;
-                      // Each round starts at the large screen again.
-                      GetGameConfig().chosenWidth = 1024;
-                      OpenOptionsDialog(false);
-                      wait = 2;
+                      }
+                      boxShown = true;
+                      seen.emplace_back("box");
+                      window()->QueueKey(true, keys[done]);
+                      window()->QueueKey(false, keys[done]);
+                      wait = 3;
+                      (void)box;
                       return false;
-                  }),
+                  }
+                  if (COptionsDialog* options = GetOptionsDialog()) {
+                      if (!options->IsChecked(kOptionsSmallScreenId))
+                          options->Apply(kOptionsSmallScreenId);
+                      seen.emplace_back("options");
+                      // Return closes the options; the box opens on its
+                      // release.
+                      window()->QueueKey(true, VK_RETURN);
+                      window()->QueueKey(false, VK_RETURN);
+                      wait = 3;
+                      return false;
+                  }
+                  if (!GetMainMenu())
+                      return false;
+                  if (boxShown) {
+                      seen.emplace_back("menu");
+                      boxShown = false;
+                      ++done;
+                  }
+                  if (done == std::size(keys))
+                      return true;
+                  // Each round starts at the large screen again.
+                  GetGameConfig().chosenWidth = 1024;
+                  OpenOptionsDialog(false);
+                  wait = 2;
+                  return false;
+              }),
               0);
     EXPECT_EQ(seen, (std::vector<std::string>{"options", "box", "menu", "options", "box", "menu", "options",
                                               "box", "menu"}));
@@ -430,59 +420,49 @@ TEST_F(ProgramSettingsTest, OnASmallDesktopEnterClosesTheBoxAndNotTheOptionsBehi
     CGameBoxes boxes;
     std::vector<std::string> seen;
     int step = 0;
-    int wait = 0;
     auto window = [] { return dynamic_cast<CMemoryWindow*>(GetProgramState().window); };
-    auto enter = [&] {
+    auto enter = [&](int& wait) {
         window()->QueueKey(true, VK_RETURN);
         window()->QueueKey(false, VK_RETURN);
         wait = 3;
     };
-    ASSERT_EQ(Run("",
-                  [&] {
-                      if (wait > 0) {
-                          --wait;
+    ASSERT_EQ(RunPastTitle([&](int& wait) {
+                  switch (step) {
+                  case 0:
+                      if (!GetMainMenu())
                           return false;
-                      }
-                      if (CTitleScreen* title = GetTitleScreen()) {
-                          delete title;
-                          return false;
-                      }
-                      switch (step) {
-                      case 0:
-                          if (!GetMainMenu())
-                              return false;
-                          OpenOptionsDialog(false);
-                          ++step;
-                          return false;
-                      case 1:
-                          if (!GetOptionsDialog())
-                              return true;
-                          // The click opens the box and waits in it.
-                          step = 2;
-                          GetOptionsDialog()->Apply(kOptionsSmallScreenId);
-                          return false;
-                      case 2:
-                          seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
-                          enter();
-                          step = 3;
-                          return false;
-                      case 3:
-                          seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
-                          seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
-                          step = 4;
-                          return false;
-                      case 4:
-                          if (step == 4 && GetCurrentMsgBox())
-                              return false;
-                          enter();
-                          step = 5;
-                          return false;
-                      default:
-                          seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
-                          seen.emplace_back(GetMainMenu() ? "menu" : "no menu");
+                      OpenOptionsDialog(false);
+                      ++step;
+                      return false;
+                  case 1:
+                      if (!GetOptionsDialog())
                           return true;
-                      }
-                  }),
+                      // The click opens the box and waits in it.
+                      step = 2;
+                      GetOptionsDialog()->Apply(kOptionsSmallScreenId);
+                      return false;
+                  case 2:
+                      seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
+                      enter(wait);
+                      step = 3;
+                      return false;
+                  case 3:
+                      seen.emplace_back(GetCurrentMsgBox() ? "box" : "no box");
+                      seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
+                      step = 4;
+                      return false;
+                  case 4:
+                      if (step == 4 && GetCurrentMsgBox())
+                          return false;
+                      enter(wait);
+                      step = 5;
+                      return false;
+                  default:
+                      seen.emplace_back(GetOptionsDialog() ? "options" : "no options");
+                      seen.emplace_back(GetMainMenu() ? "menu" : "no menu");
+                      return true;
+                  }
+              }),
               0);
     EXPECT_EQ(seen, (std::vector<std::string>{"box", "no box", "options", "no options", "menu"}));
 }

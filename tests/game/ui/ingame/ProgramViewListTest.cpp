@@ -49,10 +49,6 @@ protected:
     CTempFolder m_folder;
 };
 
-CMemoryWindow* Window() {
-    return dynamic_cast<CMemoryWindow*>(GetProgramState().window);
-}
-
 // The local kingdom's workers.
 std::vector<CWVisualObject*> Workers(std::uint8_t kingdom) {
     std::vector<CWVisualObject*> workers;
@@ -190,35 +186,11 @@ TEST_F(ProgramLongGameTest, FourKingdomsAtTheFastestSpeedWithTheViewDrawing) {
     // The session runs at most one tick a pass.
     m_maxPasses = 200 + int(m_playMs);
     const std::vector<TMenuStep> steps = {
-        {"Four Fords chosen",
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             return maps && strcasecmp(maps->GetSelectedName(), "Four Fords.wmp") == 0;
-         },
-         [] {
-             const CCustomMapScreen* maps = Find<CCustomMapScreen>();
-             CListCtl* list = maps ? maps->GetList() : nullptr;
-             for (int i = 0; list && i < list->GetCount(); ++i) {
-                 const tagListEntry* row = list->EntryAt(i);
-                 TRect r{};
-                 if (row && row->value1 < maps->GetMapCount() &&
-                     strcasecmp(maps->GetMap(row->value1).fileName, "Four Fords.wmp") == 0 &&
-                     list->EntryRect(row, &r))
-                     ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-             }
-         }},
-        {"custom-map setup", [] { return GetCustomMapSetup() != nullptr; },
-         [] {
-             if (const CCustomMapScreen* maps = Find<CCustomMapScreen>())
-                 Click(maps->GetPlayButton());
-         }},
+        ChooseStarterMap("Four Fords.wmp"),
+        ToCustomMapSetup(),
         {"map explored", [] { return GetCustomMapSetup()->Settings().explore != 0; },
          [] { Click(GetCustomMapSetup()->ExploreBox()); }},
-        {"play", [] { return false; },
-         [] {
-             if (CustomMapSetup* setup = GetCustomMapSetup())
-                 Click(setup->PlayButton());
-         }},
+        PlayTheSetup(),
     };
     std::uint32_t lastMove = 0, passes = 0;
     int camp = 0;

@@ -103,19 +103,8 @@ int ChannelOf(const CSoundSystem& system, std::uint16_t owner) {
     return -1;
 }
 
-class ProgramPositionalSoundTest : public CProgramRunTest {
+class ProgramPositionalSoundTest : public CProgramNullSoundTest {
 protected:
-    void SetUp() override {
-        CProgramRunTest::SetUp();
-        WaveOutSetBackend(EWaveOutBackend::Null);
-        NullWaveOutSetCaps(WAVE_FORMAT_ALL, WAVECAPS_VOLUME | WAVECAPS_LRVOLUME);
-        MidiOutSetBackend(EMidiBackend::Null);
-    }
-    void TearDown() override {
-        MidiOutSetBackend(EMidiBackend::Synth);
-        WaveOutSetBackend(EWaveOutBackend::Sdl);
-        CProgramRunTest::TearDown();
-    }
     // Runs the program on a saved game of "Two Camps" and calls `body` once
     // the game, its view and the sound system stand.
     void RunInGame(const std::function<void(CSoundSystem&, CGameView&)>& body) {

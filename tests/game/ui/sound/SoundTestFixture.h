@@ -13,6 +13,7 @@
 #include "game/ui/sound/SoundOptions.h"
 #include "gamedata/defs/SoundDefs.h"
 #include "tests/game/platform/sound/SoundDeviceTestUtil.h"
+#include "tests/support/NullSoundDevices.h"
 #include "tests/support/ObjectWorldTest.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@ class CSoundWorldTest : public CObjectWorldTest {
 protected:
     void SetUp() override {
         CObjectWorldTest::SetUp();
-        WaveOutSetBackend(EWaveOutBackend::Null);
-        NullWaveOutSetCaps(WAVE_FORMAT_ALL, WAVECAPS_VOLUME | WAVECAPS_LRVOLUME);
-        MidiOutSetBackend(EMidiBackend::Null);
+        UseNullSoundDevices();
         ASSERT_EQ(LoadSoundDefs(), 0);
         ResetSoundOptions();
         TSoundOptions& o = GetSoundOptions();
@@ -38,8 +37,7 @@ protected:
         FreeGameSongList();
         ResetSoundOptions();
         FreeSoundDefs();
-        MidiOutSetBackend(EMidiBackend::Synth);
-        WaveOutSetBackend(EWaveOutBackend::Sdl);
+        UseMachineSoundDevices();
         CObjectWorldTest::TearDown();
     }
     // Starts the one sound system with the options as the test set them;
