@@ -278,6 +278,11 @@ void CreateMapObjects(tagMapHandle* map) {
         auto* record = reinterpret_cast<tagObjCreateData*>(buffer.data());
         if (record->size < sizeof(tagObjCreateData) || record->size > length)
             continue;
+        // A map places its objects on the map: a record made for an object
+        // held inside another (a local one, without handle or place) would
+        // give an object that nothing holds, shows or ever destroys.
+        if (record->flags & kCreateLocal)
+            continue;
         // A record marked in its head waits, under its handle, for the
         // scenario's appear action.
         if (withheld != 0 && record->number != 0) {
