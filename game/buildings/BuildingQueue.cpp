@@ -399,15 +399,21 @@ std::uint32_t CWBuilding::LeaveStep() {
 void CWBuilding::FinishItem(std::uint16_t cmdId, std::uint16_t classId) {
     std::uint32_t notice = 0;
     TObjectHandle noticeHandle = m_handle;
+    std::uint16_t subject = 0;
     switch (cmdId) {
     case kCmdUpgrade:
         OnUpgradeDone();
         notice = kNoticeUpgradeDone;
         break;
-    case kCmdTechnology:
+    case kCmdTechnology: {
+        // The notice names what was learned: a technology "has been
+        // discovered", an improvement "has been improved".
+        const TObjectDef* research = FindObjectDef(classId, kingdom);
+        notice = research && (research->flags & OBJDEF_UPGRADE) ? kNoticeUpgradeDone : kNoticeResearchDone;
+        subject = classId;
         OnTechnologyDone(classId);
-        notice = kNoticeResearchDone;
         break;
+    }
     default:
         // The notice names the new unit, not the building that made it.
         if (const TObjectHandle unit = CreateUnit(classId))
@@ -419,7 +425,7 @@ void CWBuilding::FinishItem(std::uint16_t cmdId, std::uint16_t classId) {
         std::int16_t x;
         std::int16_t y;
         GetPosition(x, y);
-        GetViewServices().NotifyEvent(notice, x, y, noticeHandle);
+        GetViewServices().NotifyEvent(notice, x, y, noticeHandle, subject);
     }
 }
 

@@ -22,8 +22,9 @@ void CFakeView::NotifyGameScreen(std::int32_t code) {
     screenNotifications.push_back(code);
 }
 
-void CFakeView::NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) {
-    events.push_back({kind, x, y, handle});
+void CFakeView::NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                            std::uint16_t subject) {
+    events.push_back({kind, x, y, handle, subject});
 }
 
 void CFakeView::UpdatePopulationCounter(std::uint8_t kingdom) {

@@ -25,7 +25,8 @@ public:
     void NotifyGameScreen(std::int32_t code) override;
     void UpdatePopulationCounter(std::uint8_t kingdom) override;
     void UpdateOrdersPanel(std::uint32_t what) override;
-    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
+    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                     std::uint16_t subject = 0) override;
     void RedrawMainView() override;
     void AddMessage(const char* text, std::uint32_t colour) override;
     void ShowPlayerMessage(const char* text, std::uint8_t kingdom) override;
@@ -124,6 +125,7 @@ public:
         std::uint32_t kind;
         std::int16_t x, y;
         std::uint16_t handle;
+        std::uint16_t subject = 0;
         bool operator==(const TEvent&) const = default;
     };
     std::vector<TEvent> events; // every NotifyEvent, in order

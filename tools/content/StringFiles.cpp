@@ -91,6 +91,12 @@ void WriteConfigAndStrings(CContentTree& tree) {
     s += "[orders_names]\n";
     for (const TContentOrder& o : ContentOrders())
         s += o.name + " = " + o.displayName + "\n";
+    // Each research's own name, read with its definition: the notice of a
+    // research that ends names it ("Stone walls has been improved.").
+    int researchCount = 0;
+    const TContentResearch* research = ContentResearch(researchCount);
+    for (int i = 0; i < researchCount; ++i)
+        s += std::string(research[i].name) + " = " + research[i].displayName + "\n";
     s += "[orders_add]\n";
     for (const TContentOrder& o : ContentOrders())
         if (!o.hint.empty())

@@ -22,7 +22,7 @@ void CViewServices::NotifyGameScreen(std::int32_t) {}
 
 void CViewServices::UpdatePopulationCounter(std::uint8_t) {}
 
-void CViewServices::NotifyEvent(std::uint32_t, std::int16_t, std::int16_t, std::uint16_t) {}
+void CViewServices::NotifyEvent(std::uint32_t, std::int16_t, std::int16_t, std::uint16_t, std::uint16_t) {}
 
 void CViewServices::UpdateOrdersPanel(std::uint32_t) {}
 

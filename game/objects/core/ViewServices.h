@@ -133,8 +133,10 @@ public:
     virtual void UpdateOrdersPanel(std::uint32_t what);
     // A notice for the local player about an event at a map cell, concerning
     // an object (kNoticeUnderAttack: the notice line, a minimap marker and a
-    // sound).
-    virtual void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle);
+    // sound). `subject`, when not 0, is the class the notice names instead of
+    // the object's own (the research a building has finished).
+    virtual void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                             std::uint16_t subject = 0);
 
     // ---- Main view ----
 

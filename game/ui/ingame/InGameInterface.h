@@ -65,7 +65,8 @@ public:
     void RedrawViewOverlays(CDC* surface) override;
 
     // Sounds and notifications (SoundServices.cpp).
-    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) override;
+    void NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                     std::uint16_t subject = 0) override;
     void PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound, std::int16_t dx,
                            std::int16_t dy, std::uint32_t a, std::uint16_t handle, std::uint32_t b) override;
     void StopObjectSounds(std::uint16_t handle) override;

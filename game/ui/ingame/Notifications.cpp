@@ -154,7 +154,8 @@ void ResetChatLog() {
     g_chat = TChatLog{};
 }
 
-void NotifyEvent(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle) {
+void NotifyEvent(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                 std::uint16_t subject) {
     if (!GetGameSettings().gameRunning || kind < kNotifyAttack || kind > kNotifyUpgraded)
         return;
     tagNotifyRecord record;
@@ -169,6 +170,8 @@ void NotifyEvent(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint16
                                                        : object->GetClassId());
         record.kingdom = object->kingdom;
     }
+    if (subject)
+        record.classId = static_cast<std::int16_t>(subject);
     if (kind == kNotifyAttack || kind == kNotifyProduced) {
         for (int i = 0; i < g_notify.count; ++i) {
             tagNotifyRecord& old = g_notify.records[i];
@@ -197,7 +200,10 @@ std::string BuildNotifyText(const tagNotifyRecord& record) {
     CWVisualObject* object = GetObjectByHandle(record.handle);
     char name[kNotifyTextSize] = {};
     const TObjectDef* def = FindObjectDef(static_cast<WORD>(record.classId));
-    if (object && record.kind != kNotifyDiscovered) {
+    // The object's own name, unless the record names something else: a
+    // research is named by its own definition, not by the building that
+    // made it.
+    if (object && record.kind != kNotifyDiscovered && record.classId == std::int16_t(object->GetClassId())) {
         std::snprintf(name, sizeof name, "%s", object->GetDisplayName());
     } else if (def) {
         const std::uint8_t local = GetGameSettings().localKingdom;

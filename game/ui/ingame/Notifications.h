@@ -72,8 +72,10 @@ const TChatLog& GetChatLog();
 
 void ResetNotifications();
 // Events of the local kingdom, from units and buildings; nothing unless a
-// game runs.
-void NotifyEvent(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle);
+// game runs. `subject`, when not 0, is the class the notice names instead of
+// the object's (what a building has just researched).
+void NotifyEvent(std::uint16_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                 std::uint16_t subject = 0);
 // The text of a record (at most 127 characters).
 std::string BuildNotifyText(const tagNotifyRecord& record);
 void BrowseNotifications(int mode);

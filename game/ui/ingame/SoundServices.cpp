@@ -68,9 +68,9 @@ TShortPoint ViewCentre() {
 
 // ---- The object core's view services ----
 
-void CGameViewServices::NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y,
-                                    std::uint16_t handle) {
-    ::NotifyEvent(static_cast<std::uint16_t>(kind), x, y, handle);
+void CGameViewServices::NotifyEvent(std::uint32_t kind, std::int16_t x, std::int16_t y, std::uint16_t handle,
+                                    std::uint16_t subject) {
+    ::NotifyEvent(static_cast<std::uint16_t>(kind), x, y, handle, subject);
 }
 
 void CGameViewServices::PlayObjectSoundAt(EObjectSoundChannel channel, const tagSoundDef* sound,

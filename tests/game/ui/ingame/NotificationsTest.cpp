@@ -5,6 +5,7 @@
 
 #include "engine/files/HashIni.h"
 #include "game/session/PlayerSetup.h"
+#include "gamedata/defs/ClassNames.h"
 #include "tests/engine/sound/SoundTestFiles.h"
 #include "tests/game/ui/sound/SoundTestFixture.h"
 
@@ -183,6 +184,29 @@ TEST_F(NotificationsTest, TextsNameTheObjectOrItsClass) {
     EXPECT_EQ(BuildNotifyText(r), std::string(own->GetDisplayName()) + " is ready.");
     r.kind = kNotifyBuilt;
     EXPECT_EQ(BuildNotifyText(r), std::string(own->GetDisplayName()) + " is finished.");
+    // A research a building finished is named by what was learned, not by
+    // the building: a technology is discovered, an improvement improved.
+    struct TLearned {
+        std::uint16_t kind;
+        const char* research;
+        const char* text;
+    };
+    const TLearned learned[] = {
+        {kNotifyDiscovered, "te_architecture", "Architecture has been discovered."},
+        {kNotifyUpgraded, "up_blades", "Sharper blades has been improved."},
+    };
+    for (const TLearned& l : learned) {
+        const std::uint16_t research = GetClass(l.research);
+        ASSERT_NE(research, 0) << l.research;
+        NotifyEvent(l.kind, 5, 5, own->GetHandle(), research);
+        EXPECT_EQ(GetNotifyLog().records[0].classId, research);
+        EXPECT_EQ(GetNotifyLog().records[0].handle, own->GetHandle());
+        ASSERT_FALSE(view.notices.empty());
+        EXPECT_EQ(view.notices.back().text, l.text);
+    }
+    // Without a subject, an improved object keeps its own name.
+    NotifyEvent(kNotifyUpgraded, 5, 5, own->GetHandle());
+    EXPECT_EQ(view.notices.back().text, std::string(own->GetDisplayName()) + " has been improved.");
     // A long name is cut to the text's bound.
     own->SetDisplayName(std::string(300, 'n').c_str());
     r.kind = kNotifyAttack;

@@ -216,6 +216,71 @@ void CleanUp(TWorld& world) {
     UpdateOrdersPanel(GetSelectionList(), true);
 }
 
+// The building classes the civilisation can raise.
+std::vector<std::uint16_t> BuildingsOf(int race) {
+    std::vector<std::uint16_t> classes;
+    for (std::uint16_t classId = 39; classId < 76; ++classId) {
+        const TObjectDef* def = FindObjectDef(classId);
+        if (def && (def->flags & OBJDEF_BUILDING) && IsAvail(def, race))
+            classes.push_back(classId);
+    }
+    return classes;
+}
+
+// Room in the kingdom for `more` units beyond those it has.
+void RoomFor(int more) {
+    TKingdom* k = GetKingdom(kLocal);
+    k->popLimit = static_cast<std::uint16_t>(k->population + more);
+    k->housingCapacity = k->popLimit;
+}
+
+// The first step of a case: a new object of the class and civilisation
+// stands on the test's land, the kingdom has `money` more of each resource,
+// and the object is the one selected. `more` sets the rest of the scene up
+// (the buildings it needs, the room) and answers whether it could.
+TStep Stands(
+    TWorld& world, const std::string& what, std::uint16_t classId, int race,
+    std::shared_ptr<TObjectHandle> self, std::uint32_t money,
+    std::function<bool()> more = [] { return true; }) {
+    TWorld* w = &world;
+    return {"case " + what, [w, self, classId, race, money, more] {
+                CWVisualObject* o =
+                    Make(*w, classId, static_cast<std::uint8_t>(race), kLocal, w->places.land);
+                if (!o)
+                    return false;
+                *self = o->GetHandle();
+                for (int r = 0; r < kSpentResources; ++r)
+                    GetKingdomTreasury(kLocal)->Add(r, money);
+                if (!more())
+                    return false;
+                SelectOnly(*self);
+                return true;
+            }};
+}
+
+// The free slots beside the test's land for the buildings a case needs.
+std::vector<TShortPoint> NeedSlots(const TWorld& world) {
+    return {Offset(world.places.land, 4, 4), Offset(world.places.land, 0, 4),
+            Offset(world.places.land, 4, 0)};
+}
+
+// A key pressed as a step of its own.
+TStep Pressed(const std::string& what, int key) {
+    return {what + " (pressed)", [key] {
+                Press(key);
+                return true;
+            }};
+}
+
+// The last step of a case: what it made goes.
+TStep Cleared(TWorld& world, const std::string& what) {
+    TWorld* w = &world;
+    return {what + ": cleared", [w] {
+                CleanUp(*w);
+                return true;
+            }};
+}
+
 class ProgramOrdersKeysTest : public ProgramOrdersTest {
 protected:
     // Runs the program on the saved game with the local kingdom of the
@@ -302,10 +367,7 @@ std::vector<const tagMenuEntry*> InTurn(std::vector<const tagMenuEntry*> entries
 }
 
 void AddBuildingKeyCases(TWorld& world, std::deque<TStep>& steps, int race) {
-    for (std::uint16_t classId = 39; classId < 76; ++classId) {
-        const TObjectDef* def = FindObjectDef(classId);
-        if (!def || !(def->flags & OBJDEF_BUILDING) || !IsAvail(def, race))
-            continue;
+    for (const std::uint16_t classId : BuildingsOf(race)) {
         const tagMenuDef* menu = OwnMenu(classId, race);
         const std::vector<const tagMenuEntry*> train = EntriesOf(menu, "create");
         if (train.empty())
@@ -313,23 +375,14 @@ void AddBuildingKeyCases(TWorld& world, std::deque<TStep>& steps, int race) {
         const std::string name = std::string(menu->name);
         auto self = std::make_shared<TObjectHandle>(0);
         TWorld* w = &world;
-        steps.push_back({"case " + name + ": the building stands", [w, self, classId, race, train] {
-                             CWVisualObject* b =
-                                 Make(*w, classId, static_cast<std::uint8_t>(race), kLocal, w->places.land);
-                             if (!b)
-                                 return false;
-                             *self = b->GetHandle();
-                             std::vector<TShortPoint> slots = {Offset(w->places.land, 4, 4),
-                                                               Offset(w->places.land, 0, 4),
-                                                               Offset(w->places.land, 4, 0)};
-                             for (const tagMenuEntry* e : train)
-                                 if (!MakeNeeds(*w, *e->order, race, slots))
-                                     return false;
-                             for (int r = 0; r < kSpentResources; ++r)
-                                 GetKingdomTreasury(kLocal)->Add(r, 50000);
-                             SelectOnly(*self);
-                             return true;
-                         }});
+        steps.push_back(
+            Stands(world, name + ": the building stands", classId, race, self, 50000, [w, race, train] {
+                std::vector<TShortPoint> slots = NeedSlots(*w);
+                for (const tagMenuEntry* e : train)
+                    if (!MakeNeeds(*w, *e->order, race, slots))
+                        return false;
+                return true;
+            }));
         steps.push_back(Settle());
         steps.push_back(
             {name + ": the panel shows the building's own menu", [self] { return ShowsMenuOf(*self); }});
@@ -361,10 +414,7 @@ void AddBuildingKeyCases(TWorld& world, std::deque<TStep>& steps, int race) {
             steps.push_back({name + ": the panel still shows the building's own menu",
                              [self] { return ShowsMenuOf(*self); }, 5});
         }
-        steps.push_back({name + ": cleared", [w] {
-                             CleanUp(*w);
-                             return true;
-                         }});
+        steps.push_back(Cleared(world, name));
     }
 }
 
@@ -382,33 +432,16 @@ void AddWorkerBuildKeyCase(TWorld& world, std::deque<TStep>& steps, int race) {
         if (e->order && KeyOf(*e) && e->order->className[0])
             entries.push_back(e);
     auto self = std::make_shared<TObjectHandle>(0);
-    TWorld* w = &world;
-    steps.push_back({"case " + buildMenu + ": the worker stands", [w, self, race] {
-                         CWVisualObject* peon =
-                             Make(*w, kClassPeon, static_cast<std::uint8_t>(race), kLocal, w->places.land);
-                         if (!peon)
-                             return false;
-                         *self = peon->GetHandle();
-                         for (int r = 0; r < kSpentResources; ++r)
-                             GetKingdomTreasury(kLocal)->Add(r, 50000);
-                         SelectOnly(*self);
-                         return true;
-                     }});
+    steps.push_back(Stands(world, buildMenu + ": the worker stands", kClassPeon, race, self, 50000));
     steps.push_back(Settle());
-    steps.push_back({buildMenu + ": Build opens it", [buildKey] {
-                         Press(buildKey);
-                         return true;
-                     }});
+    steps.push_back(Pressed(buildMenu + ": Build opens it", buildKey));
     steps.push_back({buildMenu + ": shown", [buildMenu] { return ShownMenu() == buildMenu; }, 10});
     for (const tagMenuEntry* e : InTurn(entries)) {
         const std::uint16_t classId = GetClass(e->order->className);
         const int key = KeyOf(*e);
         const std::string label =
             buildMenu + ": '" + std::string(1, char(key)) + "' picks " + e->order->className;
-        steps.push_back({label + " (pressed)", [key] {
-                             Press(key);
-                             return true;
-                         }});
+        steps.push_back(Pressed(label, key));
         // An order whose building is not yet available to the kingdom
         // gives nothing; one that is gives its building to place.
         steps.push_back({label,
@@ -422,10 +455,7 @@ void AddWorkerBuildKeyCase(TWorld& world, std::deque<TStep>& steps, int race) {
                          },
                          10});
     }
-    steps.push_back({buildMenu + ": cleared", [w] {
-                         CleanUp(*w);
-                         return true;
-                     }});
+    steps.push_back(Cleared(world, buildMenu));
 }
 
 // ---- Research: stopped, then run to its end ----
@@ -481,10 +511,7 @@ void AddResearchCases(TWorld& world, std::deque<TStep>& steps, int race) {
     const std::string stopMenuName = "menu_stop";
     const int stopKey = KeyOfOrder(FindMenuDef("menu_stop"), "stop");
     ASSERT_NE(stopKey, 0);
-    for (std::uint16_t classId = 39; classId < 76; ++classId) {
-        const TObjectDef* def = FindObjectDef(classId);
-        if (!def || !(def->flags & OBJDEF_BUILDING) || !IsAvail(def, race))
-            continue;
+    for (const std::uint16_t classId : BuildingsOf(race)) {
         const tagMenuDef* menu = OwnMenu(classId, race);
         const std::vector<const tagMenuEntry*> train = EntriesOf(menu, "create");
         const tagMenuEntry* trains = train.empty() ? nullptr : train.front();
@@ -499,25 +526,14 @@ void AddResearchCases(TWorld& world, std::deque<TStep>& steps, int race) {
             auto ran = std::make_shared<int>(0);
             TWorld* w = &world;
             steps.push_back(
-                {"case " + name + ": the building stands", [w, self, classId, race, trains, start] {
-                     CWVisualObject* b =
-                         Make(*w, classId, static_cast<std::uint8_t>(race), kLocal, w->places.land);
-                     if (!b)
-                         return false;
-                     *self = b->GetHandle();
-                     std::vector<TShortPoint> slots = {Offset(w->places.land, 4, 4),
-                                                       Offset(w->places.land, 0, 4),
-                                                       Offset(w->places.land, 4, 0)};
-                     if (trains && !MakeNeeds(*w, *trains->order, race, slots))
-                         return false;
-                     for (int r = 0; r < kSpentResources; ++r)
-                         GetKingdomTreasury(kLocal)->Add(r, 5000);
-                     // Room for the units it trains.
-                     if (TKingdom* k = GetKingdom(kLocal))
-                         k->popLimit = static_cast<std::uint16_t>(k->population + 20);
-                     SelectOnly(*self);
-                     return true;
-                 }});
+                Stands(world, name + ": the building stands", classId, race, self, 5000, [w, race, trains] {
+                    std::vector<TShortPoint> slots = NeedSlots(*w);
+                    if (trains && !MakeNeeds(*w, *trains->order, race, slots))
+                        return false;
+                    // Room for the units it trains.
+                    RoomFor(20);
+                    return true;
+                }));
             steps.push_back(Settle());
             steps.push_back({name + ": the research is offered", [self, key, start] {
                                  if (!ShowsMenuOf(*self))
@@ -532,26 +548,17 @@ void AddResearchCases(TWorld& world, std::deque<TStep>& steps, int race) {
                                  return Treasury() == Less(*start, price) && ShownMenu() == stopMenuName;
                              },
                              20});
-            steps.push_back({name + ": Stop (pressed)", [stopKey] {
-                                 Press(stopKey);
-                                 return true;
-                             }});
+            steps.push_back(Pressed(name + ": Stop", stopKey));
             steps.push_back({name + ": stopped, the whole price is back and the building offers its menu",
                              [start, self] { return Treasury() == *start && ShowsMenuOf(*self); }, 20});
             if (trains) {
                 const tagOrderDef* trainOrder = trains->order;
                 const int trainKey = KeyOf(*trains);
-                steps.push_back({name + ": after the stop the building trains (pressed)", [trainKey] {
-                                     Press(trainKey);
-                                     return true;
-                                 }});
+                steps.push_back(Pressed(name + ": after the stop the building trains", trainKey));
                 steps.push_back({name + ": after the stop the building trains",
                                  [self, trainOrder] { return Queued(*self, trainOrder) == 1; }, 20});
                 const int ownStopKey = KeyOfOrder(menu, "stop");
-                steps.push_back({name + ": and stops again (pressed)", [ownStopKey] {
-                                     Press(ownStopKey);
-                                     return true;
-                                 }});
+                steps.push_back(Pressed(name + ": and stops again", ownStopKey));
                 steps.push_back({name + ": and gives the unit's price back",
                                  [start, self] { return Treasury() == *start && ShowsMenuOf(*self); }, 20});
             }
@@ -586,6 +593,23 @@ void AddResearchCases(TWorld& world, std::deque<TStep>& steps, int race) {
                                  return *ran * kPassMs + 2000 >= time;
                              },
                              1});
+            // The notice names what was learned, not the building that
+            // learned it.
+            const TObjectDef* learned = FindObjectDef(item.c_str(), kLocal);
+            const tagRaceDef* learnedPart = learned ? GetRaceDef(learned, race) : nullptr;
+            const std::string title = learnedPart && learnedPart->displayName[0] ? learnedPart->displayName
+                                      : learned                                  ? learned->displayName
+                                                                                 : item.c_str();
+            const std::string notice =
+                title + (learned && (learned->flags & OBJDEF_UPGRADE) ? " has been improved."
+                                                                      : " has been discovered.");
+            steps.push_back({name + ": the notice says \"" + notice + "\"",
+                             [notice] {
+                                 const char* shown = GetGameView()->GetNoticeText();
+                                 g_seen = shown ? shown : "";
+                                 return g_seen == notice;
+                             },
+                             1});
             steps.push_back({name + ": its effect is seen", [effect] { return (*effect)(); }, 5});
             steps.push_back({name + ": the building offers its own menu again",
                              [self] {
@@ -616,10 +640,7 @@ void AddResearchCases(TWorld& world, std::deque<TStep>& steps, int race) {
                      [count, unitClass, w] { return CountNear(unitClass, w->places.land, 12) > *count; },
                      unitTime / kPassMs + 60});
             }
-            steps.push_back({name + ": cleared", [w] {
-                                 CleanUp(*w);
-                                 return true;
-                             }});
+            steps.push_back(Cleared(world, name));
         }
     }
 }
@@ -686,18 +707,12 @@ void AddZealotCase(TWorld& world, std::deque<TStep>& steps) {
     auto self = std::make_shared<TObjectHandle>(0);
     auto start = std::make_shared<TCosts>();
     TWorld* w = &world;
-    steps.push_back({"case zealot: a worker of a kingdom at its population limit", [w, self] {
-                         CWVisualObject* peon = Make(*w, kClassPeon, race, kLocal, w->places.land);
-                         if (!peon)
-                             return false;
-                         *self = peon->GetHandle();
-                         for (int r = 0; r < kSpentResources; ++r)
-                             GetKingdomTreasury(kLocal)->Add(r, 5000);
-                         TKingdom* k = GetKingdom(kLocal);
-                         k->popLimit = k->population;
-                         SelectOnly(*self);
-                         return IsPopulationFull(kLocal);
-                     }});
+    steps.push_back(Stands(world, "zealot: a worker of a kingdom at its population limit", kClassPeon, race,
+                           self, 5000, [] {
+                               TKingdom* k = GetKingdom(kLocal);
+                               k->popLimit = k->population;
+                               return IsPopulationFull(kLocal);
+                           }));
     steps.push_back(Settle());
     steps.push_back({"zealot (pressed)", [start, key] {
                          *start = Treasury();
@@ -718,9 +733,7 @@ void AddZealotCase(TWorld& world, std::deque<TStep>& steps) {
                      [] { return ViewSays(GetString("viewmsg", PopulationFullMessageKey(kLocal), 0)); }, 1});
     // With room, the same key makes the zealot at its price.
     steps.push_back({"zealot with room (pressed)", [start, key] {
-                         TKingdom* k = GetKingdom(kLocal);
-                         k->popLimit = static_cast<std::uint16_t>(k->population + 5);
-                         k->housingCapacity = k->popLimit;
+                         RoomFor(5);
                          *start = Treasury();
                          Press(key);
                          return true;
@@ -735,10 +748,7 @@ void AddZealotCase(TWorld& world, std::deque<TStep>& steps) {
     const TCosts price = CostOf(FindObjectDef(kClassJihadWarrior, kLocal), race);
     steps.push_back({"zealot with room: at its price " + Text(price),
                      [start, price] { return Treasury() == Less(*start, price); }, 5});
-    steps.push_back({"zealot: cleared", [w] {
-                         CleanUp(*w);
-                         return true;
-                     }});
+    steps.push_back(Cleared(world, "zealot"));
 }
 
 void AddCrusadeCase(TWorld& world, std::deque<TStep>& steps) {
@@ -749,20 +759,11 @@ void AddCrusadeCase(TWorld& world, std::deque<TStep>& steps) {
     auto start = std::make_shared<TCosts>();
     auto shown = std::make_shared<TCosts>();
     TWorld* w = &world;
-    steps.push_back({"case crusade: the great temple stands", [w, self] {
-                         CWVisualObject* temple = Make(*w, kClassCathedral, race, kLocal, w->places.land);
-                         if (!temple)
-                             return false;
-                         *self = temple->GetHandle();
-                         for (int r = 0; r < kSpentResources; ++r)
-                             GetKingdomTreasury(kLocal)->Add(r, 5000);
-                         // A crusade is called only with room for one more.
-                         TKingdom* k = GetKingdom(kLocal);
-                         k->popLimit = static_cast<std::uint16_t>(k->population + 5);
-                         k->housingCapacity = k->popLimit;
-                         SelectOnly(*self);
-                         return true;
-                     }});
+    // A crusade is called only with room for one more.
+    steps.push_back(Stands(world, "crusade: the great temple stands", kClassCathedral, race, self, 5000, [] {
+        RoomFor(5);
+        return true;
+    }));
     steps.push_back(Settle());
     steps.push_back({"crusade: the button shows a price",
                      [self, start, shown, key] {
@@ -854,26 +855,14 @@ void AddItemCase(TWorld& world, std::deque<TStep>& steps, int race) {
     auto self = std::make_shared<TObjectHandle>(0);
     auto before = std::make_shared<std::set<TObjectHandle>>();
     TWorld* w = &world;
-    steps.push_back({"case items: the inn stands", [w, self, race] {
-                         CWVisualObject* inn =
-                             Make(*w, kClassTavern, static_cast<std::uint8_t>(race), kLocal, w->places.land);
-                         if (!inn)
-                             return false;
-                         *self = inn->GetHandle();
-                         GetKingdomTreasury(kLocal)->Add(0, 20000);
-                         SelectOnly(*self);
-                         return true;
-                     }});
+    steps.push_back(Stands(world, "items: the inn stands", kClassTavern, race, self, 20000));
     steps.push_back(Settle());
     // Each kind twice, so that an item is made where another already lies.
     for (int round = 0; round < 2; ++round)
         for (int kind = 0; kind < kBuildItemKinds; ++kind) {
             const TShopKind shop = kShopKinds[kind];
             const std::string label = std::string("items: ") + shop.word + " " + std::to_string(round + 1);
-            steps.push_back({label + ": Make item (pressed)", [key] {
-                                 Press(key);
-                                 return true;
-                             }});
+            steps.push_back(Pressed(label + ": Make item", key));
             steps.push_back({label + ": the dialog opens", [] { return BuildDialog() != nullptr; }, 10});
             for (int step = 0; step < kind; ++step) {
                 steps.push_back({label + ": the next kind (clicked)", [] {
