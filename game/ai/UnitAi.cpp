@@ -4,6 +4,7 @@
 #include "game/ai/AiManager.h"
 #include "game/ai/AiPlanners.h"
 #include "game/ai/AiSessionServices.h"
+#include "game/ai/AiTransport.h"
 #include "game/ai/PlayerAi.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/Fishpatch.h"
@@ -25,6 +26,7 @@
 #include "game/objects/world/ObjectFilters.h"
 #include "game/platform/gamedata/DefLookups.h"
 #include "game/platform/support/Timer.h"
+#include "game/units/FlyingUnit.h"
 #include "game/units/Spells.h"
 #include "game/units/Unit.h"
 #include "gamedata/defs/ObjectDefs.h"
@@ -252,6 +254,32 @@ int DangerFilter(CWVisualObject* object, int*, std::uintptr_t param) {
     else
         scan.friendly.Add(*object);
     return 0;
+}
+
+// Whether a computer player's walker could never come within reach of a
+// unit it would attack: the target is out of its attack range now and stands
+// on water. Soldiers that took up a ship passing their shore chased it from
+// the beach for the rest of the game, and counted as busy for the war
+// planner all the while. (The regions' reach cache is not asked: what it
+// holds goes into the computer players' checksums, and a loaded game starts
+// it empty.)
+bool BeyondLandReach(CWVisualObject& unit, CWVisualObject& target) {
+    if (!(unit.GetFlags() & kAiObjUnit) || !(target.GetFlags() & kAiObjUnit) || !HasUnitAi(unit))
+        return false;
+    const std::uint16_t kind = unit.GetClassId();
+    if (dynamic_cast<const CWFlyingUnit*>(&unit) || IsTransportShipKind(kind) || kind == kAiKindFishingBoat)
+        return false;
+    if (GapDistance(unit, target) <= unit.GetAttackRange())
+        return false;
+    const CLandAnalysis* land = GetLandAnalysis();
+    if (!land)
+        return false;
+    const std::uint8_t from = land->GetRegion(unit.tileX, unit.tileY);
+    const std::uint8_t to = land->GetRegion(target.tileX, target.tileY);
+    if (from == to || from == kRegionNone || from == kRegionGivenUp || to == kRegionNone ||
+        to == kRegionGivenUp || land->GetRegionRecord(from).kind != kRegionLand)
+        return false;
+    return land->GetRegionRecord(to).kind != kRegionLand;
 }
 
 // ---- Idle steps ----
@@ -653,7 +681,7 @@ std::uint32_t ScanUnitSurroundings(CWVisualObject& object, CWVisualObject& intru
 std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) {
     const std::uint32_t flags = unit.GetFlags();
     if ((flags & kDeadOrInside) || !(flags & kAiObjMilitary) || unit.IsBeingDestroyed() ||
-        !CommandableByOwnKingdom(unit) || !unit.CanAttack(&target, 0))
+        !CommandableByOwnKingdom(unit) || !unit.CanAttack(&target, 0) || BeyondLandReach(unit, target))
         return 0;
     const std::int32_t d = GapDistance(unit, target);
     const std::int32_t minimum = unit.GetMinAttackRange();
@@ -696,7 +724,7 @@ std::uint32_t ConsiderTarget(CWVisualObject& unit, CWVisualObject& target) {
         return engage();
     if (kind == kProgAttack) {
         CWVisualObject* aimed = ProgramTargetOf(unit);
-        if (!aimed || !IsLive(aimed))
+        if (!aimed || !IsLive(aimed) || BeyondLandReach(unit, *aimed))
             return asIdle();
         if ((aimed->GetClassId() == kAiKindDummy || program->Priority() <= kEngagePriority) &&
             PickBetterTarget(aimed, &target, unit))
@@ -768,7 +796,8 @@ int PickBetterTarget(CWVisualObject* best, CWVisualObject* candidate, CWVisualOb
     const bool withAi = HasUnitAi(unit);
     if ((kind == kClassGateWood || kind == kClassGateStone) && !withAi)
         return 0;
-    if (!IsHostileObject(unit.kingdom, candidate) || !unit.CanAttack(candidate, 0))
+    if (!IsHostileObject(unit.kingdom, candidate) || !unit.CanAttack(candidate, 0) ||
+        BeyondLandReach(unit, *candidate))
         return 0;
     const std::int32_t dc = GapDistance(unit, *candidate);
     if (unit.GetMinAttackRange() != 0 && dc < unit.GetMinAttackRange())

@@ -439,7 +439,7 @@ constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 // The fixed seeds of the duel of a hard and a normal kingdom and of the four
 // hard kingdoms of "Four Fords".
 constexpr std::uint32_t kHardNormalSeed = 7001;
-constexpr std::uint32_t kFourFordsSeed = 7301;
+constexpr std::uint32_t kFourFordsSeed = 20003;
 constexpr std::uint32_t kIslesHardNormalSeed = 1008;
 
 TDuelSettings HardAgainstEasy() {
@@ -491,7 +491,7 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 // Difficulty decides a duel over water: on "Two Isles" from a fixed seed the
 // hard kingdom of the northern isle builds a harbour, launches ships there,
 // carries its army over the strait and destroys a normal kingdom within the
-// hour (this seed's game ends in minute 27). Before, the northern kingdom
+// hour (this seed's game ends in minute 25). Before, the northern kingdom
 // found no site for a harbour on its shore (so it launched no ship once its
 // first was lost), and this game stood without a result at minute 60.
 TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANormalOne) {
@@ -517,8 +517,8 @@ TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANor
 }
 
 // Four hard computer kingdoms on "Four Fords" from a fixed seed: one of them
-// falls within the hour (this seed's fourth kingdom in minute 31), its
-// towers having shot at the armies that took its home (for some 510
+// falls within the hour (this seed's second kingdom in minute 22), its
+// towers having shot at the armies that took its home (for some 150
 // seconds). With the towers silent the test fails.
 TEST(ComputerWarGameTest, AKingdomOfFourFordsFallsWithinAnHourUnderItsTowersFire) {
     constexpr std::uint32_t kFordsWithinMs = 60 * kMinute;

@@ -1,10 +1,12 @@
 // Crossings by ship for a player's units in a whole game of "Two Isles": a
 // unit sent over the strait boards its kingdom's ship, a second one sent to
 // the same shore joins the same crossing, a unit sent along its own shore
-// needs no ship, and the ship puts them ashore on the far side.
+// needs no ship, and the ship puts them ashore on the far side. A computer
+// player's swordsman takes up no enemy that it could never reach by land.
 #include "game/ai/AiManager.h"
 #include "game/ai/AiTransport.h"
 #include "game/ai/GameAiServices.h"
+#include "game/ai/UnitAi.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
@@ -82,6 +84,68 @@ TEST(WaterTransportGameTest, UnitsSentOverTheStraitShareTheirKingdomsShip) {
     }
     EXPECT_EQ(ashore, 2);
     EXPECT_LT(swordsmen[2]->tileY, kStraitSouth);
+}
+
+// A computer player's swordsman on its shore does not take up the other
+// kingdom's ship on the strait: it could never reach it by land. Before, soldiers that took up a passing ship
+// chased it from the beach for the rest of the game and were no force the war planner could send. An attack
+// already aimed at such a target gives way to one it can reach.
+TEST(WaterTransportGameTest, AComputerSoldierTakesUpNoEnemyItCannotReachByLand) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetPlayerSetup(1)->controller = kControllerComputer;
+    ASSERT_EQ(game.StartMap("Two Isles"), 0);
+    ASSERT_NE(TheAiManager(), nullptr);
+    ASSERT_NE(TheAiManager()->GetAi(1), nullptr);
+    ASSERT_EQ(TheAiManager()->GetAi(2), nullptr);
+    game.RunTicks(3);
+    auto first = [&](std::uint8_t kingdom, std::uint16_t kind) -> CWVisualObject* {
+        for (CWVisualObject* unit : game.Units(kingdom))
+            if (unit->GetClassId() == kind)
+                return unit;
+        return nullptr;
+    };
+    CWVisualObject* soldier = first(1, kKindSwordsman);
+    CWVisualObject* ship = first(2, kKindCargoShip);
+    CWVisualObject* stranger = first(2, kKindSwordsman);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    ASSERT_LT(soldier->tileY, kStraitSouth);
+    ASSERT_GE(stranger->tileY, kStraitSouth);
+
+    const struct {
+        const char* what;
+        CWVisualObject* target;
+    } cases[] = {{"a ship on the strait", ship}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PickBetterTarget(nullptr, c.target, *soldier), 0);
+        EXPECT_EQ(ConsiderTarget(*soldier, *c.target), 0u);
+        const TProgram* program = soldier->program;
+        EXPECT_TRUE(!program || program->Kind() != kProgAttack);
+    }
+    // A unit that nobody's computer plays keeps its own ways: the person's
+    // swordsman may still take up the computer's ship.
+    EXPECT_EQ(PickBetterTarget(nullptr, first(1, kKindCargoShip), *stranger), 1);
+
+    // Aimed at the ship already, the soldier takes up an enemy it can reach
+    // instead: the other kingdom's swordsman brought over to its isle.
+    ASSERT_TRUE(EngageTarget(*soldier, *ship));
+    ASSERT_NE(soldier->program, nullptr);
+    ASSERT_EQ(soldier->program->Kind(), kProgAttack);
+    CWVisualObject* landed = nullptr;
+    for (CWVisualObject* unit : game.Units(2))
+        if (unit->GetClassId() == kKindSwordsman && unit != stranger) {
+            landed = unit;
+            break;
+        }
+    ASSERT_NE(landed, nullptr);
+    landed->SetTilePosition(static_cast<std::int16_t>(soldier->tileX + 3), soldier->tileY, 0);
+    ASSERT_LT(landed->tileY, kStraitSouth);
+    EXPECT_EQ(ConsiderTarget(*soldier, *landed), 1u);
+    ASSERT_NE(soldier->program, nullptr);
+    EXPECT_EQ(soldier->program->Kind(), kProgAttack);
 }
 
 } // namespace
