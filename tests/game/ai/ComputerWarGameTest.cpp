@@ -432,7 +432,7 @@ TEST(ComputerWarGameTest, AHardKingdomDefeatsAKingdomThatDoesNothingAlikeInTwoPr
 
 // Difficulty decides a duel: on "Two Camps" from a fixed seed, a hard
 // kingdom destroys an easy one, whose towers shoot (this seed's game ends
-// in minute 27), alike in two runs; saved at minute 8 and played on
+// in minute 25), alike in two runs; saved at minute 8 and played on
 // from the file, each kingdom at its own difficulty again, the game ends as
 // the one that went on.
 constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
@@ -471,8 +471,8 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysAnEasyOneAlikeInTwoRunsAndFromASav
 // Difficulty decides a duel against a defended home: on "Two Camps" from a
 // fixed seed a hard kingdom destroys a normal one within the hour, while the
 // normal kingdom's towers shoot at its army (this seed's game ends in
-// minute 36, the normal kingdom's towers having fired for some 470
-// seconds). With the towers silent they fire for no second, and the test
+// minute 24, the normal kingdom's towers having fired for some 285
+// seconds by minute 23). With the towers silent they fire for no second, and the test
 // fails.
 constexpr std::uint32_t kHardBeatsNormalWithinMs = 60 * kMinute;
 
