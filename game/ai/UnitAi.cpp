@@ -1047,6 +1047,12 @@ std::uint32_t RunUnitSubAi(PlayerAi& ai, CWVisualObject& unit) {
         return BoatStep(ai, unit);
     if (kind == kKindPriest)
         return PriestStep(ai, unit);
+    // A transport ship waits for its passengers where it lies: the general
+    // steps would send it towards the land blocks of its kingdom's strength,
+    // where it never arrives, and a ship on that move is refused for every
+    // crossing.
+    if (IsTransportShipKind(kind))
+        return 0;
     if (kind >= 2 && kind <= 135)
         return GeneralStep(ai, unit);
     return 0;

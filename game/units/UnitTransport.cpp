@@ -101,13 +101,17 @@ bool CommandTargetRect(const TProgramCmd& cmd, TShortRect& out) {
 }
 
 // Whether a passenger still means to ride with a ferry: it lives, and runs
-// a "Use transport" program aimed at the ferry.
+// a "Use transport" program aimed at the ferry, or has one waiting to start
+// once the step it is in ends (a walker finishes its step to the next cell
+// first).
 bool IsRidingWith(const CWVisualObject& passenger, TObjectHandle ferry) {
     if (passenger.GetFlags() & kObjDying)
         return false;
-    const TProgram* program = passenger.program;
-    return program && program->Kind() == kProgUseTransport && program->Count() > 1 &&
-           program->Cmd(1)->Handle() == ferry;
+    auto aimed = [ferry](const TProgram* program) {
+        return program && program->Kind() == kProgUseTransport && program->Count() > 1 &&
+               program->Cmd(1)->Handle() == ferry;
+    };
+    return aimed(passenger.program) || aimed(passenger.waitingProgram);
 }
 
 // A free cell of the ground layer for a passenger, ring by ring around a

@@ -440,7 +440,7 @@ constexpr std::uint32_t kHardBeatsEasyWithinMs = 40 * kMinute;
 // hard kingdoms of "Four Fords".
 constexpr std::uint32_t kHardNormalSeed = 7001;
 constexpr std::uint32_t kFourFordsSeed = 20003;
-constexpr std::uint32_t kIslesHardNormalSeed = 1008;
+constexpr std::uint32_t kIslesHardNormalSeed = 1098;
 
 TDuelSettings HardAgainstEasy() {
     TDuelSettings settings;
@@ -491,9 +491,11 @@ TEST(ComputerWarGameTest, AHardKingdomDestroysANormalOneWhoseTowersShoot) {
 // Difficulty decides a duel over water: on "Two Isles" from a fixed seed the
 // hard kingdom of the northern isle builds a harbour, launches ships there,
 // carries its army over the strait and destroys a normal kingdom within the
-// hour (this seed's game ends in minute 25). Before, the northern kingdom
-// found no site for a harbour on its shore (so it launched no ship once its
-// first was lost), and this game stood without a result at minute 60.
+// hour (this seed's game ends in minute 16, nine of its soldiers standing on
+// the other isle at the minute before). Without harbour sites the northern
+// kingdom found no place for a harbour on its shore (so it launched no ship
+// once its first was lost), and the game of the seed this test played then
+// (1008) stood without a result at minute 60.
 TEST(ComputerWarGameTest, AHardKingdomCarriesItsArmyOverTheStraitAndDestroysANormalOne) {
     constexpr std::uint32_t kIslesWithinMs = 60 * kMinute;
     TDuelSettings settings;

@@ -1,15 +1,19 @@
 // Crossings by ship for a player's units in a whole game of "Two Isles": a
 // unit sent over the strait boards its kingdom's ship, a second one sent to
 // the same shore joins the same crossing, a unit sent along its own shore
-// needs no ship, and the ship puts them ashore on the far side. A computer
-// player's swordsman takes up no enemy that it could never reach by land.
+// needs no ship, and the ship puts them ashore on the far side, also one that
+// was sent while it finished a step of another walk. A computer player's
+// swordsman takes up no enemy that it could never reach by land, and its
+// ship waits at its mooring for passengers.
 #include "game/ai/AiManager.h"
 #include "game/ai/AiTransport.h"
 #include "game/ai/GameAiServices.h"
+#include "game/ai/PlayerAi.h"
 #include "game/ai/UnitAi.h"
 #include "game/objects/core/ObjList.h"
 #include "game/objects/object/VisualObject.h"
 #include "game/objects/programs/Program.h"
+#include "game/objects/programs/ProgramBuilders.h"
 #include "game/session/PlayerSetup.h"
 #include "tests/support/HeadlessGame.h"
 
@@ -84,6 +88,91 @@ TEST(WaterTransportGameTest, UnitsSentOverTheStraitShareTheirKingdomsShip) {
     }
     EXPECT_EQ(ashore, 2);
     EXPECT_LT(swordsmen[2]->tileY, kStraitSouth);
+}
+
+// A unit sent over the strait while it walks elsewhere takes its ride once
+// the step to the next cell is over; the ship counts it among its passengers
+// meanwhile and carries it over. Before, the ship dropped it from its list at
+// the first look (its "Use transport" program was still waiting) and sailed
+// off empty, and the unit was left on its shore.
+TEST(WaterTransportGameTest, AUnitSentOverWhileItWalksElsewhereIsCarriedOver) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetPlayerSetup(2)->controller = kControllerComputer;
+    ASSERT_EQ(game.StartMap("Two Isles"), 0);
+    ASSERT_EQ(GetAiServices().ChatSetAiLevel("AI 2 eco"), 1);
+    game.RunTicks(3);
+    CWVisualObject* ship = nullptr;
+    CWVisualObject* swordsman = nullptr;
+    for (CWVisualObject* unit : game.Units(1)) {
+        if (unit->GetClassId() == kKindCargoShip)
+            ship = unit;
+        if (unit->GetClassId() == kKindSwordsman && !swordsman)
+            swordsman = unit;
+    }
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(swordsman, nullptr);
+    swordsman->SetProgram(MakeMoveProgram(4, 4, 0, 0, 0), kProgramPriorityDefault);
+    game.RunFor(1000);
+    // Sent just as it sets out for its next cell.
+    const std::int16_t fromX = swordsman->tileX, fromY = swordsman->tileY;
+    for (int tick = 0; tick < 100 && swordsman->tileX == fromX && swordsman->tileY == fromY; ++tick)
+        game.RunTicks(1);
+    ASSERT_NE(swordsman->program, nullptr);
+    ASSERT_EQ(swordsman->program->Kind(), kProgMove);
+
+    ASSERT_EQ(ArrangeTransport(swordsman, 28, 48, 0, 1), 1);
+    ASSERT_NE(swordsman->waitingProgram, nullptr) << "the walker took its ride at once";
+    EXPECT_EQ(swordsman->waitingProgram->Kind(), kProgUseTransport);
+    game.RunFor(2000);
+    const ObjList* passengers = ship->program ? GetProgramPassengers(ship->program) : nullptr;
+    ASSERT_NE(passengers, nullptr);
+    EXPECT_TRUE(passengers->ContainsHandle(swordsman->GetHandle(), 0));
+    for (int step = 0;
+         step < 240 && ((swordsman->GetFlags() & kObjInside) || swordsman->tileY < kStraitSouth); ++step)
+        game.RunFor(500);
+    EXPECT_FALSE(swordsman->GetFlags() & kObjInside);
+    EXPECT_GE(swordsman->tileY, kStraitSouth) << "the swordsman was not carried over";
+}
+
+// Each computer kingdom's ship lies at its mooring until a crossing needs
+// it: the idle steps of a computer player's units give it nothing to do.
+// Before, the northern kingdom's ship was sent towards the land blocks of
+// its kingdom's strength from the first second, where it never arrived; on
+// that move it was refused for every crossing, and the northern kingdom kept
+// its soldiers at home while the southern one sent its own over.
+TEST(WaterTransportGameTest, EachComputerKingdomsShipWaitsAtItsMooring) {
+    CHeadlessGame game;
+    ASSERT_TRUE(game.IsReady());
+    GetPlayerSetup(1)->controller = kControllerComputer;
+    GetPlayerSetup(2)->controller = kControllerComputer;
+    ASSERT_EQ(game.StartMap("Two Isles"), 0);
+    ASSERT_NE(TheAiManager(), nullptr);
+    CWVisualObject* ships[2] = {};
+    for (std::uint8_t k = 1; k <= 2; ++k) {
+        ASSERT_NE(TheAiManager()->GetAi(k), nullptr);
+        TheAiManager()->GetAi(k)->SetDifficulty(2);
+        for (CWVisualObject* unit : game.Units(k))
+            if (unit->GetClassId() == kKindCargoShip)
+                ships[k - 1] = unit;
+        ASSERT_NE(ships[k - 1], nullptr);
+    }
+    const std::int16_t moored[2][2] = {{ships[0]->tileX, ships[0]->tileY},
+                                       {ships[1]->tileX, ships[1]->tileY}};
+    // Long enough for the land survey and a few think steps, too short
+    // for an attack to have started.
+    game.RunFor(1500);
+    for (std::uint8_t k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k == 1 ? "the northern kingdom" : "the southern kingdom");
+        CWVisualObject* ship = ships[k - 1];
+        PlayerAi* ai = TheAiManager()->GetAi(k);
+        ASSERT_TRUE(ai->HomeKnown);
+        EXPECT_EQ(RunUnitSubAi(*ai, *ship), 0u);
+        const TProgram* program = ship->program;
+        EXPECT_TRUE(!program || program->Kind() == kProgIdle) << "program kind " << program->Kind();
+        EXPECT_EQ(ship->tileX, moored[k - 1][0]);
+        EXPECT_EQ(ship->tileY, moored[k - 1][1]);
+    }
 }
 
 // A computer player's swordsman on its shore does not take up the other
