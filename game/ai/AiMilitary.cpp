@@ -3,7 +3,8 @@
 // troops), keeps its list of areas sorted by priority and sends one group of
 // its army a step to the first area that needs one and can be served. It
 // also puts peons to the defence of their work place when an enemy turns up
-// there.
+// there, and seeks out the last units and ships of an enemy kingdom that
+// holds no building any more.
 #include "game/ai/AiClasses.h"
 #include "game/ai/AiPlanners.h"
 #include "game/ai/AiSessionServices.h"
@@ -15,14 +16,17 @@
 #include "game/objects/core/SessionServices.h"
 #include "game/objects/object/DiplomacyMatrix.h"
 #include "game/objects/object/Kingdoms.h"
+#include "game/objects/object/Treasury.h"
 #include "game/objects/path/LandAnalysis.h"
 #include "game/objects/programs/Program.h"
 #include "game/objects/programs/ProgramBuilders.h"
 #include "game/objects/world/GameMap.h"
+#include "game/objects/world/GameUtilities.h"
 #include "game/objects/world/ObjectHash.h"
 #include "game/platform/support/Sort.h"
 #include "game/units/Unit.h"
 #include "game/units/UnitGroup.h"
+#include "gamedata/defs/ObjectDefs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +40,8 @@ constexpr int kTargetDraws = 100;
 constexpr std::uint16_t kRemovedApproachSteps = 3;
 constexpr int kFirstKingdom = 1;
 constexpr int kLastKingdom = 8;
+// The most archers sent to the shore against ships in one step.
+constexpr int kShoreShooters = 6;
 
 bool IsLive(const CWVisualObject* object, TObjectHandle handle) {
     return object && GetObjectByHandle(handle) == object && !(object->GetFlags() & kAiObjDead);
@@ -123,7 +129,8 @@ std::uint8_t RegionOfArea(const TAiArea& area) {
     const CLandAnalysis* land = GetLandAnalysis();
     if (!land)
         return 0;
-    if (area.anchor) {
+    // An anchor that is gone (its area not yet looked at again) is not read.
+    if (area.anchor && area.anchorHandle != 0 && GetObjectByHandle(area.anchorHandle) == area.anchor) {
         const std::uint8_t r = land->GetRegion(area.anchor->tileX, area.anchor->tileY);
         if (r != kRegionNone && r != kRegionGivenUp && land->GetRegionRecord(r).kind == kRegionLand)
             return r;
@@ -293,6 +300,8 @@ int PlayerAi::PlanMilitary() {
     }
     if (resort)
         SortAreas();
+    if (!sent)
+        sent = FinishKingdoms();
     return sent;
 }
 
@@ -410,7 +419,7 @@ int PlayerAi::ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::
     return mode;
 }
 
-int PlayerAi::SendForce(TAiAreaRecord& record, std::uint32_t& strength) {
+int PlayerAi::SendForce(TAiAreaRecord& record, std::uint32_t& strength, std::uint8_t landing) {
     AiManager* manager = TheAiManager();
     TAiArea* area = manager ? manager->GetArea(record.id) : nullptr;
     strength = 0;
@@ -424,7 +433,7 @@ int PlayerAi::SendForce(TAiAreaRecord& record, std::uint32_t& strength) {
         return 0;
     for (std::uint16_t n : area->neighbours) {
         const TAiAreaRecord* other = AreaRecord(n);
-        if (!other || !manager->GetArea(n) || other->Priority <= record.Priority)
+        if (landing != 0 || !other || !manager->GetArea(n) || other->Priority <= record.Priority)
             continue;
         if (other->HostilePresent.Sum(kAiMaskArmed) != 0 || other->HostileIncoming.Sum(kAiMaskMilUnits) != 0)
             return 0;
@@ -463,7 +472,7 @@ int PlayerAi::SendForce(TAiAreaRecord& record, std::uint32_t& strength) {
     // object.
     std::int32_t tx = (area->rect.x1 + area->rect.x2) / 2;
     std::int32_t ty = (area->rect.y1 + area->rect.y2) / 2;
-    const std::uint8_t region = RegionOfArea(*area);
+    const std::uint8_t region = landing != 0 ? landing : RegionOfArea(*area);
     if (region != kRegionNone && region != kRegionGivenUp)
         if (const CLandAnalysis* land = GetLandAnalysis())
             for (int i = 0; i < kTargetDraws; ++i) {
@@ -669,4 +678,226 @@ void PlayerAi::DropAreaRecord(TAiArea* area) {
             AreaChain.erase(it);
             break;
         }
+}
+
+// ---- The end of a kingdom ----
+
+namespace {
+
+bool IsShip(const CWVisualObject* object) {
+    return IsTransportShipKind(object->GetClassId()) || object->GetClassId() == kAiKindFishingBoat;
+}
+
+// Whether the kingdom holds a building: one that has lost them all trains
+// and raises nothing more, and what it still has is all it will ever have.
+bool HoldsBuilding(int kingdom) {
+    ObjList* buildings = GetKingdomBuildings(static_cast<std::uint32_t>(kingdom));
+    ObjList::TNode* it = nullptr;
+    return buildings && buildings->First(it) != nullptr;
+}
+
+} // namespace
+
+int PlayerAi::FinishKingdoms() {
+    AiManager* manager = TheAiManager();
+    if (!manager)
+        return 0;
+    // The enemies that hold no building: the combat value of their units
+    // ashore (all they can still fight with), and their ships.
+    std::uint32_t ashore[kLastKingdom + 1] = {};
+    bool broken[kLastKingdom + 1] = {};
+    std::vector<CWVisualObject*> ships;
+    for (int k = kFirstKingdom; k <= kLastKingdom; ++k) {
+        if (k == Player || !GetKingdom(static_cast<std::uint32_t>(k)) ||
+            !TestDiplomacy(Player, static_cast<std::uint32_t>(k), kDiploEnemy) || HoldsBuilding(k))
+            continue;
+        ObjList* units = GetKingdomUnits(static_cast<std::uint32_t>(k));
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = units ? units->First(it) : nullptr; o; o = units->Next(it)) {
+            if (o->GetFlags() & kAiObjDead)
+                continue;
+            broken[k] = true;
+            if (IsShip(o))
+                ships.push_back(o);
+            else
+                ashore[k] += static_cast<std::uint32_t>(std::max<std::int32_t>(GetCombatValue(*o), 0));
+        }
+    }
+    if (!ships.empty())
+        HuntShips(ships);
+    // A group to the first area, by priority, where such a kingdom's units
+    // stand ashore, when the army matches all that the kingdom has left:
+    // its units wait for nothing, and a kingdom that holds nothing but a few
+    // soldiers stands as long as nobody comes for them.
+    const std::vector<std::uint16_t> chain = AreaChain;
+    for (std::uint16_t id : chain) {
+        TAiAreaRecord* record = AreaRecord(id);
+        const TAiArea* area = manager->GetArea(id);
+        if (!record || !area || area->kind != kAreaUnits ||
+            area->param > static_cast<std::uint32_t>(kLastKingdom) || !broken[area->param] ||
+            ashore[area->param] == 0)
+            continue;
+        const int k = static_cast<int>(area->param);
+        // The land the kingdom's units stand on in the area.
+        std::uint8_t landing = 0;
+        const CLandAnalysis* land = GetLandAnalysis();
+        ObjList* units = GetKingdomUnits(static_cast<std::uint32_t>(k));
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = units ? units->First(it) : nullptr; o && land && landing == 0;
+             o = units->Next(it)) {
+            if ((o->GetFlags() & (kAiObjDead | kAiObjCarried)) || IsShip(o) ||
+                !BlockInside(o->mapBlock, area->rect))
+                continue;
+            const std::uint8_t r = land->GetRegion(o->tileX, o->tileY);
+            if (r != kRegionNone && r != kRegionGivenUp && land->GetRegionRecord(r).kind == kRegionLand)
+                landing = r;
+        }
+        if (landing == 0)
+            continue;
+        const std::uint32_t need = record->NeedForce, most = record->MaxForce;
+        record->NeedForce = ashore[k];
+        record->MaxForce = 2 * ashore[k];
+        std::uint32_t strength = 0;
+        const bool enough =
+            record->FriendlyPresent.Sum(kAiMaskMilUnits) + record->FriendlyIncoming.Sum(kAiMaskMilUnits) >=
+            record->NeedForce;
+        const int sent = enough ? 0 : SendForce(*record, strength, landing);
+        record->NeedForce = need;
+        record->MaxForce = most;
+        if (sent) {
+            Fold(record->id);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Armed ships go for the nearest of the prey on their water; a kingdom
+// without one launches one at an idle harbour on the water of the prey.
+void PlayerAi::HuntShips(const std::vector<CWVisualObject*>& prey) {
+    std::uint16_t armedClass = 0;
+    for (std::uint16_t kind : {kAiKindGalleon, kAiKindXebec}) {
+        // Open to the civilisation; a harbour, which launches it, may not
+        // stand yet.
+        const TObjectDef* def = FindObjectDef(kind, Player);
+        if (def && IsAvail(def, Civilisation)) {
+            armedClass = kind;
+            break;
+        }
+    }
+    bool armed = false;
+    for (TAiList& list : ShipsByRegion)
+        for (const TAiListEntry& e : list) {
+            CWVisualObject* ship = e.object;
+            if (!IsLive(ship, e.handle) || (ship->GetAttack() & 0xFFFF) == 0)
+                continue;
+            armed = true;
+            const std::uint16_t kind = ProgramKind(ship);
+            if (kind == kProgAttack || kind == kProgTransport)
+                continue;
+            const std::uint8_t water = WaterRegionOf(ship);
+            CWVisualObject* target = nullptr;
+            std::int32_t best = 0;
+            for (CWVisualObject* p : prey) {
+                if (WaterRegionOf(p) != water)
+                    continue;
+                const std::int32_t d = DistanceRects(AiObjectRect(ship), AiObjectRect(p));
+                if (!target || d < best) {
+                    target = p;
+                    best = d;
+                }
+            }
+            if (target)
+                GiveUnitProgram(ship, MakeAttackProgram(target, 0, 0, 0), target->tileX, target->tileY,
+                                target);
+        }
+    ShootShipsFromShore(prey);
+    if (armed || armedClass == 0)
+        return;
+    for (CWVisualObject* p : prey) {
+        const std::uint8_t water = WaterRegionOf(p);
+        if (water == 0 || water >= HarboursByRegion.size())
+            continue;
+        bool harbour = false;
+        for (const TAiListEntry& h : HarboursByRegion[water]) {
+            if (!IsLive(h.object, h.handle))
+                continue;
+            harbour = true;
+            const CWBuilding* building = AsBuilding(h.object);
+            if (!building || !building->IsBuilt() || h.object->program)
+                continue;
+            std::int32_t cost[4];
+            GetCost(armedClass, cost);
+            if (!CanAfford(cost, 0, 1, false)) {
+                AddDemand(cost, 0, 1);
+                return;
+            }
+            if (GiveUnitProgram(h.object, MakeCreateProgram(armedClass, kCmdCreate), h.object->tileX,
+                                h.object->tileY, nullptr)) {
+                SubtractCost(cost);
+                if (CTreasury* treasury = GetKingdomTreasury(Player)) {
+                    std::uint32_t spend[kSpentResources] = {};
+                    for (int r = 0; r < 4; ++r)
+                        spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
+                    treasury->SpendAll(spend);
+                }
+            }
+            return;
+        }
+        if (!harbour && water < WantedHarbours.size())
+            WantedHarbours[water] = 1;
+        return;
+    }
+}
+
+// Archers and the like that stand idle go to the shore nearest to a ship of
+// the prey that lies within a shot of the land, over the water when they
+// must; once there they take it up of their own accord.
+void PlayerAi::ShootShipsFromShore(const std::vector<CWVisualObject*>& prey) {
+    const CLandAnalysis* land = GetLandAnalysis();
+    if (!land)
+        return;
+    const std::int32_t size = GetMapSize();
+    int sent = 0;
+    for (CWVisualObject* ship : prey) {
+        const TAiRect at = AiObjectRect(ship);
+        for (const TAiArmyEntry& e : Army) {
+            if (sent >= kShoreShooters)
+                return;
+            CWVisualObject* unit = e.unit;
+            if (!IsLive(unit, e.handle) || (unit->GetFlags() & kAiObjCarried) || IsShip(unit))
+                continue;
+            const std::int32_t range = unit->GetAttackRange() & 0xFF;
+            const std::uint16_t kind = ProgramKind(unit);
+            if (range <= 1 || (kind != 0 && kind != kProgIdle) ||
+                DistanceRects(AiObjectRect(unit), at) <= range)
+                continue;
+            // The land cell nearest to the ship within the unit's shot.
+            std::int32_t tx = -1, ty = -1, best = 0;
+            const std::int32_t reach = range - 1;
+            for (std::int32_t y = std::max<std::int32_t>(at.y1 - reach, 0);
+                 y <= std::min<std::int32_t>(at.y2 + reach, size - 1); ++y)
+                for (std::int32_t x = std::max<std::int32_t>(at.x1 - reach, 0);
+                     x <= std::min<std::int32_t>(at.x2 + reach, size - 1); ++x) {
+                    const std::uint8_t r = land->GetRegion(x, y);
+                    const TMapCell* cell = GetMapCell(x, y);
+                    if (r == kRegionNone || r == kRegionGivenUp ||
+                        land->GetRegionRecord(r).kind != kRegionLand || !cell ||
+                        (cell->word & kCellTerrainMask) != kCellTerrainLand)
+                        continue;
+                    const std::int32_t d = DistanceRects(CellRect(x, y), at);
+                    if (tx < 0 || d < best) {
+                        tx = x;
+                        ty = y;
+                        best = d;
+                    }
+                }
+            if (tx < 0 || CanReachRect(unit->tileX, unit->tileY, CellRect(tx, ty)) == 0)
+                continue;
+            GiveUnitProgram(
+                unit, MakeMoveProgram(static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty), 0, 0, 0),
+                static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty), nullptr);
+            ++sent;
+        }
+    }
 }

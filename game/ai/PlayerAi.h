@@ -260,7 +260,14 @@ public:
     int TryArea(TAiAreaRecord& record);
     int ChooseForce(TAiAreaRecord& record, std::uint32_t& nearForce, std::uint32_t& farForce);
     bool IsEnough(std::uint32_t force, const TAiAreaRecord& record);
-    int SendForce(TAiAreaRecord& record, std::uint32_t& strength);
+    // With a landing region, the group goes to a cell of the area on that
+    // land whatever the neighbouring areas hold (a kingdom's last units).
+    int SendForce(TAiAreaRecord& record, std::uint32_t& strength, std::uint8_t landing = 0);
+    // Against an enemy kingdom that holds no building: its last units are
+    // sought out wherever the army can reach them, and its ships hunted.
+    int FinishKingdoms();
+    void HuntShips(const std::vector<CWVisualObject*>& prey);
+    void ShootShipsFromShore(const std::vector<CWVisualObject*>& prey);
     void OnEnemyObject(CWVisualObject* object);
     std::uint32_t AreaShortfall(CWVisualObject* object);
     CWVisualObject* FindNeediestBuilding(std::uint16_t classId);

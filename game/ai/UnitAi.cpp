@@ -257,8 +257,9 @@ int DangerFilter(CWVisualObject* object, int*, std::uintptr_t param) {
 }
 
 // Whether a computer player's walker could never come within reach of a
-// unit it would attack: the target is out of its attack range now and stands
-// on water. Soldiers that took up a ship passing their shore chased it from
+// unit it would attack: a ship that it cannot shoot at from where it stands
+// (one that fights hand to hand never gets at a ship), or a target out of its
+// attack range now that stands on water. Soldiers that took up a ship passing their shore chased it from
 // the beach for the rest of the game, and counted as busy for the war
 // planner all the while. (The regions' reach cache is not asked: what it
 // holds goes into the computer players' checksums, and a loaded game starts
@@ -269,7 +270,15 @@ bool BeyondLandReach(CWVisualObject& unit, CWVisualObject& target) {
     const std::uint16_t kind = unit.GetClassId();
     if (dynamic_cast<const CWFlyingUnit*>(&unit) || IsTransportShipKind(kind) || kind == kAiKindFishingBoat)
         return false;
-    if (GapDistance(unit, target) <= unit.GetAttackRange())
+    // A ship is never walked up to: one moored by the shore may stand on a
+    // cell that the regions count to the land, or next to the beach, and
+    // swordsmen that took it up stood there for good, swinging at it out of
+    // reach. Only a shot from the shore gets at it.
+    const std::uint16_t prey = target.GetClassId();
+    const std::int32_t range = unit.GetAttackRange();
+    if (IsTransportShipKind(prey) || prey == kAiKindFishingBoat)
+        return range <= 1 || GapDistance(unit, target) > range;
+    if (GapDistance(unit, target) <= range)
         return false;
     const CLandAnalysis* land = GetLandAnalysis();
     if (!land)

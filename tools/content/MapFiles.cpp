@@ -561,8 +561,11 @@ CMapLayout TwoIsles() {
     // wood along the shore below a camp leaves only gaps of a cell between
     // its trees, where the soldiers and the ship that is to fetch them
     // wait for each other for ever.
-    AddCamp(map, 1, 1, 10, 8, 1, 0, {-9, -6, 12, -7, 1, 1});
-    AddCamp(map, 2, 2, 48, 50, -1, 0, {9, 6, -12, 7, -1, -1});
+    // Each isle's only mine holds gold for the whole hour, as the camps'
+    // mines do: with less, a hard kingdom dug its mine out in half an hour
+    // and stood with no gold for an army before an easy kingdom's towers.
+    AddCamp(map, 1, 1, 10, 8, 1, 0, {-9, -6, 12, -7, 1, 1}, false, 40000);
+    AddCamp(map, 2, 2, 48, 50, -1, 0, {9, 6, -12, 7, -1, -1}, false, 40000);
     MirroredWood(map, 52, 11, 6, 4, 31);
     MirroredWood(map, 35, 5, 5, 3, 32, 70);
     MirroredGrove(map, 42, 17, 33);
