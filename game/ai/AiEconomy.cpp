@@ -398,7 +398,9 @@ std::int32_t PlayerAi::SendMissingDiggers(int r, std::int32_t missing) {
         std::int32_t left = group;
         const bool all = SendDiggers(r, left, x, y, site);
         missing -= group - left;
-        if (!all)
+        // A deposit left to the enemy ends no search: the next one may be
+        // the kingdom's own.
+        if (!all && !(left == group && IsEnemyDeposit(r, x, y, site)))
             break;
     }
     return missing;
@@ -745,6 +747,62 @@ CWVisualObject* PlayerAi::FindDropSite(int resource, std::int16_t x, std::int16_
     return best;
 }
 
+// A deposit with no drop building near it is worked all the same while the
+// kingdom has a finished one anywhere on the deposit's land: the diggers
+// carry to that one, and the drop-building planner raises a storage beside
+// the deposit once the kingdom can pay for it. Without that, a kingdom whose
+// near mines ran dry before it had the gold for a storage by the next one
+// waited for gold that only the new mine could bring, and stood idle to the
+// end of the game.
+CWVisualObject* PlayerAi::FindFarDropSite(int resource, CWVisualObject* site) {
+    if (!site)
+        return nullptr;
+    const TAiRect at = AiObjectRect(site);
+    CWVisualObject* best = nullptr;
+    std::int32_t bestDistance = 0;
+    if (ObjList* buildings = GetKingdomBuildings(Player)) {
+        ObjList::TNode* it = nullptr;
+        for (CWVisualObject* o = buildings->First(it); o; o = buildings->Next(it)) {
+            if ((o->GetFlags() & kAiObjDead) || !IsDropKindOf(o->GetClassId(), resource))
+                continue;
+            const CWBuilding* building = AsBuilding(o);
+            if (!building || !building->IsBuilt())
+                continue;
+            const TAiRect r = AiObjectRect(o);
+            const std::int32_t d = CentreDistance(r, at);
+            if ((best && d >= bestDistance) || !AreConnectedByLand(r, at))
+                continue;
+            best = o;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// A gold or stone deposit by an enemy's buildings, with no drop building of
+// the kingdom near it, is left to the enemy: diggers sent there would walk
+// past the enemy's towers with every load.
+bool PlayerAi::IsEnemyDeposit(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site) {
+    if ((resource != kAiGold && resource != kAiStone) || !site ||
+        FindDropSite(resource, x, y, site, kAiNearDepositBand))
+        return false;
+    const TAiRect at = AiObjectRect(site);
+    // The kingdoms that play: those above 8 are the world's own.
+    constexpr int kLastPlayer = 8;
+    for (int k = 1; k <= kLastPlayer; ++k) {
+        if (k == Player || !TestDiplomacy(Player, k, kDiploEnemy))
+            continue;
+        if (ObjList* buildings = GetKingdomBuildings(static_cast<std::uint8_t>(k))) {
+            ObjList::TNode* it = nullptr;
+            for (CWVisualObject* o = buildings->First(it); o; o = buildings->Next(it))
+                if (!(o->GetFlags() & kAiObjDead) &&
+                    CentreDistance(AiObjectRect(o), at) <= kAiNearDepositBand)
+                    return true;
+        }
+    }
+    return false;
+}
+
 bool PlayerAi::IsPeonBusy(CWVisualObject* peon) {
     const TProgram* program = GetCurrentProgram(peon, true);
     if (!program)
@@ -776,7 +834,7 @@ bool PlayerAi::SendDiggers(int resource, std::int32_t& count, std::int16_t x, st
                            CWVisualObject* site) {
     if (resource == kAiFood && count > 1)
         DebugLogPrintf("Trying to put %d more diggers\n", static_cast<int>(count));
-    CWVisualObject* drop = FindDropSite(resource, x, y, site, 16);
+    CWVisualObject* drop = FindDropSite(resource, x, y, site, kAiNearDepositBand);
     const CWBuilding* dropBuilding = AsBuilding(drop);
     if (drop && dropBuilding && !dropBuilding->IsBuilt())
         for (TAiListEntry& e : Builders)
@@ -788,7 +846,9 @@ bool PlayerAi::SendDiggers(int resource, std::int32_t& count, std::int16_t x, st
             return false;
         entry->mark = 1;
     }
-    if (resource != kAiWood && (!drop || (dropBuilding && !dropBuilding->IsBuilt())))
+    if (resource != kAiWood && (!drop || (dropBuilding && !dropBuilding->IsBuilt())) &&
+        !(resource != kAiFood && !drop && !IsEnemyDeposit(resource, x, y, site) &&
+          FindFarDropSite(resource, site)))
         return false;
     const TAiRect siteRect = site ? AiObjectRect(site) : PointRect(x, y, 1);
     while (count > 0) {

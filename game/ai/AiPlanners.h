@@ -24,6 +24,10 @@ constexpr std::int32_t kAiMineDiggers = 10;
 // Food in stock beyond what anything the kingdom makes will eat for a long
 // while: the fields keep no farmers and the peons go where they are wanted.
 constexpr std::int32_t kAiFoodPlenty = 3000;
+// The distance within which a drop building serves a deposit, and within
+// which an enemy's building keeps the kingdom's diggers off a deposit that
+// has no drop building of the kingdom near it.
+constexpr std::int32_t kAiNearDepositBand = 16;
 // A builder farther than this walks to the site first (far build).
 constexpr std::int32_t kAiFarBuildDistance = 10;
 // Cells of the wood scan per slice, and the pause between slices (ms).

@@ -155,6 +155,12 @@ public:
     // site of those kinds is taken first. Null for none.
     CWVisualObject* FindDropSite(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site,
                                  std::int32_t maxDistance);
+    // The nearest finished drop building of a resource (or castle) at any
+    // distance that is joined to the deposit by land, or null.
+    CWVisualObject* FindFarDropSite(int resource, CWVisualObject* site);
+    // Whether a gold or stone deposit without a drop building of the
+    // kingdom near it lies by an enemy's buildings.
+    bool IsEnemyDeposit(int resource, std::int16_t x, std::int16_t y, CWVisualObject* site);
     bool SendDiggers(int resource, std::int32_t& count, std::int16_t x, std::int16_t y, CWVisualObject* site);
     bool WithdrawDiggers(int resource, std::int32_t count);
     // Hands a program to a unit (folded into the checksum); false when
