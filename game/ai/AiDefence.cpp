@@ -179,13 +179,7 @@ int PlayerAi::UpgradeTowers() {
         if (!becomes || !target)
             continue;
         if (CanAfford(cost, kDemandRow, 1, false)) {
-            SubtractCost(cost);
-            if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-                std::uint32_t spend[kSpentResources] = {};
-                for (int r = 0; r < 4; ++r)
-                    spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
-                treasury->SpendAll(spend);
-            }
+            PayCost(cost);
             target->pendingUpgrade = becomes;
             tower->SetProgram(MakeUpgradeProgram(def->classId), kProgramPriorityDefault);
             ++TowerUpgrades;

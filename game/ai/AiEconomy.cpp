@@ -214,6 +214,16 @@ void PlayerAi::SubtractCost(const std::int32_t cost[4]) {
         Stock[r] -= cost[r];
 }
 
+void PlayerAi::PayCost(const std::int32_t cost[4]) {
+    SubtractCost(cost);
+    if (CTreasury* treasury = GetKingdomTreasury(Player)) {
+        std::uint32_t spend[kSpentResources] = {};
+        for (int r = 0; r < 4; ++r)
+            spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
+        treasury->SpendAll(spend);
+    }
+}
+
 // ---- Digger allocation ----
 
 void PlayerAi::AllocateDiggers() {

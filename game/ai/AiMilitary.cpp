@@ -834,13 +834,7 @@ void PlayerAi::HuntShips(const std::vector<CWVisualObject*>& prey) {
             }
             if (GiveUnitProgram(h.object, MakeCreateProgram(armedClass, kCmdCreate), h.object->tileX,
                                 h.object->tileY, nullptr)) {
-                SubtractCost(cost);
-                if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-                    std::uint32_t spend[kSpentResources] = {};
-                    for (int r = 0; r < 4; ++r)
-                        spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
-                    treasury->SpendAll(spend);
-                }
+                PayCost(cost);
             }
             return;
         }

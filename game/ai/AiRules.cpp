@@ -672,13 +672,7 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
         if (!GiveUnitProgram(producer, MakeCreateProgram(classId, kCmdCreate), producer->tileX,
                              producer->tileY, nullptr))
             return nullptr;
-        SubtractCost(cost);
-        if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-            std::uint32_t spend[kSpentResources] = {};
-            for (int r = 0; r < 4; ++r)
-                spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
-            treasury->SpendAll(spend);
-        }
+        PayCost(cost);
         return producer;
     }
     case 2:
@@ -692,13 +686,7 @@ CWVisualObject* PlayerAi::ProduceOne(std::uint16_t classId) {
         if (!GiveUnitProgram(producer, MakeTechnologyProgram(classId), producer->tileX, producer->tileY,
                              nullptr))
             return nullptr;
-        SubtractCost(cost);
-        if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-            std::uint32_t spend[kSpentResources] = {};
-            for (int r = 0; r < 4; ++r)
-                spend[r] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[r]));
-            treasury->SpendAll(spend);
-        }
+        PayCost(cost);
         return producer;
     }
     default:

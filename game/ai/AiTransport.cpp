@@ -453,13 +453,7 @@ int PlayerAi::PlanShips() {
                     continue;
                 if (GiveUnitProgram(h.object, MakeCreateProgram(shipClass, kCmdCreate), h.object->tileX,
                                     h.object->tileY, nullptr)) {
-                    SubtractCost(cost);
-                    if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-                        std::uint32_t spend[kSpentResources] = {};
-                        for (int k = 0; k < 4; ++k)
-                            spend[k] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[k]));
-                        treasury->SpendAll(spend);
-                    }
+                    PayCost(cost);
                 }
                 break;
             }
@@ -478,13 +472,7 @@ int PlayerAi::PlanShips() {
             if (CanAfford(cost, kFishRow, 1, false)) {
                 if (GiveUnitProgram(harbour, MakeCreateProgram(kAiKindFishingBoat, kCmdCreate),
                                     harbour->tileX, harbour->tileY, nullptr)) {
-                    SubtractCost(cost);
-                    if (CTreasury* treasury = GetKingdomTreasury(Player)) {
-                        std::uint32_t spend[kSpentResources] = {};
-                        for (int k = 0; k < 4; ++k)
-                            spend[k] = static_cast<std::uint32_t>(std::max<std::int32_t>(0, cost[k]));
-                        treasury->SpendAll(spend);
-                    }
+                    PayCost(cost);
                 }
             } else {
                 AddDemand(cost, kFishRow, 1);

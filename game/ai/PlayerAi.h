@@ -139,6 +139,9 @@ public:
     // cost on top of demand rows 0 to rows - 1.
     bool CanAfford(const std::int32_t cost[4], int rows, std::int32_t count, bool useReserve) const;
     void SubtractCost(const std::int32_t cost[4]);
+    // Takes the cost off the stock and spends it from the kingdom's treasury:
+    // the price of an order just given.
+    void PayCost(const std::int32_t cost[4]);
 
     // ---- Economy: peons on resources ----
     void AllocateDiggers();
